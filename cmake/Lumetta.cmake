@@ -1,0 +1,100 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+
+set(LUMETTA_WARNINGS -Wall -Wextra)
+set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
+
+# lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
+# One static library per folder. Sources are every .cpp below the folder except tests/.
+# GUI libraries link wxWidgets and get the wx precompiled header.
+function(lumetta_library target)
+    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(FILTER sources EXCLUDE REGEX "/tests/")
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        set(scope PUBLIC)
+    else()
+        add_library(${target} INTERFACE)
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+    if(sources)
+        target_compile_options(${target} PRIVATE ${LUMETTA_WARNINGS})
+    endif()
+    target_link_libraries(${target} ${scope} ${ARG_DEPS} Threads::Threads)
+    if(ARG_GUI)
+        lumetta_use_wx(${target})
+    endif()
+endfunction()
+
+# wxWidgets through wx-config, once, as an imported target.
+function(lumetta_use_wx target)
+    if(NOT TARGET lumetta::wx)
+        find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base adv html xml xrc richtext aui)
+        add_library(lumetta::wx INTERFACE IMPORTED GLOBAL)
+        target_link_libraries(lumetta::wx INTERFACE ${wxWidgets_LIBRARIES})
+        target_include_directories(lumetta::wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+        target_compile_definitions(lumetta::wx INTERFACE ${wxWidgets_DEFINITIONS})
+        target_compile_options(lumetta::wx INTERFACE ${wxWidgets_CXX_FLAGS})
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${target} INTERFACE lumetta::wx)
+    else()
+        target_link_libraries(${target} PUBLIC lumetta::wx)
+        target_precompile_headers(${target} PRIVATE <wx/wx.h> <string> <vector> <memory>)
+    endif()
+endfunction()
+
+# lumetta_tests(<library> [GUI] [DEPS <targets>...])
+# One GoogleTest executable per library from tests/*.cpp, each case registered with CTest.
+# Tests get private HOME and XDG folders and the null audio device. GUI tests get the label "gui"
+# and run under a virtual X server.
+function(lumetta_tests library)
+    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(exe ${library}_tests)
+    add_executable(${exe} ${sources})
+    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS})
+    target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_GUI)
+        target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+        set(labels gui)
+    else()
+        set(labels unit)
+    endif()
+    lumetta_test_environment(env ${exe})
+    gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+function(lumetta_test_environment out name)
+    set(home ${LUMETTA_TEST_HOME}/${name})
+    file(MAKE_DIRECTORY ${home} ${home}/.config ${home}/.local/share ${home}/.cache ${home}/runtime ${home}/tmp)
+    file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(${out}
+        "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;LUMETTA_AUDIO_DEVICE=null"
+        PARENT_SCOPE)
+endfunction()
+
+# The data folders sit beside the executables, as in an installation.
+function(lumetta_copy_data)
+    file(GLOB entries CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+    foreach(entry IN LISTS entries)
+        get_filename_component(name ${entry} NAME)
+        if(IS_DIRECTORY ${entry})
+            file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+            file(CREATE_LINK ${entry} ${CMAKE_BINARY_DIR}/bin/${name} SYMBOLIC)
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need (as root, on Debian 12), then configures the build folder.
+# Sourced by run.sh and test.sh; safe to run again.
+set -euo pipefail
+
+LUMETTA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+LUMETTA_BUILD="${LUMETTA_BUILD:-$LUMETTA_ROOT/build}"
+
+LUMETTA_PACKAGES=(
+    g++ cmake ninja-build pkg-config ccache git
+    libwxgtk3.2-dev
+    libfreeimage-dev libtinyxml-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+    libasound2-dev libglib2.0-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth locales
+)
+
+lumetta_install_packages()
+{
+    local missing=()
+    local p
+    for p in "${LUMETTA_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Run this command as root (or install them) first." >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The number tests also run under a German locale; make it available when we can.
+lumetta_prepare_locales()
+{
+    if [ "$(id -u)" -eq 0 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+        if [ -f /etc/locale.gen ]; then
+            sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+            grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+            locale-gen >/dev/null 2>&1 || true
+        fi
+    fi
+}
+
+lumetta_configure()
+{
+    local type="${1:-RelWithDebInfo}"
+    cmake -S "$LUMETTA_ROOT" -B "$LUMETTA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+}
+
+lumetta_build()
+{
+    cmake --build "$LUMETTA_BUILD" --parallel "$(nproc)"
+}
+
+lumetta_install_packages
+lumetta_prepare_locales

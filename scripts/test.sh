@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests. Tests run with a private HOME and XDG folders, the null
+# audio device, and the window tests under a virtual X server.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+lumetta_configure RelWithDebInfo
+lumetta_build
+
+jobs="$(nproc)"
+cd "$LUMETTA_BUILD"
+status=0
+ctest --output-on-failure --parallel "$jobs" -LE gui || status=1
+if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" -L gui || status=1
+fi
+
+# The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+if [ -x "$LUMETTA_ROOT/scripts/sanitize.sh" ]; then
+    "$LUMETTA_ROOT/scripts/sanitize.sh" || status=1
+fi
+exit $status
