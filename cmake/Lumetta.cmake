@@ -98,3 +98,22 @@ function(lumetta_copy_data)
         endif()
     endforeach()
 endfunction()
+
+# Media libraries from Debian, as imported targets shared by the engine and the program.
+function(lumetta_find_media)
+    if(TARGET lumetta::ffmpeg)
+        return()
+    endif()
+    pkg_check_modules(LUMETTA_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL
+        libavformat libavcodec libswscale libswresample libavutil)
+    add_library(lumetta::ffmpeg ALIAS PkgConfig::LUMETTA_FFMPEG)
+    pkg_check_modules(LUMETTA_TINYXML REQUIRED IMPORTED_TARGET GLOBAL tinyxml)
+    add_library(lumetta::tinyxml ALIAS PkgConfig::LUMETTA_TINYXML)
+    find_library(LUMETTA_FREEIMAGE_LIB NAMES freeimage REQUIRED)
+    find_path(LUMETTA_FREEIMAGE_INCLUDE FreeImage.h REQUIRED)
+    add_library(lumetta::freeimage UNKNOWN IMPORTED GLOBAL)
+    set_target_properties(lumetta::freeimage PROPERTIES
+        IMPORTED_LOCATION ${LUMETTA_FREEIMAGE_LIB}
+        INTERFACE_INCLUDE_DIRECTORIES ${LUMETTA_FREEIMAGE_INCLUDE})
+endfunction()
+lumetta_find_media()
