@@ -1,0 +1,36 @@
+#pragma once
+// The accessors of the process-wide services and the table of their creators. The core only
+// declares the services; the platform layer fills the table at start-up.
+#include "framework/core/object/interim_error.h"
+#include "framework/core/object/object.h"
+
+namespace peru {
+
+struct IThreadManager;
+struct IMutexFactory;
+struct ISignalFactory;
+
+// The creators the platform layer registers. A service whose creator is missing cannot be
+// created; its accessor raises.
+struct ServiceCreators
+{
+    void (*threadManager)(P<IThreadManager>& out) = nullptr;
+    void (*mutexFactory)(P<IMutexFactory>& out) = nullptr;
+    void (*signalFactory)(P<ISignalFactory>& out) = nullptr;
+};
+
+// The table itself; fill it before any service is first asked for.
+ServiceCreators& serviceCreators();
+
+// Each returns the one object of its service, created on the first call; null after the
+// process's exit-time destructors released it.
+P<IThreadManager>& getThreadManager();
+P<IMutexFactory>& getMutexFactory();
+P<ISignalFactory>& getSignalFactory();
+
+// The creators, following the creator convention; they forward to the registered ones.
+void createThreadManager(P<IThreadManager>& out);
+void createMutexFactory(P<IMutexFactory>& out);
+void createSignalFactory(P<ISignalFactory>& out);
+
+} // namespace peru

@@ -1,0 +1,203 @@
+#include "framework/platform/mutex.h"
+
+#include "framework/core/object/interim_error.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace peru::win32 {
+
+void CMutexImpl::lock()
+{
+    m_mutex.lock();
+}
+
+void CMutexImpl::unlock()
+{
+    m_mutex.unlock();
+}
+
+bool CMutexImpl::tryLock(std::int32_t)
+{
+    return m_mutex.try_lock();
+}
+
+namespace {
+
+bool isOwnFolder(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
+std::string lockFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        struct stat info
+        {
+        };
+        if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
+            return runtime;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lumetta-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    // Someone else's folder, or a link planted in its place, must not hold our locks.
+    if (!isOwnFolder(folder))
+        throwInterimError("The lock folder " + folder + " is not a private folder of this user.");
+    return folder;
+}
+
+std::string lockFilePath(const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string file;
+    for (unsigned char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '{' || c == '}' ||
+            c == '-' || c == '_' || c == '.') {
+            file += static_cast<char>(c);
+        } else {
+            file += '%';
+            file += hex[c >> 4];
+            file += hex[c & 15];
+        }
+    }
+    return lockFolder() + "/lumetta-mutex-" + file + ".lock";
+}
+
+// The state of one name within this process: the lock file and which thread owns it how often.
+struct CGlobalMutexImpl::Shared
+{
+    int fd = -1;
+    std::mutex guard;
+    std::condition_variable released;
+    std::thread::id owner;
+    int depth = 0;
+
+    ~Shared()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+namespace {
+
+std::mutex g_namesGuard;
+std::map<std::string, std::weak_ptr<CGlobalMutexImpl::Shared>>& names()
+{
+    static std::map<std::string, std::weak_ptr<CGlobalMutexImpl::Shared>> table;
+    return table;
+}
+
+bool tryFlock(int fd)
+{
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace
+
+CGlobalMutexImpl::CGlobalMutexImpl(const String& name) : m_name(name)
+{
+    const std::string path = lockFilePath(name.str());
+    std::lock_guard<std::mutex> lock(g_namesGuard);
+    std::weak_ptr<Shared>& entry = names()[path];
+    m_shared = entry.lock();
+    if (m_shared)
+        return;
+    auto shared = std::make_shared<Shared>();
+    shared->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (shared->fd < 0)
+        throwInterimError("Error createing global mutex " + name.str());
+    entry = shared;
+    m_shared = std::move(shared);
+}
+
+CGlobalMutexImpl::~CGlobalMutexImpl() = default;
+
+void CGlobalMutexImpl::lock()
+{
+    if (!tryLock(-1))
+        throwInterimError("Error locking global mutex " + m_name.str());
+}
+
+bool CGlobalMutexImpl::tryLock(std::int32_t timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool forever = timeout < 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout);
+    Shared& s = *m_shared;
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::unique_lock<std::mutex> lock(s.guard);
+        if (s.owner == self) {
+            ++s.depth;
+            return true;
+        }
+        auto free = [&] { return s.owner == std::thread::id(); };
+        if (forever)
+            s.released.wait(lock, free);
+        else if (!s.released.wait_until(lock, deadline, free))
+            return false;
+        // Ours within the process; other threads wait while we wait for other processes.
+        s.owner = self;
+        s.depth = 1;
+    }
+    // flock cannot wait with a limit; poll the lock file until the deadline.
+    auto pause = std::chrono::milliseconds(1);
+    while (!tryFlock(s.fd)) {
+        if (errno != EWOULDBLOCK || (!forever && Clock::now() >= deadline)) {
+            std::lock_guard<std::mutex> lock(s.guard);
+            s.owner = std::thread::id();
+            s.depth = 0;
+            s.released.notify_one();
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void CGlobalMutexImpl::unlock()
+{
+    Shared& s = *m_shared;
+    std::lock_guard<std::mutex> lock(s.guard);
+    // Unlocking a mutex the caller does not own does nothing, as the system's mutexes do.
+    if (s.owner != std::this_thread::get_id())
+        return;
+    if (--s.depth > 0)
+        return;
+    ::flock(s.fd, LOCK_UN);
+    s.owner = std::thread::id();
+    s.released.notify_one();
+}
+
+void CMutexFactory::createMutex(P<IMutex>& out)
+{
+    createInto<CMutexImpl>(out);
+}
+
+void CMutexFactory::createGlobalMutex(P<IMutex>& out, const String& name)
+{
+    createInto<CGlobalMutexImpl>(out, name);
+}
+
+} // namespace peru::win32

@@ -1,0 +1,41 @@
+#include "framework/core/object/services.h"
+
+#include "framework/core/object/singleton.h"
+#include "framework/platform/mutex.h"
+#include "framework/platform/platform.h"
+#include "framework/platform/signal.h"
+#include "framework/platform/thread.h"
+
+namespace peru::win32 {
+
+namespace {
+template <class Class, class Interface> void createService(P<Interface>& out)
+{
+    createInto<Class>(out);
+}
+} // namespace
+
+void registerPlatformServices()
+{
+    ServiceCreators& creators = serviceCreators();
+    if (creators.mutexFactory)
+        return;
+    creators.threadManager = &createService<CThreadManager, IThreadManager>;
+    creators.signalFactory = &createService<CSignalFactory, ISignalFactory>;
+    creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
+    // Before main and before any second thread, as the singletons expect.
+    getSingletonMutex();
+}
+
+namespace {
+[[maybe_unused]] const bool g_registered = (registerPlatformServices(), true);
+} // namespace
+
+} // namespace peru::win32
+
+// Referenced by the linker option of every program that links this library, so the object
+// file with the registration above is never dropped from the link.
+extern "C" {
+extern const int lumetta_platform_services_anchor;
+const int lumetta_platform_services_anchor = 1;
+}

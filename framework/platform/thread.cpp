@@ -1,0 +1,121 @@
+#include "framework/platform/thread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "framework/core/object/interim_error.h"
+#include "framework/core/object/singleton.h"
+
+namespace peru::win32 {
+
+CThreadImpl::CThreadImpl(const TThreadFunction& function) : m_function(function)
+{
+    // The creation mutex must exist before a second thread can create singletons.
+    getSingletonMutex();
+    // This reference belongs to the new thread; it drops it when its function has returned.
+    addRef();
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int error = pthread_create(&thread, &attributes, &CThreadImpl::threadEntry, this);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        release();
+        char buffer[256];
+        const char* text = strerror_r(error, buffer, sizeof(buffer));
+        throwInterimError(std::string("Error creating thread (") + text + ").");
+    }
+    // The thread's id, so that priorities reach it from here on.
+    m_started.wait(kWaitInfinite);
+}
+
+void* CThreadImpl::threadEntry(void* self)
+{
+    static_cast<CThreadImpl*>(self)->run();
+    return nullptr;
+}
+
+void CThreadImpl::run()
+{
+    m_tid = ::gettid();
+    m_started.set();
+    try {
+        m_function();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Unhandled exception in a framework thread: %s\n", error.what());
+        std::abort();
+    } catch (...) {
+        std::fprintf(stderr, "Unhandled exception in a framework thread: unknown exception\n");
+        std::abort();
+    }
+    getThreadExitHook()(static_cast<std::uint64_t>(m_tid));
+    {
+        // The id may be reused once this thread is gone; priorities must no longer reach it.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+    }
+    m_finished.set();
+    release();
+}
+
+std::uint32_t CThreadImpl::join()
+{
+    m_finished.wait(kWaitInfinite);
+    return 0;
+}
+
+int CThreadImpl::niceForLevel(std::int32_t level) noexcept
+{
+    static const int nice[] = {19, 10, 5, 0, -5, -10, -20};
+    return level >= 0 && level <= 6 ? nice[level] : 0;
+}
+
+bool CThreadImpl::setPriority(std::int32_t level)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ended)
+        return true;
+    const int nice = niceForLevel(level);
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid), nice) == 0)
+        return true;
+    // Raising a priority needs rights a user normally lacks; that is not an error.
+    if ((errno == EACCES || errno == EPERM) && nice < 0)
+        return true;
+    throwInterimError("Error setting thread priority");
+}
+
+void CThreadManager::createThread(P<IThread>& out, const TThreadFunction& function)
+{
+    createInto<CThreadImpl>(out, function);
+}
+
+void CThreadManager::yield(bool longYield)
+{
+    if (longYield)
+        sleep(1);
+    else
+        sched_yield();
+}
+
+void CThreadManager::sleep(std::uint32_t milliseconds)
+{
+    timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+std::uint64_t CThreadManager::getCurrentThreadId()
+{
+    return static_cast<std::uint32_t>(::gettid());
+}
+
+} // namespace peru::win32
