@@ -1,0 +1,31 @@
+#include "engine/media/av_ptr.h"
+
+#include "engine/media/media_error.h"
+
+namespace kestrel::media {
+
+AvFramePtr allocFrame()
+{
+    AvFramePtr frame(av_frame_alloc());
+    if (!frame)
+        throw CMediaError("out of memory (frame)", AVERROR(ENOMEM));
+    return frame;
+}
+
+AvPacketPtr allocPacket()
+{
+    AvPacketPtr packet(av_packet_alloc());
+    if (!packet)
+        throw CMediaError("out of memory (packet)", AVERROR(ENOMEM));
+    return packet;
+}
+
+AvCodecContextPtr allocCodecContext(const AVCodec* codec)
+{
+    AvCodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context)
+        throw CMediaError("out of memory (codec context)", AVERROR(ENOMEM));
+    return context;
+}
+
+} // namespace kestrel::media

@@ -1,0 +1,166 @@
+#include "engine/media/bgra_frame.h"
+
+#include "engine/media/media_error.h"
+
+#include <cstring>
+
+namespace kestrel::media {
+namespace {
+constexpr int kPadding = 64;
+
+size_t bufferSize(int width, int height)
+{
+    return static_cast<size_t>(bgraStride(width)) * static_cast<size_t>(height) + kPadding;
+}
+
+void checkSize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
+        throw CMediaError("bad picture size " + std::to_string(width) + "x" + std::to_string(height));
+}
+} // namespace
+
+int bgraStride(int width)
+{
+    return (width * 4 + 63) & ~63;
+}
+
+CBgraFrame CBgraFrame::allocate(int width, int height)
+{
+    checkSize(width, height);
+    AvBufferPtr buffer(av_buffer_alloc(bufferSize(width, height)));
+    if (!buffer)
+        throw CMediaError("out of memory (picture)", AVERROR(ENOMEM));
+    return wrap(std::move(buffer), width, height, bgraStride(width));
+}
+
+CBgraFrame CBgraFrame::wrap(AvBufferPtr buffer, int width, int height, int stride)
+{
+    CBgraFrame frame;
+    frame.m_buffer = std::move(buffer);
+    frame.m_width = width;
+    frame.m_height = height;
+    frame.m_stride = stride;
+    return frame;
+}
+
+uint32_t CBgraFrame::pixel(int x, int y) const noexcept
+{
+    uint32_t value;
+    std::memcpy(&value, row(y) + x * 4, 4);
+    return value;
+}
+
+CBgraFrame CBgraFrame::share() const
+{
+    CBgraFrame frame;
+    if (m_buffer) {
+        frame.m_buffer.reset(av_buffer_ref(m_buffer.get()));
+        if (!frame.m_buffer)
+            throw CMediaError("out of memory (picture reference)", AVERROR(ENOMEM));
+    }
+    frame.m_width = m_width;
+    frame.m_height = m_height;
+    frame.m_stride = m_stride;
+    frame.time = time;
+    frame.pixelAspect = pixelAspect;
+    return frame;
+}
+
+void CBgraFrame::fill(uint32_t bgra) noexcept
+{
+    for (int y = 0; y < m_height; ++y) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(row(y));
+        for (int x = 0; x < m_width; ++x)
+            p[x] = bgra;
+    }
+}
+
+CBgraFrame CFramePool::acquire(int width, int height)
+{
+    checkSize(width, height);
+    AVBufferRef* buffer = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.begin();
+        while (it != m_entries.end() && (it->width != width || it->height != height))
+            ++it;
+        if (it == m_entries.end()) {
+            AvBufferPoolPtr pool(av_buffer_pool_init(bufferSize(width, height), nullptr));
+            if (!pool)
+                throw CMediaError("out of memory (picture pool)", AVERROR(ENOMEM));
+            m_entries.push_front(Entry{width, height, std::move(pool)});
+            if (m_entries.size() > m_maxSizes)
+                m_entries.pop_back();
+        } else if (it != m_entries.begin()) {
+            m_entries.splice(m_entries.begin(), m_entries, it);
+        }
+        buffer = av_buffer_pool_get(m_entries.front().pool.get());
+    }
+    if (!buffer)
+        throw CMediaError("out of memory (picture)", AVERROR(ENOMEM));
+    return CBgraFrame::wrap(AvBufferPtr(buffer), width, height, bgraStride(width));
+}
+
+int orientationForQuarterTurns(int clockwiseQuarterTurns)
+{
+    switch (((clockwiseQuarterTurns % 4) + 4) % 4) {
+    case 1:
+        return 6;
+    case 2:
+        return 3;
+    case 3:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* pool)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const bool swap = exifOrientation >= 5 && exifOrientation <= 8;
+    const int dw = swap ? h : w;
+    const int dh = swap ? w : h;
+    CBgraFrame dst = pool ? pool->acquire(dw, dh) : CBgraFrame::allocate(dw, dh);
+    dst.time = src.time;
+    dst.pixelAspect = swap ? 1.0 / src.pixelAspect : src.pixelAspect;
+    // Source pixel of destination (x, y): sx = ax + bx * x + cx * y, sy = ay + by * x + cy * y.
+    int ax = 0, bx = 1, cx = 0, ay = 0, by = 0, cy = 1;
+    switch (exifOrientation) {
+    case 2:
+        ax = w - 1, bx = -1;
+        break;
+    case 3:
+        ax = w - 1, bx = -1, ay = h - 1, cy = -1;
+        break;
+    case 4:
+        ay = h - 1, cy = -1;
+        break;
+    case 5:
+        bx = 0, cx = 1, by = 1, cy = 0;
+        break;
+    case 6:
+        bx = 0, cx = 1, ay = h - 1, by = -1, cy = 0;
+        break;
+    case 7:
+        ax = w - 1, bx = 0, cx = -1, ay = h - 1, by = -1, cy = 0;
+        break;
+    case 8:
+        ax = w - 1, bx = 0, cx = -1, by = 1, cy = 0;
+        break;
+    default:
+        break;
+    }
+    const ptrdiff_t stepX = static_cast<ptrdiff_t>(bx) * 4 + static_cast<ptrdiff_t>(by) * src.stride();
+    for (int y = 0; y < dh; ++y) {
+        const uint8_t* s = src.row(ay + cy * y) + static_cast<ptrdiff_t>(ax + cx * y) * 4;
+        uint8_t* d = dst.row(y);
+        for (int x = 0; x < dw; ++x, s += stepX)
+            std::memcpy(d + x * 4, s, 4);
+    }
+    return dst;
+}
+
+} // namespace kestrel::media

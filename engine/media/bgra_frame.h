@@ -1,0 +1,80 @@
+// BGRA pictures (bytes B, G, R, A; one little-endian 0xAARRGGBB word per pixel) backed by pooled,
+// reference-counted buffers, so steady decoding and rendering allocate nothing per frame.
+#pragma once
+
+#include "engine/media/av_ptr.h"
+
+#include <cstdint>
+#include <list>
+#include <mutex>
+
+namespace kestrel::media {
+
+class CBgraFrame
+{
+public:
+    CBgraFrame() = default;
+    CBgraFrame(CBgraFrame&&) noexcept = default;
+    CBgraFrame& operator=(CBgraFrame&&) noexcept = default;
+
+    // Rows are `stride` bytes apart (a multiple of 64), top-down; the buffer has 64 spare bytes at its
+    // end so vector loops may read past the last pixel.
+    static CBgraFrame allocate(int width, int height);
+    static CBgraFrame wrap(AvBufferPtr buffer, int width, int height, int stride);
+
+    bool empty() const noexcept { return !m_buffer; }
+    int width() const noexcept { return m_width; }
+    int height() const noexcept { return m_height; }
+    int stride() const noexcept { return m_stride; }
+    uint8_t* data() noexcept { return m_buffer ? m_buffer->data : nullptr; }
+    const uint8_t* data() const noexcept { return m_buffer ? m_buffer->data : nullptr; }
+    uint8_t* row(int y) noexcept { return data() + static_cast<ptrdiff_t>(y) * m_stride; }
+    const uint8_t* row(int y) const noexcept { return data() + static_cast<ptrdiff_t>(y) * m_stride; }
+    uint32_t pixel(int x, int y) const noexcept;
+
+    // Another reference to the same pixels (read-only by agreement while shared).
+    CBgraFrame share() const;
+    bool isShared() const noexcept { return m_buffer && !av_buffer_is_writable(m_buffer.get()); }
+    void fill(uint32_t bgra) noexcept;
+
+    double time = 0.0; // media time in seconds, when the frame comes from a decoder
+    double pixelAspect = 1.0;
+
+private:
+    AvBufferPtr m_buffer;
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+};
+
+int bgraStride(int width);
+
+// Recycles frame buffers per size. Thread-safe. Keeps pools for the `maxSizes` most recently used sizes;
+// a dropped pool frees its buffers once the frames still using them are released.
+class CFramePool
+{
+public:
+    explicit CFramePool(size_t maxSizes = 4) : m_maxSizes(maxSizes) {}
+    CFramePool(const CFramePool&) = delete;
+    CFramePool& operator=(const CFramePool&) = delete;
+
+    CBgraFrame acquire(int width, int height);
+
+private:
+    struct Entry
+    {
+        int width;
+        int height;
+        AvBufferPoolPtr pool;
+    };
+    std::mutex m_mutex;
+    std::list<Entry> m_entries; // most recent first
+    size_t m_maxSizes;
+};
+
+// EXIF orientation codes 1..8 (1: as stored; 6: turn 90 degrees clockwise to display; 3: 180; 8: 270).
+int orientationForQuarterTurns(int clockwiseQuarterTurns);
+// The displayed picture of `src` for an EXIF orientation; a new frame from `pool` (or allocated).
+CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* pool = nullptr);
+
+} // namespace kestrel::media

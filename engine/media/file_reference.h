@@ -1,0 +1,22 @@
+// File references as the render descriptions and requests carry them: `file:` URIs (escaped or not, with or
+// without `//localhost`), bare absolute paths, and paths relative to a base, with `/` or `\`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrel::media {
+
+// Decodes %XX escapes to bytes (the result is UTF-8 when the escapes were). Broken escapes stay as written.
+std::string percentDecode(std::string_view text);
+
+// True for a base that names no folder: empty, or the `file:///C:/` placeholder (any case, either slash).
+bool isNoBase(std::string_view base);
+
+// The local path a reference names, or an empty string when it names none: an empty reference, another
+// scheme or host, a Windows drive path (`C:\x`, `file:///C:/x`: no such file exists here, and joining it
+// to a base would name a wrong one), or a relative path without a usable base. `base` is a folder, as a
+// `file:` URI or a path; the caller retries with its fallback folder when the answer is empty.
+std::string resolveFileReference(std::string_view reference, std::string_view base = {});
+
+} // namespace kestrel::media

@@ -1,0 +1,93 @@
+// Pixel kernels on 8-bit premultiplied BGRA. Each fast kernel (fixed point, written so the compiler can
+// vectorise it) has a plain scalar reference beside it (suffix `Ref`, floating point) that the tests hold it to.
+#pragma once
+
+#include "engine/media/bgra_frame.h"
+#include "engine/media/colour.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrel::media::kernels {
+
+struct ImageView
+{
+    const uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+
+    ImageView() = default;
+    ImageView(const uint8_t* d, int w, int h, int s) : data(d), width(w), height(h), stride(s) {}
+    ImageView(const CBgraFrame& f) : data(f.data()), width(f.width()), height(f.height()), stride(f.stride()) {}
+    const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+// --- blending -----------------------------------------------------------------------------------------------
+
+// dst = src * o + dst * (1 - srcA * o), o = opacity / 255 (premultiplied "over").
+void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity = 255);
+void overRef(uint8_t* dst, const uint8_t* src, int pixels, int opacity = 255);
+
+// dst = a + (b - a) * weight / 256 per byte, weight 0..256.
+void lerp(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weight);
+void lerpRef(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weight);
+
+// --- sampling -----------------------------------------------------------------------------------------------
+// Coordinates are continuous: pixel i covers [i, i + 1); a sample at i + 0.5 returns pixel i exactly.
+// Points outside the picture take the nearest edge pixel.
+
+// One output row of `count` pixels: sample k is taken at (u + k du, v + k dv), in 16.16 fixed point.
+void sampleBilinear(uint8_t* dst, const ImageView& src, int32_t u, int32_t v, int32_t du, int32_t dv, int count);
+void sampleBilinearRef(uint8_t* dst, const ImageView& src, double u, double v, double du, double dv, int count);
+
+// A [1 2 1] pyramid: level k + 1 is level k filtered by [1 2 1] x [1 2 1] / 16 and taken at every other
+// pixel ((w + 1) / 2 by (h + 1) / 2). Level 0 is `base` itself (shared). Stops at 1 x 1 or `maxLevels`.
+std::vector<CBgraFrame> buildPyramid(const CBgraFrame& base, int maxLevels = 16, CFramePool* pool = nullptr);
+std::vector<CBgraFrame> buildPyramidRef(const CBgraFrame& base, int maxLevels = 16);
+
+// Samples at a mip level, with (u, v, du, dv) in level-0 coordinates (each level is centred where the
+// [1 2 1] decimation puts it: u_k = (u_0 + (2^k - 1) / 2) / 2^k).
+void sampleLevel(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, int level, double u, double v, double du,
+                 double dv, int count);
+void sampleLevelRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, int level, double u, double v, double du,
+                    double dv, int count);
+
+// Trilinear: the two levels around `level` (a fractional level, log2 of the minification) blended by its
+// fraction. Levels beyond the pyramid use its last level.
+void sampleTrilinear(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, double level, double u, double v, double du,
+                     double dv, int count);
+void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, double level, double u, double v,
+                        double du, double dv, int count);
+
+// --- filters ------------------------------------------------------------------------------------------------
+
+// Box blur of (2 radius + 1) pixels, horizontal then vertical, each pass rounded; edges clamp. In place.
+void boxBlur(CBgraFrame& frame, int radius);
+void boxBlurRef(CBgraFrame& frame, int radius);
+
+// The background template tinted by a colour: row y of h has the grey r(y) = round(255 (1 - y / (h - 1))),
+// and each channel is colour * r / 256 (integer), so the colour at the top runs to black at the bottom.
+// Opaque. `rgb` is 0xRRGGBB.
+void fillTintedGradient(CBgraFrame& frame, uint32_t rgb);
+uint8_t gradientGrey(int y, int height);
+
+// --- colour conversion --------------------------------------------------------------------------------------
+
+struct YuvPlanes
+{
+    uint8_t* y = nullptr;
+    uint8_t* u = nullptr;
+    uint8_t* v = nullptr;
+    int strideY = 0;
+    int strideU = 0;
+    int strideV = 0;
+};
+
+// Opaque BGRA to limited-range yuv420p with the given matrix (Bt601 or Bt709); chroma is the mean of each
+// 2 x 2 block (edge pixels repeat on odd sizes). The fast kernel converts rows [rowBegin, rowEnd) (even
+// rowBegin; rowEnd -1 = all) so several threads can share one picture.
+void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matrix, int rowBegin = 0, int rowEnd = -1);
+void bgraToYuv420pRef(const ImageView& src, const YuvPlanes& dst, EColorMatrix matrix);
+
+} // namespace kestrel::media::kernels

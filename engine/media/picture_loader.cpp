@@ -1,0 +1,129 @@
+#include "engine/media/picture_loader.h"
+
+#include "engine/media/media_error.h"
+
+#include <FreeImage.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace kestrel::media {
+namespace {
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP* p) const noexcept { FreeImage_Unload(p); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+void ensureInitialised()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+}
+
+FREE_IMAGE_FORMAT formatOf(const std::string& path)
+{
+    ensureInitialised();
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    if (format == FIF_UNKNOWN)
+        format = FreeImage_GetFIFFromFilename(path.c_str());
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
+        throw CMediaError("\"" + path + "\" is not a picture that can be read");
+    return format;
+}
+
+int orientationOf(FIBITMAP* bitmap)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || !tag)
+        return 1;
+    if (FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) < 1)
+        return 1;
+    uint16_t value = 1;
+    std::memcpy(&value, FreeImage_GetTagValue(tag), sizeof value);
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
+{
+    BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
+    if (!bitmap)
+        throw CMediaError("cannot read the picture \"" + path + "\"");
+    return bitmap;
+}
+
+} // namespace
+
+PictureInfo readPictureInfo(const std::string& path)
+{
+    const FREE_IMAGE_FORMAT format = formatOf(path);
+    BitmapPtr header = loadHeader(path, format);
+    PictureInfo info;
+    info.orientation = orientationOf(header.get());
+    const int w = static_cast<int>(FreeImage_GetWidth(header.get()));
+    const int h = static_cast<int>(FreeImage_GetHeight(header.get()));
+    const bool swap = info.orientation >= 5;
+    info.width = swap ? h : w;
+    info.height = swap ? w : h;
+    return info;
+}
+
+CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options, CFramePool* pool)
+{
+    const FREE_IMAGE_FORMAT format = formatOf(path);
+    int flags = 0;
+    if (format == FIF_JPEG) {
+        flags = JPEG_ACCURATE;
+        if (options.fitWidth > 0 && options.fitHeight > 0) {
+            const PictureInfo info = readPictureInfo(path);
+            if (info.width > 0 && info.height > 0) {
+                const double scale =
+                    std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
+                const int needed = static_cast<int>(std::ceil(std::max(info.width, info.height) * scale));
+                flags |= std::clamp(needed, 1, 0xFFFF) << 16;
+            }
+        }
+    }
+    BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), flags));
+    if (!bitmap)
+        throw CMediaError("cannot decode the picture \"" + path + "\"");
+    const int orientation = orientationOf(bitmap.get());
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
+        BitmapPtr standard(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+        if (!standard)
+            throw CMediaError("unsupported pixel type in \"" + path + "\"");
+        bitmap = std::move(standard);
+    }
+    if (FreeImage_GetBPP(bitmap.get()) != 32) {
+        BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+        if (!converted)
+            throw CMediaError("cannot convert the picture \"" + path + "\"");
+        bitmap = std::move(converted);
+    }
+    const int w = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+    const int h = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+    CBgraFrame frame = pool ? pool->acquire(w, h) : CBgraFrame::allocate(w, h);
+    // FreeImage keeps rows bottom-up, in B, G, R, A order on little-endian machines.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = FreeImage_GetScanLine(bitmap.get(), h - 1 - y);
+        uint8_t* dst = frame.row(y);
+        if (!options.premultiply) {
+            std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const unsigned a = src[x * 4 + 3];
+            for (int c = 0; c < 3; ++c)
+                dst[x * 4 + c] = static_cast<uint8_t>((src[x * 4 + c] * a + 127) / 255);
+            dst[x * 4 + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    if (orientation != 1)
+        return orientFrame(frame, orientation, pool);
+    return frame;
+}
+
+} // namespace kestrel::media

@@ -1,0 +1,32 @@
+// Pictures through FreeImage, as displayed (EXIF orientation applied), in BGRA.
+#pragma once
+
+#include "engine/media/bgra_frame.h"
+
+#include <string>
+
+namespace kestrel::media {
+
+struct PictureLoadOptions
+{
+    // The box the picture will be fitted into ("contain"), in displayed pixels; 0 = full size. A JPEG is
+    // then decoded at the smallest 1/2, 1/4 or 1/8 scale that still covers the fitted size.
+    int fitWidth = 0;
+    int fitHeight = 0;
+    bool premultiply = true; // premultiplied alpha, as the compositor works
+};
+
+struct PictureInfo
+{
+    int width = 0; // displayed (after orientation), full size
+    int height = 0;
+    int orientation = 1; // EXIF orientation 1..8
+};
+
+// Reads only the header. Throws CMediaError when the file is not a picture FreeImage reads.
+PictureInfo readPictureInfo(const std::string& path);
+
+// Decodes a picture. Throws CMediaError with the reason when it cannot.
+CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options = {}, CFramePool* pool = nullptr);
+
+} // namespace kestrel::media

@@ -1,0 +1,111 @@
+#include "engine/media/bgra_frame.h"
+#include "engine/media/media_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace kestrel::media;
+
+namespace {
+
+TEST(FramePool, ReusesReleasedBuffers)
+{
+    CFramePool pool;
+    const uint8_t* first = nullptr;
+    {
+        CBgraFrame a = pool.acquire(64, 32);
+        first = a.data();
+        EXPECT_EQ(a.stride() % 64, 0);
+        EXPECT_GE(a.stride(), 64 * 4);
+    }
+    CBgraFrame b = pool.acquire(64, 32);
+    EXPECT_EQ(b.data(), first);
+    CBgraFrame c = pool.acquire(64, 32); // b is still held
+    EXPECT_NE(c.data(), first);
+    CBgraFrame shared = b.share();
+    EXPECT_TRUE(b.isShared());
+    EXPECT_EQ(shared.data(), b.data());
+}
+
+TEST(FramePool, FramesOutliveThePool)
+{
+    CBgraFrame kept;
+    {
+        CFramePool pool;
+        kept = pool.acquire(8, 8);
+    }
+    kept.fill(0xFF112233u);
+    EXPECT_EQ(kept.pixel(7, 7), 0xFF112233u);
+}
+
+TEST(Orientation, EveryExifCodeShowsThePictureUpright)
+{
+    // A 3 x 2 picture whose pixels are numbered; each case lists the displayed rows.
+    CBgraFrame src = CBgraFrame::allocate(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            *reinterpret_cast<uint32_t*>(src.row(y) + x * 4) = static_cast<uint32_t>(y * 3 + x);
+    struct Case
+    {
+        int orientation;
+        std::vector<std::vector<uint32_t>> rows;
+    };
+    const Case cases[] = {
+        {1, {{0, 1, 2}, {3, 4, 5}}},   {2, {{2, 1, 0}, {5, 4, 3}}},
+        {3, {{5, 4, 3}, {2, 1, 0}}},   {4, {{3, 4, 5}, {0, 1, 2}}},
+        {5, {{0, 3}, {1, 4}, {2, 5}}}, {6, {{3, 0}, {4, 1}, {5, 2}}}, // stored turned left: turn right to show
+        {7, {{5, 2}, {4, 1}, {3, 0}}}, {8, {{2, 5}, {1, 4}, {0, 3}}},
+    };
+    for (const Case& c : cases) {
+        const CBgraFrame out = orientFrame(src, c.orientation);
+        ASSERT_EQ(out.height(), static_cast<int>(c.rows.size())) << c.orientation;
+        ASSERT_EQ(out.width(), static_cast<int>(c.rows[0].size())) << c.orientation;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                EXPECT_EQ(out.pixel(x, y), c.rows[y][x]) << "orientation " << c.orientation << " at " << x << "," << y;
+    }
+    EXPECT_EQ(orientationForQuarterTurns(1), 6);
+    EXPECT_EQ(orientationForQuarterTurns(-1), 8);
+    EXPECT_EQ(orientationForQuarterTurns(2), 3);
+}
+
+std::vector<std::pair<int, std::string>> g_lines;
+void collect(int level, const char* line)
+{
+    g_lines.emplace_back(level, line);
+}
+
+void avLog(std::string& pending, std::string& line, bool& complete, int* prefix, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    complete = formatAvLogLine(nullptr, LOG_WARNING, fmt, args, prefix, pending, line);
+    va_end(args);
+}
+
+TEST(MediaLog, SinkAndAvLineAssembly)
+{
+    mediaLog(LOG_ERROR, "dropped %d", 1); // no sink yet: nothing happens
+    setMediaLogSink(&collect);
+    mediaLog(LOG_WARNING, "value %d", 42);
+    setMediaLogSink(nullptr);
+    ASSERT_EQ(g_lines.size(), 1u);
+    EXPECT_EQ(g_lines[0].first, LOG_WARNING);
+    EXPECT_EQ(g_lines[0].second, "value 42");
+
+    // FFmpeg hands over a line in pieces; only the piece with the newline completes it.
+    std::string pending, line;
+    bool complete = false;
+    int prefix = 1;
+    avLog(pending, line, complete, &prefix, "part %d, ", 1);
+    EXPECT_FALSE(complete);
+    avLog(pending, line, complete, &prefix, "part %d\n", 2);
+    ASSERT_TRUE(complete);
+    EXPECT_EQ(line, "part 1, part 2");
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(formatFreeImageMessage(-1, "bad"), "FreeImage: bad");
+}
+
+} // namespace

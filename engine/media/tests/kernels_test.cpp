@@ -1,0 +1,232 @@
+#include "engine/media/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace kestrel::media;
+using namespace kestrel::media::kernels;
+
+namespace {
+
+CBgraFrame randomFrame(int w, int h, uint32_t seed, bool premultiplied = true)
+{
+    std::mt19937 rng(seed);
+    CBgraFrame f = CBgraFrame::allocate(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = f.row(y) + x * 4;
+            const int a = rng() % 256;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(premultiplied ? rng() % (a + 1) : rng() % 256);
+            p[3] = static_cast<uint8_t>(a);
+        }
+    return f;
+}
+
+int maxDifference(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    int worst = 0;
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+int maxDifference(const CBgraFrame& a, const CBgraFrame& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        worst = std::max(worst, maxDifference(a.row(y), b.row(y), static_cast<size_t>(a.width()) * 4));
+    return worst;
+}
+
+TEST(Kernels, OverMatchesTheFloatReferenceWithinOneLsb)
+{
+    const int n = 4096;
+    CBgraFrame src = randomFrame(n, 1, 1);
+    CBgraFrame dstBase = randomFrame(n, 1, 2);
+    for (int opacity : {255, 200, 128, 1, 0}) {
+        std::vector<uint8_t> fast(dstBase.row(0), dstBase.row(0) + n * 4);
+        std::vector<uint8_t> ref = fast;
+        over(fast.data(), src.row(0), n, opacity);
+        overRef(ref.data(), src.row(0), n, opacity);
+        EXPECT_LE(maxDifference(fast.data(), ref.data(), fast.size()), 1) << "opacity " << opacity;
+    }
+    // Opaque source replaces, transparent source keeps.
+    uint8_t d[8] = {10, 20, 30, 40, 10, 20, 30, 40};
+    const uint8_t s[8] = {1, 2, 3, 255, 0, 0, 0, 0};
+    over(d, s, 2);
+    EXPECT_EQ(std::vector<uint8_t>(d, d + 8), (std::vector<uint8_t>{1, 2, 3, 255, 10, 20, 30, 40}));
+}
+
+TEST(Kernels, LerpIsExact)
+{
+    CBgraFrame a = randomFrame(1024, 1, 3, false), b = randomFrame(1024, 1, 4, false);
+    for (int w : {0, 1, 77, 128, 255, 256}) {
+        std::vector<uint8_t> fast(4096), ref(4096);
+        lerp(fast.data(), a.row(0), b.row(0), 4096, w);
+        lerpRef(ref.data(), a.row(0), b.row(0), 4096, w);
+        EXPECT_EQ(fast, ref) << "weight " << w;
+    }
+}
+
+TEST(Kernels, BilinearMatchesReference)
+{
+    CBgraFrame src = randomFrame(37, 23, 5);
+    std::mt19937 rng(6);
+    for (int row = 0; row < 50; ++row) {
+        // Starts and steps in 16.16, including points outside the picture.
+        const int32_t u = static_cast<int32_t>(rng() % (50 << 16)) - (5 << 16);
+        const int32_t v = static_cast<int32_t>(rng() % (35 << 16)) - (5 << 16);
+        const int32_t du = static_cast<int32_t>(rng() % (3 << 16)) - (1 << 16);
+        const int32_t dv = static_cast<int32_t>(rng() % (1 << 16)) - (1 << 15);
+        std::vector<uint8_t> fast(64 * 4), ref(64 * 4);
+        sampleBilinear(fast.data(), ImageView(src), u, v, du, dv, 64);
+        sampleBilinearRef(ref.data(), ImageView(src), u / 65536.0, v / 65536.0, du / 65536.0, dv / 65536.0, 64);
+        ASSERT_LE(maxDifference(fast.data(), ref.data(), fast.size()), 1) << "row " << row;
+    }
+    // Pixel centres return the pixels themselves.
+    std::vector<uint8_t> out(4 * 3);
+    sampleBilinear(out.data(), ImageView(src), (2 << 16) + 32768, (4 << 16) + 32768, 1 << 16, 0, 3);
+    EXPECT_EQ(maxDifference(out.data(), src.row(4) + 8, 12), 0);
+}
+
+TEST(Kernels, PyramidIsExactAndHalvesEachLevel)
+{
+    CBgraFrame base = randomFrame(45, 30, 7);
+    const auto fast = buildPyramid(base);
+    const auto ref = buildPyramidRef(base);
+    ASSERT_EQ(fast.size(), ref.size());
+    ASSERT_EQ(fast.size(), 7u); // 45x30, 23x15, 12x8, 6x4, 3x2, 2x1, 1x1
+    for (size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i].width(), ref[i].width());
+        ASSERT_EQ(fast[i].height(), ref[i].height());
+        EXPECT_EQ(maxDifference(fast[i], ref[i]), 0) << "level " << i;
+    }
+    EXPECT_EQ(fast[1].width(), 23);
+    EXPECT_EQ(fast.back().width(), 1);
+    // A flat picture stays flat on every level.
+    CBgraFrame flat = CBgraFrame::allocate(16, 16);
+    flat.fill(0xFF405060u);
+    for (const CBgraFrame& level : buildPyramid(flat))
+        EXPECT_EQ(level.pixel(0, 0), 0xFF405060u);
+}
+
+TEST(Kernels, LevelAndTrilinearSamplingMatchReference)
+{
+    CBgraFrame base = randomFrame(64, 48, 8);
+    const auto pyramid = buildPyramid(base);
+    struct Case
+    {
+        double level, u, v, du, dv;
+    };
+    const Case cases[] = {{0.0, 3.2, 4.7, 1.0, 0.0}, {1.0, 0.3, 10.1, 2.0, 0.1}, {1.5, 5.5, 5.5, 2.8, 0.0},
+                          {2.25, -3, 20, 4.5, 0.5},  {3.9, 10, 40, 15.0, -0.2},  {9.0, 1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> fast(40 * 4), ref(40 * 4);
+        sampleTrilinear(fast.data(), pyramid, c.level, c.u, c.v, c.du, c.dv, 40);
+        sampleTrilinearRef(ref.data(), pyramid, c.level, c.u, c.v, c.du, c.dv, 40);
+        EXPECT_LE(maxDifference(fast.data(), ref.data(), fast.size()), 2) << "level " << c.level;
+        sampleLevel(fast.data(), pyramid, static_cast<int>(c.level), c.u, c.v, c.du, c.dv, 40);
+        sampleLevelRef(ref.data(), pyramid, static_cast<int>(c.level), c.u, c.v, c.du, c.dv, 40);
+        EXPECT_LE(maxDifference(fast.data(), ref.data(), fast.size()), 1) << "level " << c.level;
+    }
+    // Level 1 sampled at level-0 coordinates lands on its own pixel centres: pixel x of level 1 sits at 2x + 0.5.
+    std::vector<uint8_t> one(4);
+    sampleLevel(one.data(), pyramid, 1, 2 * 5 + 0.5, 2 * 7 + 0.5, 0, 0, 1);
+    EXPECT_EQ(maxDifference(one.data(), pyramid[1].row(7) + 5 * 4, 4), 0);
+}
+
+TEST(Kernels, BoxBlurIsExact)
+{
+    for (int radius : {1, 3, 8}) {
+        CBgraFrame fast = randomFrame(40, 25, 9);
+        CBgraFrame ref = CBgraFrame::allocate(40, 25);
+        for (int y = 0; y < 25; ++y)
+            std::copy(fast.row(y), fast.row(y) + 160, ref.row(y));
+        boxBlur(fast, radius);
+        boxBlurRef(ref, radius);
+        EXPECT_EQ(maxDifference(fast, ref), 0) << "radius " << radius;
+    }
+}
+
+TEST(Kernels, TintedGradientRunsFromTheColourToBlack)
+{
+    CBgraFrame f = CBgraFrame::allocate(4, 256);
+    fillTintedGradient(f, 0x80FF40);
+    EXPECT_EQ(f.pixel(0, 0), 0xFF7FFE3Fu); // colour * 255 / 256
+    EXPECT_EQ(f.pixel(3, 255), 0xFF000000u);
+    EXPECT_EQ(gradientGrey(127, 256), 128);
+    const uint32_t mid = f.pixel(2, 127);
+    EXPECT_EQ((mid >> 16) & 0xFF, 0x80u * 128 / 256);
+    EXPECT_EQ(gradientGrey(0, 1), 255);
+}
+
+struct Planes
+{
+    std::vector<uint8_t> y, u, v;
+    YuvPlanes view;
+    Planes(int w, int h) : y(size_t(w) * h), u(size_t((w + 1) / 2) * ((h + 1) / 2)), v(u.size())
+    {
+        view = YuvPlanes{y.data(), u.data(), v.data(), w, (w + 1) / 2, (w + 1) / 2};
+    }
+};
+
+TEST(Kernels, RedToYuvFollowsTheMatrixOfTheSize)
+{
+    struct Case
+    {
+        int w, h, y, cb, cr;
+    };
+    const Case cases[] = {{1280, 720, 63, 102, 240}, {720, 576, 81, 90, 240}};
+    for (const Case& c : cases) {
+        CBgraFrame red = CBgraFrame::allocate(c.w, c.h);
+        red.fill(0xFFFF0000u);
+        const EColorMatrix matrix = matrixForSize(c.w, c.h);
+        Planes fast(c.w, c.h), ref(c.w, c.h);
+        bgraToYuv420p(ImageView(red), fast.view, matrix);
+        bgraToYuv420pRef(ImageView(red), ref.view, matrix);
+        for (Planes* p : {&fast, &ref}) {
+            EXPECT_EQ(p->y[c.w * (c.h - 1) + 5], c.y) << c.w;
+            EXPECT_EQ(p->u[7], c.cb) << c.w;
+            EXPECT_EQ(p->v.back(), c.cr) << c.w;
+        }
+    }
+}
+
+TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
+{
+    for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709}) {
+        for (auto [w, h] : {std::pair{64, 48}, std::pair{33, 17}}) {
+            CBgraFrame src = randomFrame(w, h, 10, false);
+            Planes fast(w, h), split(w, h), ref(w, h);
+            bgraToYuv420p(ImageView(src), fast.view, matrix);
+            bgraToYuv420pRef(ImageView(src), ref.view, matrix);
+            EXPECT_LE(maxDifference(fast.y.data(), ref.y.data(), fast.y.size()), 1);
+            EXPECT_LE(maxDifference(fast.u.data(), ref.u.data(), fast.u.size()), 1);
+            EXPECT_LE(maxDifference(fast.v.data(), ref.v.data(), fast.v.size()), 1);
+            // Two threads' halves give the same picture as one pass.
+            const int middle = (h / 2) & ~1;
+            bgraToYuv420p(ImageView(src), split.view, matrix, 0, middle);
+            bgraToYuv420p(ImageView(src), split.view, matrix, middle, -1);
+            EXPECT_EQ(split.y, fast.y);
+            EXPECT_EQ(split.u, fast.u);
+            EXPECT_EQ(split.v, fast.v);
+        }
+        // White and black land on the limited-range ends with neutral chroma.
+        CBgraFrame grey = CBgraFrame::allocate(2, 2);
+        Planes p(2, 2);
+        grey.fill(0xFFFFFFFFu);
+        bgraToYuv420p(ImageView(grey), p.view, matrix);
+        EXPECT_EQ(p.y[0], 235);
+        EXPECT_EQ(p.u[0], 128);
+        EXPECT_EQ(p.v[0], 128);
+        grey.fill(0xFF000000u);
+        bgraToYuv420p(ImageView(grey), p.view, matrix);
+        EXPECT_EQ(p.y[3], 16);
+    }
+}
+
+} // namespace

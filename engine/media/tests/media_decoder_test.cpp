@@ -1,0 +1,190 @@
+#include "engine/media/media_decoder.h"
+#include "engine/media/media_error.h"
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+using namespace kestrel::media;
+using testgen::ClipSpec;
+using testgen::EContainer;
+
+namespace {
+
+class MediaDecoder : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        av_log_set_level(AV_LOG_ERROR);
+        s_folder = new std::string(testgen::makeTempFolder("clips"));
+        testgen::writeClip(path("clip.mp4"), ClipSpec{});
+        ClipSpec avi;
+        avi.container = EContainer::Avi;
+        testgen::writeClip(path("clip.avi"), avi);
+        ClipSpec late;
+        late.startTime = 1.4;
+        testgen::writeClip(path("late.mp4"), late);
+        ClipSpec turned;
+        turned.rotation = 90;
+        turned.seconds = 2;
+        testgen::writeClip(path("turned.mp4"), turned);
+        testgen::writeWav(path("tone.wav"), testgen::ToneSpec{});
+    }
+    static void TearDownTestSuite()
+    {
+        std::filesystem::remove_all(*s_folder);
+        delete s_folder;
+    }
+    static std::string path(const std::string& name) { return *s_folder + "/" + name; }
+    static std::string* s_folder;
+};
+std::string* MediaDecoder::s_folder = nullptr;
+
+int codeAt(CVideoDecoder& decoder, CFramePool& pool, double* time = nullptr)
+{
+    CBgraFrame frame;
+    if (!decoder.nextBgra(frame, pool))
+        return -2;
+    if (time)
+        *time = frame.time;
+    return testgen::readFrameCode(frame);
+}
+
+// Phase (radians) of a sine of known frequency in a block of samples.
+double phaseOf(const std::vector<float>& mono, double frequency, int rate)
+{
+    double s = 0, c = 0;
+    for (size_t n = 0; n < mono.size(); ++n) {
+        const double w = 2 * M_PI * frequency * n / rate;
+        s += mono[n] * std::sin(w);
+        c += mono[n] * std::cos(w);
+    }
+    return std::atan2(c, s);
+}
+
+double wrapAngle(double a)
+{
+    return std::remainder(a, 2 * M_PI);
+}
+
+TEST_F(MediaDecoder, ExactSeekFindsFrame75InMp4AndAvi)
+{
+    for (const char* name : {"clip.mp4", "clip.avi"}) {
+        SCOPED_TRACE(name);
+        CVideoDecoder decoder(path(name));
+        CFramePool pool;
+        EXPECT_EQ(decoder.width(), 160);
+        EXPECT_EQ(decoder.height(), 90);
+        // AVI stores no presentation times; with B-frames the first picture comes one frame late, and media
+        // time still starts with it.
+        EXPECT_NEAR(decoder.origin(), 0.0, 0.041);
+        double time = -1;
+        EXPECT_EQ(codeAt(decoder, pool, &time), 0);
+        EXPECT_NEAR(time, 0.0, 1e-6);
+        decoder.seek(3.0);
+        EXPECT_EQ(codeAt(decoder, pool, &time), 75);
+        EXPECT_NEAR(time, 3.0, 1e-3);
+        EXPECT_EQ(codeAt(decoder, pool), 76); // decoding goes on from there
+        decoder.seek(1.03);                   // backwards, between two frames: the one shown then
+        EXPECT_EQ(codeAt(decoder, pool), 25);
+        decoder.seek(9.96);
+        EXPECT_EQ(codeAt(decoder, pool), 249);
+        EXPECT_EQ(codeAt(decoder, pool), -2); // the end
+        decoder.seek(0.0);
+        EXPECT_EQ(codeAt(decoder, pool), 0);
+    }
+}
+
+TEST_F(MediaDecoder, LateStartCountsFromTheFirstFrameAndKeepsSoundInPhase)
+{
+    CVideoDecoder video(path("late.mp4"));
+    CFramePool pool;
+    EXPECT_NEAR(video.origin(), 1.4, 1e-3);
+    EXPECT_EQ(codeAt(video, pool), 0);
+    video.seek(3.0);
+    double time = 0;
+    EXPECT_EQ(codeAt(video, pool, &time), 75);
+    EXPECT_NEAR(time, 3.0, 1e-3);
+
+    CAudioDecoder audio(path("late.mp4"));
+    EXPECT_NEAR(audio.origin(), video.origin(), 1e-9);
+    audio.seek(3.0);
+    const int rate = audio.sampleRate();
+    const int channels = audio.channels();
+    std::vector<float> interleaved(size_t(2048) * channels), mono(2048);
+    ASSERT_EQ(audio.read(interleaved.data(), 2048), 2048);
+    double peak = 0;
+    for (int i = 0; i < 2048; ++i) {
+        mono[i] = interleaved[size_t(i) * channels];
+        peak = std::max(peak, std::abs(double(mono[i])));
+    }
+    EXPECT_GT(peak, 0.4);
+    // The sine started with the first frame, so at media time 3 it is at phase 2 pi f 3.
+    const double expected = wrapAngle(2 * M_PI * 440.0 * 3.0);
+    const double oneSample = 2 * M_PI * 440.0 / rate;
+    EXPECT_LT(std::abs(wrapAngle(phaseOf(mono, 440.0, rate) - expected)), 2 * oneSample);
+}
+
+TEST_F(MediaDecoder, DisplayMatrixTurnsThePictureUpright)
+{
+    CVideoDecoder decoder(path("turned.mp4"));
+    EXPECT_EQ(decoder.quarterTurns(), 1);
+    EXPECT_EQ(decoder.width(), 90);
+    EXPECT_EQ(decoder.height(), 160);
+    CFramePool pool;
+    decoder.seek(1.0);
+    CBgraFrame frame;
+    ASSERT_TRUE(decoder.nextBgra(frame, pool));
+    EXPECT_EQ(frame.width(), 90);
+    EXPECT_EQ(frame.height(), 160);
+    EXPECT_EQ(testgen::readFrameCode(frame), -1); // as displayed, the code runs down the right edge
+    // Turning it back by a quarter to the left gives the stored picture.
+    EXPECT_EQ(testgen::readFrameCode(orientFrame(frame, 8)), 25);
+}
+
+TEST_F(MediaDecoder, AudioSeekIsExactToTheSample)
+{
+    CAudioDecoder audio(path("tone.wav"));
+    const testgen::ToneSpec tone;
+    EXPECT_EQ(audio.sampleRate(), tone.rate);
+    EXPECT_EQ(audio.channels(), 2);
+    for (double t : {1.5, 0.25, 2.4999}) {
+        audio.seek(t);
+        std::vector<float> block(64 * 2);
+        ASSERT_EQ(audio.read(block.data(), 64), 64);
+        const int64_t index = std::llround(t * tone.rate);
+        int bestShift = 99;
+        for (int shift = -3; shift <= 3; ++shift) {
+            bool match = true;
+            for (int i = 0; i < 64 && match; ++i)
+                match = std::abs(block[size_t(i) * 2] - testgen::toneSample(tone, index + shift + i)) < 1e-3f;
+            if (match && std::abs(shift) < std::abs(bestShift))
+                bestShift = shift;
+        }
+        EXPECT_LE(std::abs(bestShift), 1) << "seek to " << t;
+    }
+    // Reading runs to the end of the file and stops there.
+    audio.seek(2.99);
+    std::vector<float> rest(48000 * 2);
+    EXPECT_EQ(audio.read(rest.data(), 48000), 480);
+    EXPECT_EQ(audio.read(rest.data(), 10), 0);
+}
+
+TEST_F(MediaDecoder, Mp3WithoutHeaderDecodesAndFilesWithoutStreamsFail)
+{
+    const std::string mp3 = path("vbr.mp3");
+    testgen::writeMp3(mp3, testgen::ToneSpec{44100, 2, 440.0, 0.5, 2.0}, true, false);
+    CAudioDecoder audio(mp3);
+    EXPECT_EQ(audio.sampleRate(), 44100);
+    std::vector<float> all(size_t(44100) * 2 * 3);
+    const int frames = audio.read(all.data(), 44100 * 3);
+    EXPECT_NEAR(frames, 88200, 2400); // the encoder's delay and padding stay in a headerless file
+    EXPECT_THROW(CVideoDecoder{mp3}, CMediaError);
+    EXPECT_THROW(CAudioDecoder{path("missing.mp4")}, CMediaError);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// Test media made at test time: pictures, sine tones and frame-numbered clips. Small and quick to write.
+#pragma once
+
+#include "engine/media/bgra_frame.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kestrel::media::testgen {
+
+// --- frame codes ----------------------------------------------------------------------------------------------
+// A frame's number is drawn as a row of 8 x 8 blocks from (8, 8): 12 bits (white 1, black 0, lowest bit left),
+// then a white and a black guard block. Needs a picture at least 120 x 16.
+constexpr int kCodeBits = 12;
+void drawFrameCode(CBgraFrame& frame, int number);
+// The number in a displayed picture, or -1 when the blocks are not there (wrong turn, no code).
+int readFrameCode(const CBgraFrame& frame);
+
+// --- pictures -------------------------------------------------------------------------------------------------
+
+struct PictureSpec
+{
+    int width = 320; // displayed size
+    int height = 180;
+    uint32_t rgb = 0x3366CC; // the picture's colour, as 0xRRGGBB
+    int exifOrientation = 1; // JPEG only: stored turned so that it displays upright with this tag
+};
+
+// The displayed picture: `rgb` under a horizontal brightness ramp and a 16 px grid, a white block over the
+// top-left sixteenth and a black block at the top, right of the middle (so every turn and mirror shows).
+CBgraFrame makePicture(const PictureSpec& spec);
+// Writes JPEG or PNG by the file's extension.
+void writePicture(const std::string& path, const PictureSpec& spec);
+
+// --- sound ----------------------------------------------------------------------------------------------------
+
+struct ToneSpec
+{
+    int rate = 48000;
+    int channels = 2;
+    double frequency = 440.0;
+    double amplitude = 0.5;
+    double seconds = 3.0;
+};
+
+// Sample `index` of the tone (the same in every channel); index 0 is the first sample of the stream.
+float toneSample(const ToneSpec& tone, int64_t index);
+
+void writeWav(const std::string& path, const ToneSpec& tone);
+// MP3; `vbr` writes variable bit rate, `xingHeader` false leaves out the Xing/Info header (the duration then
+// comes only from the bit rate).
+void writeMp3(const std::string& path, const ToneSpec& tone, bool vbr, bool xingHeader);
+
+// --- clips ----------------------------------------------------------------------------------------------------
+
+enum class EContainer {
+    Mp4, // H.264 + AAC
+    Avi  // MPEG-4 Part 2 + MP3
+};
+
+struct ClipSpec
+{
+    EContainer container = EContainer::Mp4;
+    int width = 160;
+    int height = 90;
+    int fps = 25;
+    double seconds = 10.0;
+    double startTime = 0.0; // presentation time of the first frame and the first sample
+    int rotation = 0;       // clockwise degrees the display matrix asks for (0, 90, 180, 270)
+    int gop = 50;           // key frame distance, so seeks land between key frames
+    bool audio = true;
+    ToneSpec tone{48000, 2, 440.0, 0.5, 0.0}; // seconds: the clip's length
+};
+
+// Frame n carries code n; the tone starts with the first frame.
+void writeClip(const std::string& path, const ClipSpec& spec);
+
+// A fresh temporary folder for one test (removed by the caller if wanted); ends without '/'.
+std::string makeTempFolder(const std::string& name);
+
+} // namespace kestrel::media::testgen
