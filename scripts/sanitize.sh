@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Engine only, in a build folder of its own, so it stays quick.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${LUMETTA_BUILD:-$root/build}-asan"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
+
+# Stop at the first report so a finding fails its test instead of scrolling past.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui || status=1
+
+# The thread-safe part of the media-graph library under ThreadSanitizer (the nvx tests only; cheap).
+tsan="${LUMETTA_BUILD:-$root/build}-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=ON \
+    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests
+export TSAN_OPTIONS="halt_on_error=1"
+ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Nvx|EngineAbi)' || status=1
+exit $status
