@@ -75,21 +75,11 @@ std::int32_t CCharEncodingBase::decodeBackward(std::uint32_t* cps, std::int32_t 
     return pos;
 }
 
-// One byte per code point 0-255; anything else becomes "?".
-class CLatin1CharEncoding final : public CCharEncodingBase
+// What the two one-byte encodings share: every byte is one character.
+class CSingleByteCharEncoding : public CCharEncodingBase
 {
 public:
-    std::uint32_t getId() const override { return kLatin1EncodingId; }
-    const char* getName() const override { return "Latin-1"; }
     std::int32_t maxCharSize() const override { return 1; }
-    std::int32_t encode(std::uint32_t cp, void* buffer, std::int32_t bufferLen, std::int32_t pos) const override
-    {
-        if (pos < 0 || pos >= bufferLen)
-            return pos;
-        static_cast<std::uint8_t*>(buffer)[pos] = cp <= 0xFF ? static_cast<std::uint8_t>(cp) : '?';
-        return pos + 1;
-    }
-    std::int32_t encodedSize(std::uint32_t) const override { return 1; }
     std::int32_t charSizeAt(const void*, std::int32_t len, std::int32_t pos) const override
     {
         return pos >= 0 && pos < len ? 1 : -1;
@@ -136,15 +126,30 @@ public:
     }
 };
 
+// One byte per code point 0-255; anything else becomes "?".
+class CLatin1CharEncoding final : public CSingleByteCharEncoding
+{
+public:
+    std::uint32_t getId() const override { return kLatin1EncodingId; }
+    const char* getName() const override { return "Latin-1"; }
+    std::int32_t encode(std::uint32_t cp, void* buffer, std::int32_t bufferLen, std::int32_t pos) const override
+    {
+        if (pos < 0 || pos >= bufferLen)
+            return pos;
+        static_cast<std::uint8_t*>(buffer)[pos] = cp <= 0xFF ? static_cast<std::uint8_t>(cp) : '?';
+        return pos + 1;
+    }
+    std::int32_t encodedSize(std::uint32_t) const override { return 1; }
+};
+
 // The program never changes the C locale, and GTK does; so the code page is the fixed mapping of
 // bytes 0-255 to the code points of equal value rather than the C library's multibyte functions.
-// Code points above 255 cannot be written.
-class CCPCharEncoding final : public CCharEncodingBase
+// Code points above 255 cannot be written, and it does not walk backwards.
+class CCPCharEncoding final : public CSingleByteCharEncoding
 {
 public:
     std::uint32_t getId() const override { return kCodePageEncodingId; }
     const char* getName() const override { return "CodePage"; }
-    std::int32_t maxCharSize() const override { return 1; }
     std::int32_t encode(std::uint32_t cp, void* buffer, std::int32_t bufferLen, std::int32_t pos) const override
     {
         if (cp > 0xFF || pos < 0 || pos >= bufferLen)
@@ -153,30 +158,6 @@ public:
         return pos + 1;
     }
     std::int32_t encodedSize(std::uint32_t cp) const override { return cp <= 0xFF ? 1 : 0; }
-    std::int32_t charSizeAt(const void*, std::int32_t len, std::int32_t pos) const override
-    {
-        return pos >= 0 && pos < len ? 1 : -1;
-    }
-    std::int32_t measure(const void* data) const override { return measureBytes(data); }
-    std::int32_t offsetOfChar(const void*, std::int32_t len, std::int32_t n) const override
-    {
-        return n >= 0 && n <= len ? n : -1;
-    }
-    std::int32_t nextCharStart(const void*, std::int32_t len, std::int32_t pos) const override
-    {
-        return pos >= 0 && pos < len ? pos : -1;
-    }
-    std::int32_t decodeAt(std::uint32_t& cp, const void* data, std::int32_t len, std::int32_t pos) const override
-    {
-        if (pos < 0 || pos >= len)
-            return -1;
-        cp = bytes(data)[pos];
-        return pos + 1;
-    }
-    std::int32_t decodeNext(std::uint32_t& cp, const void* data, std::int32_t len, std::int32_t pos) const override
-    {
-        return decodeAt(cp, data, len, pos);
-    }
     bool canDecodeBackward() const override { return false; }
     std::int32_t previousCharStart(const void*, std::int32_t, std::int32_t) const override
     {
