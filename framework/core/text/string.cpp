@@ -217,6 +217,75 @@ void String::prependWideTo(String& out, const char16_t* utf16) const
     out = std::move(result);
 }
 
+String String::subString(std::int32_t from, std::int32_t to) const
+{
+    P<IString> result;
+    m_string->subString(result, from, to);
+    return String(std::move(result));
+}
+
+String String::subStringAt(const StringPosition& from, const StringPosition& to) const
+{
+    P<IString> result;
+    m_string->subString(result, from, to);
+    return String(std::move(result));
+}
+
+void String::replaceRangeTo(String& out, const StringPosition& from, std::int32_t count, const String& text) const
+{
+    P<IString> result;
+    m_string->replaceRange(result, from, count, *text.m_string);
+    out = std::move(result);
+}
+
+void String::replaceRangeWideTo(String& out, const StringPosition& from, std::int32_t count,
+                                const char16_t* utf16) const
+{
+    P<IString> result;
+    m_string->replaceRange(result, from, count, utf16);
+    out = std::move(result);
+}
+
+String String::replaceAt(const StringPosition& from, std::int32_t count, const char* latin1) const
+{
+    P<IString> result;
+    m_string->replaceRange(result, from, count, latin1);
+    return String(std::move(result));
+}
+
+void String::replaceTo(String& out, const String& what, const String& by) const
+{
+    P<IString> result;
+    m_string->replaceAll(result, *what.m_string, *by.m_string);
+    out = std::move(result);
+}
+
+void String::replaceCStringTo(String& out, const char* what, const char* by) const
+{
+    P<IString> result;
+    m_string->replaceAll(result, what, by);
+    out = std::move(result);
+}
+
+void String::replaceWideTo(String& out, const char16_t* what, const char16_t* by) const
+{
+    P<IString> result;
+    m_string->replaceAll(result, what, by);
+    out = std::move(result);
+}
+
+String String::toLowerCase() const
+{
+    P<IString> result;
+    m_string->toLowerCase(result);
+    return String(std::move(result));
+}
+
+bool String::startsWithCString(const char* latin1, const StringPosition& from) const
+{
+    return m_string->startsWith(latin1, from);
+}
+
 String String::operator+(const String& text) const
 {
     String out;
@@ -277,12 +346,13 @@ bool operator==(const String& a, const String& b)
 {
     if (a.m_string == b.m_string)
         return true;
-    return a.isNull() == b.isNull() && a.length() == b.length() && compareStrings(*a.m_string, *b.m_string) == 0;
+    return a.isNull() == b.isNull() && a.length() == b.length() &&
+           a.m_string->compare(*b.m_string, StringPosition::start(), -1) == 0;
 }
 
 bool lessString(const String& a, const String& b)
 {
-    return compareStrings(*a.get(), *b.get()) < 0;
+    return a.get()->compare(*b.get(), StringPosition::start(), -1) < 0;
 }
 
 String fromUTF8Bytes(const char* bytes, std::int32_t length)

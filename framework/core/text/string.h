@@ -90,6 +90,20 @@ public:
     void prependCStringTo(String& out, const char* latin1) const;
     void prependWideTo(String& out, const char16_t* utf16) const;
 
+    // Slices of this string (indices clamped to 0..length; positions of this string).
+    String subString(std::int32_t from, std::int32_t to) const;
+    String subStringAt(const StringPosition& from, const StringPosition& to) const;
+    // count characters at `from` (-1: up to the end) replaced by the text.
+    void replaceRangeTo(String& out, const StringPosition& from, std::int32_t count, const String& text) const;
+    void replaceRangeWideTo(String& out, const StringPosition& from, std::int32_t count, const char16_t* utf16) const;
+    String replaceAt(const StringPosition& from, std::int32_t count, const char* latin1) const;
+    // Every occurrence of `what` replaced, case-sensitive.
+    void replaceTo(String& out, const String& what, const String& by) const;
+    void replaceCStringTo(String& out, const char* what, const char* by) const;
+    void replaceWideTo(String& out, const char16_t* what, const char16_t* by) const;
+    String toLowerCase() const;
+    bool startsWithCString(const char* latin1, const StringPosition& from) const;
+
     String operator+(const String& text) const;
     String operator+(const char* latin1) const;
     String operator+(const char16_t* utf16) const;

@@ -89,6 +89,8 @@ public:
     // Characters from the start to the end of the iteration direction.
     std::int32_t count();
     std::int32_t totalLength();
+    // The length without measuring: -1 for a wide text not yet walked to its end.
+    std::int32_t knownLength() const { return m_length; }
     bool isForward() const { return m_forward; }
 
 private:

@@ -90,24 +90,10 @@ void CString::store(const void* text, std::int32_t byteLength, std::int32_t char
     m_charCount = charCount >= 0 ? charCount : encoding->countChars(m_text, byteLength, 0);
 }
 
-std::int32_t compareStrings(const IString& a, const IString& b)
-{
-    CharIterator left(a);
-    CharIterator right(b);
-    for (;;) {
-        const bool hasLeft = left.next();
-        const bool hasRight = right.next();
-        if (!hasLeft || !hasRight)
-            return hasLeft == hasRight ? 0 : (hasLeft ? 1 : -1);
-        if (left.current() != right.current())
-            return left.current() < right.current() ? -1 : 1;
-    }
-}
-
 std::int32_t CString::compareTo(const IBase& other) const
 {
     if (const IString* text = interfaceCast<IString>(&other))
-        return compareStrings(*this, *text);
+        return compare(*text, StringPosition::start(), -1);
     return typeid(*this).before(typeid(other)) ? -1 : 1;
 }
 
