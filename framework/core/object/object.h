@@ -80,6 +80,22 @@ struct AdoptTag
 };
 inline constexpr AdoptTag adopt{};
 
+namespace detail {
+// References are taken and dropped through the object's one IBase.
+template <class T>
+void addRefOf(const T* object) noexcept
+{
+    if (object)
+        static_cast<const IBase*>(object)->addRef();
+}
+template <class T>
+void releaseOf(const T* object) noexcept
+{
+    if (object)
+        static_cast<const IBase*>(object)->release();
+}
+} // namespace detail
+
 // Owning smart pointer, one pointer wide. P<const T> is the pointer to a const object (PC).
 template <class T>
 class P
@@ -165,16 +181,8 @@ public:
     bool operator==(const T* other) const noexcept { return m_ptr == other; }
 
 private:
-    static void ref(const T* object) noexcept
-    {
-        if (object)
-            static_cast<const IBase*>(object)->addRef();
-    }
-    static void unref(const T* object) noexcept
-    {
-        if (object)
-            static_cast<const IBase*>(object)->release();
-    }
+    static void ref(const T* object) noexcept { detail::addRefOf(object); }
+    static void unref(const T* object) noexcept { detail::releaseOf(object); }
     P& assign(T* object) noexcept
     {
         ref(object);
@@ -250,16 +258,8 @@ public:
     explicit operator bool() const noexcept { return m_ptr != nullptr; }
 
 private:
-    static void ref(const T* object) noexcept
-    {
-        if (object)
-            static_cast<const IBase*>(object)->addRef();
-    }
-    static void unref(const T* object) noexcept
-    {
-        if (object)
-            static_cast<const IBase*>(object)->release();
-    }
+    static void ref(const T* object) noexcept { detail::addRefOf(object); }
+    static void unref(const T* object) noexcept { detail::releaseOf(object); }
 
     T* m_ptr = nullptr;
     bool m_holdsRef = true;
