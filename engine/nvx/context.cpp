@@ -1,4 +1,5 @@
 // Contexts, the plug-in registry, the module loader and the codec table.
+#include "engine/nvx/builtins.h"
 #include "engine/nvx/core.h"
 #include "engine/nvx/log_routing.h"
 #include "engine/nvx/module_path.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace nvx;
 
@@ -55,12 +57,6 @@ void nvx_plugin::runDestroy() noexcept
 }
 
 namespace {
-
-NVXId builtinNotReady(NVXPlugin plugin, NVXGraph, const char*, int32_t, void*) noexcept
-{
-    fail(plugin->context, "%s: not implemented", plugin->name.c_str());
-    return 0;
-}
 
 int32_t registerPlugin(nvx_context* c, nvx_plugin* p)
 {
@@ -123,9 +119,11 @@ int32_t nvx_create(NVXContext* out) noexcept
     nvx_context* c = nullptr;
     try {
         c = new nvx_context;
-        for (const char* name : {"filewriter", "framerateconvert"}) {
+        const std::pair<const char*, NVXCreateNodeFn> builtins[] = {{"filewriter", createFileWriter},
+                                                                    {"framerateconvert", createFrameRateConverter}};
+        for (auto [name, create] : builtins) {
             auto* p = new nvx_plugin(c, name);
-            p->createFn = builtinNotReady;
+            p->createFn = create;
             registerPlugin(c, p);
             p->release();
         }

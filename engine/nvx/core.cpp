@@ -116,6 +116,21 @@ void quietFail(nvx_context* ctx, std::string message) noexcept
     }
 }
 
+std::string threadError() noexcept
+{
+    try {
+        return tlsError.message;
+    } catch (...) {
+        return {};
+    }
+}
+
+void clearThreadError() noexcept
+{
+    tlsError.context = nullptr;
+    tlsError.message.clear();
+}
+
 void failV(nvx_context* ctx, const char* fmt, va_list ap) noexcept
 {
     try {
@@ -374,6 +389,7 @@ int32_t nvx_listPushBack(NVXList list, NVXObject object) noexcept
         }
         l->items.push_back(o);
         o->addRef();
+        ++l->pushed;
         return 1;
     } catch (...) {
         failException(l->context, __func__);
@@ -391,6 +407,7 @@ NVXObject nvx_listPopFront(NVXList list) noexcept
         return nullptr;
     Object* o = l->items.front();
     l->items.erase(l->items.begin());
+    ++l->popped;
     return o;
 }
 

@@ -51,8 +51,13 @@ void failV(nvx_context* ctx, const char* fmt, va_list ap) noexcept;
 void quietFail(nvx_context* ctx, std::string message) noexcept;
 // Catch-all for entry points.
 void failException(nvx_context* ctx, const char* fn) noexcept;
+// The calling thread's own last error ("" when none), and clearing it before a callback so that a stale message is
+// never blamed on a node that failed without saying why.
+std::string threadError() noexcept;
+void clearThreadError() noexcept;
 
 std::string vformat(const char* fmt, va_list ap);
+void appendXmlEscaped(std::string& out, const std::string& text);
 
 struct Value
 {
@@ -111,6 +116,8 @@ struct nvx_list final : nvx::Object
     std::vector<nvx::Object*> items; // front at index 0; queues stay short
     int32_t capacity;
     bool frozen = false; // format lists once a port holds them
+    uint64_t pushed = 0; // the scheduler's measure of progress on connection queues
+    uint64_t popped = 0;
 };
 
 struct nvx_log final : nvx::Object

@@ -154,6 +154,11 @@ void toXml(std::string& out, const nvx_table* table)
 
 } // namespace
 
+void nvx::appendXmlEscaped(std::string& out, const std::string& text)
+{
+    escape(out, text);
+}
+
 extern "C" {
 
 NVXTable nvx_newTable(NVXContext ctx) noexcept

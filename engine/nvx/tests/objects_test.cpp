@@ -260,9 +260,9 @@ TEST_F(NvxObjects, ReferenceCountsSurviveTwoThreads)
 
 TEST_F(NvxObjects, LastErrorAndLogOfAFailure)
 {
-    EXPECT_EQ(nvx_newGraph(ctx, 0), nullptr);
-    EXPECT_EQ(lastError(), "nvx_newGraph: not implemented");
-    EXPECT_NE(logText().find("error: nvx_newGraph: not implemented\n"), std::string::npos);
+    EXPECT_EQ(nvx_newGraph(ctx, 7), nullptr);
+    EXPECT_EQ(lastError(), "nvx_newGraph: unknown mode 7");
+    EXPECT_NE(logText().find("error: nvx_newGraph: unknown mode 7\n"), std::string::npos);
     nvx_logWrite(ctx, NVX_LOG_INFO, "frame %d of %s", 3, "show");
     EXPECT_NE(logText().find("info: frame 3 of show\n"), std::string::npos);
 }
