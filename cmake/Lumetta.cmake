@@ -53,8 +53,8 @@ endfunction()
 
 # lumetta_tests(<library> [GUI] [DEPS <targets>...])
 # One GoogleTest executable per library from tests/*.cpp, each case registered with CTest.
-# Tests get private HOME and XDG folders and the null audio device. GUI tests get the label "gui"
-# and run under a virtual X server.
+# Tests get private HOME and XDG folders and the null audio device (see test_main). GUI tests get
+# the label "gui" and run under a virtual X server.
 function(lumetta_tests library)
     cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -64,27 +64,25 @@ function(lumetta_tests library)
     set(exe ${library}_tests)
     add_executable(${exe} ${sources})
     target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS})
-    target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
     if(ARG_GUI)
         target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
         set(labels gui)
     else()
         set(labels unit)
     endif()
-    lumetta_test_environment(env ${exe})
+    lumetta_test_main(${exe})
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 600)
+        PROPERTIES LABELS "${labels}" TIMEOUT 600)
 endfunction()
 
-function(lumetta_test_environment out name)
-    set(home ${LUMETTA_TEST_HOME}/${name})
-    file(MAKE_DIRECTORY ${home} ${home}/.config ${home}/.local/share ${home}/.cache ${home}/runtime ${home}/tmp)
-    file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(${out}
-        "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;TMPDIR=${home}/tmp;LUMETTA_AUDIO_DEVICE=null"
-        PARENT_SCOPE)
+# Every test executable gets our own main, which gives the process a private HOME, XDG and
+# temporary folders and the null audio device before any test runs.
+function(lumetta_test_main exe)
+    target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp)
+    target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
 endfunction()
 
 # The data folders sit beside the executables, as in an installation.
