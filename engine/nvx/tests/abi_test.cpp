@@ -160,7 +160,7 @@ TEST(EngineAbi, EverySharedObjectOpensAndExportsItsEntryPoints)
     }
 }
 
-TEST(EngineAbi, EngineShellAnswersNotImplementedWithAnErrorObject)
+TEST(EngineAbi, EngineAnswersAFailureWithAnErrorObject)
 {
     std::string path = binFolder() + "/kestrelplugin.so";
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -168,12 +168,13 @@ TEST(EngineAbi, EngineShellAnswersNotImplementedWithAnErrorObject)
     auto createContext = reinterpret_cast<decltype(&Kestrel_createContext)>(dlsym(h, "Kestrel_createContext"));
     auto getLastError = reinterpret_cast<decltype(&Kestrel_getLastError)>(dlsym(h, "Kestrel_getLastError"));
     ASSERT_TRUE(createContext && getLastError);
-    EXPECT_EQ(createContext(0, 0), nullptr);
+    EXPECT_EQ(createContext(0, 7), nullptr);
     kestrel::IError* e = getLastError();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->getCode(), KESTREL_ERR_INTERNAL);
-    EXPECT_STREQ(e->getString(), "Kestrel_createContext: not implemented");
-    EXPECT_STREQ(e->getXML(), "<kestrel-error code=\"10\" what=\"InternalError\" additional=\"0\"><message>"
-                              "Kestrel_createContext: not implemented</message><detail></detail></kestrel-error>");
+    EXPECT_EQ(e->getCode(), KESTREL_ERR_INVALID_ARGUMENT);
+    EXPECT_STREQ(e->getString(), "Kestrel_createContext: unknown context kind 7");
+    EXPECT_STREQ(e->getXML(),
+                 "<kestrel-error code=\"1\" what=\"InvalidArgument\" additional=\"0\"><message>"
+                 "Kestrel_createContext: unknown context kind 7</message><detail></detail></kestrel-error>");
     e->release();
 }

@@ -1,0 +1,125 @@
+#include "engine/kestrel/context.h"
+
+#include "engine/kestrel/engine_error.h"
+#include "engine/kestrel/ref_object.h"
+#include "engine/kestrel/xml_text.h"
+
+#include <mutex>
+#include <string>
+#include <tinyxml.h>
+#include <utility>
+#include <vector>
+
+namespace kestrel::engine {
+namespace {
+
+// Checks that a render description is well-formed XML; throws CEngineError(5) with the reader's reason.
+void checkDescription(const char* text)
+{
+    TiXmlDocument document;
+    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error())
+        throw CEngineError(KESTREL_ERR_INFILE_PARSE, std::string("the render description does not parse: ") +
+                                                         document.ErrorDesc() + " (line " +
+                                                         std::to_string(document.ErrorRow()) + ", column " +
+                                                         std::to_string(document.ErrorCol()) + ")");
+    if (!document.RootElement())
+        throw CEngineError(KESTREL_ERR_INFILE_PARSE, "the render description has no root element");
+}
+
+// CDATA cannot hold "]]>": split it across two sections.
+std::string cdata(const std::string& text)
+{
+    std::string out = "<![CDATA[";
+    size_t from = 0;
+    for (size_t at; (at = text.find("]]>", from)) != std::string::npos; from = at + 2) {
+        out.append(text, from, at + 2 - from);
+        out += "]]><![CDATA[";
+    }
+    out.append(text, from, std::string::npos);
+    out += "]]>";
+    return out;
+}
+
+class CContext final : public TRefObject<IContext>
+{
+public:
+    explicit CContext(int32_t kind) : m_kind(kind) {}
+
+    int32_t kind() const noexcept override { return m_kind; }
+
+    bool addInfile(const char* id, const char* videoOnlyText) noexcept override
+    {
+        return guarded("IContext::addInfile", false, [&] {
+            if (!id || !*id)
+                throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "a nested render description needs an id");
+            if (!videoOnlyText)
+                throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT,
+                                   std::string("no render description for \"") + id + "\"");
+            checkDescription(videoOnlyText);
+            std::lock_guard lock(m_mutex);
+            for (auto& entry : m_infiles)
+                if (entry.first == id) {
+                    entry.second = videoOnlyText;
+                    return true;
+                }
+            m_infiles.emplace_back(id, videoOnlyText);
+            return true;
+        });
+    }
+
+    void setPlainFile(bool plain) noexcept override
+    {
+        std::lock_guard lock(m_mutex);
+        m_plainFile = plain;
+    }
+
+    const char* serialize() noexcept override
+    {
+        return guarded("IContext::serialize", static_cast<const char*>(nullptr), [&] {
+            std::lock_guard lock(m_mutex);
+            std::string text = "<kestrel-context kind=\"" + std::to_string(m_kind) + "\" plainfile=\"" +
+                               (m_plainFile ? "1" : "0") + "\">";
+            for (const auto& [id, description] : m_infiles)
+                text += "<infile id=\"" + xmlEscape(id) + "\">" + cdata(description) + "</infile>";
+            text += "</kestrel-context>";
+            m_serialized = std::move(text);
+            return m_serialized.c_str();
+        });
+    }
+
+private:
+    const int32_t m_kind;
+    std::mutex m_mutex; // the worker thread of a render-ahead extractor reads the registry
+    std::vector<std::pair<std::string, std::string>> m_infiles; // in the order they were added
+    bool m_plainFile = false;
+    std::string m_serialized;
+};
+
+class CMessage final : public TRefObject<IMessage>
+{
+public:
+    explicit CMessage(int32_t kind) : m_kind(kind) {}
+    int32_t kind() const noexcept override { return m_kind; }
+
+private:
+    const int32_t m_kind;
+};
+
+} // namespace
+
+IContext* createContext(int32_t kind)
+{
+    if (kind < 0 || kind > 2)
+        throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "unknown context kind " + std::to_string(kind));
+    return new CContext(kind);
+}
+
+IMessage* createMessage(int32_t kind)
+{
+    if (kind != 1)
+        throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "unknown message kind " + std::to_string(kind));
+    return new CMessage(kind);
+}
+
+} // namespace kestrel::engine

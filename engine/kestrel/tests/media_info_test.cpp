@@ -1,0 +1,321 @@
+#include "engine/kestrel/tests/engine_loader.h"
+#include "engine/media/av_ptr.h"
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kestreltest;
+namespace testgen = kestrel::media::testgen;
+
+namespace {
+
+// Test media, written once per test home (CTest runs every case in a process of its own).
+std::string fixture(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrelplugin-media";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    if (std::filesystem::exists(path))
+        return path;
+    // Written under a name of its own and renamed, so parallel cases never see half a file.
+    const std::string part = folder + "/" + std::to_string(getpid()) + "-" + name;
+    av_log_set_level(AV_LOG_ERROR);
+    testgen::ClipSpec clip;
+    if (name == "hd.mp4") {
+        clip.width = 1280;
+        clip.height = 720;
+        clip.seconds = 10.0;
+        testgen::writeClip(part, clip);
+    } else if (name == "square.mp4") {
+        clip.width = 128;
+        clip.height = 128;
+        clip.seconds = 1.0;
+        testgen::writeClip(part, clip);
+    } else if (name == "turned.mp4") {
+        clip.width = 160;
+        clip.height = 128;
+        clip.seconds = 1.0;
+        clip.rotation = 90;
+        testgen::writeClip(part, clip);
+    } else if (name == "tone.wav") {
+        testgen::writeWav(part, testgen::ToneSpec{48000, 2, 440.0, 0.5, 2.0});
+    } else if (name == "cbr.mp3") {
+        testgen::writeMp3(part, testgen::ToneSpec{44100, 2, 440.0, 0.5, 3.0}, false, true);
+    } else if (name == "vbr-noheader.mp3") {
+        testgen::writeMp3(part, testgen::ToneSpec{44100, 2, 440.0, 0.5, 3.0}, true, false);
+    } else {
+        std::ofstream(part) << "not a media file";
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
+// The program's reading rules: only direct children of the root, the first child of each name, integers in
+// decimal (default 0), durations with '.' or ',' (default 0), texts default empty.
+struct MovieInfo
+{
+    bool parsed = false;
+    int videoWidth = 0, videoHeight = 0, decodedWidth = 0, decodedHeight = 0;
+    double videoDuration = 0, audioDuration = 0;
+    bool videoLicenceFree = false, audioLicenceFree = false, seekSupported = false;
+    std::string videoDecoder, videoModule, audioDecoder, audioModule, aspect;
+};
+
+MovieInfo readInfo(const char* xml)
+{
+    MovieInfo info;
+    TiXmlDocument document;
+    document.Parse(xml, nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.RootElement();
+    if (document.Error() || !root || std::string(root->Value()) != "media-info")
+        return info;
+    info.parsed = true;
+    auto text = [](const TiXmlElement* e, const char* name) {
+        const char* v = e ? e->Attribute(name) : nullptr;
+        return std::string(v ? v : "");
+    };
+    auto integer = [&](const TiXmlElement* e, const char* name) { return std::atoi(text(e, name).c_str()); };
+    auto number = [&](const TiXmlElement* e, const char* name) {
+        std::string v = text(e, name);
+        for (char& c : v)
+            if (c == ',')
+                c = '.';
+        return std::strtod(v.c_str(), nullptr);
+    };
+    const TiXmlElement* video = root->FirstChildElement("video");
+    const TiXmlElement* audio = root->FirstChildElement("audio");
+    const TiXmlElement* dv = root->FirstChildElement("decodeinfo-video");
+    const TiXmlElement* da = root->FirstChildElement("decodeinfo-audio");
+    info.videoWidth = integer(video, "width");
+    info.videoHeight = integer(video, "height");
+    info.videoDuration = number(video, "duration");
+    info.audioDuration = number(audio, "duration");
+    info.videoDecoder = text(dv, "decoder");
+    info.videoModule = text(dv, "dll");
+    info.decodedWidth = integer(dv, "width");
+    info.decodedHeight = integer(dv, "height");
+    info.aspect = text(dv, "aspect-ratio");
+    info.videoLicenceFree = integer(dv, "licensefree") != 0;
+    info.seekSupported = integer(dv, "seek-supported") != 0;
+    if (da) {
+        info.audioDecoder = text(da, "decoder");
+        info.audioModule = text(da, "dll");
+        info.audioLicenceFree = integer(da, "licensefree") != 0;
+        info.seekSupported = integer(da, "seek-supported") != 0;
+    }
+    return info;
+}
+
+class CProgress final : public kestrel::IDecoderProgress
+{
+public:
+    explicit CProgress(int stopAtCall = 0) : m_stopAt(stopAtCall) {}
+    void probeBegin() noexcept override { ++begins; }
+    void probeEnd() noexcept override { ++ends; }
+    int32_t decoderProgress(const char* decoder, const char* port) noexcept override
+    {
+        reports.push_back(std::string(decoder) + " on " + port);
+        return static_cast<int>(reports.size()) == m_stopAt ? -1 : 0;
+    }
+    int begins = 0, ends = 0;
+    std::vector<std::string> reports;
+
+private:
+    int m_stopAt;
+};
+
+// The frame code of a picture smaller than the code needs, read after a nearest-neighbour enlargement.
+int frameCodeEnlarged(const KestrelImage& image, int factor)
+{
+    auto big = kestrel::media::CBgraFrame::allocate(image.width * factor, image.height * factor);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            std::memcpy(big.row(y) + 4 * x, image.bgra + (y / factor) * image.stride + 4 * (x / factor), 4);
+    return testgen::readFrameCode(big);
+}
+
+TEST(KestrelMediaInfo, HdClipReadsAsTheProgramReadsIt)
+{
+    const std::string path = fixture("hd.mp4");
+    CProgress progress;
+    KestrelMediaInfoRequest r = mediaRequest(path, 1, 0, 0, &progress);
+    Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+    ASSERT_TRUE(object) << lastError().message;
+    const MovieInfo info = readInfo(object->getXml());
+    ASSERT_TRUE(info.parsed) << object->getXml();
+    EXPECT_EQ(info.videoWidth, 1280);
+    EXPECT_EQ(info.videoHeight, 720);
+    EXPECT_NEAR(info.videoDuration, 10.0, 0.005);
+    EXPECT_NEAR(info.audioDuration, 10.0, 0.05);
+    EXPECT_EQ(info.videoDecoder, "zvk.avdecoder");
+    EXPECT_EQ(info.audioDecoder, "zvk.avdecoder");
+    EXPECT_EQ(info.videoModule, "zvk_ffmpeg05.dll");
+    EXPECT_EQ(info.audioModule, "zvk_ffmpeg05.dll");
+    EXPECT_EQ(info.decodedWidth, 1280);
+    EXPECT_EQ(info.decodedHeight, 720);
+    EXPECT_EQ(info.aspect, "16:9");
+    EXPECT_TRUE(info.seekSupported);
+    EXPECT_TRUE(info.videoLicenceFree);
+    EXPECT_TRUE(info.audioLicenceFree);
+    EXPECT_EQ(progress.begins, 1);
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_EQ(progress.reports, (std::vector<std::string>{"zvk.avdecoder on video", "zvk.avdecoder on audio"}));
+    // The program asks for the picture at the video's size.
+    const KestrelImage* picture = object->renderPicture(1280, 720);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 1280);
+    EXPECT_EQ(picture->height, 720);
+    auto frame = kestrel::media::CBgraFrame::allocate(1280, 720);
+    for (int y = 0; y < 720; ++y)
+        std::memcpy(frame.row(y), picture->bgra + y * picture->stride, 1280 * 4);
+    EXPECT_EQ(testgen::readFrameCode(frame), 0);
+}
+
+TEST(KestrelMediaInfo, TurnedClipReportsAndShowsItsDisplayedSize)
+{
+    const std::string path = fixture("turned.mp4");
+    KestrelMediaInfoRequest r = mediaRequest(path, 1, 128, 160);
+    Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+    ASSERT_TRUE(object) << lastError().message;
+    const MovieInfo info = readInfo(object->getXml());
+    EXPECT_EQ(info.videoWidth, 128);
+    EXPECT_EQ(info.videoHeight, 160);
+    EXPECT_EQ(info.decodedWidth, 128);
+    EXPECT_EQ(info.decodedHeight, 160);
+    EXPECT_EQ(info.aspect, "4:5");
+    const KestrelImage* picture = object->renderPicture(128, 160);
+    ASSERT_TRUE(picture);
+    // Turned back by a quarter turn counter-clockwise, the code reads upright.
+    auto upright = kestrel::media::CBgraFrame::allocate(160, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 160; ++x)
+            std::memcpy(upright.row(y) + 4 * x, picture->bgra + x * picture->stride + 4 * (127 - y), 4);
+    EXPECT_EQ(testgen::readFrameCode(upright), 0);
+}
+
+TEST(KestrelMediaInfo, FlagsDemandTheirStreamAndAudioDurationsAreMeasured)
+{
+    struct Case
+    {
+        const char* file;
+        uint32_t flags;
+        bool answers;
+        double audioSeconds; // < 0: no audio element
+        bool video;
+    };
+    const Case cases[] = {
+        {"tone.wav", 1, false, 0, false}, {"tone.wav", 2, true, 2.0, false},         {"tone.wav", 0, true, 2.0, false},
+        {"cbr.mp3", 2, true, 3.0, false}, {"vbr-noheader.mp3", 2, true, 3.0, false}, {"square.mp4", 3, true, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = fixture(c.file);
+        KestrelMediaInfoRequest r = mediaRequest(path, c.flags);
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        ASSERT_EQ(bool(object), c.answers) << c.file << " flags " << c.flags;
+        if (!object) {
+            EXPECT_NE(lastError().code, 0);
+            continue;
+        }
+        const std::string xml = object->getXml();
+        const MovieInfo info = readInfo(xml.c_str());
+        EXPECT_NEAR(info.audioDuration, c.audioSeconds, 0.05) << c.file << ": " << xml;
+        EXPECT_EQ(xml.find("<video") != std::string::npos, c.video) << xml;
+        EXPECT_EQ(xml.find("decodeinfo-video") != std::string::npos, c.video) << xml;
+        if (!c.video) {
+            EXPECT_EQ(object->renderPicture(64, 64), nullptr) << c.file;
+        }
+    }
+}
+
+TEST(KestrelMediaInfo, HeaderlessVbrMp3IsOnlyGuessedByTheDemuxer)
+{
+    // Guards the fixture: without the engine's packet scan its duration would come from the bit rate.
+    AVFormatContext* raw = nullptr;
+    ASSERT_EQ(avformat_open_input(&raw, fixture("vbr-noheader.mp3").c_str(), nullptr, nullptr), 0);
+    kestrel::media::AvInputPtr format(raw);
+    ASSERT_GE(avformat_find_stream_info(format.get(), nullptr), 0);
+    EXPECT_EQ(format->duration_estimation_method, AVFMT_DURATION_FROM_BITRATE);
+}
+
+TEST(KestrelMediaInfo, SinkAnsweringMinusOneStopsTheProbe)
+{
+    for (int stopAt : {1, 2}) {
+        CProgress progress(stopAt);
+        const std::string path = fixture("square.mp4");
+        KestrelMediaInfoRequest r = mediaRequest(path, 0, 64, 64, &progress);
+        EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr) << "stop at report " << stopAt;
+        EXPECT_EQ(lastError().code, KESTREL_ERR_ABORTED);
+        EXPECT_EQ(static_cast<int>(progress.reports.size()), stopAt);
+        EXPECT_EQ(progress.ends, 1);
+    }
+}
+
+TEST(KestrelMediaInfo, PictureShowsTheFirstFrameAtTheSizeAskedFor)
+{
+    for (int asked : {64, 0}) { // decoded with the request, or only when the picture is asked for
+        const std::string path = fixture("square.mp4");
+        KestrelMediaInfoRequest r = mediaRequest(path, 1, asked, asked);
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        ASSERT_TRUE(object) << lastError().message;
+        EXPECT_EQ(object->renderPicture(0, 64), nullptr);
+        EXPECT_EQ(object->renderPicture(64, -1), nullptr);
+        const KestrelImage* small = object->renderPicture(64, 64);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->width, 64);
+        EXPECT_EQ(small->height, 64);
+        EXPECT_GE(small->stride, 64 * 4);
+        EXPECT_EQ(frameCodeEnlarged(*small, 2), 0);
+        EXPECT_EQ(small->bgra[3], 255); // opaque
+        const KestrelImage* full = object->renderPicture(128, 128);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(frameCodeEnlarged(*full, 1), 0);
+    }
+}
+
+TEST(KestrelMediaInfo, UnreadableFilesGiveNoInformationAndAreRecorded)
+{
+    const std::string text = fixture("notes.txt");
+    const std::string folder = std::filesystem::path(text).parent_path();
+    // A file URI with an escaped blank names the file too.
+    const std::string spaced = folder + "/a b.wav";
+    std::filesystem::copy_file(fixture("tone.wav"), spaced, std::filesystem::copy_options::overwrite_existing);
+    const std::string uri = "file://" + folder + "/a%20b.wav";
+    struct Case
+    {
+        std::string path;
+        int code; // 0: answers
+        const char* result;
+    };
+    const Case cases[] = {
+        {folder + "/missing.mp4", KESTREL_ERR_FILE_NOT_FOUND, "error"},
+        {"relative/clip.mp4", KESTREL_ERR_FILE_NOT_FOUND, "error"},
+        {folder, KESTREL_ERR_FILE_NOT_FOUND, "error"},
+        {text, KESTREL_ERR_UNSUPPORTED_FORMAT, "error"},
+        {uri, 0, "ok"},
+    };
+    for (const Case& c : cases) {
+        KestrelMediaInfoRequest r = mediaRequest(c.path);
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        EXPECT_EQ(bool(object), c.code == 0) << c.path;
+        EXPECT_EQ(lastError().code, c.code) << c.path;
+    }
+    TiXmlDocument store;
+    store.Parse(Kestrel(getDecodeInfoStoreXMLDebugInfo)(0));
+    ASSERT_FALSE(store.Error());
+    std::map<std::string, std::string> results;
+    for (const TiXmlElement* e = store.RootElement()->FirstChildElement("file"); e; e = e->NextSiblingElement("file"))
+        results[e->Attribute("uri")] = std::string(e->Attribute("result")) + " " + e->Attribute("audiodecoder");
+    for (const Case& c : cases)
+        EXPECT_EQ(results[c.path], std::string(c.result) + (c.code == 0 ? " zvk.avdecoder" : " ")) << c.path;
+}
+
+} // namespace
