@@ -2,6 +2,8 @@
 // handler: every engine library links this one, so each line finds the context that caused it.
 #include "engine/nvx/log_routing.h"
 
+#include "engine/media/media_log.h"
+
 #include <FreeImage.h>
 extern "C" {
 #include <libavutil/log.h>
@@ -103,14 +105,9 @@ void avLogCallback(void* avcl, int level, const char* fmt, va_list vl)
         // FFmpeg writes a line in pieces; collect them per thread.
         thread_local std::string pending;
         thread_local int printPrefix = 1;
-        char piece[2048];
-        av_log_format_line2(avcl, level, fmt, vl, piece, sizeof piece, &printPrefix);
-        pending += piece;
-        if (pending.empty() || pending.back() != '\n')
-            return;
-        pending.pop_back();
         std::string line;
-        line.swap(pending);
+        if (!kestrel::media::formatAvLogLine(avcl, level, fmt, vl, &printPrefix, pending, line))
+            return;
         if (nvx_context* current = tlsLogContext) {
             writeLine(current, fromAvLevel(level), line);
         } else if (nvx_context* ctx = avcl ? boundContext(avcl) : nullptr) {
@@ -127,10 +124,7 @@ void avLogCallback(void* avcl, int level, const char* fmt, va_list vl)
 void freeImageMessage(FREE_IMAGE_FORMAT fif, const char* message)
 {
     try {
-        const char* format = fif != FIF_UNKNOWN ? FreeImage_GetFormatFromFIF(fif) : nullptr;
-        std::string line = std::string("FreeImage") + (format ? std::string(" (") + format + ")" : "") + ": " +
-                           (message ? message : "");
-        writeLine(tlsLogContext, NVX_LOG_WARNING, line);
+        writeLine(tlsLogContext, NVX_LOG_WARNING, kestrel::media::formatFreeImageMessage(fif, message));
     } catch (...) {
     }
 }
