@@ -1,6 +1,6 @@
 #include "framework/platform/mutex.h"
 
-#include "framework/core/object/interim_error.h"
+#include "framework/core/error/error.h"
 
 #include <cerrno>
 #include <chrono>
@@ -57,7 +57,7 @@ std::string lockFolder()
     ::mkdir(folder.c_str(), 0700);
     // Someone else's folder, or a link planted in its place, must not hold our locks.
     if (!isOwnFolder(folder))
-        throwInterimError("The lock folder " + folder + " is not a private folder of this user.");
+        throw CError(String("The lock folder " + folder + " is not a private folder of this user."), String::null());
     return folder;
 }
 
@@ -125,7 +125,7 @@ CGlobalMutexImpl::CGlobalMutexImpl(const String& name) : m_name(name)
     auto shared = std::make_shared<Shared>();
     shared->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (shared->fd < 0)
-        throwInterimError("Error createing global mutex " + name.str());
+        throw CException(String("Error createing global mutex ") + name, String::null());
     entry = shared;
     m_shared = std::move(shared);
 }
@@ -135,7 +135,7 @@ CGlobalMutexImpl::~CGlobalMutexImpl() = default;
 void CGlobalMutexImpl::lock()
 {
     if (!tryLock(-1))
-        throwInterimError("Error locking global mutex " + m_name.str());
+        throw CException(String("Error locking global mutex ") + m_name, String::null());
 }
 
 bool CGlobalMutexImpl::tryLock(std::int32_t timeout)

@@ -5,6 +5,7 @@
 #include "framework/platform/platform.h"
 #include "framework/platform/signal.h"
 #include "framework/platform/thread.h"
+#include "framework/platform/thread_local_storage.h"
 
 namespace peru::win32 {
 
@@ -22,6 +23,8 @@ void registerPlatformServices()
         return;
     creators.threadManager = &createService<CThreadManager, IThreadManager>;
     creators.signalFactory = &createService<CSignalFactory, ISignalFactory>;
+    creators.threadLocalStorageFactory =
+        &createService<CSimpleThreadLocalStorageFactory, ISimpleThreadLocalStorageFactory>;
     creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
     // Before main and before any second thread, as the singletons expect.
     getSingletonMutex();

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "framework/core/object/interim_error.h"
+#include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 
 namespace peru::win32 {
@@ -32,7 +32,7 @@ CThreadImpl::CThreadImpl(const TThreadFunction& function) : m_function(function)
         release();
         char buffer[256];
         const char* text = strerror_r(error, buffer, sizeof(buffer));
-        throwInterimError(std::string("Error creating thread (") + text + ").");
+        throw CError(String(std::string("Error creating thread (") + text + ")."), String::null());
     }
     // The thread's id, so that priorities reach it from here on.
     m_started.wait(kWaitInfinite);
@@ -90,7 +90,7 @@ bool CThreadImpl::setPriority(std::int32_t level)
     // Raising a priority needs rights a user normally lacks; that is not an error.
     if ((errno == EACCES || errno == EPERM) && nice < 0)
         return true;
-    throwInterimError("Error setting thread priority");
+    throw CError("Error setting thread priority", String::null());
 }
 
 void CThreadManager::createThread(P<IThread>& out, const TThreadFunction& function)

@@ -1,7 +1,9 @@
 #include "framework/core/object/services.h"
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/thread/thread.h"
+#include "framework/core/thread/thread_local_storage.h"
 
 namespace peru {
 
@@ -16,7 +18,7 @@ template <class T> void createRegistered(P<T>& out, void (*creator)(P<T>&), cons
 {
     out.reset();
     if (!creator)
-        throwInterimError(std::string("No creator is registered for the ") + service + ".");
+        throw CError(String("No creator is registered for the ") + service + ".", String::null());
     creator(out);
 }
 } // namespace
@@ -36,6 +38,11 @@ void createSignalFactory(P<ISignalFactory>& out)
     createRegistered(out, serviceCreators().signalFactory, "signal factory");
 }
 
+void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out)
+{
+    createRegistered(out, serviceCreators().threadLocalStorageFactory, "thread-local storage factory");
+}
+
 P<IThreadManager>& getThreadManager()
 {
     return singletonInstance<IThreadManager, &createThreadManager>();
@@ -50,6 +57,11 @@ P<IMutexFactory>& getMutexFactory()
 P<ISignalFactory>& getSignalFactory()
 {
     return singletonInstance<ISignalFactory, &createSignalFactory>();
+}
+
+P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory()
+{
+    return singletonInstance<ISimpleThreadLocalStorageFactory, &createThreadLocalStorageFactory>();
 }
 
 } // namespace peru

@@ -1,7 +1,6 @@
 #pragma once
 // The accessors of the process-wide services and the table of their creators. The core only
 // declares the services; the platform layer fills the table at start-up.
-#include "framework/core/object/interim_error.h"
 #include "framework/core/object/object.h"
 
 namespace peru {
@@ -9,6 +8,7 @@ namespace peru {
 struct IThreadManager;
 struct IMutexFactory;
 struct ISignalFactory;
+struct ISimpleThreadLocalStorageFactory;
 
 // The creators the platform layer registers. A service whose creator is missing cannot be
 // created; its accessor raises.
@@ -17,6 +17,7 @@ struct ServiceCreators
     void (*threadManager)(P<IThreadManager>& out) = nullptr;
     void (*mutexFactory)(P<IMutexFactory>& out) = nullptr;
     void (*signalFactory)(P<ISignalFactory>& out) = nullptr;
+    void (*threadLocalStorageFactory)(P<ISimpleThreadLocalStorageFactory>& out) = nullptr;
 };
 
 // The table itself; fill it before any service is first asked for.
@@ -27,10 +28,12 @@ ServiceCreators& serviceCreators();
 P<IThreadManager>& getThreadManager();
 P<IMutexFactory>& getMutexFactory();
 P<ISignalFactory>& getSignalFactory();
+P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory();
 
 // The creators, following the creator convention; they forward to the registered ones.
 void createThreadManager(P<IThreadManager>& out);
 void createMutexFactory(P<IMutexFactory>& out);
 void createSignalFactory(P<ISignalFactory>& out);
+void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out);
 
 } // namespace peru

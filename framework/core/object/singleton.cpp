@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/thread/thread.h"
 
@@ -86,7 +87,7 @@ void createMutex(P<IMutex>& out)
     out.reset();
     P<IMutexFactory>& factory = getMutexFactory();
     if (!factory)
-        throwInterimError("The mutex factory is no longer available.");
+        throw CError("The mutex factory is no longer available.", String::null());
     factory->createMutex(out);
 }
 

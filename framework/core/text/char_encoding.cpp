@@ -2,12 +2,10 @@
 
 #include <cstring>
 
+#include "framework/core/error/error.h"
 #include "framework/core/text/utf8_kernels.h"
 
 namespace peru {
-
-// Raises the method-not-implemented error without method, object or class.
-[[noreturn]] void throwMethodNotImplemented();
 
 namespace {
 

@@ -4,10 +4,9 @@
 #include <new>
 #include <typeinfo>
 
-namespace peru {
+#include "framework/core/error/error.h"
 
-// Raises the method-not-implemented error without method, object or class.
-[[noreturn]] void throwMethodNotImplemented();
+namespace peru {
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 
 namespace peru {
@@ -26,7 +27,7 @@ void createSignal(P<ISignal>& out)
     out.reset();
     P<ISignalFactory>& factory = getSignalFactory();
     if (!factory)
-        throwInterimError("The signal factory is no longer available.");
+        throw CError("The signal factory is no longer available.", String::null());
     factory->createSignal(out);
 }
 
