@@ -2,6 +2,7 @@
 
 #include "framework/core/object/singleton.h"
 #include "framework/platform/mutex.h"
+#include "framework/platform/pathes.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/signal.h"
 #include "framework/platform/thread.h"
@@ -25,6 +26,7 @@ void registerPlatformServices()
     creators.signalFactory = &createService<CSignalFactory, ISignalFactory>;
     creators.threadLocalStorageFactory =
         &createService<CSimpleThreadLocalStorageFactory, ISimpleThreadLocalStorageFactory>;
+    creators.pathes = &createService<CPathes, IPathes>;
     creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
     // Before main and before any second thread, as the singletons expect.
     getSingletonMutex();

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "framework/core/error/uri_interface.h"
+#include "framework/core/io/uri.h"
 
 namespace peru {
 

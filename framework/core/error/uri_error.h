@@ -2,7 +2,7 @@
 // Errors about a URI. Each keeps its own copy of the URI, so the caller's object may change or
 // die; texts show the URI through the error hooks (the native path of a local file).
 #include "framework/core/error/error.h"
-#include "framework/core/error/uri_interface.h"
+#include "framework/core/io/uri.h"
 
 namespace peru {
 

@@ -1,6 +1,8 @@
 #include "framework/core/object/services.h"
 
 #include "framework/core/error/error.h"
+#include "framework/core/io/pathes.h"
+#include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/thread/thread_local_storage.h"
@@ -43,6 +45,11 @@ void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out)
     createRegistered(out, serviceCreators().threadLocalStorageFactory, "thread-local storage factory");
 }
 
+void createPathes(P<IPathes>& out)
+{
+    createRegistered(out, serviceCreators().pathes, "path service");
+}
+
 P<IThreadManager>& getThreadManager()
 {
     return singletonInstance<IThreadManager, &createThreadManager>();
@@ -62,6 +69,16 @@ P<ISignalFactory>& getSignalFactory()
 P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory()
 {
     return singletonInstance<ISimpleThreadLocalStorageFactory, &createThreadLocalStorageFactory>();
+}
+
+P<IStringLocalizer>& getStringLocalizer()
+{
+    return singletonInstance<IStringLocalizer, &createStringLocalizer>();
+}
+
+P<IPathes>& getPathes()
+{
+    return singletonInstance<IPathes, &createPathes>();
 }
 
 } // namespace peru

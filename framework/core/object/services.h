@@ -9,6 +9,8 @@ struct IThreadManager;
 struct IMutexFactory;
 struct ISignalFactory;
 struct ISimpleThreadLocalStorageFactory;
+struct IStringLocalizer;
+struct IPathes;
 
 // The creators the platform layer registers. A service whose creator is missing cannot be
 // created; its accessor raises.
@@ -18,6 +20,7 @@ struct ServiceCreators
     void (*mutexFactory)(P<IMutexFactory>& out) = nullptr;
     void (*signalFactory)(P<ISignalFactory>& out) = nullptr;
     void (*threadLocalStorageFactory)(P<ISimpleThreadLocalStorageFactory>& out) = nullptr;
+    void (*pathes)(P<IPathes>& out) = nullptr;
 };
 
 // The table itself; fill it before any service is first asked for.
@@ -29,11 +32,15 @@ P<IThreadManager>& getThreadManager();
 P<IMutexFactory>& getMutexFactory();
 P<ISignalFactory>& getSignalFactory();
 P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory();
+// The core's own service; its creation routes the error texts through it.
+P<IStringLocalizer>& getStringLocalizer();
+P<IPathes>& getPathes();
 
 // The creators, following the creator convention; they forward to the registered ones.
 void createThreadManager(P<IThreadManager>& out);
 void createMutexFactory(P<IMutexFactory>& out);
 void createSignalFactory(P<ISignalFactory>& out);
 void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out);
+void createPathes(P<IPathes>& out);
 
 } // namespace peru

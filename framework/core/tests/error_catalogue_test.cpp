@@ -18,22 +18,13 @@ using peru::CException;
 using peru::P;
 using peru::String;
 
-class CFakeURI : public peru::CObject, public peru::IURI
-{
-public:
-    explicit CFakeURI(std::string text) : m_text(std::move(text)) {}
-    String toString() const override { return String(m_text); }
-    P<peru::IURI> clone() const override { return peru::adoptPtr<peru::IURI>(new CFakeURI(m_text)); }
-    std::string m_text;
-};
-
 class CThing : public peru::CObject
 {
 };
 
 P<peru::IURI> uri(const char* text)
 {
-    return peru::adoptPtr<peru::IURI>(new CFakeURI(text));
+    return peru::parseURI(text);
 }
 
 struct Case
@@ -142,17 +133,18 @@ TEST(ErrorCatalogueTest, NullAndEmptyTextsDiffer)
 
 TEST(ErrorCatalogueTest, UriErrorKeepsItsOwnCopyOfTheUri)
 {
-    P<peru::IURI> given = uri("file:///home/u/a.jpg");
+    P<peru::IURI> given = uri("u/a.jpg");
     const peru::CFileNotFoundError error(given);
-    static_cast<CFakeURI*>(given.get())->m_text = "file:///changed";
+    given->resolve(*uri("file:///changed/"));
+    ASSERT_EQ(given->toString().str(), "file:///changed/u/a.jpg");
     P<peru::IURI> kept = error.getURI();
     ASSERT_TRUE(kept);
     EXPECT_NE(kept.get(), given.get());
-    EXPECT_EQ(kept->toString().str(), "file:///home/u/a.jpg");
+    EXPECT_EQ(kept->toString().str(), "u/a.jpg");
     P<CException> copy = error.clone();
     auto* copied = dynamic_cast<peru::CFileNotFoundError*>(copy.get());
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->getURI()->toString().str(), "file:///home/u/a.jpg");
+    EXPECT_EQ(copied->getURI()->toString().str(), "u/a.jpg");
     EXPECT_FALSE(peru::CFileNotFoundError().getURI());
 }
 
