@@ -1,9 +1,38 @@
-// Entry point of the zvk_ffmpeg05 module. Its nodes are not built yet: loading it reports that instead of
-// registering plug-ins that cannot work.
-#include "engine/include/nvx.h"
+// Entry point of the zvk_ffmpeg05 module: converters, the encoder and the multiplexer.
+#include "engine/nvx_ffmpeg/nodes.h"
+#include "engine/nvx_ffmpeg/support.h"
+
+namespace {
+
+struct LogSinkInstaller
+{
+    LogSinkInstaller() { zvk::installMediaLogSink(); }
+} g_logSink;
+
+} // namespace
 
 extern "C" int32_t nvx_moduleInit(NVXContext ctx) noexcept
 {
-    nvx_setLastError(ctx, "zvk_ffmpeg05: not implemented");
-    return 0;
+    static constexpr struct
+    {
+        const char* name;
+        NVXCreateNodeFn create;
+    } kPlugins[] = {
+        {"ffmpeg05.imageconverter", zvk::createImageConverter},
+        {"ffmpeg05.imageresizer", zvk::createImageResizer},
+        {"ffmpeg05.audioconvert", zvk::createAudioConverter},
+        {"ffmpeg05.encoder", zvk::createEncoder},
+        {"ffmpeg05.muxxer", zvk::createMuxer},
+    };
+    for (const auto& p : kPlugins) {
+        NVXPlugin plugin = nvx_newPlugin(ctx, p.name);
+        if (!plugin)
+            return 0;
+        nvx_pluginSetCreateNodeCallback(plugin, p.create);
+        const int32_t added = nvx_addPlugin(ctx, plugin);
+        nvx_release(plugin);
+        if (!added)
+            return 0;
+    }
+    return 1;
 }

@@ -1,0 +1,380 @@
+#include "engine/nvx_ffmpeg/support.h"
+
+#include "engine/media/media_log.h"
+
+#include <cstring>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace zvk {
+
+namespace {
+
+void mediaSink(int level, const char* line)
+{
+    if (level > kestrel::media::LOG_INFO)
+        return;
+    // The context of the graph step (or codec thread) that runs us; without one the process sink takes it.
+    NVXContext current = nvx_setThreadLogContext(nullptr);
+    nvx_setThreadLogContext(current);
+    nvx_logWrite(current,
+                 level <= kestrel::media::LOG_ERROR     ? NVX_LOG_ERROR
+                 : level <= kestrel::media::LOG_WARNING ? NVX_LOG_WARNING
+                                                        : NVX_LOG_INFO,
+                 "%s", line);
+}
+
+NVXTable lookup(NVXGraph graph, NVXId outPort, const char* key)
+{
+    NVXValue v = nullptr;
+    if (!nvx_portFindDownstreamFormat(graph, outPort, key, &v) || !v)
+        return nullptr;
+    NVXTable probe = nvx_newTable(nvx_objectGetContext(graph));
+    if (probe && !nvx_tableSet(probe, key, v)) {
+        nvx_release(probe);
+        return nullptr;
+    }
+    return probe;
+}
+
+void releaseTable(void* opaque, uint8_t*)
+{
+    nvx_release(opaque);
+}
+
+std::string planeKey(const char* prefix, const char* base, int plane)
+{
+    std::string key = std::string(prefix) + base;
+    if (plane > 0)
+        key += "." + std::to_string(plane);
+    return key;
+}
+
+bool startsWith(const char* s, std::string_view prefix)
+{
+    return std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+void installMediaLogSink()
+{
+    kestrel::media::setMediaLogSink(mediaSink);
+}
+
+std::optional<std::string> downstreamString(NVXGraph graph, NVXId outPort, const char* key)
+{
+    NVXTable probe = lookup(graph, outPort, key);
+    std::optional<std::string> out;
+    if (const char* s = probe ? nvx_tableGetString(probe, key) : nullptr)
+        out = s;
+    nvx_release(probe);
+    return out;
+}
+
+std::optional<int64_t> downstreamInt(NVXGraph graph, NVXId outPort, const char* key)
+{
+    NVXTable probe = lookup(graph, outPort, key);
+    std::optional<int64_t> out;
+    int64_t v = 0;
+    if (probe && nvx_tableGetInt(probe, key, &v))
+        out = v;
+    nvx_release(probe);
+    return out;
+}
+
+bool downstreamFract(NVXGraph graph, NVXId outPort, const char* key, int64_t& num, int64_t& den)
+{
+    NVXTable probe = lookup(graph, outPort, key);
+    const bool ok = probe && tableFract(probe, key, num, den);
+    nvx_release(probe);
+    return ok;
+}
+
+bool isEndOfStream(NVXTable t)
+{
+    int64_t eos = 0;
+    return nvx_tableGetInt(t, "endofstream", &eos) && eos;
+}
+
+NVXTable newEndOfStream(NVXContext ctx, const char* mediaType)
+{
+    NVXTable t = nvx_newTable(ctx);
+    if (t && !(nvx_tableSetInt(t, "endofstream", 1) && nvx_tableSetString(t, "mediatype", mediaType))) {
+        nvx_release(t);
+        return nullptr;
+    }
+    return t;
+}
+
+int64_t tableInt(NVXTable t, const char* key, int64_t fallback)
+{
+    int64_t v = 0;
+    return nvx_tableGetInt(t, key, &v) ? v : fallback;
+}
+
+double tableDouble(NVXTable t, const char* key, double fallback)
+{
+    double v = 0;
+    return nvx_tableGetDouble(t, key, &v) ? v : fallback;
+}
+
+bool tableFract(NVXTable t, const char* key, int64_t& num, int64_t& den)
+{
+    int64_t whole = 0, n = 0, d = 0;
+    if (!nvx_tableGetFract(t, key, &whole, &n, &d) || d <= 0 || whole * d + n <= 0)
+        return false;
+    num = whole * d + n;
+    den = d;
+    return true;
+}
+
+NVXTable streamTableOf(NVXList formats)
+{
+    auto* t = formats ? static_cast<NVXTable>(nvx_listGetAt(formats, 0)) : nullptr;
+    if (!t)
+        return nullptr;
+    if (NVXTable inner = nvx_tableGetTable(t, "contentdescription"))
+        return inner;
+    return t;
+}
+
+AVPixelFormat pixelFormatOf(const char* name)
+{
+    if (!name)
+        return AV_PIX_FMT_NONE;
+    if (std::strcmp(name, "rgb.interleaved") == 0)
+        return AV_PIX_FMT_BGRA;
+    return av_get_pix_fmt(name);
+}
+
+const char* pixelFormatName(AVPixelFormat format)
+{
+    return format == AV_PIX_FMT_BGRA ? "rgb.interleaved" : av_get_pix_fmt_name(format);
+}
+
+AVSampleFormat sampleFormatOf(const char* name)
+{
+    if (!name)
+        return AV_SAMPLE_FMT_NONE;
+    if (std::strcmp(name, "pcm.s16") == 0)
+        return AV_SAMPLE_FMT_S16;
+    return av_get_sample_fmt(name);
+}
+
+const char* sampleFormatName(AVSampleFormat format)
+{
+    return format == AV_SAMPLE_FMT_S16 ? "pcm.s16" : av_get_sample_fmt_name(format);
+}
+
+kestrel::media::ColorInfo tableColor(NVXTable t, AVPixelFormat format, int width, int height)
+{
+    using namespace kestrel::media;
+    ColorInfo c;
+    const char* space = nvx_tableGetString(t, "colorspace");
+    const char* range = nvx_tableGetString(t, "colorrange");
+    c.matrix = space && std::strcmp(space, "bt709") == 0   ? EColorMatrix::Bt709
+               : space && std::strcmp(space, "bt601") == 0 ? EColorMatrix::Bt601
+                                                           : matrixForSize(width, height);
+    if (withoutJpegRange(format) != format || (range && std::strcmp(range, "full") == 0))
+        c.range = EColorRange::Full;
+    else
+        c.range = EColorRange::Limited;
+    return c;
+}
+
+kestrel::media::AvFramePtr frameFromTable(NVXTable t, const char* prefix, AVPixelFormat format, int width, int height)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || width <= 0 || height <= 0)
+        return nullptr;
+    kestrel::media::AvFramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    const int planes = av_pix_fmt_count_planes(format);
+    for (int i = 0; i < planes; ++i) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        int64_t stride = 0;
+        if (!nvx_tableGetData(t, planeKey(prefix, "data", i).c_str(), &data, &size) ||
+            !nvx_tableGetInt(t, planeKey(prefix, "linedelta", i).c_str(), &stride) || stride <= 0)
+            return nullptr;
+        const int rows = i == 0 || (desc->flags & AV_PIX_FMT_FLAG_RGB) ? height : -((-height) >> desc->log2_chroma_h);
+        const int64_t minStride = av_image_get_linesize(format, width, i);
+        if (stride < minStride || static_cast<uint64_t>(stride) * (rows - 1) + minStride > size)
+            return nullptr;
+        frame->data[i] = const_cast<uint8_t*>(data);
+        frame->linesize[i] = static_cast<int>(stride);
+    }
+    nvx_addRef(t);
+    frame->buf[0] = av_buffer_create(frame->data[0], 1, releaseTable, t, AV_BUFFER_FLAG_READONLY);
+    if (!frame->buf[0]) {
+        nvx_release(t);
+        return nullptr;
+    }
+    return frame;
+}
+
+kestrel::media::AvFramePtr audioFrameFromTable(NVXTable t, AVSampleFormat format, int rate, int channels)
+{
+    const int64_t samples = tableInt(t, "samples", 0);
+    if (samples <= 0 || channels <= 0 || channels > AV_NUM_DATA_POINTERS)
+        return nullptr;
+    kestrel::media::AvFramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = format;
+    frame->sample_rate = rate;
+    frame->nb_samples = static_cast<int>(samples);
+    av_channel_layout_default(&frame->ch_layout, channels);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const size_t planeBytes = static_cast<size_t>(samples) * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    for (int i = 0; i < (planar ? channels : 1); ++i) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!nvx_tableGetData(t, planeKey("", "data", i).c_str(), &data, &size) || size < planeBytes)
+            return nullptr;
+        frame->data[i] = const_cast<uint8_t*>(data);
+        frame->linesize[i] = static_cast<int>(planeBytes);
+    }
+    frame->extended_data = frame->data;
+    nvx_addRef(t);
+    frame->buf[0] = av_buffer_create(frame->data[0], 1, releaseTable, t, AV_BUFFER_FLAG_READONLY);
+    if (!frame->buf[0]) {
+        nvx_release(t);
+        return nullptr;
+    }
+    return frame;
+}
+
+void stripAlt(NVXTable t)
+{
+    std::vector<std::string> keys;
+    for (int32_t i = 0, n = nvx_tableGetKeyCount(t); i < n; ++i)
+        if (const char* k = nvx_tableGetKeyAt(t, i); k && startsWith(k, "alt."))
+            keys.emplace_back(k);
+    for (const std::string& k : keys)
+        nvx_tableRemove(t, k.c_str());
+}
+
+void stripPlanes(NVXTable t)
+{
+    std::vector<std::string> keys;
+    for (int32_t i = 0, n = nvx_tableGetKeyCount(t); i < n; ++i)
+        if (const char* k = nvx_tableGetKeyAt(t, i);
+            k && (startsWith(k, "alt.") || startsWith(k, "data") || startsWith(k, "linedelta")))
+            keys.emplace_back(k);
+    for (const std::string& k : keys)
+        nvx_tableRemove(t, k.c_str());
+}
+
+NVXTable newVideoTable(NVXContext ctx, NVXTable meta, AVPixelFormat format, int width, int height, uint8_t* planes[4],
+                       int strides[4])
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc)
+        return nullptr;
+    NVXTable t = meta ? nvx_tableClone(meta) : nvx_newTable(ctx);
+    if (!t)
+        return nullptr;
+    stripPlanes(t);
+    bool ok = nvx_tableSetString(t, "mediatype", "video") && nvx_tableSetString(t, "format", pixelFormatName(format)) &&
+              nvx_tableSetInt(t, "width", width) && nvx_tableSetInt(t, "height", height) &&
+              nvx_tableSetInt(t, "firstlineoffset", 0);
+    if (format == AV_PIX_FMT_BGRA)
+        ok = ok && nvx_tableSetInt(t, "bitsperpixel", 32) && nvx_tableSetInt(t, "rgb.offset.r", 16) &&
+             nvx_tableSetInt(t, "rgb.offset.g", 8) && nvx_tableSetInt(t, "rgb.offset.b", 0);
+    const int count = av_pix_fmt_count_planes(format);
+    for (int i = 0; ok && i < 4; ++i) {
+        planes[i] = nullptr;
+        strides[i] = 0;
+        if (i >= count)
+            continue;
+        const int rows = i == 0 || (desc->flags & AV_PIX_FMT_FLAG_RGB) ? height : -((-height) >> desc->log2_chroma_h);
+        const int stride = FFALIGN(av_image_get_linesize(format, width, i), 64);
+        // A spare row lets vector loops read past the last pixel.
+        NVXData data = nvx_newData(ctx, static_cast<size_t>(stride) * (rows + 1));
+        ok = data && nvx_tableSetData(t, planeKey("", "data", i).c_str(), data) &&
+             nvx_tableSetInt(t, planeKey("", "linedelta", i).c_str(), stride);
+        if (ok) {
+            planes[i] = nvx_dataGetPointer(data);
+            strides[i] = stride;
+        }
+        nvx_release(data);
+    }
+    if (!ok) {
+        nvx_release(t);
+        return nullptr;
+    }
+    return t;
+}
+
+const char* ffmpegEncoderFor(const char* codecName)
+{
+    static constexpr struct
+    {
+        const char* codec;
+        const char* encoder;
+    } kMap[] = {
+        {"mpeg1.video", "mpeg1video"}, {"mpeg2.video", "mpeg2video"}, {"mpeg4.video", "mpeg4"},
+        {"h264.video", "libx264"},     {"mp2.audio", "mp2"},          {"mp3.audio", "libmp3lame"},
+        {"ac3.audio", "ac3"},          {"lpcm.audio", "pcm_bluray"},  {"wmv2.video", "wmv2"},
+        {"wma2.audio", "wmav2"},
+    };
+    if (!codecName)
+        return nullptr;
+    for (const auto& e : kMap)
+        if (std::strcmp(e.codec, codecName) == 0)
+            return e.encoder;
+    return nullptr;
+}
+
+} // namespace zvk
+
+namespace zvk {
+
+std::string pathFromUri(const char* uri)
+{
+    std::string s = uri ? uri : "";
+    if (s.size() < 5 || strncasecmp(s.c_str(), "file:", 5) != 0)
+        return s;
+    std::string rest = s.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+        rest.erase(0, 2);
+        if (strncasecmp(rest.c_str(), "localhost/", 10) == 0)
+            rest.erase(0, 9);
+    }
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        int hi, lo;
+        if (rest[i] == '%' && i + 2 < rest.size() && (hi = hex(rest[i + 1])) >= 0 && (lo = hex(rest[i + 2])) >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += rest[i];
+        }
+    }
+    return out;
+}
+
+int64_t audioBitRate(int64_t value)
+{
+    return value > 0 && value < 8000 ? value * 1000 : value;
+}
+
+} // namespace zvk

@@ -1,0 +1,236 @@
+// The converters of zvk_ffmpeg05 fed by the test source module, with their targets negotiated from downstream.
+#include "engine/nvx_ffmpeg/tests/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using probe::connect;
+
+NVXTable table(NVXContext ctx)
+{
+    return nvx_newTable(ctx);
+}
+
+int64_t getInt(NVXTable t, const char* key)
+{
+    int64_t v = -1;
+    nvx_tableGetInt(t, key, &v);
+    return v;
+}
+
+const char* getString(NVXTable t, const char* key)
+{
+    const char* s = nvx_tableGetString(t, key);
+    return s ? s : "";
+}
+
+uint8_t sampleAt(NVXTable t, const char* key, const char* strideKey, int x, int y)
+{
+    const uint8_t* p = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(nvx_tableGetData(t, key, &p, &size), 1) << key;
+    return p ? p[static_cast<size_t>(getInt(t, strideKey)) * y + x] : 0;
+}
+
+struct Graph
+{
+    probe::Engine engine;
+    NVXGraph g = nvx_newGraph(engine.ctx, 0);
+    ~Graph() { nvx_release(g); }
+    NVXId make(const char* plugin)
+    {
+        const NVXId id = nvx_graphDirectCreateNode(g, plugin, 0);
+        EXPECT_NE(id, 0u) << plugin << ": " << probe::lastError(engine.ctx);
+        return id;
+    }
+    NVXId animation(int w, int h, int64_t fps, double length, uint32_t color, bool alt)
+    {
+        const NVXId id = make("test.animation");
+        NVXTable s = table(engine.ctx);
+        nvx_tableSetInt(s, "width", w);
+        nvx_tableSetInt(s, "height", h);
+        nvx_tableSetFract(s, "framerate", 0, fps, 1);
+        nvx_tableSetDouble(s, "length", length);
+        nvx_tableSetInt(s, "color", color);
+        nvx_tableSetInt(s, "alt", alt ? 1 : 0);
+        probe::settings(g, id, s);
+        nvx_release(s);
+        return id;
+    }
+};
+
+TEST(FfmpegConverters, ChainDeliversTheSinksFormatSizeAndRateOnTheGrid)
+{
+    Graph t;
+    const NVXId source = t.animation(720, 576, 30, 2.0, 0x2040C0, true);
+    const NVXId conv = t.make("ffmpeg05.imageconverter");
+    const NVXId resize = t.make("ffmpeg05.imageresizer");
+    const NVXId frc = t.make("framerateconvert");
+    NVXTable want = table(t.engine.ctx);
+    nvx_tableSetString(want, "format", "yuv420p");
+    nvx_tableSetInt(want, "width", 352);
+    nvx_tableSetInt(want, "height", 288);
+    nvx_tableSetFract(want, "framerate", 0, 25, 1);
+    probe::Sink sink(t.g, "sink", want);
+    nvx_release(want);
+    connect(t.g, source, "kestrel.animation.out", conv, "ffmpeg05.imageconvert.in");
+    connect(t.g, conv, "ffmpeg05.imageconvert.out", resize, "ffmpeg05.imageresize.in");
+    connect(t.g, resize, "ffmpeg05.imageresize.out", frc, "framerateconvert.in");
+    connect(t.g, frc, "framerateconvert.out", sink.node, "sink.in");
+    ASSERT_TRUE(probe::run(t.g, 10000)) << probe::lastError(t.engine.ctx);
+
+    ASSERT_EQ(sink.tables.size(), 50u);
+    for (size_t n = 0; n < sink.tables.size(); ++n) {
+        NVXTable f = sink.tables[n];
+        SCOPED_TRACE(n);
+        EXPECT_STREQ(getString(f, "format"), "yuv420p");
+        EXPECT_EQ(getInt(f, "width"), 352);
+        EXPECT_EQ(getInt(f, "height"), 288);
+        EXPECT_EQ(getInt(f, "frameindex"), static_cast<int64_t>(n));
+        double time = -1, par = 0;
+        nvx_tableGetDouble(f, "presentationtime", &time);
+        nvx_tableGetDouble(f, "pixelaspectratio", &par);
+        EXPECT_DOUBLE_EQ(time, static_cast<double>(n) / 25.0);
+        EXPECT_NEAR(par, (720.0 / 352.0) * (288.0 / 576.0), 1e-9);
+        EXPECT_STREQ(getString(f, "colorspace"), "bt601");
+        EXPECT_STREQ(getString(f, "colorrange"), "limited");
+        EXPECT_EQ(getInt(f, "firstlineoffset"), 0);
+        EXPECT_FALSE(nvx_tableHas(f, "alt.data")) << "the alt planes do not fit the new size";
+        int64_t whole = 0, num = 0, den = 0;
+        ASSERT_EQ(nvx_tableGetFract(f, "framerate", &whole, &num, &den), 1);
+        EXPECT_EQ(whole * den + num, 25 * den);
+    }
+}
+
+// Red (255, 0, 0) by the size rule: BT.709 from 1280 wide, BT.601 at 720 x 576, limited range; the same from
+// the pool's alt planes, from our kernel and from swscale.
+TEST(FfmpegConverters, ColourRulesHoldOnEveryPath)
+{
+    struct Case
+    {
+        int w, h;
+        bool alt;
+        const char* target;
+        int y, cb, cr;
+        const char* space;
+    };
+    const Case cases[] = {
+        {1280, 720, true, "yuv420p", 63, 102, 240, "bt709"},  {1280, 720, false, "yuv420p", 63, 102, 240, "bt709"},
+        {1280, 720, false, "yuv422p", 63, 102, 240, "bt709"}, {720, 576, true, "yuv420p", 81, 90, 240, "bt601"},
+        {720, 576, false, "yuv420p", 81, 90, 240, "bt601"},   {720, 576, false, "yuv422p", 81, 90, 240, "bt601"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.target + (c.alt ? " alt" : ""));
+        Graph t;
+        const NVXId source = t.animation(c.w, c.h, 25, 0.08, 0xFF0000, c.alt);
+        const NVXId conv = t.make("ffmpeg05.imageconverter");
+        NVXTable want = table(t.engine.ctx);
+        nvx_tableSetString(want, "format", c.target);
+        probe::Sink sink(t.g, "sink", want);
+        nvx_release(want);
+        connect(t.g, source, "kestrel.animation.out", conv, "ffmpeg05.imageconvert.in");
+        connect(t.g, conv, "ffmpeg05.imageconvert.out", sink.node, "sink.in");
+        ASSERT_TRUE(probe::run(t.g, 1000)) << probe::lastError(t.engine.ctx);
+        ASSERT_EQ(sink.tables.size(), 2u);
+        NVXTable f = sink.tables[1];
+        EXPECT_STREQ(getString(f, "format"), c.target);
+        EXPECT_STREQ(getString(f, "colorspace"), c.space);
+        EXPECT_STREQ(getString(f, "colorrange"), "limited");
+        // Far from the frame code in the top-left corner.
+        const int x = c.w / 2, y = c.h / 2;
+        EXPECT_NEAR(sampleAt(f, "data", "linedelta", x, y), c.y, 1);
+        EXPECT_NEAR(sampleAt(f, "data.1", "linedelta.1", x / 2, std::strcmp(c.target, "yuv420p") ? y : y / 2), c.cb, 1);
+        EXPECT_NEAR(sampleAt(f, "data.2", "linedelta.2", x / 2, std::strcmp(c.target, "yuv420p") ? y : y / 2), c.cr, 1);
+        EXPECT_EQ(getInt(f, "frameindex"), 1);
+    }
+}
+
+TEST(FfmpegConverters, WithoutADownstreamFormatFramesPassUnchanged)
+{
+    Graph t;
+    const NVXId source = t.animation(320, 180, 25, 0.12, 0x336699, true);
+    const NVXId conv = t.make("ffmpeg05.imageconverter");
+    const NVXId resize = t.make("ffmpeg05.imageresizer");
+    probe::Sink sink(t.g, "sink", nullptr);
+    connect(t.g, source, "kestrel.animation.out", conv, "ffmpeg05.imageconvert.in");
+    connect(t.g, conv, "ffmpeg05.imageconvert.out", resize, "ffmpeg05.imageresize.in");
+    connect(t.g, resize, "ffmpeg05.imageresize.out", sink.node, "sink.in");
+    ASSERT_TRUE(probe::run(t.g, 1000)) << probe::lastError(t.engine.ctx);
+    ASSERT_EQ(sink.tables.size(), 3u);
+    for (NVXTable f : sink.tables) {
+        EXPECT_STREQ(getString(f, "format"), "rgb.interleaved");
+        EXPECT_EQ(getInt(f, "width"), 320);
+        EXPECT_TRUE(nvx_tableHas(f, "alt.data")) << "a pass-through keeps the alt planes";
+    }
+}
+
+TEST(FfmpegConverters, AudioKeepsItsLengthExactlyAcrossRateAndLayout)
+{
+    struct Case
+    {
+        double seconds;
+        int64_t block;
+    };
+    for (const Case c : {Case{1.5, 1152}, Case{1.2345, 1152}, Case{0.7, 0}}) {
+        SCOPED_TRACE(c.seconds);
+        Graph t;
+        const NVXId source = t.make("test.audio");
+        NVXTable s = table(t.engine.ctx);
+        nvx_tableSetInt(s, "samplerate", 44100);
+        nvx_tableSetInt(s, "channels", 2);
+        nvx_tableSetDouble(s, "length", c.seconds);
+        nvx_tableSetDouble(s, "frequency", 1000.0);
+        nvx_tableSetString(s, "format", "pcm.s16");
+        probe::settings(t.g, source, s);
+        nvx_release(s);
+        const NVXId conv = t.make("ffmpeg05.audioconvert");
+        NVXTable want = table(t.engine.ctx);
+        nvx_tableSetString(want, "format", "fltp");
+        nvx_tableSetInt(want, "samplerate", 48000);
+        nvx_tableSetInt(want, "channels", 1);
+        if (c.block)
+            nvx_tableSetInt(want, "samples", c.block);
+        probe::Sink sink(t.g, "sink", want);
+        nvx_release(want);
+        connect(t.g, source, "kestrel.audio.out", conv, "ffmpeg05.audioconvert.in");
+        connect(t.g, conv, "ffmpeg05.audioconvert.out", sink.node, "sink.in");
+        ASSERT_TRUE(probe::run(t.g, 10000)) << probe::lastError(t.engine.ctx);
+
+        const int64_t inFrames = std::llround(c.seconds * 44100);
+        int64_t total = 0;
+        float peak = 0;
+        for (size_t i = 0; i < sink.tables.size(); ++i) {
+            NVXTable b = sink.tables[i];
+            EXPECT_STREQ(getString(b, "format"), "fltp");
+            EXPECT_EQ(getInt(b, "samplerate"), 48000);
+            EXPECT_EQ(getInt(b, "channels"), 1);
+            const int64_t n = getInt(b, "samples");
+            if (c.block && i + 1 < sink.tables.size()) {
+                EXPECT_EQ(n, c.block);
+            }
+            double time = -1;
+            nvx_tableGetDouble(b, "presentationtime", &time);
+            EXPECT_NEAR(time, static_cast<double>(total) / 48000.0, 1e-9);
+            const uint8_t* p = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(nvx_tableGetData(b, "data", &p, &size), 1);
+            ASSERT_GE(size, static_cast<size_t>(n) * 4);
+            for (int64_t k = 0; k < n; ++k) {
+                float v;
+                std::memcpy(&v, p + k * 4, 4);
+                if (total + k > 4800 && total + k < inFrames - 4800)
+                    peak = std::max(peak, std::fabs(v));
+            }
+            total += n;
+        }
+        EXPECT_EQ(total, std::llround(static_cast<double>(inFrames) * 48000.0 / 44100.0));
+        // swresample mixes each side of a stereo pair into mono at -3 dB: 0.5 in both channels gives 0.5 * sqrt 2.
+        EXPECT_NEAR(peak, 0.5f * std::sqrt(2.0f), 0.02f) << "the sine survives the down-mix and the resampler";
+    }
+}
+
+} // namespace

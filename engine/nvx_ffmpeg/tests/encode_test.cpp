@@ -1,0 +1,233 @@
+// Real encodes through ffmpeg05.encoder and ffmpeg05.muxxer, built by hand with the multiplexer builder's node and
+// port names, fed by the test source module, and probed with libavformat.
+#include "engine/nvx/tests/contract_nodes.h"
+#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+
+using probe::connect;
+
+class Listener : public contract::IProcessListener
+{
+public:
+    void setPosition(NVXId, double time) override { times.push_back(time); }
+    void setPicture(const contract::Image&) override { ++pictures; }
+    bool isAborted() override { return false; }
+    std::vector<double> times;
+    int pictures = 0;
+};
+
+NVXId make(NVXGraph g, const char* plugin)
+{
+    const NVXId id = nvx_graphDirectCreateNode(g, plugin, 0);
+    EXPECT_NE(id, 0u) << plugin << ": " << probe::lastError(nvx_objectGetContext(g));
+    return id;
+}
+
+TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
+{
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    contract::StatusNodeRGB status(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
+    status.fillFormats();
+    Listener listener;
+    status.setListener(&listener);
+    const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2") + "/show.mpg";
+    constexpr int64_t kBitrate = 4000 * 1024, kMaxRate = 6000 * 1024;
+
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    const NVXId mux = make(g, "ffmpeg05.muxxer");
+    NVXTable props = nvx_newTable(ctx);
+    nvx_tableSetString(props, "portclass", "staticcommand");
+    nvx_tableSetString(props, "format", "mux.mpeg2");
+    nvx_tableSetInt(props, "mux.streamcount", 2);
+    nvx_tableSetString(props, "uri", ("file://" + out).c_str());
+    probe::command(g, "read", props, "command::muxxer.properties", mux, "ffmpeg05.muxxer.commandin");
+    nvx_release(props);
+
+    // Video chain, connected from the writer end as the builder does.
+    const NVXId anim = make(g, "test.animation");
+    NVXTable s = nvx_newTable(ctx);
+    nvx_tableSetInt(s, "width", 720);
+    nvx_tableSetInt(s, "height", 576);
+    nvx_tableSetFract(s, "framerate", 0, 25, 1);
+    nvx_tableSetDouble(s, "length", 9.0);
+    nvx_tableSetInt(s, "highentropy", 1);
+    probe::settings(g, anim, s);
+    nvx_release(s);
+    const NVXId stat = make(g, "nvxstatus.0");
+    const NVXId resize = make(g, "ffmpeg05.imageresizer");
+    const NVXId conv = make(g, "ffmpeg05.imageconverter");
+    const NVXId frc = make(g, "framerateconvert");
+    const NVXId venc = make(g, "ffmpeg05.encoder");
+    NVXTable vstream = probe::videoStreamTable(ctx, "mpeg2.video", 720, 576, kBitrate, kMaxRate);
+    NVXTable vwrite = probe::writeCommand(ctx, vstream, "video", "file://" + out + ".video");
+    probe::command(g, "write", vwrite, "command:write", mux, "ffmpeg05.muxxer.video.0.commandin");
+    nvx_release(vwrite);
+    nvx_release(vstream);
+    connect(g, mux, "ffmpeg05.muxxer.video.0.in", venc, "ffmpeg05.encoder.out");
+    connect(g, venc, "ffmpeg05.encoder.in", frc, "framerateconvert.out");
+    connect(g, frc, "framerateconvert.in", resize, "ffmpeg05.imageresize.out");
+    connect(g, resize, "ffmpeg05.imageresize.in", conv, "ffmpeg05.imageconvert.out");
+    connect(g, conv, "ffmpeg05.imageconvert.in", stat, "nvxstatus.0.out");
+    connect(g, stat, "nvxstatus.0.in", anim, "kestrel.animation.out");
+
+    // Audio chain.
+    const NVXId audio = make(g, "test.audio");
+    s = nvx_newTable(ctx);
+    nvx_tableSetInt(s, "samplerate", 48000);
+    nvx_tableSetDouble(s, "length", 9.0);
+    probe::settings(g, audio, s);
+    nvx_release(s);
+    const NVXId aenc = make(g, "ffmpeg05.encoder");
+    NVXTable astream = probe::audioStreamTable(ctx, "mp2.audio", 192, 48000, 2);
+    NVXTable awrite = probe::writeCommand(ctx, astream, "audio", "");
+    probe::command(g, "write", awrite, "command:write", mux, "ffmpeg05.muxxer.audio.0.commandin");
+    nvx_release(awrite);
+    nvx_release(astream);
+    const NVXId aconv = make(g, "ffmpeg05.audioconvert");
+    connect(g, mux, "ffmpeg05.muxxer.audio.0.in", aenc, "ffmpeg05.encoder.out");
+    connect(g, aenc, "ffmpeg05.encoder.in", aconv, "ffmpeg05.audioconvert.out");
+    connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
+
+    const bool ok = probe::run(g, 200000);
+    nvx_release(g);
+    ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+    EXPECT_EQ(listener.times.size(), 225u);
+
+    const probe::File f = probe::probeFile(out);
+    EXPECT_EQ(f.container, "mpeg");
+    ASSERT_TRUE(f.video.present);
+    EXPECT_EQ(f.video.codec, "mpeg2video");
+    EXPECT_EQ(f.video.width, 720);
+    EXPECT_EQ(f.video.height, 576);
+    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
+    EXPECT_NEAR(static_cast<double>(f.video.frames), 225.0, 1.0);
+    EXPECT_EQ(f.video.colorSpace, AVCOL_SPC_SMPTE170M);
+    EXPECT_EQ(f.video.primaries, AVCOL_PRI_SMPTE170M);
+    ASSERT_TRUE(f.audio.present);
+    EXPECT_EQ(f.audio.codec, "mp2");
+    EXPECT_EQ(f.audio.sampleRate, 48000);
+    EXPECT_EQ(f.audio.channels, 2);
+    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, 9.0, 0.04);
+    const double peak = probe::peakBitsPerSecond(f.video), mean = probe::meanBitsPerSecond(f.video);
+    EXPECT_LE(peak, static_cast<double>(kMaxRate)) << "mean " << mean;
+    EXPECT_NEAR(mean, static_cast<double>(kBitrate), 0.25 * kBitrate) << "peak " << peak;
+}
+
+// A source that repeats frame index 0: the codec refuses the second frame on its own thread, and the encoder
+// reports it on its next work call.
+struct RepeatingSource
+{
+    NVXGraph graph = nullptr;
+    NVXId node = 0, out = 0;
+    NVXList queue = nullptr;
+    int sent = 0;
+};
+
+int32_t repeatingConnect(NVXGraph, NVXId, NVXId, NVXList q, void* user) noexcept
+{
+    static_cast<RepeatingSource*>(user)->queue = q;
+    return 1;
+}
+
+int32_t repeatingWork(NVXGraph g, NVXId, void* user) noexcept
+{
+    auto* s = static_cast<RepeatingSource*>(user);
+    if (!s->queue || nvx_listGetCount(s->queue) > 0 || s->sent >= 50)
+        return 1;
+    NVXContext ctx = nvx_objectGetContext(g);
+    NVXTable t = nvx_newTable(ctx);
+    nvx_tableSetString(t, "mediatype", "video");
+    nvx_tableSetString(t, "format", "yuv420p");
+    nvx_tableSetInt(t, "width", 64);
+    nvx_tableSetInt(t, "height", 64);
+    const char* keys[][2] = {{"data", "linedelta"}, {"data.1", "linedelta.1"}, {"data.2", "linedelta.2"}};
+    for (int i = 0; i < 3; ++i) {
+        NVXData d = nvx_newData(ctx, i ? 32 * 32 : 64 * 64);
+        nvx_tableSetData(t, keys[i][0], d);
+        nvx_tableSetInt(t, keys[i][1], i ? 32 : 64);
+        nvx_release(d);
+    }
+    nvx_tableSetInt(t, "frameindex", 0);
+    nvx_tableSetDouble(t, "presentationtime", 0.0);
+    nvx_listPushBack(s->queue, t);
+    nvx_release(t);
+    ++s->sent;
+    return 1;
+}
+
+TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
+{
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    const std::string out = kestrel::media::testgen::makeTempFolder("codecerror") + "/x.m2v";
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    RepeatingSource source;
+    source.graph = g;
+    source.node = nvx_graphNewNode(g, "repeater", &source, repeatingWork, nullptr);
+    source.out =
+        nvx_nodeAddPort(g, source.node, "repeater.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1, repeatingConnect);
+    const NVXId writer = make(g, "filewriter");
+    const NVXId enc = make(g, "ffmpeg05.encoder");
+    NVXTable stream = probe::videoStreamTable(ctx, "mpeg2.video", 64, 64, 400000, 0);
+    nvx_tableSetInt(stream, "usebframes", 0);
+    NVXTable write = probe::writeCommand(ctx, stream, "video", "file://" + out);
+    probe::command(g, "write", write, "command:write", writer, "filewriter.commandin");
+    nvx_release(write);
+    nvx_release(stream);
+    connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
+    connect(g, enc, "ffmpeg05.encoder.in", source.node, "repeater.out");
+
+    int64_t steps = 0;
+    EXPECT_FALSE(probe::run(g, 10000, &steps));
+    EXPECT_LT(steps, 10000);
+    EXPECT_EQ(nvx_graphWork(g), 0) << "the graph stays failed";
+    const std::string error = probe::lastError(ctx);
+    EXPECT_NE(error.find("ffmpeg05.encoder: mpeg2video: cannot encode"), std::string::npos) << error << "\n"
+                                                                                            << probe::logText(ctx);
+    NVXTable st = nvx_graphGetStatusTable(g);
+    int64_t failed = 0;
+    nvx_tableGetInt(st, "graph.failednodeid", &failed);
+    EXPECT_EQ(static_cast<NVXId>(failed), enc);
+    nvx_release(st);
+    nvx_release(g);
+}
+
+TEST(FfmpegEncode, AnEncoderRefusesAWriterWithoutAUsableStreamTable)
+{
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    const NVXId writer = make(g, "filewriter");
+    const NVXId enc = make(g, "ffmpeg05.encoder");
+    // No write command yet: nothing to configure from.
+    EXPECT_EQ(nvx_graphCreateConnection(g, probe::port(g, writer, "filewriter.datain"),
+                                        probe::port(g, enc, "ffmpeg05.encoder.out")),
+              0);
+    EXPECT_NE(probe::lastError(ctx).find("publishes no stream table"), std::string::npos) << probe::lastError(ctx);
+    const NVXId writer2 = make(g, "filewriter");
+    const NVXId enc2 = make(g, "ffmpeg05.encoder");
+    NVXTable stream = probe::videoStreamTable(ctx, "theora.video", 64, 64, 400000, 0);
+    NVXTable write = probe::writeCommand(ctx, stream, "video", "file:///tmp/never");
+    probe::command(g, "write", write, "command:write", writer2, "filewriter.commandin");
+    nvx_release(write);
+    nvx_release(stream);
+    EXPECT_EQ(nvx_graphCreateConnection(g, probe::port(g, writer2, "filewriter.datain"),
+                                        probe::port(g, enc2, "ffmpeg05.encoder.out")),
+              0);
+    EXPECT_NE(probe::lastError(ctx).find("no encoder for the stream format theora.video"), std::string::npos)
+        << probe::lastError(ctx);
+    nvx_release(g);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// wmf.encoder in the Windows Media builder's graph, fed by the test source module, probed with libavformat.
+#include "engine/nvx/tests/contract_nodes.h"
+#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+using probe::connect;
+
+NVXId make(NVXGraph g, const char* plugin)
+{
+    const NVXId id = nvx_graphDirectCreateNode(g, plugin, 0);
+    EXPECT_NE(id, 0u) << plugin << ": " << probe::lastError(nvx_objectGetContext(g));
+    return id;
+}
+
+int64_t statusValue(NVXGraph g, NVXId node, const char* key)
+{
+    NVXTable st = nvx_graphGetStatusTable(g);
+    NVXTable n = nvx_tableGetTable(st, ("node." + std::to_string(node)).c_str());
+    int64_t v = -1;
+    if (n)
+        nvx_tableGetInt(n, key, &v);
+    nvx_release(st);
+    return v;
+}
+
+// Records the progress calls and applies the encode dialog's pass rule: the first position smaller than the
+// last one starts pass 2.
+class PassListener : public contract::IProcessListener
+{
+public:
+    void setPosition(NVXId node, double time) override
+    {
+        if (!secondPass && any && time < last) {
+            secondPass = true;
+            firstOfPass2 = {node, time};
+        }
+        any = true;
+        last = time;
+        calls.emplace_back(node, secondPass ? 2 : 1);
+        if (onPosition)
+            onPosition(node);
+    }
+    void setPicture(const contract::Image&) override {}
+    bool isAborted() override { return false; }
+
+    bool any = false, secondPass = false;
+    double last = 0;
+    std::pair<NVXId, double> firstOfPass2{0, -1};
+    std::vector<std::pair<NVXId, int>> calls; // (status node, pass the rule saw)
+    std::function<void(NVXId)> onPosition;
+};
+
+struct WmvCase
+{
+    bool twoPass;
+    bool audio;
+    int width, height;
+    double seconds;
+};
+
+class WmfEncode : public ::testing::TestWithParam<WmvCase>
+{
+};
+
+TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
+{
+    const WmvCase c = GetParam();
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    contract::StatusNodeRGB status0(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
+    contract::StatusNodeRGB status1(ctx, "nvxstatus.1", [] { return uint64_t{0}; });
+    status0.fillFormats();
+    status1.fillFormats();
+    PassListener listener;
+    status0.setListener(&listener);
+    status1.setListener(&listener);
+    const std::string out = kestrel::media::testgen::makeTempFolder("wmv") + "/show.wmv";
+
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    const NVXId enc = nvx_graphDirectCreateNodeInBox(g, "wmf.encoder", 0);
+    ASSERT_NE(enc, 0u) << probe::lastError(ctx);
+    NVXTable props = nvx_newTable(ctx);
+    nvx_tableSetInt(props, "bitrate", 2000 * 1024);
+    nvx_tableSetInt(props, "bitrate.max", 3000 * 1024);
+    nvx_tableSetString(props, "uri", ("file://" + out).c_str());
+    nvx_tableSetInt(props, "bitrate.audio", c.audio ? 128 : 0);
+    nvx_tableSetInt(props, "samplerate", 44100);
+    nvx_tableSetInt(props, "channels", 2);
+    probe::command(g, "read", props, "command::properties", enc, "wmf.encoder.command.in");
+    nvx_release(props);
+
+    NVXId statusNodes[2] = {0, 0};
+    for (int pass = 0; pass < (c.twoPass ? 2 : 1); ++pass) {
+        const NVXId anim = make(g, "test.animation");
+        NVXTable s = nvx_newTable(ctx);
+        nvx_tableSetInt(s, "width", c.width);
+        nvx_tableSetInt(s, "height", c.height);
+        nvx_tableSetFract(s, "framerate", 0, 25, 1);
+        nvx_tableSetDouble(s, "length", c.seconds);
+        probe::settings(g, anim, s);
+        nvx_release(s);
+        const NVXId conv1 = make(g, "ffmpeg05.imageconverter");
+        const NVXId frc = make(g, "framerateconvert");
+        const NVXId conv2 = make(g, "ffmpeg05.imageconverter");
+        const std::string name = "nvxstatus." + std::to_string(pass);
+        statusNodes[pass] = make(g, name.c_str());
+        connect(g, enc, pass ? "wmf.encoder.video.in.secondpass" : "wmf.encoder.video.in", conv2,
+                "ffmpeg05.imageconvert.out");
+        connect(g, frc, "framerateconvert.out", conv2, "ffmpeg05.imageconvert.in");
+        connect(g, conv1, "ffmpeg05.imageconvert.out", frc, "framerateconvert.in");
+        connect(g, statusNodes[pass], (name + ".out").c_str(), conv1, "ffmpeg05.imageconvert.in");
+        connect(g, anim, "kestrel.animation.out", statusNodes[pass], (name + ".in").c_str());
+    }
+    NVXId audio = 0;
+    if (c.audio) {
+        audio = make(g, "test.audio");
+        NVXTable s = nvx_newTable(ctx);
+        nvx_tableSetInt(s, "samplerate", 44100);
+        nvx_tableSetDouble(s, "length", c.seconds);
+        probe::settings(g, audio, s);
+        nvx_release(s);
+        const NVXId aconv = make(g, "ffmpeg05.audioconvert");
+        connect(g, enc, "wmf.encoder.audio.in", aconv, "ffmpeg05.audioconvert.out");
+        connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
+    }
+    // While the first pass runs, no sound may have been made.
+    int64_t audioDuringPass1 = 0;
+    listener.onPosition = [&](NVXId node) {
+        if (audio && node == statusNodes[0] && c.twoPass)
+            audioDuringPass1 += statusValue(g, audio, "tablesout");
+    };
+
+    const bool ok = probe::run(g, 400000);
+    nvx_release(g);
+    ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+
+    const int64_t frames = std::llround(c.seconds * 25);
+    std::map<NVXId, int64_t> perNode;
+    for (const auto& [node, pass] : listener.calls)
+        ++perNode[node];
+    EXPECT_EQ(perNode[statusNodes[0]], frames);
+    if (c.twoPass) {
+        EXPECT_EQ(perNode[statusNodes[1]], frames) << "both passes see the same frames";
+        // Pass 1 then pass 2, never interleaved, and the rule sees pass 2 at the second pass's first frame.
+        for (size_t i = 0; i < listener.calls.size(); ++i)
+            EXPECT_EQ(listener.calls[i].first, statusNodes[i < static_cast<size_t>(frames) ? 0 : 1]) << i;
+        EXPECT_EQ(listener.firstOfPass2.first, statusNodes[1]);
+        EXPECT_EQ(listener.firstOfPass2.second, 0.0);
+        EXPECT_EQ(audioDuringPass1, 0);
+    } else {
+        EXPECT_FALSE(listener.secondPass);
+    }
+
+    const probe::File f = probe::probeFile(out);
+    EXPECT_EQ(f.container, "asf");
+    ASSERT_TRUE(f.video.present);
+    EXPECT_EQ(f.video.codec, "wmv2");
+    EXPECT_EQ(f.video.width, c.width);
+    EXPECT_EQ(f.video.height, c.height);
+    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(frames), 1.0);
+    EXPECT_NEAR(f.video.packets.back().first - f.video.packets.front().first + 0.04, c.seconds, 0.041);
+    EXPECT_EQ(f.audio.present, c.audio);
+    if (c.audio) {
+        EXPECT_EQ(f.audio.codec, "wmav2");
+        EXPECT_EQ(f.audio.sampleRate, 44100);
+        EXPECT_EQ(f.audio.channels, 2);
+        EXPECT_NEAR(static_cast<double>(f.audio.frames) / 44100.0, c.seconds, 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Graphs, WmfEncode,
+                         ::testing::Values(WmvCase{true, true, 1280, 720, 9.0}, WmvCase{false, true, 320, 240, 2.0},
+                                           WmvCase{false, false, 320, 240, 1.0}),
+                         [](const auto& info) {
+                             return std::string(info.param.twoPass ? "TwoPasses" : "OnePass") +
+                                    (info.param.audio ? "WithMusic" : "Silent") + std::to_string(info.param.height);
+                         });
+
+} // namespace
