@@ -1,6 +1,7 @@
 #include "framework/core/object/services.h"
 
 #include "framework/core/object/singleton.h"
+#include "framework/platform/disk_stream.h"
 #include "framework/platform/mutex.h"
 #include "framework/platform/pathes.h"
 #include "framework/platform/platform.h"
@@ -27,6 +28,7 @@ void registerPlatformServices()
     creators.threadLocalStorageFactory =
         &createService<CSimpleThreadLocalStorageFactory, ISimpleThreadLocalStorageFactory>;
     creators.pathes = &createService<CPathes, IPathes>;
+    creators.streamManager = &createStreamManagerWithDiskFactory;
     creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
     // Before main and before any second thread, as the singletons expect.
     getSingletonMutex();

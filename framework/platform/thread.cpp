@@ -13,6 +13,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
+#include "framework/platform/system_error.h"
 
 namespace peru::win32 {
 
@@ -30,9 +31,8 @@ CThreadImpl::CThreadImpl(const TThreadFunction& function) : m_function(function)
     pthread_attr_destroy(&attributes);
     if (error != 0) {
         release();
-        char buffer[256];
-        const char* text = strerror_r(error, buffer, sizeof(buffer));
-        throw CError(String(std::string("Error creating thread (") + text + ")."), String::null());
+        throw CError(String("Error creating thread (") + systemErrorText(errorCodeFromErrno(error)) + ").",
+                     String::null());
     }
     // The thread's id, so that priorities reach it from here on.
     m_started.wait(kWaitInfinite);

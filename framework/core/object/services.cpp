@@ -2,6 +2,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/io/pathes.h"
+#include "framework/core/io/stream.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/thread/thread.h"
@@ -50,6 +51,11 @@ void createPathes(P<IPathes>& out)
     createRegistered(out, serviceCreators().pathes, "path service");
 }
 
+void createStreamManager(P<IStreamManager>& out)
+{
+    createRegistered(out, serviceCreators().streamManager, "stream manager");
+}
+
 P<IThreadManager>& getThreadManager()
 {
     return singletonInstance<IThreadManager, &createThreadManager>();
@@ -79,6 +85,11 @@ P<IStringLocalizer>& getStringLocalizer()
 P<IPathes>& getPathes()
 {
     return singletonInstance<IPathes, &createPathes>();
+}
+
+P<IStreamManager>& getStreamManager()
+{
+    return singletonInstance<IStreamManager, &createStreamManager>();
 }
 
 } // namespace peru

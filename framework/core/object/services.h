@@ -11,6 +11,7 @@ struct ISignalFactory;
 struct ISimpleThreadLocalStorageFactory;
 struct IStringLocalizer;
 struct IPathes;
+struct IStreamManager;
 
 // The creators the platform layer registers. A service whose creator is missing cannot be
 // created; its accessor raises.
@@ -21,6 +22,7 @@ struct ServiceCreators
     void (*signalFactory)(P<ISignalFactory>& out) = nullptr;
     void (*threadLocalStorageFactory)(P<ISimpleThreadLocalStorageFactory>& out) = nullptr;
     void (*pathes)(P<IPathes>& out) = nullptr;
+    void (*streamManager)(P<IStreamManager>& out) = nullptr;
 };
 
 // The table itself; fill it before any service is first asked for.
@@ -35,6 +37,7 @@ P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory();
 // The core's own service; its creation routes the error texts through it.
 P<IStringLocalizer>& getStringLocalizer();
 P<IPathes>& getPathes();
+P<IStreamManager>& getStreamManager();
 
 // The creators, following the creator convention; they forward to the registered ones.
 void createThreadManager(P<IThreadManager>& out);
@@ -42,5 +45,6 @@ void createMutexFactory(P<IMutexFactory>& out);
 void createSignalFactory(P<ISignalFactory>& out);
 void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out);
 void createPathes(P<IPathes>& out);
+void createStreamManager(P<IStreamManager>& out);
 
 } // namespace peru
