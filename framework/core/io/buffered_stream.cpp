@@ -9,17 +9,9 @@
 
 namespace peru {
 
-namespace {
-void checkCount(std::int32_t count, const char* method)
-{
-    if (count < 0)
-        throw CInvalidArgError("count", method, nullptr, nullptr);
-}
-} // namespace
-
 void CBufferedIOStream::takeFront(void* buffer, std::int32_t count)
 {
-    checkCount(count, buffer ? "readFully" : "skipFully");
+    checkStreamCount(count, buffer ? "readFully" : "skipFully");
     if (count > m_size)
         throw CEndOfStreamError();
     auto* out = static_cast<unsigned char*>(buffer);
@@ -48,7 +40,7 @@ std::int32_t CBufferedIOStream::readFully(void* buffer, std::int32_t count)
 
 std::int32_t CBufferedIOStream::read(void* buffer, std::int32_t count)
 {
-    checkCount(count, "read");
+    checkStreamCount(count, "read");
     const std::int32_t k = std::min(count, m_size);
     takeFront(buffer, k);
     return k;
@@ -61,7 +53,7 @@ void CBufferedIOStream::skipFully(std::int32_t count)
 
 std::int32_t CBufferedIOStream::skip(std::int32_t count)
 {
-    checkCount(count, "skip");
+    checkStreamCount(count, "skip");
     const std::int32_t k = std::min(count, m_size);
     takeFront(nullptr, k);
     return k;
@@ -69,7 +61,7 @@ std::int32_t CBufferedIOStream::skip(std::int32_t count)
 
 void CBufferedIOStream::write(const void* buffer, std::int32_t count)
 {
-    checkCount(count, "write");
+    checkStreamCount(count, "write");
     if (count == 0)
         return;
     if (count > std::numeric_limits<std::int32_t>::max() - m_size)

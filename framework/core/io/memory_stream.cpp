@@ -10,14 +10,6 @@
 
 namespace peru {
 
-namespace {
-void checkCount(std::int32_t count, const char* method)
-{
-    if (count < 0)
-        throw CInvalidArgError("count", method, nullptr, nullptr);
-}
-} // namespace
-
 CMemoryIOStream::CMemoryIOStream(const P<IMemoryBlock>& block, const IURI* uri)
     : m_block(block ? block : adoptPtr<IMemoryBlock>(new CMemoryBlock(0, nullptr))),
       m_uri(uri ? uri->clone() : P<IURI>())
@@ -77,7 +69,7 @@ std::int32_t CMemoryIOStream::read(void* buffer, std::int32_t count)
 {
     CMutexLocker lock(m_mutex);
     checkOpen();
-    checkCount(count, "read");
+    checkStreamCount(count, "read");
     return take(buffer, count);
 }
 
@@ -93,7 +85,7 @@ std::int32_t CMemoryIOStream::skip(std::int32_t count)
 {
     CMutexLocker lock(m_mutex);
     checkOpen();
-    checkCount(count, "skip");
+    checkStreamCount(count, "skip");
     return take(nullptr, count);
 }
 
@@ -114,7 +106,7 @@ void CMemoryIOStream::write(const void* buffer, std::int32_t count)
 {
     CMutexLocker lock(m_mutex);
     checkOpen();
-    checkCount(count, "write");
+    checkStreamCount(count, "write");
     constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
     const std::int64_t end = m_position + count;
     if (end > kLimit)

@@ -46,4 +46,10 @@ P<IOutStream> openOutStream(const IURI& uri, std::int32_t share, std::int32_t cr
     return getStreamManager()->openOutStream(uri, share, creation, deleteOnClose);
 }
 
+void checkStreamCount(std::int32_t count, const char* method)
+{
+    if (count < 0)
+        throw CInvalidArgError("count", method, nullptr, nullptr);
+}
+
 } // namespace peru

@@ -157,6 +157,9 @@ struct IStreamManager : virtual IStreamFactory
 };
 
 // The process-wide manager's open forms (getStreamManager(), services.h).
+// Raises the invalid-argument error for a negative byte count given to a stream operation.
+void checkStreamCount(std::int32_t count, const char* method);
+
 P<IInStream> openInStream(const IURI& uri, std::int32_t share);
 P<IOutStream> openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation, bool deleteOnClose);
 
