@@ -1,5 +1,6 @@
 #include "engine/kestrel/kestrel_log.h"
 
+#include "engine/common/text.h"
 #include "engine/kestrel/engine_error.h"
 #include "engine/media/media_log.h"
 
@@ -35,20 +36,6 @@ State& state()
 {
     static State* s = new State;
     return *s;
-}
-
-const char* levelName(int32_t level)
-{
-    switch (level) {
-    case NVX_LOG_ERROR:
-        return "error";
-    case NVX_LOG_WARNING:
-        return "warning";
-    case NVX_LOG_INFO:
-        return "info";
-    default:
-        return "debug";
-    }
 }
 
 // With the state locked: the log file for the current work folder, or -1.
@@ -98,7 +85,7 @@ void writeLine(int32_t level, const char* text) noexcept
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                       static_cast<int>(now.tv_usec / 1000), static_cast<int>(::getpid()));
         std::string line = stamp;
-        line += levelName(level);
+        line += common::logLevelName(level);
         line += ": ";
         line += text ? text : "";
         line += '\n';

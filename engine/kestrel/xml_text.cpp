@@ -1,5 +1,7 @@
 #include "engine/kestrel/xml_text.h"
 
+#include "engine/common/text.h"
+
 namespace kestrel::engine {
 namespace {
 
@@ -60,30 +62,12 @@ std::string xmlEscape(std::string_view text)
             i += n;
             continue;
         }
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-        case '\n':
-        case '\r':
+        if (const char* entity = common::xmlEntity(c))
+            out += entity;
+        else if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            out += '?';
+        else
             out += c;
-            break;
-        default:
-            out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
         ++i;
     }
     return out;

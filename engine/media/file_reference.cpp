@@ -139,4 +139,9 @@ std::string resolveFileReference(std::string_view reference, std::string_view ba
     return path + relative;
 }
 
+std::string targetPath(std::string_view target)
+{
+    return startsWithNoCase(target, "file:") ? resolveFileReference(target) : std::string(target);
+}
+
 } // namespace kestrel::media

@@ -19,4 +19,8 @@ bool isNoBase(std::string_view base);
 // `file:` URI or a path; the caller retries with its fallback folder when the answer is empty.
 std::string resolveFileReference(std::string_view reference, std::string_view base = {});
 
+// The file a write target names: a `file:` URI as resolveFileReference reads it (empty when it names no local
+// file), anything else a path as written.
+std::string targetPath(std::string_view target);
+
 } // namespace kestrel::media

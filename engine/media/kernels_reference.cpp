@@ -18,10 +18,9 @@ int clampIndex(int value, int size)
     return std::clamp(value, 0, size - 1);
 }
 
-void bilinearAt(uint8_t* out, const ImageView& src, double u, double v)
+// The four channels blended from the texels around (fx, fy), texel centres at whole numbers, edges clamped.
+void bilinear(double* out, const ImageView& src, double fx, double fy)
 {
-    const double fx = u - 0.5;
-    const double fy = v - 0.5;
     const double x0 = std::floor(fx);
     const double y0 = std::floor(fy);
     const double wx = fx - x0;
@@ -33,8 +32,16 @@ void bilinearAt(uint8_t* out, const ImageView& src, double u, double v)
     for (int c = 0; c < 4; ++c) {
         const double top = src.row(ya)[xa * 4 + c] * (1 - wx) + src.row(ya)[xb * 4 + c] * wx;
         const double bottom = src.row(yb)[xa * 4 + c] * (1 - wx) + src.row(yb)[xb * 4 + c] * wx;
-        out[c] = toByte(top * (1 - wy) + bottom * wy);
+        out[c] = top * (1 - wy) + bottom * wy;
     }
+}
+
+void bilinearAt(uint8_t* out, const ImageView& src, double u, double v)
+{
+    double sample[4];
+    bilinear(sample, src, u - 0.5, v - 0.5);
+    for (int c = 0; c < 4; ++c)
+        out[c] = toByte(sample[c]);
 }
 
 void levelSamples(std::vector<double>& out, const std::vector<CBgraFrame>& pyramid, int level, double u, double v,
@@ -47,19 +54,7 @@ void levelSamples(std::vector<double>& out, const std::vector<CBgraFrame>& pyram
     for (int k = 0; k < count; ++k) {
         const double fx = (u + k * du + (scale - 1) * 0.5) / scale - 0.5;
         const double fy = (v + k * dv + (scale - 1) * 0.5) / scale - 0.5;
-        const double x0 = std::floor(fx);
-        const double y0 = std::floor(fy);
-        const double wx = fx - x0;
-        const double wy = fy - y0;
-        const int xa = clampIndex(static_cast<int>(x0), src.width);
-        const int xb = clampIndex(static_cast<int>(x0) + 1, src.width);
-        const int ya = clampIndex(static_cast<int>(y0), src.height);
-        const int yb = clampIndex(static_cast<int>(y0) + 1, src.height);
-        for (int c = 0; c < 4; ++c) {
-            const double top = src.row(ya)[xa * 4 + c] * (1 - wx) + src.row(ya)[xb * 4 + c] * wx;
-            const double bottom = src.row(yb)[xa * 4 + c] * (1 - wx) + src.row(yb)[xb * 4 + c] * wx;
-            out[k * 4 + c] = top * (1 - wy) + bottom * wy;
-        }
+        bilinear(&out[static_cast<size_t>(k) * 4], src, fx, fy);
     }
 }
 

@@ -2,12 +2,13 @@
 // elementary stream). Stream headers are not written; a stream marked as pass 1 only creates the file.
 #include "engine/nvx/builtins.h"
 
+#include "engine/media/file_reference.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -44,42 +45,6 @@ struct FileWriter
     }
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A file: URI (with or without "//localhost", escaped or not) or a plain path.
-std::string uriToPath(const std::string& uri)
-{
-    if (uri.size() < 5 || strncasecmp(uri.c_str(), "file:", 5) != 0)
-        return uri;
-    std::string rest = uri.substr(5);
-    if (rest.compare(0, 2, "//") == 0) {
-        rest.erase(0, 2);
-        if (strncasecmp(rest.c_str(), "localhost/", 10) == 0)
-            rest.erase(0, 9);
-    }
-    std::string out;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        int hi, lo;
-        if (rest[i] == '%' && i + 2 < rest.size() && (hi = hexDigit(rest[i + 1])) >= 0 &&
-            (lo = hexDigit(rest[i + 2])) >= 0) {
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out;
-}
-
 int32_t writerConnect(NVXGraph, NVXId port, NVXId, NVXList queue, void* user) noexcept
 {
     auto* w = static_cast<FileWriter*>(user);
@@ -97,9 +62,13 @@ int32_t writerCommand(NVXGraph graph, NVXId, NVXId, NVXTable cmd, void* user) no
         return 0;
     }
     try {
-        w->path = uriToPath(uri);
+        w->path = kestrel::media::targetPath(uri);
     } catch (...) {
         nvx_setLastError(w->context(), "filewriter: out of memory");
+        return 0;
+    }
+    if (w->path.empty()) {
+        nvx_setLastError(w->context(), "filewriter: \"%s\" names no local file", uri);
         return 0;
     }
     // The encoder in front of us configures itself from the stream table the write command carried.

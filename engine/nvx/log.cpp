@@ -2,6 +2,7 @@
 // handler: every engine library links this one, so each line finds the context that caused it.
 #include "engine/nvx/log_routing.h"
 
+#include "engine/common/text.h"
 #include "engine/media/media_log.h"
 
 #include <FreeImage.h>
@@ -34,20 +35,6 @@ Routing& routing()
     return *r;
 }
 
-const char* levelName(int32_t level)
-{
-    switch (level) {
-    case NVX_LOG_ERROR:
-        return "error";
-    case NVX_LOG_WARNING:
-        return "warning";
-    case NVX_LOG_INFO:
-        return "info";
-    default:
-        return "debug";
-    }
-}
-
 void processSink(int32_t level, const std::string& text) noexcept
 {
     NVXLogSinkFn fn;
@@ -60,7 +47,7 @@ void processSink(int32_t level, const std::string& text) noexcept
     if (fn)
         fn(user, level, text.c_str());
     else if (level <= NVX_LOG_WARNING)
-        std::fprintf(stderr, "nvx %s: %s\n", levelName(level), text.c_str());
+        std::fprintf(stderr, "nvx %s: %s\n", kestrel::common::logLevelName(level), text.c_str());
 }
 
 // The context a line from an FFmpeg object belongs to: the object's binding, or that of its parent log context
@@ -156,7 +143,7 @@ void nvx_log::append(int32_t level, const std::string& line)
 {
     try {
         std::lock_guard lock(mutex);
-        buffer += levelName(level);
+        buffer += kestrel::common::logLevelName(level);
         buffer += ": ";
         buffer += line;
         buffer += '\n';

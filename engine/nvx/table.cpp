@@ -1,6 +1,8 @@
 // Typed tables of named values and their XML text.
 #include "engine/nvx/core.h"
 
+#include "engine/common/text.h"
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -40,12 +42,48 @@ int32_t store(nvx_table* table, const char* key, Value v)
     return 1;
 }
 
+// Every setter: check the table and key, build the value (false: refused, error set), store it.
+template <class Build> int32_t setValue(NVXTable t, const char* key, const char* fn, const Build& build)
+{
+    nvx_table* table = tableArg(t, key, fn);
+    if (!table)
+        return 0;
+    try {
+        Value v;
+        if (!build(table, v))
+            return 0;
+        return store(table, key, std::move(v));
+    } catch (...) {
+        failException(table->context, fn);
+    }
+    return 0;
+}
+
 // The value under key, or nullptr with a quiet last error (asking for an absent key is an ordinary answer).
 const Value* lookup(nvx_table* table, const char* key)
 {
     const Value* v = table->find(key);
     if (!v)
         quietFail(table->context, std::string("no value \"") + key + "\" in the table");
+    return v;
+}
+
+// Every getter: check the table and key, find the value (nullptr with the error set).
+const Value* valueArg(NVXTable t, const char* key, const char* fn, nvx_table*& table)
+{
+    table = tableArg(t, key, fn);
+    return table ? lookup(table, key) : nullptr;
+}
+
+// A value that must be of one type; what names the type in the error.
+const Value* typedArg(NVXTable t, const char* key, const char* fn, Value::Type type, const char* what)
+{
+    nvx_table* table = nullptr;
+    const Value* v = valueArg(t, key, fn, table);
+    if (v && v->type != type) {
+        fail(table->context, "%s: \"%s\" is not %s", fn, key, what);
+        return nullptr;
+    }
     return v;
 }
 
@@ -64,25 +102,10 @@ bool contains(nvx_table* haystack, const nvx_table* needle, int depth = 0)
 void escape(std::string& out, const std::string& text)
 {
     for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
+        if (const char* entity = kestrel::common::xmlEntity(c))
+            out += entity;
+        else
             out += c;
-        }
     }
 }
 
@@ -175,89 +198,57 @@ NVXTable nvx_newTable(NVXContext ctx) noexcept
 
 int32_t nvx_tableSetString(NVXTable t, const char* key, const char* utf8) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    try {
-        Value v;
+    return setValue(t, key, __func__, [&](nvx_table*, Value& v) {
         v.type = Value::String;
         v.s = utf8 ? utf8 : "";
-        return store(table, key, std::move(v));
-    } catch (...) {
-        failException(table->context, __func__);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int32_t nvx_tableSetInt(NVXTable t, const char* key, int64_t value) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    try {
-        Value v;
+    return setValue(t, key, __func__, [&](nvx_table*, Value& v) {
         v.type = Value::Int;
         v.i = value;
-        return store(table, key, std::move(v));
-    } catch (...) {
-        failException(table->context, __func__);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int32_t nvx_tableSetDouble(NVXTable t, const char* key, double value) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    try {
-        Value v;
+    return setValue(t, key, __func__, [&](nvx_table*, Value& v) {
         v.type = Value::Double;
         v.d = value;
-        return store(table, key, std::move(v));
-    } catch (...) {
-        failException(table->context, __func__);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int32_t nvx_tableSetFract(NVXTable t, const char* key, int64_t whole, int64_t num, int64_t den) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    if (den == 0) {
-        fail(table->context, "nvx_tableSetFract: \"%s\" has a zero denominator", key);
-        return 0;
-    }
-    try {
-        Value v;
+    return setValue(t, key, __func__, [&](nvx_table* table, Value& v) {
+        if (den == 0) {
+            fail(table->context, "nvx_tableSetFract: \"%s\" has a zero denominator", key);
+            return false;
+        }
         v.type = Value::Fract;
         v.i = whole;
         v.num = num;
         v.den = den;
-        return store(table, key, std::move(v));
-    } catch (...) {
-        failException(table->context, __func__);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int32_t nvx_tableSet(NVXTable t, const char* key, NVXValue value) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
     Object* o = asObject(value);
-    try {
-        Value v;
+    return setValue(t, key, __func__, [&](nvx_table* table, Value& v) {
         if (o && o->kind == Kind::Value) {
             v = static_cast<nvx_value*>(o)->value;
         } else if (o && o->kind == Kind::Table) {
             auto* nested = static_cast<nvx_table*>(o);
             if (contains(nested, table)) {
                 fail(table->context, "nvx_tableSet: \"%s\" would make the table contain itself", key);
-                return 0;
+                return false;
             }
             v.type = Value::Table;
             v.obj = o;
@@ -268,13 +259,10 @@ int32_t nvx_tableSet(NVXTable t, const char* key, NVXValue value) noexcept
             o->addRef();
         } else {
             fail(table->context, "nvx_tableSet: \"%s\": not a value", key);
-            return 0;
+            return false;
         }
-        return store(table, key, std::move(v));
-    } catch (...) {
-        failException(table->context, __func__);
-    }
-    return 0;
+        return true;
+    });
 }
 
 int32_t nvx_tableSetData(NVXTable t, const char* key, NVXData data) noexcept
@@ -308,10 +296,8 @@ int32_t nvx_tableHas(NVXTable t, const char* key) noexcept
 
 int32_t nvx_tableGetInt(NVXTable t, const char* key, int64_t* out) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    const Value* v = lookup(table, key);
+    nvx_table* table = nullptr;
+    const Value* v = valueArg(t, key, __func__, table);
     if (!v)
         return 0;
     int64_t result;
@@ -347,10 +333,8 @@ int32_t nvx_tableGetInt(NVXTable t, const char* key, int64_t* out) noexcept
 
 int32_t nvx_tableGetDouble(NVXTable t, const char* key, double* out) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    const Value* v = lookup(table, key);
+    nvx_table* table = nullptr;
+    const Value* v = valueArg(t, key, __func__, table);
     if (!v)
         return 0;
     double result;
@@ -375,10 +359,8 @@ int32_t nvx_tableGetDouble(NVXTable t, const char* key, double* out) noexcept
 
 int32_t nvx_tableGetFract(NVXTable t, const char* key, int64_t* whole, int64_t* num, int64_t* den) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    const Value* v = lookup(table, key);
+    nvx_table* table = nullptr;
+    const Value* v = valueArg(t, key, __func__, table);
     if (!v)
         return 0;
     int64_t w = 0, n = 0, d = 1;
@@ -416,46 +398,21 @@ int32_t nvx_tableGetFract(NVXTable t, const char* key, int64_t* whole, int64_t* 
 
 const char* nvx_tableGetString(NVXTable t, const char* key) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return nullptr;
-    const Value* v = lookup(table, key);
-    if (!v)
-        return nullptr;
-    if (v->type != Value::String) {
-        fail(table->context, "nvx_tableGetString: \"%s\" is not a string", key);
-        return nullptr;
-    }
-    return v->s.c_str();
+    const Value* v = typedArg(t, key, __func__, Value::String, "a string");
+    return v ? v->s.c_str() : nullptr;
 }
 
 NVXTable nvx_tableGetTable(NVXTable t, const char* key) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return nullptr;
-    const Value* v = lookup(table, key);
-    if (!v)
-        return nullptr;
-    if (v->type != Value::Table) {
-        fail(table->context, "nvx_tableGetTable: \"%s\" is not a table", key);
-        return nullptr;
-    }
-    return static_cast<nvx_table*>(v->obj);
+    const Value* v = typedArg(t, key, __func__, Value::Table, "a table");
+    return v ? static_cast<nvx_table*>(v->obj) : nullptr;
 }
 
 int32_t nvx_tableGetData(NVXTable t, const char* key, const uint8_t** ptr, size_t* size) noexcept
 {
-    nvx_table* table = tableArg(t, key, __func__);
-    if (!table)
-        return 0;
-    const Value* v = lookup(table, key);
+    const Value* v = typedArg(t, key, __func__, Value::Data, "data");
     if (!v)
         return 0;
-    if (v->type != Value::Data) {
-        fail(table->context, "nvx_tableGetData: \"%s\" is not data", key);
-        return 0;
-    }
     auto* d = static_cast<nvx_data*>(v->obj);
     if (ptr)
         *ptr = d->ptr;

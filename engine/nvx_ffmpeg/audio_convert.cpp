@@ -1,7 +1,7 @@
 // "ffmpeg05.audioconvert": sample format, rate, channels and block size from downstream (2.7); soxr resampling
 // and re-blocking to the encoder's frame size. The output is exactly as long as the input at the new rate.
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 #include "engine/media/resampler.h"
 

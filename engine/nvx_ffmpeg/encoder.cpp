@@ -1,17 +1,15 @@
 // "ffmpeg05.encoder": configured by the stream table its output peer publishes (2.7); the codec runs on a thread
 // of its own behind a FIFO of 3 frames. Emits a stream header, then packets, then the end of stream.
-#include "engine/nvx_ffmpeg/codec_thread.h"
+#include "engine/ffmpeg_support/codec_thread.h"
+#include "engine/ffmpeg_support/packets.h"
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/packets.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 #include "engine/media/media_error.h"
 
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <sstream>
 
 extern "C" {
@@ -224,15 +222,9 @@ struct Encoder
                  " " + pixelFormatName(pixelFormat));
             return nullptr;
         }
-        AvFramePtr frame = frameFromTable(t, "", f, w, h);
-        if (!frame) {
+        AvFramePtr frame = encoderVideoFrame(t, f, w, h, rate);
+        if (!frame)
             fail("a frame's planes are missing or too small");
-            return nullptr;
-        }
-        int64_t index = 0;
-        if (!nvx_tableGetInt(t, "frameindex", &index))
-            index = std::llround(tableDouble(t, "presentationtime", 0.0) * rate.num / rate.den);
-        frame->pts = index;
         return frame;
     }
 
@@ -255,18 +247,11 @@ struct Encoder
                 fail("an audio block is longer than the encoder's frame");
                 return nullptr;
             }
-            AvFramePtr padded(av_frame_alloc());
-            padded->format = f;
-            padded->sample_rate = sampleRate;
-            padded->nb_samples = frameSize;
-            av_channel_layout_default(&padded->ch_layout, channels);
-            if (av_frame_get_buffer(padded.get(), 0) < 0) {
+            frame = padAudioFrame(*frame, f, sampleRate, channels, frameSize);
+            if (!frame) {
                 fail("out of memory");
                 return nullptr;
             }
-            av_samples_set_silence(padded->extended_data, 0, frameSize, channels, f);
-            av_samples_copy(padded->extended_data, frame->extended_data, 0, 0, frame->nb_samples, channels, f);
-            frame = std::move(padded);
         }
         frame->pts = samplePts;
         samplePts += frame->nb_samples;
@@ -381,33 +366,13 @@ int32_t encoderConnect(NVXGraph graph, NVXId port, NVXId peer, NVXList queue, vo
     return e->configure(table) ? 1 : 0;
 }
 
-int32_t encoderWork(NVXGraph, NVXId, void* user) noexcept
-{
-    try {
-        return static_cast<Encoder*>(user)->work();
-    } catch (const std::exception& ex) {
-        return static_cast<Encoder*>(user)->fail(ex.what()) ? 1 : 0;
-    }
-}
-
-void encoderDestroy(void* user) noexcept
-{
-    delete static_cast<Encoder*>(user);
-}
-
 } // namespace
 
 NVXId createEncoder(NVXPlugin, NVXGraph graph, const char* nodeName, int32_t, void*) noexcept
 {
-    auto* e = new (std::nothrow) Encoder;
+    auto* e = newNode<Encoder>(graph, nodeName);
     if (!e)
         return 0;
-    e->graph = graph;
-    e->node = nvx_graphNewNode(graph, nodeName, e, encoderWork, encoderDestroy);
-    if (!e->node) {
-        delete e;
-        return 0;
-    }
     e->inPort = nvx_nodeAddPort(graph, e->node, "ffmpeg05.encoder.in", NVX_PORT_IN, NVX_PORT_DATA, nullptr, 1, 1,
                                 encoderConnect);
     e->outPort = nvx_nodeAddPort(graph, e->node, "ffmpeg05.encoder.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1,

@@ -1,5 +1,5 @@
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 namespace zvk {
 

@@ -1,6 +1,6 @@
 // "ffmpeg05.imageconverter" and "ffmpeg05.imageresizer": pixel format and size from downstream (2.7).
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 #include "engine/media/kernels.h"
 #include "engine/media/media_error.h"

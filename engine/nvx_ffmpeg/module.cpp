@@ -1,6 +1,6 @@
 // Entry point of the zvk_ffmpeg05 module: converters, the encoder and the multiplexer.
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 namespace {
 

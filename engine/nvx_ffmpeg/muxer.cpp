@@ -1,14 +1,13 @@
 // "ffmpeg05.muxxer": up to 8 video and 8 audio streams into one libavformat output. Streams are taken in time
 // order, so a stream that runs ahead waits in its queue instead of piling up in the container's buffers.
+#include "engine/ffmpeg_support/packets.h"
+#include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
-#include "engine/nvx_ffmpeg/packets.h"
-#include "engine/nvx_ffmpeg/support.h"
 
 #include "engine/media/media_error.h"
 
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -121,7 +120,7 @@ struct Muxer
         if (path.empty())
             return fail("no output \"uri\"");
         AVFormatContext* raw = nullptr;
-        int r = avformat_alloc_output_context2(&raw, nullptr, container, path.c_str());
+        const int r = avformat_alloc_output_context2(&raw, nullptr, container, path.c_str());
         if (r < 0 || !raw)
             return fail("cannot create a " + std::string(container) + " output: " + kestrel::media::avErrorText(r));
         output.reset(raw);
@@ -156,14 +155,8 @@ struct Muxer
             }
             s.stream = st;
         }
-        if (!(raw->oformat->flags & AVFMT_NOFILE)) {
-            r = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE);
-            if (r < 0)
-                return fail("cannot create " + path + ": " + kestrel::media::avErrorText(r));
-        }
-        r = avformat_write_header(raw, nullptr);
-        if (r < 0)
-            return fail("cannot write the header of " + path + ": " + kestrel::media::avErrorText(r));
+        if (const std::string error = startOutput(raw, path); !error.empty())
+            return fail(error);
         // The streams' time bases may have changed.
         for (MuxStream& s : streams)
             if (s.stream)
@@ -275,9 +268,7 @@ struct Muxer
         for (MuxStream* s : active)
             allEnded = allEnded && s->ended;
         if (allEnded && !finished) {
-            const int r = av_write_trailer(output.get());
-            nvx_logUnbindObject(output.get());
-            output.reset();
+            const int r = finishOutput(output);
             finished = true;
             if (r < 0)
                 return fail("cannot finish " + path + ": " + kestrel::media::avErrorText(r)) ? 1 : 0;
@@ -304,15 +295,6 @@ int32_t muxCommand(NVXGraph graph, NVXId, NVXId port, NVXTable cmd, void* user) 
     }
 }
 
-int32_t muxWork(NVXGraph, NVXId, void* user) noexcept
-{
-    try {
-        return static_cast<Muxer*>(user)->work();
-    } catch (const std::exception& e) {
-        return static_cast<Muxer*>(user)->fail(e.what()) ? 1 : 0;
-    }
-}
-
 void muxDestroy(void* user) noexcept
 {
     auto* m = static_cast<Muxer*>(user);
@@ -325,15 +307,9 @@ void muxDestroy(void* user) noexcept
 
 NVXId createMuxer(NVXPlugin, NVXGraph graph, const char* nodeName, int32_t, void*) noexcept
 {
-    auto* m = new (std::nothrow) Muxer;
+    auto* m = newNode<Muxer>(graph, nodeName, muxDestroy);
     if (!m)
         return 0;
-    m->graph = graph;
-    m->node = nvx_graphNewNode(graph, nodeName, m, muxWork, muxDestroy);
-    if (!m->node) {
-        delete m;
-        return 0;
-    }
     nvx_nodeSetCommandCallback(graph, m->node, muxCommand);
     m->commandPort = nvx_nodeAddPort(graph, m->node, "ffmpeg05.muxxer.commandin", NVX_PORT_IN, NVX_PORT_COMMAND,
                                      nullptr, 0, 1, muxConnect);

@@ -1,15 +1,13 @@
 // "wmf.encoder": WMV2 video and WMA2 audio in ASF, in one pass or in two passes over two video inputs. In two
 // passes it reads video.in to its end first (statistics only, packets dropped) and keeps audio.in and
 // video.in.secondpass closed until then, so nothing upstream of them renders or reports progress early.
-#include "engine/nvx_ffmpeg/codec_thread.h"
-#include "engine/nvx_ffmpeg/support.h"
+#include "engine/ffmpeg_support/codec_thread.h"
+#include "engine/ffmpeg_support/support.h"
 
 #include "engine/media/media_error.h"
 
-#include <cmath>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace zvk {
@@ -171,7 +169,7 @@ struct WmfEncoder
     bool openOutput()
     {
         AVFormatContext* raw = nullptr;
-        int r = avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str());
+        const int r = avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str());
         if (r < 0 || !raw)
             return fail("cannot create an ASF output: " + kestrel::media::avErrorText(r));
         output.reset(raw);
@@ -187,13 +185,8 @@ struct WmfEncoder
                 return fail("cannot add the audio stream");
             audioStream->time_base = audioCodec->codec()->time_base;
         }
-        r = avio_open(&raw->pb, path.c_str(), AVIO_FLAG_WRITE);
-        if (r < 0)
-            return fail("cannot create " + path + ": " + kestrel::media::avErrorText(r));
-        r = avformat_write_header(raw, nullptr);
-        if (r < 0)
-            return fail("cannot write the header of " + path + ": " + kestrel::media::avErrorText(r));
-        return true;
+        const std::string error = startOutput(raw, path);
+        return error.empty() || fail(error);
     }
 
     bool writePackets(CodecThread* codec, AVStream* stream)
@@ -219,15 +212,9 @@ struct WmfEncoder
             fail("a frame is not yuv420p at " + std::to_string(width) + "x" + std::to_string(height));
             return nullptr;
         }
-        AvFramePtr frame = frameFromTable(t, "", f, w, h);
-        if (!frame) {
+        AvFramePtr frame = encoderVideoFrame(t, f, w, h, rate);
+        if (!frame)
             fail("a frame's planes are missing or too small");
-            return nullptr;
-        }
-        int64_t index = 0;
-        if (!nvx_tableGetInt(t, "frameindex", &index))
-            index = std::llround(tableDouble(t, "presentationtime", 0.0) * rate.num / rate.den);
-        frame->pts = index;
         return frame;
     }
 
@@ -244,19 +231,11 @@ struct WmfEncoder
             return nullptr;
         }
         if (frame->nb_samples < frameSize) {
-            AvFramePtr padded(av_frame_alloc());
-            padded->format = AV_SAMPLE_FMT_FLTP;
-            padded->sample_rate = sampleRate;
-            padded->nb_samples = frameSize;
-            av_channel_layout_default(&padded->ch_layout, channels);
-            if (av_frame_get_buffer(padded.get(), 0) < 0) {
+            frame = padAudioFrame(*frame, AV_SAMPLE_FMT_FLTP, sampleRate, channels, frameSize);
+            if (!frame) {
                 fail("out of memory");
                 return nullptr;
             }
-            av_samples_set_silence(padded->extended_data, 0, frameSize, channels, AV_SAMPLE_FMT_FLTP);
-            av_samples_copy(padded->extended_data, frame->extended_data, 0, 0, frame->nb_samples, channels,
-                            AV_SAMPLE_FMT_FLTP);
-            frame = std::move(padded);
         }
         frame->pts = samplePts;
         samplePts += frame->nb_samples;
@@ -369,9 +348,7 @@ struct WmfEncoder
             const bool videoDone = v.ended && videoCodec && videoCodec->drained();
             const bool audioDone = audio.ended && (!audioCodec || audioCodec->drained());
             if (ok && videoDone && audioDone) {
-                const int r = av_write_trailer(output.get());
-                nvx_logUnbindObject(output.get());
-                output.reset();
+                const int r = finishOutput(output);
                 finished = true;
                 nvx_logWrite(context(), NVX_LOG_INFO, "wmf.encoder: %lld frames in pass 1, %lld in the output",
                              static_cast<long long>(framesPass1), static_cast<long long>(framesMain));
@@ -413,31 +390,11 @@ int32_t wmfCommand(NVXGraph, NVXId, NVXId, NVXTable cmd, void* user) noexcept
     }
 }
 
-int32_t wmfWork(NVXGraph, NVXId, void* user) noexcept
-{
-    try {
-        return static_cast<WmfEncoder*>(user)->work();
-    } catch (const std::exception& ex) {
-        return static_cast<WmfEncoder*>(user)->fail(ex.what()) ? 1 : 0;
-    }
-}
-
-void wmfDestroy(void* user) noexcept
-{
-    delete static_cast<WmfEncoder*>(user);
-}
-
 NVXId createWmfEncoder(NVXPlugin, NVXGraph graph, const char* nodeName, int32_t, void*) noexcept
 {
-    auto* e = new (std::nothrow) WmfEncoder;
+    auto* e = newNode<WmfEncoder>(graph, nodeName);
     if (!e)
         return 0;
-    e->graph = graph;
-    e->node = nvx_graphNewNode(graph, nodeName, e, wmfWork, wmfDestroy);
-    if (!e->node) {
-        delete e;
-        return 0;
-    }
     nvx_nodeSetCommandCallback(graph, e->node, wmfCommand);
     NVXContext ctx = nvx_objectGetContext(graph);
     NVXTable yuv = nvx_newTable(ctx);

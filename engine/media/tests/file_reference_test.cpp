@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 using namespace kestrel::media;
 
@@ -54,6 +55,21 @@ TEST(FileReference, NoBaseForms)
     EXPECT_TRUE(isNoBase("file:///C:"));
     EXPECT_FALSE(isNoBase("file:///home/u/"));
     EXPECT_FALSE(isNoBase("/home/u"));
+}
+
+// Write targets: URIs are read like references, plain paths (even relative ones) are taken as written.
+TEST(FileReference, WriteTargets)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///tmp/out%20put.mpg", "/tmp/out put.mpg"},
+        {"FILE://localhost/tmp/x.avi", "/tmp/x.avi"},
+        {"/tmp/a%20b.mpg", "/tmp/a%20b.mpg"},
+        {"out/x.mpg", "out/x.mpg"},
+        {"file://server/share/x.mpg", ""},
+        {"file:///C:/x.mpg", ""},
+    };
+    for (const auto& [target, expected] : cases)
+        EXPECT_EQ(targetPath(target), expected) << target;
 }
 
 TEST(FileReference, EscapedUriOpensTheRealFile)

@@ -1,10 +1,12 @@
-#include "engine/nvx_ffmpeg/support.h"
+#include "engine/ffmpeg_support/support.h"
 
+#include "engine/media/file_reference.h"
+#include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 extern "C" {
@@ -344,37 +346,63 @@ namespace zvk {
 
 std::string pathFromUri(const char* uri)
 {
-    std::string s = uri ? uri : "";
-    if (s.size() < 5 || strncasecmp(s.c_str(), "file:", 5) != 0)
-        return s;
-    std::string rest = s.substr(5);
-    if (rest.compare(0, 2, "//") == 0) {
-        rest.erase(0, 2);
-        if (strncasecmp(rest.c_str(), "localhost/", 10) == 0)
-            rest.erase(0, 9);
-    }
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        int hi, lo;
-        if (rest[i] == '%' && i + 2 < rest.size() && (hi = hex(rest[i + 1])) >= 0 && (lo = hex(rest[i + 2])) >= 0) {
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += rest[i];
-        }
-    }
-    return out;
+    return kestrel::media::targetPath(uri ? uri : "");
 }
 
 int64_t audioBitRate(int64_t value)
 {
     return value > 0 && value < 8000 ? value * 1000 : value;
+}
+
+kestrel::media::AvFramePtr encoderVideoFrame(NVXTable t, AVPixelFormat format, int width, int height, AVRational rate)
+{
+    kestrel::media::AvFramePtr frame = frameFromTable(t, "", format, width, height);
+    if (!frame)
+        return nullptr;
+    int64_t index = 0;
+    if (!nvx_tableGetInt(t, "frameindex", &index))
+        index = std::llround(tableDouble(t, "presentationtime", 0.0) * rate.num / rate.den);
+    frame->pts = index;
+    return frame;
+}
+
+kestrel::media::AvFramePtr padAudioFrame(const AVFrame& frame, AVSampleFormat format, int rate, int channels,
+                                         int frameSize)
+{
+    kestrel::media::AvFramePtr padded(av_frame_alloc());
+    if (!padded)
+        return nullptr;
+    padded->format = format;
+    padded->sample_rate = rate;
+    padded->nb_samples = frameSize;
+    av_channel_layout_default(&padded->ch_layout, channels);
+    if (av_frame_get_buffer(padded.get(), 0) < 0)
+        return nullptr;
+    av_samples_set_silence(padded->extended_data, 0, frameSize, channels, format);
+    av_samples_copy(padded->extended_data, frame.extended_data, 0, 0, frame.nb_samples, channels, format);
+    return padded;
+}
+
+std::string startOutput(AVFormatContext* output, const std::string& path)
+{
+    int r = 0;
+    if (!(output->oformat->flags & AVFMT_NOFILE)) {
+        r = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (r < 0)
+            return "cannot create " + path + ": " + kestrel::media::avErrorText(r);
+    }
+    r = avformat_write_header(output, nullptr);
+    if (r < 0)
+        return "cannot write the header of " + path + ": " + kestrel::media::avErrorText(r);
+    return {};
+}
+
+int finishOutput(kestrel::media::AvOutputPtr& output)
+{
+    const int r = av_write_trailer(output.get());
+    nvx_logUnbindObject(output.get());
+    output.reset();
+    return r;
 }
 
 } // namespace zvk

@@ -1,6 +1,6 @@
-#include "engine/nvx_ffmpeg/packets.h"
+#include "engine/ffmpeg_support/packets.h"
 
-#include "engine/nvx_ffmpeg/support.h"
+#include "engine/ffmpeg_support/support.h"
 
 namespace zvk {
 

@@ -6,6 +6,8 @@
 #include "engine/media/av_ptr.h"
 #include "engine/media/colour.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -59,10 +61,54 @@ void stripAlt(NVXTable t);
 // Codec names of the format table (6.1) to FFmpeg encoders.
 const char* ffmpegEncoderFor(const char* codecName);
 
+// ---- encoders and outputs ----
+// A frame for an encoder over the planes of t, its pts the table's "frameindex" (or its "presentationtime" at
+// rate). nullptr when a plane is missing or too small.
+kestrel::media::AvFramePtr encoderVideoFrame(NVXTable t, AVPixelFormat format, int width, int height, AVRational rate);
+// A short last audio block padded with silence to frameSize samples; nullptr when out of memory.
+kestrel::media::AvFramePtr padAudioFrame(const AVFrame& frame, AVSampleFormat format, int rate, int channels,
+                                         int frameSize);
+// Opens path for an output whose streams are added (unless its format writes no file) and writes the container
+// header. "" or what failed.
+std::string startOutput(AVFormatContext* output, const std::string& path);
+// Writes the trailer, unbinds the output from the log and closes it; FFmpeg's result of the trailer.
+int finishOutput(kestrel::media::AvOutputPtr& output);
+
+// The work callback of a node with work() and fail(): an exception fails the node.
+template <class Node> int32_t guardedWork(NVXGraph, NVXId, void* user) noexcept
+{
+    try {
+        return static_cast<Node*>(user)->work();
+    } catch (const std::exception& e) {
+        return static_cast<Node*>(user)->fail(e.what()) ? 1 : 0;
+    }
+}
+
+template <class Node> void deleteNode(void* user) noexcept
+{
+    delete static_cast<Node*>(user);
+}
+
+// A node object with graph, node, work() and fail(), owned by the graph from here on; nullptr when it cannot be
+// made.
+template <class Node> Node* newNode(NVXGraph graph, const char* nodeName, NVXNodeDestroyFn destroy = deleteNode<Node>)
+{
+    auto* n = new (std::nothrow) Node;
+    if (!n)
+        return nullptr;
+    n->graph = graph;
+    n->node = nvx_graphNewNode(graph, nodeName, n, guardedWork<Node>, destroy);
+    if (!n->node) {
+        delete n;
+        return nullptr;
+    }
+    return n;
+}
+
 } // namespace zvk
 
 namespace zvk {
-// A file: URI (escaped or not, with or without "//localhost") or a plain path, as a path.
+// A write target (a file: URI or a plain path) as a path; empty when a URI names no local file.
 std::string pathFromUri(const char* uri);
 // An audio bit rate as callers give it: below 8000 it is kbit/s.
 int64_t audioBitRate(int64_t value);

@@ -1,4 +1,4 @@
-#include "engine/nvx_ffmpeg/codec_thread.h"
+#include "engine/ffmpeg_support/codec_thread.h"
 
 #include "engine/media/media_error.h"
 
