@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/core/io/stream.h"
+#include "framework/core/io/stream_manager.h"
 #include "framework/core/thread/thread.h"
 
 namespace peru::win32 {
@@ -142,38 +143,24 @@ private:
 
 // Serves "file" URIs and URIs without a scheme; refuses every other scheme without touching
 // the disk. Input streams open for reading, output streams for writing, IO streams for both.
-class CDiskStreamFactory : public CObject, public virtual IStreamFactory
+class CDiskStreamFactory : public CStreamFactoryBase
 {
 public:
     P<IInStream> tryOpenInStream(const IURI& uri, std::int32_t share) override;
-    P<IInStream> openInStream(const IURI& uri, std::int32_t share) override;
     P<IResetableInStream> tryOpenResetableInStream(const IURI& uri, std::int32_t share) override;
-    P<IResetableInStream> openResetableInStream(const IURI& uri, std::int32_t share) override;
     P<ISeekableInStream> tryOpenSeekableInStream(const IURI& uri, std::int32_t share) override;
-    P<ISeekableInStream> openSeekableInStream(const IURI& uri, std::int32_t share) override;
     P<IOutStream> tryOpenOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                    bool deleteOnClose) override;
-    P<IOutStream> openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                bool deleteOnClose) override;
     P<IResetableOutStream> tryOpenResetableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                      bool deleteOnClose) override;
-    P<IResetableOutStream> openResetableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                  bool deleteOnClose) override;
     P<ISeekableOutStream> tryOpenSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                    bool deleteOnClose) override;
-    P<ISeekableOutStream> openSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                bool deleteOnClose) override;
     P<IIOStream> tryOpenIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                  bool deleteOnClose) override;
-    P<IIOStream> openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation, bool deleteOnClose) override;
     P<IResetableIOStream> tryOpenResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                    bool deleteOnClose) override;
-    P<IResetableIOStream> openResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                bool deleteOnClose) override;
     P<ISeekableIOStream> tryOpenSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                  bool deleteOnClose) override;
-    P<ISeekableIOStream> openSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                              bool deleteOnClose) override;
 };
 
 // The stream manager's creator: a manager with the disk stream factory registered.

@@ -22,29 +22,14 @@ P<IInStream> CDiskStreamFactory::tryOpenInStream(const IURI& uri, std::int32_t s
     return tryOpen<IInStream, CDiskInStream>(uri, share);
 }
 
-P<IInStream> CDiskStreamFactory::openInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenInStream(uri, share), uri);
-}
-
 P<IResetableInStream> CDiskStreamFactory::tryOpenResetableInStream(const IURI& uri, std::int32_t share)
 {
     return tryOpen<IResetableInStream, CDiskInStream>(uri, share);
 }
 
-P<IResetableInStream> CDiskStreamFactory::openResetableInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenResetableInStream(uri, share), uri);
-}
-
 P<ISeekableInStream> CDiskStreamFactory::tryOpenSeekableInStream(const IURI& uri, std::int32_t share)
 {
     return tryOpen<ISeekableInStream, CDiskInStream>(uri, share);
-}
-
-P<ISeekableInStream> CDiskStreamFactory::openSeekableInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenSeekableInStream(uri, share), uri);
 }
 
 P<IOutStream> CDiskStreamFactory::tryOpenOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
@@ -53,34 +38,16 @@ P<IOutStream> CDiskStreamFactory::tryOpenOutStream(const IURI& uri, std::int32_t
     return tryOpen<IOutStream, CDiskOutStream>(uri, share, creation, deleteOnClose);
 }
 
-P<IOutStream> CDiskStreamFactory::openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                bool deleteOnClose)
-{
-    return requireStream(tryOpenOutStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<IResetableOutStream> CDiskStreamFactory::tryOpenResetableOutStream(const IURI& uri, std::int32_t share,
                                                                      std::int32_t creation, bool deleteOnClose)
 {
     return tryOpen<IResetableOutStream, CDiskOutStream>(uri, share, creation, deleteOnClose);
 }
 
-P<IResetableOutStream> CDiskStreamFactory::openResetableOutStream(const IURI& uri, std::int32_t share,
-                                                                  std::int32_t creation, bool deleteOnClose)
-{
-    return requireStream(tryOpenResetableOutStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<ISeekableOutStream> CDiskStreamFactory::tryOpenSeekableOutStream(const IURI& uri, std::int32_t share,
                                                                    std::int32_t creation, bool deleteOnClose)
 {
     return tryOpen<ISeekableOutStream, CDiskOutStream>(uri, share, creation, deleteOnClose);
-}
-
-P<ISeekableOutStream> CDiskStreamFactory::openSeekableOutStream(const IURI& uri, std::int32_t share,
-                                                                std::int32_t creation, bool deleteOnClose)
-{
-    return requireStream(tryOpenSeekableOutStream(uri, share, creation, deleteOnClose), uri);
 }
 
 // IO streams always read and write, whatever else the caller asks for.
@@ -90,34 +57,16 @@ P<IIOStream> CDiskStreamFactory::tryOpenIOStream(const IURI& uri, std::int32_t s
     return tryOpen<IIOStream, CDiskIOStream>(uri, share, creation, 3, deleteOnClose);
 }
 
-P<IIOStream> CDiskStreamFactory::openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                              bool deleteOnClose)
-{
-    return requireStream(tryOpenIOStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<IResetableIOStream> CDiskStreamFactory::tryOpenResetableIOStream(const IURI& uri, std::int32_t share,
                                                                    std::int32_t creation, bool deleteOnClose)
 {
     return tryOpen<IResetableIOStream, CDiskIOStream>(uri, share, creation, 3, deleteOnClose);
 }
 
-P<IResetableIOStream> CDiskStreamFactory::openResetableIOStream(const IURI& uri, std::int32_t share,
-                                                                std::int32_t creation, bool deleteOnClose)
-{
-    return requireStream(tryOpenResetableIOStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<ISeekableIOStream> CDiskStreamFactory::tryOpenSeekableIOStream(const IURI& uri, std::int32_t share,
                                                                  std::int32_t creation, bool deleteOnClose)
 {
     return tryOpen<ISeekableIOStream, CDiskIOStream>(uri, share, creation, 3, deleteOnClose);
-}
-
-P<ISeekableIOStream> CDiskStreamFactory::openSeekableIOStream(const IURI& uri, std::int32_t share,
-                                                              std::int32_t creation, bool deleteOnClose)
-{
-    return requireStream(tryOpenSeekableIOStream(uri, share, creation, deleteOnClose), uri);
 }
 
 void createStreamManagerWithDiskFactory(P<IStreamManager>& out)

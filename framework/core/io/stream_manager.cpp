@@ -33,29 +33,14 @@ P<IInStream> CStreamManager::tryOpenInStream(const IURI& uri, std::int32_t share
     return firstAnswer<IInStream>([&](IStreamFactory& f) { return f.tryOpenInStream(uri, share); });
 }
 
-P<IInStream> CStreamManager::openInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenInStream(uri, share), uri);
-}
-
 P<IResetableInStream> CStreamManager::tryOpenResetableInStream(const IURI& uri, std::int32_t share)
 {
     return firstAnswer<IResetableInStream>([&](IStreamFactory& f) { return f.tryOpenResetableInStream(uri, share); });
 }
 
-P<IResetableInStream> CStreamManager::openResetableInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenResetableInStream(uri, share), uri);
-}
-
 P<ISeekableInStream> CStreamManager::tryOpenSeekableInStream(const IURI& uri, std::int32_t share)
 {
     return firstAnswer<ISeekableInStream>([&](IStreamFactory& f) { return f.tryOpenSeekableInStream(uri, share); });
-}
-
-P<ISeekableInStream> CStreamManager::openSeekableInStream(const IURI& uri, std::int32_t share)
-{
-    return requireStream(tryOpenSeekableInStream(uri, share), uri);
 }
 
 P<IOutStream> CStreamManager::tryOpenOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
@@ -65,23 +50,11 @@ P<IOutStream> CStreamManager::tryOpenOutStream(const IURI& uri, std::int32_t sha
         [&](IStreamFactory& f) { return f.tryOpenOutStream(uri, share, creation, deleteOnClose); });
 }
 
-P<IOutStream> CStreamManager::openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                            bool deleteOnClose)
-{
-    return requireStream(tryOpenOutStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<IResetableOutStream> CStreamManager::tryOpenResetableOutStream(const IURI& uri, std::int32_t share,
                                                                  std::int32_t creation, bool deleteOnClose)
 {
     return firstAnswer<IResetableOutStream>(
         [&](IStreamFactory& f) { return f.tryOpenResetableOutStream(uri, share, creation, deleteOnClose); });
-}
-
-P<IResetableOutStream> CStreamManager::openResetableOutStream(const IURI& uri, std::int32_t share,
-                                                              std::int32_t creation, bool deleteOnClose)
-{
-    return requireStream(tryOpenResetableOutStream(uri, share, creation, deleteOnClose), uri);
 }
 
 P<ISeekableOutStream> CStreamManager::tryOpenSeekableOutStream(const IURI& uri, std::int32_t share,
@@ -91,23 +64,11 @@ P<ISeekableOutStream> CStreamManager::tryOpenSeekableOutStream(const IURI& uri, 
         [&](IStreamFactory& f) { return f.tryOpenSeekableOutStream(uri, share, creation, deleteOnClose); });
 }
 
-P<ISeekableOutStream> CStreamManager::openSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                            bool deleteOnClose)
-{
-    return requireStream(tryOpenSeekableOutStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<IIOStream> CStreamManager::tryOpenIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                              bool deleteOnClose)
 {
     return firstAnswer<IIOStream>(
         [&](IStreamFactory& f) { return f.tryOpenIOStream(uri, share, creation, deleteOnClose); });
-}
-
-P<IIOStream> CStreamManager::openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                          bool deleteOnClose)
-{
-    return requireStream(tryOpenIOStream(uri, share, creation, deleteOnClose), uri);
 }
 
 P<IResetableIOStream> CStreamManager::tryOpenResetableIOStream(const IURI& uri, std::int32_t share,
@@ -117,23 +78,11 @@ P<IResetableIOStream> CStreamManager::tryOpenResetableIOStream(const IURI& uri, 
         [&](IStreamFactory& f) { return f.tryOpenResetableIOStream(uri, share, creation, deleteOnClose); });
 }
 
-P<IResetableIOStream> CStreamManager::openResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                            bool deleteOnClose)
-{
-    return requireStream(tryOpenResetableIOStream(uri, share, creation, deleteOnClose), uri);
-}
-
 P<ISeekableIOStream> CStreamManager::tryOpenSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                              bool deleteOnClose)
 {
     return firstAnswer<ISeekableIOStream>(
         [&](IStreamFactory& f) { return f.tryOpenSeekableIOStream(uri, share, creation, deleteOnClose); });
-}
-
-P<ISeekableIOStream> CStreamManager::openSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                          bool deleteOnClose)
-{
-    return requireStream(tryOpenSeekableIOStream(uri, share, creation, deleteOnClose), uri);
 }
 
 void CStreamManager::registerFactory(const P<IStreamFactory>& factory)
@@ -146,6 +95,57 @@ void CStreamManager::unregisterFactory(const P<IStreamFactory>& factory)
 {
     CMutexLocker lock(m_mutex);
     m_factories.remove(factory);
+}
+
+P<IInStream> CStreamFactoryBase::openInStream(const IURI& uri, std::int32_t share)
+{
+    return requireStream(tryOpenInStream(uri, share), uri);
+}
+
+P<IResetableInStream> CStreamFactoryBase::openResetableInStream(const IURI& uri, std::int32_t share)
+{
+    return requireStream(tryOpenResetableInStream(uri, share), uri);
+}
+
+P<ISeekableInStream> CStreamFactoryBase::openSeekableInStream(const IURI& uri, std::int32_t share)
+{
+    return requireStream(tryOpenSeekableInStream(uri, share), uri);
+}
+
+P<IOutStream> CStreamFactoryBase::openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                                bool deleteOnClose)
+{
+    return requireStream(tryOpenOutStream(uri, share, creation, deleteOnClose), uri);
+}
+
+P<IResetableOutStream> CStreamFactoryBase::openResetableOutStream(const IURI& uri, std::int32_t share,
+                                                                  std::int32_t creation, bool deleteOnClose)
+{
+    return requireStream(tryOpenResetableOutStream(uri, share, creation, deleteOnClose), uri);
+}
+
+P<ISeekableOutStream> CStreamFactoryBase::openSeekableOutStream(const IURI& uri, std::int32_t share,
+                                                                std::int32_t creation, bool deleteOnClose)
+{
+    return requireStream(tryOpenSeekableOutStream(uri, share, creation, deleteOnClose), uri);
+}
+
+P<IIOStream> CStreamFactoryBase::openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                              bool deleteOnClose)
+{
+    return requireStream(tryOpenIOStream(uri, share, creation, deleteOnClose), uri);
+}
+
+P<IResetableIOStream> CStreamFactoryBase::openResetableIOStream(const IURI& uri, std::int32_t share,
+                                                                std::int32_t creation, bool deleteOnClose)
+{
+    return requireStream(tryOpenResetableIOStream(uri, share, creation, deleteOnClose), uri);
+}
+
+P<ISeekableIOStream> CStreamFactoryBase::openSeekableIOStream(const IURI& uri, std::int32_t share,
+                                                              std::int32_t creation, bool deleteOnClose)
+{
+    return requireStream(tryOpenSeekableIOStream(uri, share, creation, deleteOnClose), uri);
 }
 
 } // namespace peru

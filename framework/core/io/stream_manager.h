@@ -8,40 +8,46 @@
 
 namespace peru {
 
-class CStreamManager : public CObject, public virtual IStreamManager
+// Every raising open form of a factory, through its try form: the file-not-found error for the
+// URI when nobody opened a stream.
+class CStreamFactoryBase : public CObject, public virtual IStreamFactory
+{
+public:
+    P<IInStream> openInStream(const IURI& uri, std::int32_t share) final;
+    P<IResetableInStream> openResetableInStream(const IURI& uri, std::int32_t share) final;
+    P<ISeekableInStream> openSeekableInStream(const IURI& uri, std::int32_t share) final;
+    P<IOutStream> openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation, bool deleteOnClose) final;
+    P<IResetableOutStream> openResetableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                                  bool deleteOnClose) final;
+    P<ISeekableOutStream> openSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                                bool deleteOnClose) final;
+    P<IIOStream> openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation, bool deleteOnClose) final;
+    P<IResetableIOStream> openResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                                bool deleteOnClose) final;
+    P<ISeekableIOStream> openSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
+                                              bool deleteOnClose) final;
+};
+
+class CStreamManager : public CStreamFactoryBase, public virtual IStreamManager
 {
 public:
     CStreamManager();
 
     P<IInStream> tryOpenInStream(const IURI& uri, std::int32_t share) override;
-    P<IInStream> openInStream(const IURI& uri, std::int32_t share) override;
     P<IResetableInStream> tryOpenResetableInStream(const IURI& uri, std::int32_t share) override;
-    P<IResetableInStream> openResetableInStream(const IURI& uri, std::int32_t share) override;
     P<ISeekableInStream> tryOpenSeekableInStream(const IURI& uri, std::int32_t share) override;
-    P<ISeekableInStream> openSeekableInStream(const IURI& uri, std::int32_t share) override;
     P<IOutStream> tryOpenOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                    bool deleteOnClose) override;
-    P<IOutStream> openOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                bool deleteOnClose) override;
     P<IResetableOutStream> tryOpenResetableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                      bool deleteOnClose) override;
-    P<IResetableOutStream> openResetableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                  bool deleteOnClose) override;
     P<ISeekableOutStream> tryOpenSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                    bool deleteOnClose) override;
-    P<ISeekableOutStream> openSeekableOutStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                bool deleteOnClose) override;
     P<IIOStream> tryOpenIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                  bool deleteOnClose) override;
-    P<IIOStream> openIOStream(const IURI& uri, std::int32_t share, std::int32_t creation, bool deleteOnClose) override;
     P<IResetableIOStream> tryOpenResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                    bool deleteOnClose) override;
-    P<IResetableIOStream> openResetableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                                bool deleteOnClose) override;
     P<ISeekableIOStream> tryOpenSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
                                                  bool deleteOnClose) override;
-    P<ISeekableIOStream> openSeekableIOStream(const IURI& uri, std::int32_t share, std::int32_t creation,
-                                              bool deleteOnClose) override;
 
     void registerFactory(const P<IStreamFactory>& factory) override;
     void unregisterFactory(const P<IStreamFactory>& factory) override;
