@@ -8,13 +8,15 @@ set(LUMETTA_WARNINGS -Wall -Wextra)
 set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 
 # lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
-# One static library per folder. Sources are every .cpp below the folder except tests/.
+# One static library per folder. Sources are every .cpp below the folder except tests/ and main.cpp.
 # GUI libraries link wxWidgets and get the wx precompiled header.
 function(lumetta_library target)
     cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
     list(FILTER sources EXCLUDE REGEX "/tests/")
+    # A program's main function belongs to its executable, not to the folder's library.
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     if(sources)
         add_library(${target} STATIC ${sources})
         set(scope PUBLIC)

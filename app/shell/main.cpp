@@ -1,10 +1,10 @@
-// The program's entry. Until the application shell exists it only brings up the framework's
-// services and exits normally.
+// The program's entry. Until the application shell's start-up exists it brings up the framework's
+// services and the application object, and exits normally.
 #include <cstdio>
 #include <exception>
 
+#include "app/shell/movie_editor_app.h"
 #include "framework/core/object/services.h"
-#include "framework/core/object/singleton.h"
 #include "framework/core/thread/thread.h"
 #include "framework/platform/platform.h"
 
@@ -12,13 +12,11 @@ int main()
 {
     try {
         peru::win32::registerPlatformServices();
-        peru::P<peru::IThreadManager>& threads = peru::getThreadManager();
-        peru::P<peru::IMutex> mutex;
-        peru::createMutex(mutex);
-        peru::CMutexLocker lock(mutex);
-        peru::P<peru::ISignal> signal;
-        peru::createSignal(signal);
-        threads->yield(false);
+        peru::getThreadManager();
+        peru::getStringLocalizer();
+        peru::getPathes();
+        peru::getStreamManager();
+        med::getMovieEditorApp();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
