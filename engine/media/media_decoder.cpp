@@ -252,7 +252,7 @@ bool CVideoDecoder::nextBgra(CBgraFrame& out, CFramePool& pool, int width, int h
     const int codedW = m_turns % 2 ? displayH : displayW;
     const int codedH = m_turns % 2 ? displayW : displayH;
     CBgraFrame picture = pool.acquire(codedW, codedH);
-    m_scaler.toBgra(raw, picture, SWS_BICUBIC | SWS_ACCURATE_RND);
+    m_scaler.toBgra(raw, picture, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT);
     if (m_turns)
         out = orientFrame(picture, orientationForQuarterTurns(m_turns), &pool);
     else

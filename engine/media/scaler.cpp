@@ -18,6 +18,13 @@ void CScaler::prepare(int srcW, int srcH, AVPixelFormat srcFormat, ColorInfo src
     SwsContext* context = sws_getCachedContext(m_context.release(), srcW, srcH, withoutJpegRange(srcFormat), dstW, dstH,
                                                withoutJpegRange(dstFormat), flags, nullptr, nullptr, nullptr);
     m_context.reset(context);
+    // Other geometry or formats make a new context with swscale's default colour details (its address may
+    // well be the old one's, so compare what it was made for).
+    const int shape[7] = {srcW, srcH, withoutJpegRange(srcFormat), dstW, dstH, withoutJpegRange(dstFormat), flags};
+    if (!std::equal(shape, shape + 7, m_shape)) {
+        std::copy(shape, shape + 7, m_shape);
+        m_table[0] = -1;
+    }
     if (!context) {
         m_table[0] = -1;
         throw CMediaError("cannot convert pictures from " + std::to_string(srcFormat) + " to " +

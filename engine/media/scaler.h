@@ -23,7 +23,8 @@ private:
                  AVPixelFormat dstFormat, ColorInfo dstColor, int flags);
 
     SwsContextPtr m_context;
-    int m_table[4] = {-1, -1, -1, -1}; // last colour details, to skip re-initialising tables
+    int m_table[4] = {-1, -1, -1, -1};             // last colour details, to skip re-initialising tables
+    int m_shape[7] = {-1, -1, -1, -1, -1, -1, -1}; // sizes, formats and flags the context was made for
 };
 
 } // namespace kestrel::media

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 using namespace kestrel::media;
@@ -33,6 +35,7 @@ protected:
         turned.seconds = 2;
         testgen::writeClip(path("turned.mp4"), turned);
         testgen::writeWav(path("tone.wav"), testgen::ToneSpec{});
+        testgen::writeFullRangeGreyClip(path("fullrange.avi"), kGreyLevels, std::size(kGreyLevels));
     }
     static void TearDownTestSuite()
     {
@@ -41,6 +44,7 @@ protected:
     }
     static std::string path(const std::string& name) { return *s_folder + "/" + name; }
     static std::string* s_folder;
+    static constexpr int kGreyLevels[] = {255, 16, 128, 16};
 };
 std::string* MediaDecoder::s_folder = nullptr;
 
@@ -144,6 +148,50 @@ TEST_F(MediaDecoder, DisplayMatrixTurnsThePictureUpright)
     EXPECT_EQ(testgen::readFrameCode(frame), -1); // as displayed, the code runs down the right edge
     // Turning it back by a quarter to the left gives the stored picture.
     EXPECT_EQ(testgen::readFrameCode(orientFrame(frame, 8)), 25);
+}
+
+// Full-range pictures keep their levels in BGRA: limited-range rules would lift 16 to 0 and 128 to 130. The size
+// changes half way, so a new scaling context must get the picture's range too.
+TEST_F(MediaDecoder, FullRangeGreyKeepsItsLevelsInBgra)
+{
+    {
+        CVideoDecoder raw(path("fullrange.avi"));
+        double time = 0;
+        for (int level : kGreyLevels) {
+            const AVFrame* f = raw.nextRaw(&time);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->format, AV_PIX_FMT_YUVJ420P);
+            int lo = 255, hi = 0;
+            for (int y = 0; y < f->height; ++y)
+                for (int x = 0; x < f->width; ++x) {
+                    lo = std::min<int>(lo, f->data[0][y * f->linesize[0] + x]);
+                    hi = std::max<int>(hi, f->data[0][y * f->linesize[0] + x]);
+                }
+            EXPECT_EQ(lo, level) << "the fixture";
+            EXPECT_EQ(hi, level) << "the fixture";
+        }
+    }
+    CVideoDecoder decoder(path("fullrange.avi"));
+    CFramePool pool;
+    const int sizes[] = {0, 0, 48, 48};
+    for (size_t n = 0; n < std::size(kGreyLevels); ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        CBgraFrame frame;
+        ASSERT_TRUE(decoder.nextBgra(frame, pool, sizes[n], sizes[n]));
+        ASSERT_EQ(frame.width(), sizes[n] ? sizes[n] : 64);
+        int low = 255, high = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const uint32_t p = frame.pixel(x, y);
+                ASSERT_EQ(p >> 24, 0xFFu);
+                for (int shift : {0, 8, 16}) {
+                    low = std::min(low, static_cast<int>((p >> shift) & 0xFF));
+                    high = std::max(high, static_cast<int>((p >> shift) & 0xFF));
+                }
+            }
+        EXPECT_NEAR(low, kGreyLevels[n], 1);
+        EXPECT_NEAR(high, kGreyLevels[n], 1);
+    }
 }
 
 TEST_F(MediaDecoder, AudioSeekIsExactToTheSample)

@@ -108,6 +108,8 @@ int32_t StatusNodeRGB::work(NVXGraph graph, NVXId node, void* user) noexcept
                     record->lastPicture = now;
                 }
             }
+            if (self->observer_ && !record->endOfStream)
+                self->observer_(node, table);
             int32_t pushed = nvx_listPushBack(record->out, table);
             nvx_release(table);
             if (!pushed)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contract {
@@ -38,6 +39,8 @@ public:
 
     void fillFormats();
     void setListener(IProcessListener* listener) { listener_ = listener; }
+    // Test instrumentation: sees each frame table as the node passes it on.
+    void setFrameObserver(std::function<void(NVXId node, NVXTable frame)> observer) { observer_ = std::move(observer); }
 
     struct Record;
 
@@ -55,6 +58,7 @@ private:
     NVXPlugin plugin_ = nullptr;
     IProcessListener* listener_ = nullptr;
     std::function<uint64_t()> tickCount_;
+    std::function<void(NVXId, NVXTable)> observer_;
 };
 
 // The grabber's sink: RGB32 at 25/1 and a fixed size; records every frame it is handed.

@@ -1,10 +1,12 @@
 // The converters of zvk_ffmpeg05 fed by the test source module, with their targets negotiated from downstream.
 #include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,51 @@ uint8_t sampleAt(NVXTable t, const char* key, const char* strideKey, int x, int 
     size_t size = 0;
     EXPECT_EQ(nvx_tableGetData(t, key, &p, &size), 1) << key;
     return p ? p[static_cast<size_t>(getInt(t, strideKey)) * y + x] : 0;
+}
+
+// Rows start at "data" (the grabber's sink ignores an offset) and each plane's stride holds its row.
+void expectRowLayout(NVXTable f)
+{
+    EXPECT_EQ(getInt(f, "firstlineoffset"), 0);
+    const int64_t width = getInt(f, "width"), height = getInt(f, "height");
+    const bool rgb = std::strcmp(getString(f, "format"), "rgb.interleaved") == 0;
+    const bool planar = !rgb;
+    struct Plane
+    {
+        const char *data, *stride;
+        int64_t bytes, rows;
+    };
+    std::vector<Plane> planes{{"data", "linedelta", rgb ? width * 4 : width, height}};
+    if (planar) {
+        const bool halfRows = std::strcmp(getString(f, "format"), "yuv420p") == 0;
+        for (const auto& [data, stride] : {std::pair{"data.1", "linedelta.1"}, std::pair{"data.2", "linedelta.2"}})
+            planes.push_back({data, stride, (width + 1) / 2, halfRows ? (height + 1) / 2 : height});
+    }
+    for (const Plane& p : planes) {
+        SCOPED_TRACE(p.data);
+        const int64_t stride = getInt(f, p.stride);
+        EXPECT_GT(stride, 0);
+        EXPECT_GE(stride, p.bytes);
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(nvx_tableGetData(f, p.data, &bytes, &size), 1);
+        EXPECT_GE(static_cast<int64_t>(size), stride * (p.rows - 1) + p.bytes);
+    }
+}
+
+// The test source's frame number, read from its code blocks in a BGRA table.
+int frameCode(NVXTable f)
+{
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (nvx_tableGetData(f, "data", &bytes, &size) != 1)
+        return -2;
+    const int width = static_cast<int>(getInt(f, "width")), height = static_cast<int>(getInt(f, "height"));
+    const int64_t stride = getInt(f, "linedelta");
+    kestrel::media::CBgraFrame picture = kestrel::media::CBgraFrame::allocate(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.row(y), bytes + stride * y, static_cast<size_t>(width) * 4);
+    return kestrel::media::testgen::readFrameCode(picture);
 }
 
 struct Graph
@@ -165,6 +212,87 @@ TEST(FfmpegConverters, WithoutADownstreamFormatFramesPassUnchanged)
         EXPECT_STREQ(getString(f, "format"), "rgb.interleaved");
         EXPECT_EQ(getInt(f, "width"), 320);
         EXPECT_TRUE(nvx_tableHas(f, "alt.data")) << "a pass-through keeps the alt planes";
+    }
+}
+
+// Every video node's output, the test source's included, on the kernel, alt-plane, swscale and resizer paths.
+TEST(FfmpegConverters, EveryNodesFramesStartAtDataWithAPositiveStride)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> chain; // between the source and the sink
+        bool alt;
+        const char* format; // the sink's wish (nullptr: none)
+        int width, height;  // 0: none
+    };
+    const Case cases[] = {
+        {"source", {}, true, nullptr, 0, 0},
+        {"kernel", {"ffmpeg05.imageconvert"}, false, "yuv420p", 0, 0},
+        {"alt planes", {"ffmpeg05.imageconvert"}, true, "yuv420p", 0, 0},
+        {"swscale", {"ffmpeg05.imageconvert"}, false, "yuv422p", 0, 0},
+        {"resize rgb", {"ffmpeg05.imageresize"}, true, nullptr, 176, 144},
+        {"resize yuv", {"ffmpeg05.imageconvert", "ffmpeg05.imageresize"}, true, "yuv420p", 161, 91},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph t;
+        NVXId from = t.animation(322, 182, 25, 0.12, 0x4080C0, c.alt);
+        std::string fromPort = "kestrel.animation.out";
+        for (size_t i = 0; i < c.chain.size(); ++i) {
+            const std::string plugin = std::string(c.chain[i]) == "ffmpeg05.imageconvert" ? "ffmpeg05.imageconverter"
+                                                                                          : "ffmpeg05.imageresizer";
+            const NVXId node = t.make(plugin.c_str());
+            connect(t.g, from, fromPort.c_str(), node, (std::string(c.chain[i]) + ".in").c_str());
+            from = node;
+            fromPort = std::string(c.chain[i]) + ".out";
+        }
+        NVXTable want = table(t.engine.ctx);
+        if (c.format)
+            nvx_tableSetString(want, "format", c.format);
+        if (c.width) {
+            nvx_tableSetInt(want, "width", c.width);
+            nvx_tableSetInt(want, "height", c.height);
+        }
+        probe::Sink sink(t.g, "sink", c.format || c.width ? want : nullptr);
+        nvx_release(want);
+        connect(t.g, from, fromPort.c_str(), sink.node, "sink.in");
+        ASSERT_TRUE(probe::run(t.g, 1000)) << probe::lastError(t.engine.ctx);
+        ASSERT_EQ(sink.tables.size(), 3u);
+        for (NVXTable f : sink.tables) {
+            if (c.format) {
+                EXPECT_STREQ(getString(f, "format"), c.format);
+            }
+            if (c.width) {
+                EXPECT_EQ(getInt(f, "width"), c.width);
+            }
+            expectRowLayout(f);
+        }
+    }
+}
+
+// Output frame k is the input frame shown at k / 25 s: its code says which one it is.
+TEST(FfmpegConverters, FramerateconvertKeepsTheFrameShownAtEachGridTime)
+{
+    for (const int64_t fps : {30, 24, 50}) {
+        SCOPED_TRACE(fps);
+        Graph t;
+        const NVXId source = t.animation(160, 90, fps, 2.0, 0x808080, false);
+        const NVXId frc = t.make("framerateconvert");
+        NVXTable want = table(t.engine.ctx);
+        nvx_tableSetFract(want, "framerate", 0, 25, 1);
+        probe::Sink sink(t.g, "sink", want);
+        nvx_release(want);
+        connect(t.g, source, "kestrel.animation.out", frc, "framerateconvert.in");
+        connect(t.g, frc, "framerateconvert.out", sink.node, "sink.in");
+        ASSERT_TRUE(probe::run(t.g, 10000)) << probe::lastError(t.engine.ctx);
+        ASSERT_EQ(sink.tables.size(), 50u);
+        for (size_t k = 0; k < sink.tables.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(frameCode(sink.tables[k]), static_cast<int>(std::floor(k * fps / 25.0 + 1e-9)));
+            EXPECT_EQ(getInt(sink.tables[k], "frameindex"), static_cast<int64_t>(k));
+            expectRowLayout(sink.tables[k]);
+        }
     }
 }
 

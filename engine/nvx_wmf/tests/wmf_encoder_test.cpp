@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,42 @@ int64_t statusValue(NVXGraph g, NVXId node, const char* key)
         nvx_tableGetInt(n, key, &v);
     nvx_release(st);
     return v;
+}
+
+int64_t tableInt(NVXTable t, const char* key)
+{
+    int64_t v = 0;
+    nvx_tableGetInt(t, key, &v);
+    return v;
+}
+
+// FNV-1a over the visible bytes of a frame's BGRA plane and its yuv420p alt planes (row padding left out).
+uint64_t frameChecksum(NVXTable t)
+{
+    const int64_t width = tableInt(t, "width"), height = tableInt(t, "height");
+    struct Plane
+    {
+        const char *data, *stride;
+        int64_t bytes, rows;
+    };
+    const Plane planes[] = {{"data", "linedelta", width * 4, height},
+                            {"alt.data", "alt.linedelta", width, height},
+                            {"alt.data.1", "alt.linedelta.1", (width + 1) / 2, (height + 1) / 2},
+                            {"alt.data.2", "alt.linedelta.2", (width + 1) / 2, (height + 1) / 2}};
+    uint64_t hash = 14695981039346656037ull;
+    for (const Plane& p : planes) {
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (nvx_tableGetData(t, p.data, &bytes, &size) != 1)
+            continue;
+        const int64_t stride = tableInt(t, p.stride);
+        if (size < static_cast<size_t>(stride * (p.rows - 1) + p.bytes))
+            return 0;
+        for (int64_t y = 0; y < p.rows; ++y)
+            for (int64_t x = 0; x < p.bytes; ++x)
+                hash = (hash ^ bytes[y * stride + x]) * 1099511628211ull;
+    }
+    return hash;
 }
 
 // Records the progress calls and applies the encode dialog's pass rule: the first position smaller than the
@@ -82,6 +119,9 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     PassListener listener;
     status0.setListener(&listener);
     status1.setListener(&listener);
+    std::vector<uint64_t> checksums[2];
+    status0.setFrameObserver([&](NVXId, NVXTable f) { checksums[0].push_back(frameChecksum(f)); });
+    status1.setFrameObserver([&](NVXId, NVXTable f) { checksums[1].push_back(frameChecksum(f)); });
     const std::string out = kestrel::media::testgen::makeTempFolder("wmv") + "/show.wmv";
 
     NVXGraph g = nvx_newGraph(ctx, 0);
@@ -149,6 +189,9 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     EXPECT_EQ(perNode[statusNodes[0]], frames);
     if (c.twoPass) {
         EXPECT_EQ(perNode[statusNodes[1]], frames) << "both passes see the same frames";
+        ASSERT_EQ(checksums[0].size(), static_cast<size_t>(frames));
+        EXPECT_EQ(checksums[1], checksums[0]) << "both passes encode the same pictures";
+        EXPECT_NE(checksums[0].front(), checksums[0].back()) << "the frames differ (their codes)";
         // Pass 1 then pass 2, never interleaved, and the rule sees pass 2 at the second pass's first frame.
         for (size_t i = 0; i < listener.calls.size(); ++i)
             EXPECT_EQ(listener.calls[i].first, statusNodes[i < static_cast<size_t>(frames) ? 0 : 1]) << i;

@@ -457,6 +457,44 @@ void writeClip(const std::string& path, const ClipSpec& spec)
     checkAv(av_write_trailer(out.format.get()), "cannot finish the file");
 }
 
+void writeFullRangeGreyClip(const std::string& path, const int* levels, int count, int width, int height)
+{
+    Output out;
+    out.format = createOutput(path, "avi");
+    out.video = openEncoder(out.format.get(), "mjpeg", &out.videoStream, [&](AVCodecContext* c) {
+        c->width = width;
+        c->height = height;
+        c->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        c->color_range = AVCOL_RANGE_JPEG;
+        c->time_base = AVRational{1, 25};
+        c->framerate = AVRational{25, 1};
+        // The finest quantiser: a flat block's DC survives exactly.
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = FF_QP2LAMBDA;
+        c->qmin = 1;
+        c->qmax = 1;
+    });
+    openFile(out, path, nullptr);
+    AvFramePtr picture = allocFrame();
+    for (int n = 0; n < count; ++n) {
+        av_frame_unref(picture.get());
+        picture->format = AV_PIX_FMT_YUVJ420P;
+        picture->width = width;
+        picture->height = height;
+        picture->color_range = AVCOL_RANGE_JPEG;
+        checkAv(av_frame_get_buffer(picture.get(), 0), "out of memory");
+        for (int y = 0; y < height; ++y)
+            std::memset(picture->data[0] + y * picture->linesize[0], levels[n], width);
+        for (int plane = 1; plane < 3; ++plane)
+            for (int y = 0; y < (height + 1) / 2; ++y)
+                std::memset(picture->data[plane] + y * picture->linesize[plane], 128, (width + 1) / 2);
+        picture->pts = n;
+        encode(out, out.video.get(), out.videoStream, picture.get());
+    }
+    encode(out, out.video.get(), out.videoStream, nullptr);
+    checkAv(av_write_trailer(out.format.get()), "cannot finish the file");
+}
+
 std::string makeTempFolder(const std::string& name)
 {
     const char* base = std::getenv("TMPDIR");

@@ -75,6 +75,10 @@ struct ClipSpec
 // Frame n carries code n; the tone starts with the first frame.
 void writeClip(const std::string& path, const ClipSpec& spec);
 
+// MJPEG in AVI, full-range yuvj420p: frame n is flat grey with luma levels[n] (chroma neutral), so a decoder's
+// range handling shows in every pixel.
+void writeFullRangeGreyClip(const std::string& path, const int* levels, int count, int width = 64, int height = 64);
+
 // A fresh temporary folder for one test (removed by the caller if wanted); ends without '/'.
 std::string makeTempFolder(const std::string& name);
 
