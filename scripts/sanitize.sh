@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Engine only, in a build folder of its own, so it stays quick.
+# Every library and its tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (window
+# tests aside), in a build folder of its own; then the media-graph library under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-asan"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=ON >/dev/null
+    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # Stop at the first report so a finding fails its test instead of scrolling past.

@@ -44,7 +44,10 @@ const std::vector<Case>& catalogue()
         {"error defaults", [] { return peru::CError(String::null(), String::null()).clone(); }, "Error",
          "Unspecified error"},
         {"error keeps empty", [] { return peru::CError(String(), String()).clone(); }, "", ""},
-        {"object error null text", [] { return peru::CObjectError(new CThing, nullptr, String::null()).clone(); },
+        {"object error null text", [] {
+             auto thing = peru::adoptPtr(new CThing);
+             return peru::CObjectError(thing.get(), nullptr, String::null()).clone();
+         },
          "Object error", "object: (anonymous namespace)::CThing object"},
         {"object error class only",
          [] { return peru::CObjectError(nullptr, &typeid(CThing), "about %OBJECTDESC%, %OBJECTDESC%").clone(); },
@@ -62,7 +65,10 @@ const std::vector<Case>& catalogue()
          "Object error", "An invalid argument was passed to method 'setSize' of '': n < 0"},
         {"not implemented", [] { return peru::CMethodNotImplementedError(String::null(), nullptr, nullptr).clone(); },
          "Object error", "Method not implemented (): unspecified method."},
-        {"not implemented named", [] { return peru::CMethodNotImplementedError("seek", new CThing, nullptr).clone(); },
+        {"not implemented named", [] {
+             auto thing = peru::adoptPtr(new CThing);
+             return peru::CMethodNotImplementedError("seek", thing.get(), nullptr).clone();
+         },
          "Object error", "Method not implemented (object: (anonymous namespace)::CThing object): seek."},
         {"parse", [] { return peru::CParseError(String::null()).clone(); }, "Parse error", "Unspecified error"},
         {"no such object", [] { return peru::CNoSuchObjectError(String::null()).clone(); }, "Error", "No such object."},
