@@ -40,7 +40,7 @@ private:
     void formatFloat(double value);
     void formatCharacter(std::uint32_t c);
     void formatString(const String& s);
-    // The field's C specification with width, precision and the conversion letter.
+    // The field as C writes it: width, precision and the conversion letter.
     std::string cSpec(char letter) const;
     void appendCText(const char* text);
     void appendChar(std::uint32_t c);
