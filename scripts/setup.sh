@@ -6,6 +6,12 @@ set -euo pipefail
 LUMETTA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 LUMETTA_BUILD="${LUMETTA_BUILD:-$LUMETTA_ROOT/build}"
 
+# One compiler cache for every clone and work tree of the project: paths are made relative to the
+# source root so another folder's build finds the same entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$LUMETTA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+
 LUMETTA_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache git
     libwxgtk3.2-dev
