@@ -24,4 +24,14 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA
 cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests
 export TSAN_OPTIONS="halt_on_error=1"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Nvx|EngineAbi)' || status=1
+
+# The framework's singletons, mutexes, signals and threads under ThreadSanitizer as well.
+fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"
+cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$fwtsan" --parallel "$(nproc)" --target framework_core_tests framework_platform_tests
+ctest --test-dir "$fwtsan" --output-on-failure --parallel "$(nproc)" \
+    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest)\.' || status=1
 exit $status

@@ -1,6 +1,7 @@
 #include "framework/core/object/singleton.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "framework/core/error/error.h"
@@ -17,10 +18,15 @@ void rethrowFailure(SingletonState& state)
         std::rethrow_exception(*failure);
 }
 
-void runCreation(SingletonState& state, void (*create)(SingletonState&, void*), void* creator)
+void runCreation(SingletonState& state, bool locked, void (*create)(SingletonState&, void*), void* creator,
+                 void (*atExit)())
 {
     if (state.creationBegun.exchange(true)) {
         rethrowFailure(state);
+        // Under the creation mutex an unfinished creation can only be this thread's own: a creator
+        // that asked for its own singleton. Waiting for it would never end.
+        if (locked && !state.isReady() && !state.destroyed.load(std::memory_order_acquire))
+            throw CInvalidObjectStateError("A singleton's creator asked for the singleton itself.", nullptr, nullptr);
         return;
     }
     state.marker[0].store(0);
@@ -33,23 +39,28 @@ void runCreation(SingletonState& state, void (*create)(SingletonState&, void*), 
     }
     state.marker[0].store(kSingletonReady1, std::memory_order_release);
     state.marker[1].store(kSingletonReady2, std::memory_order_release);
+    if (atExit)
+        std::atexit(atExit);
 }
 } // namespace
 
-void initializeSingleton(SingletonState& state, bool locked, void (*create)(SingletonState&, void*), void* creator)
+void initializeSingleton(SingletonState& state, bool locked, void (*create)(SingletonState&, void*), void* creator,
+                         void (*atExit)())
 {
     if (!locked) {
-        runCreation(state, create, creator);
+        runCreation(state, false, create, creator, atExit);
         return;
     }
-    CMutexLocker lock(getSingletonMutex());
-    runCreation(state, create, creator);
+    const P<IMutex>& mutex = getSingletonMutex();
+    CMutexLocker lock(mutex);
+    // Late in shut-down the creation mutex is gone and nothing is locked.
+    runCreation(state, !mutex.isNull(), create, creator, atExit);
 }
 
 bool awaitSingleton(SingletonState& state)
 {
-    // The language already serialises the holder's construction, so this loop only runs when a
-    // holder is reached in an unusual order; it must never wait for a singleton that will not come.
+    // Only a singleton created without the creation mutex can be found half made here: another
+    // thread is creating it and takes no lock that this one holds.
     while (!state.isReady()) {
         if (state.destroyed.load(std::memory_order_acquire))
             return false;

@@ -37,17 +37,21 @@ struct SingletonState
     }
 };
 
-// Runs create under the creation mutex (when locked) unless creation already began; a failure
-// is stored and raised again.
-void initializeSingleton(SingletonState& state, bool locked, void (*create)(SingletonState&, void*), void* creator);
+// Creates the object under the creation mutex (when locked) unless creation already began, then
+// registers atExit (when given) to release it at exit. A failure is stored and raised again.
+void initializeSingleton(SingletonState& state, bool locked, void (*create)(SingletonState&, void*), void* creator,
+                         void (*atExit)());
 // Waits until the singleton is ready. False when it has been destroyed; raises a stored failure.
 bool awaitSingleton(SingletonState& state);
 void destroySingleton(SingletonState& state, void (*release)(SingletonState&)) noexcept;
 
 } // namespace detail
 
-// The holder of one singleton. Its construction runs the creator; its destruction, at exit,
-// clears the ready marker and releases the object.
+// The operations on one singleton's state. No language guard is involved anywhere: a guard
+// taken before the creation mutex would order the two locks differently on different threads,
+// and a creator that reaches another accessor while a second thread first-calls it would then
+// dead-lock. The state is constant-initialised, so the creation mutex and the markers alone
+// decide who creates.
 template <class T> class TSingleton
 {
     static_assert(sizeof(P<T>) == sizeof(void*));
@@ -55,22 +59,20 @@ template <class T> class TSingleton
 public:
     using Creator = void (*)(P<T>&);
 
-    // locked = false only for the mutex factory and the creation mutex itself, which the
-    // creation mutex depends on.
-    TSingleton(detail::SingletonState& state, Creator creator, bool locked = true) : m_state(state)
+    // The held object: created on the first call, a null pointer once released. locked = false
+    // only for the mutex factory and the creation mutex itself, which the creation mutex needs.
+    static P<T>& access(detail::SingletonState& state, Creator creator, bool locked = true,
+                        void (*atExit)() = nullptr)
     {
-        detail::initializeSingleton(state, locked, &create, &creator);
-    }
-    ~TSingleton() { detail::destroySingleton(m_state, &release); }
-    TSingleton(const TSingleton&) = delete;
-    TSingleton& operator=(const TSingleton&) = delete;
-
-    // The held object once ready; a null pointer after the exit-time destructor ran.
-    static P<T>& access(detail::SingletonState& state)
-    {
-        detail::awaitSingleton(state);
+        if (!state.isReady() && !state.destroyed.load(std::memory_order_acquire)) {
+            detail::initializeSingleton(state, locked, &create, &creator, atExit);
+            detail::awaitSingleton(state);
+        }
         return object(state);
     }
+
+    // The exit-time release: clears the ready marker and releases the object.
+    static void release(detail::SingletonState& state) noexcept { detail::destroySingleton(state, &clear); }
 
 private:
     static P<T>& object(detail::SingletonState& state) noexcept
@@ -84,17 +86,24 @@ private:
         (*static_cast<Creator*>(creator))(created);
         object(state) = std::move(created);
     }
-    static void release(detail::SingletonState& state) { object(state).reset(); }
-
-    detail::SingletonState& m_state;
+    static void clear(detail::SingletonState& state) { object(state).reset(); }
 };
 
-// The accessor body: one state and one holder per (type, creator).
+namespace detail {
+// One state per (type, creator); its release is registered with the runtime's exit-time list
+// once the object exists, so objects go in the reverse order of their completion.
+template <class T, void (*Creator)(P<T>&), bool Locked> struct SingletonSlot
+{
+    static constinit inline SingletonState state;
+    static void releaseAtExit() noexcept { TSingleton<T>::release(state); }
+};
+} // namespace detail
+
+// The accessor body.
 template <class T, void (*Creator)(P<T>&), bool Locked = true> P<T>& singletonInstance()
 {
-    static constinit detail::SingletonState state;
-    static TSingleton<T> holder(state, Creator, Locked);
-    return TSingleton<T>::access(state);
+    using Slot = detail::SingletonSlot<T, Creator, Locked>;
+    return TSingleton<T>::access(Slot::state, Creator, Locked, &Slot::releaseAtExit);
 }
 
 // The shared, recursive creation mutex of every singleton.

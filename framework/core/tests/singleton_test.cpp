@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <utility>
 #include <latch>
 #include <stdexcept>
 #include <thread>
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/thread/thread.h"
@@ -100,21 +106,92 @@ TEST(Singleton, ACreatorMayCreateAnotherSingleton)
     EXPECT_NE(outer.get(), getCounted<301>().get());
 }
 
-TEST(Singleton, AfterTheExitTimeDestructorTheAccessorAnswersNull)
+TEST(Singleton, AfterTheExitTimeReleaseTheAccessorAnswersNull)
 {
-    peru::detail::SingletonState state;
-    CCounted* created = nullptr;
-    {
-        peru::TSingleton<CCounted> holder(state, &createCounted<400>);
-        created = peru::TSingleton<CCounted>::access(state).get();
-        ASSERT_NE(created, nullptr);
-        EXPECT_TRUE(state.isReady());
-        EXPECT_EQ(state.marker[0], peru::detail::kSingletonReady1);
-        EXPECT_EQ(state.marker[1], peru::detail::kSingletonReady2);
-    }
+    static constinit peru::detail::SingletonState state;
+    using Holder = peru::TSingleton<CCounted>;
+    CCounted* created = Holder::access(state, &createCounted<400>).get();
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(state.isReady());
+    EXPECT_EQ(state.marker[0], peru::detail::kSingletonReady1);
+    EXPECT_EQ(state.marker[1], peru::detail::kSingletonReady2);
+    EXPECT_EQ(Holder::access(state, &createCounted<400>).get(), created);
+    Holder::release(state);
     EXPECT_EQ(state.marker[0], 0u);
     EXPECT_EQ(state.marker[1], 0u);
-    EXPECT_TRUE(peru::TSingleton<CCounted>::access(state).isNull());
+    EXPECT_TRUE(Holder::access(state, &createCounted<400>).isNull());
+    EXPECT_EQ(g_created<400>, 1) << "never created again";
+}
+
+// Thread B is inside Y's creator, which asks for X, while thread A makes the first call of X.
+template <int N> std::atomic<bool> g_insideY{false};
+template <int N> std::atomic<bool> g_callingX{false};
+
+template <int N> P<CCounted>& getX()
+{
+    return getCounted<1000 + N>();
+}
+
+template <int N> void createY(P<CCounted>& out)
+{
+    g_insideY<N> = true;
+    while (!g_callingX<N>)
+        std::this_thread::yield();
+    // Give A time to enter X's accessor; the order matters only for how the race goes, not
+    // for what the test expects.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(getX<N>().get(), nullptr);
+    peru::createInto<CCounted>(out);
+}
+
+template <int N> bool nestedRace()
+{
+    CCounted* x = nullptr;
+    CCounted* y = nullptr;
+    std::thread b([&] { y = peru::singletonInstance<CCounted, &createY<N>>().get(); });
+    std::thread a([&] {
+        while (!g_insideY<N>)
+            std::this_thread::yield();
+        g_callingX<N> = true;
+        x = getX<N>().get();
+    });
+    a.join();
+    b.join();
+    return x != nullptr && y != nullptr && x == getX<N>().get() && g_created<1000 + N> == 1;
+}
+
+template <std::size_t... I> int nestedRaces(std::index_sequence<I...>)
+{
+    return (0 + ... + int(nestedRace<int(I)>()));
+}
+
+TEST(Singleton, NestedCreatorsRacingAcrossThreadsDoNotDeadlock)
+{
+    constexpr std::size_t kRuns = 40;
+    // A dead-lock would hang the test; report it instead of waiting for the test's time limit.
+    auto result = std::async(std::launch::async, [] { return nestedRaces(std::make_index_sequence<kRuns>()); });
+    if (result.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        std::fprintf(stderr, "nested singleton creation dead-locked\n");
+        std::abort();
+    }
+    EXPECT_EQ(result.get(), int(kRuns));
+}
+
+void createSelfAsking(P<CCounted>& out);
+P<CCounted>& getSelfAsking()
+{
+    return peru::singletonInstance<CCounted, &createSelfAsking>();
+}
+void createSelfAsking(P<CCounted>& out)
+{
+    getSelfAsking();
+    peru::createInto<CCounted>(out);
+}
+
+TEST(Singleton, ACreatorAskingForItsOwnSingletonFailsInsteadOfHanging)
+{
+    EXPECT_THROW(getSelfAsking(), peru::CInvalidObjectStateError);
+    EXPECT_THROW(getSelfAsking(), peru::CInvalidObjectStateError) << "the failure is kept";
 }
 
 TEST(Singleton, ServiceAccessorsHandOutOneObjectEach)
