@@ -2,6 +2,8 @@
 
 #include "framework/core/error/error.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace peru::win32 {
 
@@ -79,18 +82,30 @@ std::string lockFilePath(const std::string& name)
 }
 
 // The state of one name within this process: the lock file and which thread owns it how often.
+// Owners are told apart by a number no thread ever shares with an earlier one, so a new thread
+// that happens to get a dead owner's id never inherits the mutex.
 struct CGlobalMutexImpl::Shared
 {
     int fd = -1;
     std::mutex guard;
     std::condition_variable released;
-    std::thread::id owner;
+    std::uint64_t owner = 0;
     int depth = 0;
+    int waiters = 0;
 
     ~Shared()
     {
         if (fd >= 0)
             ::close(fd);
+    }
+
+    // Frees the mutex of an owner that is gone or done (guard held).
+    void letGo()
+    {
+        ::flock(fd, LOCK_UN);
+        owner = 0;
+        depth = 0;
+        released.notify_one();
     }
 };
 
@@ -101,6 +116,42 @@ std::map<std::string, std::weak_ptr<CGlobalMutexImpl::Shared>>& names()
 {
     static std::map<std::string, std::weak_ptr<CGlobalMutexImpl::Shared>> table;
     return table;
+}
+
+std::atomic<std::uint64_t> g_nextOwner{1};
+
+// What a thread owns. When the thread ends still owning a named mutex, the mutex is abandoned: it
+// is let go here, so the next waiter takes it without an error, as the system does with a mutex
+// whose owning thread died.
+struct ThreadOwnership
+{
+    const std::uint64_t id = g_nextOwner.fetch_add(1);
+    std::vector<std::weak_ptr<CGlobalMutexImpl::Shared>> owned;
+
+    ~ThreadOwnership()
+    {
+        for (const auto& entry : owned) {
+            if (auto shared = entry.lock()) {
+                std::lock_guard<std::mutex> lock(shared->guard);
+                if (shared->owner == id)
+                    shared->letGo();
+            }
+        }
+    }
+
+    void forget(const CGlobalMutexImpl::Shared* shared)
+    {
+        std::erase_if(owned, [&](const auto& entry) {
+            auto held = entry.lock();
+            return !held || held.get() == shared;
+        });
+    }
+};
+
+ThreadOwnership& ownership()
+{
+    thread_local ThreadOwnership mine;
+    return mine;
 }
 
 bool tryFlock(int fd)
@@ -144,20 +195,25 @@ bool CGlobalMutexImpl::tryLock(std::int32_t timeout)
     const bool forever = timeout < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeout);
     Shared& s = *m_shared;
-    const std::thread::id self = std::this_thread::get_id();
+    ThreadOwnership& self = ownership();
     {
         std::unique_lock<std::mutex> lock(s.guard);
-        if (s.owner == self) {
+        if (s.owner == self.id) {
             ++s.depth;
             return true;
         }
-        auto free = [&] { return s.owner == std::thread::id(); };
+        auto free = [&] { return s.owner == 0; };
+        ++s.waiters;
+        bool got = true;
         if (forever)
             s.released.wait(lock, free);
-        else if (!s.released.wait_until(lock, deadline, free))
+        else
+            got = s.released.wait_until(lock, deadline, free);
+        --s.waiters;
+        if (!got)
             return false;
         // Ours within the process; other threads wait while we wait for other processes.
-        s.owner = self;
+        s.owner = self.id;
         s.depth = 1;
     }
     // flock cannot wait with a limit; poll the lock file until the deadline.
@@ -165,7 +221,7 @@ bool CGlobalMutexImpl::tryLock(std::int32_t timeout)
     while (!tryFlock(s.fd)) {
         if (errno != EWOULDBLOCK || (!forever && Clock::now() >= deadline)) {
             std::lock_guard<std::mutex> lock(s.guard);
-            s.owner = std::thread::id();
+            s.owner = 0;
             s.depth = 0;
             s.released.notify_one();
             return false;
@@ -173,21 +229,28 @@ bool CGlobalMutexImpl::tryLock(std::int32_t timeout)
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
+    self.owned.push_back(m_shared);
     return true;
 }
 
 void CGlobalMutexImpl::unlock()
 {
     Shared& s = *m_shared;
+    ThreadOwnership& self = ownership();
     std::lock_guard<std::mutex> lock(s.guard);
     // Unlocking a mutex the caller does not own does nothing, as the system's mutexes do.
-    if (s.owner != std::this_thread::get_id())
+    if (s.owner != self.id)
         return;
     if (--s.depth > 0)
         return;
-    ::flock(s.fd, LOCK_UN);
-    s.owner = std::thread::id();
-    s.released.notify_one();
+    s.letGo();
+    self.forget(&s);
+}
+
+int CGlobalMutexImpl::waitingThreads() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->guard);
+    return m_shared->waiters;
 }
 
 void CMutexFactory::createMutex(P<IMutex>& out)

@@ -23,7 +23,8 @@ private:
 // A mutex shared by the user's processes: an exclusive flock on a lock file named after it. The
 // kernel drops the lock when its owner dies, so a mutex left by a dead process is taken without
 // an error. Within the process it is owned by one thread at a time and recursive for it; mutex
-// objects of the same name share that ownership.
+// objects of the same name share that ownership. A thread that ends owning it abandons it: the
+// next waiter takes it without an error.
 class CGlobalMutexImpl : public CObject, public virtual IMutex
 {
 public:
@@ -33,6 +34,9 @@ public:
     void lock() override;
     void unlock() override;
     bool tryLock(std::int32_t timeout) override;
+
+    // Threads of this process waiting for the name now (for tests that must see a waiter block).
+    int waitingThreads() const;
 
     struct Shared;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <latch>
 #include <string>
@@ -27,6 +29,15 @@ P<peru::IMutex> globalMutex(const std::string& name)
 std::string uniqueName(const char* what)
 {
     return std::string("test-") + what + "-" + std::to_string(::getpid());
+}
+
+// Waits until count threads are blocked waiting for the named mutex.
+void waitForWaiters(const P<peru::IMutex>& mutex, int count)
+{
+    auto* named = dynamic_cast<peru::win32::CGlobalMutexImpl*>(mutex.get());
+    ASSERT_NE(named, nullptr);
+    while (named->waitingThreads() < count)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Runs body on another thread and returns what it answered.
@@ -75,18 +86,75 @@ TEST(Mutex, NamedMutexIsOwnedPerThreadAndRecursive)
 
     // A thread blocked in lock gets the mutex when the owner lets go.
     mutex->lock();
-    std::latch waiting(1);
-    bool got = false;
+    std::atomic<bool> got{false};
     std::thread t([&] {
-        waiting.count_down();
         mutex->lock();
         got = true;
         mutex->unlock();
     });
-    waiting.wait();
+    waitForWaiters(mutex, 1);
+    EXPECT_FALSE(got) << "the waiter must be blocked while the owner holds the mutex";
     mutex->unlock();
     t.join();
     EXPECT_TRUE(got);
+}
+
+TEST(Mutex, NamedMutexAbandonedByAnEndedThreadGoesToTheNextWaiter)
+{
+    const std::string name = uniqueName("abandoned");
+    P<peru::IMutex> mutex = globalMutex(name);
+    for (const bool waitWithLock : {true, false}) {
+        std::latch owned(1);
+        std::latch end(1);
+        std::thread owner([&] {
+            mutex->lock();
+            mutex->lock();
+            owned.count_down();
+            end.wait();
+            // Ends holding it twice, without unlocking.
+        });
+        owned.wait();
+        EXPECT_FALSE(onOtherThread([&] { return mutex->tryLock(0); }));
+        std::atomic<bool> got{false};
+        std::thread waiter([&] {
+            if (waitWithLock) {
+                mutex->lock();
+                got = true;
+            } else {
+                // Far longer than the test needs: the owner's end, not the time-out, decides.
+                got = mutex->tryLock(600000);
+            }
+            // The waiter owns it once, not the dead owner's twice.
+            mutex->unlock();
+        });
+        waitForWaiters(mutex, 1);
+        end.count_down();
+        owner.join();
+        waiter.join();
+        EXPECT_TRUE(got) << (waitWithLock ? "lock" : "tryLock");
+        EXPECT_TRUE(onOtherThread([&] {
+            const bool free = mutex->tryLock(0);
+            if (free)
+                mutex->unlock();
+            return free;
+        })) << "released by the waiter";
+    }
+
+    // Later threads, which may get the dead owner's thread id, own nothing and take it afresh.
+    std::thread owner([&] { mutex->lock(); });
+    owner.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(onOtherThread([&] {
+            if (!mutex->tryLock(200))
+                return false;
+            mutex->lock();
+            mutex->unlock();
+            mutex->unlock();
+            return true;
+        })) << i;
+    }
+    EXPECT_TRUE(mutex->tryLock(0));
+    mutex->unlock();
 }
 
 TEST(Mutex, NamedMutexHeldByAnotherProcessIsAcquiredAfterItDies)
