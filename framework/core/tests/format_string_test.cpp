@@ -132,6 +132,43 @@ TEST(StringFormat, ResultIsWideWhateverTheInputs)
     EXPECT_EQ(f.toString(), result);
 }
 
+// The code points of a String, walked with its own positions.
+std::vector<std::uint32_t> codePoints(const String& text)
+{
+    std::vector<std::uint32_t> out;
+    peru::StringPosition pos = peru::StringPosition::start();
+    for (std::int32_t i = 0; i < text.length(); ++i)
+        out.push_back(text->nextChar(pos));
+    return out;
+}
+
+TEST(StringFormat, SurrogateCodePointsStayWholeCharacters)
+{
+    // "x", U+D800, U+DC00, "y" in UTF-8: two lone surrogates, which must not pair up.
+    const char bytes[] = "x\xED\xA0\x80\xED\xB0\x80y";
+    CStringFormat text(u"%s|");
+    text.pushString(String::fromUTF8(bytes, sizeof bytes - 1));
+    const String fromText = text.getResult();
+    EXPECT_EQ(fromText.length(), 5);
+    EXPECT_EQ(codePoints(fromText), (std::vector<std::uint32_t>{'x', 0xD800, 0xDC00, 'y', '|'}));
+
+    CStringFormat character(u"<%c>");
+    character.pushInt(0xD800, false);
+    EXPECT_EQ(codePoints(character.getResult()), (std::vector<std::uint32_t>{'<', 0xD800, '>'}));
+
+    // A character outside the BMP is one character, and the result is the same String each time.
+    for (const char16_t* pattern : {u"%s!", u"\U0001F600%s"}) {
+        CStringFormat wide(pattern);
+        wide.pushString(u"\U0001F601");
+        const String first = wide.getResult();
+        EXPECT_EQ(first.length(), 2);
+        EXPECT_EQ(first->getEncodingId(), peru::kUTF16EncodingId);
+        EXPECT_EQ(first.get(), wide.getResult().get());
+        EXPECT_EQ(first.get(), wide.toString().get());
+    }
+    EXPECT_EQ(fromText.get(), text.getResult().get());
+}
+
 // The message the error carries, to tell the errors apart.
 template <class Error, class Action> std::string failure(Action action)
 {

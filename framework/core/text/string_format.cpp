@@ -50,29 +50,34 @@ std::int32_t clampToInt32(std::int64_t value)
 
 } // namespace
 
-CStringFormat::CStringFormat(const String& format) : m_format(format), m_parsePos(StringPosition::start())
+CStringFormat::CStringFormat(const String& format)
+    : m_format(format), m_parsePos(StringPosition::start()), m_result(String::copyWChar(u""))
 {
     advance();
+    flush();
+}
+
+void CStringFormat::flush()
+{
+    if (m_pending.empty())
+        return;
+    // Concatenation measures every character in the result's encoding; one that UTF-16 cannot
+    // hold, a lone surrogate, turns the result into UTF-8, so its length always matches its data.
+    m_result += String::fromUTF32(reinterpret_cast<const std::uint32_t*>(m_pending.data()),
+                                  static_cast<std::int32_t>(m_pending.size()));
+    m_pending.clear();
 }
 
 void CStringFormat::appendChar(std::uint32_t c)
 {
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        m_result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        m_result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else if (c > 0x10FFFF) {
-        m_result.push_back(u'\xFFFD');
-    } else {
-        m_result.push_back(static_cast<char16_t>(c));
-    }
+    m_pending.push_back(c > 0x10FFFF ? U'\xFFFD' : static_cast<char32_t>(c));
 }
 
 void CStringFormat::appendCText(const char* text)
 {
     // The C library's output is ASCII in the "C" conventions; a %c of 0 ends it.
     for (; *text; ++text)
-        m_result.push_back(static_cast<unsigned char>(*text));
+        m_pending.push_back(static_cast<unsigned char>(*text));
 }
 
 void CStringFormat::advance()
@@ -242,6 +247,7 @@ void CStringFormat::pushInt(std::int64_t value, bool isSigned)
         throwInvalidArg(kMismatch, "pushInt");
     }
     advance();
+    flush();
 }
 
 void CStringFormat::pushString(const String& s)
@@ -254,6 +260,7 @@ void CStringFormat::pushString(const String& s)
         throwInvalidArg(kMismatch, "pushString");
     formatString(s);
     advance();
+    flush();
 }
 
 String CStringFormat::getResult() const
@@ -261,9 +268,7 @@ String CStringFormat::getResult() const
     if (m_fieldKind != kNone || m_widthPending || m_precisionPending)
         throw CInvalidObjectStateError("CStringFormat: not all parameters have been pushed in yet.", nullptr,
                                        &typeid(CStringFormat));
-    if (m_resultString.isNull() || m_resultString.length() != static_cast<std::int32_t>(m_result.size()))
-        m_resultString = String(m_result.data(), static_cast<std::int32_t>(m_result.size()));
-    return m_resultString;
+    return m_result;
 }
 
 void CStringFormat::formatInteger(std::uint64_t value, bool isSigned)
@@ -306,18 +311,18 @@ void CStringFormat::formatInteger(std::uint64_t value, bool isSigned)
             left = fill;
     }
 
-    m_result.append(left, u' ');
+    m_pending.append(left, U' ');
     if (negative)
-        m_result.push_back(u'-');
+        m_pending.push_back(U'-');
     else if (signedValue && m_forceSign)
-        m_result.push_back(u'+');
+        m_pending.push_back(U'+');
     else if (signedValue && m_spaceSign)
-        m_result.push_back(u' ');
+        m_pending.push_back(U' ');
     appendCText(prefix);
-    m_result.append(digits - count, u'0');
+    m_pending.append(digits - count, U'0');
     while (count > 0)
-        m_result.push_back(static_cast<unsigned char>(reversed[--count]));
-    m_result.append(right, u' ');
+        m_pending.push_back(static_cast<unsigned char>(reversed[--count]));
+    m_pending.append(right, U' ');
 }
 
 std::string CStringFormat::cSpec(char letter) const
@@ -345,9 +350,8 @@ void CStringFormat::formatCharacter(std::uint32_t c)
 {
     if (c > 127) {
         m_fieldKind = kString;
-        char32_t text[2] = {c, 0};
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            text[0] = 0xFFFD;
+        // A surrogate code point stays itself, as any other character does.
+        char32_t text[2] = {c > 0x10FFFF ? U'\xFFFD' : static_cast<char32_t>(c), 0};
         formatString(String::copyUTF32(reinterpret_cast<const std::uint32_t*>(text)));
         return;
     }
@@ -364,14 +368,14 @@ void CStringFormat::formatString(const String& s)
         n = m_precision;
     else if (m_width > n)
         pad = m_width - n;
-    const char16_t fill = m_zeroPad ? u'0' : u' ';
+    const char32_t fill = m_zeroPad ? U'0' : U' ';
     if (!m_leftAlign)
-        m_result.append(static_cast<std::size_t>(pad), fill);
+        m_pending.append(static_cast<std::size_t>(pad), fill);
     StringPosition pos = StringPosition::start();
     for (std::int32_t i = 0; i < n; ++i)
         appendChar(string->nextChar(pos));
     if (m_leftAlign)
-        m_result.append(static_cast<std::size_t>(pad), fill);
+        m_pending.append(static_cast<std::size_t>(pad), fill);
 }
 
 } // namespace peru

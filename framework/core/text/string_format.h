@@ -3,7 +3,7 @@
 // growing result, so nothing about them is kept: a String, or a 64-bit integer with its
 // signedness (32-bit callers sign-extend). A "*" width or precision takes an integer push before
 // the field's own argument. Numbers use the "C" conventions whatever the process locale is. The
-// result is always UTF-16.
+// result grows by concatenation: UTF-16, unless a lone surrogate turns it into UTF-8.
 #include <cstdint>
 #include <string>
 
@@ -44,11 +44,13 @@ private:
     std::string cSpec(char letter) const;
     void appendCText(const char* text);
     void appendChar(std::uint32_t c);
+    // Concatenates what the last step produced to the result.
+    void flush();
 
     String m_format;
     StringPosition m_parsePos;
-    std::u16string m_result;
-    mutable String m_resultString;
+    String m_result;
+    std::u32string m_pending;
     FieldKind m_fieldKind = kNone;
     char m_conversion = 0;
     bool m_widthPending = false;
