@@ -85,12 +85,15 @@ bool CThreadImpl::setPriority(std::int32_t level)
     if (m_ended)
         return true;
     const int nice = niceForLevel(level);
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid), nice) == 0)
-        return true;
-    // Raising a priority needs rights a user normally lacks; that is not an error.
-    if ((errno == EACCES || errno == EPERM) && nice < 0)
-        return true;
-    throw CError("Error setting thread priority", String::null());
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid), nice) != 0) {
+        // Raising a priority needs rights a user normally lacks: refused, which is not an error.
+        if (errno == EACCES || errno == EPERM)
+            return false;
+        throw CError("Error setting thread priority", String::null());
+    }
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(m_tid));
+    return errno == 0 && now == nice;
 }
 
 void CThreadManager::createThread(P<IThread>& out, const TThreadFunction& function)

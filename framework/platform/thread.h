@@ -16,6 +16,8 @@ public:
     explicit CThreadImpl(const TThreadFunction& function);
 
     std::uint32_t join() override;
+    // True when the thread now runs at the level's nice value; false when the system refused
+    // (priorities are best effort).
     bool setPriority(std::int32_t level) override;
 
     // The nice value for a priority level; best effort, as the levels are Windows priorities.

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
@@ -76,17 +81,22 @@ TEST(Thread, DroppedHandleLeavesTheThreadRunning)
     P<CWorker> worker(new CWorker, peru::adopt);
     start(worker.get(), false).reset();
     worker->entered->wait(peru::kWaitInfinite);
-    // The exit hook is the last thing a thread does with its id; use it to see the thread finish.
+    // The exit hook is the last thing a thread does with its id; use it to see the thread finish,
+    // passing the call on to the hook the process had, which is given back afterwards.
     static P<peru::ISignal> finished;
     static std::atomic<std::uint64_t> finishedId{0};
+    static peru::ThreadExitHook previous = nullptr;
     peru::createSignal(finished);
+    previous = peru::getThreadExitHook();
     peru::setThreadExitHook([](std::uint64_t id) {
+        previous(id);
         finishedId = id;
         finished->set();
     });
     worker->go->set();
     finished->wait(peru::kWaitInfinite);
-    peru::setThreadExitHook(nullptr);
+    peru::setThreadExitHook(previous);
+    EXPECT_EQ(peru::getThreadExitHook(), previous);
     EXPECT_EQ(worker->runs, 1);
     EXPECT_EQ(finishedId, worker->threadId);
     finished.reset();
@@ -114,6 +124,14 @@ TEST(Thread, KeepReferenceFlagDecidesWhetherTheObjectIsKeptAlive)
     EXPECT_EQ(CWorker::destroyed, before + 1);
 }
 
+int niceOf(std::uint64_t threadId)
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+    EXPECT_EQ(errno, 0);
+    return nice;
+}
+
 TEST(Thread, PriorityLevels)
 {
     struct Case
@@ -126,12 +144,44 @@ TEST(Thread, PriorityLevels)
 
     P<CWorker> worker(new CWorker, peru::adopt);
     P<peru::IThread> thread = start(worker.get(), false);
-    // Lowering works for anyone; raising back may be refused, which is not an error.
+    worker->entered->wait(peru::kWaitInfinite);
+    // Lowering works for anyone and is read back; raising is granted or refused by the system,
+    // and the answer says which.
     EXPECT_TRUE(thread->setPriority(1));
-    EXPECT_TRUE(thread->setPriority(6));
+    EXPECT_EQ(niceOf(worker->threadId), 10);
+    EXPECT_TRUE(thread->setPriority(0));
+    EXPECT_EQ(niceOf(worker->threadId), 19);
+    const bool raised = thread->setPriority(6);
+    EXPECT_EQ(raised, niceOf(worker->threadId) == -20);
+    EXPECT_EQ(niceOf(worker->threadId), raised ? -20 : 19) << "a refused raise changes nothing";
     worker->go->set();
     thread->join();
     EXPECT_TRUE(thread->setPriority(3)) << "an ended thread";
+}
+
+// In a process without the rights to raise priorities (an ordinary user): lowers, then tries to
+// raise, and exits 0 when the answers and the nice value read back are the expected ones.
+[[noreturn]] void lowerThenRaiseWithoutRights()
+{
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NICE, &none) != 0 || (::getuid() == 0 && ::setresuid(65534, 65534, 65534) != 0))
+        std::_Exit(3);
+    P<CWorker> worker(new CWorker, peru::adopt);
+    P<peru::IThread> thread = start(worker.get(), false);
+    worker->entered->wait(peru::kWaitInfinite);
+    const bool lowered = thread->setPriority(1);
+    const bool raised = thread->setPriority(5);
+    const int nice = niceOf(worker->threadId);
+    worker->go->set();
+    thread->join();
+    std::fprintf(stderr, "lowered %d raised %d nice %d\n", lowered, raised, nice);
+    std::_Exit(lowered && !raised && nice == 10 ? 0 : 1);
+}
+
+TEST(ThreadDeathTest, ARefusedRaiseAnswersFalseWithoutAnError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(lowerThenRaiseWithoutRights(), ::testing::ExitedWithCode(0), "lowered 1 raised 0 nice 10");
 }
 
 class CThrower : public peru::CObject
@@ -154,19 +204,22 @@ TEST(ThreadDeathTest, AnEscapingExceptionIsWrittenThenAborts)
         "worker broke");
 }
 
-TEST(ThreadManager, ThreadIdsAndYields)
+TEST(ThreadManager, ThreadIds)
 {
     P<peru::IThreadManager>& manager = peru::getThreadManager();
     const std::uint64_t id = manager->getCurrentThreadId();
     EXPECT_EQ(id, manager->getCurrentThreadId());
+    EXPECT_EQ(id, static_cast<std::uint64_t>(::gettid())) << "the system's id of the thread";
     EXPECT_EQ(id >> 32, 0u);
     std::uint64_t other = 0;
-    std::thread t([&] { other = manager->getCurrentThreadId(); });
+    std::uint64_t otherSystem = 0;
+    std::thread t([&] {
+        other = manager->getCurrentThreadId();
+        otherSystem = static_cast<std::uint64_t>(::gettid());
+    });
     t.join();
     EXPECT_NE(other, id);
-    manager->yield(false);
-    manager->yield(true);
-    manager->sleep(0);
+    EXPECT_EQ(other, otherSystem);
 }
 
 } // namespace
