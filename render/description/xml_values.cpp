@@ -1,0 +1,128 @@
+#include "render/description/xml_values.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+#include "framework/core/text/istring.h"
+#include "framework/core/text/number_conversion.h"
+
+namespace kestrel::infilexml::xml {
+
+namespace {
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+std::string bytesOf(const peru::String& converted)
+{
+    const peru::IString* string = converted.get();
+    if (string->isNull() || string->byteLength() <= 0)
+        return std::string();
+    return std::string(static_cast<const char*>(string->data()), std::size_t(string->byteLength()));
+}
+
+} // namespace
+
+std::string formatDouble(double value)
+{
+    return peru::doubleToString(value).str();
+}
+
+bool scanDouble(const char* text, double& out)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    const double value = strtod_l(text, &end, cLocale());
+    if (end == text)
+        return false;
+    out = value;
+    return true;
+}
+
+bool scanInt(const char* text, std::int32_t& out)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text)
+        return false;
+    if (value < std::numeric_limits<std::int32_t>::min())
+        out = std::numeric_limits<std::int32_t>::min();
+    else if (value > std::numeric_limits<std::int32_t>::max())
+        out = std::numeric_limits<std::int32_t>::max();
+    else
+        out = std::int32_t(value);
+    return true;
+}
+
+void setDouble(TiXmlElement& element, const char* name, double value)
+{
+    element.SetAttribute(name, formatDouble(value));
+}
+
+void setInt(TiXmlElement& element, const char* name, std::int32_t value)
+{
+    element.SetAttribute(name, std::to_string(value));
+}
+
+bool queryDouble(const TiXmlElement& element, const char* name, double& out)
+{
+    return scanDouble(element.Attribute(name), out);
+}
+
+bool queryInt(const TiXmlElement& element, const char* name, std::int32_t& out)
+{
+    return scanInt(element.Attribute(name), out);
+}
+
+std::string toUTF8Bytes(const peru::String& text)
+{
+    return bytesOf(peru::toUTF8String(text));
+}
+
+std::string toCodePageBytes(const peru::String& text)
+{
+    return bytesOf(peru::toCPString(text));
+}
+
+peru::String fromUTF8Bytes(const std::string& bytes)
+{
+    return peru::fromUTF8Bytes(bytes.data(), std::int32_t(bytes.size()));
+}
+
+peru::String fromCodePageBytes(const std::string& bytes)
+{
+    return peru::String(bytes.data(), std::int32_t(bytes.size()));
+}
+
+void setTextU(TiXmlElement& element, const char* name, const peru::String& text)
+{
+    element.SetAttribute(name, toUTF8Bytes(text));
+}
+
+void setTextA(TiXmlElement& element, const char* name, const peru::String& text)
+{
+    element.SetAttribute(name, toCodePageBytes(text));
+}
+
+peru::String getTextU(const TiXmlElement& element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? fromUTF8Bytes(value) : peru::String();
+}
+
+peru::String getTextA(const TiXmlElement& element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? fromCodePageBytes(value) : peru::String();
+}
+
+} // namespace kestrel::infilexml::xml
