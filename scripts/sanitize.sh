@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every library and its tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (window
-# tests aside), in a build folder of its own; then the media-graph library under ThreadSanitizer.
+# tests aside), in a build folder of its own; then the media-graph library and the platform layer under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-asan"
@@ -24,4 +25,14 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA
 cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests
 export TSAN_OPTIONS="halt_on_error=1"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Nvx|EngineAbi)' || status=1
+
+# The platform layer's threaded parts (locks, threads, pipes, audio) under ThreadSanitizer as well.
+tsanp="${LUMETTA_BUILD:-$root/build}-tsan-platform"
+cmake -S "$root" -B "$tsanp" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+    -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$tsanp" --parallel "$(nproc)" --target framework_platform_tests
+ctest --test-dir "$tsanp" --output-on-failure --parallel "$(nproc)" \
+    -R '^(Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Mutex|Signal|Thread)' || status=1
 exit $status
