@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -235,6 +236,9 @@ TEST_F(PipeTest, ABlockedReadCanBeAborted)
         return std::string("read returned");
     });
     pair.accepted->write("ab", 2);
+    // Once the reader has taken the two bytes it waits for the other two.
+    while (pair.client->getBytesAvailable() > 0)
+        std::this_thread::yield();
     pair.client->abortRead();
     EXPECT_EQ(reader.get(), "Read was aborted");
 }
