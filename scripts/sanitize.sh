@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every library and its tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (window
-# tests aside), in a build folder of its own; then the media-graph library under ThreadSanitizer.
+# tests aside), in a build folder of its own; then the media-graph library and the platform layer under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-asan"
@@ -25,7 +26,7 @@ cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests
 export TSAN_OPTIONS="halt_on_error=1"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Nvx|EngineAbi)' || status=1
 
-# The framework's singletons, mutexes, signals and threads under ThreadSanitizer as well.
+# The framework's threaded parts (singletons, locks, threads, pipes, audio) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"
 cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
@@ -33,5 +34,5 @@ cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$fwtsan" --parallel "$(nproc)" --target framework_core_tests framework_platform_tests
 ctest --test-dir "$fwtsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest)\.' || status=1
+    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice)' || status=1
 exit $status
