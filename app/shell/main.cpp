@@ -16,6 +16,8 @@ int main()
         peru::getStringLocalizer();
         peru::getPathes();
         peru::getStreamManager();
+        peru::getTimeManager();
+        peru::getSystem();
         med::getMovieEditorApp();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -6,8 +6,10 @@
 #include "framework/platform/pathes.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/signal.h"
+#include "framework/platform/system.h"
 #include "framework/platform/thread.h"
 #include "framework/platform/thread_local_storage.h"
+#include "framework/platform/time_manager.h"
 
 namespace peru::win32 {
 
@@ -29,6 +31,8 @@ void registerPlatformServices()
         &createService<CSimpleThreadLocalStorageFactory, ISimpleThreadLocalStorageFactory>;
     creators.pathes = &createService<CPathes, IPathes>;
     creators.streamManager = &createStreamManagerWithDiskFactory;
+    creators.system = &createService<CSystem, ISystem>;
+    creators.timeManager = &createService<CTimeManager, ITimeManager>;
     creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
     // Before main and before any second thread, as the singletons expect.
     getSingletonMutex();

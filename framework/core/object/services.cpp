@@ -5,6 +5,8 @@
 #include "framework/core/io/stream.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/singleton.h"
+#include "framework/core/system/system.h"
+#include "framework/core/system/time_manager.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/thread/thread_local_storage.h"
 
@@ -56,6 +58,16 @@ void createStreamManager(P<IStreamManager>& out)
     createRegistered(out, serviceCreators().streamManager, "stream manager");
 }
 
+void createSystem(P<ISystem>& out)
+{
+    createRegistered(out, serviceCreators().system, "system object");
+}
+
+void createTimeManager(P<ITimeManager>& out)
+{
+    createRegistered(out, serviceCreators().timeManager, "time manager");
+}
+
 P<IThreadManager>& getThreadManager()
 {
     return singletonInstance<IThreadManager, &createThreadManager>();
@@ -90,6 +102,16 @@ P<IPathes>& getPathes()
 P<IStreamManager>& getStreamManager()
 {
     return singletonInstance<IStreamManager, &createStreamManager>();
+}
+
+P<ISystem>& getSystem()
+{
+    return singletonInstance<ISystem, &createSystem>();
+}
+
+P<ITimeManager>& getTimeManager()
+{
+    return singletonInstance<ITimeManager, &createTimeManager>();
 }
 
 } // namespace peru

@@ -12,6 +12,8 @@ struct ISimpleThreadLocalStorageFactory;
 struct IStringLocalizer;
 struct IPathes;
 struct IStreamManager;
+struct ISystem;
+struct ITimeManager;
 
 // The creators the platform layer registers. A service whose creator is missing cannot be
 // created; its accessor raises.
@@ -23,6 +25,8 @@ struct ServiceCreators
     void (*threadLocalStorageFactory)(P<ISimpleThreadLocalStorageFactory>& out) = nullptr;
     void (*pathes)(P<IPathes>& out) = nullptr;
     void (*streamManager)(P<IStreamManager>& out) = nullptr;
+    void (*system)(P<ISystem>& out) = nullptr;
+    void (*timeManager)(P<ITimeManager>& out) = nullptr;
 };
 
 // The table itself; fill it before any service is first asked for.
@@ -38,6 +42,9 @@ P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory();
 P<IStringLocalizer>& getStringLocalizer();
 P<IPathes>& getPathes();
 P<IStreamManager>& getStreamManager();
+// First asked for on the GUI thread: its message window and timer belong to that thread.
+P<ISystem>& getSystem();
+P<ITimeManager>& getTimeManager();
 
 // The creators, following the creator convention; they forward to the registered ones.
 void createThreadManager(P<IThreadManager>& out);
@@ -46,5 +53,7 @@ void createSignalFactory(P<ISignalFactory>& out);
 void createThreadLocalStorageFactory(P<ISimpleThreadLocalStorageFactory>& out);
 void createPathes(P<IPathes>& out);
 void createStreamManager(P<IStreamManager>& out);
+void createSystem(P<ISystem>& out);
+void createTimeManager(P<ITimeManager>& out);
 
 } // namespace peru

@@ -1,0 +1,153 @@
+#pragma once
+// The process-wide system service (getSystem()): process, memory, processor and display
+// questions, operating-system identity, sub-systems, path conversion; the root worker manager.
+#include <cstdint>
+
+#include "framework/core/data/worker.h"
+#include "framework/core/object/object.h"
+
+namespace peru {
+
+struct IURI;
+struct IEnum;
+struct IArray;
+
+struct OSVersion
+{
+    std::uint32_t majorVersion = 0;
+    std::uint32_t minorVersion = 0;
+    std::uint32_t buildNumber = 0;
+    // 2 = NT.
+    std::uint32_t platformId = 0;
+    std::uint32_t servicePackMajor = 0;
+    std::uint32_t servicePackMinor = 0;
+    bool isNT = false;
+    String description;
+};
+
+// Bytes.
+struct MemoryStatus
+{
+    std::uint64_t totalVirtual = 0;
+    std::uint64_t availableVirtual = 0;
+    std::uint64_t totalPhysical = 0;
+    std::uint64_t availablePhysical = 0;
+};
+
+struct IVersion : virtual IBase
+{
+    virtual std::int32_t getMajor() = 0;
+    virtual std::int32_t getMinor() = 0;
+    // The fourth number.
+    virtual std::int32_t getRevision() = 0;
+    // The third number.
+    virtual std::int32_t getBuild() = 0;
+    virtual std::int32_t getReserved() = 0;
+    virtual std::int32_t getKind() = 0;
+};
+
+// Milliseconds since 1900-01-01 00:00 UTC.
+struct IFileTimes : virtual IBase
+{
+    virtual std::int64_t getCreationTime() = 0;
+    virtual std::int64_t getLastAccessTime() = 0;
+    virtual std::int64_t getLastWriteTime() = 0;
+};
+
+struct IFileInformation : virtual IBase
+{
+    virtual String getCompanyName() = 0;
+    virtual String getLegalCopyright() = 0;
+    virtual String getLegalTrademarks() = 0;
+    virtual String getOriginalFilename() = 0;
+    virtual String getProductName() = 0;
+    virtual String getProductVersion() = 0;
+    virtual String getFileDescription() = 0;
+    virtual String getInternalName() = 0;
+    // Null when the file has no version.
+    virtual P<IVersion> getFileVersion() = 0;
+    virtual std::int64_t getSize() = 0;
+    virtual P<IFileTimes> getFileTimes() = 0;
+};
+
+struct IProcessorInformation : virtual IBase
+{
+    virtual String getVendor() = 0;
+    virtual String getBrand() = 0;
+    virtual std::int32_t getStepping() = 0;
+    virtual std::int32_t getModel() = 0;
+    virtual std::int32_t getFamily() = 0;
+    virtual std::int32_t getProcessorType() = 0;
+    virtual std::int32_t getExtendedModel() = 0;
+    virtual std::int32_t getExtendedFamily() = 0;
+    virtual std::int32_t getBrandIndex() = 0;
+    virtual std::int32_t getL2CacheLineSize() = 0;
+    virtual std::int32_t getL2Associativity() = 0;
+    virtual std::int32_t getL2CacheSize() = 0;
+    virtual std::int32_t getLogicalProcessorCount() = 0;
+    virtual std::int32_t getCoresPerPackage() = 0;
+};
+
+struct IDisplaySetting : virtual IBase
+{
+    virtual std::int32_t getWidth() = 0;
+    virtual std::int32_t getHeight() = 0;
+    virtual std::int32_t getFrequency() = 0;
+    virtual std::int32_t getBitsPerPixel() = 0;
+    virtual std::int32_t getPositionX() = 0;
+    virtual std::int32_t getPositionY() = 0;
+    virtual std::int32_t getLogPixels() = 0;
+};
+
+struct IDisplayInformation : virtual IBase
+{
+    virtual String getName() = 0;
+    virtual P<IDisplaySetting> getCurrentSetting() = 0;
+    // Of IDisplaySetting.
+    virtual P<IArray> getSettings() = 0;
+};
+
+struct IProcessInformation : virtual IBase
+{
+    virtual std::uint32_t getProcessId() = 0;
+    virtual std::uint32_t getParentProcessId() = 0;
+    virtual String getExeName() = 0;
+};
+
+struct ISystem : virtual IWorkerManager
+{
+    virtual std::uint32_t getProcessId() = 0;
+    virtual String getOSInfo() = 0;
+    virtual OSVersion& getOSVersion(OSVersion& record) = 0;
+    virtual void getMemoryStatus(MemoryStatus& record) = 0;
+    virtual std::int32_t getProcessorCount() = 0;
+    virtual P<IProcessorInformation> createProcessorInformation() = 0;
+    // Opens a web address in the browser or a file or folder with its application; anything else
+    // is refused.
+    virtual void shellExecute(const IURI& uri) = 0;
+    virtual void registerSubSystem(const String& type, IBase* object) = 0;
+    virtual bool unregisterSubSystem(const String& type, IBase* object) = 0;
+    // Raises CNoSuchObjectError when there is none.
+    virtual P<IBase> getSubSystem(const String& type) = 0;
+    virtual P<IBase> findSubSystem(const String& type) = 0;
+    virtual P<IEnum> enumSubSystems(const String& type) = 0;
+    virtual P<IURI> getExecutableURI() = 0;
+    // The application that opens the file, or null.
+    virtual P<IURI> getDefaultApplication(const IURI& file) = 0;
+    virtual String getUserName() = 0;
+    virtual String getLineSeparator() = 0;
+    virtual P<IFileInformation> createFileInformation(const IURI& file) = 0;
+    virtual String uriToPath(const IURI& uri, bool allowOtherSchemes) = 0;
+    virtual P<IURI> pathToURI(const String& path) = 0;
+    virtual bool hasTouchInput() = 0;
+    // Of IDisplayInformation.
+    virtual P<IArray> getDisplayDevices() = 0;
+    virtual P<IFileTimes> createFileTimes(const IURI& file) = 0;
+};
+
+// The system's conversions (getSystem()). Other schemes give their own text when
+// allowOtherSchemes is set, else the null String.
+void uriToPathViaSystem(String& out, const P<IURI>& uri, bool allowOtherSchemes);
+P<IURI> pathToURIViaSystem(const String& path);
+
+} // namespace peru

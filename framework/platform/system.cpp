@@ -1,0 +1,508 @@
+#include "framework/platform/system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <limits.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/core/data/array.h"
+#include "framework/core/data/enum.h"
+#include "framework/core/error/error.h"
+#include "framework/core/error/error_hooks.h"
+#include "framework/core/error/system_error.h"
+#include "framework/core/io/pathes.h"
+#include "framework/core/io/uri.h"
+#include "framework/core/text/istring.h"
+#include "framework/core/object/services.h"
+#include "framework/core/object/singleton.h"
+#include "framework/platform/os_info.h"
+#include "framework/platform/system_error.h"
+
+namespace peru::win32 {
+
+SystemToolkit& systemToolkit()
+{
+    static constinit SystemToolkit toolkit;
+    return toolkit;
+}
+
+std::int32_t timerIntervalForPeriod(std::int32_t period) noexcept
+{
+    if (period == 0)
+        return 100;
+    return period < 20 ? 20 : period;
+}
+
+void logSystemLine(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+namespace {
+
+void tickSystem(void* context)
+{
+    static_cast<CSystem*>(context)->work();
+}
+
+bool onGuiThread()
+{
+    return ::gettid() == ::getpid();
+}
+
+std::string ownExecutablePath()
+{
+    std::string buffer(1000, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return std::string();
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The URI's scheme in lower case, empty when it has none.
+std::string schemeOf(const IURI& uri)
+{
+    if (!uri.hasScheme())
+        return std::string();
+    std::string scheme = uri.getScheme().str();
+    for (char& c : scheme)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return scheme;
+}
+
+// Error texts show a local file by its native path, anything else by its own text.
+String systemUriToText(IURI* uri)
+{
+    P<ISystem>& system = getSystem();
+    if (!uri || !system)
+        return uri ? uri->toString() : String::null();
+    String text;
+    uriToPathViaSystem(text, P<IURI>(uri), true);
+    return text.isEmpty() ? uri->toString() : text;
+}
+
+} // namespace
+
+CSystem::CSystem() : m_lineSeparator("\r\n")
+{
+    m_pathes = getPathes();
+    createMutex(m_mutex);
+    createInto<CPartitionedBucket>(m_subSystems);
+    const std::string exe = ownExecutablePath();
+    if (!exe.empty())
+        m_pathes->pathToURI(m_executableURI, String(exe));
+    ensureWorkerTimer();
+    setUriToTextHook(&systemUriToText);
+}
+
+CSystem::~CSystem()
+{
+    if (getUriToTextHook() == &systemUriToText)
+        setUriToTextHook(nullptr);
+    if (m_timer)
+        m_timer->stop();
+    CMutexLocker lock(m_mutex);
+    while (workerCount() > 0) {
+        P<IWorker> first = workerAt(0);
+        if (!first)
+            break;
+        removeWorker(first.get());
+    }
+}
+
+void CSystem::ensureWorkerTimer()
+{
+    if (m_timer || !m_workerTimerEnabled || !onGuiThread())
+        return;
+    SystemToolkit& toolkit = systemToolkit();
+    if (!toolkit.createTimer)
+        return;
+    toolkit.createTimer(m_timer, &tickSystem, this);
+    if (!m_timer)
+        return;
+    applyTimerInterval();
+    m_timer->start();
+}
+
+void CSystem::applyTimerInterval()
+{
+    if (m_timer)
+        m_timer->setInterval(timerIntervalForPeriod(CWorkerManager::getPeriod()));
+}
+
+void CSystem::work()
+{
+    CWorkerManager::work();
+}
+
+std::int64_t CSystem::getLastWorkTime()
+{
+    CMutexLocker lock(m_mutex);
+    return CWorkerManager::getLastWorkTime();
+}
+
+std::int32_t CSystem::getPeriod()
+{
+    CMutexLocker lock(m_mutex);
+    return CWorkerManager::getPeriod();
+}
+
+void CSystem::attach(IWorkerManager* manager)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::attach(manager);
+}
+
+void CSystem::detach(IWorkerManager* manager)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::detach(manager);
+}
+
+void CSystem::addWorker(IWorker* worker)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::addWorker(worker);
+    applyTimerInterval();
+}
+
+void CSystem::addOwnedWorker(IWorker* worker)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::addOwnedWorker(worker);
+    applyTimerInterval();
+}
+
+void CSystem::removeWorker(IWorker* worker)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::removeWorker(worker);
+    applyTimerInterval();
+}
+
+void CSystem::workerChanged(IWorker* worker)
+{
+    CMutexLocker lock(m_mutex);
+    CWorkerManager::workerChanged(worker);
+    applyTimerInterval();
+}
+
+std::uint32_t CSystem::getProcessId()
+{
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+String CSystem::getOSInfo()
+{
+    return osInfoText();
+}
+
+OSVersion& CSystem::getOSVersion(OSVersion& record)
+{
+    record.description = String();
+    record.majorVersion = kOSMajorVersion;
+    record.minorVersion = kOSMinorVersion;
+    record.buildNumber = kOSBuildNumber;
+    record.platformId = kOSPlatformNT;
+    record.description = getOSInfo();
+    record.isNT = record.platformId == kOSPlatformNT;
+    record.servicePackMajor = 1;
+    record.servicePackMinor = 0;
+    return record;
+}
+
+void CSystem::getMemoryStatus(MemoryStatus& record)
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::uint64_t total = 0, available = 0, swapTotal = 0, swapFree = 0;
+    std::string key;
+    std::uint64_t value = 0;
+    std::string unit;
+    while (meminfo >> key >> value) {
+        std::getline(meminfo, unit);
+        if (key == "MemTotal:")
+            total = value * 1024;
+        else if (key == "MemAvailable:")
+            available = value * 1024;
+        else if (key == "SwapTotal:")
+            swapTotal = value * 1024;
+        else if (key == "SwapFree:")
+            swapFree = value * 1024;
+    }
+    record.totalPhysical = total;
+    record.availablePhysical = available;
+    record.totalVirtual = total + swapTotal;
+    record.availableVirtual = available + swapFree;
+}
+
+std::int32_t CSystem::getProcessorCount()
+{
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return static_cast<std::int32_t>(online > 0 ? online : 1);
+}
+
+P<IProcessorInformation> CSystem::createProcessorInformation()
+{
+    P<IProcessorInformation> out;
+    createInto<CProcessorInformation>(out);
+    return out;
+}
+
+void CSystem::shellExecute(const IURI& uri)
+{
+    // Only a web address or an existing file or folder is opened, and never through a shell:
+    // any other address could run a command or a script.
+    SystemToolkit& toolkit = systemToolkit();
+    const std::string scheme = schemeOf(uri);
+    if (scheme == "http" || scheme == "https") {
+        const std::string address = uri.toString().str();
+        if (!toolkit.openWebAddress || !toolkit.openWebAddress(address))
+            logSystemLine("Could not open the address " + address + ".");
+        return;
+    }
+    if (scheme.empty() || scheme == "file") {
+        const std::string path = nativePath(uri);
+        struct stat info{};
+        if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+            logSystemLine("Refused to open " + uri.toString().str() + ": no such file or folder.");
+            return;
+        }
+        if (!toolkit.openLocalFile || !toolkit.openLocalFile(path))
+            logSystemLine("Could not open " + path + ".");
+        return;
+    }
+    logSystemLine("Refused to open " + uri.toString().str() + ": only web addresses, files and folders are opened.");
+}
+
+void CSystem::registerSubSystem(const String& type, IBase* object)
+{
+    CMutexLocker lock(m_mutex);
+    m_subSystems->add(type, object);
+}
+
+bool CSystem::unregisterSubSystem(const String& type, IBase* object)
+{
+    CMutexLocker lock(m_mutex);
+    return m_subSystems->remove(type, object);
+}
+
+P<IBase> CSystem::findSubSystem(const String& type)
+{
+    CMutexLocker lock(m_mutex);
+    P<IEnum> all = m_subSystems->createEnum(type);
+    P<IBase> first;
+    if (all && all->hasNext())
+        all->next(first);
+    return first;
+}
+
+P<IBase> CSystem::getSubSystem(const String& type)
+{
+    P<IBase> found = findSubSystem(type);
+    if (!found) {
+        String text = localize("peru.win32.CSystem.NoSuchSubSystem", "No sub system of type %TYPE% was found.");
+        P<IString> replaced;
+        text->replaceAll(replaced, *String("%TYPE%").get(), *type.get());
+        throw CNoSuchObjectError(String(std::move(replaced)));
+    }
+    return found;
+}
+
+P<IEnum> CSystem::enumSubSystems(const String& type)
+{
+    CMutexLocker lock(m_mutex);
+    return m_subSystems->createEnum(type);
+}
+
+P<IURI> CSystem::getExecutableURI()
+{
+    return m_executableURI;
+}
+
+P<IURI> CSystem::getDefaultApplication(const IURI& file)
+{
+    SystemToolkit& toolkit = systemToolkit();
+    const std::string path = nativePath(file);
+    if (path.empty() || !toolkit.getDefaultApplication)
+        return nullptr;
+    const std::string application = toolkit.getDefaultApplication(path);
+    return application.empty() ? nullptr : pathToURI(String(application));
+}
+
+String CSystem::getUserName()
+{
+    // There are no domains here: the bare login name.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(static_cast<std::size_t>(size > 0 ? size : 16384), '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (found)
+        return String(std::string(found->pw_name));
+    if (const char* user = std::getenv("USER"); user && *user)
+        return String(std::string(user));
+    throwSystemError(errorCodeFromErrno(error != 0 ? error : ENOENT), String::null(), nullptr);
+}
+
+String CSystem::getLineSeparator()
+{
+    return m_lineSeparator;
+}
+
+P<IFileInformation> CSystem::createFileInformation(const IURI& file)
+{
+    P<IFileInformation> out;
+    createInto<CFileInformation>(out, file);
+    return out;
+}
+
+String CSystem::uriToPath(const IURI& uri, bool allowOtherSchemes)
+{
+    String path;
+    m_pathes->uriToPath(path, uri, allowOtherSchemes);
+    return path;
+}
+
+P<IURI> CSystem::pathToURI(const String& path)
+{
+    P<IURI> uri;
+    m_pathes->pathToURI(uri, path);
+    return uri;
+}
+
+bool CSystem::hasTouchInput()
+{
+    SystemToolkit& toolkit = systemToolkit();
+    return toolkit.hasTouchInput && toolkit.hasTouchInput();
+}
+
+P<IArray> CSystem::getDisplayDevices()
+{
+    P<IArray> devices;
+    createInto<CArray>(devices);
+    SystemToolkit& toolkit = systemToolkit();
+    if (!toolkit.getDisplayDevices)
+        return devices;
+    std::vector<DisplayDevice> found;
+    toolkit.getDisplayDevices(found);
+    for (const DisplayDevice& device : found) {
+        P<IDisplayInformation> information;
+        createInto<CDisplayInformation>(information, device);
+        devices->add(information.get());
+    }
+    return devices;
+}
+
+P<IFileTimes> CSystem::createFileTimes(const IURI& file)
+{
+    P<IFileTimes> out;
+    createInto<CFileTimes>(out, file);
+    return out;
+}
+
+std::uint32_t CSystem::getDllVersion(const String& name)
+{
+    // The shell's libraries answer as those of Windows 7; nothing else has a version here.
+    if (name.isNull())
+        return 0;
+    std::string lower = name.str();
+    for (char& c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "shell32.dll" || lower == "shlwapi.dll" || lower == "comctl32.dll")
+        return kShellDllVersion;
+    return 0;
+}
+
+std::uint32_t CSystem::cachedDllVersion(std::atomic<std::int64_t>& cache, const char* name)
+{
+    std::int64_t value = cache.load();
+    if (value == -1) {
+        value = getDllVersion(String(name));
+        if (value == 0)
+            value = 0x40000;
+        cache.store(value);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t CSystem::getShell32Version()
+{
+    return cachedDllVersion(m_shell32Version, "shell32.dll");
+}
+
+std::uint32_t CSystem::getShlwapiVersion()
+{
+    return cachedDllVersion(m_shlwapiVersion, "shlwapi.dll");
+}
+
+std::uint32_t CSystem::getComctl32Version()
+{
+    return cachedDllVersion(m_comctl32Version, "comctl32.dll");
+}
+
+bool CSystem::isShell32VersionAtLeast(std::uint32_t major, std::uint32_t minor)
+{
+    return getShell32Version() >= major * 65536u + minor;
+}
+
+bool CSystem::isShlwapiVersionAtLeast(std::uint32_t major, std::uint32_t minor)
+{
+    return getShlwapiVersion() >= major * 65536u + minor;
+}
+
+bool CSystem::isComctl32VersionAtLeast(std::uint32_t major, std::uint32_t minor)
+{
+    return getComctl32Version() >= major * 65536u + minor;
+}
+
+bool CSystem::isWindowsNT()
+{
+    return win32::isWindowsNT();
+}
+
+bool CSystem::isWindows2000Or98()
+{
+    return isWindowsVersionAtLeast(5, 0, 4, 10);
+}
+
+bool CSystem::isWindows2000OrMe()
+{
+    return isWindowsVersionAtLeast(5, 0, 4, 90);
+}
+
+bool CSystem::isWindows2000OrLater()
+{
+    return isWindowsVersionAtLeast(5, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+bool CSystem::isWindowsXPFamily()
+{
+    return isWindowsNTVersion(5, 1);
+}
+
+bool CSystem::isWindowsXPOrLater()
+{
+    return isWindowsVersionAtLeast(5, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+bool CSystem::isWindowsVistaOrLater()
+{
+    return isWindowsVersionAtLeast(6, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+bool CSystem::isWindows7OrLater()
+{
+    return isWindowsVersionAtLeast(6, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+} // namespace peru::win32

@@ -1,0 +1,145 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/data/partitioned_bucket.h"
+#include "framework/core/io/pathes.h"
+#include "framework/core/system/system.h"
+#include "framework/core/thread/thread.h"
+#include "framework/platform/information.h"
+
+namespace peru::win32 {
+
+// What only Windows callers asked of the system; here the version answers of NT 6.1.
+struct IWin32System : virtual ISystem
+{
+    // (major << 16) | minor; 0 when it cannot be read.
+    virtual std::uint32_t getDllVersion(const String& name) = 0;
+    virtual std::uint32_t getShell32Version() = 0;
+    virtual std::uint32_t getShlwapiVersion() = 0;
+    virtual std::uint32_t getComctl32Version() = 0;
+    virtual bool isShell32VersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
+    virtual bool isShlwapiVersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
+    virtual bool isComctl32VersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
+    virtual bool isWindowsNT() = 0;
+    virtual bool isWindows2000Or98() = 0;
+    virtual bool isWindows2000OrMe() = 0;
+    virtual bool isWindows2000OrLater() = 0;
+    virtual bool isWindowsXPFamily() = 0;
+    virtual bool isWindowsXPOrLater() = 0;
+    virtual bool isWindowsVistaOrLater() = 0;
+    virtual bool isWindows7OrLater() = 0;
+};
+
+// A timer on the GUI thread that the toolkit library provides.
+struct ISystemTimer : virtual IBase
+{
+    // Milliseconds, above 0.
+    virtual void setInterval(std::int32_t milliseconds) = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+// The system object's toolkit-backed pieces. The toolkit library fills them at start-up; a
+// program without it (the encoding worker) leaves them empty: no timer, no displays, no touch,
+// and nothing is opened.
+struct SystemToolkit
+{
+    // A timer calling tick(context) at each expiry; left null while the toolkit application does
+    // not exist yet. Called on the GUI thread only.
+    void (*createTimer)(P<ISystemTimer>& out, void (*tick)(void* context), void* context) = nullptr;
+    void (*getDisplayDevices)(std::vector<DisplayDevice>& out) = nullptr;
+    bool (*hasTouchInput)() = nullptr;
+    // The native path of the application that opens a file, empty when none.
+    std::string (*getDefaultApplication)(const std::string& path) = nullptr;
+    // An http or https address in the browser; true when it started.
+    bool (*openWebAddress)(const std::string& address) = nullptr;
+    // An existing file or folder with its application; true when it started.
+    bool (*openLocalFile)(const std::string& path) = nullptr;
+};
+
+SystemToolkit& systemToolkit();
+
+// The timer interval for a worker period: 0 gives 100 ms, below 20 gives 20 ms.
+std::int32_t timerIntervalForPeriod(std::int32_t period) noexcept;
+
+class CSystem : public CWorkerManager, public virtual IWin32System
+{
+public:
+    CSystem();
+    ~CSystem() override;
+
+    // IWorker and IWorkerManager, under the system mutex.
+    void work() override;
+    std::int64_t getLastWorkTime() override;
+    std::int32_t getPeriod() override;
+    void attach(IWorkerManager* manager) override;
+    void detach(IWorkerManager* manager) override;
+    void addWorker(IWorker* worker) override;
+    void addOwnedWorker(IWorker* worker) override;
+    void removeWorker(IWorker* worker) override;
+    void workerChanged(IWorker* worker) override;
+
+    std::uint32_t getProcessId() override;
+    String getOSInfo() override;
+    OSVersion& getOSVersion(OSVersion& record) override;
+    void getMemoryStatus(MemoryStatus& record) override;
+    std::int32_t getProcessorCount() override;
+    P<IProcessorInformation> createProcessorInformation() override;
+    void shellExecute(const IURI& uri) override;
+    void registerSubSystem(const String& type, IBase* object) override;
+    bool unregisterSubSystem(const String& type, IBase* object) override;
+    P<IBase> getSubSystem(const String& type) override;
+    P<IBase> findSubSystem(const String& type) override;
+    P<IEnum> enumSubSystems(const String& type) override;
+    P<IURI> getExecutableURI() override;
+    P<IURI> getDefaultApplication(const IURI& file) override;
+    String getUserName() override;
+    String getLineSeparator() override;
+    P<IFileInformation> createFileInformation(const IURI& file) override;
+    String uriToPath(const IURI& uri, bool allowOtherSchemes) override;
+    P<IURI> pathToURI(const String& path) override;
+    bool hasTouchInput() override;
+    P<IArray> getDisplayDevices() override;
+    P<IFileTimes> createFileTimes(const IURI& file) override;
+
+    std::uint32_t getDllVersion(const String& name) override;
+    std::uint32_t getShell32Version() override;
+    std::uint32_t getShlwapiVersion() override;
+    std::uint32_t getComctl32Version() override;
+    bool isShell32VersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
+    bool isShlwapiVersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
+    bool isComctl32VersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
+    bool isWindowsNT() override;
+    bool isWindows2000Or98() override;
+    bool isWindows2000OrMe() override;
+    bool isWindows2000OrLater() override;
+    bool isWindowsXPFamily() override;
+    bool isWindowsXPOrLater() override;
+    bool isWindowsVistaOrLater() override;
+    bool isWindows7OrLater() override;
+
+    // Creates the worker timer once the toolkit can make one; on the GUI thread.
+    void ensureWorkerTimer();
+
+private:
+    void applyTimerInterval();
+    std::uint32_t cachedDllVersion(std::atomic<std::int64_t>& cache, const char* name);
+
+    P<IPathes> m_pathes;
+    bool m_workerTimerEnabled = true;
+    P<ISystemTimer> m_timer;
+    P<IMutex> m_mutex;
+    P<CPartitionedBucket> m_subSystems;
+    P<IURI> m_executableURI;
+    String m_lineSeparator;
+    std::atomic<std::int64_t> m_shell32Version{-1};
+    std::atomic<std::int64_t> m_shlwapiVersion{-1};
+    std::atomic<std::int64_t> m_comctl32Version{-1};
+};
+
+// The system's one line for a refused or failed request (standard error until the log exists).
+void logSystemLine(const std::string& line);
+
+} // namespace peru::win32

@@ -1,0 +1,138 @@
+// The toolkit-backed pieces of the system object, registered with the platform layer during
+// static initialisation of every program that links this library.
+#include <dlfcn.h>
+#include <gio/gio.h>
+#include <glib.h>
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+#include <wx/vidmode.h>
+
+#include "framework/core/text/wx_string.h"
+#include "framework/platform/system.h"
+#include "framework/platform/toolkit/message_window.h"
+
+namespace peru::win32 {
+
+namespace {
+
+void createTimer(P<ISystemTimer>& out, void (*tick)(void* context), void* context)
+{
+    out.reset();
+    if (!wxTheApp || !wxThread::IsMain())
+        return;
+    createInto<CSystemTimer>(out, tick, context);
+}
+
+DisplayMode modeOf(const wxVideoMode& mode, const wxRect& geometry, int logPixels)
+{
+    DisplayMode out;
+    out.width = mode.GetWidth();
+    out.height = mode.GetHeight();
+    out.frequency = mode.GetRefresh();
+    out.bitsPerPixel = mode.GetDepth();
+    out.positionX = geometry.GetX();
+    out.positionY = geometry.GetY();
+    out.logPixels = logPixels;
+    return out;
+}
+
+void getDisplayDevices(std::vector<DisplayDevice>& out)
+{
+    out.clear();
+    if (!wxTheApp || !wxThread::IsMain())
+        return;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        const wxRect geometry = display.GetGeometry();
+        const int logPixels = display.GetPPI().GetHeight();
+        DisplayDevice device;
+        const wxString name = display.GetName();
+        device.name = fromWxString(name.empty() ? wxString::Format("Display %u", i + 1) : name);
+        device.current = modeOf(display.GetCurrentMode(), geometry, logPixels);
+        // The toolkit reports no depth for the mode in use on some back ends.
+        if (device.current.bitsPerPixel == 0)
+            device.current.bitsPerPixel = wxDisplayDepth();
+        if (device.current.width == 0) {
+            device.current.width = geometry.GetWidth();
+            device.current.height = geometry.GetHeight();
+        }
+        const wxArrayVideoModes modes = display.GetModes();
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            device.modes.push_back(modeOf(modes[m], geometry, logPixels));
+        out.push_back(std::move(device));
+    }
+}
+
+// GDK is reached through the toolkit's own copy in the process, so no GTK headers are needed.
+bool hasTouchInput()
+{
+    using DisplayGetDefault = void* (*)();
+    using DisplayGetDefaultSeat = void* (*)(void*);
+    using SeatGetSlaves = GList* (*)(void*, int);
+    constexpr int kSeatCapabilityTouch = 1 << 2;
+    auto displayGetDefault = reinterpret_cast<DisplayGetDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    auto getDefaultSeat = reinterpret_cast<DisplayGetDefaultSeat>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default_seat"));
+    auto getSlaves = reinterpret_cast<SeatGetSlaves>(::dlsym(RTLD_DEFAULT, "gdk_seat_get_slaves"));
+    if (!displayGetDefault || !getDefaultSeat || !getSlaves)
+        return false;
+    void* display = displayGetDefault();
+    void* seat = display ? getDefaultSeat(display) : nullptr;
+    if (!seat)
+        return false;
+    GList* touch = getSlaves(seat, kSeatCapabilityTouch);
+    const bool found = touch != nullptr;
+    g_list_free(touch);
+    return found;
+}
+
+std::string getDefaultApplication(const std::string& path)
+{
+    std::string result;
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
+    if (!type)
+        return result;
+    if (GAppInfo* application = g_app_info_get_default_for_type(type, FALSE)) {
+        if (const char* executable = g_app_info_get_executable(application)) {
+            gchar* found = g_find_program_in_path(executable);
+            if (found)
+                result = found;
+            g_free(found);
+        }
+        g_object_unref(application);
+    }
+    g_free(type);
+    return result;
+}
+
+bool openWebAddress(const std::string& address)
+{
+    return wxLaunchDefaultBrowser(wxString::FromUTF8(address.c_str()));
+}
+
+bool openLocalFile(const std::string& path)
+{
+    return wxLaunchDefaultApplication(wxString::FromUTF8(path.c_str()));
+}
+
+[[maybe_unused]] const bool g_registered = [] {
+    SystemToolkit& toolkit = systemToolkit();
+    toolkit.createTimer = &createTimer;
+    toolkit.getDisplayDevices = &getDisplayDevices;
+    toolkit.hasTouchInput = &hasTouchInput;
+    toolkit.getDefaultApplication = &getDefaultApplication;
+    toolkit.openWebAddress = &openWebAddress;
+    toolkit.openLocalFile = &openLocalFile;
+    return true;
+}();
+
+} // namespace
+
+} // namespace peru::win32
+
+extern "C" {
+extern const int lumetta_platform_toolkit_services_anchor;
+const int lumetta_platform_toolkit_services_anchor = 1;
+}
