@@ -186,6 +186,8 @@ void CodecThread::run()
                 m_done = true;
         }
         m_moved.notify_all();
+        if (!failure.empty())
+            nvx_logWrite(m_ctx, NVX_LOG_INFO, "codec thread stopped (the next work call fails): %s", failure.c_str());
         if (m_bell)
             m_bell->ring();
         if (!failure.empty())

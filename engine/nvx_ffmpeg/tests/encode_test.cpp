@@ -214,17 +214,25 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
     connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
     connect(g, enc, "ffmpeg05.encoder.in", source.node, "repeater.out");
 
-    int64_t steps = 0;
-    EXPECT_FALSE(probe::run(g, 10000, &steps));
-    EXPECT_LT(steps, 10000);
+    // Once the codec thread has stopped (its log line is written after the error is kept), the very next work
+    // call fails.
+    bool failed = false;
+    for (int step = 0; step < 10000 && !failed; ++step) {
+        const bool codecStopped = probe::logText(ctx).find("codec thread stopped") != std::string::npos;
+        failed = nvx_graphWork(g) == 0;
+        if (codecStopped) {
+            ASSERT_TRUE(failed) << "a work call after the codec's failure succeeded";
+        }
+    }
+    ASSERT_TRUE(failed);
     EXPECT_EQ(nvx_graphWork(g), 0) << "the graph stays failed";
     const std::string error = probe::lastError(ctx);
     EXPECT_NE(error.find("ffmpeg05.encoder: mpeg2video: cannot encode"), std::string::npos) << error << "\n"
                                                                                             << probe::logText(ctx);
     NVXTable st = nvx_graphGetStatusTable(g);
-    int64_t failed = 0;
-    nvx_tableGetInt(st, "graph.failednodeid", &failed);
-    EXPECT_EQ(static_cast<NVXId>(failed), enc);
+    int64_t failedNode = 0;
+    nvx_tableGetInt(st, "graph.failednodeid", &failedNode);
+    EXPECT_EQ(static_cast<NVXId>(failedNode), enc);
     nvx_release(st);
     nvx_release(g);
 }
