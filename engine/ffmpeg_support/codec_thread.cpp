@@ -3,12 +3,46 @@
 #include "engine/media/media_error.h"
 
 #include <chrono>
+#include <cstdlib>
 
 namespace zvk {
 
-CodecThread::CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec, bool keepStats)
-    : m_ctx(ctx), m_codec(std::move(codec)), m_keepStats(keepStats)
+uint64_t Doorbell::rings()
 {
+    std::lock_guard lock(m_mutex);
+    return m_rings;
+}
+
+void Doorbell::ring()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_rings;
+    }
+    m_changed.notify_all();
+}
+
+void Doorbell::waitPast(uint64_t seen, int maxMs)
+{
+    if (maxMs <= 0)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(maxMs), [&] { return m_rings != seen; });
+}
+
+CodecThread::CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec, bool keepStats,
+                         std::shared_ptr<Doorbell> bell)
+    : m_ctx(ctx), m_codec(std::move(codec)), m_keepStats(keepStats), m_bell(std::move(bell))
+{
+    // "<ms>" slows every codec, "audio:<ms>" or "video:<ms>" only those of one kind.
+    if (const char* delay = std::getenv("ZVK_TEST_CODEC_DELAY_MS")) {
+        const std::string text = delay;
+        const size_t colon = text.find(':');
+        const std::string kind = colon == std::string::npos ? "" : text.substr(0, colon);
+        const char* mine = m_codec->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "video";
+        if (kind.empty() || kind == mine)
+            m_testDelayMs = std::atoi(text.c_str() + (colon == std::string::npos ? 0 : colon + 1));
+    }
     nvx_addRef(m_ctx);
     nvx_logBindObject(m_ctx, m_codec.get());
     m_thread = std::thread([this] { run(); });
@@ -42,16 +76,10 @@ bool CodecThread::submit(kestrel::media::AvFramePtr& frame)
 bool CodecThread::waitForRoom(int maxMs)
 {
     std::unique_lock lock(m_mutex);
-    m_moved.wait_for(lock, std::chrono::milliseconds(maxMs),
-                     [&] { return m_fifo.size() < kFifoDepth || !m_error.empty() || m_stop; });
+    if (maxMs > 0)
+        m_moved.wait_for(lock, std::chrono::milliseconds(maxMs),
+                         [&] { return m_fifo.size() < kFifoDepth || !m_error.empty() || m_stop; });
     return m_fifo.size() < kFifoDepth;
-}
-
-void CodecThread::waitForOutput(int maxMs)
-{
-    std::unique_lock lock(m_mutex);
-    m_moved.wait_for(lock, std::chrono::milliseconds(maxMs),
-                     [&] { return !m_packets.empty() || m_done || !m_error.empty(); });
 }
 
 void CodecThread::finish()
@@ -63,20 +91,16 @@ void CodecThread::finish()
     m_wake.notify_one();
 }
 
-bool CodecThread::takePacket(kestrel::media::AvPacketPtr& packet)
+bool CodecThread::takePacket(kestrel::media::AvPacketPtr& packet, std::string* stats)
 {
     std::lock_guard lock(m_mutex);
     if (m_packets.empty())
         return false;
-    packet = std::move(m_packets.front());
+    packet = std::move(m_packets.front().packet);
+    if (stats)
+        *stats = std::move(m_packets.front().stats);
     m_packets.pop_front();
     return true;
-}
-
-size_t CodecThread::pendingPackets()
-{
-    std::lock_guard lock(m_mutex);
-    return m_packets.size();
 }
 
 bool CodecThread::drained()
@@ -97,16 +121,34 @@ std::string CodecThread::error()
     return m_error;
 }
 
-std::string CodecThread::stats()
+// Sends one frame (or the flush) and queues what comes out; "" or what failed.
+std::string CodecThread::encode(kestrel::media::AvFramePtr frame, bool flush, kestrel::media::AvPacketPtr& packet)
 {
-    std::lock_guard lock(m_mutex);
-    return m_stats;
+    if (m_testDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_testDelayMs));
+    int result = avcodec_send_frame(m_codec.get(), flush ? nullptr : frame.get());
+    frame.reset();
+    if (result < 0)
+        return "cannot encode a frame: " + kestrel::media::avErrorText(result);
+    for (;;) {
+        result = avcodec_receive_packet(m_codec.get(), packet.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return {};
+        if (result < 0)
+            return "cannot encode: " + kestrel::media::avErrorText(result);
+        Output out{kestrel::media::allocPacket(), {}};
+        av_packet_move_ref(out.packet.get(), packet.get());
+        if (m_keepStats && m_codec->stats_out)
+            out.stats = m_codec->stats_out;
+        std::lock_guard lock(m_mutex);
+        m_packets.push_back(std::move(out));
+    }
 }
 
 void CodecThread::run()
 {
     NVXContext previous = nvx_setThreadLogContext(m_ctx);
-    kestrel::media::AvPacketPtr packet(av_packet_alloc());
+    kestrel::media::AvPacketPtr packet;
     for (;;) {
         kestrel::media::AvFramePtr frame;
         bool flush = false;
@@ -125,33 +167,15 @@ void CodecThread::run()
             m_encoding = true;
         }
         m_moved.notify_all();
+        if (m_bell)
+            m_bell->ring(); // room in the FIFO
         std::string failure;
-        if (!packet) {
-            failure = "out of memory";
-        } else {
-            int result = avcodec_send_frame(m_codec.get(), flush ? nullptr : frame.get());
-            frame.reset();
-            if (result < 0)
-                failure = "cannot encode a frame: " + kestrel::media::avErrorText(result);
-            while (failure.empty()) {
-                result = avcodec_receive_packet(m_codec.get(), packet.get());
-                if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-                    break;
-                if (result < 0) {
-                    failure = "cannot encode: " + kestrel::media::avErrorText(result);
-                    break;
-                }
-                kestrel::media::AvPacketPtr out(av_packet_alloc());
-                if (!out) {
-                    failure = "out of memory";
-                    break;
-                }
-                av_packet_move_ref(out.get(), packet.get());
-                std::lock_guard lock(m_mutex);
-                if (m_keepStats && m_codec->stats_out)
-                    m_stats += m_codec->stats_out;
-                m_packets.push_back(std::move(out));
-            }
+        try {
+            if (!packet)
+                packet = kestrel::media::allocPacket();
+            failure = encode(std::move(frame), flush, packet);
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
         {
             std::lock_guard lock(m_mutex);
@@ -162,6 +186,10 @@ void CodecThread::run()
                 m_done = true;
         }
         m_moved.notify_all();
+        if (!failure.empty())
+            nvx_logWrite(m_ctx, NVX_LOG_INFO, "codec thread stopped (the next work call fails): %s", failure.c_str());
+        if (m_bell)
+            m_bell->ring();
         if (!failure.empty())
             break;
     }

@@ -1,6 +1,7 @@
 #include "engine/ffmpeg_support/packets.h"
 
 #include "engine/ffmpeg_support/support.h"
+#include "engine/media/media_error.h"
 
 namespace zvk {
 
@@ -23,7 +24,9 @@ void freePacket(void* p) noexcept
 NVXTable newStreamHeader(NVXContext ctx, const AVCodecContext* codec)
 {
     AVCodecParameters* params = avcodec_parameters_alloc();
-    if (!params || avcodec_parameters_from_context(params, codec) < 0) {
+    if (!params)
+        throw kestrel::media::CMediaError("out of memory (codec parameters)", AVERROR(ENOMEM));
+    if (avcodec_parameters_from_context(params, codec) < 0) {
         avcodec_parameters_free(&params);
         return nullptr;
     }

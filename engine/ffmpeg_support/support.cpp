@@ -58,6 +58,17 @@ std::string planeKey(const char* prefix, const char* base, int plane)
     return key;
 }
 
+// The frame's planes stay valid while FFmpeg holds the frame: its buffer holds a reference to the table.
+void holdTable(AVFrame& frame, NVXTable t)
+{
+    nvx_addRef(t);
+    frame.buf[0] = av_buffer_create(frame.data[0], 1, releaseTable, t, AV_BUFFER_FLAG_READONLY);
+    if (!frame.buf[0]) {
+        nvx_release(t);
+        throw kestrel::media::CMediaError("out of memory (frame buffer)", AVERROR(ENOMEM));
+    }
+}
+
 bool startsWith(const char* s, std::string_view prefix)
 {
     return std::string_view(s).substr(0, prefix.size()) == prefix;
@@ -196,9 +207,7 @@ kestrel::media::AvFramePtr frameFromTable(NVXTable t, const char* prefix, AVPixe
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     if (!desc || width <= 0 || height <= 0)
         return nullptr;
-    kestrel::media::AvFramePtr frame(av_frame_alloc());
-    if (!frame)
-        return nullptr;
+    kestrel::media::AvFramePtr frame = kestrel::media::allocFrame();
     frame->format = format;
     frame->width = width;
     frame->height = height;
@@ -217,12 +226,7 @@ kestrel::media::AvFramePtr frameFromTable(NVXTable t, const char* prefix, AVPixe
         frame->data[i] = const_cast<uint8_t*>(data);
         frame->linesize[i] = static_cast<int>(stride);
     }
-    nvx_addRef(t);
-    frame->buf[0] = av_buffer_create(frame->data[0], 1, releaseTable, t, AV_BUFFER_FLAG_READONLY);
-    if (!frame->buf[0]) {
-        nvx_release(t);
-        return nullptr;
-    }
+    holdTable(*frame, t);
     return frame;
 }
 
@@ -231,9 +235,7 @@ kestrel::media::AvFramePtr audioFrameFromTable(NVXTable t, AVSampleFormat format
     const int64_t samples = tableInt(t, "samples", 0);
     if (samples <= 0 || channels <= 0 || channels > AV_NUM_DATA_POINTERS)
         return nullptr;
-    kestrel::media::AvFramePtr frame(av_frame_alloc());
-    if (!frame)
-        return nullptr;
+    kestrel::media::AvFramePtr frame = kestrel::media::allocFrame();
     frame->format = format;
     frame->sample_rate = rate;
     frame->nb_samples = static_cast<int>(samples);
@@ -249,12 +251,7 @@ kestrel::media::AvFramePtr audioFrameFromTable(NVXTable t, AVSampleFormat format
         frame->linesize[i] = static_cast<int>(planeBytes);
     }
     frame->extended_data = frame->data;
-    nvx_addRef(t);
-    frame->buf[0] = av_buffer_create(frame->data[0], 1, releaseTable, t, AV_BUFFER_FLAG_READONLY);
-    if (!frame->buf[0]) {
-        nvx_release(t);
-        return nullptr;
-    }
+    holdTable(*frame, t);
     return frame;
 }
 
@@ -369,15 +366,12 @@ kestrel::media::AvFramePtr encoderVideoFrame(NVXTable t, AVPixelFormat format, i
 kestrel::media::AvFramePtr padAudioFrame(const AVFrame& frame, AVSampleFormat format, int rate, int channels,
                                          int frameSize)
 {
-    kestrel::media::AvFramePtr padded(av_frame_alloc());
-    if (!padded)
-        return nullptr;
+    kestrel::media::AvFramePtr padded = kestrel::media::allocFrame();
     padded->format = format;
     padded->sample_rate = rate;
     padded->nb_samples = frameSize;
     av_channel_layout_default(&padded->ch_layout, channels);
-    if (av_frame_get_buffer(padded.get(), 0) < 0)
-        return nullptr;
+    kestrel::media::checkAv(av_frame_get_buffer(padded.get(), 0), "out of memory (audio frame)");
     av_samples_set_silence(padded->extended_data, 0, frameSize, channels, format);
     av_samples_copy(padded->extended_data, frame.extended_data, 0, 0, frame.nb_samples, channels, format);
     return padded;

@@ -22,6 +22,9 @@ std::optional<int64_t> downstreamInt(NVXGraph graph, NVXId outPort, const char* 
 // A fraction (num / den, den > 0).
 bool downstreamFract(NVXGraph graph, NVXId outPort, const char* key, int64_t& num, int64_t& den);
 
+// FFmpeg allocation failures throw kestrel::media::CMediaError (the allocating helpers of av_ptr.h); a node's
+// work call and callbacks turn every exception into the node's failure.
+
 // ---- tables ----
 bool isEndOfStream(NVXTable t);
 NVXTable newEndOfStream(NVXContext ctx, const char* mediaType);
@@ -44,7 +47,7 @@ const char* sampleFormatName(AVSampleFormat format);
 kestrel::media::ColorInfo tableColor(NVXTable t, AVPixelFormat format, int width, int height);
 
 // A video frame that borrows the planes of table keys "<prefix>data", "<prefix>data.1", ... and holds a reference
-// to the table while FFmpeg uses it. nullptr when a plane is missing or too small.
+// to the table while FFmpeg uses it. nullptr when a plane is missing or too small; throws when out of memory.
 kestrel::media::AvFramePtr frameFromTable(NVXTable t, const char* prefix, AVPixelFormat format, int width, int height);
 // An audio frame over an interleaved or planar block table.
 kestrel::media::AvFramePtr audioFrameFromTable(NVXTable t, AVSampleFormat format, int rate, int channels);
@@ -65,7 +68,7 @@ const char* ffmpegEncoderFor(const char* codecName);
 // A frame for an encoder over the planes of t, its pts the table's "frameindex" (or its "presentationtime" at
 // rate). nullptr when a plane is missing or too small.
 kestrel::media::AvFramePtr encoderVideoFrame(NVXTable t, AVPixelFormat format, int width, int height, AVRational rate);
-// A short last audio block padded with silence to frameSize samples; nullptr when out of memory.
+// A short last audio block padded with silence to frameSize samples.
 kestrel::media::AvFramePtr padAudioFrame(const AVFrame& frame, AVSampleFormat format, int rate, int channels,
                                          int frameSize);
 // Opens path for an output whose streams are added (unless its format writes no file) and writes the container
@@ -80,8 +83,11 @@ template <class Node> int32_t guardedWork(NVXGraph, NVXId, void* user) noexcept
     try {
         return static_cast<Node*>(user)->work();
     } catch (const std::exception& e) {
-        return static_cast<Node*>(user)->fail(e.what()) ? 1 : 0;
+        static_cast<Node*>(user)->fail(e.what());
+    } catch (...) {
+        static_cast<Node*>(user)->fail("unknown failure");
     }
+    return 0;
 }
 
 template <class Node> void deleteNode(void* user) noexcept

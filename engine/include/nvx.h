@@ -4,7 +4,9 @@
  * - Handles are opaque, reference-counted pointers; each kind is its own type so a handle passed in the wrong
  *   place does not compile. NVXObject stands for any handle.
  * - Unless stated otherwise a function returns 1 for success and 0 for failure. On failure the calling thread's
- *   and the context's last error are set (nvx_getLastError) and a line goes to the context log.
+ *   and the context's last error are set (nvx_getLastError) and a line goes to the context log. Ordinary misses
+ *   (an absent key, a full queue, a name or connection not found, no downstream format) only return 0 or NULL:
+ *   they leave the last error as it is.
  * - No exception leaves the library; every function and every callback is noexcept in C++.
  * - A context and its graphs are driven by one thread at a time. The functions marked "any thread" may be called
  *   from any thread, including threads that nodes own.
@@ -205,7 +207,9 @@ NVX_API NVXId nvx_graphFindNode(NVXGraph graph, const char* nodeName) NVX_NOEXCE
 /* Exact, case-sensitive. */
 NVX_API NVXId nvx_graphFindNodePort(NVXGraph graph, NVXId node, const char* portName) NVX_NOEXCEPT;
 /* Either order. One queue per connection (capacity 1 unless a connect callback raises it). A static command
- * node's table reaches the peer's command callback before this returns. */
+ * node's table reaches the peer's command callback before this returns. When one end (or the command) refuses,
+ * every connect callback that had accepted is called once more with queue NULL: the connection did not come
+ * about, and the node keeps nothing of it. */
 NVX_API int32_t nvx_graphCreateConnection(NVXGraph graph, NVXId portA, NVXId portB) NVX_NOEXCEPT;
 /* Node nodeName with one command-output port of that name, holding a copy of the table with "command" added;
  * finished for now from its creation on. *outOrNull gets a new reference. */

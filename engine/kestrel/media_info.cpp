@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kestrel::engine {
 namespace {
@@ -86,6 +87,18 @@ media::AvInputPtr openProbe(const std::string& path)
     return format;
 }
 
+// Throws CMediaError when the sound of a stream cannot be decoded here.
+void checkAudioDecoder(const AVStream* stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw media::CMediaError(std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id),
+                                 AVERROR_DECODER_NOT_FOUND);
+    media::AvCodecContextPtr context = media::allocCodecContext(codec);
+    media::checkAv(avcodec_parameters_to_context(context.get(), stream->codecpar), "bad sound parameters");
+    media::checkAv(avcodec_open2(context.get(), codec, nullptr), "cannot open the sound decoder");
+}
+
 // Absolute end (seconds) of a stream: its own duration, else the container's.
 std::optional<double> streamEnd(const AVFormatContext* format, const AVStream* stream)
 {
@@ -103,8 +116,22 @@ std::optional<double> streamEnd(const AVFormatContext* format, const AVStream* s
 // Absolute end of a stream measured from its packets (a VBR MP3 without a header has only a bit-rate guess).
 std::optional<double> scanStreamEnd(AVFormatContext* format, int index)
 {
-    for (unsigned i = 0; i < format->nb_streams; ++i)
+    // The file is shared with the decoder that shows the picture: leave its stream choice as it was.
+    std::vector<AVDiscard> kept;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        kept.push_back(format->streams[i]->discard);
         format->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    struct Restore
+    {
+        AVFormatContext* format;
+        std::vector<AVDiscard>& kept;
+        ~Restore()
+        {
+            for (unsigned i = 0; i < format->nb_streams; ++i)
+                format->streams[i]->discard = kept[i];
+        }
+    } restore{format, kept};
     const AVStream* stream = format->streams[index];
     media::AvPacketPtr packet = media::allocPacket();
     std::optional<int64_t> end;
@@ -126,7 +153,7 @@ std::optional<double> scanStreamEnd(AVFormatContext* format, int index)
 }
 
 // Display aspect as "W:H" reduced, or as "N.NN:1" when that is no small ratio; empty when unknown.
-std::string aspectText(const AVStream* stream, int codedWidth, int codedHeight, int quarterTurns)
+std::string aspectText(const AVStream* stream, int codedWidth, int codedHeight, bool swapSides)
 {
     if (codedWidth <= 0 || codedHeight <= 0)
         return {};
@@ -137,7 +164,7 @@ std::string aspectText(const AVStream* stream, int codedWidth, int codedHeight, 
         sar = AVRational{1, 1};
     int64_t w = static_cast<int64_t>(codedWidth) * sar.num;
     int64_t h = static_cast<int64_t>(codedHeight) * sar.den;
-    if (quarterTurns % 2)
+    if (swapSides)
         std::swap(w, h);
     int num = 0, den = 0;
     av_reduce(&num, &den, w, h, 1 << 30);
@@ -190,11 +217,16 @@ media::CBgraFrame scalePicture(const media::CBgraFrame& source, int width, int h
 class CMediaInfo final : public TRefObject<IMediaInfo>
 {
 public:
-    CMediaInfo(std::string xml, std::string path, double position, bool hasVideo)
-        : m_xml(std::move(xml)), m_path(std::move(path)), m_position(position), m_hasVideo(hasVideo)
+    CMediaInfo(std::string xml, double position, std::unique_ptr<media::CVideoDecoder> video)
+        : m_xml(std::move(xml)), m_position(position), m_hasVideo(video != nullptr), m_video(std::move(video))
     {}
 
-    void keepPicture(media::CBgraFrame frame) { m_full = std::move(frame); }
+    // Decodes the picture now, and lets the file go.
+    void decodeNow()
+    {
+        m_full = decodePicture(*m_video, m_position);
+        m_video.reset();
+    }
 
     const char* getXml() const noexcept override { return m_xml.c_str(); }
 
@@ -207,10 +239,8 @@ public:
                 throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT,
                                    "picture size " + std::to_string(w) + " x " + std::to_string(h) + " too large");
             if (m_picture.empty() || m_picture.width() != w || m_picture.height() != h) {
-                if (m_full.empty()) {
-                    media::CVideoDecoder decoder(m_path, 1);
-                    m_full = decodePicture(decoder, m_position);
-                }
+                if (m_full.empty())
+                    decodeNow();
                 m_picture = m_full.width() == w && m_full.height() == h ? m_full.share() : scalePicture(m_full, w, h);
                 m_image = KestrelImage{w, h, m_picture.stride(), m_picture.data()};
             }
@@ -220,10 +250,10 @@ public:
 
 private:
     std::string m_xml;
-    std::string m_path;
     double m_position;
     bool m_hasVideo;
-    media::CBgraFrame m_full;    // displayed picture at full size, once decoded
+    std::unique_ptr<media::CVideoDecoder> m_video; // the opened file, until the picture is decoded
+    media::CBgraFrame m_full;                      // displayed picture at full size, once decoded
     media::CBgraFrame m_picture; // the last size asked for
     KestrelImage m_image{};
 };
@@ -292,36 +322,42 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
             return nullptr;
         };
 
+        // The file is opened once: the video decoder takes it over; sound is checked on the same file.
         std::unique_ptr<media::CVideoDecoder> video;
+        std::unique_ptr<media::CAudioDecoder> audioOnly;
         if (videoIndex >= 0) {
             if (!progress.trying("video"))
                 return aborted();
             try {
-                video = std::make_unique<media::CVideoDecoder>(path, 1);
+                video = std::make_unique<media::CVideoDecoder>(std::move(format), path, 1);
                 record.videoDecoder = kDecoderName;
             } catch (const media::CMediaError& e) {
                 if (needVideo)
                     throw CEngineError(KESTREL_ERR_DECODE, e.what(), e.avError());
                 logf(NVX_LOG_WARNING, "video of \"%s\" left out: %s", path.c_str(), e.what());
+                format = openProbe(path); // the failed decoder closed it
             }
         }
-        const AVStream* audioStream = audioIndex >= 0 ? format->streams[audioIndex] : nullptr;
+        AVFormatContext* file = video ? video->format() : format.get();
+        const AVStream* audioStream = audioIndex >= 0 ? file->streams[audioIndex] : nullptr;
         double origin = 0.0;
         bool hasAudio = false;
         if (audioStream) {
             if (!progress.trying("audio"))
                 return aborted();
             try {
-                // With a video that cannot be decoded, the sound keeps its own timing.
-                double given = std::nan("");
-                if (video)
-                    given = video->origin();
-                else if (videoIndex >= 0)
-                    given = audioStream->start_time != AV_NOPTS_VALUE
-                                ? static_cast<double>(audioStream->start_time) * av_q2d(audioStream->time_base)
-                                : 0.0;
-                media::CAudioDecoder audio(path, given);
-                origin = audio.origin();
+                if (video || videoIndex >= 0) {
+                    // The picture sets media time 0 (or, when it cannot be decoded, the sound keeps its own).
+                    checkAudioDecoder(audioStream);
+                    origin = video ? video->origin()
+                         : audioStream->start_time != AV_NOPTS_VALUE
+                             ? static_cast<double>(audioStream->start_time) * av_q2d(audioStream->time_base)
+                             : 0.0;
+                } else {
+                    audioOnly = std::make_unique<media::CAudioDecoder>(std::move(format), path);
+                    file = audioOnly->format();
+                    origin = audioOnly->origin();
+                }
                 hasAudio = true;
                 record.audioDecoder = kDecoderName;
             } catch (const media::CMediaError& e) {
@@ -335,29 +371,29 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         if (!video && !hasAudio)
             throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT, "\"" + path + "\" has no sound or picture to read");
 
-        const char* seekable = format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL) ? "1" : "0";
+        const char* seekable = file->pb && (file->pb->seekable & AVIO_SEEKABLE_NORMAL) ? "1" : "0";
         std::string xml = "<media-info>";
         if (video) {
             const AVStream* stream = video->stream();
             const std::string width = std::to_string(video->width());
             const std::string height = std::to_string(video->height());
-            const double end = streamEnd(format.get(), stream).value_or(origin);
+            const double end = streamEnd(file, stream).value_or(origin);
             xml +=
                 "<video width=\"" + width + "\" height=\"" + height + "\" duration=\"" + seconds(end - origin) + "\"/>";
         }
         if (hasAudio) {
             std::optional<double> end;
-            if (format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
-                end = streamEnd(format.get(), audioStream);
+            if (file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+                end = streamEnd(file, audioStream);
             if (!end)
-                end = scanStreamEnd(format.get(), audioIndex);
+                end = scanStreamEnd(file, audioIndex);
             xml += "<audio duration=\"" + seconds(end.value_or(origin) - origin) + "\"/>";
         }
         if (video) {
             xml += std::string("<decodeinfo-video decoder=\"") + kDecoderName + "\" seek-supported=\"" + seekable +
                    "\" dll=\"" + kDecoderModule + "\" width=\"" + std::to_string(video->width()) + "\" height=\"" +
                    std::to_string(video->height()) + "\" aspect-ratio=\"" +
-                   aspectText(video->stream(), video->codedWidth(), video->codedHeight(), video->quarterTurns()) +
+                   aspectText(video->stream(), video->codedWidth(), video->codedHeight(), video->swapsSides()) +
                    "\" licensefree=\"1\"/>";
         }
         if (hasAudio)
@@ -365,9 +401,10 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
                    "\" dll=\"" + kDecoderModule + "\" licensefree=\"1\"/>";
         xml += "</media-info>";
 
-        auto info = std::make_unique<CMediaInfo>(std::move(xml), path, position, video != nullptr);
-        if (video && request->pictureWidth > 0 && request->pictureHeight > 0)
-            info->keepPicture(decodePicture(*video, position));
+        const bool pictureNow = video && request->pictureWidth > 0 && request->pictureHeight > 0;
+        auto info = std::make_unique<CMediaInfo>(std::move(xml), position, std::move(video));
+        if (pictureNow)
+            info->decodeNow();
         record.result = "ok";
         remember(record);
         return info.release();

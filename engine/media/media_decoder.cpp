@@ -4,6 +4,7 @@
 #include "engine/media/media_log.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -25,7 +26,9 @@ int findStream(AVFormatContext* format, AVMediaType type)
     return -1;
 }
 
-AvInputPtr openInput(const std::string& path)
+} // namespace
+
+AvInputPtr openMediaInput(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
     const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
@@ -36,9 +39,11 @@ AvInputPtr openInput(const std::string& path)
     return format;
 }
 
+namespace {
+
 bool hasVideo(const std::string& path)
 {
-    return findStream(openInput(path).get(), AVMEDIA_TYPE_VIDEO) >= 0;
+    return findStream(openMediaInput(path).get(), AVMEDIA_TYPE_VIDEO) >= 0;
 }
 
 // The 1 ms that timestamps in files are commonly rounded to.
@@ -64,8 +69,20 @@ int displayQuarterTurns(const AVStream* stream)
 // ---------------------------------------------------------------------------------------------------------------
 
 CStreamDecoder::CStreamDecoder(const std::string& path, AVMediaType type, int threads)
-    : m_format(openInput(path)), m_packet(allocPacket()), m_path(path)
+    : m_format(openMediaInput(path)), m_packet(allocPacket()), m_path(path)
 {
+    openStream(type, threads);
+}
+
+CStreamDecoder::CStreamDecoder(AvInputPtr&& format, const std::string& path, AVMediaType type, int threads)
+    : m_format(std::move(format)), m_packet(allocPacket()), m_path(path)
+{
+    openStream(type, threads);
+}
+
+void CStreamDecoder::openStream(AVMediaType type, int threads)
+{
+    const std::string& path = m_path;
     const int index = findStream(m_format.get(), type);
     if (index < 0)
         throw CMediaError("\"" + path + "\" has no " + av_get_media_type_string(type) + " stream",
@@ -162,11 +179,31 @@ void CStreamDecoder::seekAbsolute(double seconds)
 CVideoDecoder::CVideoDecoder(const std::string& path, int threads)
     : CStreamDecoder(path, AVMEDIA_TYPE_VIDEO, threads), m_current(allocFrame())
 {
+    start();
+}
+
+CVideoDecoder::CVideoDecoder(AvInputPtr&& format, const std::string& path, int threads)
+    : CStreamDecoder(std::move(format), path, AVMEDIA_TYPE_VIDEO, threads), m_current(allocFrame())
+{
+    start();
+}
+
+void CVideoDecoder::start()
+{
     m_turns = displayQuarterTurns(m_stream);
+    m_orientation = orientationForQuarterTurns(m_turns);
     // The first picture fixes media time 0; keep it as the next one to hand out.
     AvFramePtr first = allocFrame();
     if (!decode(first.get()))
-        throw CMediaError("\"" + path + "\" holds no decodable picture");
+        throw CMediaError("\"" + m_path + "\" holds no decodable picture");
+    // A JPEG's decoder hands its EXIF tags over with the picture.
+    if (m_turns == 0) {
+        if (const AVDictionaryEntry* e = av_dict_get(first->metadata, "Orientation", nullptr, 0)) {
+            const int code = std::atoi(e->value);
+            if (code >= 1 && code <= 8)
+                m_orientation = code;
+        }
+    }
     m_origin = frameTime(first.get());
     m_queue.push_back({std::move(first), m_origin});
 }
@@ -176,7 +213,7 @@ double CVideoDecoder::pixelAspect() const
     const AVRational sar =
         m_stream->sample_aspect_ratio.num > 0 ? m_stream->sample_aspect_ratio : m_codec->sample_aspect_ratio;
     const double aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-    return m_turns % 2 ? 1.0 / aspect : aspect;
+    return swapsSides() ? 1.0 / aspect : aspect;
 }
 
 AVRational CVideoDecoder::frameRate() const
@@ -247,14 +284,14 @@ bool CVideoDecoder::nextBgra(CBgraFrame& out, CFramePool& pool, int width, int h
     const AVFrame* raw = nextRaw(&time);
     if (!raw)
         return false;
-    int displayW = width > 0 ? width : (m_turns % 2 ? raw->height : raw->width);
-    int displayH = height > 0 ? height : (m_turns % 2 ? raw->width : raw->height);
-    const int codedW = m_turns % 2 ? displayH : displayW;
-    const int codedH = m_turns % 2 ? displayW : displayH;
+    int displayW = width > 0 ? width : (swapsSides() ? raw->height : raw->width);
+    int displayH = height > 0 ? height : (swapsSides() ? raw->width : raw->height);
+    const int codedW = swapsSides() ? displayH : displayW;
+    const int codedH = swapsSides() ? displayW : displayH;
     CBgraFrame picture = pool.acquire(codedW, codedH);
     m_scaler.toBgra(raw, picture, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT);
-    if (m_turns)
-        out = orientFrame(picture, orientationForQuarterTurns(m_turns), &pool);
+    if (m_orientation != 1)
+        out = orientFrame(picture, m_orientation, &pool);
     else
         out = std::move(picture);
     out.time = time;
@@ -267,6 +304,18 @@ bool CVideoDecoder::nextBgra(CBgraFrame& out, CFramePool& pool, int width, int h
 CAudioDecoder::CAudioDecoder(const std::string& path, double origin)
     : CStreamDecoder(path, AVMEDIA_TYPE_AUDIO, 1), m_frame(allocFrame())
 {
+    start(origin);
+}
+
+CAudioDecoder::CAudioDecoder(AvInputPtr&& format, const std::string& path, double origin)
+    : CStreamDecoder(std::move(format), path, AVMEDIA_TYPE_AUDIO, 1), m_frame(allocFrame())
+{
+    start(origin);
+}
+
+void CAudioDecoder::start(double origin)
+{
+    const std::string& path = m_path;
     if (std::isnan(origin) && findStream(m_format.get(), AVMEDIA_TYPE_VIDEO) >= 0)
         origin = CVideoDecoder(path, 1).origin();
     if (!std::isnan(origin)) {

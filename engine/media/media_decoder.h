@@ -35,6 +35,8 @@ public:
 
 protected:
     CStreamDecoder(const std::string& path, AVMediaType type, int threads);
+    // Over a file the caller opened already (avformat_find_stream_info done); it is ours from here on.
+    CStreamDecoder(AvInputPtr&& format, const std::string& path, AVMediaType type, int threads);
 
     // The next decoded frame into `frame`; false at the end of the stream. Send/receive with draining.
     bool decode(AVFrame* frame);
@@ -51,6 +53,8 @@ protected:
     std::string m_path;
 
 private:
+    void openStream(AVMediaType type, int threads);
+
     bool m_draining = false;
     bool m_ended = false;
     double m_nextTime = 0.0;
@@ -61,13 +65,19 @@ class CVideoDecoder : public CStreamDecoder
 public:
     // Opens the first video stream; throws CMediaError when there is none or it cannot be decoded.
     explicit CVideoDecoder(const std::string& path, int threads = 2);
+    // The same over a file the caller opened.
+    CVideoDecoder(AvInputPtr&& format, const std::string& path, int threads = 2);
 
     int codedWidth() const noexcept { return m_codec->width; }
     int codedHeight() const noexcept { return m_codec->height; }
     int quarterTurns() const noexcept { return m_turns; }
-    // The displayed size: coded size turned by the display matrix.
-    int width() const noexcept { return m_turns % 2 ? codedHeight() : codedWidth(); }
-    int height() const noexcept { return m_turns % 2 ? codedWidth() : codedHeight(); }
+    // How the pictures are displayed, as an EXIF orientation code (1..8): from the display matrix, or from the
+    // EXIF orientation of a picture file (a JPEG) when the stream has no matrix.
+    int orientation() const noexcept { return m_orientation; }
+    bool swapsSides() const noexcept { return m_orientation >= 5; }
+    // The displayed size: coded size turned by the orientation.
+    int width() const noexcept { return swapsSides() ? codedHeight() : codedWidth(); }
+    int height() const noexcept { return swapsSides() ? codedWidth() : codedHeight(); }
     double pixelAspect() const;
     AVRational frameRate() const;
 
@@ -84,6 +94,7 @@ public:
     bool nextBgra(CBgraFrame& out, CFramePool& pool, int width = 0, int height = 0);
 
 private:
+    void start();
     bool fetch(AVFrame* frame, double* time);
 
     struct Queued
@@ -93,6 +104,7 @@ private:
     };
 
     int m_turns = 0;
+    int m_orientation = 1;
     AvFramePtr m_current;
     std::deque<Queued> m_queue; // pictures decoded ahead (the first one, or those around a seek target)
     CScaler m_scaler;
@@ -104,6 +116,9 @@ public:
     // Opens the first audio stream. Media time counts from the file's first video frame when the file has
     // video (pass `origin` when it is known, to save probing it).
     explicit CAudioDecoder(const std::string& path, double origin = std::numeric_limits<double>::quiet_NaN());
+    // The same over a file the caller opened.
+    CAudioDecoder(AvInputPtr&& format, const std::string& path,
+                  double origin = std::numeric_limits<double>::quiet_NaN());
 
     int sampleRate() const noexcept { return m_codec->sample_rate; }
     int channels() const noexcept { return m_codec->ch_layout.nb_channels; }
@@ -119,6 +134,7 @@ public:
     int read(float* out, int frames);
 
 private:
+    void start(double origin);
     bool refill();
 
     AvFramePtr m_frame;
@@ -132,5 +148,8 @@ private:
 
 // Media time 0 of a file in absolute seconds (see above); throws when the file has neither stream.
 double probeMediaOrigin(const std::string& path);
+
+// Opens a file for reading and reads its stream information; throws CMediaError.
+AvInputPtr openMediaInput(const std::string& path);
 
 } // namespace kestrel::media

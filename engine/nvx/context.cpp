@@ -219,7 +219,6 @@ NVXPlugin nvx_findPluginWithName(NVXContext ctx, const char* name) noexcept
                 }
             }
         }
-        quietFail(c, std::string("no plug-in named \"") + name + "\"");
     } catch (...) {
         failException(c, __func__);
     }

@@ -382,11 +382,8 @@ int32_t nvx_listPushBack(NVXList list, NVXObject object) noexcept
             quietFail(l->context, "nvx_listPushBack: the list belongs to a port and is frozen");
             return 0;
         }
-        if (l->capacity >= 0 && static_cast<int64_t>(l->items.size()) >= l->capacity) {
-            // A full queue is normal back-pressure, not worth a log line.
-            quietFail(l->context, "nvx_listPushBack: the list is full");
-            return 0;
-        }
+        if (l->capacity >= 0 && static_cast<int64_t>(l->items.size()) >= l->capacity)
+            return 0; // back-pressure, a miss
         l->items.push_back(o);
         o->addRef();
         ++l->pushed;

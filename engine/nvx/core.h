@@ -47,7 +47,8 @@ void badHandle(const void* p, Kind expected, const char* fn) noexcept;
 // Last error of the calling thread (and of ctx when given), plus a log line.
 void fail(nvx_context* ctx, const char* fmt, ...) noexcept __attribute__((format(printf, 2, 3)));
 void failV(nvx_context* ctx, const char* fmt, va_list ap) noexcept;
-// Sets the last error without a log line (an absent key is an answer, not a failure worth logging).
+// Sets the last error without a log line. Ordinary misses (an absent key, a full queue, a name not found) set
+// nothing at all: their result says it, and a stale miss must never hide or stand in for a real failure.
 void quietFail(nvx_context* ctx, std::string message) noexcept;
 // Catch-all for entry points.
 void failException(nvx_context* ctx, const char* fn) noexcept;

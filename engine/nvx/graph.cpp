@@ -356,7 +356,6 @@ NVXId nvx_graphFindNode(NVXGraph graph, const char* nodeName) noexcept
         for (auto& n : g->nodes)
             if (n->name == nodeName)
                 return n->id;
-        quietFail(g->context, std::string("no node named \"") + nodeName + "\"");
     } catch (...) {
         failException(g->context, __func__);
     }
@@ -373,7 +372,6 @@ NVXId nvx_graphFindNodePort(NVXGraph graph, NVXId node, const char* portName) no
         for (NVXId id : n->ports)
             if (g->port(id)->name == portName)
                 return id;
-        quietFail(g->context, "node \"" + n->name + "\" has no port \"" + portName + "\"");
     } catch (...) {
         failException(g->context, __func__);
     }
@@ -430,6 +428,7 @@ int32_t nvx_graphCreateConnection(NVXGraph graph, NVXId portA, NVXId portB) noex
         Node* inNode = g->node(in->node);
         const NVXId outId = out->id, inId = in->id;
         std::string refusal;
+        std::vector<std::tuple<NVXId, NVXId, Node*>> accepted;
         for (auto [self, peer, n] : {std::tuple{outId, inId, outNode}, std::tuple{inId, outId, inNode}}) {
             Port* p = g->port(self);
             if (!p->onConnect)
@@ -442,6 +441,7 @@ int32_t nvx_graphCreateConnection(NVXGraph graph, NVXId portA, NVXId portB) noex
                     refusal += ": " + why;
                 break;
             }
+            accepted.emplace_back(self, peer, n);
         }
         // A static command node hands its table over right here, so the peer's ports exist when this returns.
         if (refusal.empty() && outNode->staticCommand) {
@@ -463,6 +463,9 @@ int32_t nvx_graphCreateConnection(NVXGraph graph, NVXId portA, NVXId portB) noex
         }
         if (!refusal.empty()) {
             std::string label = portLabel(g, g->port(outId)) + " to " + portLabel(g, g->port(inId));
+            // The ends that accepted forget the queue before it goes.
+            for (auto [self, peer, n] : accepted)
+                g->port(self)->onConnect(g, self, peer, nullptr, n->user);
             detachConnection(g, index);
             fail(g->context, "Cannot connect %s: %s", label.c_str(), refusal.c_str());
             return 0;
@@ -889,7 +892,6 @@ NVXId nvx_portGetPeer(NVXGraph graph, NVXId port, int32_t index) noexcept
         return 0;
     if (const Connection* c = connectionAt(g, p, index))
         return peerOf(*c, port);
-    quietFail(g->context, "nvx_portGetPeer: no connection " + std::to_string(index));
     return 0;
 }
 
@@ -901,7 +903,6 @@ NVXList nvx_portGetQueue(NVXGraph graph, NVXId port, int32_t index) noexcept
         return nullptr;
     if (const Connection* c = connectionAt(g, p, index))
         return c->queue;
-    quietFail(g->context, "nvx_portGetQueue: no connection " + std::to_string(index));
     return nullptr;
 }
 
@@ -939,7 +940,6 @@ int32_t nvx_portFindDownstreamFormat(NVXGraph graph, NVXId outPort, const char* 
                 break;
             p = nodeOut;
         }
-        quietFail(g->context, std::string("no format downstream names \"") + key + "\"");
     } catch (...) {
         failException(g->context, __func__);
     }

@@ -59,12 +59,10 @@ template <class Build> int32_t setValue(NVXTable t, const char* key, const char*
     return 0;
 }
 
-// The value under key, or nullptr with a quiet last error (asking for an absent key is an ordinary answer).
+// The value under key, or nullptr (an ordinary answer; the last error stays as it is).
 const Value* lookup(nvx_table* table, const char* key)
 {
     const Value* v = table->find(key);
-    if (!v)
-        quietFail(table->context, std::string("no value \"") + key + "\" in the table");
     return v;
 }
 
@@ -284,7 +282,6 @@ int32_t nvx_tableRemove(NVXTable t, const char* key) noexcept
             return 1;
         }
     }
-    quietFail(table->context, std::string("no value \"") + key + "\" in the table");
     return 0;
 }
 
@@ -452,10 +449,8 @@ const char* nvx_tableGetKeyAt(NVXTable t, int32_t index) noexcept
     auto* table = checked<nvx_table>(t, Kind::Table, __func__);
     if (!table)
         return nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= table->entries.size()) {
-        quietFail(table->context, "nvx_tableGetKeyAt: index out of range");
+    if (index < 0 || static_cast<size_t>(index) >= table->entries.size())
         return nullptr;
-    }
     return table->entries[static_cast<size_t>(index)].first.c_str();
 }
 

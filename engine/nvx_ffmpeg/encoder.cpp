@@ -1,6 +1,7 @@
 // "ffmpeg05.encoder": configured by the stream table its output peer publishes (2.7); the codec runs on a thread
 // of its own behind a FIFO of 3 frames. Emits a stream header, then packets, then the end of stream.
 #include "engine/ffmpeg_support/codec_thread.h"
+#include "engine/ffmpeg_support/encoder_feed.h"
 #include "engine/ffmpeg_support/packets.h"
 #include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -25,7 +25,6 @@ using kestrel::media::AvFramePtr;
 using kestrel::media::AvPacketPtr;
 
 constexpr size_t kMaxOutbox = 4; // packets made but not yet taken downstream before we stop taking frames
-constexpr int kWaitMs = 20;
 
 struct Encoder
 {
@@ -35,22 +34,23 @@ struct Encoder
     NVXTable stream = nullptr; // the stream table (owned)
     const AVCodec* codec = nullptr;
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-    int64_t pass = 0;
+    int pass = 0;
     std::string statsPath;
-    std::string statsIn; // second pass: the first pass's statistics
+    std::string statsIn;    // second pass: the first pass's statistics
+    std::ofstream statsOut; // first pass: appended after every packet
 
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     int width = 0, height = 0;
     AVRational rate{25, 1};
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
     int sampleRate = 0, channels = 0, frameSize = 0;
-    int64_t samplePts = 0;
 
+    std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
     std::unique_ptr<CodecThread> thread;
+    EncoderInput input;
     std::deque<NVXTable> outbox;
     bool inputEnded = false;
     bool finished = false;
-    int64_t framesIn = 0;
 
     ~Encoder()
     {
@@ -79,11 +79,11 @@ struct Encoder
         type = codec->type;
         nvx_release(stream);
         stream = nvx_tableClone(table);
-        pass = tableInt(table, "twopass.pass", 0);
+        pass = static_cast<int>(tableInt(table, "twopass.pass", 0));
         if (const char* log = nvx_tableGetString(table, "twopass.loguri"))
             statsPath = pathFromUri(log);
         NVXTable need = nvx_newTable(context());
-        bool ok = need != nullptr;
+        bool ok = need != nullptr && stream != nullptr;
         if (type == AVMEDIA_TYPE_VIDEO) {
             pixelFormat = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
             width = static_cast<int>(tableInt(table, "width", 0));
@@ -93,6 +93,7 @@ struct Encoder
                 rate = AVRational{static_cast<int>(num), static_cast<int>(den)};
             if (width <= 0 || height <= 0)
                 ok = fail("the stream table names no picture size");
+            input.setVideo(pixelFormat, width, height, rate);
             ok = ok && nvx_tableSetString(need, "mediatype", "video") &&
                  nvx_tableSetString(need, "format", pixelFormatName(pixelFormat)) &&
                  nvx_tableSetInt(need, "width", width) && nvx_tableSetInt(need, "height", height) &&
@@ -109,6 +110,8 @@ struct Encoder
                 frameSize = thread->codec()->frame_size;
                 if (frameSize <= 0)
                     frameSize = static_cast<int>(tableInt(table, "pcm.framesperpacket", 1024));
+                input.setAudio(sampleFormat, sampleRate, channels, frameSize,
+                               codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
             }
             ok = ok && nvx_tableSetString(need, "mediatype", "audio") &&
                  nvx_tableSetString(need, "format", sampleFormatName(sampleFormat)) &&
@@ -124,11 +127,11 @@ struct Encoder
 
     void applyVideoSettings(AVCodecContext* c, NVXTable first)
     {
-        c->width = width;
-        c->height = height;
-        c->pix_fmt = pixelFormat;
-        c->time_base = av_inv_q(rate);
-        c->framerate = rate;
+        int64_t pn = 0, pd = 0;
+        const double par = tableFract(stream, "pixelaspectratio", pn, pd)
+                               ? static_cast<double>(pn) / static_cast<double>(pd)
+                               : tableDouble(stream, "pixelaspectratio", 1.0);
+        setVideoBasics(c, width, height, pixelFormat, rate, par);
         c->bit_rate = tableInt(stream, "bitrate", 0);
         c->rc_max_rate = tableInt(stream, "bitrate.max", 0);
         c->rc_min_rate = tableInt(stream, "bitrate.min", 0);
@@ -144,11 +147,6 @@ struct Encoder
             if (c->rc_buffer_size <= 0)
                 c->rc_buffer_size = 1835008;
         }
-        int64_t pn = 0, pd = 0;
-        if (tableFract(stream, "pixelaspectratio", pn, pd))
-            c->sample_aspect_ratio = av_d2q(static_cast<double>(pn) / pd, 1000);
-        else if (double par = tableDouble(stream, "pixelaspectratio", 1.0); par > 0)
-            c->sample_aspect_ratio = av_d2q(par, 1000);
         if (int64_t profile = tableInt(stream, "mpeg2.profile", -1); profile >= 0)
             c->profile = static_cast<int>(profile);
         if (int64_t level = tableInt(stream, "mpeg2.profile.level", -1); level >= 0)
@@ -165,43 +163,26 @@ struct Encoder
 
     bool openCodec(NVXTable first)
     {
-        AvCodecContextPtr c(avcodec_alloc_context3(codec));
-        if (!c)
-            return fail("out of memory");
-        if (type == AVMEDIA_TYPE_VIDEO) {
+        AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
+        if (type == AVMEDIA_TYPE_VIDEO)
             applyVideoSettings(c.get(), first);
-        } else {
-            c->sample_fmt = sampleFormat;
-            c->sample_rate = sampleRate;
-            av_channel_layout_default(&c->ch_layout, channels);
-            c->time_base = AVRational{1, sampleRate};
-            c->bit_rate = audioBitRate(tableInt(stream, "bitrate", 0));
+        else
+            setAudioBasics(c.get(), sampleFormat, sampleRate, channels, audioBitRate(tableInt(stream, "bitrate", 0)));
+        if (pass == 2) {
+            statsIn = readStats(statsPath);
+            if (type == AVMEDIA_TYPE_VIDEO)
+                input.limitFrames(statsFrameCount(statsIn));
         }
-        if (pass == 1) {
-            c->flags |= AV_CODEC_FLAG_PASS1;
-        } else if (pass == 2) {
-            c->flags |= AV_CODEC_FLAG_PASS2;
-            std::ifstream file(statsPath, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            if (!file || text.str().empty())
-                return fail("cannot read the first pass's statistics " + statsPath);
-            // FFmpeg only reads it and never frees it; the string outlives the codec.
-            statsIn = text.str();
-            c->stats_in = statsIn.data();
-        }
+        setPass(c.get(), pass, statsIn);
         if (std::strcmp(codec->name, "libx264") == 0 && pass > 0 && !statsPath.empty())
             av_opt_set(c->priv_data, "stats", statsPath.c_str(), 0);
-        nvx_logBindObject(context(), c.get());
-        const int result = avcodec_open2(c.get(), codec, nullptr);
-        nvx_logUnbindObject(c.get());
-        if (result < 0)
-            return fail(std::string("cannot open ") + codec->name + ": " + kestrel::media::avErrorText(result));
-        try {
-            thread = std::make_unique<CodecThread>(context(), std::move(c), pass == 1);
-        } catch (...) {
-            return fail("cannot start the codec thread");
+        openEncoder(context(), c.get(), codec);
+        if (pass == 1 && !statsPath.empty() && std::strcmp(codec->name, "libx264") != 0) {
+            statsOut.open(statsPath, std::ios::binary | std::ios::trunc);
+            if (!statsOut)
+                return fail("cannot create the statistics file " + statsPath);
         }
+        thread = std::make_unique<CodecThread>(context(), std::move(c), pass == 1, bell);
         NVXTable header = newStreamHeader(context(), thread->codec());
         if (!header)
             return fail("out of memory");
@@ -211,61 +192,24 @@ struct Encoder
         return true;
     }
 
-    AvFramePtr videoFrame(NVXTable t)
-    {
-        const AVPixelFormat f = pixelFormatOf(nvx_tableGetString(t, "format"));
-        const int w = static_cast<int>(tableInt(t, "width", 0)), h = static_cast<int>(tableInt(t, "height", 0));
-        if (f != pixelFormat || w != width || h != height) {
-            const char* name = nvx_tableGetString(t, "format");
-            fail("frame " + std::to_string(framesIn) + " is " + std::to_string(w) + "x" + std::to_string(h) + " " +
-                 (name ? name : "?") + "; the encoder takes " + std::to_string(width) + "x" + std::to_string(height) +
-                 " " + pixelFormatName(pixelFormat));
-            return nullptr;
-        }
-        AvFramePtr frame = encoderVideoFrame(t, f, w, h, rate);
-        if (!frame)
-            fail("a frame's planes are missing or too small");
-        return frame;
-    }
-
-    AvFramePtr audioFrame(NVXTable t)
-    {
-        const AVSampleFormat f = sampleFormatOf(nvx_tableGetString(t, "format"));
-        if (f != sampleFormat || tableInt(t, "samplerate", 0) != sampleRate || tableInt(t, "channels", 0) != channels) {
-            fail("an audio block does not have the encoder's format");
-            return nullptr;
-        }
-        AvFramePtr frame = audioFrameFromTable(t, f, sampleRate, channels);
-        if (!frame) {
-            fail("an audio block's samples are missing or too short");
-            return nullptr;
-        }
-        const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-        if (!variable && frame->nb_samples != frameSize) {
-            // A short last block: padded with silence (or too long: refused).
-            if (frame->nb_samples > frameSize) {
-                fail("an audio block is longer than the encoder's frame");
-                return nullptr;
-            }
-            frame = padAudioFrame(*frame, f, sampleRate, channels, frameSize);
-            if (!frame) {
-                fail("out of memory");
-                return nullptr;
-            }
-        }
-        frame->pts = samplePts;
-        samplePts += frame->nb_samples;
-        return frame;
-    }
-
-    void collect()
+    // Wraps the packets the codec made, and appends their statistics in the first pass.
+    bool collect()
     {
         AvPacketPtr packet;
-        while (thread && outbox.size() < kMaxOutbox && thread->takePacket(packet)) {
+        std::string stats;
+        while (thread && outbox.size() < kMaxOutbox && thread->takePacket(packet, &stats)) {
+            if (statsOut.is_open() && !stats.empty()) {
+                statsOut << stats;
+                statsOut.flush();
+                if (!statsOut)
+                    return fail("cannot write the statistics file " + statsPath);
+            }
             NVXTable t = newPacketTable(context(), std::move(packet), thread->codec()->time_base);
-            if (t)
-                outbox.push_back(t);
+            if (!t)
+                return fail("out of memory for a packet's table");
+            outbox.push_back(t);
         }
+        return true;
     }
 
     bool flushOutbox()
@@ -279,61 +223,57 @@ struct Encoder
         return moved;
     }
 
-    bool writeStats()
+    bool closeStats()
     {
-        if (pass != 1 || statsPath.empty())
+        if (!statsOut.is_open())
             return true;
-        std::ofstream file(statsPath, std::ios::binary | std::ios::trunc);
-        file << thread->stats();
-        return file.good() || fail("cannot write the statistics file " + statsPath);
+        statsOut.close();
+        return !statsOut.fail() || fail("cannot write the statistics file " + statsPath);
     }
 
     int32_t work()
     {
         if (!in || !out || !stream)
             return 1;
+        const WorkBudget budget;
+        const uint64_t rings = bell->rings();
         if (thread) {
-            if (std::string e = thread->error(); !e.empty())
-                return fail(e) ? 1 : 0;
+            if (std::string e = thread->error(); !e.empty()) {
+                fail(e);
+                return 0;
+            }
         }
         bool moved = flushOutbox();
-        collect();
+        if (!collect())
+            return 0;
         moved = flushOutbox() || moved;
         if (!inputEnded && outbox.size() < kMaxOutbox) {
-            if (auto* t = static_cast<NVXTable>(nvx_listPeekFront(in))) {
-                if (isEndOfStream(t)) {
-                    nvx_release(nvx_listPopFront(in));
-                    inputEnded = true;
-                    if (!thread && !openCodec(nullptr))
-                        return 0;
-                    thread->finish();
-                    moved = true;
-                } else {
-                    if (!thread && !openCodec(t))
-                        return 0;
-                    AvFramePtr frame = type == AVMEDIA_TYPE_VIDEO ? videoFrame(t) : audioFrame(t);
-                    if (!frame)
-                        return 0;
-                    if (thread->submit(frame) || (thread->waitForRoom(kWaitMs) && thread->submit(frame))) {
-                        nvx_release(nvx_listPopFront(in));
-                        ++framesIn;
-                        moved = true;
-                    }
-                }
+            auto* t = static_cast<NVXTable>(nvx_listPeekFront(in));
+            if (t && !thread && !openCodec(isEndOfStream(t) ? nullptr : t))
+                return 0;
+            switch (thread ? input.feed(in, *thread, budget) : EncoderInput::Step::Idle) {
+            case EncoderInput::Step::Ended:
+                inputEnded = true;
+                thread->finish();
+                moved = true;
+                break;
+            case EncoderInput::Step::Took:
+                moved = true;
+                break;
+            case EncoderInput::Step::Idle:
+                break;
             }
         }
         if (inputEnded && thread && thread->drained() && outbox.empty() && !finished) {
-            if (!writeStats())
+            if (!closeStats())
                 return 0;
             NVXTable eos = newEndOfStream(context(), type == AVMEDIA_TYPE_VIDEO ? "video" : "audio");
-            if (!eos)
-                return fail("out of memory") ? 1 : 0;
+            if (!eos) {
+                fail("out of memory");
+                return 0;
+            }
             outbox.push_back(eos);
             finished = true;
-        }
-        if (finished && outbox.empty()) {
-            nvx_nodeSetFinishedForNow(graph, node, 1);
-            return 1;
         }
         if (finished)
             flushOutbox();
@@ -342,8 +282,9 @@ struct Encoder
             return 1;
         }
         if (!moved && thread && thread->busy()) {
-            // The codec is behind: give it the time instead of spinning, and tell stall detection.
-            thread->waitForOutput(kWaitMs);
+            // The codec is behind: give it what is left of the budget instead of spinning, and tell stall
+            // detection.
+            bell->waitPast(rings, budget.remainingMs());
             nvx_nodeReportWaiting(graph, node);
         }
         return 1;
@@ -358,12 +299,22 @@ int32_t encoderConnect(NVXGraph graph, NVXId port, NVXId peer, NVXList queue, vo
         return 1;
     }
     e->out = queue;
+    if (!queue)
+        return 1; // the connection was taken back
     NVXTable table = streamTableOf(nvx_portGetFormats(graph, peer));
     if (!table) {
-        nvx_setLastError(nvx_objectGetContext(graph), "ffmpeg05.encoder: the writer publishes no stream table");
+        e->out = nullptr;
+        e->fail("the writer publishes no stream table");
         return 0;
     }
-    return e->configure(table) ? 1 : 0;
+    try {
+        if (e->configure(table))
+            return 1;
+    } catch (const std::exception& x) {
+        e->fail(x.what());
+    }
+    e->out = nullptr;
+    return 0;
 }
 
 } // namespace

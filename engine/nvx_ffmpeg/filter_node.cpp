@@ -1,6 +1,8 @@
 #include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
 
+#include <exception>
+
 namespace zvk {
 
 namespace {
@@ -12,9 +14,24 @@ int32_t filterConnect(NVXGraph, NVXId port, NVXId, NVXList queue, void* user) no
     return 1;
 }
 
+int32_t filterSteps(NVXGraph graph, NVXId node, FilterNode* f);
+
+// An exception (an FFmpeg allocation that failed) fails the node.
 int32_t filterWork(NVXGraph graph, NVXId node, void* user) noexcept
 {
     auto* f = static_cast<FilterNode*>(user);
+    try {
+        return filterSteps(graph, node, f);
+    } catch (const std::exception& e) {
+        nvx_setLastError(f->context(), "%s: %s", f->label, e.what());
+    } catch (...) {
+        nvx_setLastError(f->context(), "%s: unknown failure", f->label);
+    }
+    return 0;
+}
+
+int32_t filterSteps(NVXGraph graph, NVXId node, FilterNode* f)
+{
     if (!f->in || !f->out)
         return 1;
     for (;;) {

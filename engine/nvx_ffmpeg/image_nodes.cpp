@@ -110,9 +110,16 @@ struct ImageConverter final : FilterNode
             kestrel::media::kernels::YuvPlanes yuv{planes[0], planes[1], planes[2], strides[0], strides[1], strides[2]};
             kestrel::media::kernels::bgraToYuv420p(view, yuv, dst.matrix);
         } else {
-            kestrel::media::AvFramePtr in = frameFromTable(t, "", v.format, v.width, v.height);
-            kestrel::media::AvFramePtr frame(av_frame_alloc());
-            if (!in || !frame) {
+            kestrel::media::AvFramePtr in, frame;
+            try {
+                in = frameFromTable(t, "", v.format, v.width, v.height);
+                frame = kestrel::media::allocFrame();
+            } catch (const std::exception& e) {
+                nvx_release(out);
+                nvx_setLastError(context(), "%s: %s", label, e.what());
+                return nullptr;
+            }
+            if (!in) {
                 nvx_release(out);
                 nvx_setLastError(context(), "%s: the frame's planes are missing or too small", label);
                 return nullptr;
@@ -235,11 +242,11 @@ struct ImageResizer final : FilterNode
             return t;
         }
         kestrel::media::AvFramePtr in = frameFromTable(t, "", v.format, v.width, v.height);
+        kestrel::media::AvFramePtr frame = kestrel::media::allocFrame();
         uint8_t* planes[4];
         int strides[4];
         NVXTable out = in ? newVideoTable(context(), t, v.format, width, height, planes, strides) : nullptr;
-        kestrel::media::AvFramePtr frame(av_frame_alloc());
-        if (!out || !frame) {
+        if (!out) {
             nvx_release(out);
             nvx_setLastError(context(), "%s: the frame's planes are missing or too small", label);
             return nullptr;

@@ -100,8 +100,10 @@ struct Muxer
         }
         MuxStream* s = byPort(port);
         NVXTable description = s ? nvx_tableGetTable(cmd, "contentdescription") : nullptr;
-        if (!description)
-            return fail("a write command without a \"contentdescription\" table") ? 1 : 0;
+        if (!description) {
+            fail("a write command without a \"contentdescription\" table");
+            return 0;
+        }
         nvx_release(s->description);
         s->description = nvx_tableClone(description);
         // The encoder in front configures itself from this table (2.7).
@@ -178,9 +180,7 @@ struct Muxer
         const uint8_t* data = nullptr;
         size_t size = 0;
         nvx_tableGetData(t, "data", &data, &size);
-        AVPacket* packet = av_packet_alloc();
-        if (!packet)
-            return fail("out of memory");
+        kestrel::media::AvPacketPtr packet = kestrel::media::allocPacket();
         // The payload stays with the table; the muxer copies what it keeps.
         packet->data = const_cast<uint8_t*>(data);
         packet->size = static_cast<int>(size);
@@ -190,10 +190,9 @@ struct Muxer
         if (tableInt(t, "keyframe", 0))
             packet->flags |= AV_PKT_FLAG_KEY;
         packet->stream_index = s.stream->index;
-        av_packet_rescale_ts(packet, tableTimeBase(t), s.stream->time_base);
+        av_packet_rescale_ts(packet.get(), tableTimeBase(t), s.stream->time_base);
         s.lastTime = timeOf(t);
-        const int r = av_interleaved_write_frame(output.get(), packet);
-        av_packet_free(&packet);
+        const int r = av_interleaved_write_frame(output.get(), packet.get());
         return r >= 0 || fail("cannot write to " + path + ": " + kestrel::media::avErrorText(r));
     }
 
@@ -224,8 +223,10 @@ struct Muxer
                     s->header = t;
                 } else {
                     nvx_release(t);
-                    if (t)
-                        return fail("a stream began without a stream header") ? 1 : 0;
+                    if (t) {
+                        fail("a stream began without a stream header");
+                        return 0;
+                    }
                     all = false;
                 }
             }
@@ -270,8 +271,10 @@ struct Muxer
         if (allEnded && !finished) {
             const int r = finishOutput(output);
             finished = true;
-            if (r < 0)
-                return fail("cannot finish " + path + ": " + kestrel::media::avErrorText(r)) ? 1 : 0;
+            if (r < 0) {
+                fail("cannot finish " + path + ": " + kestrel::media::avErrorText(r));
+                return 0;
+            }
             nvx_nodeSetFinishedForNow(graph, node, 1);
         }
         return 1;
@@ -288,11 +291,15 @@ int32_t muxConnect(NVXGraph, NVXId port, NVXId, NVXList queue, void* user) noexc
 
 int32_t muxCommand(NVXGraph graph, NVXId, NVXId port, NVXTable cmd, void* user) noexcept
 {
+    auto* m = static_cast<Muxer*>(user);
     try {
-        return static_cast<Muxer*>(user)->command(graph, port, cmd);
+        return m->command(graph, port, cmd);
+    } catch (const std::exception& e) {
+        m->fail(e.what());
     } catch (...) {
-        return 0;
+        m->fail("unknown failure");
     }
+    return 0;
 }
 
 void muxDestroy(void* user) noexcept

@@ -2,12 +2,15 @@
 // passes it reads video.in to its end first (statistics only, packets dropped) and keeps audio.in and
 // video.in.secondpass closed until then, so nothing upstream of them renders or reports progress early.
 #include "engine/ffmpeg_support/codec_thread.h"
+#include "engine/ffmpeg_support/encoder_feed.h"
 #include "engine/ffmpeg_support/support.h"
 
 #include "engine/media/media_error.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace zvk {
@@ -18,7 +21,6 @@ using kestrel::media::AvCodecContextPtr;
 using kestrel::media::AvFramePtr;
 using kestrel::media::AvPacketPtr;
 
-constexpr int kWaitMs = 20;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
 struct Input
@@ -26,7 +28,7 @@ struct Input
     NVXId port = 0;
     NVXList queue = nullptr;
     bool ended = false;
-    double lastTime = -kNever;
+    EncoderInput feed;
 };
 
 struct WmfEncoder
@@ -44,18 +46,16 @@ struct WmfEncoder
     bool twoPass = false;
     bool firstPass = false; // reading video.in for the statistics
     std::string stats;
+    std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
     std::unique_ptr<CodecThread> videoCodec, audioCodec;
     AvCodecContextPtr audioPrepared; // opened at the properties, handed to its thread when audio flows
     int width = 0, height = 0;
     AVRational rate{25, 1};
-    int64_t samplePts = 0;
-    bool videoFinishing = false, audioFinishing = false;
 
     kestrel::media::AvOutputPtr output;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     bool finished = false;
-    int64_t framesPass1 = 0, framesMain = 0;
 
     ~WmfEncoder()
     {
@@ -87,8 +87,10 @@ struct WmfEncoder
         channels = static_cast<int>(tableInt(cmd, "channels", channels));
         if (const char* u = nvx_tableGetString(cmd, "uri"))
             path = pathFromUri(u);
-        if (sampleRate <= 0 || channels <= 0 || channels > 2)
-            return fail("WMA2 takes 1 or 2 channels at a positive rate") ? 1 : 0;
+        if (sampleRate <= 0 || channels <= 0 || channels > 2) {
+            fail("WMA2 takes 1 or 2 channels at a positive rate");
+            return 0;
+        }
         // Open the audio codec now: the converter in front needs its frame size.
         if (!openAudio())
             return 0;
@@ -107,25 +109,20 @@ struct WmfEncoder
     bool openAudio()
     {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
-        AvCodecContextPtr c(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (!c)
+        if (!codec)
             return fail("no WMA2 encoder");
-        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        c->sample_rate = sampleRate;
-        av_channel_layout_default(&c->ch_layout, channels);
-        c->time_base = AVRational{1, sampleRate};
+        AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
         const int64_t wanted = audioBitRate(audioBitRateValue > 0 ? audioBitRateValue : 128);
         const int64_t low = 16000 * channels, high = 160000 * channels;
-        c->bit_rate = wanted < low ? low : wanted > high ? high : wanted;
-        const int r = avcodec_open2(c.get(), codec, nullptr);
-        if (r < 0)
-            return fail("cannot open wmav2: " + kestrel::media::avErrorText(r));
+        setAudioBasics(c.get(), AV_SAMPLE_FMT_FLTP, sampleRate, channels, std::clamp(wanted, low, high));
+        openEncoder(context(), c.get(), codec);
         frameSize = c->frame_size;
+        audio.feed.setAudio(AV_SAMPLE_FMT_FLTP, sampleRate, channels, frameSize, false);
         audioPrepared = std::move(c);
         return true;
     }
 
-    bool openVideo(NVXTable first, bool pass1, bool pass2)
+    void openVideo(NVXTable first, bool pass1, bool pass2)
     {
         width = static_cast<int>(tableInt(first, "width", 0));
         height = static_cast<int>(tableInt(first, "height", 0));
@@ -133,14 +130,10 @@ struct WmfEncoder
         if (tableFract(first, "framerate", num, den))
             rate = AVRational{static_cast<int>(num), static_cast<int>(den)};
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
-        AvCodecContextPtr c(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (!c)
-            return fail("no WMV2 encoder");
-        c->width = width;
-        c->height = height;
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = av_inv_q(rate);
-        c->framerate = rate;
+        if (!codec)
+            throw std::runtime_error("no WMV2 encoder");
+        AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
+        setVideoBasics(c.get(), width, height, AV_PIX_FMT_YUV420P, rate, tableDouble(first, "pixelaspectratio", 1.0));
         c->bit_rate = bitRate;
         if (maxRate > 0) {
             // wmv2 refuses a maximum rate without a buffer: one second of it.
@@ -148,53 +141,48 @@ struct WmfEncoder
             c->rc_buffer_size = static_cast<int>(std::min<int64_t>(maxRate, std::numeric_limits<int>::max()));
         }
         c->gop_size = std::max(1, static_cast<int>(2 * rate.num / rate.den));
-        const double par = tableDouble(first, "pixelaspectratio", 1.0);
-        c->sample_aspect_ratio = av_d2q(par > 0 ? par : 1.0, 1000);
-        if (pass1)
-            c->flags |= AV_CODEC_FLAG_PASS1;
-        if (pass2) {
-            c->flags |= AV_CODEC_FLAG_PASS2;
-            // FFmpeg only reads it and never frees it; the string outlives the codec.
-            c->stats_in = stats.data();
-        }
-        nvx_logBindObject(context(), c.get());
-        const int r = avcodec_open2(c.get(), codec, nullptr);
-        nvx_logUnbindObject(c.get());
-        if (r < 0)
-            return fail("cannot open wmv2: " + kestrel::media::avErrorText(r));
-        videoCodec = std::make_unique<CodecThread>(context(), std::move(c), pass1);
-        return true;
+        Input& in = pass2 ? second : video;
+        in.feed.setVideo(AV_PIX_FMT_YUV420P, width, height, rate);
+        // Counted before opening: the rate control cuts the text up in place.
+        if (pass2)
+            in.feed.limitFrames(statsFrameCount(stats));
+        setPass(c.get(), pass1 ? 1 : pass2 ? 2 : 0, stats);
+        openEncoder(context(), c.get(), codec);
+        videoCodec = std::make_unique<CodecThread>(context(), std::move(c), pass1, bell);
     }
 
-    bool openOutput()
+    void openOutput()
     {
         AVFormatContext* raw = nullptr;
         const int r = avformat_alloc_output_context2(&raw, nullptr, "asf", path.c_str());
         if (r < 0 || !raw)
-            return fail("cannot create an ASF output: " + kestrel::media::avErrorText(r));
+            throw std::runtime_error("cannot create an ASF output: " + kestrel::media::avErrorText(r));
         output.reset(raw);
         nvx_logBindObject(context(), raw);
         videoStream = avformat_new_stream(raw, nullptr);
         if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, videoCodec->codec()) < 0)
-            return fail("cannot add the video stream");
+            throw std::runtime_error("cannot add the video stream");
         videoStream->time_base = videoCodec->codec()->time_base;
         videoStream->avg_frame_rate = videoStream->r_frame_rate = rate;
         if (audioCodec) {
             audioStream = avformat_new_stream(raw, nullptr);
             if (!audioStream || avcodec_parameters_from_context(audioStream->codecpar, audioCodec->codec()) < 0)
-                return fail("cannot add the audio stream");
+                throw std::runtime_error("cannot add the audio stream");
             audioStream->time_base = audioCodec->codec()->time_base;
         }
-        const std::string error = startOutput(raw, path);
-        return error.empty() || fail(error);
+        if (const std::string error = startOutput(raw, path); !error.empty())
+            throw std::runtime_error(error);
     }
 
     bool writePackets(CodecThread* codec, AVStream* stream)
     {
         AvPacketPtr packet;
-        while (codec && codec->takePacket(packet)) {
-            if (!output || !stream)
-                continue; // first pass: only the statistics count
+        std::string packetStats;
+        while (codec && codec->takePacket(packet, &packetStats)) {
+            if (!output || !stream) {
+                stats += packetStats; // first pass: only the statistics count
+                continue;
+            }
             av_packet_rescale_ts(packet.get(), codec->codec()->time_base, stream->time_base);
             packet->stream_index = stream->index;
             const int r = av_interleaved_write_frame(output.get(), packet.get());
@@ -204,85 +192,33 @@ struct WmfEncoder
         return true;
     }
 
-    AvFramePtr videoFrame(NVXTable t)
-    {
-        const AVPixelFormat f = pixelFormatOf(nvx_tableGetString(t, "format"));
-        const int w = static_cast<int>(tableInt(t, "width", 0)), h = static_cast<int>(tableInt(t, "height", 0));
-        if (f != AV_PIX_FMT_YUV420P || w != width || h != height) {
-            fail("a frame is not yuv420p at " + std::to_string(width) + "x" + std::to_string(height));
-            return nullptr;
-        }
-        AvFramePtr frame = encoderVideoFrame(t, f, w, h, rate);
-        if (!frame)
-            fail("a frame's planes are missing or too small");
-        return frame;
-    }
-
-    AvFramePtr audioFrame(NVXTable t)
-    {
-        if (sampleFormatOf(nvx_tableGetString(t, "format")) != AV_SAMPLE_FMT_FLTP ||
-            tableInt(t, "samplerate", 0) != sampleRate || tableInt(t, "channels", 0) != channels) {
-            fail("an audio block is not fltp at the encoder's rate and channels");
-            return nullptr;
-        }
-        AvFramePtr frame = audioFrameFromTable(t, AV_SAMPLE_FMT_FLTP, sampleRate, channels);
-        if (!frame || frame->nb_samples > frameSize) {
-            fail("an audio block is missing its samples or longer than the encoder's frame");
-            return nullptr;
-        }
-        if (frame->nb_samples < frameSize) {
-            frame = padAudioFrame(*frame, AV_SAMPLE_FMT_FLTP, sampleRate, channels, frameSize);
-            if (!frame) {
-                fail("out of memory");
-                return nullptr;
-            }
-        }
-        frame->pts = samplePts;
-        samplePts += frame->nb_samples;
-        return frame;
-    }
-
-    // Moves one table of in into the codec; true when something moved.
-    bool feed(Input& in, bool isVideo, bool& ok)
+    // Moves one table of in into its codec; true when something moved.
+    bool feed(Input& in, bool isVideo, const WorkBudget& budget)
     {
         auto* t = static_cast<NVXTable>(nvx_listPeekFront(in.queue));
         if (!t || in.ended)
             return false;
-        if (isEndOfStream(t)) {
-            nvx_release(nvx_listPopFront(in.queue));
-            in.ended = true;
-            if (isVideo) {
-                if (!videoCodec) {
-                    ok = fail("the video ended before its first frame");
-                    return true;
-                }
-                videoCodec->finish();
-                videoFinishing = true;
-            } else if (audioCodec) {
-                audioCodec->finish();
-                audioFinishing = true;
-            }
-            return true;
-        }
         if (isVideo && !videoCodec) {
-            if (!openVideo(t, firstPass, twoPass && !firstPass) || (!firstPass && !openOutput())) {
-                ok = false;
-                return true;
-            }
-        }
-        AvFramePtr frame = isVideo ? videoFrame(t) : audioFrame(t);
-        if (!frame) {
-            ok = false;
-            return true;
+            if (isEndOfStream(t))
+                throw std::runtime_error("the video ended before its first frame");
+            openVideo(t, firstPass, twoPass && !firstPass);
+            if (!firstPass)
+                openOutput();
         }
         CodecThread* codec = isVideo ? videoCodec.get() : audioCodec.get();
-        if (!codec->submit(frame) && !(codec->waitForRoom(kWaitMs) && codec->submit(frame)))
+        if (!codec)
+            throw std::runtime_error("sound arrived without its codec");
+        switch (in.feed.feed(in.queue, *codec, budget)) {
+        case EncoderInput::Step::Idle:
             return false;
-        in.lastTime = tableDouble(t, "presentationtime", in.lastTime);
-        nvx_release(nvx_listPopFront(in.queue));
-        if (isVideo)
-            ++(firstPass ? framesPass1 : framesMain);
-        return true;
+        case EncoderInput::Step::Ended:
+            in.ended = true;
+            codec->finish();
+            return true;
+        case EncoderInput::Step::Took:
+            return true;
+        }
+        return false;
     }
 
     double nextTime(const Input& in) const
@@ -291,16 +227,20 @@ struct WmfEncoder
             return kNever;
         auto* t = static_cast<NVXTable>(nvx_listPeekFront(in.queue));
         if (!t)
-            return in.lastTime;
-        return isEndOfStream(t) ? -kNever : tableDouble(t, "presentationtime", in.lastTime);
+            return in.feed.lastTime();
+        return isEndOfStream(t) ? -kNever : tableDouble(t, "presentationtime", in.feed.lastTime());
     }
 
     int32_t work()
     {
         if (finished || !video.queue)
             return 1;
-        if (!configured)
-            return fail("no properties (\"uri\", bit rates) arrived before the first frame") ? 1 : 0;
+        if (!configured) {
+            fail("no properties (\"uri\", bit rates) arrived before the first frame");
+            return 0;
+        }
+        const WorkBudget budget;
+        const uint64_t rings = bell->rings();
         if (!started) {
             started = true;
             twoPass = second.queue != nullptr;
@@ -308,25 +248,24 @@ struct WmfEncoder
             if (!twoPass && audio.queue)
                 nvx_portSetDemand(graph, audio.port, 1);
             if (audio.queue && audioPrepared)
-                audioCodec = std::make_unique<CodecThread>(context(), std::move(audioPrepared), false);
+                audioCodec = std::make_unique<CodecThread>(context(), std::move(audioPrepared), false, bell);
             if (!audio.queue)
                 audio.ended = true;
         }
-        for (CodecThread* c : {videoCodec.get(), audioCodec.get()})
-            if (c)
-                if (std::string e = c->error(); !e.empty())
-                    return fail(e) ? 1 : 0;
-        bool ok = true;
+        for (CodecThread* c : {videoCodec.get(), audioCodec.get()}) {
+            if (std::string e = c ? c->error() : std::string(); !e.empty()) {
+                fail(e);
+                return 0;
+            }
+        }
         bool moved = false;
         if (firstPass) {
-            moved = feed(video, true, ok);
-            if (ok && !writePackets(videoCodec.get(), nullptr))
+            moved = feed(video, true, budget);
+            if (!writePackets(videoCodec.get(), nullptr))
                 return 0;
-            if (ok && video.ended && videoCodec && videoCodec->drained()) {
+            if (video.ended && videoCodec && videoCodec->drained()) {
                 // Pass 1 is over: keep its statistics, then let the second pass and the sound flow.
-                stats = videoCodec->stats();
                 videoCodec.reset();
-                videoFinishing = false;
                 firstPass = false;
                 nvx_portSetDemand(graph, second.port, 1);
                 if (audio.queue)
@@ -340,29 +279,29 @@ struct WmfEncoder
             const bool pickVideo = tv <= ta;
             Input& in = pickVideo ? v : audio;
             if (!in.ended && nvx_listPeekFront(in.queue))
-                moved = feed(in, pickVideo, ok);
-            if (ok && !writePackets(videoCodec.get(), videoStream))
-                return 0;
-            if (ok && !writePackets(audioCodec.get(), audioStream))
+                moved = feed(in, pickVideo, budget);
+            if (!writePackets(videoCodec.get(), videoStream) || !writePackets(audioCodec.get(), audioStream))
                 return 0;
             const bool videoDone = v.ended && videoCodec && videoCodec->drained();
             const bool audioDone = audio.ended && (!audioCodec || audioCodec->drained());
-            if (ok && videoDone && audioDone) {
+            if (videoDone && audioDone) {
                 const int r = finishOutput(output);
                 finished = true;
                 nvx_logWrite(context(), NVX_LOG_INFO, "wmf.encoder: %lld frames in pass 1, %lld in the output",
-                             static_cast<long long>(framesPass1), static_cast<long long>(framesMain));
-                if (r < 0)
-                    return fail("cannot finish " + path + ": " + kestrel::media::avErrorText(r)) ? 1 : 0;
+                             static_cast<long long>(twoPass ? video.feed.framesTaken() : 0),
+                             static_cast<long long>(v.feed.framesTaken()));
+                if (r < 0) {
+                    fail("cannot finish " + path + ": " + kestrel::media::avErrorText(r));
+                    return 0;
+                }
                 nvx_nodeSetFinishedForNow(graph, node, 1);
                 return 1;
             }
         }
-        if (!ok)
-            return 0;
         const bool busy = (videoCodec && videoCodec->busy()) || (audioCodec && audioCodec->busy());
         if (!moved && busy) {
-            (videoCodec ? videoCodec : audioCodec)->waitForOutput(kWaitMs);
+            // Whichever codec moves first ends the wait, and never later than the work call's budget.
+            bell->waitPast(rings, budget.remainingMs());
             nvx_nodeReportWaiting(graph, node);
         }
         return 1;
@@ -375,7 +314,7 @@ int32_t wmfConnect(NVXGraph graph, NVXId port, NVXId, NVXList queue, void* user)
     if (Input* in = e->inputOf(port)) {
         in->queue = queue;
         // Nothing may flow into these before the first pass has ended (and, in one pass, before the first work).
-        if (in != &e->video)
+        if (in != &e->video && queue)
             nvx_portSetDemand(graph, port, 0);
     }
     return 1;
@@ -383,11 +322,15 @@ int32_t wmfConnect(NVXGraph graph, NVXId port, NVXId, NVXList queue, void* user)
 
 int32_t wmfCommand(NVXGraph, NVXId, NVXId, NVXTable cmd, void* user) noexcept
 {
+    auto* e = static_cast<WmfEncoder*>(user);
     try {
-        return static_cast<WmfEncoder*>(user)->properties(cmd);
+        return e->properties(cmd);
+    } catch (const std::exception& x) {
+        e->fail(x.what());
     } catch (...) {
-        return 0;
+        e->fail("unknown failure");
     }
+    return 0;
 }
 
 NVXId createWmfEncoder(NVXPlugin, NVXGraph graph, const char* nodeName, int32_t, void*) noexcept

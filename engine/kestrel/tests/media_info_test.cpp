@@ -46,6 +46,9 @@ std::string fixture(const std::string& name)
         clip.seconds = 1.0;
         clip.rotation = 90;
         testgen::writeClip(part, clip);
+    } else if (name == "turned.jpg") {
+        testgen::writePicture(part + ".jpg", testgen::PictureSpec{240, 320, 0x3366CC, 6});
+        std::filesystem::rename(part + ".jpg", part);
     } else if (name == "tone.wav") {
         testgen::writeWav(part, testgen::ToneSpec{48000, 2, 440.0, 0.5, 2.0});
     } else if (name == "cbr.mp3") {
@@ -278,6 +281,32 @@ TEST(KestrelMediaInfo, PictureShowsTheFirstFrameAtTheSizeAskedFor)
         const KestrelImage* full = object->renderPicture(128, 128);
         ASSERT_TRUE(full);
         EXPECT_EQ(frameCodeEnlarged(*full, 1), 0);
+    }
+}
+
+// A camera's portrait photo: stored 320 x 240 with EXIF orientation 6. The picture canvas shows it upright, so
+// media information reports and shows it so too.
+TEST(KestrelMediaInfo, ExifTurnedPhotoReportsAndShowsItsDisplayedSize)
+{
+    const std::string path = fixture("turned.jpg");
+    for (int asked : {320, 0}) { // decoded with the request, or only when the picture is asked for
+        KestrelMediaInfoRequest r = mediaRequest(path, 1, asked ? 240 : 0, asked);
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        ASSERT_TRUE(object) << lastError().message;
+        const MovieInfo info = readInfo(object->getXml());
+        EXPECT_EQ(info.videoWidth, 240);
+        EXPECT_EQ(info.videoHeight, 320);
+        EXPECT_EQ(info.decodedWidth, 240);
+        EXPECT_EQ(info.decodedHeight, 320);
+        EXPECT_EQ(info.aspect, "3:4");
+        const KestrelImage* picture = object->renderPicture(240, 320);
+        ASSERT_TRUE(picture);
+        const kestrel::media::CBgraFrame upright = testgen::makePicture(testgen::PictureSpec{240, 320, 0x3366CC, 6});
+        double difference = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240 * 4; ++x)
+                difference += std::abs(int(picture->bgra[y * picture->stride + x]) - int(upright.row(y)[x]));
+        EXPECT_LT(difference / (240.0 * 320 * 4), 8.0) << "the picture shows as the photo is meant to be seen";
     }
 }
 

@@ -74,7 +74,8 @@ NVXId StatusNodeRGB::createNode(NVXPlugin plugin, NVXGraph graph, const char*, i
 int32_t StatusNodeRGB::connect(NVXGraph, NVXId port, NVXId, NVXList queue, void* user) noexcept
 {
     auto* record = static_cast<Record*>(user);
-    nvx_listSetCapacity(queue, 1);
+    if (queue)
+        nvx_listSetCapacity(queue, 1);
     (port == record->inPort ? record->in : record->out) = queue;
     return 1;
 }
@@ -184,6 +185,8 @@ NVXId DumpSink::createNode(NVXPlugin, NVXGraph graph, const char*, int32_t, void
 int32_t DumpSink::connect(NVXGraph, NVXId, NVXId, NVXList queue, void* user) noexcept
 {
     auto* self = static_cast<DumpSink*>(user);
+    if (!queue)
+        return 1; // taken back after a later refusal; this sink keeps only what it accepted
     nvx_listSetCapacity(queue, 1);
     self->queues_.push_back(queue);
     return 1;

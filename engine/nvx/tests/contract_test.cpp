@@ -16,7 +16,7 @@ struct Listener : contract::IProcessListener
     void setPosition(NVXId, double time) override { positions.push_back(time); }
     void setPicture(const contract::Image& image) override
     {
-        pictures.push_back({*clock, image.width, image.height, image.lineDelta});
+        pictures.push_back({*clock, image.width, image.height, image.lineDelta, image.data});
     }
     bool isAborted() override { return abortAfter >= 0 && static_cast<int>(positions.size()) >= abortAfter; }
 
@@ -25,6 +25,7 @@ struct Listener : contract::IProcessListener
         uint64_t tick;
         int32_t width, height;
         int64_t lineDelta;
+        const uint8_t* data;
     };
     const uint64_t* clock = nullptr;
     std::vector<double> positions;
@@ -121,29 +122,38 @@ TEST_F(NvxContract, StatusNodePassesTablesOnUnchangedAndReportsEachPosition)
     EXPECT_EQ(nvx_nodeGetFinishedForNow(graph, statusNode), 1);
 }
 
+// "At most every 250 ms, every second above 700 lines, every four seconds above 1000 lines": the heights on
+// both sides of each threshold, 10 s of frames with the clock moving 40 ms a step. The first picture goes out at
+// once, then the first frame after each interval has passed, never sooner; each is the frame's own picture.
 TEST_F(NvxContract, StatusNodeHandsPicturesOutAtTheIntervalOfTheirSize)
 {
     struct Case
     {
-        int width, height;
-        uint64_t interval;
+        int height;
+        uint64_t atMostEvery;
     };
-    for (const Case& c : {Case{720, 576, 250}, Case{1280, 720, 1000}, Case{1920, 1080, 4000}}) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    for (const Case& c : {Case{576, 250}, Case{700, 250}, Case{701, 1000}, Case{1000, 1000}, Case{1001, 4000},
+                          Case{1080, 4000}}) {
+        SCOPED_TRACE(std::to_string(c.height) + " lines");
         listener = Listener{};
         clock = 10000;
-        buildStatusGraph(c.width, c.height, 250); // 10 s at 40 ms a frame
+        buildStatusGraph(64, c.height, 250);
         ASSERT_GT(encode(), 0) << lastError(ctx);
         ASSERT_FALSE(listener.pictures.empty());
         EXPECT_EQ(listener.pictures[0].tick, 10040u) << "the first picture goes out at once";
         for (size_t i = 1; i < listener.pictures.size(); ++i) {
-            uint64_t gap = listener.pictures[i].tick - listener.pictures[i - 1].tick;
-            EXPECT_GT(gap, c.interval);
-            EXPECT_LE(gap, c.interval + 40);
+            const uint64_t gap = listener.pictures[i].tick - listener.pictures[i - 1].tick;
+            EXPECT_GT(gap, c.atMostEvery) << "picture " << i << " came too soon";
+            EXPECT_LE(gap, c.atMostEvery + 40) << "picture " << i << " waited past the first frame it could take";
         }
-        EXPECT_EQ(listener.pictures[0].width, c.width);
-        EXPECT_EQ(listener.pictures[0].height, c.height);
-        EXPECT_EQ(listener.pictures[0].lineDelta, c.width * 4);
+        const size_t expected = 1 + (250 - 1) / ((c.atMostEvery + 40) / 40);
+        EXPECT_EQ(listener.pictures.size(), expected);
+        for (const auto& p : listener.pictures) {
+            EXPECT_EQ(p.width, 64);
+            EXPECT_EQ(p.height, c.height);
+            EXPECT_EQ(p.lineDelta, 64 * 4);
+            EXPECT_EQ(p.data, nvx_dataGetPointer(source->picture)) << "the frame's own pixels, not a copy";
+        }
         nvx_release(graph);
         graph = nullptr;
         status.reset();

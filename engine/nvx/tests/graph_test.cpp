@@ -156,6 +156,25 @@ TEST_F(NvxGraph, RefusedConnections)
     EXPECT_EQ(nvx_portGetConnectionCount(graph, picky.in), 0);
     EXPECT_EQ(nvx_portGetConnectionCount(graph, b.out), 0);
     EXPECT_EQ(nvx_portGetConnectionCount(graph, a.out), 1);
+    EXPECT_EQ(b.outQueue, nullptr) << "the sender that accepted was told the connection did not come about";
+    EXPECT_NE(b.inQueue, nullptr);
+
+    // Ordinary misses answer with their result and leave the real error standing.
+    const std::string refusal = lastError(ctx);
+    NVXTable t = nvx_newTable(ctx);
+    int64_t v = 0;
+    EXPECT_EQ(nvx_tableGetInt(t, "absent", &v), 0);
+    EXPECT_EQ(nvx_tableGetString(t, "absent"), nullptr);
+    EXPECT_EQ(nvx_tableRemove(t, "absent"), 0);
+    EXPECT_EQ(nvx_graphFindNode(graph, "nobody"), 0u);
+    EXPECT_EQ(nvx_graphFindNodePort(graph, a.id, "a.nowhere"), 0u);
+    EXPECT_EQ(nvx_findPluginWithName(ctx, "t.nothing"), nullptr);
+    NVXList full = nvx_newList(ctx, 1);
+    EXPECT_EQ(nvx_listPushBack(full, t), 1);
+    EXPECT_EQ(nvx_listPushBack(full, t), 0);
+    nvx_release(full);
+    nvx_release(t);
+    EXPECT_EQ(lastError(ctx), refusal);
 }
 
 TEST_F(NvxGraph, SinkFailureStopsTheGraphAndTheStatusNamesTheNode)

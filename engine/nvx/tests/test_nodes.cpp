@@ -15,7 +15,7 @@ int32_t connect(NVXGraph, NVXId port, NVXId, NVXList queue, void* user) noexcept
     }
     if (port == n->in) {
         n->inQueue = queue;
-        if (n->inCapacity > 0)
+        if (n->inCapacity > 0 && queue)
             nvx_listSetCapacity(queue, n->inCapacity);
     } else if (port == n->out) {
         n->outQueue = queue;

@@ -196,6 +196,111 @@ TEST(FfmpegConverters, ColourRulesHoldOnEveryPath)
     }
 }
 
+// Sends its tables, then the end of stream, one per work call.
+struct TableSource
+{
+    NVXGraph graph = nullptr;
+    NVXId node = 0, out = 0;
+    NVXList queue = nullptr;
+    std::vector<NVXTable> tables; // owned
+    size_t sent = 0;
+    bool ended = false;
+    ~TableSource()
+    {
+        for (NVXTable t : tables)
+            nvx_release(t);
+    }
+    void install(NVXGraph g)
+    {
+        graph = g;
+        node = nvx_graphNewNode(g, "tables", this, work, nullptr);
+        out = nvx_nodeAddPort(
+            g, node, "tables.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1,
+            [](NVXGraph, NVXId, NVXId, NVXList q, void* user) noexcept -> int32_t {
+                static_cast<TableSource*>(user)->queue = q;
+                return 1;
+            });
+    }
+    static int32_t work(NVXGraph g, NVXId id, void* user) noexcept
+    {
+        auto* s = static_cast<TableSource*>(user);
+        if (!s->queue || nvx_listGetCount(s->queue) > 0)
+            return 1;
+        if (s->sent < s->tables.size()) {
+            nvx_listPushBack(s->queue, s->tables[s->sent++]);
+        } else if (!s->ended) {
+            NVXTable eos = nvx_newTable(nvx_objectGetContext(g));
+            nvx_tableSetInt(eos, "endofstream", 1);
+            nvx_tableSetString(eos, "mediatype", "video");
+            nvx_listPushBack(s->queue, eos);
+            nvx_release(eos);
+            s->ended = true;
+            nvx_nodeSetFinishedForNow(g, id, 1);
+        }
+        return 1;
+    }
+};
+
+// A flat grey YUV frame of 64 x 64 as a decoder hands it on.
+NVXTable greyFrame(NVXContext ctx, const char* format, const char* range, int level)
+{
+    NVXTable t = nvx_newTable(ctx);
+    nvx_tableSetString(t, "mediatype", "video");
+    nvx_tableSetString(t, "format", format);
+    nvx_tableSetInt(t, "width", 64);
+    nvx_tableSetInt(t, "height", 64);
+    nvx_tableSetInt(t, "firstlineoffset", 0);
+    nvx_tableSetString(t, "colorspace", "bt601");
+    if (range)
+        nvx_tableSetString(t, "colorrange", range);
+    nvx_tableSetDouble(t, "presentationtime", 0.0);
+    const char* keys[][2] = {{"data", "linedelta"}, {"data.1", "linedelta.1"}, {"data.2", "linedelta.2"}};
+    for (int i = 0; i < 3; ++i) {
+        const int side = i ? 32 : 64;
+        NVXData d = nvx_newData(ctx, static_cast<size_t>(side * side));
+        std::memset(nvx_dataGetPointer(d), i ? 128 : level, static_cast<size_t>(side * side));
+        nvx_tableSetData(t, keys[i][0], d);
+        nvx_tableSetInt(t, keys[i][1], side);
+        nvx_release(d);
+    }
+    return t;
+}
+
+// Full-range grey from a decoder (yuvj420p, or yuv420p marked "full") keeps its levels through the converter
+// node into BGRA, as limited range does with its own levels.
+TEST(FfmpegConverters, FullRangeGreyReachesBgraThroughTheConverterNode)
+{
+    struct Case
+    {
+        const char* format;
+        const char* range;
+        int level, bgra;
+    };
+    const Case cases[] = {{"yuvj420p", nullptr, 255, 255}, {"yuvj420p", nullptr, 0, 0},
+                          {"yuv420p", "full", 255, 255},   {"yuv420p", "full", 128, 128},
+                          {"yuv420p", "limited", 235, 255}, {"yuv420p", "limited", 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + (c.range ? c.range : "") + " " + std::to_string(c.level));
+        Graph t;
+        TableSource source;
+        source.install(t.g);
+        source.tables.push_back(greyFrame(t.engine.ctx, c.format, c.range, c.level));
+        const NVXId conv = t.make("ffmpeg05.imageconverter");
+        NVXTable want = table(t.engine.ctx);
+        nvx_tableSetString(want, "format", "rgb.interleaved");
+        probe::Sink sink(t.g, "sink", want);
+        nvx_release(want);
+        connect(t.g, source.node, "tables.out", conv, "ffmpeg05.imageconvert.in");
+        connect(t.g, conv, "ffmpeg05.imageconvert.out", sink.node, "sink.in");
+        ASSERT_TRUE(probe::run(t.g, 1000)) << probe::lastError(t.engine.ctx);
+        ASSERT_EQ(sink.tables.size(), 1u);
+        NVXTable f = sink.tables[0];
+        ASSERT_STREQ(getString(f, "format"), "rgb.interleaved");
+        for (int x : {0, 1, 2, 3}) // B, G, R, A of a pixel in the middle
+            EXPECT_NEAR(sampleAt(f, "data", "linedelta", 32 * 4 + x, 32), x == 3 ? 255 : c.bgra, x == 3 ? 0 : 1);
+    }
+}
+
 TEST(FfmpegConverters, WithoutADownstreamFormatFramesPassUnchanged)
 {
     Graph t;

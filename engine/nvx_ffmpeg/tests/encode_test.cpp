@@ -33,16 +33,15 @@ NVXId make(NVXGraph g, const char* plugin)
     return id;
 }
 
-TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
+constexpr int64_t kBitrate = 4000 * 1024, kMaxRate = 6000 * 1024;
+
+// The multiplexer builder's main graph for mux.mpeg2 (720x576, 25 fps, mp2 48 kHz stereo), connected from the
+// writer end as the builder does, fed by the test sources; works it to its end.
+bool encodeMpeg2(NVXContext ctx, const std::string& out, double seconds, bool highEntropy, Listener& listener)
 {
-    probe::Engine engine;
-    NVXContext ctx = engine.ctx;
     contract::StatusNodeRGB status(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
     status.fillFormats();
-    Listener listener;
     status.setListener(&listener);
-    const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2") + "/show.mpg";
-    constexpr int64_t kBitrate = 4000 * 1024, kMaxRate = 6000 * 1024;
 
     NVXGraph g = nvx_newGraph(ctx, 0);
     const NVXId mux = make(g, "ffmpeg05.muxxer");
@@ -54,14 +53,13 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
     probe::command(g, "read", props, "command::muxxer.properties", mux, "ffmpeg05.muxxer.commandin");
     nvx_release(props);
 
-    // Video chain, connected from the writer end as the builder does.
     const NVXId anim = make(g, "test.animation");
     NVXTable s = nvx_newTable(ctx);
     nvx_tableSetInt(s, "width", 720);
     nvx_tableSetInt(s, "height", 576);
     nvx_tableSetFract(s, "framerate", 0, 25, 1);
-    nvx_tableSetDouble(s, "length", 9.0);
-    nvx_tableSetInt(s, "highentropy", 1);
+    nvx_tableSetDouble(s, "length", seconds);
+    nvx_tableSetInt(s, "highentropy", highEntropy ? 1 : 0);
     probe::settings(g, anim, s);
     nvx_release(s);
     const NVXId stat = make(g, "nvxstatus.0");
@@ -81,11 +79,10 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
     connect(g, conv, "ffmpeg05.imageconvert.in", stat, "nvxstatus.0.out");
     connect(g, stat, "nvxstatus.0.in", anim, "kestrel.animation.out");
 
-    // Audio chain.
     const NVXId audio = make(g, "test.audio");
     s = nvx_newTable(ctx);
     nvx_tableSetInt(s, "samplerate", 48000);
-    nvx_tableSetDouble(s, "length", 9.0);
+    nvx_tableSetDouble(s, "length", seconds);
     probe::settings(g, audio, s);
     nvx_release(s);
     const NVXId aenc = make(g, "ffmpeg05.encoder");
@@ -99,10 +96,20 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
     connect(g, aenc, "ffmpeg05.encoder.in", aconv, "ffmpeg05.audioconvert.out");
     connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
 
-    const bool ok = probe::run(g, 200000);
+    const bool ok = probe::run(g, 400000);
     nvx_release(g);
-    ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+    return ok;
+}
+
+TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
+{
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    Listener listener;
+    const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2") + "/show.mpg";
+    ASSERT_TRUE(encodeMpeg2(ctx, out, 9.0, true, listener)) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
     EXPECT_EQ(listener.times.size(), 225u);
+    EXPECT_EQ(probe::lastError(ctx), "") << "routine misses of a successful encode leave no error behind";
 
     const probe::File f = probe::probeFile(out);
     EXPECT_EQ(f.container, "mpeg");
@@ -122,6 +129,25 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
     const double peak = probe::peakBitsPerSecond(f.video), mean = probe::meanBitsPerSecond(f.video);
     EXPECT_LE(peak, static_cast<double>(kMaxRate)) << "mean " << mean;
     EXPECT_NEAR(mean, static_cast<double>(kBitrate), 0.25 * kBitrate) << "peak " << peak;
+}
+
+// Codec threads slower than a work call's wait: the driving thread gives up on full FIFOs again and again and
+// retries the same tables later. Every sound block keeps the timestamp of its place in the stream.
+TEST(FfmpegEncode, SlowCodecsKeepTheSoundContiguous)
+{
+    probe::CodecDelay slow(30);
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    Listener listener;
+    const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2slow") + "/show.mpg";
+    ASSERT_TRUE(encodeMpeg2(ctx, out, 3.0, false, listener)) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+
+    const probe::File f = probe::probeFile(out);
+    ASSERT_TRUE(f.audio.present);
+    EXPECT_EQ(f.audio.frames, 3 * 48000) << "3 s are exactly 125 mp2 frames";
+    ASSERT_FALSE(f.audio.blocks.empty());
+    EXPECT_LT(probe::largestAudioGap(f.audio), 0.0001);
+    EXPECT_NEAR(static_cast<double>(f.video.frames), 75.0, 1.0);
 }
 
 // A source that repeats frame index 0: the codec refuses the second frame on its own thread, and the encoder
@@ -188,17 +214,25 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
     connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
     connect(g, enc, "ffmpeg05.encoder.in", source.node, "repeater.out");
 
-    int64_t steps = 0;
-    EXPECT_FALSE(probe::run(g, 10000, &steps));
-    EXPECT_LT(steps, 10000);
+    // Once the codec thread has stopped (its log line is written after the error is kept), the very next work
+    // call fails.
+    bool failed = false;
+    for (int step = 0; step < 10000 && !failed; ++step) {
+        const bool codecStopped = probe::logText(ctx).find("codec thread stopped") != std::string::npos;
+        failed = nvx_graphWork(g) == 0;
+        if (codecStopped) {
+            ASSERT_TRUE(failed) << "a work call after the codec's failure succeeded";
+        }
+    }
+    ASSERT_TRUE(failed);
     EXPECT_EQ(nvx_graphWork(g), 0) << "the graph stays failed";
     const std::string error = probe::lastError(ctx);
     EXPECT_NE(error.find("ffmpeg05.encoder: mpeg2video: cannot encode"), std::string::npos) << error << "\n"
                                                                                             << probe::logText(ctx);
     NVXTable st = nvx_graphGetStatusTable(g);
-    int64_t failed = 0;
-    nvx_tableGetInt(st, "graph.failednodeid", &failed);
-    EXPECT_EQ(static_cast<NVXId>(failed), enc);
+    int64_t failedNode = 0;
+    nvx_tableGetInt(st, "graph.failednodeid", &failedNode);
+    EXPECT_EQ(static_cast<NVXId>(failedNode), enc);
     nvx_release(st);
     nvx_release(g);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,10 +23,15 @@ struct Decoder
     ~Decoder() { avcodec_free_context(&codec); }
 };
 
-void drain(AVCodecContext* c, AVFrame* frame, Stream& s)
+void drain(AVCodecContext* c, AVFrame* frame, Stream& s, AVRational timeBase)
 {
     while (avcodec_receive_frame(c, frame) >= 0) {
         s.frames += c->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
+        if (c->codec_type == AVMEDIA_TYPE_AUDIO)
+            s.blocks.emplace_back(frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                      ? -1.0
+                                      : av_q2d(timeBase) * static_cast<double>(frame->best_effort_timestamp),
+                                  frame->nb_samples);
         if (c->codec_type == AVMEDIA_TYPE_VIDEO && s.frames == 1) {
             s.colorSpace = frame->colorspace;
             s.primaries = frame->color_primaries;
@@ -66,6 +74,7 @@ File probeFile(const std::string& path)
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         decoders[k].codec = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoders[k].codec, st->codecpar);
+        decoders[k].codec->pkt_timebase = st->time_base;
         if (!codec || avcodec_open2(decoders[k].codec, codec, nullptr) < 0)
             ADD_FAILURE() << "cannot open a decoder for " << s.codec;
     }
@@ -79,19 +88,41 @@ File probeFile(const std::string& path)
             const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             targets[k]->packets.emplace_back(av_q2d(st->time_base) * static_cast<double>(ts), packet->size);
             if (avcodec_send_packet(decoders[k].codec, packet) >= 0)
-                drain(decoders[k].codec, frame, *targets[k]);
+                drain(decoders[k].codec, frame, *targets[k], st->time_base);
         }
         av_packet_unref(packet);
     }
     for (int k = 0; k < 2; ++k) {
         if (decoders[k].codec) {
             avcodec_send_packet(decoders[k].codec, nullptr);
-            drain(decoders[k].codec, frame, *targets[k]);
+            drain(decoders[k].codec, frame, *targets[k], fmt->streams[index[k]]->time_base);
         }
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
     return out;
+}
+
+CodecDelay::CodecDelay(int ms, const std::string& kind)
+{
+    setenv("ZVK_TEST_CODEC_DELAY_MS", ((kind.empty() ? "" : kind + ":") + std::to_string(ms)).c_str(), 1);
+}
+
+CodecDelay::~CodecDelay()
+{
+    unsetenv("ZVK_TEST_CODEC_DELAY_MS");
+}
+
+double largestAudioGap(const Stream& s)
+{
+    double worst = 0;
+    for (size_t i = 1; i < s.blocks.size(); ++i) {
+        if (s.blocks[i].first < 0 || s.blocks[i - 1].first < 0)
+            continue; // the decoder's last block may come without a time
+        const double expected = s.blocks[i - 1].first + static_cast<double>(s.blocks[i - 1].second) / s.sampleRate;
+        worst = std::max(worst, std::abs(s.blocks[i].first - expected));
+    }
+    return worst;
 }
 
 double peakBitsPerSecond(const Stream& s)

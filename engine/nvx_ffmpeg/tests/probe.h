@@ -26,7 +26,11 @@ struct Stream
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     std::vector<std::pair<double, int>> packets; // (time in seconds, bytes)
+    std::vector<std::pair<double, int>> blocks;  // audio: decoded frames (time in seconds, samples)
 };
+
+// Seconds by which the decoded audio blocks of s stray most from following one another without gap or overlap.
+double largestAudioGap(const Stream& s);
 
 struct File
 {
@@ -40,6 +44,14 @@ File probeFile(const std::string& path);
 // The most bits that fall into any window [t, t + 1 s) that starts at a packet.
 double peakBitsPerSecond(const Stream& s);
 double meanBitsPerSecond(const Stream& s);
+
+// Slows the codec threads of the modules (those of one kind, "audio" or "video", when given) by ms per codec
+// call while it lives (ZVK_TEST_CODEC_DELAY_MS).
+struct CodecDelay
+{
+    explicit CodecDelay(int ms, const std::string& kind = "");
+    ~CodecDelay();
+};
 
 // ---- graph building ----
 struct Engine

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -101,6 +102,7 @@ struct WmvCase
     bool audio;
     int width, height;
     double seconds;
+    int audioDelayMs; // > 0: an audio codec slower than a work call's wait
 };
 
 class WmfEncode : public ::testing::TestWithParam<WmvCase>
@@ -110,6 +112,9 @@ class WmfEncode : public ::testing::TestWithParam<WmvCase>
 TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
 {
     const WmvCase c = GetParam();
+    std::optional<probe::CodecDelay> slow;
+    if (c.audioDelayMs > 0)
+        slow.emplace(c.audioDelayMs, "audio");
     probe::Engine engine;
     NVXContext ctx = engine.ctx;
     contract::StatusNodeRGB status0(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
@@ -138,6 +143,7 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     nvx_release(props);
 
     NVXId statusNodes[2] = {0, 0};
+    NVXId lastConverter[2] = {0, 0};
     for (int pass = 0; pass < (c.twoPass ? 2 : 1); ++pass) {
         const NVXId anim = make(g, "test.animation");
         NVXTable s = nvx_newTable(ctx);
@@ -152,6 +158,7 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
         const NVXId conv2 = make(g, "ffmpeg05.imageconverter");
         const std::string name = "nvxstatus." + std::to_string(pass);
         statusNodes[pass] = make(g, name.c_str());
+        lastConverter[pass] = conv2;
         connect(g, enc, pass ? "wmf.encoder.video.in.secondpass" : "wmf.encoder.video.in", conv2,
                 "ffmpeg05.imageconvert.out");
         connect(g, frc, "framerateconvert.out", conv2, "ffmpeg05.imageconvert.in");
@@ -171,18 +178,28 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
         connect(g, enc, "wmf.encoder.audio.in", aconv, "ffmpeg05.audioconvert.out");
         connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
     }
-    // While the first pass runs, no sound may have been made.
-    int64_t audioDuringPass1 = 0;
-    listener.onPosition = [&](NVXId node) {
-        if (audio && node == statusNodes[0] && c.twoPass)
-            audioDuringPass1 += statusValue(g, audio, "tablesout");
+    // video.in has ended once its end of stream was sent and taken off the queue by the encoder.
+    const int64_t frames = std::llround(c.seconds * 25);
+    const NVXList videoIn = nvx_portGetQueue(g, probe::port(g, enc, "wmf.encoder.video.in"), 0);
+    auto videoInEnded = [&] {
+        return statusValue(g, lastConverter[0], "tablesout") == frames + 1 && nvx_listGetCount(videoIn) == 0;
     };
-
-    const bool ok = probe::run(g, 400000);
+    // In two passes, checked at every step: no sound before video.in has ended, and nvxstatus.1 silent until then.
+    int64_t earlySound = 0, earlyPass2Positions = 0;
+    listener.onPosition = [&](NVXId node) {
+        if (c.twoPass && node == statusNodes[1] && !videoInEnded())
+            ++earlyPass2Positions;
+    };
+    bool ok = true;
+    for (int64_t step = 0; ok && !nvx_graphGetFinishedForNow(g) && step < 400000; ++step) {
+        ok = nvx_graphWork(g) == 1;
+        if (c.twoPass && audio && statusValue(g, audio, "tablesout") > 0 && !videoInEnded())
+            ++earlySound;
+    }
+    ok = ok && nvx_graphGetFinishedForNow(g);
     nvx_release(g);
     ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
 
-    const int64_t frames = std::llround(c.seconds * 25);
     std::map<NVXId, int64_t> perNode;
     for (const auto& [node, pass] : listener.calls)
         ++perNode[node];
@@ -197,7 +214,8 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
             EXPECT_EQ(listener.calls[i].first, statusNodes[i < static_cast<size_t>(frames) ? 0 : 1]) << i;
         EXPECT_EQ(listener.firstOfPass2.first, statusNodes[1]);
         EXPECT_EQ(listener.firstOfPass2.second, 0.0);
-        EXPECT_EQ(audioDuringPass1, 0);
+        EXPECT_EQ(earlySound, 0) << "steps with sound made before video.in ended";
+        EXPECT_EQ(earlyPass2Positions, 0) << "nvxstatus.1 reported positions during pass 1";
     } else {
         EXPECT_FALSE(listener.secondPass);
     }
@@ -208,6 +226,7 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     EXPECT_EQ(f.video.codec, "wmv2");
     EXPECT_EQ(f.video.width, c.width);
     EXPECT_EQ(f.video.height, c.height);
+    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
     EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(frames), 1.0);
     EXPECT_NEAR(f.video.packets.back().first - f.video.packets.front().first + 0.04, c.seconds, 0.041);
     EXPECT_EQ(f.audio.present, c.audio);
@@ -216,15 +235,21 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
         EXPECT_EQ(f.audio.sampleRate, 44100);
         EXPECT_EQ(f.audio.channels, 2);
         EXPECT_NEAR(static_cast<double>(f.audio.frames) / 44100.0, c.seconds, 0.05);
+        // ASF keeps milliseconds: a block stamped one frame (46 ms) late would show.
+        EXPECT_LT(probe::largestAudioGap(f.audio), 0.0011) << "sound blocks follow one another";
+        // Every block of the source once: one wmav2 packet of 2048 samples each, the last one padded.
+        EXPECT_EQ(static_cast<int64_t>(f.audio.packets.size()), (std::llround(c.seconds * 44100) + 2047) / 2048);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, WmfEncode,
-                         ::testing::Values(WmvCase{true, true, 1280, 720, 9.0}, WmvCase{false, true, 320, 240, 2.0},
-                                           WmvCase{false, false, 320, 240, 1.0}),
+                         ::testing::Values(WmvCase{true, true, 1280, 720, 9.0, 0}, WmvCase{false, true, 320, 240, 2.0, 0},
+                                           WmvCase{false, false, 320, 240, 1.0, 0},
+                                           WmvCase{true, true, 320, 240, 2.0, 60}),
                          [](const auto& info) {
                              return std::string(info.param.twoPass ? "TwoPasses" : "OnePass") +
-                                    (info.param.audio ? "WithMusic" : "Silent") + std::to_string(info.param.height);
+                                    (info.param.audio ? "WithMusic" : "Silent") + std::to_string(info.param.height) +
+                                    (info.param.audioDelayMs ? "SlowSound" : "");
                          });
 
 } // namespace
