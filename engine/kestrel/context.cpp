@@ -3,28 +3,26 @@
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/ref_object.h"
 #include "engine/kestrel/xml_text.h"
+#include "engine/render/description.h"
+#include "engine/render/render_error.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
-#include <tinyxml.h>
 #include <utility>
 #include <vector>
 
 namespace kestrel::engine {
 namespace {
 
-// Checks that a render description is well-formed XML; throws CEngineError(5) with the reader's reason.
-void checkDescription(const char* text)
+// Reads a render description as the renderer will; the renderer's error codes are the engine's.
+std::shared_ptr<const render::Description> parseDescription(const char* text)
 {
-    TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error())
-        throw CEngineError(KESTREL_ERR_INFILE_PARSE, std::string("the render description does not parse: ") +
-                                                         document.ErrorDesc() + " (line " +
-                                                         std::to_string(document.ErrorRow()) + ", column " +
-                                                         std::to_string(document.ErrorCol()) + ")");
-    if (!document.RootElement())
-        throw CEngineError(KESTREL_ERR_INFILE_PARSE, "the render description has no root element");
+    try {
+        return render::parseDescription(text);
+    } catch (const render::CRenderError& error) {
+        throw CEngineError(error.code(), error.what());
+    }
 }
 
 // CDATA cannot hold "]]>": split it across two sections.
@@ -56,14 +54,15 @@ public:
             if (!videoOnlyText)
                 throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT,
                                    std::string("no render description for \"") + id + "\"");
-            checkDescription(videoOnlyText);
+            // Effects are resolved when an extractor takes the description, against that request's folders.
+            Infile infile{id, videoOnlyText, parseDescription(videoOnlyText)};
             std::lock_guard lock(m_mutex);
             for (auto& entry : m_infiles)
-                if (entry.first == id) {
-                    entry.second = videoOnlyText;
+                if (entry.id == infile.id) {
+                    entry = std::move(infile);
                     return true;
                 }
-            m_infiles.emplace_back(id, videoOnlyText);
+            m_infiles.push_back(std::move(infile));
             return true;
         });
     }
@@ -80,8 +79,8 @@ public:
             std::lock_guard lock(m_mutex);
             std::string text = "<kestrel-context kind=\"" + std::to_string(m_kind) + "\" plainfile=\"" +
                                (m_plainFile ? "1" : "0") + "\">";
-            for (const auto& [id, description] : m_infiles)
-                text += "<infile id=\"" + xmlEscape(id) + "\">" + cdata(description) + "</infile>";
+            for (const auto& infile : m_infiles)
+                text += "<infile id=\"" + xmlEscape(infile.id) + "\">" + cdata(infile.text) + "</infile>";
             text += "</kestrel-context>";
             m_serialized = std::move(text);
             return m_serialized.c_str();
@@ -91,7 +90,13 @@ public:
 private:
     const int32_t m_kind;
     std::mutex m_mutex; // the worker thread of a render-ahead extractor reads the registry
-    std::vector<std::pair<std::string, std::string>> m_infiles; // in the order they were added
+    struct Infile
+    {
+        std::string id;
+        std::string text; // as given, for serialize()
+        std::shared_ptr<const render::Description> description;
+    };
+    std::vector<Infile> m_infiles; // in the order they were added
     bool m_plainFile = false;
     std::string m_serialized;
 };

@@ -269,7 +269,8 @@ TEST(KestrelContext, StoresWellFormedDescriptionsAndSerializesThem)
     }
     Ref<kestrel::IContext> context(Kestrel(createContext)(0, 2));
     const std::string first = "<infile><videotracklist/></infile>";
-    const std::string tricky = "<infile><text><![CDATA[a]]>b]]></text> &amp; \xC3\xA9</infile>";
+    const std::string tricky =
+        "<infile id=\"a]]>b &amp; \xC3\xA9\"><videotracklist><!-- ]]> --></videotracklist></infile>";
     EXPECT_TRUE(context->addInfile("menu & 1", "<infile/>"));
     EXPECT_TRUE(context->addInfile("second", tricky.c_str()));
     EXPECT_TRUE(context->addInfile("menu & 1", first.c_str())); // the same id replaces
@@ -285,6 +286,8 @@ TEST(KestrelContext, StoresWellFormedDescriptionsAndSerializesThem)
         {"x", "<infile><open></infile>", KESTREL_ERR_INFILE_PARSE},
         {"x", "", KESTREL_ERR_INFILE_PARSE},
         {"x", "just text", KESTREL_ERR_INFILE_PARSE},
+        {"x", "<infile><videotracklist/><text/></infile>", KESTREL_ERR_INFILE_PARSE},
+        {"x", "<infile><videotracklist><track><sound/></track></videotracklist></infile>", KESTREL_ERR_INFILE_PARSE},
         {"", "<infile/>", KESTREL_ERR_INVALID_ARGUMENT},
         {nullptr, "<infile/>", KESTREL_ERR_INVALID_ARGUMENT},
         {"x", nullptr, KESTREL_ERR_INVALID_ARGUMENT},
@@ -311,6 +314,30 @@ TEST(KestrelContext, StoresWellFormedDescriptionsAndSerializesThem)
     }
     const std::vector<std::pair<std::string, std::string>> expected = {{"menu & 1", first}, {"second", tricky}};
     EXPECT_EQ(infiles, expected);
+}
+
+TEST(KestrelContext, ParsesDescriptionsAndRefusesDeepOnes)
+{
+    const std::string folder = kestrel::media::testgen::makeTempFolder("kestrel-deep") + "/zvk_tmp";
+    ASSERT_TRUE(setWorkFolder(folder));
+    Ref<kestrel::IContext> context(Kestrel(createContext)(0, 0));
+    ASSERT_TRUE(context);
+
+    EXPECT_FALSE(context->addInfile("x", "<infile><videotracklist/><other/></infile>"));
+    LastError e = lastError();
+    EXPECT_EQ(e.code, KESTREL_ERR_INFILE_PARSE);
+    EXPECT_NE(e.message.find("invalid element found in infile node"), std::string::npos) << e.message;
+
+    std::string deep = "<infile><videotracklist><track duration=\"1\">";
+    for (int i = 0; i < 300; ++i)
+        deep += "<loop>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</loop>";
+    deep += "</track></videotracklist></infile>";
+    EXPECT_FALSE(context->addInfile("deep", deep.c_str()));
+    EXPECT_EQ(lastError().code, KESTREL_ERR_INVALID_ARGUMENT);
+    EXPECT_NE(readFile(folder + "/kestrel.log").find("nested deeper than 256 elements"), std::string::npos);
+    ASSERT_TRUE(setWorkFolder(""));
 }
 
 TEST(KestrelEntryPoints, LaterEnginePartsAnswerNotImplemented)

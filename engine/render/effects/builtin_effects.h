@@ -1,0 +1,13 @@
+// The effects the registry starts with.
+#pragma once
+
+#include "engine/render/effects.h"
+
+#include <memory>
+#include <vector>
+
+namespace kestrel::render {
+
+std::vector<std::shared_ptr<const IEffect>> builtinEffects();
+
+} // namespace kestrel::render

@@ -1,0 +1,58 @@
+// A render description prepared for one output size and frame rate: the timeline (tracks snapped to the frame
+// grid, loops, nested lists) and the compositor of the layer stack. Frames are pure functions of the frame
+// number: any thread, any order, any number of threads give the same bytes.
+#pragma once
+
+#include "engine/media/bgra_frame.h"
+#include "engine/render/description.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kestrel::render {
+
+struct RenderFormat
+{
+    int width = 320;
+    int height = 240;
+    int rateNum = 25;
+    int rateDen = 1;
+    double fps() const { return static_cast<double>(rateNum) / rateDen; }
+};
+
+struct RenderOptions
+{
+    // The plain scalar kernels instead of the fast ones (the tests hold the fast path to them).
+    bool referenceKernels = false;
+};
+
+class CComposition;
+
+class CRenderer
+{
+public:
+    // `description` must have its effects resolved. Prepares every effect; throws CRenderError(1) for a
+    // format without pixels or rate, and what effects throw while they are prepared.
+    CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,
+              const RenderOptions& options = {});
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    const RenderFormat& format() const { return m_format; }
+    // round(length x fps): the show's length is the list's duration, or its last track's end when that is 0.
+    int64_t frameCount() const { return m_frameCount; }
+
+    // The opaque frame n (A = 255). Thread-safe. Frames past the end are black.
+    media::CBgraFrame renderFrame(int64_t n) const;
+
+private:
+    std::shared_ptr<const Description> m_description;
+    RenderFormat m_format;
+    RenderOptions m_options;
+    std::unique_ptr<media::CFramePool> m_pool;
+    std::unique_ptr<CComposition> m_composition;
+    int64_t m_frameCount = 0;
+};
+
+} // namespace kestrel::render
