@@ -1,0 +1,119 @@
+#include "graphics/document/toolkit_helpers.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace graphics {
+
+namespace {
+
+wxString itemText(const wxString& label, const wxString& accelerator)
+{
+    return accelerator.empty() ? label : label + "\t" + accelerator;
+}
+
+// The native queue first, then the toolkit's own queued events (CallAfter, QueueEvent), which
+// the native loop only reaches from its idle step.
+void dispatchWhilePending()
+{
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+} // namespace
+
+wxWindow* FindTopLevelParent(wxWindow* window)
+{
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (w->IsTopLevel())
+            return w;
+    return nullptr;
+}
+
+bool IsAltDown()
+{
+    return wxGetKeyState(WXK_ALT);
+}
+
+bool IsControlDown()
+{
+    return wxGetKeyState(WXK_CONTROL);
+}
+
+bool IsShiftDown()
+{
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+void DispatchPendingEvents()
+{
+    if (!wxTheApp)
+        return;
+    if (wxEventLoopBase::GetActive()) {
+        dispatchWhilePending();
+        return;
+    }
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    dispatchWhilePending();
+}
+
+wxMenuItem* AppendBitmapMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& accelerator,
+                                 const wxBitmap* bitmap)
+{
+    auto* item = new wxMenuItem(menu, id, itemText(label, accelerator), wxString(), wxITEM_NORMAL);
+    // GTK takes the bitmap only before the item is appended.
+    if (bitmap && bitmap->IsOk())
+        item->SetBitmap(*bitmap);
+    return menu->Append(item);
+}
+
+wxMenuItem* AppendMenuItem(wxMenu* menu, int id, const wxString& label)
+{
+    return AppendBitmapMenuItem(menu, id, label, wxString(), nullptr);
+}
+
+wxMenuItem* AppendMenuItemWithBitmap(wxMenu* menu, int id, const wxString& label, const wxBitmap* bitmap)
+{
+    return AppendBitmapMenuItem(menu, id, label, wxString(), bitmap);
+}
+
+wxMenuItem* AppendCheckMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& accelerator)
+{
+    return menu->Append(new wxMenuItem(menu, id, itemText(label, accelerator), wxString(), wxITEM_CHECK));
+}
+
+wxMenuItem* AppendSubMenu(wxMenu* menu, wxMenu* submenu, const wxString& label, const wxBitmap* bitmap)
+{
+    auto* item = new wxMenuItem(menu, wxID_ANY, label, wxString(), wxITEM_NORMAL, submenu);
+    if (bitmap && bitmap->IsOk())
+        item->SetBitmap(*bitmap);
+    return menu->Append(item);
+}
+
+void AppendMenuSeparator(wxMenu* menu)
+{
+    const size_t count = menu->GetMenuItemCount();
+    if (count == 0 || menu->FindItemByPosition(count - 1)->IsSeparator())
+        return;
+    menu->AppendSeparator();
+}
+
+wxToolBarToolBase* AddToolItem(wxToolBar* toolBar, int id, const wxString& label, const wxString& accelerator,
+                               const wxBitmap& bitmap)
+{
+    return toolBar->AddTool(id, itemText(label, accelerator), bitmap, wxBitmapBundle(), wxITEM_NORMAL, label,
+                            wxString());
+}
+
+wxToolBarToolBase* AddToolWithBitmap(wxToolBar* toolBar, int id, const wxString& label, const wxBitmap& bitmap)
+{
+    return AddToolItem(toolBar, id, label, wxString(), bitmap);
+}
+
+} // namespace graphics
