@@ -259,10 +259,10 @@ peru::String CInfile::toAudioOnlyText()
 namespace {
 
 // The named list child of the text's root element, read into the given new list.
-void parseTracklist(const peru::String& text, const char* listName, CTracklist& list)
+void parseTracklist(const std::string& bytes, const char* listName, CTracklist& list)
 {
     TiXmlDocument document;
-    parseDescription(document, textBytes(text));
+    parseDescription(document, bytes);
     const TiXmlElement* root = document.RootElement();
     const TiXmlElement* element = root ? root->FirstChildElement(listName) : nullptr;
     if (!element)
@@ -272,18 +272,28 @@ void parseTracklist(const peru::String& text, const char* listName, CTracklist& 
 
 } // namespace
 
-void parseVideoTracklist(CInfile& infile, const peru::String& text)
+void parseVideoTracklist(CInfile& infile, const std::string& bytes)
 {
     peru::P<CVideoTracklist> list = CVideoTracklist::create();
-    parseTracklist(text, "videotracklist", *list);
+    parseTracklist(bytes, "videotracklist", *list);
     infile.setVideoTracklist(list);
+}
+
+void parseAudioTracklist(CInfile& infile, const std::string& bytes)
+{
+    peru::P<CAudioTracklist> list = CAudioTracklist::create();
+    parseTracklist(bytes, "audiotracklist", *list);
+    infile.setAudioTracklist(list);
+}
+
+void parseVideoTracklist(CInfile& infile, const peru::String& text)
+{
+    parseVideoTracklist(infile, textBytes(text));
 }
 
 void parseAudioTracklist(CInfile& infile, const peru::String& text)
 {
-    peru::P<CAudioTracklist> list = CAudioTracklist::create();
-    parseTracklist(text, "audiotracklist", *list);
-    infile.setAudioTracklist(list);
+    parseAudioTracklist(infile, textBytes(text));
 }
 
 } // namespace kestrel::infilexml

@@ -1,6 +1,7 @@
 #pragma once
 // The root of a render description, its two track lists and the track.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/description/infile_node.h"
@@ -131,7 +132,11 @@ private:
 // Replace the infile's video (audio) list by the first "videotracklist" ("audiotracklist") child
 // of the text's root element. Text that does not parse or lacks the list raises CDiscMenuError and
 // leaves the infile as it was.
+// The text is taken as writeNodeAsText gives it, one byte per character; the byte forms take the
+// printed bytes themselves (for a description that arrives as UTF-8 from the toolkit).
 void parseVideoTracklist(CInfile& infile, const peru::String& text);
 void parseAudioTracklist(CInfile& infile, const peru::String& text);
+void parseVideoTracklist(CInfile& infile, const std::string& bytes);
+void parseAudioTracklist(CInfile& infile, const std::string& bytes);
 
 } // namespace kestrel::infilexml

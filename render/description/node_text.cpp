@@ -48,6 +48,11 @@ public:
     void run()
     {
         while (m_pos < m_length) {
+            if (m_text[m_pos] == '&') {
+                if (!skipEntity())
+                    return;
+                continue;
+            }
             if (m_text[m_pos] != '<') {
                 ++m_pos;
                 continue;
@@ -122,6 +127,37 @@ private:
             ++m_pos;
     }
 
+    // Character references in text and quoted values: "&#x" (or "&#") runs to the next ";" when
+    // everything back from there to the nearest "x" (or "#") is a digit, which may step over
+    // markup and quotes. False where the parser fails.
+    bool skipEntity()
+    {
+        if (m_pos + 2 >= m_length || m_text[m_pos + 1] != '#' || m_text[m_pos + 2] == '\0') {
+            ++m_pos;
+            return true;
+        }
+        const bool hex = m_text[m_pos + 2] == 'x';
+        std::size_t end = m_pos + (hex ? 3 : 2);
+        if (end >= m_length || m_text[end] == '\0')
+            return false;
+        while (end < m_length && m_text[end] != ';') {
+            if (m_text[end] == '\0')
+                return false;
+            ++end;
+        }
+        if (end >= m_length)
+            return false;
+        const char stop = hex ? 'x' : '#';
+        for (std::size_t q = end - 1; m_text[q] != stop; --q) {
+            const char c = m_text[q];
+            const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+            if (!digit)
+                return false;
+        }
+        m_pos = end + 1;
+        return true;
+    }
+
     // A quoted value runs to the same quote; an unquoted one to a blank, "/" or ">".
     // False where the parser fails.
     bool skipAttributeValue()
@@ -129,8 +165,14 @@ private:
         const char quote = m_text[m_pos];
         if (quote == '"' || quote == '\'') {
             ++m_pos;
-            while (m_pos < m_length && m_text[m_pos] != quote)
-                ++m_pos;
+            while (m_pos < m_length && m_text[m_pos] != quote) {
+                if (m_text[m_pos] == '&') {
+                    if (!skipEntity())
+                        return false;
+                } else {
+                    ++m_pos;
+                }
+            }
             if (m_pos < m_length)
                 ++m_pos;
             return true;

@@ -1,6 +1,5 @@
 #include "render/description/xml_values.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -50,7 +49,6 @@ bool scanInt(const char* text, std::int32_t& out)
     if (!text)
         return false;
     char* end = nullptr;
-    errno = 0;
     const long long value = std::strtoll(text, &end, 10);
     if (end == text)
         return false;

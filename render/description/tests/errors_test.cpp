@@ -105,11 +105,15 @@ TEST(DescriptionErrorTest, DepthLimitCountsAsTheParserDoes)
     EXPECT_NO_THROW(checkTextNestingDepth(nest(256, "").data(), nest(256, "").size()));
     const std::string tooDeep = nest(257, "");
     EXPECT_THROW(checkTextNestingDepth(tooDeep.data(), tooDeep.size()), brm::discmenuxml::CDiscMenuError);
-    // Closing tags inside comments, CDATA, attribute values and declarations close nothing.
-    const std::string hidden =
-        nest(250, "<!-- </a></a> --><?xml version='</a></a>' ?><![CDATA[</a></a>]]><b/>text > <c d='</a>'>" +
-                      nest(6, "") + "</c>");
+    // Closing tags inside comments, CDATA, declarations, attribute values and character references
+    // (which the parser lets run to the next ";" of digits) close nothing.
+    const std::string hidden = nest(250, "<!-- </a></a> --><?xml version='</a></a>' ?><![CDATA[</a></a>]]><b/>"
+                                         "text > &#x</a></a>x41; <c d='</a>&#x'</a>x41;'>" +
+                                             nest(6, "") + "</c>");
     EXPECT_THROW(checkTextNestingDepth(hidden.data(), hidden.size()), brm::discmenuxml::CDiscMenuError);
+    const std::string shallower =
+        nest(249, hidden.substr(hidden.find("<!--"), hidden.find("</c>") + 4 - hidden.find("<!--")));
+    EXPECT_NO_THROW(checkTextNestingDepth(shallower.data(), shallower.size()));
     // Siblings do not add up; only what is open at once counts.
     const std::string wide = nest(200, nest(50, "") + nest(50, ""));
     EXPECT_NO_THROW(checkTextNestingDepth(wide.data(), wide.size()));

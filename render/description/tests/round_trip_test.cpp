@@ -173,6 +173,16 @@ TEST(InfileTextTest, ParseHelpersReplaceOneListOrLeaveTheInfileAlone)
     parseAudioTracklist(*infile, text);
     EXPECT_EQ(infile->getAudioTracklist()->getTrackCount(), 2);
 
+    // The printed bytes themselves read the same: UTF-8 sources stay intact either way.
+    peru::P<CInfile> fromBytes = CInfile::create();
+    parseVideoTracklist(*fromBytes, textBytes(text));
+    auto* clip = dynamic_cast<CVideo*>(fromBytes->getVideoTracklist()->getTrack(0)->getItem().get());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->getSrc().str(), "file:///home/u/Grüße.mp4");
+    clip = dynamic_cast<CVideo*>(infile->getVideoTracklist()->getTrack(0)->getItem().get());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->getSrc().str(), "file:///home/u/Grüße.mp4");
+
     // Wrapped as a project file stores it.
     peru::P<CInfile> wrapped = CInfile::create();
     // The list must be a child of the root element.
@@ -181,7 +191,7 @@ TEST(InfileTextTest, ParseHelpersReplaceOneListOrLeaveTheInfileAlone)
 
     peru::P<CVideoTracklist> before = infile->getVideoTracklist();
     for (const char* bad : {"", "<infile><videotracklist>", "<infile><audiotracklist/></infile>", "plain text"}) {
-        EXPECT_THROW(parseVideoTracklist(*infile, bad), brm::discmenuxml::CDiscMenuError) << bad;
+        EXPECT_THROW(parseVideoTracklist(*infile, peru::String(bad)), brm::discmenuxml::CDiscMenuError) << bad;
         EXPECT_EQ(infile->getVideoTracklist(), before);
     }
 }
