@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every library and its tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (window
-# tests aside), in a build folder of its own; then the media-graph library and the platform layer under
-# ThreadSanitizer.
+# tests aside), in a build folder of its own; then the media-graph library, the engine's encode and decode
+# tests and the framework's threaded parts under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-asan"
@@ -16,15 +16,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui || status=1
 
-# The thread-safe part of the media-graph library under ThreadSanitizer (the nvx tests only; cheap).
+# ThreadSanitizer: the media-graph library's thread-safe part, and the engine's encode and decode tests (codec
+# threads, FFmpeg's frame threads, media information). FFmpeg is not instrumented: see the suppressions file.
 tsan="${LUMETTA_BUILD:-$root/build}-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=ON \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests
-export TSAN_OPTIONS="halt_on_error=1"
-ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" -R '^(Nvx|EngineAbi)' || status=1
+cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests zvk_ffmpeg05_host_tests \
+    zvk_wmf_host_tests kestrelplugin_host_tests
+export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
+ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
+    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo)' || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -235,6 +238,56 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
     EXPECT_EQ(static_cast<NVXId>(failedNode), enc);
     nvx_release(st);
     nvx_release(g);
+}
+
+// test.animation -> converter -> encoder -> filewriter, 176 x 144 MPEG-2 in the given pass.
+bool encodeElementaryPass(NVXContext ctx, int pass, double seconds, const std::string& out, const std::string& stats)
+{
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    const NVXId writer = make(g, "filewriter");
+    const NVXId enc = make(g, "ffmpeg05.encoder");
+    const NVXId conv = make(g, "ffmpeg05.imageconverter");
+    const NVXId anim = make(g, "test.animation");
+    NVXTable s = nvx_newTable(ctx);
+    nvx_tableSetInt(s, "width", 176);
+    nvx_tableSetInt(s, "height", 144);
+    nvx_tableSetFract(s, "framerate", 0, 25, 1);
+    nvx_tableSetDouble(s, "length", seconds);
+    probe::settings(g, anim, s);
+    nvx_release(s);
+    NVXTable stream = probe::videoStreamTable(ctx, "mpeg2.video", 176, 144, 400000, 0);
+    nvx_tableSetInt(stream, "twopass.pass", pass);
+    nvx_tableSetString(stream, "twopass.loguri", ("file://" + stats).c_str());
+    NVXTable write = probe::writeCommand(ctx, stream, "video", "file://" + out);
+    probe::command(g, "write", write, "command:write", writer, "filewriter.commandin");
+    nvx_release(write);
+    nvx_release(stream);
+    connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
+    connect(g, enc, "ffmpeg05.encoder.in", conv, "ffmpeg05.imageconvert.out");
+    connect(g, conv, "ffmpeg05.imageconvert.in", anim, "kestrel.animation.out");
+    const bool ok = probe::run(g, 100000);
+    nvx_release(g);
+    return ok;
+}
+
+// The first pass's statistics hold one entry per frame; a second pass with more frames than that fails and says
+// so, instead of FFmpeg's bare "Operation not permitted".
+TEST(FfmpegEncode, ASecondPassLongerThanTheFirstSaysSo)
+{
+    probe::Engine engine;
+    NVXContext ctx = engine.ctx;
+    const std::string folder = kestrel::media::testgen::makeTempFolder("passes");
+    const std::string stats = folder + "/show.video.firstpass";
+    ASSERT_TRUE(encodeElementaryPass(ctx, 1, 1.0, folder + "/show.video.first", stats)) << probe::lastError(ctx);
+    std::ifstream file(stats);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 25) << "one entry per frame";
+
+    ASSERT_TRUE(encodeElementaryPass(ctx, 2, 1.0, folder + "/same.m2v", stats)) << probe::lastError(ctx);
+    EXPECT_FALSE(encodeElementaryPass(ctx, 2, 1.4, folder + "/longer.m2v", stats));
+    const std::string error = probe::lastError(ctx);
+    EXPECT_NE(error.find("the second pass has more frames than the first pass's statistics (25)"), std::string::npos)
+        << error;
 }
 
 TEST(FfmpegEncode, AnEncoderRefusesAWriterWithoutAUsableStreamTable)
