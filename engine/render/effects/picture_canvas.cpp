@@ -311,7 +311,7 @@ View kenBurnsView(double x, double y, double z, int width, int height)
     return view;
 }
 
-void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view)
+void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)
 {
     const int w = dst.width();
     const int h = dst.height();
@@ -320,11 +320,31 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     const double sy = static_cast<double>(canvas.image.height() - 2 * canvas.margin) / std::max(1, canvas.frameHeight);
     const double du = sx * view.width / w;
     const double dv = sy * view.height / h;
-    const double level = std::max(0.0, std::log2(std::max(std::fabs(du), std::fabs(dv))));
-    const double u0 = canvas.margin + sx * (view.left + 0.5 * view.width / w);
+    const double left = canvas.margin + sx * (view.left + 0.5 * view.width / w);
+    const double footprint = std::max(std::fabs(du), std::fabs(dv));
+    if (!moving) {
+        const double level = std::max(0.0, std::log2(footprint));
+        for (int j = 0; j < h; ++j) {
+            const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
+            kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, left, v, du, 0.0, w);
+        }
+        return;
+    }
+    // A moving view: each output pixel is the mean of four samples a quarter pixel from its centre, each at the
+    // level of its half-size footprint. One sample per pixel near 1:1 is blurred by its sub-pixel phase, which
+    // the motion sweeps, so fine texture would pulse in sharpness (and snap into focus as a zoom ends).
+    const double level = std::max(0.0, std::log2(footprint / 2));
+    thread_local std::vector<uint8_t> rows[3];
+    for (auto& row : rows)
+        row.resize(static_cast<size_t>(w) * 4);
     for (int j = 0; j < h; ++j) {
         const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
-        kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, u0, v, du, 0.0, w);
+        for (const double oy : {-0.25, 0.25}) {
+            kernels::sampleTrilinear(rows[0].data(), canvas.pyramid, level, left - 0.25 * du, v + oy * dv, du, 0.0, w);
+            kernels::sampleTrilinear(rows[1].data(), canvas.pyramid, level, left + 0.25 * du, v + oy * dv, du, 0.0, w);
+            kernels::lerp(oy < 0 ? rows[2].data() : rows[1].data(), rows[0].data(), rows[1].data(), w * 4, 128);
+        }
+        kernels::lerp(dst.row(j), rows[2].data(), rows[1].data(), w * 4, 128);
     }
 }
 

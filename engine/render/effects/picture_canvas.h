@@ -61,8 +61,9 @@ struct View
 View kenBurnsView(double x, double y, double z, int width, int height);
 
 // Renders `view` of the canvas into `dst` (the output size): output pixel (i, j) shows the canvas point
-// (left + (i + 0.5) width / W, top + (j + 0.5) height / H), sampled trilinearly.
-void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view);
+// (left + (i + 0.5) width / W, top + (j + 0.5) height / H), sampled trilinearly. A `moving` view is supersampled
+// (2 x 2 per pixel), so that its sharpness does not depend on where its pixels fall between canvas pixels.
+void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
 
 // #RRGGBB (any case) as 0xRRGGBB; black for anything else.
 uint32_t parseHexColour(const std::string& text);

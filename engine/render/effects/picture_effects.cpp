@@ -32,7 +32,7 @@ public:
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
                                        at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
-        renderView(dst, *m_canvas, view);
+        renderView(dst, *m_canvas, view, !m_motion.still());
     }
     bool isStatic() const override { return m_motion.still(); }
     bool isOpaque() const override { return true; }

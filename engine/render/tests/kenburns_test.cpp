@@ -216,7 +216,7 @@ double markerError(const Motion& motion, bool round)
             view.left = std::round(view.left * sx) / sx;
             view.top = std::round(view.top * sy) / sy;
             frame = media::CBgraFrame::allocate(W, H);
-            renderView(frame, *canvas, view);
+            renderView(frame, *canvas, view, true);
         } else {
             frame = frames->renderFrame(n);
         }
