@@ -27,12 +27,29 @@ public:
 
     void render(media::CBgraFrame& dst, const ItemTime& time) const override
     {
-        std::call_once(m_once, [&] { m_canvas = buildCanvas(m_spec); });
+        std::shared_ptr<const PictureCanvas> canvas;
+        {
+            // Render threads of neighbouring frames wait here for the one canvas instead of decoding it twice.
+            std::lock_guard lock(m_mutex);
+            if (!m_canvas)
+                m_canvas = buildCanvas(m_spec);
+            canvas = m_canvas;
+        }
         const double u = m_motion.still() || time.duration <= 0 ? 0.0 : std::clamp(time.tau / time.duration, 0.0, 1.0);
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
                                        at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
-        renderView(dst, *m_canvas, view, !m_motion.still());
+        renderView(dst, *canvas, view, !m_motion.still());
+    }
+    void release() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_canvas.reset();
+    }
+    bool holdsResources() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_canvas != nullptr;
     }
     bool isStatic() const override { return m_motion.still(); }
     bool isOpaque() const override { return true; }
@@ -40,7 +57,7 @@ public:
 private:
     const CanvasSpec m_spec;
     const Motion m_motion;
-    mutable std::once_flag m_once;
+    mutable std::mutex m_mutex;
     mutable std::shared_ptr<const PictureCanvas> m_canvas;
 };
 

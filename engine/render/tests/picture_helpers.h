@@ -44,6 +44,7 @@ struct Shot
     double end[3] = {0, 0, 0};
     bool moving = false;
     double duration = 4;
+    double at = 0; // the track's start
 };
 
 inline std::string pictureTrack(const Shot& shot)
@@ -63,7 +64,8 @@ inline std::string pictureTrack(const Shot& shot)
             text += value;
         }
     }
-    return filterTrack(0, shot.duration, -100000, shot.moving ? "kenburns\\kenburns.kseq" : "still\\still.kseq", text);
+    return filterTrack(shot.at, shot.duration, -100000, shot.moving ? "kenburns\\kenburns.kseq" : "still\\still.kseq",
+                       text);
 }
 
 inline std::unique_ptr<CRenderer> renderer(const Shot& shot, int width, int height)

@@ -136,5 +136,30 @@ TEST(PictureCanvas, ASmallDecodeDoesNotServeALargerFrame)
     EXPECT_TRUE(sameBytes(large, renderer(shot, 1280, 720)->renderFrame(0)));
 }
 
+TEST(PictureCanvas, CanvasesAreFreedAlongTheTimelineAndComeBackTheSame)
+{
+    testgen::PictureSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    Shot still;
+    still.file = folder() + "/timeline.png";
+    savePng(testgen::makePicture(spec), still.file);
+    Shot moving = still;
+    moving.moving = true;
+    moving.end[2] = 0.2;
+    moving.at = 4;
+    const auto show = makeRenderer(test::show(pictureTrack(still) + pictureTrack(moving)), 160, 90);
+    const auto early = show->renderFrame(10);
+    const auto late = show->renderFrame(150);
+    EXPECT_EQ(show->residentTracks(), 2);
+    show->releaseOutside(100, 199); // an encode past the first picture
+    EXPECT_EQ(show->residentTracks(), 1);
+    EXPECT_TRUE(sameBytes(show->renderFrame(150), late));
+    show->releaseOutside(0, 50); // and a seek back to the start
+    EXPECT_EQ(show->residentTracks(), 0);
+    EXPECT_TRUE(sameBytes(show->renderFrame(10), early));
+    EXPECT_EQ(show->residentTracks(), 1);
+}
+
 } // namespace
 } // namespace kestrel::render
