@@ -100,14 +100,23 @@ function(lumetta_test_main exe)
     target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
 endfunction()
 
-# The data folders sit beside the executables, as in an installation.
+# The data folders sit beside the executables, as in an installation: real folders whose files link to the
+# sources, so that art drawn at build time can lie beside the hand-written files.
 function(lumetta_copy_data)
     file(GLOB entries CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
     foreach(entry IN LISTS entries)
         get_filename_component(name ${entry} NAME)
         if(IS_DIRECTORY ${entry})
-            file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-            file(CREATE_LINK ${entry} ${CMAKE_BINARY_DIR}/bin/${name} SYMBOLIC)
+            set(target ${CMAKE_BINARY_DIR}/bin/${name})
+            if(IS_SYMLINK ${target})
+                file(REMOVE ${target}) # a link to the whole folder, as earlier builds made it
+            endif()
+            file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${entry} ${entry}/*)
+            foreach(file IN LISTS files)
+                get_filename_component(folder ${target}/${file} DIRECTORY)
+                file(MAKE_DIRECTORY ${folder})
+                file(CREATE_LINK ${entry}/${file} ${target}/${file} SYMBOLIC)
+            endforeach()
         endif()
     endforeach()
 endfunction()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -69,7 +70,7 @@ struct PreparedItem
     std::unique_ptr<PreparedItem> child;
     std::unique_ptr<CComposition> nested;
 
-    std::once_flag staticOnce;
+    std::mutex staticMutex;
     media::CBgraFrame staticFrame;
 };
 
@@ -97,6 +98,8 @@ public:
 
     int64_t frameCount() const { return m_frameCount; }
     media::CBgraFrame compose(int64_t n) const;
+    void releaseOutside(int64_t first, int64_t last);
+    int residentTracks() const;
 
 private:
     std::unique_ptr<PreparedItem> prepareItem(const Item& item, const PixelRect& rect, int64_t frames);
@@ -277,11 +280,12 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
             layer.frame.fill(0xFF000000u);
         } else if (item.isStatic) {
             auto& shared = const_cast<PreparedItem&>(item);
-            std::call_once(shared.staticOnce, [&] {
+            std::lock_guard lock(shared.staticMutex);
+            if (shared.staticFrame.empty()) {
                 media::CBgraFrame frame = media::CBgraFrame::allocate(track.rect.w, track.rect.h);
                 item.instance->render(frame, time);
                 shared.staticFrame = std::move(frame);
-            });
+            }
             layer.frame = item.staticFrame.share();
         } else {
             layer.frame = m_pool.acquire(track.rect.w, track.rect.h);
@@ -398,6 +402,44 @@ media::CBgraFrame CComposition::compose(int64_t n) const
     return out;
 }
 
+namespace {
+
+void releaseItem(PreparedItem& item)
+{
+    if (item.child)
+        releaseItem(*item.child);
+    if (item.nested)
+        item.nested->releaseOutside(INT64_MAX, INT64_MIN); // all of it
+    if (item.instance)
+        item.instance->release();
+    std::lock_guard lock(item.staticMutex);
+    item.staticFrame = {};
+}
+
+bool holds(PreparedItem& item)
+{
+    std::lock_guard lock(item.staticMutex);
+    return !item.staticFrame.empty() || (item.instance && item.instance->holdsResources()) ||
+           (item.child && holds(*item.child)) || (item.nested && item.nested->residentTracks() > 0);
+}
+
+} // namespace
+
+void CComposition::releaseOutside(int64_t first, int64_t last)
+{
+    for (PreparedTrack& track : m_tracks)
+        if (track.end <= first || track.start > last)
+            releaseItem(*track.item);
+}
+
+int CComposition::residentTracks() const
+{
+    int count = 0;
+    for (const PreparedTrack& track : m_tracks)
+        count += holds(*track.item) ? 1 : 0;
+    return count;
+}
+
 // --- renderer -------------------------------------------------------------------------------------------------
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,
@@ -418,6 +460,17 @@ CRenderer::CRenderer(std::shared_ptr<const Description> description, const Rende
 }
 
 CRenderer::~CRenderer() = default;
+
+void CRenderer::releaseOutside(int64_t first, int64_t last)
+{
+    if (m_composition)
+        m_composition->releaseOutside(first, last);
+}
+
+int CRenderer::residentTracks() const
+{
+    return m_composition ? m_composition->residentTracks() : 0;
+}
 
 media::CBgraFrame CRenderer::renderFrame(int64_t n) const
 {

@@ -49,6 +49,11 @@ public:
     virtual bool isStatic() const { return false; }
     // True when every pixel render writes is opaque.
     virtual bool isOpaque() const { return false; }
+    // Drops what the instance keeps between frames (a decoded canvas); the next render makes it again, with
+    // the same result. Renders already running keep what they use.
+    virtual void release() {}
+    // True while the instance keeps such resources.
+    virtual bool holdsResources() const { return false; }
     // Transitions: `dst` = the effect of (A, B) at progress p, all of the output size. Parameters such as
     // `forward` are the instance's own.
     virtual void transition(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b,

@@ -46,6 +46,13 @@ public:
     // The opaque frame n (A = 255). Thread-safe. Frames past the end are black.
     media::CBgraFrame renderFrame(int64_t n) const;
 
+    // Frees the canvases and static layers of tracks that do not touch frames [first, last] (an encode passes
+    // the frames it may still render). A later render of such a track makes them again, byte for byte the same.
+    // Thread-safe; renders in flight keep what they use.
+    void releaseOutside(int64_t first, int64_t last);
+    // The number of tracks that keep a canvas or a static layer.
+    int residentTracks() const;
+
 private:
     std::shared_ptr<const Description> m_description;
     RenderFormat m_format;

@@ -9,5 +9,7 @@
 namespace kestrel::render {
 
 std::vector<std::shared_ptr<const IEffect>> builtinEffects();
+std::vector<std::shared_ptr<const IEffect>> pictureEffects();   // still, kenburns
+std::vector<std::shared_ptr<const IEffect>> firstTransitions(); // cut, crossfade, fadeblack, wipe, push
 
 } // namespace kestrel::render

@@ -91,6 +91,11 @@ std::vector<std::shared_ptr<const IEffect>> builtinEffects()
     effects.push_back(std::make_shared<CCatalogueEffect>("merge", std::bind(fixed, ERole::Merge, _1)));
     effects.push_back(std::make_shared<CCatalogueEffect>("none", std::bind(fixed, ERole::None, _1)));
     effects.push_back(std::make_shared<CBlackFrame>());
+    // Drawn effects replace their pending entries (the registry keeps the last of an id).
+    for (auto& effect : pictureEffects())
+        effects.push_back(std::move(effect));
+    for (auto& effect : firstTransitions())
+        effects.push_back(std::move(effect));
     return effects;
 }
 

@@ -1,0 +1,351 @@
+#include "engine/render/effects/picture_canvas.h"
+
+#include "engine/media/file_reference.h"
+#include "engine/media/kernels.h"
+#include "engine/media/media_error.h"
+#include "engine/media/media_log.h"
+#include "engine/media/picture_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <semaphore>
+#include <unistd.h>
+
+namespace kestrel::render {
+
+namespace kernels = media::kernels;
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kMaxCanvasSide = 8192;
+
+// --- decoded pictures -------------------------------------------------------------------------------------------
+
+// Decoded pictures by file and decode size. A decode made for a smaller box never serves a larger one, so a
+// preview-size picture cannot end up in an export.
+class CDecodeCache
+{
+public:
+    static CDecodeCache& instance()
+    {
+        static CDecodeCache* cache = new CDecodeCache();
+        return *cache;
+    }
+
+    media::CBgraFrame get(const std::string& path, int fitWidth, int fitHeight)
+    {
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(path, error);
+        const auto size = error ? 0 : std::filesystem::file_size(path, error);
+        const int64_t stamp = error ? 0 : modified.time_since_epoch().count();
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (it->path == path && it->stamp == stamp && it->size == size && covers(*it, fitWidth, fitHeight)) {
+                    m_entries.splice(m_entries.begin(), m_entries, it);
+                    return it->frame.share();
+                }
+        }
+        media::PictureLoadOptions options;
+        options.fitWidth = fitWidth;
+        options.fitHeight = fitHeight;
+        media::CBgraFrame frame;
+        {
+            // Only two decodes at once: a 12 MP PNG needs about 100 MB while it decodes.
+            m_decodes.acquire();
+            struct Release
+            {
+                std::counting_semaphore<2>& s;
+                ~Release() { s.release(); }
+            } release{m_decodes};
+            frame = media::loadPicture(path, options);
+        }
+        std::lock_guard lock(m_mutex);
+        m_entries.push_front({path, stamp, size, fitWidth, fitHeight, frame.share()});
+        m_bytes += bytesOf(frame);
+        while (m_bytes > limit() && m_entries.size() > 1) {
+            m_bytes -= bytesOf(m_entries.back().frame);
+            m_entries.pop_back();
+        }
+        return frame;
+    }
+
+private:
+    struct Entry
+    {
+        std::string path;
+        int64_t stamp;
+        uintmax_t size;
+        int fitWidth;
+        int fitHeight;
+        media::CBgraFrame frame;
+    };
+
+    static bool covers(const Entry& entry, int fitWidth, int fitHeight)
+    {
+        if (entry.fitWidth == 0 && entry.fitHeight == 0)
+            return true;
+        if (fitWidth == 0 && fitHeight == 0)
+            return false;
+        return entry.fitWidth >= fitWidth && entry.fitHeight >= fitHeight;
+    }
+
+    static size_t bytesOf(const media::CBgraFrame& frame)
+    {
+        return static_cast<size_t>(frame.stride()) * static_cast<size_t>(frame.height());
+    }
+
+    static size_t limit()
+    {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        const size_t ram = pages > 0 && pageSize > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(pageSize) : 0;
+        const size_t cap = size_t(512) << 20;
+        return ram > 0 ? std::min(cap, ram / 16) : cap;
+    }
+
+    std::mutex m_mutex;
+    std::list<Entry> m_entries; // most recent first
+    size_t m_bytes = 0;
+    std::counting_semaphore<2> m_decodes{2};
+};
+
+// --- turning ----------------------------------------------------------------------------------------------------
+
+// The number of quarter turns when `rotation` is within 0.001 rad of one (the writers print pi/2 as 1.5708).
+std::optional<int> quarterTurns(double rotation)
+{
+    const double quarters = rotation / (std::numbers::pi / 2);
+    const double nearest = std::round(quarters);
+    if (std::fabs(rotation - nearest * std::numbers::pi / 2) > 0.001 || std::fabs(nearest) > 1e6)
+        return std::nullopt;
+    return static_cast<int>((static_cast<long long>(nearest) % 4 + 4) % 4);
+}
+
+int32_t fixed(double value)
+{
+    return static_cast<int32_t>(std::lround(value * 65536.0));
+}
+
+// Rotated clockwise by `angle` about the centre, bilinearly, in a box grown to hold all of it. The corners
+// are transparent and the edges anti-aliased (the source is sampled against a transparent border).
+media::CBgraFrame rotateFree(const media::CBgraFrame& src, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double w = src.width();
+    const double h = src.height();
+    const int outW = std::max(1, static_cast<int>(std::ceil(std::fabs(w * c) + std::fabs(h * s) - 1e-6)));
+    const int outH = std::max(1, static_cast<int>(std::ceil(std::fabs(w * s) + std::fabs(h * c) - 1e-6)));
+    media::CBgraFrame padded = media::CBgraFrame::allocate(src.width() + 2, src.height() + 2);
+    padded.fill(0);
+    for (int y = 0; y < src.height(); ++y)
+        std::memcpy(padded.row(y + 1) + 4, src.row(y), static_cast<size_t>(src.width()) * 4);
+    media::CBgraFrame out = media::CBgraFrame::allocate(outW, outH);
+    const kernels::ImageView view(padded);
+    for (int j = 0; j < outH; ++j) {
+        // Output point relative to the centre, turned back into the source (counter-clockwise).
+        const double dx = 0.5 - outW / 2.0;
+        const double dy = j + 0.5 - outH / 2.0;
+        const double u = c * dx + s * dy + w / 2.0 + 1.0;
+        const double v = -s * dx + c * dy + h / 2.0 + 1.0;
+        kernels::sampleBilinear(out.row(j), view, fixed(u), fixed(v), fixed(c), fixed(-s), outW);
+    }
+    return out;
+}
+
+media::CBgraFrame turned(const media::CBgraFrame& picture, double rotation)
+{
+    if (const auto quarters = quarterTurns(rotation))
+        return *quarters == 0 ? picture.share()
+                              : media::orientFrame(picture, media::orientationForQuarterTurns(*quarters));
+    return rotateFree(picture, rotation);
+}
+
+} // namespace
+
+uint32_t parseHexColour(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return 0;
+    uint32_t value = 0;
+    for (size_t i = 1; i < 7; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+double canvasScaleFor(double largestZoom, double pictureScale)
+{
+    const double narrowest = 1.0 - 2.0 * largestZoom / 1.1; // view width over frame width
+    const double wanted = narrowest > 0.25 ? 1.0 / narrowest : 4.0;
+    return std::clamp(std::min(wanted, pictureScale), 1.0, 4.0);
+}
+
+std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
+{
+    auto canvas = std::make_shared<PictureCanvas>();
+    canvas->frameWidth = spec.frameWidth;
+    canvas->frameHeight = spec.frameHeight;
+    double scale = std::clamp(spec.scale, 1.0, 4.0);
+    scale = std::min(scale, static_cast<double>(kMaxCanvasSide) / std::max(spec.frameWidth, spec.frameHeight));
+    scale = std::max(scale, 1.0);
+    canvas->scale = scale;
+    const int width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale)));
+    canvas->margin = kMargin;
+
+    // The picture, decoded for the box it will fill, turned.
+    media::CBgraFrame picture;
+    if (!spec.path.empty()) {
+        const auto quarters = quarterTurns(spec.rotation);
+        int fitW = width;
+        int fitH = height;
+        if (!quarters)
+            fitW = fitH = std::max(width, height);
+        else if (*quarters % 2 == 1)
+            std::swap(fitW, fitH);
+        try {
+            picture = turned(CDecodeCache::instance().get(spec.path, fitW, fitH), spec.rotation);
+        } catch (const media::CMediaError& error) {
+            media::mediaLog(media::LOG_ERROR, "picture \"%s\" shows as its background: %s", spec.path.c_str(),
+                            error.what());
+        }
+    } else {
+        media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
+    }
+
+    // The background template, its rows clamped into the margin.
+    media::CBgraFrame image = media::CBgraFrame::allocate(width + 2 * kMargin, height + 2 * kMargin);
+    {
+        media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
+        kernels::fillTintedGradient(column, spec.rgb);
+        for (int y = 0; y < image.height(); ++y) {
+            const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
+            auto* row = reinterpret_cast<uint32_t*>(image.row(y));
+            std::fill(row, row + image.width(), pixel);
+        }
+    }
+
+    if (!picture.empty()) {
+        // Contain-fit, centred.
+        const double fit =
+            std::min(static_cast<double>(width) / picture.width(), static_cast<double>(height) / picture.height());
+        const int fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
+        const int fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
+        const int fx = (width - fw) / 2;
+        const int fy = (height - fh) / 2;
+        canvas->pictureX = fx;
+        canvas->pictureY = fy;
+        canvas->pictureWidth = fw;
+        canvas->pictureHeight = fh;
+
+        const double du = static_cast<double>(picture.width()) / fw;
+        const double dv = static_cast<double>(picture.height()) / fh;
+        const auto levels = kernels::buildPyramid(picture);
+        const double level = std::max(0.0, std::log2(std::max(du, dv)));
+        std::vector<uint8_t> row(static_cast<size_t>(fw) * 4);
+        for (int j = 0; j < fh; ++j) {
+            kernels::sampleTrilinear(row.data(), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
+            kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, row.data(), fw, 255);
+        }
+
+        // Edge shadows: a ten-step ramp of black, its dark end against the picture.
+        if (spec.shadow) {
+            const int band = std::max(
+                1, static_cast<int>(std::lround(std::max(1L, std::lround(10.0 * spec.frameWidth / 720.0)) * scale)));
+            const auto alphaAt = [&](int distance) { return 162 - 18 * std::min(9, distance * 10 / band); };
+            const auto shade = [&](int x, int y, int alpha) {
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    return;
+                uint8_t* p = image.row(kMargin + y) + (kMargin + x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<uint8_t>((p[c] * (255 - alpha) + 127) / 255);
+            };
+            if (fw < width) {
+                for (int d = 0; d < band; ++d)
+                    for (int y = fy; y < fy + fh; ++y) {
+                        shade(fx - 1 - d, y, alphaAt(d));
+                        shade(fx + fw + d, y, alphaAt(d));
+                    }
+            } else {
+                for (int d = 0; d < band; ++d)
+                    for (int x = fx; x < fx + fw; ++x) {
+                        shade(x, fy - 1 - d, alphaAt(d));
+                        shade(x, fy + fh + d, alphaAt(d));
+                    }
+            }
+        }
+    }
+    canvas->pyramid = kernels::buildPyramid(image);
+    canvas->image = std::move(image);
+    return canvas;
+}
+
+View kenBurnsView(double x, double y, double z, int width, int height)
+{
+    View view;
+    view.width = width - 2.0 * z * width / 1.1;
+    view.height = view.width * height / width;
+    const double cx = width / 2.0 - x * width / 2.0;
+    const double cy = height / 2.0 + y * height;
+    view.left = cx - view.width / 2.0;
+    view.top = cy - view.height / 2.0;
+    return view;
+}
+
+void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)
+{
+    const int w = dst.width();
+    const int h = dst.height();
+    // Frame coordinates to canvas pixels (the canvas size was rounded, so each axis has its own scale).
+    const double sx = static_cast<double>(canvas.image.width() - 2 * canvas.margin) / std::max(1, canvas.frameWidth);
+    const double sy = static_cast<double>(canvas.image.height() - 2 * canvas.margin) / std::max(1, canvas.frameHeight);
+    const double du = sx * view.width / w;
+    const double dv = sy * view.height / h;
+    const double left = canvas.margin + sx * (view.left + 0.5 * view.width / w);
+    const double footprint = std::max(std::fabs(du), std::fabs(dv));
+    if (!moving) {
+        const double level = std::max(0.0, std::log2(footprint));
+        for (int j = 0; j < h; ++j) {
+            const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
+            kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, left, v, du, 0.0, w);
+        }
+        return;
+    }
+    // A moving view: each output pixel is the mean of four samples a quarter pixel from its centre, each at the
+    // level of its half-size footprint. One sample per pixel near 1:1 is blurred by its sub-pixel phase, which
+    // the motion sweeps, so fine texture would pulse in sharpness (and snap into focus as a zoom ends).
+    const double level = std::max(0.0, std::log2(footprint / 2));
+    thread_local std::vector<uint8_t> rows[3];
+    for (auto& row : rows)
+        row.resize(static_cast<size_t>(w) * 4);
+    for (int j = 0; j < h; ++j) {
+        const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
+        for (const double oy : {-0.25, 0.25}) {
+            kernels::sampleTrilinear(rows[0].data(), canvas.pyramid, level, left - 0.25 * du, v + oy * dv, du, 0.0, w);
+            kernels::sampleTrilinear(rows[1].data(), canvas.pyramid, level, left + 0.25 * du, v + oy * dv, du, 0.0, w);
+            kernels::lerp(oy < 0 ? rows[2].data() : rows[1].data(), rows[0].data(), rows[1].data(), w * 4, 128);
+        }
+        kernels::lerp(dst.row(j), rows[2].data(), rows[1].data(), w * 4, 128);
+    }
+}
+
+} // namespace kestrel::render

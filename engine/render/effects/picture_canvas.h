@@ -1,0 +1,71 @@
+// The picture canvas of the still and pan-and-zoom sources: the picture decoded once, turned, fitted
+// ("contain") into the frame over the tinted background template, with the edge shadows, and its [1 2 1]
+// pyramid for trilinear sampling. Views into it are computed in double and sampled sub-pixel.
+#pragma once
+
+#include "engine/media/bgra_frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrel::render {
+
+struct CanvasSpec
+{
+    std::string path;    // the picture file; empty or unreadable: background only (logged)
+    double rotation = 0; // radians, clockwise on screen; multiples of pi/2 within 0.001 are exact quarter turns
+    uint32_t rgb = 0;    // the background colour 0xRRGGBB
+    bool shadow = false; // edge shadows beside the picture
+    int frameWidth = 0;  // the output picture the canvas stands for
+    int frameHeight = 0;
+    double scale = 1.0; // canvas pixels per output pixel (the largest the motion needs)
+};
+
+struct PictureCanvas
+{
+    // The canvas with `margin` pixels of background all round, so that views past its edge show the
+    // background (rows clamped) instead of smeared picture edges.
+    media::CBgraFrame image;
+    std::vector<media::CBgraFrame> pyramid;
+    int margin = 0;
+    double scale = 1.0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    // Where the fitted picture lies in the canvas (without the margin), in canvas pixels.
+    int pictureX = 0;
+    int pictureY = 0;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+};
+
+std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec);
+
+// The canvas scale of a moving view with this largest zoom: two canvas pixels for each output pixel of the
+// narrowest view, but never beyond what the picture itself resolves (pictureScale: picture pixels per output
+// pixel when fitted) nor 4.
+double canvasScaleFor(double largestZoom, double pictureScale);
+
+// A view of the frame in output coordinates (pixel i covers [i, i + 1)).
+struct View
+{
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// The pan-and-zoom rectangle of (x, y, z) for a W x H frame: width W - 2 z W / 1.1, the frame's proportions,
+// centre (W/2 - x W/2, H/2 + y H).
+View kenBurnsView(double x, double y, double z, int width, int height);
+
+// Renders `view` of the canvas into `dst` (the output size): output pixel (i, j) shows the canvas point
+// (left + (i + 0.5) width / W, top + (j + 0.5) height / H), sampled trilinearly. A `moving` view is supersampled
+// (2 x 2 per pixel), so that its sharpness does not depend on where its pixels fall between canvas pixels.
+void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
+
+// #RRGGBB (any case) as 0xRRGGBB; black for anything else.
+uint32_t parseHexColour(const std::string& text);
+
+} // namespace kestrel::render

@@ -1,0 +1,124 @@
+// The still picture and the pan-and-zoom (Ken Burns) picture sources.
+#include "engine/media/file_reference.h"
+#include "engine/media/media_error.h"
+#include "engine/media/picture_loader.h"
+#include "engine/render/effects/builtin_effects.h"
+#include "engine/render/effects/picture_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace kestrel::render {
+namespace {
+
+struct Motion
+{
+    double x0 = 0, y0 = 0, z0 = 0;
+    double x1 = 0, y1 = 0, z1 = 0;
+    bool still() const { return x0 == x1 && y0 == y1 && z0 == z1; }
+};
+
+class CPictureInstance final : public IEffectInstance
+{
+public:
+    CPictureInstance(CanvasSpec spec, const Motion& motion) : m_spec(std::move(spec)), m_motion(motion) {}
+
+    void render(media::CBgraFrame& dst, const ItemTime& time) const override
+    {
+        std::shared_ptr<const PictureCanvas> canvas;
+        {
+            // Render threads of neighbouring frames wait here for the one canvas instead of decoding it twice.
+            std::lock_guard lock(m_mutex);
+            if (!m_canvas)
+                m_canvas = buildCanvas(m_spec);
+            canvas = m_canvas;
+        }
+        const double u = m_motion.still() || time.duration <= 0 ? 0.0 : std::clamp(time.tau / time.duration, 0.0, 1.0);
+        const auto at = [u](double a, double b) { return a + (b - a) * u; };
+        const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
+                                       at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
+        renderView(dst, *canvas, view, !m_motion.still());
+    }
+    void release() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_canvas.reset();
+    }
+    bool holdsResources() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_canvas != nullptr;
+    }
+    bool isStatic() const override { return m_motion.still(); }
+    bool isOpaque() const override { return true; }
+
+private:
+    const CanvasSpec m_spec;
+    const Motion m_motion;
+    mutable std::mutex m_mutex;
+    mutable std::shared_ptr<const PictureCanvas> m_canvas;
+};
+
+// Picture pixels per output pixel when the picture is fitted into the frame: more canvas than that adds no detail.
+double pictureScale(const std::string& path, double rotation, int width, int height)
+{
+    try {
+        const media::PictureInfo info = media::readPictureInfo(path);
+        double pw = info.width;
+        double ph = info.height;
+        const double quarters = std::round(rotation / (std::numbers::pi / 2));
+        if (std::fabs(rotation - quarters * std::numbers::pi / 2) <= 0.001 &&
+            std::fmod(std::fabs(quarters), 2.0) == 1.0)
+            std::swap(pw, ph);
+        const double fit = std::min(width / pw, height / ph);
+        return 1.0 / fit;
+    } catch (const media::CMediaError&) {
+        return 1.0;
+    }
+}
+
+class CPictureEffect final : public IEffect
+{
+public:
+    explicit CPictureEffect(bool moving) : m_moving(moving) {}
+    std::string_view id() const override { return m_moving ? "kenburns" : "still"; }
+    ERole role(const CParams&) const override { return ERole::Source; }
+
+    std::shared_ptr<IEffectInstance> prepare(const CParams& params, const PrepareContext& context) const override
+    {
+        CanvasSpec spec;
+        spec.path = media::resolveFileReference(params.text("first"));
+        spec.rotation = params.number("rotation", 0.0);
+        spec.rgb = parseHexColour(params.text("color"));
+        spec.shadow = params.flag("enableshadow", false);
+        spec.frameWidth = context.width;
+        spec.frameHeight = context.height;
+        Motion motion;
+        if (m_moving) {
+            motion.x0 = params.number("startx", 0);
+            motion.y0 = params.number("starty", 0);
+            motion.z0 = params.number("startz", 0);
+            motion.x1 = params.number("endx", 0);
+            motion.y1 = params.number("endy", 0);
+            motion.z1 = params.number("endz", 0);
+        }
+        if (!motion.still() && !spec.path.empty())
+            spec.scale = canvasScaleFor(std::max(motion.z0, motion.z1),
+                                        pictureScale(spec.path, spec.rotation, context.width, context.height));
+        return std::make_shared<CPictureInstance>(std::move(spec), motion);
+    }
+
+private:
+    bool m_moving;
+};
+
+} // namespace
+
+std::vector<std::shared_ptr<const IEffect>> pictureEffects()
+{
+    return {std::make_shared<CPictureEffect>(false), std::make_shared<CPictureEffect>(true)};
+}
+
+} // namespace kestrel::render

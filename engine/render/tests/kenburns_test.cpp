@@ -1,0 +1,240 @@
+#include "engine/media/picture_loader.h"
+#include "engine/render/effects/picture_canvas.h"
+#include "engine/render/tests/picture_helpers.h"
+
+#include <numeric>
+
+namespace kestrel::render {
+namespace {
+
+using namespace test;
+
+double psnr(const media::CBgraFrame& a, const media::CBgraFrame& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 4; ++x) {
+            if (x % 4 == 3)
+                continue;
+            const double d = a.row(y)[x] - b.row(y)[x];
+            sum += d * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A flat grey picture with a Gaussian dot centred at (cx, cy) (picture coordinates, pixel i covering [i, i + 1)).
+media::CBgraFrame markerPicture(int width, int height, double cx, double cy, double sigma)
+{
+    media::CBgraFrame picture = media::CBgraFrame::allocate(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            const auto value =
+                static_cast<uint32_t>(std::lround(60.0 + 180.0 * std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma))));
+            reinterpret_cast<uint32_t*>(picture.row(y))[x] = 0xFF000000u | value << 16 | value << 8 | value;
+        }
+    return picture;
+}
+
+// The dot's centroid in a frame (output coordinates), measured within `radius` of `near`.
+std::pair<double, double> centroid(const media::CBgraFrame& frame, double nearX, double nearY, int radius)
+{
+    double sum = 0;
+    double sx = 0;
+    double sy = 0;
+    const int x0 = static_cast<int>(nearX);
+    const int y0 = static_cast<int>(nearY);
+    for (int y = std::max(0, y0 - radius); y <= std::min(frame.height() - 1, y0 + radius); ++y)
+        for (int x = std::max(0, x0 - radius); x <= std::min(frame.width() - 1, x0 + radius); ++x) {
+            const double weight = static_cast<double>(frame.pixel(x, y) & 0xFF) - 60.0;
+            sum += weight;
+            sx += weight * (x + 0.5);
+            sy += weight * (y + 0.5);
+        }
+    return {sx / sum, sy / sum};
+}
+
+struct Motion
+{
+    double start[3];
+    double end[3];
+};
+
+TEST(KenBurns, TheViewFollowsTheFormulas)
+{
+    const View centred = kenBurnsView(0, 0, 0, 1280, 720);
+    EXPECT_EQ(centred.left, 0);
+    EXPECT_EQ(centred.width, 1280);
+    const View left = kenBurnsView(0.1, 0, 0, 1280, 720);
+    EXPECT_DOUBLE_EQ(left.left + left.width / 2, 640 - 0.05 * 1280) << "x = 0.1 moves the centre 0.05 W left";
+    const View down = kenBurnsView(0, 0.1, 0.275, 1280, 720);
+    EXPECT_DOUBLE_EQ(down.width, 640);
+    EXPECT_DOUBLE_EQ(down.height, 360);
+    EXPECT_DOUBLE_EQ(down.top + down.height / 2, 360 + 72) << "y = 0.1 moves it 0.1 H down";
+}
+
+TEST(KenBurns, ZoomEndsAtTheCropOfTheOriginal)
+{
+    testgen::PictureSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    Shot shot;
+    shot.file = folder() + "/zoom.png";
+    savePng(testgen::makePicture(spec), shot.file);
+    shot.moving = true;
+    shot.end[2] = 0.275;
+    const auto frames = renderer(shot, 320, 180);
+    ASSERT_EQ(frames->frameCount(), 100);
+    const auto last = frames->renderFrame(99);
+
+    // The reference crops the canvas at the last frame's view (u = 99 / 100) and scales it up directly.
+    CanvasSpec canvasSpec;
+    canvasSpec.path = shot.file;
+    canvasSpec.rgb = 0x8090A0;
+    canvasSpec.frameWidth = 320;
+    canvasSpec.frameHeight = 180;
+    canvasSpec.scale = canvasScaleFor(0.275, 4.0);
+    const auto canvas = buildCanvas(canvasSpec);
+    const View view = kenBurnsView(0, 0, 0.275 * 0.99, 320, 180);
+    const double s = static_cast<double>(canvas->image.width() - 2 * canvas->margin) / 320;
+    EXPECT_NEAR(view.width * s, 0.505 * (canvas->image.width() - 2 * canvas->margin), 0.5) << "about the centre half";
+    media::CBgraFrame reference = media::CBgraFrame::allocate(320, 180);
+    const kernels::ImageView image(canvas->image);
+    for (int j = 0; j < 180; ++j)
+        kernels::sampleBilinearRef(reference.row(j), image, canvas->margin + s * (view.left + 0.5 * view.width / 320),
+                                   canvas->margin + s * (view.top + (j + 0.5) * view.height / 180),
+                                   s * view.width / 320, 0, 320);
+    EXPECT_GT(psnr(last, reference), 40.0);
+}
+
+TEST(KenBurns, OutsideTheCanvasIsItsBackground)
+{
+    testgen::PictureSpec spec;
+    spec.width = 640;
+    spec.height = 360;
+    Shot shot;
+    shot.file = folder() + "/outside.png";
+    savePng(testgen::makePicture(spec), shot.file);
+    shot.moving = true;
+    shot.start[0] = shot.end[0] = 1.0; // the view's centre on the canvas's left edge
+    const auto frame = renderer(shot, 320, 180)->renderFrame(0);
+    for (int y : {0, 45, 90, 179}) {
+        EXPECT_EQ(frame.pixel(0, y), tint(0x8090A0, y, 180)) << y;
+        EXPECT_EQ(frame.pixel(150, y), tint(0x8090A0, y, 180)) << y;
+        EXPECT_GT(channelDistance(frame.pixel(170, y), tint(0x8090A0, y, 180)), 4) << y;
+    }
+}
+
+TEST(KenBurns, EqualStartAndEndIsAStill)
+{
+    testgen::PictureSpec spec;
+    spec.width = 500;
+    spec.height = 400;
+    Shot shot;
+    shot.file = folder() + "/still.png";
+    shot.shadow = true;
+    savePng(testgen::makePicture(spec), shot.file);
+    const auto still = renderer(shot, 320, 180)->renderFrame(10);
+    shot.moving = true;
+    EXPECT_TRUE(sameBytes(renderer(shot, 320, 180)->renderFrame(10), still));
+    shot.start[0] = shot.end[0] = 0.1;
+    shot.start[2] = shot.end[2] = 0.2;
+    const auto held = renderer(shot, 320, 180);
+    EXPECT_TRUE(sameBytes(held->renderFrame(0), held->renderFrame(60))) << "a motion that does not move";
+}
+
+TEST(KenBurns, SlowPanMovesTheEdgeEvenly)
+{
+    media::CBgraFrame white = media::CBgraFrame::allocate(180, 320);
+    white.fill(0xFFFFFFFFu);
+    Shot shot;
+    shot.file = folder() + "/white.png";
+    savePng(white, shot.file);
+    shot.moving = true;
+    shot.duration = 2;
+    // 0.1 output pixel per frame: the view moves 5 px (in view units) over 50 frames.
+    const double z = 0.1;
+    const double viewWidth = 320 - 2 * z * 320 / 1.1;
+    const double shift = 5.0 * viewWidth / 320; // in frame units
+    shot.start[2] = shot.end[2] = z;
+    shot.end[0] = 2 * shift / 320;
+    const auto frames = renderer(shot, 320, 180);
+    ASSERT_EQ(frames->frameCount(), 50);
+    std::vector<double> edges;
+    const int y = 90;
+    for (int64_t n = 0; n < 50; ++n) {
+        const auto f = frames->renderFrame(n);
+        // The picture's left edge: the window's right end less the picture's coverage in the window.
+        double covered = 0;
+        for (int x = 60; x < 120; ++x) {
+            const double bg = tint(0x8090A0, y, 180) & 0xFF; // blue channel of the background
+            covered += ((f.pixel(x, y) & 0xFF) - bg) / (255.0 - bg);
+        }
+        edges.push_back(120 - covered);
+    }
+    for (size_t i = 1; i < edges.size(); ++i)
+        EXPECT_NEAR(edges[i] - edges[i - 1], 0.1, 0.02) << i;
+}
+
+// Tracks a Gaussian dot through a motion: the largest distance between its centroid and where the formulas put
+// it. `round` renders every view moved to whole canvas pixels.
+double markerError(const Motion& motion, bool round)
+{
+    const int W = 320;
+    const int H = 180;
+    const double dotX = 700.3;
+    const double dotY = 380.7;
+    Shot shot;
+    shot.file = folder() + "/marker.png";
+    if (!std::filesystem::exists(shot.file))
+        savePng(markerPicture(1280, 720, dotX, dotY, 8.0), shot.file);
+    shot.moving = true;
+    std::copy(motion.start, motion.start + 3, shot.start);
+    std::copy(motion.end, motion.end + 3, shot.end);
+    const auto frames = renderer(shot, W, H);
+
+    CanvasSpec canvasSpec;
+    canvasSpec.path = shot.file;
+    canvasSpec.frameWidth = W;
+    canvasSpec.frameHeight = H;
+    canvasSpec.scale = canvasScaleFor(std::max(motion.start[2], motion.end[2]), 4.0);
+    const auto canvas = buildCanvas(canvasSpec);
+    const double sx = static_cast<double>(canvas->image.width() - 2 * canvas->margin) / W;
+    const double sy = static_cast<double>(canvas->image.height() - 2 * canvas->margin) / H;
+
+    double worst = 0;
+    for (int64_t n = 0; n < frames->frameCount(); ++n) {
+        const double u = n / 100.0;
+        const auto at = [&](int i) { return motion.start[i] + (motion.end[i] - motion.start[i]) * u; };
+        View view = kenBurnsView(at(0), at(1), at(2), W, H);
+        const double expectedX = (dotX / 4 - view.left) * W / view.width;
+        const double expectedY = (dotY / 4 - view.top) * H / view.height;
+        media::CBgraFrame frame;
+        if (round) {
+            view.left = std::round(view.left * sx) / sx;
+            view.top = std::round(view.top * sy) / sy;
+            frame = media::CBgraFrame::allocate(W, H);
+            renderView(frame, *canvas, view, true);
+        } else {
+            frame = frames->renderFrame(n);
+        }
+        const auto [x, y] = centroid(frame, expectedX, expectedY, 14);
+        worst = std::max({worst, std::fabs(x - expectedX), std::fabs(y - expectedY)});
+    }
+    return worst;
+}
+
+TEST(KenBurns, AMarkerFollowsItsAnalyticPathWithinAHundredthOfAPixel)
+{
+    const Motion pan{{0, 0, 0.2}, {0.05, 0.02, 0.2}};
+    const Motion zoom{{0, 0, 0}, {0, 0, 0.1}};
+    EXPECT_LT(markerError(pan, false), 0.05);
+    EXPECT_LT(markerError(zoom, false), 0.05);
+    // Views on whole canvas pixels jitter: the same measure catches them.
+    EXPECT_GT(markerError(pan, true), 0.05);
+}
+
+} // namespace
+} // namespace kestrel::render

@@ -1,0 +1,165 @@
+#include "engine/media/kernels.h"
+#include "engine/media/picture_loader.h"
+#include "engine/render/effects/picture_canvas.h"
+#include "engine/render/renderer.h"
+#include "engine/render/tests/picture_helpers.h"
+#include "engine/render/tests/test_effects.h"
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <FreeImage.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace kestrel::render {
+namespace {
+
+using namespace test;
+
+// --- canvas ---------------------------------------------------------------------------------------------------
+
+TEST(PictureCanvas, ContainFitOverTheTintedBackground)
+{
+    testgen::PictureSpec spec;
+    spec.width = 4000;
+    spec.height = 3000;
+    spec.rgb = 0xE0C020;
+    Shot shot;
+    shot.file = folder() + "/big.jpg";
+    testgen::writePicture(shot.file, spec);
+    const auto frame = renderer(shot, 1280, 720)->renderFrame(0);
+    // 4000 x 3000 fits as 960 x 720, from x 160 to 1119.
+    for (int y : {0, 100, 360, 719}) {
+        EXPECT_EQ(frame.pixel(0, y), tint(0x8090A0, y, 720)) << y;
+        EXPECT_EQ(frame.pixel(159, y), tint(0x8090A0, y, 720)) << y;
+        EXPECT_EQ(frame.pixel(1120, y), tint(0x8090A0, y, 720)) << y;
+        EXPECT_GT(channelDistance(frame.pixel(160, y), tint(0x8090A0, y, 720)), 8) << y;
+        EXPECT_GT(channelDistance(frame.pixel(1119, y), tint(0x8090A0, y, 720)), 8) << y;
+    }
+    // The white block marks the picture's top left.
+    EXPECT_GT(luma(frame.pixel(200, 40)), 230);
+}
+
+TEST(PictureCanvas, QuarterTurnsAreExactAndExifIsHonoured)
+{
+    testgen::PictureSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    const media::CBgraFrame upright = testgen::makePicture(spec);
+    const std::string plain = folder() + "/turn.png";
+    const std::string pre = folder() + "/turned.png";
+    savePng(upright, plain);
+    savePng(media::orientFrame(upright, 6), pre); // turned a quarter clockwise, losslessly
+
+    Shot shot;
+    shot.file = plain;
+    shot.rotation = 1.5708; // pi/2 as "%g" prints it
+    const auto turned = renderer(shot, 320, 180)->renderFrame(0);
+    shot.rotation = std::numbers::pi / 2;
+    EXPECT_TRUE(sameBytes(turned, renderer(shot, 320, 180)->renderFrame(0)));
+    shot.rotation = 0;
+    shot.file = pre;
+    EXPECT_TRUE(sameBytes(turned, renderer(shot, 320, 180)->renderFrame(0))) << "1.5708 is a lossless quarter turn";
+    // The portrait fits 135 x 180 from x 92.
+    EXPECT_EQ(turned.pixel(91, 90), tint(0x8090A0, 90, 180));
+    EXPECT_NE(turned.pixel(92, 90), tint(0x8090A0, 90, 180));
+    EXPECT_NE(turned.pixel(226, 90), tint(0x8090A0, 90, 180));
+    EXPECT_EQ(turned.pixel(227, 90), tint(0x8090A0, 90, 180));
+
+    // A free angle grows the box; its corners show the background.
+    shot.file = plain;
+    shot.rotation = 0.3;
+    const auto free = renderer(shot, 320, 180)->renderFrame(0);
+    EXPECT_EQ(channelDistance(free.pixel(160, 1), tint(0x8090A0, 1, 180)), 0) << "a corner of the turned box";
+    EXPECT_GT(channelDistance(free.pixel(160, 90), tint(0x8090A0, 90, 180)), 8);
+
+    // EXIF orientation 6: the file is stored turned and displays upright.
+    testgen::PictureSpec exif;
+    exif.width = 320;
+    exif.height = 180;
+    exif.exifOrientation = 6;
+    shot.file = folder() + "/exif6.jpg";
+    shot.rotation = 0;
+    testgen::writePicture(shot.file, exif);
+    const auto shown = renderer(shot, 320, 180)->renderFrame(0);
+    EXPECT_GT(luma(shown.pixel(20, 10)), 200) << "the white block is at the top left";
+    EXPECT_LT(luma(shown.pixel(300, 170)), 200);
+}
+
+TEST(PictureCanvas, EdgeShadowsOnlyWhenAskedFor)
+{
+    testgen::PictureSpec spec;
+    spec.width = 180;
+    spec.height = 320;
+    Shot shot;
+    shot.file = folder() + "/portrait.png";
+    savePng(testgen::makePicture(spec), shot.file);
+    // 720 x 405: the picture fits 228 x 405 from x 246; the band is 10 * 720 / 720 = 10 px.
+    const auto plain = renderer(shot, 720, 405)->renderFrame(0);
+    shot.shadow = true;
+    const auto shaded = renderer(shot, 720, 405)->renderFrame(0);
+    const int y = 200;
+    const int left = 246;
+    const int right = 246 + 228;
+    for (int d = 0; d < 10; ++d) {
+        const uint32_t background = tint(0x8090A0, y, 405);
+        EXPECT_EQ(plain.pixel(left - 1 - d, y), background);
+        const int alpha = 162 - 18 * d;
+        const uint32_t expected = 0xFF000000u | ((background >> 16 & 0xFF) * (255 - alpha) + 127) / 255 << 16 |
+                                  ((background >> 8 & 0xFF) * (255 - alpha) + 127) / 255 << 8 |
+                                  ((background & 0xFF) * (255 - alpha) + 127) / 255;
+        EXPECT_EQ(shaded.pixel(left - 1 - d, y), expected) << d;
+        EXPECT_EQ(shaded.pixel(right + d, y), expected) << d;
+    }
+    EXPECT_EQ(shaded.pixel(left - 11, y), tint(0x8090A0, y, 405));
+    EXPECT_EQ(shaded.pixel(right + 10, y), tint(0x8090A0, y, 405));
+    EXPECT_EQ(shaded.pixel(left + 5, y), plain.pixel(left + 5, y)) << "the picture itself is not shaded";
+}
+
+TEST(PictureCanvas, ASmallDecodeDoesNotServeALargerFrame)
+{
+    testgen::PictureSpec spec;
+    spec.width = 2560;
+    spec.height = 1440;
+    Shot shot;
+    shot.file = folder() + "/sizes.jpg";
+    testgen::writePicture(shot.file, spec);
+    const std::string copy = folder() + "/sizes-copy.jpg";
+    std::filesystem::copy_file(shot.file, copy);
+    renderer(shot, 320, 180)->renderFrame(0); // decodes at 1/8
+    const auto large = renderer(shot, 1280, 720)->renderFrame(0);
+    shot.file = copy; // never decoded before
+    EXPECT_TRUE(sameBytes(large, renderer(shot, 1280, 720)->renderFrame(0)));
+}
+
+TEST(PictureCanvas, CanvasesAreFreedAlongTheTimelineAndComeBackTheSame)
+{
+    testgen::PictureSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    Shot still;
+    still.file = folder() + "/timeline.png";
+    savePng(testgen::makePicture(spec), still.file);
+    Shot moving = still;
+    moving.moving = true;
+    moving.end[2] = 0.2;
+    moving.at = 4;
+    const auto show = makeRenderer(test::show(pictureTrack(still) + pictureTrack(moving)), 160, 90);
+    const auto early = show->renderFrame(10);
+    const auto late = show->renderFrame(150);
+    EXPECT_EQ(show->residentTracks(), 2);
+    show->releaseOutside(100, 199); // an encode past the first picture
+    EXPECT_EQ(show->residentTracks(), 1);
+    EXPECT_TRUE(sameBytes(show->renderFrame(150), late));
+    show->releaseOutside(0, 50); // and a seek back to the start
+    EXPECT_EQ(show->residentTracks(), 0);
+    EXPECT_TRUE(sameBytes(show->renderFrame(10), early));
+    EXPECT_EQ(show->residentTracks(), 1);
+}
+
+} // namespace
+} // namespace kestrel::render
