@@ -1,0 +1,55 @@
+#pragma once
+// What element kinds save and load through: a store keeps pictures, rich texts, byte blocks and
+// shared objects where it wants and leaves a small reference node in the XML.
+#include <cstdint>
+
+#include <wx/bitmap.h>
+#include <wx/buffer.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+#include <wx/xml/xml.h>
+
+#include "framework/core/object/object.h"
+
+class wxRichTextBuffer;
+
+namespace graphics {
+
+struct IResourceOutputStore;
+struct IResourceInputStore;
+
+// An object that may be shared by several elements and is stored once, by its identity.
+struct IReusableResource : public virtual peru::IBase
+{
+    virtual void Save(wxXmlNode* node, IResourceOutputStore* store) = 0;
+    virtual void Load(wxXmlNode* node, IResourceInputStore* store) = 0;
+    virtual std::int64_t GetObject() const = 0;
+};
+
+struct IResourceStore : public virtual peru::IBase
+{
+};
+
+struct IResourceOutputStore : public IResourceStore
+{
+    virtual void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) = 0;
+    virtual void AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file) = 0;
+    virtual void AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object) = 0;
+    virtual void AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer) = 0;
+    virtual void SetForcePng(bool on) = 0;
+    virtual bool IsForcePng() const = 0;
+};
+
+// Every "new" result belongs to the caller.
+struct IResourceInputStore : public IResourceStore
+{
+    virtual wxRichTextBuffer* GetRichText(wxXmlNode* node, const wxString& name) = 0;
+    virtual wxBitmap* GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file) = 0;
+    virtual wxBitmap* GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file) = 0;
+    virtual wxMemoryBuffer* GetMemory(wxXmlNode* node, const wxString& name) = 0;
+    virtual wxString GetTypeName(wxXmlNode* node) = 0;
+    virtual peru::P<IReusableResource> GetReusable(wxXmlNode* node, const wxString& typeName,
+                                                   const peru::P<IReusableResource>& fresh) = 0;
+};
+
+} // namespace graphics
