@@ -1,6 +1,7 @@
 #include "engine/media/kernels.h"
 #include "engine/media/picture_loader.h"
 #include "engine/render/effects/picture_canvas.h"
+#include "engine/render/render_pool.h"
 #include "engine/render/renderer.h"
 #include "engine/render/tests/picture_helpers.h"
 #include "engine/render/tests/test_effects.h"
@@ -159,6 +160,31 @@ TEST(PictureCanvas, CanvasesAreFreedAlongTheTimelineAndComeBackTheSame)
     EXPECT_EQ(show->residentTracks(), 0);
     EXPECT_TRUE(sameBytes(show->renderFrame(10), early));
     EXPECT_EQ(show->residentTracks(), 1);
+}
+
+TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
+{
+    testgen::PictureSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    Shot shot;
+    shot.file = folder() + "/parallel.png";
+    savePng(testgen::makePicture(spec), shot.file);
+    shot.moving = true;
+    shot.end[0] = 0.1;
+    shot.end[2] = 0.15;
+    shot.duration = 2;
+    const auto sequential = makeRenderer(show(pictureTrack(shot)), 96, 54);
+    const auto parallel = makeRenderer(show(pictureTrack(shot)), 96, 54);
+    CRenderPool pool(4);
+    std::vector<media::CBgraFrame> frames(50);
+    pool.parallelFor(50, [&](size_t n) {
+        frames[n] = parallel->renderFrame(static_cast<int64_t>(n));
+        if (n % 7 == 0)
+            parallel->releaseOutside(1000, 2000); // frees the canvas under the other renders' feet
+    });
+    for (size_t n = 0; n < 50; ++n)
+        ASSERT_TRUE(sameBytes(frames[n], sequential->renderFrame(static_cast<int64_t>(n)))) << n;
 }
 
 } // namespace
