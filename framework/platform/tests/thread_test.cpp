@@ -180,6 +180,10 @@ TEST(Thread, PriorityLevels)
 
 TEST(ThreadDeathTest, ARefusedRaiseAnswersFalseWithoutAnError)
 {
+    // Level 1 (nice 10) is only a lowering for a process that runs at nice 10 or below.
+    errno = 0;
+    if (::getpriority(PRIO_PROCESS, 0) > 10 && errno == 0)
+        GTEST_SKIP() << "the test process already runs above nice 10";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(lowerThenRaiseWithoutRights(), ::testing::ExitedWithCode(0), "lowered 1 raised 0 nice 10");
 }
