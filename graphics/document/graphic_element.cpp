@@ -4,12 +4,15 @@
 #include <cassert>
 #include <cmath>
 
+#include <wx/image.h>
 #include <wx/log.h>
 
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/wx_string.h"
+#include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/geometry_helpers.h"
+#include "graphics/document/paint_context.h"
 #include "graphics/document/xml_helpers.h"
 
 namespace graphics {
@@ -214,6 +217,46 @@ bool CGraphicElement::HitTest(double x, double y)
     stack.PushMultiply(CMatrix::FromTranslation(-centre));
     const CDoublePoint p = CMatrix::TransformPoint(stack.current, {x, y});
     return CDoubleRect::fromCentre(centre, GetSize()).containsPoint(p);
+}
+
+bool CGraphicElement::HitTestPixel(double x, double y, const CPaintContext& context)
+{
+    const CNinePointBox box = CMatrix::TransformBox(context.matrix, GetRotatedBox());
+    const CDoubleRect b = box.GetBounds();
+    const CDoublePoint mapped = CMatrix::TransformPoint(context.matrix, {x, y});
+    const CDoublePoint p(mapped.x - b.x, mapped.y - b.y);
+    if (!CDoubleRect(0.0, 0.0, b.width, b.height).containsPoint(p))
+        return true;
+    const int width = static_cast<int>(b.width);
+    const int height = static_cast<int>(b.height);
+    if (m_hitMask.empty() || !m_hitMaskRect.isNear(b, 0.001)) {
+        m_hitMask.clear();
+        wxBitmap bitmap = CreateWorkBitmap(width, height);
+        if (!bitmap.IsOk())
+            return true;
+        {
+            CEffectBitmapDC dc(bitmap);
+            CPaintContext local = context.CloneFor(&dc, context.owner);
+            CMatrixStack stack;
+            stack.PushMultiply(CMatrix::Translate(-b.x, -b.y));
+            stack.PushMultiply(context.matrix);
+            local.matrix = stack.current;
+            Paint(local);
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        m_hitMask.assign(static_cast<std::size_t>(width) * height, 0);
+        if (image.HasAlpha())
+            std::copy(image.GetAlpha(), image.GetAlpha() + m_hitMask.size(), m_hitMask.begin());
+        m_hitMaskRect = b;
+    }
+    const std::size_t index = static_cast<std::size_t>(width) * static_cast<int>(p.y) + static_cast<int>(p.x);
+    return index >= m_hitMask.size() || m_hitMask[index] < 10;
+}
+
+void CGraphicElement::DropHitCache()
+{
+    m_hitMask.clear();
+    m_hitMask.shrink_to_fit();
 }
 
 void CGraphicElement::Assign(const CGraphicElement* other)

@@ -120,6 +120,9 @@ public:
     wxString GetHint() const override;
 
     virtual bool HitTest(double x, double y);
+    // True where the element is transparent at the document point (painted once into a cached mask).
+    virtual bool HitTestPixel(double x, double y, const CPaintContext& context);
+    void DropHitCache();
     virtual peru::P<CGraphicElement> Clone() const = 0;
     // Copies the element base when the other is an element; kinds add their own fields.
     virtual void Assign(const CGraphicElement* other);
@@ -169,6 +172,8 @@ private:
     wxString m_textId;
     wxString m_hint;
     peru::PFrail<peru::IBase> m_owner;
+    std::vector<unsigned char> m_hitMask;
+    CDoubleRect m_hitMaskRect;
 };
 
 } // namespace graphics

@@ -504,3 +504,25 @@ TEST(WorkBitmap, SizesAndBackgrounds)
     const wxImage clear = CreateWorkBitmap(2, 2).ConvertToImage();
     EXPECT_EQ(clear.GetAlpha(1, 1), 0);
 }
+
+TEST(EffectGraphicsContext, MaskModePictures)
+{
+    wxImage alpha(4, 4);
+    alpha.SetRGB(wxRect(0, 0, 4, 4), 200, 0, 0);
+    alpha.SetAlpha();
+    std::fill(alpha.GetAlpha(), alpha.GetAlpha() + 16, 255);
+    alpha.SetAlpha(0, 0, 0);
+    wxImage opaque(4, 4);
+    opaque.SetRGB(wxRect(0, 0, 4, 4), 10, 20, 30);
+    const wxImage image = render(12, 6, [&](CEffectBitmapDC& dc) {
+        dc.SetMaskMode(true);
+        peru::P<TEffectGraphicsContext> gc = GetEffectGraphicsContext(&dc);
+        gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
+        gc->DrawBitmap(wxBitmap(alpha, 32), 0, 0, 4, 4);
+        gc->DrawBitmap(wxBitmap(opaque), 7, 1, 4, 4); // a white rectangle one pixel up and left
+    });
+    EXPECT_EQ(pixel(image, 2, 2), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(image.GetAlpha(0, 0), 0);
+    EXPECT_EQ(pixel(image, 6, 0), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(image.GetAlpha(11, 5), 0);
+}

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -49,6 +50,8 @@ public:
         ASSERT_TRUE(started);
         ASSERT_TRUE(wxTheApp->CallOnInit());
         wxSetAssertHandler(&failOnAssert);
+        // As the program does at start.
+        wxInitAllImageHandlers();
         // Warnings go to stderr rather than to a dialog.
         delete wxLog::SetActiveTarget(new wxLogStderr());
     }

@@ -1,0 +1,64 @@
+#pragma once
+// The resource store that keeps every item inline in the XML: pictures, rich texts and byte
+// blocks as unpadded Base64 in CDATA, shared objects once under their identity. Project files,
+// render descriptions and credits results use it.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics/document/resource_store.h"
+
+class wxImage;
+
+namespace graphics {
+
+// Unpadded: n bytes give (8n + 5) div 6 characters.
+std::string Base64Encode(const unsigned char* data, std::size_t size);
+// Lenient: characters outside the alphabet (padding "=", line breaks) are skipped.
+std::vector<unsigned char> Base64Decode(const std::string& text);
+
+// Pictures in document data larger than this are refused before they are decoded.
+constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 28;
+// Reads the picture's header; false when the data is not a picture of a size it may have.
+bool IsAcceptablePicture(const unsigned char* data, std::size_t size);
+// Decodes picture bytes of the given type after the header check (logged when refused).
+bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image);
+
+class CBase64Resources : public peru::CObject, public IResourceOutputStore, public IResourceInputStore
+{
+public:
+    static peru::P<CBase64Resources> Create();
+    // Pictures that exist as files are referenced by their file names instead of being embedded.
+    void SetUseFiles(bool on) { m_useFiles = on; }
+
+    void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) override;
+    void AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file) override;
+    void AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object) override;
+    void AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer) override;
+    void SetForcePng(bool) override {}
+    bool IsForcePng() const override { return false; }
+
+    wxRichTextBuffer* GetRichText(wxXmlNode* node, const wxString& name) override;
+    wxBitmap* GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file) override;
+    wxBitmap* GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file) override;
+    wxMemoryBuffer* GetMemory(wxXmlNode* node, const wxString& name) override;
+    wxString GetTypeName(wxXmlNode* node) override;
+    peru::P<IReusableResource> GetReusable(wxXmlNode* node, const wxString& typeName,
+                                           const peru::P<IReusableResource>& fresh) override;
+
+private:
+    CBase64Resources() = default;
+    wxXmlNode* writeItem(wxXmlNode* node, const wxString& name, const void* data, std::size_t size);
+    // The decoded bytes of the item; empty when there is none.
+    std::vector<unsigned char> readItem(wxXmlNode* node, const wxString& name);
+    wxBitmap* loadFile(const wxFileName& file);
+
+    bool m_useFiles = false;
+    std::map<std::int64_t, wxString> m_readTypes;
+    std::map<std::int64_t, wxXmlNode*> m_readNodes;
+    std::map<std::int64_t, peru::P<IReusableResource>> m_readObjects;
+    std::map<std::int64_t, wxString> m_writeTypes;
+};
+
+} // namespace graphics

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/richtext/richtextbuffer.h>
+
+#include "framework/core/error/error.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_element.h"
+#include "graphics/document/xml_helpers.h"
+
+using namespace graphics;
+
+namespace {
+
+class CSharedThing : public CGraphicElement
+{
+public:
+    static peru::P<CSharedThing> Create() { return peru::adoptPtr(new CSharedThing()); }
+    peru::P<CGraphicElement> Clone() const override { return Create(); }
+    int GetType() const override { return 9; }
+    void Load(wxXmlNode* node, IResourceInputStore* store) override
+    {
+        ++loads;
+        CGraphicElement::Load(node, store);
+    }
+    int loads = 0;
+};
+
+std::unique_ptr<wxXmlNode> newNode()
+{
+    return std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "element");
+}
+
+wxBitmap opaqueBitmap()
+{
+    wxImage image(4, 3);
+    image.SetRGB(wxRect(0, 0, 4, 3), 200, 100, 50);
+    return wxBitmap(image);
+}
+
+wxBitmap alphaBitmap()
+{
+    wxImage image(4, 3);
+    image.SetRGB(wxRect(0, 0, 4, 3), 10, 20, 30);
+    image.SetAlpha();
+    std::fill(image.GetAlpha(), image.GetAlpha() + 12, 77);
+    return wxBitmap(image, 32);
+}
+
+} // namespace
+
+TEST(Base64, LengthsAndRoundTrips)
+{
+    const unsigned char bytes[] = {0xFB, 0xFF, 0x00, 0x41, 0x80};
+    const struct
+    {
+        std::size_t size;
+        const char* text;
+    } cases[] = {{0, ""}, {1, "+w"}, {2, "+/8"}, {3, "+/8A"}, {5, "+/8AQYA"}};
+    for (const auto& c : cases) {
+        const std::string text = Base64Encode(bytes, c.size);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.size(), (8 * c.size + 5) / 6);
+        const std::vector<unsigned char> back = Base64Decode(text);
+        EXPECT_EQ(back, std::vector<unsigned char>(bytes, bytes + c.size));
+    }
+    // Other writers' padding and line breaks are skipped.
+    EXPECT_EQ(Base64Decode("+/8A\nQYA="), std::vector<unsigned char>(bytes, bytes + 5));
+    EXPECT_EQ(Base64Decode("QQ=="), std::vector<unsigned char>{'A'});
+}
+
+TEST(Base64Resources, MemoryBlocks)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    auto node = newNode();
+    wxMemoryBuffer block;
+    block.AppendData("abc\0d", 5);
+    store->AddMemory(node.get(), "data", &block);
+    wxMemoryBuffer empty;
+    store->AddMemory(node.get(), "nothing", &empty);
+    wxXmlNode* child = FindXmlChild(node.get(), "data");
+    ASSERT_TRUE(child && child->GetChildren());
+    EXPECT_EQ(child->GetChildren()->GetType(), wxXML_CDATA_SECTION_NODE);
+    EXPECT_EQ(child->GetChildren()->GetContent(), "YWJjAGQ");
+    std::unique_ptr<wxMemoryBuffer> back(store->GetMemory(node.get(), "DATA"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetDataLen(), 5u);
+    EXPECT_EQ(std::string(static_cast<const char*>(back->GetData()), 5), std::string("abc\0d", 5));
+    EXPECT_TRUE(FindXmlChild(node.get(), "nothing"));
+    EXPECT_EQ(store->GetMemory(node.get(), "nothing"), nullptr);
+    EXPECT_EQ(store->GetMemory(node.get(), "missing"), nullptr);
+}
+
+TEST(Base64Resources, PicturesChooseTheirFormat)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    auto node = newNode();
+    const wxBitmap opaque = opaqueBitmap();
+    const wxBitmap alpha = alphaBitmap();
+    store->AddBitmap(node.get(), "opaque", &opaque, nullptr);
+    store->AddBitmap(node.get(), "alpha", &alpha, nullptr);
+    EXPECT_EQ(FindXmlChild(node.get(), "opaque")->GetAttribute("extension"), "jpg");
+    EXPECT_EQ(FindXmlChild(node.get(), "alpha")->GetAttribute("extension"), "png");
+
+    wxFileName file("/somewhere/picture.png");
+    std::unique_ptr<wxBitmap> back(store->GetBitmap(node.get(), "alpha", &file));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(file.IsOk()); // the picture has no file
+    const wxImage image = back->ConvertToImage();
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetAlpha(1, 1), 77);
+    std::unique_ptr<wxBitmap> jpeg(store->GetBitmap(node.get(), "opaque", nullptr));
+    ASSERT_TRUE(jpeg);
+    EXPECT_NEAR(jpeg->ConvertToImage().GetRed(1, 1), 200, 8);
+
+    FindXmlChild(node.get(), "opaque")->DeleteAttribute("extension");
+    FindXmlChild(node.get(), "opaque")->AddAttribute("extension", "gif");
+    EXPECT_EQ(store->GetBitmap(node.get(), "opaque", nullptr), nullptr);
+}
+
+TEST(Base64Resources, UseFiles)
+{
+    const wxString path = wxFileName::CreateTempFileName("lumetta") + ".png";
+    ASSERT_TRUE(alphaBitmap().ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    store->SetUseFiles(true);
+    auto node = newNode();
+    const wxBitmap opaque = opaqueBitmap();
+    const wxFileName existing(path);
+    const wxFileName missing("/no/such/picture.png");
+    store->AddBitmap(node.get(), "referenced", &opaque, &existing);
+    store->AddBitmap(node.get(), "embedded", &opaque, &missing);
+    EXPECT_FALSE(FindXmlChild(node.get(), "referenced"));
+    ASSERT_TRUE(FindXmlChild(node.get(), "embedded"));
+
+    // The file wins over embedded data; an unreadable file falls back to it.
+    wxFileName fromFile(path);
+    std::unique_ptr<wxBitmap> read(store->GetBitmap(node.get(), "embedded", &fromFile));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->ConvertToImage().GetAlpha(0, 0), 77);
+    EXPECT_TRUE(fromFile.IsOk());
+    wxFileName gone("/no/such/picture.png");
+    std::unique_ptr<wxBitmap> fallback(store->GetBitmap(node.get(), "embedded", &gone));
+    ASSERT_TRUE(fallback);
+    EXPECT_NEAR(fallback->ConvertToImage().GetRed(0, 0), 200, 8);
+    wxRemoveFile(path);
+}
+
+TEST(Base64Resources, HugePicturesAreRefusedFromTheirHeader)
+{
+    // A PNG header claiming 20000 × 20000 pixels.
+    unsigned char png[33] = {0x89, 'P', 'N', 'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 13, 'I', 'H', 'D',
+                             'R',  0,   0,   0x4E, 0x20, 0,    0,    0x4E, 0x20, 8, 6, 0,  0,   0};
+    EXPECT_FALSE(IsAcceptablePicture(png, sizeof png));
+    png[18] = 0x00;
+    png[19] = 0x10; // 16 wide
+    EXPECT_TRUE(IsAcceptablePicture(png, sizeof png));
+    EXPECT_FALSE(IsAcceptablePicture(reinterpret_cast<const unsigned char*>("junk"), 4));
+
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    auto node = newNode();
+    png[18] = 0x4E;
+    png[19] = 0x20;
+    wxMemoryBuffer huge;
+    huge.AppendData(png, sizeof png);
+    store->AddMemory(node.get(), "picture", &huge);
+    FindXmlChild(node.get(), "picture")->AddAttribute("extension", "png");
+    wxLogNull quiet;
+    EXPECT_EQ(store->GetBitmap(node.get(), "picture", nullptr), nullptr);
+}
+
+TEST(Base64Resources, RichText)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    auto node = newNode();
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("Hello");
+    buffer.AddParagraph("World");
+    store->AddRichText(node.get(), "text", &buffer);
+    std::unique_ptr<wxRichTextBuffer> back(store->GetRichText(node.get(), "text"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetText(), buffer.GetText());
+    EXPECT_EQ(store->GetRichText(node.get(), "none"), nullptr);
+}
+
+TEST(Base64Resources, ReusableRegistry)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    peru::P<CSharedThing> thing = CSharedThing::Create();
+    thing->SetName("shared");
+    auto first = newNode();
+    auto second = newNode();
+    store->AddReusable(first.get(), "rectangle", thing.get());
+    store->AddReusable(second.get(), "Rectangle", thing.get());
+    EXPECT_EQ(first->GetAttribute("type"), "rectangle");
+    EXPECT_EQ(first->GetAttribute("name"), "shared");
+    EXPECT_TRUE(FindXmlChild(first.get(), "center"));
+    EXPECT_EQ(second->GetAttribute("unique"), first->GetAttribute("unique"));
+    EXPECT_FALSE(second->HasAttribute("name"));
+    EXPECT_EQ(second->GetChildren(), nullptr);
+    auto clash = newNode();
+    try {
+        store->AddReusable(clash.get(), "image", thing.get());
+        ADD_FAILURE();
+    } catch (const peru::CException& e) {
+        EXPECT_EQ(e.getText(), peru::String("Error adding unique resource. Type not equal"));
+    }
+
+    // An empty type name writes the object in full every time, without "type".
+    peru::P<CSharedThing> untyped = CSharedThing::Create();
+    untyped->SetName("u");
+    auto a = newNode();
+    auto b = newNode();
+    store->AddReusable(a.get(), "", untyped.get());
+    store->AddReusable(b.get(), "", untyped.get());
+    EXPECT_EQ(b->GetAttribute("name"), "u");
+    EXPECT_FALSE(b->HasAttribute("type"));
+
+    // Reading: the same unique twice gives one object; unique 0 or none loads every time.
+    peru::P<CBase64Resources> reader = CBase64Resources::Create();
+    peru::P<CSharedThing> fresh1 = CSharedThing::Create();
+    peru::P<CSharedThing> fresh2 = CSharedThing::Create();
+    peru::P<IReusableResource> r1 = reader->GetReusable(first.get(), "rectangle", fresh1);
+    peru::P<IReusableResource> r2 = reader->GetReusable(second.get(), "RECTANGLE", fresh2);
+    EXPECT_EQ(r1.get(), r2.get());
+    EXPECT_EQ(fresh1->loads, 1);
+    EXPECT_EQ(fresh2->loads, 0);
+    EXPECT_EQ(fresh1->GetName(), "shared");
+    try {
+        reader->GetReusable(second.get(), "image", CSharedThing::Create());
+        ADD_FAILURE();
+    } catch (const peru::CException& e) {
+        EXPECT_EQ(e.getText(), peru::String("Error get reuseable resource. Type different"));
+    }
+    auto zero = newNode();
+    zero->AddAttribute("unique", "0");
+    peru::P<CSharedThing> z = CSharedThing::Create();
+    EXPECT_EQ(reader->GetReusable(zero.get(), "rectangle", z).get(), static_cast<IReusableResource*>(z.get()));
+    EXPECT_EQ(reader->GetReusable(zero.get(), "rectangle", z).get(), static_cast<IReusableResource*>(z.get()));
+    EXPECT_EQ(z->loads, 2);
+    auto bad = newNode();
+    bad->AddAttribute("unique", "12x");
+    EXPECT_THROW(reader->GetReusable(bad.get(), "rectangle", CSharedThing::Create()), peru::CParseError);
+    EXPECT_EQ(reader->GetTypeName(first.get()), "rectangle");
+}
