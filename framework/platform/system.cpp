@@ -1,6 +1,7 @@
 #include "framework/platform/system.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <limits.h>
@@ -19,6 +20,7 @@
 #include "framework/core/text/istring.h"
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
+#include "framework/core/system/time_manager.h"
 #include "framework/platform/os_info.h"
 #include "framework/platform/system_error.h"
 
@@ -49,10 +51,6 @@ void tickSystem(void* context)
     static_cast<CSystem*>(context)->work();
 }
 
-bool onGuiThread()
-{
-    return ::gettid() == ::getpid();
-}
 
 std::string ownExecutablePath()
 {
@@ -93,14 +91,16 @@ String systemUriToText(IURI* uri)
 
 } // namespace
 
-CSystem::CSystem() : m_lineSeparator("\r\n")
+CSystem::CSystem() : m_lineSeparator("\r\n"), m_ownerThread(::gettid())
 {
     m_pathes = getPathes();
     createMutex(m_mutex);
+    createInto<CArray>(m_postedActions);
     createInto<CPartitionedBucket>(m_subSystems);
     const std::string exe = ownExecutablePath();
     if (!exe.empty())
         m_pathes->pathToURI(m_executableURI, String(exe));
+    applyTimerInterval();
     ensureWorkerTimer();
     setUriToTextHook(&systemUriToText);
 }
@@ -111,38 +111,239 @@ CSystem::~CSystem()
         setUriToTextHook(nullptr);
     if (m_timer)
         m_timer->stop();
-    CMutexLocker lock(m_mutex);
-    while (workerCount() > 0) {
-        P<IWorker> first = workerAt(0);
-        if (!first)
-            break;
-        removeWorker(first.get());
+    {
+        CMutexLocker lock(m_mutex);
+        while (workerCount() > 0) {
+            P<IWorker> first = workerAt(0);
+            if (!first)
+                break;
+            removeWorker(first.get());
+        }
     }
+    while (IdleCallback* entry = m_idleCallbacks) {
+        m_idleCallbacks = entry->next;
+        if (entry->holdsRef && entry->object)
+            entry->object->release();
+        delete entry;
+    }
+}
+
+bool CSystem::onOwnerThread() const noexcept
+{
+    return ::gettid() == m_ownerThread;
 }
 
 void CSystem::ensureWorkerTimer()
 {
-    if (m_timer || !m_workerTimerEnabled || !onGuiThread())
+    if (!onOwnerThread())
         return;
     SystemToolkit& toolkit = systemToolkit();
-    if (!toolkit.createTimer)
+    if (!m_toolkitAttached && toolkit.attachSystem)
+        m_toolkitAttached = toolkit.attachSystem(this);
+    if (m_timer || !toolkit.createTimer)
         return;
     toolkit.createTimer(m_timer, &tickSystem, this);
     if (!m_timer)
         return;
     applyTimerInterval();
-    m_timer->start();
+    if (m_workerTimerEnabled)
+        m_timer->start();
 }
 
 void CSystem::applyTimerInterval()
 {
+    const std::int32_t interval = timerIntervalForPeriod(CWorkerManager::getPeriod());
+    m_timerInterval = interval;
     if (m_timer)
-        m_timer->setInterval(timerIntervalForPeriod(CWorkerManager::getPeriod()));
+        m_timer->setInterval(interval);
 }
 
 void CSystem::work()
 {
-    CWorkerManager::work();
+    // Workers and posted actions belong to the GUI thread.
+    if (!onOwnerThread())
+        return;
+    P<ITimeManager>& time = getTimeManager();
+    CMutexLocker lock(m_mutex);
+    if (time)
+        setLastWorkTime(time->getCurrentTimeMillis());
+    for (std::int32_t i = workerCount() - 1; i >= 0; --i) {
+        if (i >= workerCount())
+            continue;
+        P<IWorker> worker = workerAt(i);
+        if (!worker)
+            continue;
+        m_mutex->unlock();
+        try {
+            worker->work();
+        } catch (...) {
+            m_mutex->lock();
+            throw;
+        }
+        m_mutex->lock();
+    }
+    m_mutex->unlock();
+    std::int32_t handled = 0;
+    try {
+        if (SystemToolkit& toolkit = systemToolkit(); toolkit.dispatchPending)
+            handled += toolkit.dispatchPending();
+    } catch (...) {
+        m_mutex->lock();
+        throw;
+    }
+    m_mutex->lock();
+    if (time)
+        setLastWorkTime(time->getCurrentTimeMillis());
+    while (!m_postedActions->isEmpty()) {
+        P<IBase> first(const_cast<IBase*>(m_postedActions->get(0)));
+        m_postedActions->removeAt(0);
+        P<IAction> action(interfaceCast<IAction>(first.get()));
+        if (!action)
+            continue;
+        m_mutex->unlock();
+        try {
+            action->run();
+        } catch (...) {
+            m_mutex->lock();
+            throw;
+        }
+        ++handled;
+        m_mutex->lock();
+    }
+    if (handled > 0)
+        runIdleCallbacks();
+}
+
+void CSystem::runIdleCallbacks()
+{
+    for (IdleCallback* entry = m_idleCallbacks; entry;) {
+        IdleCallback* next = entry->next;
+        if (entry->callback)
+            entry->callback(entry->context);
+        entry = next;
+    }
+}
+
+void CSystem::runIdleWork()
+{
+    CMutexLocker lock(m_mutex);
+    runIdleCallbacks();
+    for (std::int32_t i = 0; i < m_workLoopListeners.getCount(); ++i) {
+        PFrail<IWorkLoopListener> listener = m_workLoopListeners.get(i);
+        if (listener.get()) {
+            P<IWorkLoopListener> held(listener.get());
+            held->onIdle();
+        }
+    }
+}
+
+IdleCallback** CSystem::getIdleCallbacks()
+{
+    return &m_idleCallbacks;
+}
+
+void CSystem::runMessageLoop()
+{
+    if (!onOwnerThread())
+        return;
+    ensureWorkerTimer();
+    SystemToolkit& toolkit = systemToolkit();
+    if (toolkit.runLoop && m_toolkitAttached) {
+        if (!isQuitRequested())
+            toolkit.runLoop(this);
+        return;
+    }
+    // Without the toolkit the loop is the worker tick alone, woken early by a quit request.
+    while (!isQuitRequested()) {
+        work();
+        std::unique_lock<std::mutex> lock(m_wakeGuard);
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_timerInterval > 0 ? m_timerInterval.load() : 100),
+                        [this] { return m_quitRequested.load(); });
+    }
+}
+
+void CSystem::waitForMessage()
+{
+    SystemToolkit& toolkit = systemToolkit();
+    if (!onOwnerThread() || !toolkit.waitForEvent || !m_toolkitAttached)
+        return;
+    CMutexLocker lock(m_mutex);
+    toolkit.waitForEvent();
+}
+
+void CSystem::postAction(IAction* action)
+{
+    if (!action)
+        return;
+    {
+        CMutexLocker lock(m_mutex);
+        m_postedActions->add(action);
+    }
+    wakeUp();
+}
+
+void CSystem::wakeUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeGuard);
+    }
+    m_wake.notify_all();
+    if (SystemToolkit& toolkit = systemToolkit(); toolkit.wakeUp && m_toolkitAttached)
+        toolkit.wakeUp();
+}
+
+void CSystem::requestQuit()
+{
+    {
+        CMutexLocker lock(m_mutex);
+        std::lock_guard<std::mutex> wakeLock(m_wakeGuard);
+        m_quitRequested = true;
+    }
+    wakeUp();
+}
+
+bool CSystem::isQuitRequested()
+{
+    return m_quitRequested.load();
+}
+
+void CSystem::setQuitValue(std::int32_t value)
+{
+    CMutexLocker lock(m_mutex);
+    m_quitValue = value;
+}
+
+std::int32_t CSystem::getQuitValue()
+{
+    CMutexLocker lock(m_mutex);
+    return m_quitValue;
+}
+
+void CSystem::enableWorkerTimer(bool enable)
+{
+    m_workerTimerEnabled = enable;
+    ensureWorkerTimer();
+    if (!m_timer)
+        return;
+    if (enable)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void CSystem::addWorkLoopListener(IWorkLoopListener* listener)
+{
+    m_workLoopListeners.add(PFrail<IWorkLoopListener>(listener, false));
+}
+
+void CSystem::addOwnedWorkLoopListener(IWorkLoopListener* listener)
+{
+    m_workLoopListeners.add(PFrail<IWorkLoopListener>(listener, true));
+}
+
+bool CSystem::removeWorkLoopListener(IWorkLoopListener* listener)
+{
+    return m_workLoopListeners.remove(listener);
 }
 
 std::int64_t CSystem::getLastWorkTime()
@@ -173,27 +374,25 @@ void CSystem::addWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::addWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::addOwnedWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::addOwnedWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::removeWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::removeWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::workerChanged(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::workerChanged(worker);
+    // Adding and removing workers leaves the interval alone; a worker's change sets it.
     applyTimerInterval();
 }
 
