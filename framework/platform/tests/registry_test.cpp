@@ -26,7 +26,8 @@ using peru::String;
 using peru::win32::kHKeyCurrentUser;
 using peru::win32::newRegistryValueStore;
 
-constexpr const char* kKey = "Software\\Tarvolen\\Tests";
+// Each test has a key of its own: test processes run side by side on one registry file.
+std::string g_key;
 
 std::string fileText(const std::string& path)
 {
@@ -64,13 +65,17 @@ class RegistryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        store = newRegistryValueStore(kHKeyCurrentUser, kKey, peru::kValueStoreRead | peru::kValueStoreWrite);
+        g_key = std::string("Software\\Tarvolen\\Tests\\") +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        store = newRegistryValueStore(kHKeyCurrentUser, String(g_key), peru::kValueStoreRead | peru::kValueStoreWrite);
     }
     void TearDown() override
     {
-        P<peru::win32::CRegistryValueStore> root = newRegistryValueStore(kHKeyCurrentUser, "Software", 1);
-        if (root->hasSubStore("Tarvolen"))
-            root->deleteSubStore("Tarvolen");
+        P<peru::win32::CRegistryValueStore> tests =
+            newRegistryValueStore(kHKeyCurrentUser, "Software\\Tarvolen\\Tests", 1);
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (tests->hasSubStore(String(name)))
+            tests->deleteSubStore(String(name));
     }
     P<peru::win32::CRegistryValueStore> store;
 };
@@ -98,7 +103,7 @@ TEST_F(RegistryTest, ValueEncodings)
                           Case{"big", 11, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
                           Case{"raw", 3, std::string("\x00\x01\xFE\xFF", 4)},
                           Case{"wide", 1, std::string("\xE9\x00\x3D\xD8\x00\xDE\x00\x00", 8)}}) {
-        const auto value = stored(kKey, c.name);
+        const auto value = stored(g_key, c.name);
         EXPECT_EQ(value.type, c.type) << c.name;
         EXPECT_EQ(value.bytes, c.bytes) << c.name;
     }
@@ -118,7 +123,7 @@ TEST_F(RegistryTest, ValueEncodings)
     ASSERT_EQ(::stat(peru::win32::registryFilePath(kHKeyCurrentUser).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string text = fileText(peru::win32::registryFilePath(kHKeyCurrentUser));
-    EXPECT_NE(text.find("[Software\\Tarvolen\\Tests]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[" + g_key + "]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("text=sz:ab\n"), std::string::npos) << text;
     EXPECT_NE(text.find("flag=dword:00000001\n"), std::string::npos) << text;
     EXPECT_NE(text.find("ratio=binary:000000000000f83f\n"), std::string::npos) << text;
@@ -155,7 +160,7 @@ TEST_F(RegistryTest, TypeAndSizeRules)
 TEST_F(RegistryTest, KeysSubStoresAndDeletion)
 {
     P<peru::win32::CRegistryValueStore> deep =
-        newRegistryValueStore(kHKeyCurrentUser, String(std::string(kKey) + "\\a\\b\\c"), peru::kValueStoreWrite);
+        newRegistryValueStore(kHKeyCurrentUser, String(g_key + "\\a\\b\\c"), peru::kValueStoreWrite);
     EXPECT_TRUE(store->hasSubStore("a"));
     P<peru::IValueStore> a = store->openSubStore("a", peru::kValueStoreRead);
     ASSERT_TRUE(a);
@@ -183,7 +188,7 @@ TEST_F(RegistryTest, KeysSubStoresAndDeletion)
     EXPECT_FALSE(store->hasValue("gone"));
     store->deleteSubStore("a");
     EXPECT_FALSE(store->hasSubStore("a"));
-    EXPECT_FALSE(newRegistryValueStore(kHKeyCurrentUser, String(std::string(kKey) + "\\a\\b"), 1)->isOpen())
+    EXPECT_FALSE(newRegistryValueStore(kHKeyCurrentUser, String(g_key + "\\a\\b"), 1)->isOpen())
         << "with everything below it";
     EXPECT_THROW(store->deleteSubStore("a"), peru::CFileNotFoundError);
     EXPECT_EQ(made->getInt("x", 0), 1) << "the other sub-store is untouched";
@@ -229,9 +234,11 @@ TEST_F(RegistryTest, ParsingKeepsAwkwardNamesAndSkipsBrokenLines)
 TEST(RegistryWriter, DISABLED_WriteFifty)
 {
     const char* id = std::getenv("LUMETTA_REGISTRY_WRITER");
+    const char* key = std::getenv("LUMETTA_REGISTRY_KEY");
     ASSERT_NE(id, nullptr);
+    ASSERT_NE(key, nullptr);
     P<peru::win32::CRegistryValueStore> store =
-        newRegistryValueStore(kHKeyCurrentUser, kKey, peru::kValueStoreRead | peru::kValueStoreWrite);
+        newRegistryValueStore(kHKeyCurrentUser, String(std::string(key)), peru::kValueStoreRead | peru::kValueStoreWrite);
     for (int i = 0; i < 50; ++i)
         store->setInt(String(std::string(id) + "-" + std::to_string(i)), i);
 }
@@ -246,6 +253,7 @@ TEST_F(RegistryTest, TwoProcessesKeepEachOthersValues)
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
         env.push_back(std::string("LUMETTA_REGISTRY_WRITER=") + id);
+        env.push_back("LUMETTA_REGISTRY_KEY=" + g_key);
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());
