@@ -21,6 +21,7 @@
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/system/time_manager.h"
+#include "framework/platform/folders.h"
 #include "framework/platform/os_info.h"
 #include "framework/platform/system_error.h"
 
@@ -702,6 +703,115 @@ bool CSystem::isWindowsVistaOrLater()
 bool CSystem::isWindows7OrLater()
 {
     return isWindowsVersionAtLeast(6, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+P<IURI> CSystem::folderURI(std::string path)
+{
+    if (path.empty())
+        return nullptr;
+    if (path.back() != '/')
+        path += '/';
+    return pathToURI(String(path));
+}
+
+String CSystem::readShellFolder(const String& name, const String& defaultValue)
+{
+    // Answered from the desktop's folders, never stored.
+    const std::string wanted = name.isNull() ? std::string() : name.str();
+    if (wanted == "Local AppData")
+        return String(xdgDataHome());
+    if (wanted == "AppData")
+        return String(xdgConfigHome());
+    if (wanted == "Desktop")
+        return String(xdgUserDir("DESKTOP"));
+    if (wanted == "Personal")
+        return String(xdgUserDir("DOCUMENTS"));
+    return defaultValue;
+}
+
+P<IURI> CSystem::getSpecialFolder(std::int32_t folderId)
+{
+    switch (folderId) {
+    case 5:
+        return folderURI(xdgUserDir("DOCUMENTS"));
+    case 7:
+        return folderURI(xdgConfigHome() + "/autostart");
+    case 13:
+        return folderURI(xdgUserDir("MUSIC"));
+    case 14:
+        return folderURI(xdgUserDir("VIDEOS"));
+    case 16:
+        return folderURI(xdgUserDir("DESKTOP"));
+    case 28:
+        return folderURI(xdgDataHome());
+    case 39:
+        return folderURI(xdgUserDir("PICTURES"));
+    case 40:
+        return folderURI(homeFolder());
+    default:
+        // Common pictures and videos (54, 55) and the rest have no folder here.
+        return nullptr;
+    }
+}
+
+P<IURI> CSystem::getLocalAppDataFolder()
+{
+    if (P<IURI> folder = getSpecialFolder(28))
+        return folder;
+    String text = readShellFolder("Local AppData", String::null());
+    if (text.isNull())
+        text = readShellFolder("AppData", String::null());
+    return text.isEmpty() ? nullptr : folderURI(text.str());
+}
+
+P<IURI> CSystem::getDesktopFolder()
+{
+    if (P<IURI> folder = getSpecialFolder(16))
+        return folder;
+    const String text = readShellFolder("Desktop", String::null());
+    return text.isNull() ? nullptr : folderURI(text.str());
+}
+
+P<IURI> CSystem::getCurrentFolder()
+{
+    std::string buffer(4096, '\0');
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            throwErrno(errno, String::null(), nullptr);
+        buffer.resize(buffer.size() * 2);
+    }
+    return folderURI(buffer.c_str());
+}
+
+P<IURI> CSystem::getUserFolder(std::int32_t kind)
+{
+    static const std::int32_t kFolderIds[] = {5, 13, 14, 39, 5, 7, 54, 55, 40};
+    const auto index = static_cast<std::uint32_t>(kind);
+    if (index <= 8) {
+        if (P<IURI> folder = getSpecialFolder(kFolderIds[index]))
+            return folder;
+    }
+    if (kind != 0 && kind != 4) {
+        if (P<IURI> folder = getSpecialFolder(5))
+            return folder;
+    }
+    const String personal = readShellFolder("Personal", String::null());
+    if (!personal.isNull()) {
+        if (P<IURI> folder = folderURI(personal.str()))
+            return folder;
+    }
+    return nullptr;
+}
+
+P<IURI> CSystem::getWindowsFolder()
+{
+    return nullptr;
+}
+
+P<IURI> CSystem::getTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return folderURI(tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
 }
 
 } // namespace peru::win32

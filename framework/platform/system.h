@@ -33,6 +33,8 @@ struct IWin32System : virtual ISystem
     virtual bool isWindowsXPOrLater() = 0;
     virtual bool isWindowsVistaOrLater() = 0;
     virtual bool isWindows7OrLater() = 0;
+    // A shell folder id (CSIDL); null for one that has no folder here.
+    virtual P<IURI> getSpecialFolder(std::int32_t folderId) = 0;
 };
 
 // A timer on the GUI thread that the toolkit library provides.
@@ -138,6 +140,16 @@ public:
     bool isWindowsXPOrLater() override;
     bool isWindowsVistaOrLater() override;
     bool isWindows7OrLater() override;
+    P<IURI> getSpecialFolder(std::int32_t folderId) override;
+
+    P<IURI> getLocalAppDataFolder() override;
+    P<IURI> getDesktopFolder() override;
+    P<IURI> getCurrentFolder() override;
+    P<IURI> getUserFolder(std::int32_t kind) override;
+    P<IURI> getWindowsFolder() override;
+    P<IURI> getTempFolder() override;
+    // The current folder under the name other callers use.
+    P<IURI> getAbsolutePath() { return getCurrentFolder(); }
 
     IdleCallback** getIdleCallbacks() override;
     void runMessageLoop() override;
@@ -163,6 +175,10 @@ public:
     bool onOwnerThread() const noexcept;
 
 private:
+    // A folder path as a URI ending with "/"; null for an empty path.
+    P<IURI> folderURI(std::string path);
+    // The answer for a "Shell Folders" value, from the XDG folders; null for an unknown name.
+    String readShellFolder(const String& name, const String& defaultValue);
     void applyTimerInterval();
     void runIdleCallbacks();
     void wakeUp();

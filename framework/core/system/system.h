@@ -167,6 +167,17 @@ struct ISystem : virtual IWorkerManager
     virtual P<IArray> getDisplayDevices() = 0;
     virtual P<IFileTimes> createFileTimes(const IURI& file) = 0;
 
+    // Folders, as "file" URIs ending with "/"; null where there is none.
+    virtual P<IURI> getLocalAppDataFolder() = 0;
+    virtual P<IURI> getDesktopFolder() = 0;
+    // Raises when the current folder cannot be read.
+    virtual P<IURI> getCurrentFolder() = 0;
+    // 0 and 4 documents, 1 music, 2 videos, 3 pictures, 5 startup, 6 common pictures, 7 common
+    // videos, 8 the user's home; a kind without a folder falls back to the documents.
+    virtual P<IURI> getUserFolder(std::int32_t kind) = 0;
+    virtual P<IURI> getWindowsFolder() = 0;
+    virtual P<IURI> getTempFolder() = 0;
+
     // The GUI thread's loop. Workers and posted actions run on the thread that created the system.
     // The head of the idle-callback list.
     virtual IdleCallback** getIdleCallbacks() = 0;
