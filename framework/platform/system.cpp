@@ -272,6 +272,15 @@ void CSystem::waitForMessage()
     toolkit.waitForEvent();
 }
 
+bool CSystem::processPendingMessage()
+{
+    SystemToolkit& toolkit = systemToolkit();
+    if (!onOwnerThread() || !toolkit.dispatchOne || !m_toolkitAttached)
+        return false;
+    CMutexLocker lock(m_mutex);
+    return toolkit.dispatchOne();
+}
+
 void CSystem::postAction(IAction* action)
 {
     if (!action)

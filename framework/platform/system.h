@@ -78,6 +78,8 @@ struct SystemToolkit
     void (*waitForEvent)() = nullptr;
     // Dispatches the toolkit's waiting events; the number dispatched.
     std::int32_t (*dispatchPending)() = nullptr;
+    // Dispatches at most one waiting event; false when none was waiting.
+    bool (*dispatchOne)() = nullptr;
 };
 
 SystemToolkit& systemToolkit();
@@ -164,6 +166,8 @@ public:
     void addOwnedWorkLoopListener(IWorkLoopListener* listener) override;
     bool removeWorkLoopListener(IWorkLoopListener* listener) override;
 
+    // Handles at most one waiting event of the GUI thread; false when none was waiting.
+    bool processPendingMessage();
     // Joins the toolkit once its application exists: the worker timer, idle work and wake-ups.
     // On the GUI thread; does nothing elsewhere or when already done.
     void ensureWorkerTimer();

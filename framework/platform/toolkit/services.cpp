@@ -220,6 +220,19 @@ std::int32_t dispatchPending()
     return dispatched;
 }
 
+bool dispatchOne()
+{
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive(); active && active->Pending()) {
+        active->Dispatch();
+        return true;
+    }
+    if (wxTheApp && wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+        return true;
+    }
+    return false;
+}
+
 bool openWebAddress(const std::string& address)
 {
     return wxLaunchDefaultBrowser(wxString::FromUTF8(address.c_str()));
@@ -243,6 +256,7 @@ bool openLocalFile(const std::string& path)
     toolkit.runLoop = &runLoop;
     toolkit.waitForEvent = &waitForEvent;
     toolkit.dispatchPending = &dispatchPending;
+    toolkit.dispatchOne = &dispatchOne;
     return true;
 }();
 

@@ -251,6 +251,23 @@ TEST(SystemLoop, OnIdleRunsOnceEachTimeTheQueueRunsEmpty)
     EXPECT_EQ(log, (std::vector<std::string>{"idle", "message", "idle", "message", "idle"}));
 }
 
+TEST(SystemLoop, ProcessPendingMessageHandlesOneAtATime)
+{
+    peru::win32::CSystem& system = theSystem();
+    toolkit_test::runPending();
+    std::vector<std::string> log;
+    P<peru::win32::CMessageWindow> window(new peru::win32::CMessageWindow, peru::adopt);
+    P<CMessageLog> messages(new CMessageLog(log), peru::adopt);
+    window->addMessageListener(messages.get());
+    window->postMessage(1, 0, 0);
+    bool handled = false;
+    for (int round = 0; round < 1000 && log.empty(); ++round)
+        handled = system.processPendingMessage() || handled;
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(log.size(), 1u);
+    window->removeMessageListener(messages.get());
+}
+
 // Last: a quit request holds for the rest of the process.
 TEST(SystemLoop, QuitRequestedFromAnotherThreadEndsTheLoop)
 {
