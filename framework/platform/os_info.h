@@ -26,4 +26,19 @@ bool isWindowsVersionAtLeast(std::uint32_t ntMajor, std::uint32_t ntMinor, std::
                              std::uint32_t minor9x) noexcept;
 bool isWindowsNTVersion(std::uint32_t major, std::uint32_t minor) noexcept;
 
+// The same tests under the names some callers use.
+inline bool isNTPlatform() noexcept
+{
+    return isWindowsNT();
+}
+inline bool isVersionAtLeast(std::uint32_t ntMajor, std::uint32_t ntMinor, std::uint32_t major9x,
+                             std::uint32_t minor9x) noexcept
+{
+    return isWindowsVersionAtLeast(ntMajor, ntMinor, major9x, minor9x);
+}
+inline bool isNTMajorVersion(std::uint32_t major, std::uint32_t minor) noexcept
+{
+    return isWindowsNTVersion(major, minor);
+}
+
 } // namespace peru::win32

@@ -1,6 +1,7 @@
 #include "framework/platform/system.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <limits.h>
@@ -19,6 +20,8 @@
 #include "framework/core/text/istring.h"
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
+#include "framework/core/system/time_manager.h"
+#include "framework/platform/folders.h"
 #include "framework/platform/os_info.h"
 #include "framework/platform/system_error.h"
 
@@ -49,10 +52,6 @@ void tickSystem(void* context)
     static_cast<CSystem*>(context)->work();
 }
 
-bool onGuiThread()
-{
-    return ::gettid() == ::getpid();
-}
 
 std::string ownExecutablePath()
 {
@@ -93,14 +92,16 @@ String systemUriToText(IURI* uri)
 
 } // namespace
 
-CSystem::CSystem() : m_lineSeparator("\r\n")
+CSystem::CSystem() : m_lineSeparator("\r\n"), m_ownerThread(::gettid())
 {
     m_pathes = getPathes();
     createMutex(m_mutex);
+    createInto<CArray>(m_postedActions);
     createInto<CPartitionedBucket>(m_subSystems);
     const std::string exe = ownExecutablePath();
     if (!exe.empty())
         m_pathes->pathToURI(m_executableURI, String(exe));
+    applyTimerInterval();
     ensureWorkerTimer();
     setUriToTextHook(&systemUriToText);
 }
@@ -111,38 +112,248 @@ CSystem::~CSystem()
         setUriToTextHook(nullptr);
     if (m_timer)
         m_timer->stop();
-    CMutexLocker lock(m_mutex);
-    while (workerCount() > 0) {
-        P<IWorker> first = workerAt(0);
-        if (!first)
-            break;
-        removeWorker(first.get());
+    {
+        CMutexLocker lock(m_mutex);
+        while (workerCount() > 0) {
+            P<IWorker> first = workerAt(0);
+            if (!first)
+                break;
+            removeWorker(first.get());
+        }
     }
+    while (IdleCallback* entry = m_idleCallbacks) {
+        m_idleCallbacks = entry->next;
+        if (entry->holdsRef && entry->object)
+            entry->object->release();
+        delete entry;
+    }
+}
+
+bool CSystem::onOwnerThread() const noexcept
+{
+    return ::gettid() == m_ownerThread;
 }
 
 void CSystem::ensureWorkerTimer()
 {
-    if (m_timer || !m_workerTimerEnabled || !onGuiThread())
+    if (!onOwnerThread())
         return;
     SystemToolkit& toolkit = systemToolkit();
-    if (!toolkit.createTimer)
+    if (!m_toolkitAttached && toolkit.attachSystem)
+        m_toolkitAttached = toolkit.attachSystem(this);
+    if (m_timer || !toolkit.createTimer)
         return;
     toolkit.createTimer(m_timer, &tickSystem, this);
     if (!m_timer)
         return;
     applyTimerInterval();
-    m_timer->start();
+    if (m_workerTimerEnabled)
+        m_timer->start();
 }
 
 void CSystem::applyTimerInterval()
 {
+    const std::int32_t interval = timerIntervalForPeriod(CWorkerManager::getPeriod());
+    m_timerInterval = interval;
     if (m_timer)
-        m_timer->setInterval(timerIntervalForPeriod(CWorkerManager::getPeriod()));
+        m_timer->setInterval(interval);
 }
 
 void CSystem::work()
 {
-    CWorkerManager::work();
+    // Workers and posted actions belong to the GUI thread.
+    if (!onOwnerThread())
+        return;
+    P<ITimeManager>& time = getTimeManager();
+    CMutexLocker lock(m_mutex);
+    if (time)
+        setLastWorkTime(time->getCurrentTimeMillis());
+    for (std::int32_t i = workerCount() - 1; i >= 0; --i) {
+        if (i >= workerCount())
+            continue;
+        P<IWorker> worker = workerAt(i);
+        if (!worker)
+            continue;
+        m_mutex->unlock();
+        try {
+            worker->work();
+        } catch (...) {
+            m_mutex->lock();
+            throw;
+        }
+        m_mutex->lock();
+    }
+    m_mutex->unlock();
+    std::int32_t handled = 0;
+    try {
+        if (SystemToolkit& toolkit = systemToolkit(); toolkit.dispatchPending)
+            handled += toolkit.dispatchPending();
+    } catch (...) {
+        m_mutex->lock();
+        throw;
+    }
+    m_mutex->lock();
+    if (time)
+        setLastWorkTime(time->getCurrentTimeMillis());
+    while (!m_postedActions->isEmpty()) {
+        P<IBase> first(const_cast<IBase*>(m_postedActions->get(0)));
+        m_postedActions->removeAt(0);
+        P<IAction> action(interfaceCast<IAction>(first.get()));
+        if (!action)
+            continue;
+        m_mutex->unlock();
+        try {
+            action->run();
+        } catch (...) {
+            m_mutex->lock();
+            throw;
+        }
+        ++handled;
+        m_mutex->lock();
+    }
+    if (handled > 0)
+        runIdleCallbacks();
+}
+
+void CSystem::runIdleCallbacks()
+{
+    for (IdleCallback* entry = m_idleCallbacks; entry;) {
+        IdleCallback* next = entry->next;
+        if (entry->callback)
+            entry->callback(entry->context);
+        entry = next;
+    }
+}
+
+void CSystem::runIdleWork()
+{
+    CMutexLocker lock(m_mutex);
+    runIdleCallbacks();
+    for (std::int32_t i = 0; i < m_workLoopListeners.getCount(); ++i) {
+        PFrail<IWorkLoopListener> listener = m_workLoopListeners.get(i);
+        if (listener.get()) {
+            P<IWorkLoopListener> held(listener.get());
+            held->onIdle();
+        }
+    }
+}
+
+IdleCallback** CSystem::getIdleCallbacks()
+{
+    return &m_idleCallbacks;
+}
+
+void CSystem::runMessageLoop()
+{
+    if (!onOwnerThread())
+        return;
+    ensureWorkerTimer();
+    SystemToolkit& toolkit = systemToolkit();
+    if (toolkit.runLoop && m_toolkitAttached) {
+        if (!isQuitRequested())
+            toolkit.runLoop(this);
+        return;
+    }
+    // Without the toolkit the loop is the worker tick alone, woken early by a quit request.
+    while (!isQuitRequested()) {
+        work();
+        std::unique_lock<std::mutex> lock(m_wakeGuard);
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_timerInterval > 0 ? m_timerInterval.load() : 100),
+                        [this] { return m_quitRequested.load(); });
+    }
+}
+
+void CSystem::waitForMessage()
+{
+    SystemToolkit& toolkit = systemToolkit();
+    if (!onOwnerThread() || !toolkit.waitForEvent || !m_toolkitAttached)
+        return;
+    CMutexLocker lock(m_mutex);
+    toolkit.waitForEvent();
+}
+
+bool CSystem::processPendingMessage()
+{
+    SystemToolkit& toolkit = systemToolkit();
+    if (!onOwnerThread() || !toolkit.dispatchOne || !m_toolkitAttached)
+        return false;
+    CMutexLocker lock(m_mutex);
+    return toolkit.dispatchOne();
+}
+
+void CSystem::postAction(IAction* action)
+{
+    if (!action)
+        return;
+    {
+        CMutexLocker lock(m_mutex);
+        m_postedActions->add(action);
+    }
+    wakeUp();
+}
+
+void CSystem::wakeUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeGuard);
+    }
+    m_wake.notify_all();
+    if (SystemToolkit& toolkit = systemToolkit(); toolkit.wakeUp && m_toolkitAttached)
+        toolkit.wakeUp();
+}
+
+void CSystem::requestQuit()
+{
+    {
+        CMutexLocker lock(m_mutex);
+        std::lock_guard<std::mutex> wakeLock(m_wakeGuard);
+        m_quitRequested = true;
+    }
+    wakeUp();
+}
+
+bool CSystem::isQuitRequested()
+{
+    return m_quitRequested.load();
+}
+
+void CSystem::setQuitValue(std::int32_t value)
+{
+    CMutexLocker lock(m_mutex);
+    m_quitValue = value;
+}
+
+std::int32_t CSystem::getQuitValue()
+{
+    CMutexLocker lock(m_mutex);
+    return m_quitValue;
+}
+
+void CSystem::enableWorkerTimer(bool enable)
+{
+    m_workerTimerEnabled = enable;
+    ensureWorkerTimer();
+    if (!m_timer)
+        return;
+    if (enable)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void CSystem::addWorkLoopListener(IWorkLoopListener* listener)
+{
+    m_workLoopListeners.add(PFrail<IWorkLoopListener>(listener, false));
+}
+
+void CSystem::addOwnedWorkLoopListener(IWorkLoopListener* listener)
+{
+    m_workLoopListeners.add(PFrail<IWorkLoopListener>(listener, true));
+}
+
+bool CSystem::removeWorkLoopListener(IWorkLoopListener* listener)
+{
+    return m_workLoopListeners.remove(listener);
 }
 
 std::int64_t CSystem::getLastWorkTime()
@@ -173,27 +384,25 @@ void CSystem::addWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::addWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::addOwnedWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::addOwnedWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::removeWorker(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::removeWorker(worker);
-    applyTimerInterval();
 }
 
 void CSystem::workerChanged(IWorker* worker)
 {
     CMutexLocker lock(m_mutex);
     CWorkerManager::workerChanged(worker);
+    // Adding and removing workers leaves the interval alone; a worker's change sets it.
     applyTimerInterval();
 }
 
@@ -503,6 +712,115 @@ bool CSystem::isWindowsVistaOrLater()
 bool CSystem::isWindows7OrLater()
 {
     return isWindowsVersionAtLeast(6, 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+P<IURI> CSystem::folderURI(std::string path)
+{
+    if (path.empty())
+        return nullptr;
+    if (path.back() != '/')
+        path += '/';
+    return pathToURI(String(path));
+}
+
+String CSystem::readShellFolder(const String& name, const String& defaultValue)
+{
+    // Answered from the desktop's folders, never stored.
+    const std::string wanted = name.isNull() ? std::string() : name.str();
+    if (wanted == "Local AppData")
+        return String(xdgDataHome());
+    if (wanted == "AppData")
+        return String(xdgConfigHome());
+    if (wanted == "Desktop")
+        return String(xdgUserDir("DESKTOP"));
+    if (wanted == "Personal")
+        return String(xdgUserDir("DOCUMENTS"));
+    return defaultValue;
+}
+
+P<IURI> CSystem::getSpecialFolder(std::int32_t folderId)
+{
+    switch (folderId) {
+    case 5:
+        return folderURI(xdgUserDir("DOCUMENTS"));
+    case 7:
+        return folderURI(xdgConfigHome() + "/autostart");
+    case 13:
+        return folderURI(xdgUserDir("MUSIC"));
+    case 14:
+        return folderURI(xdgUserDir("VIDEOS"));
+    case 16:
+        return folderURI(xdgUserDir("DESKTOP"));
+    case 28:
+        return folderURI(xdgDataHome());
+    case 39:
+        return folderURI(xdgUserDir("PICTURES"));
+    case 40:
+        return folderURI(homeFolder());
+    default:
+        // Common pictures and videos (54, 55) and the rest have no folder here.
+        return nullptr;
+    }
+}
+
+P<IURI> CSystem::getLocalAppDataFolder()
+{
+    if (P<IURI> folder = getSpecialFolder(28))
+        return folder;
+    String text = readShellFolder("Local AppData", String::null());
+    if (text.isNull())
+        text = readShellFolder("AppData", String::null());
+    return text.isEmpty() ? nullptr : folderURI(text.str());
+}
+
+P<IURI> CSystem::getDesktopFolder()
+{
+    if (P<IURI> folder = getSpecialFolder(16))
+        return folder;
+    const String text = readShellFolder("Desktop", String::null());
+    return text.isNull() ? nullptr : folderURI(text.str());
+}
+
+P<IURI> CSystem::getCurrentFolder()
+{
+    std::string buffer(4096, '\0');
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            throwErrno(errno, String::null(), nullptr);
+        buffer.resize(buffer.size() * 2);
+    }
+    return folderURI(buffer.c_str());
+}
+
+P<IURI> CSystem::getUserFolder(std::int32_t kind)
+{
+    static const std::int32_t kFolderIds[] = {5, 13, 14, 39, 5, 7, 54, 55, 40};
+    const auto index = static_cast<std::uint32_t>(kind);
+    if (index <= 8) {
+        if (P<IURI> folder = getSpecialFolder(kFolderIds[index]))
+            return folder;
+    }
+    if (kind != 0 && kind != 4) {
+        if (P<IURI> folder = getSpecialFolder(5))
+            return folder;
+    }
+    const String personal = readShellFolder("Personal", String::null());
+    if (!personal.isNull()) {
+        if (P<IURI> folder = folderURI(personal.str()))
+            return folder;
+    }
+    return nullptr;
+}
+
+P<IURI> CSystem::getWindowsFolder()
+{
+    return nullptr;
+}
+
+P<IURI> CSystem::getTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return folderURI(tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp"));
 }
 
 } // namespace peru::win32

@@ -1,6 +1,9 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <sys/types.h>
 #include <vector>
 
 #include "framework/core/data/partitioned_bucket.h"
@@ -30,6 +33,8 @@ struct IWin32System : virtual ISystem
     virtual bool isWindowsXPOrLater() = 0;
     virtual bool isWindowsVistaOrLater() = 0;
     virtual bool isWindows7OrLater() = 0;
+    // A shell folder id (CSIDL); null for one that has no folder here.
+    virtual P<IURI> getSpecialFolder(std::int32_t folderId) = 0;
 };
 
 // A timer on the GUI thread that the toolkit library provides.
@@ -40,6 +45,11 @@ struct ISystemTimer : virtual IBase
     virtual void start() = 0;
     virtual void stop() = 0;
 };
+
+class CSystem;
+
+// The message the system posts to wake its loop (quit requests).
+inline constexpr std::uint32_t kWakeUpMessage = 0x54D;
 
 // The system object's toolkit-backed pieces. The toolkit library fills them at start-up; a
 // program without it (the encoding worker) leaves them empty: no timer, no displays, no touch,
@@ -57,6 +67,19 @@ struct SystemToolkit
     bool (*openWebAddress)(const std::string& address) = nullptr;
     // An existing file or folder with its application; true when it started.
     bool (*openLocalFile)(const std::string& path) = nullptr;
+    // On the GUI thread once the toolkit application exists: the system's idle work joins the
+    // toolkit's idle event and its wake-up window is made. False when that cannot be done yet.
+    bool (*attachSystem)(CSystem* system) = nullptr;
+    // From any thread: wakes the GUI thread's loop, which leaves runLoop when quit is requested.
+    void (*wakeUp)() = nullptr;
+    // A nested toolkit loop, left once the system's quit is requested.
+    void (*runLoop)(CSystem* system) = nullptr;
+    // Waits for one toolkit event and dispatches it.
+    void (*waitForEvent)() = nullptr;
+    // Dispatches the toolkit's waiting events; the number dispatched.
+    std::int32_t (*dispatchPending)() = nullptr;
+    // Dispatches at most one waiting event; false when none was waiting.
+    bool (*dispatchOne)() = nullptr;
 };
 
 SystemToolkit& systemToolkit();
@@ -119,12 +142,50 @@ public:
     bool isWindowsXPOrLater() override;
     bool isWindowsVistaOrLater() override;
     bool isWindows7OrLater() override;
+    P<IURI> getSpecialFolder(std::int32_t folderId) override;
 
-    // Creates the worker timer once the toolkit can make one; on the GUI thread.
+    P<IURI> getLocalAppDataFolder() override;
+    P<IURI> getDesktopFolder() override;
+    P<IURI> getCurrentFolder() override;
+    P<IURI> getUserFolder(std::int32_t kind) override;
+    P<IURI> getWindowsFolder() override;
+    P<IURI> getTempFolder() override;
+    // The current folder under the name other callers use.
+    P<IURI> getAbsolutePath() { return getCurrentFolder(); }
+
+    IdleCallback** getIdleCallbacks() override;
+    void runMessageLoop() override;
+    void waitForMessage() override;
+    void postAction(IAction* action) override;
+    void requestQuit() override;
+    bool isQuitRequested() override;
+    void setQuitValue(std::int32_t value) override;
+    std::int32_t getQuitValue() override;
+    void enableWorkerTimer(bool enable) override;
+    void addWorkLoopListener(IWorkLoopListener* listener) override;
+    void addOwnedWorkLoopListener(IWorkLoopListener* listener) override;
+    bool removeWorkLoopListener(IWorkLoopListener* listener) override;
+
+    // Handles at most one waiting event of the GUI thread; false when none was waiting.
+    bool processPendingMessage();
+    // Joins the toolkit once its application exists: the worker timer, idle work and wake-ups.
+    // On the GUI thread; does nothing elsewhere or when already done.
     void ensureWorkerTimer();
+    // The idle callbacks, then every work-loop listener (the toolkit's idle event).
+    void runIdleWork();
+    // The interval last given to the worker timer, milliseconds.
+    std::int32_t getTimerInterval() const noexcept { return m_timerInterval.load(); }
+    // Whether the calling thread is the one that created the system (the GUI thread).
+    bool onOwnerThread() const noexcept;
 
 private:
+    // A folder path as a URI ending with "/"; null for an empty path.
+    P<IURI> folderURI(std::string path);
+    // The answer for a "Shell Folders" value, from the XDG folders; null for an unknown name.
+    String readShellFolder(const String& name, const String& defaultValue);
     void applyTimerInterval();
+    void runIdleCallbacks();
+    void wakeUp();
     std::uint32_t cachedDllVersion(std::atomic<std::int64_t>& cache, const char* name);
 
     P<IPathes> m_pathes;
@@ -137,6 +198,17 @@ private:
     std::atomic<std::int64_t> m_shell32Version{-1};
     std::atomic<std::int64_t> m_shlwapiVersion{-1};
     std::atomic<std::int64_t> m_comctl32Version{-1};
+    pid_t m_ownerThread;
+    bool m_toolkitAttached = false;
+    std::atomic<bool> m_quitRequested{false};
+    std::int32_t m_quitValue = 0;
+    P<IArray> m_postedActions;
+    IdleCallback* m_idleCallbacks = nullptr;
+    TFrailArray<IWorkLoopListener> m_workLoopListeners;
+    std::atomic<std::int32_t> m_timerInterval{0};
+    // Wakes the loop that runs without the toolkit.
+    std::mutex m_wakeGuard;
+    std::condition_variable m_wake;
 };
 
 // The system's one line for a refused or failed request (standard error until the log exists).

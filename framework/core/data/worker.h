@@ -57,6 +57,7 @@ protected:
     virtual void recomputePeriod();
     std::int32_t workerCount() const noexcept { return m_workers.getCount(); }
     P<IWorker> workerAt(std::int32_t index) const { return P<IWorker>(m_workers.get(index).get()); }
+    void setLastWorkTime(std::int64_t millis) noexcept { m_lastWorkTime = millis; }
 
 private:
     void add(IWorker* worker, bool owned);

@@ -114,6 +114,29 @@ struct IProcessInformation : virtual IBase
     virtual String getExeName() = 0;
 };
 
+// Work handed to the GUI thread (postAction).
+struct IAction : virtual IBase
+{
+    virtual void run() = 0;
+};
+
+// Told each time the GUI thread's queue runs empty.
+struct IWorkLoopListener : virtual IBase
+{
+    virtual void onIdle() = 0;
+};
+
+// One entry of the idle-callback list (getIdleCallbacks): its owner links and unlinks it.
+struct IdleCallback
+{
+    IBase* object = nullptr;
+    // The entry keeps a reference to object; the system releases it when it frees the list.
+    bool holdsRef = false;
+    void (*callback)(void* context) = nullptr;
+    void* context = nullptr;
+    IdleCallback* next = nullptr;
+};
+
 struct ISystem : virtual IWorkerManager
 {
     virtual std::uint32_t getProcessId() = 0;
@@ -143,6 +166,36 @@ struct ISystem : virtual IWorkerManager
     // Of IDisplayInformation.
     virtual P<IArray> getDisplayDevices() = 0;
     virtual P<IFileTimes> createFileTimes(const IURI& file) = 0;
+
+    // Folders, as "file" URIs ending with "/"; null where there is none.
+    virtual P<IURI> getLocalAppDataFolder() = 0;
+    virtual P<IURI> getDesktopFolder() = 0;
+    // Raises when the current folder cannot be read.
+    virtual P<IURI> getCurrentFolder() = 0;
+    // 0 and 4 documents, 1 music, 2 videos, 3 pictures, 5 startup, 6 common pictures, 7 common
+    // videos, 8 the user's home; a kind without a folder falls back to the documents.
+    virtual P<IURI> getUserFolder(std::int32_t kind) = 0;
+    virtual P<IURI> getWindowsFolder() = 0;
+    virtual P<IURI> getTempFolder() = 0;
+
+    // The GUI thread's loop. Workers and posted actions run on the thread that created the system.
+    // The head of the idle-callback list.
+    virtual IdleCallback** getIdleCallbacks() = 0;
+    // Runs the GUI thread's loop until quit is requested.
+    virtual void runMessageLoop() = 0;
+    // Waits for one event of the GUI thread and dispatches it.
+    virtual void waitForMessage() = 0;
+    // From any thread; runs on the GUI thread at the next tick, after those posted before it.
+    virtual void postAction(IAction* action) = 0;
+    virtual void requestQuit() = 0;
+    virtual bool isQuitRequested() = 0;
+    virtual void setQuitValue(std::int32_t value) = 0;
+    virtual std::int32_t getQuitValue() = 0;
+    virtual void enableWorkerTimer(bool enable) = 0;
+    // Kept without a reference; on the GUI thread.
+    virtual void addWorkLoopListener(IWorkLoopListener* listener) = 0;
+    virtual void addOwnedWorkLoopListener(IWorkLoopListener* listener) = 0;
+    virtual bool removeWorkLoopListener(IWorkLoopListener* listener) = 0;
 };
 
 // The system's conversions (getSystem()). Other schemes give their own text when

@@ -1,10 +1,13 @@
 // The toolkit-backed pieces of the system object, registered with the platform layer during
 // static initialisation of every program that links this library.
 #include <dlfcn.h>
+#include <mutex>
+#include <vector>
 #include <gio/gio.h>
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 #include <wx/vidmode.h>
@@ -107,6 +110,129 @@ std::string getDefaultApplication(const std::string& path)
     return result;
 }
 
+// The system's side of the toolkit loop: its wake-up window, its idle work and the nested loops
+// it runs. Touched on the GUI thread only, except the window pointer, which wakeUp reads.
+class CSystemLoop : public CObject, public virtual CMessageWindow::IMessageListener
+{
+public:
+    explicit CSystemLoop(CSystem* system) : m_system(system)
+    {
+        createInto<CMessageWindow>(m_window);
+        m_window->addMessageListener(this);
+        wxTheApp->Bind(wxEVT_IDLE, &CSystemLoop::onIdleEvent, this);
+    }
+    ~CSystemLoop() override
+    {
+        if (wxTheApp)
+            wxTheApp->Unbind(wxEVT_IDLE, &CSystemLoop::onIdleEvent, this);
+        m_window->removeMessageListener(this);
+    }
+
+    void onMessage(std::uint32_t message, std::uintptr_t, std::intptr_t) override
+    {
+        if (message == kWakeUpMessage && m_system->isQuitRequested()) {
+            for (wxEventLoopBase* loop : m_loops)
+                loop->ScheduleExit();
+        }
+    }
+
+    void onIdleEvent(wxIdleEvent& event)
+    {
+        event.Skip();
+        m_system->runIdleWork();
+    }
+
+    void run()
+    {
+        wxGUIEventLoop loop;
+        m_loops.push_back(&loop);
+        if (!m_system->isQuitRequested())
+            loop.Run();
+        m_loops.pop_back();
+    }
+
+    void wake() { m_window->postMessage(kWakeUpMessage, 0, 0); }
+
+private:
+    CSystem* m_system;
+    P<CMessageWindow> m_window;
+    std::vector<wxEventLoopBase*> m_loops;
+};
+
+std::mutex g_loopGuard;
+CSystemLoop* g_loop = nullptr;
+
+bool attachSystem(CSystem* system)
+{
+    if (!wxTheApp || !wxThread::IsMain())
+        return false;
+    std::lock_guard<std::mutex> lock(g_loopGuard);
+    if (!g_loop) {
+        // Lives as long as the process; the system object is a process-wide singleton too.
+        g_loop = new CSystemLoop(system);
+    }
+    return true;
+}
+
+void wakeUp()
+{
+    wxWakeUpIdle();
+    std::lock_guard<std::mutex> lock(g_loopGuard);
+    if (g_loop)
+        g_loop->wake();
+}
+
+void runLoop(CSystem*)
+{
+    CSystemLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_loopGuard);
+        loop = g_loop;
+    }
+    if (loop)
+        loop->run();
+}
+
+void waitForEvent()
+{
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) {
+        active->Dispatch();
+        return;
+    }
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    loop.Dispatch();
+}
+
+std::int32_t dispatchPending()
+{
+    std::int32_t dispatched = 0;
+    if (wxTheApp && wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+        ++dispatched;
+    }
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) {
+        while (active->Pending() && dispatched < 1000) {
+            active->Dispatch();
+            ++dispatched;
+        }
+    }
+    return dispatched;
+}
+
+bool dispatchOne()
+{
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive(); active && active->Pending()) {
+        active->Dispatch();
+        return true;
+    }
+    if (wxTheApp && wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+        return true;
+    }
+    return false;
+}
+
 bool openWebAddress(const std::string& address)
 {
     return wxLaunchDefaultBrowser(wxString::FromUTF8(address.c_str()));
@@ -125,6 +251,12 @@ bool openLocalFile(const std::string& path)
     toolkit.getDefaultApplication = &getDefaultApplication;
     toolkit.openWebAddress = &openWebAddress;
     toolkit.openLocalFile = &openLocalFile;
+    toolkit.attachSystem = &attachSystem;
+    toolkit.wakeUp = &wakeUp;
+    toolkit.runLoop = &runLoop;
+    toolkit.waitForEvent = &waitForEvent;
+    toolkit.dispatchPending = &dispatchPending;
+    toolkit.dispatchOne = &dispatchOne;
     return true;
 }();
 

@@ -1,6 +1,9 @@
 #include "toolkit_test_app.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <dlfcn.h>
+#include <thread>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -8,6 +11,23 @@
 namespace toolkit_test {
 
 namespace {
+
+// The virtual X server resets itself whenever its last client leaves and refuses connections
+// meanwhile; with several test processes coming and going, one may arrive during a reset. Wait
+// for the server, and hold one connection of our own so it cannot reset under us.
+bool holdDisplayConnection()
+{
+    using OpenDisplay = void* (*)(const char*);
+    auto open = reinterpret_cast<OpenDisplay>(::dlsym(RTLD_DEFAULT, "XOpenDisplay"));
+    if (!open)
+        return true;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (open(nullptr))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
 
 class CToolkitEnvironment : public testing::Environment
 {
@@ -17,15 +37,22 @@ public:
         static int argc = 1;
         static char name[] = "framework_platform_toolkit_tests";
         static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(holdDisplayConnection()) << "no display";
         wxApp::SetInstance(new wxApp);
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
+        m_started = wxEntryStart(argc, argv);
+        ASSERT_TRUE(m_started) << "the toolkit could not start";
         ASSERT_TRUE(wxTheApp->CallOnInit());
     }
     void TearDown() override
     {
+        if (!m_started)
+            return;
         wxTheApp->OnExit();
         wxEntryCleanup();
     }
+
+private:
+    bool m_started = false;
 };
 
 [[maybe_unused]] testing::Environment* const g_environment =

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "framework/core/data/enum.h"
+#include "framework/core/data/memory_block.h"
+#include "framework/core/error/error.h"
+#include "framework/core/error/uri_error.h"
+#include "framework/core/text/istring.h"
+#include "framework/platform/registry.h"
+
+extern char** environ;
+
+namespace {
+
+using peru::P;
+using peru::String;
+using peru::win32::kHKeyCurrentUser;
+using peru::win32::newRegistryValueStore;
+
+// Each test has a key of its own: test processes run side by side on one registry file.
+std::string g_key;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The stored bytes of a value, as the file gives them back.
+peru::win32::RegistryValue stored(const std::string& key, const std::string& name)
+{
+    const auto data = peru::win32::parseRegistry(fileText(peru::win32::registryFilePath(kHKeyCurrentUser)));
+    for (const auto& k : data)
+        if (k.path == key)
+            for (const auto& v : k.values)
+                if (v.name == name)
+                    return v;
+    return {};
+}
+
+std::vector<std::string> names(const P<peru::IEnum>& all)
+{
+    std::vector<std::string> out;
+    while (all->hasNext()) {
+        P<peru::IBase> next;
+        all->next(next);
+        out.push_back(String(P<peru::IString>(dynamic_cast<peru::IString*>(next.get()))).str());
+    }
+    return out;
+}
+
+class RegistryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_key = std::string("Software\\Tarvolen\\Tests\\") +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        store = newRegistryValueStore(kHKeyCurrentUser, String(g_key), peru::kValueStoreRead | peru::kValueStoreWrite);
+    }
+    void TearDown() override
+    {
+        P<peru::win32::CRegistryValueStore> tests =
+            newRegistryValueStore(kHKeyCurrentUser, "Software\\Tarvolen\\Tests", 1);
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (tests->hasSubStore(String(name)))
+            tests->deleteSubStore(String(name));
+    }
+    P<peru::win32::CRegistryValueStore> store;
+};
+
+TEST_F(RegistryTest, ValueEncodings)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t type;
+        std::string bytes;
+    };
+    store->setBool("flag", true);
+    store->setDouble("ratio", 1.5);
+    store->setString("text", "ab");
+    store->setInt("count", -2);
+    store->setInt64("big", 0x0102030405060708LL);
+    const unsigned char raw[] = {0, 1, 0xFE, 0xFF};
+    store->setBinary("raw", raw, sizeof raw);
+    store->setString("wide", u"\u00e9\U0001F600");
+    for (const Case& c : {Case{"flag", 4, std::string("\x01\0\0\0", 4)},
+                          Case{"ratio", 3, std::string("\0\0\0\0\0\0\xF8\x3F", 8)},
+                          Case{"text", 1, std::string("a\0b\0\0\0", 6)},
+                          Case{"count", 4, std::string("\xFE\xFF\xFF\xFF", 4)},
+                          Case{"big", 11, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
+                          Case{"raw", 3, std::string("\x00\x01\xFE\xFF", 4)},
+                          Case{"wide", 1, std::string("\xE9\x00\x3D\xD8\x00\xDE\x00\x00", 8)}}) {
+        const auto value = stored(g_key, c.name);
+        EXPECT_EQ(value.type, c.type) << c.name;
+        EXPECT_EQ(value.bytes, c.bytes) << c.name;
+    }
+    EXPECT_EQ(store->getInt("flag", 0), 1);
+    EXPECT_TRUE(store->getBool("flag", false));
+    EXPECT_EQ(store->getDouble("ratio", 0), 1.5);
+    EXPECT_EQ(store->getString("text", "").str(), "ab");
+    EXPECT_EQ(store->getString("wide", "").str(), "\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(store->getInt("count", 0), -2);
+    EXPECT_EQ(store->getInt64("big", 0), 0x0102030405060708LL);
+    P<peru::IMemoryBlock> block = store->getMemoryBlock("raw", nullptr);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(std::string(static_cast<const char*>(block->getData()), 4), std::string("\x00\x01\xFE\xFF", 4));
+
+    // The file is text, private to the user.
+    struct stat info{};
+    ASSERT_EQ(::stat(peru::win32::registryFilePath(kHKeyCurrentUser).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string text = fileText(peru::win32::registryFilePath(kHKeyCurrentUser));
+    EXPECT_NE(text.find("[" + g_key + "]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("text=sz:ab\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("flag=dword:00000001\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ratio=binary:000000000000f83f\n"), std::string::npos) << text;
+}
+
+TEST_F(RegistryTest, TypeAndSizeRules)
+{
+    bool found = true;
+    const unsigned char two[] = {1, 2};
+    store->setBinary("short", two, 2);
+    EXPECT_EQ(store->getInt("short", 7, &found), 7);
+    EXPECT_FALSE(found) << "wrong type and size";
+    store->setString("long", "sixteen chars!!!");
+    EXPECT_THROW(store->getInt("long", 7, &found), peru::CError) << "longer than a DWORD";
+    store->setValue("empty", peru::win32::kRegSz, "", 0);
+    EXPECT_EQ(store->getString("empty", "default", &found).str(), "default");
+    EXPECT_FALSE(found);
+    store->setInt("number", 5);
+    EXPECT_EQ(store->getString("number", "default", &found).str(), "default") << "not a text";
+    EXPECT_FALSE(found);
+    EXPECT_EQ(store->getInt64("number", 9, &found), 9) << "a DWORD is no QWORD";
+    EXPECT_FALSE(found);
+    EXPECT_EQ(store->getDouble("missing", 2.5, &found), 2.5);
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(store->getMemoryBlock("number", nullptr, &found).isNull());
+    EXPECT_FALSE(found);
+    store->setInt("number", 6);
+    EXPECT_EQ(store->getInt("NUMBER", 0, &found), 6) << "names ignore case; the value was replaced";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(names(store->getValueNames()),
+              (std::vector<std::string>{"short", "long", "empty", "number"}));
+}
+
+TEST_F(RegistryTest, KeysSubStoresAndDeletion)
+{
+    P<peru::win32::CRegistryValueStore> deep =
+        newRegistryValueStore(kHKeyCurrentUser, String(g_key + "\\a\\b\\c"), peru::kValueStoreWrite);
+    EXPECT_TRUE(store->hasSubStore("a"));
+    P<peru::IValueStore> a = store->openSubStore("a", peru::kValueStoreRead);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->hasSubStore("b"));
+    EXPECT_TRUE(a->openSubStore("B", peru::kValueStoreRead)->hasSubStore("c")) << "every level was made";
+    EXPECT_TRUE(store->openSubStore("none", peru::kValueStoreRead).isNull());
+    P<peru::IValueStore> made = store->openSubStore("made", peru::kValueStoreWrite);
+    ASSERT_TRUE(made);
+    made->setInt("x", 1);
+    EXPECT_EQ(names(store->getSubStoreNames()), (std::vector<std::string>{"a", "made"}));
+
+    // A missing key opens as an empty store: reads give defaults, writes are refused.
+    P<peru::win32::CRegistryValueStore> missing =
+        newRegistryValueStore(kHKeyCurrentUser, "Software\\Nobody\\Here", peru::kValueStoreRead);
+    EXPECT_FALSE(missing->isOpen());
+    EXPECT_FALSE(missing->hasValue("x"));
+    EXPECT_TRUE(names(missing->getValueNames()).empty());
+    EXPECT_EQ(missing->getInt("x", 3), 3);
+    EXPECT_THROW(missing->setInt("x", 1), peru::CError);
+    EXPECT_THROW(missing->deleteValue("x"), peru::CFileNotFoundError);
+
+    EXPECT_THROW(store->deleteValue("never"), peru::CFileNotFoundError);
+    store->setInt("gone", 1);
+    store->deleteValue("gone");
+    EXPECT_FALSE(store->hasValue("gone"));
+    store->deleteSubStore("a");
+    EXPECT_FALSE(store->hasSubStore("a"));
+    EXPECT_FALSE(newRegistryValueStore(kHKeyCurrentUser, String(g_key + "\\a\\b"), 1)->isOpen())
+        << "with everything below it";
+    EXPECT_THROW(store->deleteSubStore("a"), peru::CFileNotFoundError);
+    EXPECT_EQ(made->getInt("x", 0), 1) << "the other sub-store is untouched";
+}
+
+TEST_F(RegistryTest, ReadOnlyAndEmptyRoots)
+{
+    const std::string machine = std::string(std::getenv("TMPDIR")) + "/machine-registry";
+    std::ofstream(machine) << "[Software\\Tarvolen]\ndefaultLangID=dword:00000407\nname=sz:100%25 ok\n";
+    peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, machine);
+    P<peru::win32::CRegistryValueStore> hklm =
+        newRegistryValueStore(peru::win32::kHKeyLocalMachine, "Software\\Tarvolen", peru::kValueStoreRead);
+    EXPECT_EQ(hklm->getInt("defaultLangID", 0), 0x407);
+    EXPECT_EQ(hklm->getString("name", "").str(), "100% ok");
+    EXPECT_THROW(hklm->setInt("defaultLangID", 9), peru::CError);
+    EXPECT_THROW(newRegistryValueStore(peru::win32::kHKeyLocalMachine, "Software\\X", peru::kValueStoreWrite),
+                 peru::CError);
+    EXPECT_EQ(hklm->getInt("defaultLangID", 0), 0x407);
+    peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, "");
+
+    P<peru::win32::CRegistryValueStore> classes =
+        newRegistryValueStore(peru::win32::kHKeyClassesRoot, ".jpg", peru::kValueStoreRead);
+    EXPECT_FALSE(classes->isOpen());
+    EXPECT_TRUE(names(classes->getSubStoreNames()).empty());
+}
+
+TEST_F(RegistryTest, ParsingKeepsAwkwardNamesAndSkipsBrokenLines)
+{
+    store->setString("a=b [c] #d", "line one\nline two 100%");
+    store->setString("", "default value");
+    EXPECT_EQ(store->getString("a=b [c] #d", "").str(), "line one\nline two 100%");
+    EXPECT_EQ(store->getString("", "").str(), "default value");
+    const auto data = peru::win32::parseRegistry("[K]\nok=dword:2\nbad=dword:xyz\nodd=binary:abc\nnoequals\n"
+                                                 "other=hex(7):6100\n");
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_EQ(data[0].values.size(), 2u);
+    EXPECT_EQ(data[0].values[0].bytes, std::string("\x02\0\0\0", 4));
+    EXPECT_EQ(data[0].values[1].type, 7u);
+    EXPECT_EQ(peru::win32::formatRegistry(data), "[K]\nok=dword:00000002\nother=hex(7):6100\n\n");
+}
+
+// Run by TwoProcessesKeepEachOthersValues in child processes.
+TEST(RegistryWriter, DISABLED_WriteFifty)
+{
+    const char* id = std::getenv("LUMETTA_REGISTRY_WRITER");
+    const char* key = std::getenv("LUMETTA_REGISTRY_KEY");
+    ASSERT_NE(id, nullptr);
+    ASSERT_NE(key, nullptr);
+    P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, String(std::string(key)), peru::kValueStoreRead | peru::kValueStoreWrite);
+    for (int i = 0; i < 50; ++i)
+        store->setInt(String(std::string(id) + "-" + std::to_string(i)), i);
+}
+
+TEST_F(RegistryTest, TwoProcessesKeepEachOthersValues)
+{
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::vector<pid_t> children;
+    for (const char* id : {"first", "second"}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        env.push_back(std::string("LUMETTA_REGISTRY_WRITER=") + id);
+        env.push_back("LUMETTA_REGISTRY_KEY=" + g_key);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=RegistryWriter.DISABLED_WriteFifty";
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        char* argv[] = {exe, filter.data(), disabled.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, exe, nullptr, nullptr, argv, envp.data()), 0);
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (const char* id : {"first", "second"})
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(store->getInt(String(std::string(id) + "-" + std::to_string(i)), -1), i) << id << i;
+}
+
+} // namespace
