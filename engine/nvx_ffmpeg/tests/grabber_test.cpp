@@ -227,6 +227,7 @@ protected:
         clip.startTime = 1.4;
         clip.audio = true;
         testgen::writeClip(path("sound.mp4"), clip);
+        testgen::writeFullRangeColourClip(path("colours.mp4"), kColours, 3, 128, 96);
         static constexpr int kLevels[] = {255, 16, 128};
         testgen::writeFullRangeGreyClip(path("fullrange.avi"), kLevels, 3, 128, 96);
     }
@@ -237,6 +238,7 @@ protected:
     }
     static std::string path(const std::string& name) { return *s_folder + "/" + name; }
     static std::string* s_folder;
+    static constexpr uint32_t kColours[] = {0xC83C1E, 0x1EA0DC, 0xF0F0F0};
 };
 std::string* GrabberDecoder::s_folder = nullptr;
 
@@ -366,6 +368,21 @@ TEST_F(GrabberDecoder, DecoderTablesAsTheContractSays)
             EXPECT_EQ(channels, 2);
         }
         nvx_release(g);
+    }
+}
+
+// Converter A takes the source's own matrix and range: a full-range BT.709 clip keeps its colours.
+TEST_F(GrabberDecoder, FullRangeBt709ColoursSurviveTheChain)
+{
+    Grabber grabber(path("colours.mp4"));
+    const std::vector<Shot> frames = grabber.getFrames(0.0, 0.08);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const uint8_t* p = frames[i].pixels.data() + (25 * 90 + 45) * 4;
+        const int rgb[3] = {static_cast<int>(kColours[i] & 0xFF), static_cast<int>((kColours[i] >> 8) & 0xFF),
+                            static_cast<int>(kColours[i] >> 16)}; // B, G, R
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], rgb[c], 2) << "frame " << i << " channel " << c;
     }
 }
 
