@@ -196,12 +196,16 @@ INSTANTIATE_TEST_SUITE_P(All, Formats, ::testing::Combine(::testing::ValuesIn(kF
 
 // The moving fixture in two passes: the second pass spends the target within 10 % and never more than the
 // maximum in any second.
-TEST(FormatsRate, SecondPassHoldsTheTargetOnAMovingPicture)
+class FormatsRate : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P(FormatsRate, SecondPassHoldsTheTargetOnAMovingPicture)
 {
     probe::Engine engine;
-    const Format& f = kFormats[2];
+    const Format f = GetParam();
     EncodeRun r;
-    r.folder = kestrel::media::testgen::makeTempFolder("rate");
+    r.folder = kestrel::media::testgen::makeTempFolder(std::string("rate-") + f.name);
     r.width = 720;
     r.height = 576;
     r.seconds = 9.0;
@@ -215,5 +219,13 @@ TEST(FormatsRate, SecondPassHoldsTheTargetOnAMovingPicture)
     EXPECT_LE(peak, static_cast<double>(r.maxRate)) << "mean " << mean;
     EXPECT_NEAR(mean, static_cast<double>(r.bitrate), 0.10 * r.bitrate) << "peak " << peak;
 }
+
+INSTANTIATE_TEST_SUITE_P(All, FormatsRate, ::testing::ValuesIn(kFormats), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (c == '.')
+            c = '_';
+    return name;
+});
 
 } // namespace
