@@ -27,7 +27,7 @@ cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_
     zvk_wmf_host_tests kestrelplugin_host_tests
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo)' || status=1
+    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats)' || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"

@@ -116,16 +116,12 @@ int orientationForQuarterTurns(int clockwiseQuarterTurns)
     }
 }
 
-CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* pool)
+void orientPlane(const uint8_t* src, ptrdiff_t srcStride, int w, int h, int bytesPerPixel, uint8_t* dst,
+                 ptrdiff_t dstStride, int exifOrientation)
 {
-    const int w = src.width();
-    const int h = src.height();
     const bool swap = exifOrientation >= 5 && exifOrientation <= 8;
     const int dw = swap ? h : w;
     const int dh = swap ? w : h;
-    CBgraFrame dst = pool ? pool->acquire(dw, dh) : CBgraFrame::allocate(dw, dh);
-    dst.time = src.time;
-    dst.pixelAspect = swap ? 1.0 / src.pixelAspect : src.pixelAspect;
     // Source pixel of destination (x, y): sx = ax + bx * x + cx * y, sy = ay + by * x + cy * y.
     int ax = 0, bx = 1, cx = 0, ay = 0, by = 0, cy = 1;
     switch (exifOrientation) {
@@ -153,13 +149,27 @@ CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* p
     default:
         break;
     }
-    const ptrdiff_t stepX = static_cast<ptrdiff_t>(bx) * 4 + static_cast<ptrdiff_t>(by) * src.stride();
+    const ptrdiff_t stepX = static_cast<ptrdiff_t>(bx) * bytesPerPixel + static_cast<ptrdiff_t>(by) * srcStride;
     for (int y = 0; y < dh; ++y) {
-        const uint8_t* s = src.row(ay + cy * y) + static_cast<ptrdiff_t>(ax + cx * y) * 4;
-        uint8_t* d = dst.row(y);
+        const uint8_t* s =
+            src + static_cast<ptrdiff_t>(ay + cy * y) * srcStride + static_cast<ptrdiff_t>(ax + cx * y) * bytesPerPixel;
+        uint8_t* d = dst + static_cast<ptrdiff_t>(y) * dstStride;
         for (int x = 0; x < dw; ++x, s += stepX)
-            std::memcpy(d + x * 4, s, 4);
+            std::memcpy(d + x * bytesPerPixel, s, static_cast<size_t>(bytesPerPixel));
     }
+}
+
+CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* pool)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const bool swap = exifOrientation >= 5 && exifOrientation <= 8;
+    const int dw = swap ? h : w;
+    const int dh = swap ? w : h;
+    CBgraFrame dst = pool ? pool->acquire(dw, dh) : CBgraFrame::allocate(dw, dh);
+    dst.time = src.time;
+    dst.pixelAspect = swap ? 1.0 / src.pixelAspect : src.pixelAspect;
+    orientPlane(src.data(), src.stride(), w, h, 4, dst.data(), dst.stride(), exifOrientation);
     return dst;
 }
 

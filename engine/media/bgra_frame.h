@@ -74,6 +74,10 @@ private:
 
 // EXIF orientation codes 1..8 (1: as stored; 6: turn 90 degrees clockwise to display; 3: 180; 8: 270).
 int orientationForQuarterTurns(int clockwiseQuarterTurns);
+// One plane of w x h pixels of bytesPerPixel as displayed for an EXIF orientation (the destination is h x w
+// for orientations 5 to 8).
+void orientPlane(const uint8_t* src, ptrdiff_t srcStride, int w, int h, int bytesPerPixel, uint8_t* dst,
+                 ptrdiff_t dstStride, int exifOrientation);
 // The displayed picture of `src` for an EXIF orientation; a new frame from `pool` (or allocated).
 CBgraFrame orientFrame(const CBgraFrame& src, int exifOrientation, CFramePool* pool = nullptr);
 

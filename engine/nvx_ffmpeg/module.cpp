@@ -1,4 +1,4 @@
-// Entry point of the zvk_ffmpeg05 module: converters, the encoder and the multiplexer.
+// Entry point of the zvk_ffmpeg05 module: converters, the encoder, the multiplexer and the grabber's decoder.
 #include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
 
@@ -23,6 +23,7 @@ extern "C" int32_t nvx_moduleInit(NVXContext ctx) noexcept
         {"ffmpeg05.audioconvert", zvk::createAudioConverter},
         {"ffmpeg05.encoder", zvk::createEncoder},
         {"ffmpeg05.muxxer", zvk::createMuxer},
+        {"zvk.avdecoder", zvk::createAvDecoder},
     };
     for (const auto& p : kPlugins) {
         NVXPlugin plugin = nvx_newPlugin(ctx, p.name);

@@ -12,6 +12,7 @@ NVXId createImageResizer(NVXPlugin, NVXGraph, const char* nodeName, int32_t flag
 NVXId createAudioConverter(NVXPlugin, NVXGraph, const char* nodeName, int32_t flags, void* user) noexcept;
 NVXId createEncoder(NVXPlugin, NVXGraph, const char* nodeName, int32_t flags, void* user) noexcept;
 NVXId createMuxer(NVXPlugin, NVXGraph, const char* nodeName, int32_t flags, void* user) noexcept;
+NVXId createAvDecoder(NVXPlugin, NVXGraph, const char* nodeName, int32_t flags, void* user) noexcept;
 
 // A node with one data input and one data output that turns each table into at most one table.
 struct FilterNode

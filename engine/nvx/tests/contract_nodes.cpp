@@ -1,5 +1,6 @@
 #include "engine/nvx/tests/contract_nodes.h"
 
+#include <cstring>
 #include <new>
 
 namespace contract {
@@ -227,6 +228,13 @@ void DumpSink::handle(NVXTable t)
     nvx_tableGetFract(t, "framerate", &whole, &f.rateNum, &f.rateDen);
     f.rateNum += whole * f.rateDen;
     f.firstByte = size ? data[0] : 0;
+    nvx_tableGetDouble(t, "pixelaspectratio", &f.pixelAspect);
+    if (f.width > 0 && f.height > 0 && f.lineDelta >= f.width * 4 &&
+        static_cast<size_t>(f.lineDelta * (f.height - 1) + f.width * 4) <= size) {
+        f.pixels.resize(static_cast<size_t>(f.width * f.height * 4));
+        for (int64_t y = 0; y < f.height; ++y)
+            std::memcpy(f.pixels.data() + y * f.width * 4, data + y * f.lineDelta, static_cast<size_t>(f.width * 4));
+    }
     frames.push_back(f);
 }
 

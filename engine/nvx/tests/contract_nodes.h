@@ -72,6 +72,8 @@ public:
         int64_t rateNum = 0, rateDen = 0;
         uint8_t firstByte = 0;
         int64_t seq = -1; // the test source's frame number
+        double pixelAspect = 1.0;
+        std::vector<uint8_t> pixels; // rows of width x 4 bytes copied from "data" as the sink does (offset ignored)
     };
 
     DumpSink(NVXContext ctx, int width, int height);

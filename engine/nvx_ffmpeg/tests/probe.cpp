@@ -66,6 +66,11 @@ File probeFile(const std::string& path)
         Stream& s = *targets[k];
         s.present = true;
         s.codec = avcodec_get_name(st->codecpar->codec_id);
+        for (int shift = 0; shift < 32 && st->codecpar->codec_tag; shift += 8) {
+            const char c = static_cast<char>((st->codecpar->codec_tag >> shift) & 0xFF);
+            if (c >= 32 && c < 127)
+                s.tag += c;
+        }
         s.width = st->codecpar->width;
         s.height = st->codecpar->height;
         s.fps = av_q2d(st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate);

@@ -18,6 +18,7 @@ struct Stream
 {
     bool present = false;
     std::string codec;
+    std::string tag; // the container's FourCC, when printable
     int width = 0, height = 0;
     double fps = 0.0;
     int sampleRate = 0, channels = 0;

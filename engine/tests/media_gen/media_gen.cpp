@@ -495,6 +495,49 @@ void writeFullRangeGreyClip(const std::string& path, const int* levels, int coun
     checkAv(av_write_trailer(out.format.get()), "cannot finish the file");
 }
 
+void writeFullRangeColourClip(const std::string& path, const uint32_t* rgb, int count, int width, int height)
+{
+    Output out;
+    out.format = createOutput(path, "mp4");
+    out.video = openEncoder(out.format.get(), "libx264", &out.videoStream, [&](AVCodecContext* c) {
+        c->width = width;
+        c->height = height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->color_range = AVCOL_RANGE_JPEG;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->time_base = AVRational{1, 25};
+        c->framerate = AVRational{25, 1};
+        c->max_b_frames = 0;
+        av_opt_set(c->priv_data, "qp", "0", 0); // lossless: the levels survive exactly
+    });
+    openFile(out, path, nullptr);
+    AvFramePtr picture = allocFrame();
+    for (int n = 0; n < count; ++n) {
+        const double r = (rgb[n] >> 16) & 0xFF, g = (rgb[n] >> 8) & 0xFF, b = rgb[n] & 0xFF;
+        const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const int levels[3] = {static_cast<int>(std::lround(luma)),
+                               static_cast<int>(std::lround(128 + (b - luma) / 1.8556)),
+                               static_cast<int>(std::lround(128 + (r - luma) / 1.5748))};
+        av_frame_unref(picture.get());
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        picture->color_range = AVCOL_RANGE_JPEG;
+        picture->colorspace = AVCOL_SPC_BT709;
+        checkAv(av_frame_get_buffer(picture.get(), 0), "out of memory");
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < (plane ? (height + 1) / 2 : height); ++y)
+                std::memset(picture->data[plane] + y * picture->linesize[plane], std::clamp(levels[plane], 0, 255),
+                            plane ? (width + 1) / 2 : width);
+        picture->pts = n;
+        encode(out, out.video.get(), out.videoStream, picture.get());
+    }
+    encode(out, out.video.get(), out.videoStream, nullptr);
+    checkAv(av_write_trailer(out.format.get()), "cannot finish the file");
+}
+
 std::string makeTempFolder(const std::string& name)
 {
     const char* base = std::getenv("TMPDIR");

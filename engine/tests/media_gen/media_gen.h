@@ -79,6 +79,11 @@ void writeClip(const std::string& path, const ClipSpec& spec);
 // range handling shows in every pixel.
 void writeFullRangeGreyClip(const std::string& path, const int* levels, int count, int width = 64, int height = 64);
 
+// H.264 in MP4, full-range BT.709 and lossless: frame n is flat in the colour rgb[n] (0xRRGGBB), so a
+// converter's matrix and range handling shows in every pixel.
+void writeFullRangeColourClip(const std::string& path, const uint32_t* rgb, int count, int width = 64,
+                              int height = 64);
+
 // A fresh temporary folder for one test (removed by the caller if wanted); ends without '/'.
 std::string makeTempFolder(const std::string& name);
 
