@@ -1,14 +1,26 @@
-// engine_bench: encode-only figures of the engine's graphs fed by the test source module (no renderer yet).
-//   engine_bench [--format wmv|mux.mpeg2] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]
-// Reports wall time, CPU time, peak RSS, frames per second and each node's work time (from the status table).
+// engine_bench: figures of the engine's graphs.
+//   engine_bench --make-fixture DIR          the benchmark's pictures, music, DIR/show.xml and the peer's filters
+//   engine_bench --infile SHOW.xml [--format wmv|mux.mpeg2] [--twopass] [--size WxH] [--out FILE]
+//   engine_bench --infile SHOW.xml --sink null|yuv [--size WxH]   render only / render and convert
+//   engine_bench [--format ...] [--seconds N] [--highentropy]   encode only, fed by the test source module
+// Reports wall time, CPU time, peak RSS, frames per second, the driving thread's busy share and each node's work
+// time (from the status table).
+#include "bench/engine/fixture.h"
+#include "engine/include/kestrel_abi.h"
 #include "engine/include/nvx.h"
 
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +28,9 @@ namespace {
 
 struct Options
 {
+    std::string infile; // empty: the test source module
+    std::string showText;
+    std::string sink;    // null or yuv: no encoder
     std::string format = "wmv";
     bool twoPass = false;
     bool highEntropy = false;
@@ -53,8 +68,152 @@ void command(NVXGraph g, const char* cmd, NVXTable t, const char* name, NVXId no
     link(g, node, portName, id, name);
 }
 
-NVXId animation(NVXGraph g, const Options& o)
+std::string exeFolder()
 {
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./engine_bench");
+    return path.substr(0, path.rfind('/'));
+}
+
+// The engine as the program loads it, and the node objects the builders hold until the graph is done.
+void* engine()
+{
+    static void* handle = [] {
+        void* h = dlopen((exeFolder() + "/kestrelplugin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            std::exit(2);
+        }
+        return h;
+    }();
+    return handle;
+}
+std::vector<KestrelINVXSourceNode*> g_nodes;
+
+std::string engineError()
+{
+    auto getLastError = reinterpret_cast<decltype(&Kestrel_getLastError)>(dlsym(engine(), "Kestrel_getLastError"));
+    KestrelIError* e = getLastError ? getLastError() : nullptr;
+    const std::string text = e ? e->getString() : "unknown error";
+    if (e)
+        e->release();
+    return text;
+}
+
+NVXId kestrelAnimation(NVXGraph g, const Options& o, NVXId* port)
+{
+    static const std::string animations = "file://" + exeFolder() + "/animations/";
+    static const std::string filters = "file://" + exeFolder() + "/filter/";
+    auto create =
+        reinterpret_cast<decltype(&Kestrel_getAnimationNVXNode)>(dlsym(engine(), "Kestrel_getAnimationNVXNode"));
+    KestrelNodeRequest request{0, g, nullptr};
+    KestrelVideoNodeSettings s{};
+    s.width = o.width;
+    s.height = o.height;
+    s.renderDescription = o.showText.c_str();
+    s.baseUri = "file:///C:/";
+    s.frameRateNum = 25;
+    s.frameRateDen = 1;
+    s.filterBaseUri = filters.c_str();
+    s.animationBaseUri = animations.c_str();
+    s.themeBaseUri = "";
+    KestrelINVXSourceNode* node = create ? create(&request, &s) : nullptr;
+    if (!node) {
+        std::fprintf(stderr, "kestrel cant create an animation node: %s\n", engineError().c_str());
+        std::exit(2);
+    }
+    g_nodes.push_back(node);
+    *port = node->outputPortId();
+    return node->nodeId();
+}
+
+NVXId kestrelAudio(NVXGraph g, const Options& o, int rate, NVXId* port)
+{
+    auto create = reinterpret_cast<decltype(&Kestrel_getAudioNVXNode)>(dlsym(engine(), "Kestrel_getAudioNVXNode"));
+    KestrelNodeRequest request{0, g, nullptr};
+    KestrelAudioNodeSettings s{};
+    s.sampleRate = rate;
+    s.bitrate = 128;
+    s.renderDescription = o.showText.c_str();
+    s.baseUri = "file:///C:/";
+    KestrelINVXSourceNode* node = create ? create(&request, &s) : nullptr;
+    if (!node) {
+        std::fprintf(stderr, "kestrel cant create an audio node: %s\n", engineError().c_str());
+        std::exit(2);
+    }
+    g_nodes.push_back(node);
+    *port = node->outputPortId();
+    return node->nodeId();
+}
+
+// Connects a source's output (the engine's node or the test module's) to a port of another node.
+void linkSource(NVXGraph g, NVXId source, NVXId sourcePort, NVXId b, const char* pb)
+{
+    const NVXId out = sourcePort ? sourcePort : nvx_graphFindNodePort(g, source, "kestrel.animation.out")
+                                                    ? nvx_graphFindNodePort(g, source, "kestrel.animation.out")
+                                                    : nvx_graphFindNodePort(g, source, "kestrel.audio.out");
+    if (!nvx_graphCreateConnection(g, out, nvx_graphFindNodePort(g, b, pb))) {
+        std::fprintf(stderr, "cannot connect the source to %s\n", pb);
+        std::exit(2);
+    }
+}
+
+// A sink that takes every table: the render-only figures.
+struct NullSink
+{
+    NVXList in = nullptr;
+    int64_t frames = 0;
+    static int32_t connect(NVXGraph, NVXId, NVXId, NVXList queue, void* user) noexcept
+    {
+        static_cast<NullSink*>(user)->in = queue;
+        return 1;
+    }
+    static int32_t work(NVXGraph g, NVXId node, void* user) noexcept
+    {
+        auto* self = static_cast<NullSink*>(user);
+        while (NVXTable t = self->in ? static_cast<NVXTable>(nvx_listPopFront(self->in)) : nullptr) {
+            int64_t eos = 0;
+            if (nvx_tableGetInt(t, "endofstream", &eos) && eos)
+                nvx_nodeSetFinishedForNow(g, node, 1);
+            else
+                ++self->frames;
+            nvx_release(t);
+        }
+        return 1;
+    }
+};
+NullSink g_sink;
+
+void buildRenderOnly(NVXGraph g, const Options& o)
+{
+    NVXId port = 0;
+    const NVXId a = kestrelAnimation(g, o, &port);
+    const NVXId sink = nvx_graphNewNode(g, "sink", &g_sink, NullSink::work, nullptr);
+    NVXList formats = nullptr;
+    if (o.sink == "yuv") {
+        formats = nvx_newList(nvx_objectGetContext(g), -1);
+        NVXTable f = nvx_newTable(nvx_objectGetContext(g));
+        nvx_tableSetString(f, "format", "yuv420p");
+        nvx_listPushBack(formats, f);
+        nvx_release(f);
+    }
+    nvx_nodeAddPort(g, sink, "sink.in", NVX_PORT_IN, NVX_PORT_DATA, formats, 1, 1, NullSink::connect);
+    nvx_release(formats);
+    if (o.sink == "yuv") {
+        const NVXId conv = make(g, "ffmpeg05.imageconverter");
+        link(g, sink, "sink.in", conv, "ffmpeg05.imageconvert.out");
+        linkSource(g, a, port, conv, "ffmpeg05.imageconvert.in");
+    } else {
+        linkSource(g, a, port, sink, "sink.in");
+    }
+}
+
+NVXId animation(NVXGraph g, const Options& o, NVXId* port)
+{
+    *port = 0;
+    if (!o.infile.empty())
+        return kestrelAnimation(g, o, port);
     const NVXId id = make(g, "test.animation");
     NVXTable s = nvx_newTable(nvx_objectGetContext(g));
     nvx_tableSetString(s, "command", "settings");
@@ -68,8 +227,11 @@ NVXId animation(NVXGraph g, const Options& o)
     return id;
 }
 
-NVXId audioSource(NVXGraph g, const Options& o, int rate)
+NVXId audioSource(NVXGraph g, const Options& o, int rate, NVXId* port)
 {
+    *port = 0;
+    if (!o.infile.empty())
+        return kestrelAudio(g, o, rate, port);
     const NVXId id = make(g, "test.audio");
     NVXTable s = nvx_newTable(nvx_objectGetContext(g));
     nvx_tableSetString(s, "command", "settings");
@@ -94,17 +256,19 @@ void buildWmv(NVXGraph g, const Options& o)
     command(g, "read", p, "command::properties", enc, "wmf.encoder.command.in");
     nvx_release(p);
     for (int pass = 0; pass < (o.twoPass ? 2 : 1); ++pass) {
-        const NVXId a = animation(g, o), c1 = make(g, "ffmpeg05.imageconverter"), f = make(g, "framerateconvert"),
-                    c2 = make(g, "ffmpeg05.imageconverter");
+        NVXId port = 0;
+        const NVXId a = animation(g, o, &port), c1 = make(g, "ffmpeg05.imageconverter"),
+                    f = make(g, "framerateconvert"), c2 = make(g, "ffmpeg05.imageconverter");
         link(g, enc, pass ? "wmf.encoder.video.in.secondpass" : "wmf.encoder.video.in", c2,
              "ffmpeg05.imageconvert.out");
         link(g, f, "framerateconvert.out", c2, "ffmpeg05.imageconvert.in");
         link(g, c1, "ffmpeg05.imageconvert.out", f, "framerateconvert.in");
-        link(g, a, "kestrel.animation.out", c1, "ffmpeg05.imageconvert.in");
+        linkSource(g, a, port, c1, "ffmpeg05.imageconvert.in");
     }
-    const NVXId au = audioSource(g, o, 44100), ac = make(g, "ffmpeg05.audioconvert");
+    NVXId aport = 0;
+    const NVXId au = audioSource(g, o, 44100, &aport), ac = make(g, "ffmpeg05.audioconvert");
     link(g, enc, "wmf.encoder.audio.in", ac, "ffmpeg05.audioconvert.out");
-    link(g, ac, "ffmpeg05.audioconvert.in", au, "kestrel.audio.out");
+    linkSource(g, au, aport, ac, "ffmpeg05.audioconvert.in");
 }
 
 void buildMpeg2(NVXGraph g, const Options& o)
@@ -136,12 +300,14 @@ void buildMpeg2(NVXGraph g, const Options& o)
     nvx_release(w);
     nvx_release(v);
     const NVXId venc = make(g, "ffmpeg05.encoder"), frc = make(g, "framerateconvert"),
-                rs = make(g, "ffmpeg05.imageresizer"), cv = make(g, "ffmpeg05.imageconverter"), a = animation(g, o);
+                rs = make(g, "ffmpeg05.imageresizer"), cv = make(g, "ffmpeg05.imageconverter");
+    NVXId port = 0;
+    const NVXId a = animation(g, o, &port);
     link(g, mux, "ffmpeg05.muxxer.video.0.in", venc, "ffmpeg05.encoder.out");
     link(g, venc, "ffmpeg05.encoder.in", frc, "framerateconvert.out");
     link(g, frc, "framerateconvert.in", rs, "ffmpeg05.imageresize.out");
     link(g, rs, "ffmpeg05.imageresize.in", cv, "ffmpeg05.imageconvert.out");
-    link(g, cv, "ffmpeg05.imageconvert.in", a, "kestrel.animation.out");
+    linkSource(g, a, port, cv, "ffmpeg05.imageconvert.in");
     NVXTable as = nvx_newTable(ctx);
     nvx_tableSetString(as, "mediatype", "audio");
     nvx_tableSetString(as, "format", "mp2.audio");
@@ -153,11 +319,27 @@ void buildMpeg2(NVXGraph g, const Options& o)
     command(g, "write", w, "command:write", mux, "ffmpeg05.muxxer.audio.0.commandin");
     nvx_release(w);
     nvx_release(as);
+    NVXId aport = 0;
     const NVXId aenc = make(g, "ffmpeg05.encoder"), ac = make(g, "ffmpeg05.audioconvert"),
-                au = audioSource(g, o, 48000);
+                au = audioSource(g, o, 48000, &aport);
     link(g, mux, "ffmpeg05.muxxer.audio.0.in", aenc, "ffmpeg05.encoder.out");
     link(g, aenc, "ffmpeg05.encoder.in", ac, "ffmpeg05.audioconvert.out");
-    link(g, ac, "ffmpeg05.audioconvert.in", au, "kestrel.audio.out");
+    linkSource(g, au, aport, ac, "ffmpeg05.audioconvert.in");
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The show's length: the video list's duration (the benchmark's shows set it).
+double showSeconds(const std::string& text)
+{
+    const size_t list = text.find("<videotracklist");
+    const size_t at = list == std::string::npos ? list : text.find("duration=\"", list);
+    return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 10);
 }
 
 double cpuSeconds()
@@ -175,7 +357,18 @@ int main(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--format" && i + 1 < argc)
+        if (a == "--make-fixture" && i + 1 < argc) {
+            std::string error;
+            if (!bench::makeFixture(argv[++i], error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            return 0;
+        } else if (a == "--infile" && i + 1 < argc)
+            o.infile = argv[++i];
+        else if (a == "--sink" && i + 1 < argc)
+            o.sink = argv[++i];
+        else if (a == "--format" && i + 1 < argc)
             o.format = argv[++i];
         else if (a == "--twopass")
             o.twoPass = true;
@@ -188,10 +381,26 @@ int main(int argc, char** argv)
         else if (a == "--out" && i + 1 < argc)
             o.out = argv[++i];
         else {
-            std::fprintf(stderr, "usage: engine_bench [--format wmv|mux.mpeg2] [--twopass] [--seconds N] "
-                                 "[--size WxH] [--highentropy] [--out FILE]\n");
+            std::fprintf(stderr, "usage: engine_bench --make-fixture DIR\n"
+                                 "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2 | --sink null|yuv] "
+                                 "[--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n");
             return 2;
         }
+    }
+    if (!o.infile.empty()) {
+        std::ifstream in(o.infile);
+        std::stringstream text;
+        text << in.rdbuf();
+        o.showText = text.str();
+        if (!in || o.showText.empty()) {
+            std::fprintf(stderr, "cannot read %s\n", o.infile.c_str());
+            return 2;
+        }
+        o.seconds = showSeconds(o.showText);
+    }
+    if (!o.sink.empty() && (o.infile.empty() || (o.sink != "null" && o.sink != "yuv"))) {
+        std::fprintf(stderr, "--sink null|yuv renders a show given with --infile\n");
+        return 2;
     }
     const bool wmv = o.format == "wmv";
     if (!wmv && o.format != "mux.mpeg2") {
@@ -213,12 +422,15 @@ int main(int argc, char** argv)
             return 2;
         }
     NVXGraph g = nvx_newGraph(ctx, 0);
-    if (wmv)
+    if (!o.sink.empty())
+        buildRenderOnly(g, o);
+    else if (wmv)
         buildWmv(g, o);
     else
         buildMpeg2(g, o);
 
     const double cpu0 = cpuSeconds();
+    const double busy0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     int64_t steps = 0;
     bool ok = true;
@@ -231,14 +443,16 @@ int main(int argc, char** argv)
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpuSeconds() - cpu0;
+    const double busy = threadCpuSeconds() - busy0;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    const double frames = o.seconds * 25 * (o.twoPass ? 2 : 1);
-    std::printf("format %s%s %dx%d %.1f s%s\n", o.format.c_str(), o.twoPass ? " two passes" : "", o.width, o.height,
-                o.seconds, o.highEntropy ? " high entropy" : "");
+    const double frames = std::round(o.seconds * 25) * (o.twoPass ? 2 : 1);
+    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores\n", o.infile.empty() ? "test source" : o.infile.c_str(),
+                o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "",
+                o.width, o.height, o.seconds, o.highEntropy ? " high entropy" : "", sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("result %s, %lld steps\n", ok ? "ok" : "FAILED", static_cast<long long>(steps));
-    std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s\n", wall, cpu, 100.0 * cpu / wall,
-                u.ru_maxrss / 1024, frames / wall);
+    std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s, driving thread busy %.0f %%\n",
+                wall, cpu, 100.0 * cpu / wall, u.ru_maxrss / 1024, frames / wall, 100.0 * busy / wall);
     NVXTable st = nvx_graphGetStatusTable(g);
     for (int32_t i = 0, n = nvx_tableGetKeyCount(st); i < n; ++i) {
         const char* key = nvx_tableGetKeyAt(st, i);
@@ -260,6 +474,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", nvx_stringGetValue(e));
         nvx_release(e);
     }
+    for (KestrelINVXSourceNode* node : g_nodes)
+        node->release();
     nvx_release(g);
     nvx_destroy(ctx);
     return ok ? 0 : 1;

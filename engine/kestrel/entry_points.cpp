@@ -5,6 +5,7 @@
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/kestrel_log.h"
 #include "engine/kestrel/media_info.h"
+#include "engine/kestrel/source_nodes.h"
 #include "engine/kestrel/system_info.h"
 
 using namespace kestrel::engine;
@@ -44,14 +45,15 @@ KestrelIAudioExtractor* Kestrel_getAudioExtractor(uintptr_t, KestrelIContext*, c
     return notImplemented<KestrelIAudioExtractor>(__func__);
 }
 
-KestrelINVXSourceNode* Kestrel_getAnimationNVXNode(const KestrelNodeRequest*, const KestrelVideoNodeSettings*) noexcept
+KestrelINVXSourceNode* Kestrel_getAnimationNVXNode(const KestrelNodeRequest* rq,
+                                                   const KestrelVideoNodeSettings* s) noexcept
 {
-    return notImplemented<KestrelINVXSourceNode>(__func__);
+    return guarded(__func__, static_cast<KestrelINVXSourceNode*>(nullptr), [&] { return createAnimationNode(rq, s); });
 }
 
-KestrelINVXSourceNode* Kestrel_getAudioNVXNode(const KestrelNodeRequest*, const KestrelAudioNodeSettings*) noexcept
+KestrelINVXSourceNode* Kestrel_getAudioNVXNode(const KestrelNodeRequest* rq, const KestrelAudioNodeSettings* s) noexcept
 {
-    return notImplemented<KestrelINVXSourceNode>(__func__);
+    return guarded(__func__, static_cast<KestrelINVXSourceNode*>(nullptr), [&] { return createAudioNode(rq, s); });
 }
 
 KestrelIMediaInfo* Kestrel_readMediaInfoEx(const KestrelMediaInfoRequest* request) noexcept

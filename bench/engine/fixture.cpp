@@ -1,0 +1,206 @@
+#include "bench/engine/fixture.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr int kPictures = 10;
+constexpr int kPictureWidth = 4000, kPictureHeight = 3000;
+constexpr double kPictureSeconds = 4.0, kTransitionSeconds = 1.0;
+constexpr int kFps = 25;
+constexpr int kOutWidth = 1280, kOutHeight = 720;
+
+struct Motion
+{
+    double x0, y0, z0, x1, y1, z1;
+};
+
+// Presets whose views stay on the canvas, so that ffmpeg's zoompan (which clamps) shows the same.
+const Motion kPresets[] = {
+    {0, 0, 0, 0, 0, 0.2},           {0, 0, 0.2, 0, 0, 0},        {-0.2, 0, 0.15, 0.2, 0, 0.15},
+    {0.15, -0.05, 0.12, -0.1, 0.05, 0.2}, {0, 0.1, 0.25, 0, -0.1, 0.25}, {0.1, 0.05, 0.1, 0, 0, 0.3},
+};
+
+uint32_t nextRandom(uint32_t& seed)
+{
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+}
+
+// Gradients, soft shapes with hard edges, and grain: something like a photo for the decoder and the encoder.
+bool writePhoto(const std::string& path, int index)
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(kPictureWidth, kPictureHeight, 24);
+    if (!bitmap)
+        return false;
+    uint32_t seed = 0x2545F491u * static_cast<uint32_t>(index + 1);
+    struct Disc
+    {
+        double x, y, r;
+        int cr, cg, cb;
+    };
+    std::vector<Disc> discs;
+    for (int i = 0; i < 12; ++i)
+        discs.push_back({static_cast<double>(nextRandom(seed) % kPictureWidth),
+                         static_cast<double>(nextRandom(seed) % kPictureHeight),
+                         100.0 + nextRandom(seed) % 700, static_cast<int>(nextRandom(seed) % 256),
+                         static_cast<int>(nextRandom(seed) % 256), static_cast<int>(nextRandom(seed) % 256)});
+    const double hue = index * 0.6;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, kPictureHeight - 1 - y);
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const double u = static_cast<double>(x) / kPictureWidth, v = static_cast<double>(y) / kPictureHeight;
+            double r = 128 + 100 * std::sin(hue + 3 * u + v), g = 128 + 100 * std::sin(hue + 2 + 2 * v - u),
+                   b = 128 + 100 * std::sin(hue + 4 + u * v * 5);
+            for (const Disc& d : discs)
+                if ((x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) < d.r * d.r) {
+                    r = (r + d.cr) / 2;
+                    g = (g + d.cg) / 2;
+                    b = (b + d.cb) / 2;
+                }
+            const int grain = static_cast<int>(nextRandom(seed) & 15) - 8;
+            auto clip = [&](double c) { return static_cast<BYTE>(std::clamp(static_cast<int>(c) + grain, 0, 255)); };
+            row[x * 3 + FI_RGBA_RED] = clip(r);
+            row[x * 3 + FI_RGBA_GREEN] = clip(g);
+            row[x * 3 + FI_RGBA_BLUE] = clip(b);
+        }
+    }
+    const bool ok = FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), 90) != 0;
+    FreeImage_Unload(bitmap);
+    return ok;
+}
+
+bool writeWav(const std::string& path, double seconds)
+{
+    const int rate = 44100, channels = 2;
+    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    const uint32_t bytes = frames * channels * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(channels * 2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    std::vector<int16_t> block;
+    block.reserve(static_cast<size_t>(frames) * channels);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        // A chord that moves, so the audio encoder has work like music gives it.
+        const double s = 0.25 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 330 * t * (1 + 0.01 * std::sin(t))) +
+                         0.1 * std::sin(2 * M_PI * 440 * t + std::sin(3 * t));
+        block.push_back(static_cast<int16_t>(std::lround(s * 32767)));
+        block.push_back(static_cast<int16_t>(std::lround(s * 0.9 * 32767)));
+    }
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+    return static_cast<bool>(out);
+}
+
+std::string num(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+} // namespace
+
+bool makeFixture(const std::string& dir, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string abs = std::filesystem::absolute(dir).lexically_normal().string();
+    FreeImage_Initialise(FALSE);
+    for (int k = 0; k < kPictures; ++k)
+        if (!writePhoto(abs + "/p" + std::to_string(k) + ".jpg", k)) {
+            error = "cannot write the pictures in " + abs;
+            return false;
+        }
+    if (!writeWav(abs + "/music.wav", 40.0)) {
+        error = "cannot write the music";
+        return false;
+    }
+
+    // Our show: picture k on [3k, 3k + 4), transition k on [3k + 3, 3k + 4), music over 31 s with 1 s fades.
+    const double step = kPictureSeconds - kTransitionSeconds;
+    const double length = kPictures * step + kTransitionSeconds;
+    const char* transitions[] = {"crossfade\\crossfade.kseq", "wipe\\wipe.kseq", "push\\push.kseq",
+                                 "fadeblack\\fadeblack.kseq"};
+    const char* peerTransitions[] = {"fade", "wipeleft", "slideleft", "fadeblack"};
+    uint32_t seed = 20130601u;
+    std::vector<Motion> motions;
+    std::ostringstream xml;
+    xml << "<infile><videotracklist duration=\"" << num(length) << "\">";
+    for (int k = 0; k < kPictures; ++k) {
+        const Motion m = kPresets[nextRandom(seed) % (sizeof kPresets / sizeof kPresets[0])];
+        motions.push_back(m);
+        xml << "<track start=\"" << num(k * step) << "\" duration=\"" << num(kPictureSeconds) << "\" index=\""
+            << -100000 + k << "\"><filter duration=\"" << num(kPictureSeconds)
+            << "\" src=\"kenburns\\kenburns.kseq\"><boolean name=\"enableshadow\" value=\"0\"/>"
+               "<float name=\"rotation\" value=\"0\"/><string name=\"color\" value=\"#000000\"/><uri name=\"first\" "
+               "value=\"file://"
+            << abs << "/p" << k << ".jpg\"/><float name=\"startx\" value=\"" << num(m.x0)
+            << "\"/><float name=\"starty\" value=\"" << num(m.y0) << "\"/><float name=\"startz\" value=\"" << num(m.z0)
+            << "\"/><float name=\"endx\" value=\"" << num(m.x1) << "\"/><float name=\"endy\" value=\"" << num(m.y1)
+            << "\"/><float name=\"endz\" value=\"" << num(m.z1) << "\"/></filter></track>";
+    }
+    for (int k = 0; k + 1 < kPictures; ++k)
+        xml << "<track start=\"" << num(k * step + step) << "\" duration=\"" << num(kTransitionSeconds)
+            << "\" index=\"0\"><filter duration=\"" << num(kTransitionSeconds) << "\" src=\"" << transitions[k % 4]
+            << "\"/></track>";
+    xml << "</videotracklist><audiotracklist duration=\"" << num(length)
+        << "\"><track start=\"0\" duration=\"" << num(length) << "\" index=\"0\"><audio duration=\"" << num(length)
+        << "\" starttime=\"0\" fade-in=\"1\" fade-out=\"1\" src=\"file://" << abs
+        << "/music.wav\"/></track></audiotracklist></infile>\n";
+    std::ofstream(abs + "/show.xml") << xml.str();
+
+    // The peer's filter graph: each picture decoded and scaled once onto a canvas of twice the output size
+    // (the picture fitted and centred, as ours), looped, and moved by zoompan with our view formulas:
+    // view width w = W (1 - 2z/1.1), centre (W/2 - x W/2, H/2 + y H), all linear in u = frame / frames.
+    const int frames = static_cast<int>(kPictureSeconds * kFps);
+    const int canvasW = 2 * kOutWidth, canvasH = 2 * kOutHeight;
+    std::ostringstream f;
+    for (int k = 0; k < kPictures; ++k) {
+        const Motion& m = motions[static_cast<size_t>(k)];
+        auto lin = [&](double a, double b) { return "(" + num(a) + "+(" + num(b - a) + ")*on/" + std::to_string(frames) + ")"; };
+        const std::string zoom = "1/(1-2*" + lin(m.z0, m.z1) + "/1.1)";
+        f << "[" << k << ":v]scale=-2:" << canvasH << ",pad=" << canvasW << ":" << canvasH
+          << ":(ow-iw)/2:(oh-ih)/2,loop=loop=" << frames - 1 << ":size=1,setpts=N/" << kFps
+          << "/TB,zoompan=z='" << zoom << "':x='iw/2-" << lin(m.x0, m.x1) << "*iw/2-iw/zoom/2':y='ih/2+"
+          << lin(m.y0, m.y1) << "*ih-ih/zoom/2':d=1:s=" << kOutWidth << "x" << kOutHeight << ":fps=" << kFps
+          << ",format=yuv420p[v" << k << "];\n";
+    }
+    std::string last = "v0";
+    for (int k = 1; k < kPictures; ++k) {
+        const std::string next = k + 1 == kPictures ? "vout" : "x" + std::to_string(k);
+        f << "[" << last << "][v" << k << "]xfade=transition=" << peerTransitions[(k - 1) % 4]
+          << ":duration=" << num(kTransitionSeconds) << ":offset=" << num(k * step) << "[" << next << "];\n";
+        last = next;
+    }
+    f << "[" << kPictures << ":a]atrim=0:" << num(length) << ",afade=t=in:st=0:d=1,afade=t=out:st=" << num(length - 1)
+      << ":d=1[aout]\n";
+    std::ofstream(abs + "/peer.filter") << f.str();
+    return true;
+}
+
+} // namespace bench
