@@ -1,9 +1,25 @@
 #include "graphics/editor/element_operations.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
 
 namespace graphics::components {
+
+namespace {
+// Positions into the recorded indices, by index ascending or descending.
+std::vector<std::size_t> byIndex(const std::vector<int>& indices, bool up)
+{
+    std::vector<std::size_t> sequence(indices.size());
+    std::iota(sequence.begin(), sequence.end(), 0);
+    std::stable_sort(sequence.begin(), sequence.end(), [&](std::size_t l, std::size_t r) {
+        return up ? indices[l] < indices[r] : indices[l] > indices[r];
+    });
+    return sequence;
+}
+} // namespace
 
 bool COperationDeleteElement::Do()
 {
@@ -23,7 +39,8 @@ void COperationDeleteElement::Undo()
     m_container->BeginUpdate();
     for (const auto& element : m_elements)
         m_container->AddElement(element);
-    for (std::size_t j = 0; j < m_elements.size(); ++j)
+    // Lowest index first, so each lands where it was whatever order the elements were listed in.
+    for (std::size_t j : byIndex(m_indices, true))
         m_container->MoveElement(m_elements[j].get(), m_indices[j]);
     m_container->EndUpdate();
 }
@@ -37,8 +54,11 @@ bool COperationNewElement::Do()
 
 void COperationNewElement::Undo()
 {
+    // In an update, so the container's bounding box no longer counts the removed elements.
+    m_container->BeginUpdate();
     for (const auto& element : m_elements)
         m_container->RemoveElement(element.get());
+    m_container->EndUpdate();
 }
 
 bool COperationFrontBack::Do()
@@ -53,7 +73,9 @@ bool COperationFrontBack::Do()
 
 void COperationFrontBack::Undo()
 {
-    for (std::size_t j = 0; j < m_elements.size(); ++j)
+    // Elements moved to the top go back lowest first, those moved to the bottom highest first:
+    // each then lands where it was whatever order they were listed in.
+    for (std::size_t j : byIndex(m_indices, m_front))
         m_container->MoveElement(m_elements[j].get(), m_indices[j]);
 }
 
