@@ -82,6 +82,11 @@ public:
     }
     int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
 
+protected:
+    // The id entries connected from now on answer to, and under which the window's events are
+    // connected; -1 is every id.
+    void SetId(int id) { m_id = id; }
+
 private:
     class CHubConnector : public wxEvtHandler
     {
