@@ -1,0 +1,291 @@
+#include "graphics/editor/element_operations.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "framework/core/object/services.h"
+#include "framework/core/system/time_manager.h"
+
+namespace graphics::components {
+
+namespace {
+// Positions into the recorded indices, by index ascending or descending.
+std::vector<std::size_t> byIndex(const std::vector<int>& indices, bool up)
+{
+    std::vector<std::size_t> sequence(indices.size());
+    std::iota(sequence.begin(), sequence.end(), 0);
+    std::stable_sort(sequence.begin(), sequence.end(), [&](std::size_t l, std::size_t r) {
+        return up ? indices[l] < indices[r] : indices[l] > indices[r];
+    });
+    return sequence;
+}
+} // namespace
+
+bool COperationDeleteElement::Do()
+{
+    m_container->BeginUpdate();
+    m_indices.clear();
+    // Every index before anything moves.
+    for (const auto& element : m_elements)
+        m_indices.push_back(m_container->IndexOf(element.get()));
+    for (const auto& element : m_elements)
+        m_container->RemoveElement(element.get());
+    m_container->EndUpdate();
+    return true;
+}
+
+void COperationDeleteElement::Undo()
+{
+    m_container->BeginUpdate();
+    for (const auto& element : m_elements)
+        m_container->AddElement(element);
+    // Lowest index first, so each lands where it was whatever order the elements were listed in.
+    for (std::size_t j : byIndex(m_indices, true))
+        m_container->MoveElement(m_elements[j].get(), m_indices[j]);
+    m_container->EndUpdate();
+}
+
+bool COperationNewElement::Do()
+{
+    for (const auto& element : m_elements)
+        m_container->AddElement(element);
+    return true;
+}
+
+void COperationNewElement::Undo()
+{
+    // In an update, so the container's bounding box no longer counts the removed elements.
+    m_container->BeginUpdate();
+    for (const auto& element : m_elements)
+        m_container->RemoveElement(element.get());
+    m_container->EndUpdate();
+}
+
+bool COperationFrontBack::Do()
+{
+    m_indices.clear();
+    for (const auto& element : m_elements)
+        m_indices.push_back(m_container->IndexOf(element.get()));
+    for (const auto& element : m_elements)
+        m_container->MoveElement(element.get(), m_front ? m_container->GetCount() - 1 : 0);
+    return true;
+}
+
+void COperationFrontBack::Undo()
+{
+    // Elements moved to the top go back lowest first, those moved to the bottom highest first:
+    // each then lands where it was whatever order they were listed in.
+    for (std::size_t j : byIndex(m_indices, m_front))
+        m_container->MoveElement(m_elements[j].get(), m_indices[j]);
+}
+
+bool COperationMove::Do()
+{
+    for (const auto& element : m_elements)
+        element->SetCenter(element->GetCenter() + m_offset);
+    return !m_elements.empty();
+}
+
+void COperationMove::Undo()
+{
+    for (const auto& element : m_elements)
+        element->SetCenter(element->GetCenter() - m_offset);
+}
+
+void COperationResize::apply(double sign)
+{
+    for (const auto& element : m_elements) {
+        if (m_mode == 0) {
+            const CDoubleSize size = element->GetSize();
+            element->SetSize(size.width + sign * m_delta.width, size.height + sign * m_delta.height);
+        } else if (m_mode == 1) {
+            const CDoubleSize extent = element->GetRotatedExtent();
+            element->SetExtent(CDoubleSize(extent.width + sign * m_delta.width, extent.height + sign * m_delta.height));
+        }
+    }
+}
+
+bool COperationResize::Do()
+{
+    apply(1);
+    return !m_elements.empty();
+}
+
+void COperationResize::Undo()
+{
+    apply(-1);
+}
+
+bool COperationGroupElements::Do()
+{
+    const int number = static_cast<int>(static_cast<std::uint32_t>(peru::getTimeManager()->getCurrentTime()));
+    m_groups.clear();
+    for (const auto& element : m_elements) {
+        m_groups.push_back(element->GetGroups());
+        element->AddToGroup(number);
+    }
+    return true;
+}
+
+void COperationGroupElements::Undo()
+{
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        m_elements[i]->SetGroups(m_groups[i]);
+}
+
+bool COperationUngroupElements::Do()
+{
+    m_groups.clear();
+    for (const auto& element : m_elements) {
+        m_groups.push_back(element->GetGroups());
+        for (int number : m_leave)
+            element->RemoveFromGroup(number);
+    }
+    return true;
+}
+
+void COperationUngroupElements::Undo()
+{
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        m_elements[i]->SetGroups(m_groups[i]);
+}
+
+bool COperationSetModified::Do()
+{
+    m_recorded.clear();
+    for (const auto& element : m_elements) {
+        m_recorded.push_back(element->IsModified());
+        element->SetModified(m_modified);
+    }
+    return true;
+}
+
+void COperationSetModified::Undo()
+{
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        m_elements[i]->SetModified(m_recorded[i]);
+}
+
+namespace {
+peru::P<CGraphicElement> copyOf(const peru::P<CGraphicElement>& element)
+{
+    peru::P<CGraphicElement> copy = element->Clone();
+    copy->Assign(element.get());
+    return copy;
+}
+} // namespace
+
+bool COperationAssignElement::Do()
+{
+    m_copies.clear();
+    for (const auto& element : m_elements) {
+        peru::P<CGraphicElement> copy = copyOf(element);
+        copy->SetFlagBit1(false);
+        m_copies.push_back(copy);
+        element->Assign(m_source.get());
+        element->SetModified(true);
+    }
+    return true;
+}
+
+void COperationAssignElement::Undo()
+{
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        const std::uint32_t flags = m_elements[i]->GetFlags();
+        m_elements[i]->Assign(m_copies[i].get());
+        m_elements[i]->SetFlags(flags);
+    }
+}
+
+bool COperationRotate::Do()
+{
+    for (const auto& element : m_elements)
+        element->SetRotation(element->GetRotation() + m_delta);
+    return true;
+}
+
+void COperationRotate::Undo()
+{
+    for (const auto& element : m_elements)
+        element->SetRotation(element->GetRotation() - m_delta);
+}
+
+void COperationMirror::apply(bool undo)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        if (m_mirror[axis] == -1)
+            continue;
+        const bool flag = (m_mirror[axis] == 1) != undo;
+        for (const auto& element : m_elements)
+            element->SetFlagByte(axis, flag);
+    }
+}
+
+bool COperationMirror::Do()
+{
+    apply(false);
+    return true;
+}
+
+void COperationMirror::Undo()
+{
+    apply(true);
+}
+
+bool COperationClearElement::Do()
+{
+    m_copies.clear();
+    for (const auto& element : m_elements) {
+        m_copies.push_back(copyOf(element));
+        element->ClearContent();
+    }
+    return true;
+}
+
+void COperationClearElement::Undo()
+{
+    for (std::size_t i = 0; i < m_elements.size(); ++i)
+        m_elements[i]->Assign(m_copies[i].get());
+}
+
+#define LUMETTA_CREATE_OPERATION(Class)                                                                                \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const wxString& name)                                                              \
+    {                                                                                                                  \
+        peru::createInto<Class>(out, container, name);                                                                 \
+        return out;                                                                                                    \
+    }                                                                                                                  \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const char* name)                                                                  \
+    {                                                                                                                  \
+        return createOperation(out, container, wxString::FromUTF8(name));                                              \
+    }
+#define LUMETTA_CREATE_OPERATION_1(Class, Type)                                                                        \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const wxString& name, Type argument)                                               \
+    {                                                                                                                  \
+        peru::createInto<Class>(out, container, name, argument);                                                       \
+        return out;                                                                                                    \
+    }                                                                                                                  \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const char* name, Type argument)                                                   \
+    {                                                                                                                  \
+        return createOperation(out, container, wxString::FromUTF8(name), argument);                                    \
+    }
+LUMETTA_CREATE_OPERATION(COperationDeleteElement)
+LUMETTA_CREATE_OPERATION(COperationNewElement)
+LUMETTA_CREATE_OPERATION_1(COperationFrontBack, bool)
+LUMETTA_CREATE_OPERATION(COperationMove)
+LUMETTA_CREATE_OPERATION_1(COperationResize, int)
+LUMETTA_CREATE_OPERATION(COperationGroupElements)
+LUMETTA_CREATE_OPERATION(COperationUngroupElements)
+LUMETTA_CREATE_OPERATION_1(COperationSetModified, bool)
+LUMETTA_CREATE_OPERATION_1(COperationAssignElement, const peru::P<CGraphicElement>&)
+LUMETTA_CREATE_OPERATION(COperationStackElement)
+LUMETTA_CREATE_OPERATION_1(COperationRotate, double)
+LUMETTA_CREATE_OPERATION(COperationMirror)
+LUMETTA_CREATE_OPERATION(COperationClearElement)
+#undef LUMETTA_CREATE_OPERATION
+#undef LUMETTA_CREATE_OPERATION_1
+
+} // namespace graphics::components

@@ -1,0 +1,201 @@
+#pragma once
+// The undoable operations on the elements of a document. Each walks its element list in the
+// order the elements were added and records, at the start of every Do, what its Undo needs.
+#include <cstdint>
+#include <vector>
+
+#include "graphics/editor/operation.h"
+
+namespace graphics::components {
+
+// Removes its elements; listed bottom to top, undo restores the former z-order exactly.
+class COperationDeleteElement : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    bool Do() override;
+    void Undo() override;
+    int GetKind() const override { return kOperationDeleteElement; }
+
+private:
+    std::vector<int> m_indices;
+};
+
+// Puts its elements on top of the container.
+class COperationNewElement : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    bool Do() override;
+    void Undo() override;
+    int GetKind() const override { return kOperationNewElement; }
+};
+
+// Moves its elements to the top (the last listed ends topmost) or the bottom (the last listed
+// ends bottommost).
+class COperationFrontBack : public COperationElement
+{
+public:
+    COperationFrontBack(const peru::P<CGraphicContainer>& container, const wxString& name, bool front)
+        : COperationElement(container, name), m_front(front)
+    {}
+    bool Do() override;
+    void Undo() override;
+    int GetKind() const override { return kOperationFrontBack; }
+    bool IsFront() const { return m_front; }
+
+private:
+    bool m_front;
+    std::vector<int> m_indices;
+};
+
+// Undo applies the inverse offset to where the elements are then.
+class COperationMove : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetOffset(double x, double y) { m_offset = CDoublePoint(x, y); }
+    CDoublePoint GetOffset() const { return m_offset; }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    CDoublePoint m_offset;
+};
+
+// Mode 0 changes the size, mode 1 the rotated extent; other modes change nothing.
+class COperationResize : public COperationElement
+{
+public:
+    COperationResize(const peru::P<CGraphicContainer>& container, const wxString& name, int mode)
+        : COperationElement(container, name), m_mode(mode)
+    {}
+    void SetDelta(double width, double height) { m_delta = CDoubleSize(width, height); }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    void apply(double sign);
+
+    CDoubleSize m_delta;
+    int m_mode;
+};
+
+// Each Do takes a new group number from the clock, so a redo forms a new group.
+class COperationGroupElements : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::vector<std::vector<int>> m_groups;
+};
+
+class COperationUngroupElements : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void AddGroup(int number) { m_leave.push_back(number); }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::vector<std::vector<int>> m_groups;
+    std::vector<int> m_leave;
+};
+
+class COperationSetModified : public COperationElement
+{
+public:
+    COperationSetModified(const peru::P<CGraphicContainer>& container, const wxString& name, bool modified)
+        : COperationElement(container, name), m_modified(modified)
+    {}
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::vector<bool> m_recorded;
+    bool m_modified;
+};
+
+// Gives each element the source's content; undo brings the former content back but keeps the
+// element's present flag word (selection and hot state belong to the view).
+class COperationAssignElement : public COperationElement
+{
+public:
+    COperationAssignElement(const peru::P<CGraphicContainer>& container, const wxString& name,
+                            const peru::P<CGraphicElement>& source)
+        : COperationElement(container, name), m_source(source)
+    {}
+    bool Do() override;
+    void Undo() override;
+
+private:
+    peru::P<CGraphicElement> m_source;
+    std::vector<peru::P<CGraphicElement>> m_copies;
+};
+
+// Undo applies the inverse angle to the present rotation.
+class COperationRotate : public COperationElement
+{
+public:
+    COperationRotate(const peru::P<CGraphicContainer>& container, const wxString& name, double delta)
+        : COperationElement(container, name), m_delta(delta)
+    {}
+    bool Do() override;
+    void Undo() override;
+
+private:
+    double m_delta;
+};
+
+// Per axis: -1 leaves the flag byte alone, 0 clears it, 1 sets it; undo sets the opposite.
+class COperationMirror : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetMirror(int axis, bool flag) { m_mirror[axis == 0 ? 0 : 1] = flag ? 1 : 0; }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    void apply(bool undo);
+
+    int m_mirror[2] = {-1, -1};
+};
+
+class COperationClearElement : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::vector<peru::P<CGraphicElement>> m_copies;
+};
+
+// The creation functions: out is replaced by the new operation and returned.
+#define LUMETTA_DECLARE_CREATE_OPERATION(Class, ...)                                                                   \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const wxString& name __VA_OPT__(, ) __VA_ARGS__);                                  \
+    peru::P<Class>& createOperation(peru::P<Class>& out, const peru::P<CGraphicContainer>& container,                  \
+                                    const char* name __VA_OPT__(, ) __VA_ARGS__);
+LUMETTA_DECLARE_CREATE_OPERATION(COperationDeleteElement)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationNewElement)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationFrontBack, bool front)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationMove)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationResize, int mode)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationGroupElements)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationUngroupElements)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationSetModified, bool modified)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationAssignElement, const peru::P<CGraphicElement>& source)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationStackElement)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationRotate, double delta)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationMirror)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationClearElement)
+#undef LUMETTA_DECLARE_CREATE_OPERATION
+
+} // namespace graphics::components

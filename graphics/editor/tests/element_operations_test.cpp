@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include <wx/sstream.h>
+#include <wx/xml/xml.h>
+
+#include "framework/core/object/services.h"
+#include "framework/core/system/time_manager.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/xml_helpers.h"
+#include "graphics/editor/element_operations.h"
+#include "graphics/editor/operation_history.h"
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+// A box with a text content that clearing empties.
+class CTestBox : public CGraphicElement
+{
+public:
+    static peru::P<CTestBox> Create(const wxString& name, double x, double y, const wxString& content = "text")
+    {
+        peru::P<CTestBox> box = peru::adoptPtr(new CTestBox());
+        box->SetName(name);
+        box->SetCenter(CDoublePoint(x, y));
+        box->SetSize(20, 10);
+        box->content = content;
+        return box;
+    }
+    peru::P<CGraphicElement> Clone() const override
+    {
+        peru::P<CGraphicElement> copy = peru::adoptPtr<CGraphicElement>(new CTestBox());
+        copy->Assign(this);
+        return copy;
+    }
+    void Assign(const CGraphicElement* other) override
+    {
+        CGraphicElement::Assign(other);
+        if (auto* box = dynamic_cast<const CTestBox*>(other))
+            content = box->content;
+    }
+    int GetType() const override { return kTypeRectangle; }
+    void ClearContent() override { content.clear(); }
+    void Save(wxXmlNode* node, IResourceOutputStore* store) override
+    {
+        CGraphicElement::Save(node, store);
+        SetXmlProperty(node, "content", content);
+    }
+    wxString content;
+};
+
+// Group numbers come from the clock; the tests set it.
+class CFixedClock : public peru::CObject, public peru::ITimeManager
+{
+public:
+    std::int64_t now = 0;
+    std::int64_t getCurrentTimeMillis() override { return now * 1000; }
+    std::int64_t getCurrentTime() override { return now; }
+    void breakDownLocalMillis(peru::DateTime&, std::int64_t) override {}
+    void breakDownLocal(peru::DateTime&, std::int64_t) override {}
+    void breakDownUTCMillis(peru::DateTime&, std::int64_t) override {}
+    void breakDownUTC(peru::DateTime&, std::int64_t) override {}
+    std::int64_t composeLocal(peru::DateTime) override { return 0; }
+    std::int64_t composeLocalMillis(peru::DateTime) override { return 0; }
+    std::int64_t composeUTCMillis(peru::DateTime&) override { return 0; }
+    std::int64_t composeUTC(peru::DateTime&) override { return 0; }
+    std::int64_t getZoneOffset() override { return 0; }
+    std::int64_t getLocalOffset(std::int64_t) override { return 0; }
+    std::int64_t toLocal(std::int64_t time) override { return time; }
+    std::int64_t toUTC(std::int64_t time) override { return time; }
+    peru::String formatDate(std::int64_t) override { return {}; }
+    peru::String formatTime(std::int64_t) override { return {}; }
+    peru::String formatDateTime(std::int64_t) override { return {}; }
+};
+
+// The document's XML (identities masked) and what the XML leaves out: the flag words.
+std::string state(CGraphicContainer& document)
+{
+    auto node = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "document");
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    document.SaveXml(node.get(), store.get());
+    wxXmlDocument xml;
+    xml.SetRoot(node.release());
+    wxStringOutputStream out;
+    xml.Save(out, wxXML_NO_INDENTATION);
+    std::string text = std::regex_replace(out.GetString().AfterFirst('\n').Trim().utf8_string(),
+                                          std::regex("unique=\"[0-9-]+\""), "unique=\"#\"");
+    for (int i = 0; i < document.GetCount(); ++i)
+        text += " flags" + std::to_string(document.GetElement(i)->GetFlags());
+    return text;
+}
+
+std::string order(const CGraphicContainer& document)
+{
+    std::string out;
+    for (int i = 0; i < document.GetCount(); ++i)
+        out += document.GetElement(i)->GetName().utf8_string();
+    return out;
+}
+
+std::string groups(const CGraphicElement& element)
+{
+    std::string out;
+    for (int number : element.GetGroups())
+        out += std::to_string(number) + ",";
+    return out;
+}
+
+class ElementOperations : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedClock = peru::getTimeManager();
+        clock = peru::adoptPtr(new CFixedClock());
+        peru::getTimeManager() = clock;
+        document = CGraphicDocument::Create();
+        a = CTestBox::Create("a", 10, 10);
+        b = CTestBox::Create("b", 40, 20);
+        c = CTestBox::Create("c", 70, 30);
+        for (const auto& element : {a, b, c})
+            document->AddElement(element);
+    }
+    void TearDown() override { peru::getTimeManager() = m_savedClock; }
+
+    peru::P<CFixedClock> clock;
+    peru::P<CGraphicDocument> document;
+    peru::P<CTestBox> a, b, c;
+
+private:
+    peru::P<peru::ITimeManager> m_savedClock;
+};
+
+TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<peru::P<COperationElement>()> build;
+        std::function<void()> checkDone;
+    };
+    const peru::P<CTestBox> source = CTestBox::Create("source", 5, 6, "assigned");
+    const Case cases[] = {
+        {"delete",
+         [&] {
+             peru::P<COperationDeleteElement> op;
+             createOperation(op, document, "Delete Element");
+             op->AddElement(a);
+             op->AddElement(c);
+             return op;
+         },
+         [&] { EXPECT_EQ(order(*document), "b"); }},
+        {"new",
+         [&] {
+             peru::P<COperationNewElement> op;
+             createOperation(op, document, "Add Text");
+             op->AddElement(CTestBox::Create("d", 1, 1));
+             return op;
+         },
+         [&] { EXPECT_EQ(order(*document), "abcd"); }},
+        {"front",
+         [&] {
+             peru::P<COperationFrontBack> op;
+             createOperation(op, document, "Selection to front", true);
+             op->AddElement(a);
+             op->AddElement(b);
+             return op;
+         },
+         [&] { EXPECT_EQ(order(*document), "cab"); }},
+        {"back",
+         [&] {
+             peru::P<COperationFrontBack> op;
+             createOperation(op, document, "Selection to back", false);
+             op->AddElement(b);
+             op->AddElement(c);
+             return op;
+         },
+         [&] { EXPECT_EQ(order(*document), "cba"); }},
+        {"move",
+         [&] {
+             peru::P<COperationMove> op;
+             createOperation(op, document, "Move");
+             op->SetOffset(10, -5);
+             op->AddElement(a);
+             op->AddElement(c);
+             return op;
+         },
+         [&] {
+             EXPECT_DOUBLE_EQ(a->GetCenter().x, 20);
+             EXPECT_DOUBLE_EQ(a->GetCenter().y, 5);
+             EXPECT_DOUBLE_EQ(c->GetCenter().x, 80);
+             EXPECT_DOUBLE_EQ(b->GetCenter().x, 40);
+         }},
+        {"resize size",
+         [&] {
+             peru::P<COperationResize> op;
+             createOperation(op, document, "", 0);
+             op->SetDelta(2, 3);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             EXPECT_DOUBLE_EQ(b->GetSize().width, 22);
+             EXPECT_DOUBLE_EQ(b->GetSize().height, 13);
+         }},
+        {"resize extent",
+         [&] {
+             b->SetRotation(90);
+             peru::P<COperationResize> op;
+             createOperation(op, document, "", 1);
+             op->SetDelta(4, 0);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             // Turned a quarter, the extent's width is the size's height.
+             EXPECT_NEAR(b->GetSize().width, 20, 1e-9);
+             EXPECT_NEAR(b->GetSize().height, 14, 1e-9);
+         }},
+        {"group",
+         [&] {
+             clock->now = (std::int64_t(5) << 32) + 77;
+             peru::P<COperationGroupElements> op;
+             createOperation(op, document, "Group Elements");
+             op->AddElement(a);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(groups(*a), "77,");
+             EXPECT_EQ(groups(*b), "77,");
+             EXPECT_EQ(groups(*c), "");
+         }},
+        {"ungroup",
+         [&] {
+             a->SetGroups({5, 6});
+             b->SetGroups({7});
+             peru::P<COperationUngroupElements> op;
+             createOperation(op, document, "Ungroup Elements");
+             op->AddGroup(6);
+             op->AddGroup(9);
+             op->AddElement(a);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(groups(*a), "5,");
+             EXPECT_EQ(groups(*b), "7,");
+         }},
+        {"set modified",
+         [&] {
+             peru::P<COperationSetModified> op;
+             createOperation(op, document, "", true);
+             op->AddElement(c);
+             return op;
+         },
+         [&] {
+             EXPECT_TRUE(c->IsModified());
+             EXPECT_FALSE(a->IsModified());
+         }},
+        {"assign",
+         [&] {
+             peru::P<COperationAssignElement> op;
+             createOperation(op, document, "", peru::P<CGraphicElement>(source));
+             op->AddElement(a);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(a->content, "assigned");
+             EXPECT_EQ(a->GetName(), "source");
+             EXPECT_TRUE(a->IsModified());
+         }},
+        {"rotate",
+         [&] {
+             peru::P<COperationRotate> op;
+             createOperation(op, document, "", 30.0);
+             op->AddElement(a);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(a->GetRotation(), 30);
+             EXPECT_EQ(b->GetRotation(), 30);
+         }},
+        {"mirror",
+         [&] {
+             peru::P<COperationMirror> op;
+             createOperation(op, document, "");
+             op->SetMirror(0, true);
+             op->AddElement(b);
+             return op;
+         },
+         [&] {
+             EXPECT_TRUE(b->GetFlagByte(0));
+             EXPECT_FALSE(b->GetFlagByte(1));
+         }},
+        {"clear",
+         [&] {
+             peru::P<COperationClearElement> op;
+             createOperation(op, document, "Clear");
+             op->AddElement(a);
+             op->AddElement(c);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(a->content, "");
+             EXPECT_EQ(c->content, "");
+             EXPECT_EQ(b->content, "text");
+         }},
+        {"composite",
+         [&] {
+             peru::P<COperationStackElement> op;
+             createOperation(op, document, "Rotate");
+             op->AddElement(c);
+             peru::P<COperationRotate> rotate;
+             op->Add(createOperation(rotate, document, "", 45.0), true);
+             peru::P<COperationMove> move;
+             createOperation(move, document, "");
+             move->SetOffset(1, 2);
+             op->Add(move, true);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(c->GetRotation(), 45);
+             EXPECT_DOUBLE_EQ(c->GetCenter().x, 71);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        const peru::P<COperationElement> op = test.build();
+        const std::string before = state(*document);
+        ASSERT_TRUE(op->Do());
+        test.checkDone();
+        const std::string done = state(*document);
+        op->Undo();
+        EXPECT_EQ(state(*document), before);
+        clock->now += 1000;
+        ASSERT_TRUE(op->Do());
+        if (std::string(test.name) == "group")
+            EXPECT_EQ(groups(*a), "1077,"); // a new group number, taken at the redo
+        else
+            EXPECT_EQ(state(*document), done);
+        EXPECT_FALSE(op->NeedsRebuild());
+        TearDown();
+    }
+}
+
+TEST_F(ElementOperations, KindsTellListenersWhatHappened)
+{
+    peru::P<COperationDeleteElement> remove;
+    peru::P<COperationNewElement> add;
+    peru::P<COperationFrontBack> front, back;
+    peru::P<COperationMove> move;
+    EXPECT_EQ(createOperation(remove, document, "")->GetKind(), kOperationDeleteElement);
+    EXPECT_EQ(createOperation(add, document, "")->GetKind(), kOperationNewElement);
+    EXPECT_EQ(createOperation(front, document, "", true)->GetKind(), kOperationFrontBack);
+    EXPECT_TRUE(front->IsFront());
+    EXPECT_FALSE(createOperation(back, document, "", false)->IsFront());
+    EXPECT_EQ(createOperation(move, document, wxString("Move"))->GetKind(), kOperationPlain);
+    EXPECT_EQ(move->GetName(), "Move");
+}
+
+TEST_F(ElementOperations, ZOrderCasesRestoreTheFormerOrder)
+{
+    // Front of a single element in the middle, then undo puts it back at its index.
+    peru::P<COperationFrontBack> back;
+    createOperation(back, document, "", false);
+    back->AddElement(b);
+    ASSERT_TRUE(back->Do());
+    EXPECT_EQ(order(*document), "bac");
+    back->Undo();
+    EXPECT_EQ(order(*document), "abc");
+
+    // Several elements, listed in any order, come back to their places.
+    for (bool front : {true, false}) {
+        peru::P<COperationFrontBack> op;
+        createOperation(op, document, "", front);
+        op->AddElement(c);
+        op->AddElement(a);
+        ASSERT_TRUE(op->Do());
+        EXPECT_EQ(order(*document), front ? "bca" : "acb");
+        op->Undo();
+        EXPECT_EQ(order(*document), "abc");
+    }
+
+    // Deleting elements and undoing gives the former order, listed bottom to top or not.
+    for (bool bottomUp : {true, false}) {
+        peru::P<COperationDeleteElement> remove;
+        createOperation(remove, document, "");
+        remove->AddElement(bottomUp ? a : c);
+        remove->AddElement(b);
+        remove->AddElement(bottomUp ? c : a);
+        ASSERT_TRUE(remove->Do());
+        EXPECT_EQ(order(*document), "");
+        remove->Undo();
+        EXPECT_EQ(order(*document), "abc");
+    }
+}
+
+TEST_F(ElementOperations, EmptyListsAndUnknownModes)
+{
+    peru::P<COperationMove> move;
+    createOperation(move, document, "Move")->SetOffset(1, 1);
+    EXPECT_FALSE(move->Do());
+    peru::P<COperationResize> resize;
+    createOperation(resize, document, "", 0);
+    EXPECT_FALSE(resize->Do());
+
+    // Mode 2 changes nothing but still succeeds on a listed element.
+    const std::string before = state(*document);
+    createOperation(resize, document, "", 2)->SetDelta(5, 5);
+    resize->AddElement(a);
+    EXPECT_TRUE(resize->Do());
+    EXPECT_EQ(state(*document), before);
+}
+
+TEST_F(ElementOperations, MirrorUndoSetsTheOppositeAndAssignUndoKeepsThePresentFlags)
+{
+    peru::P<COperationMirror> mirror;
+    createOperation(mirror, document, "");
+    mirror->SetMirror(1, false);
+    mirror->AddElement(b);
+    b->SetFlagByte(1, true);
+    ASSERT_TRUE(mirror->Do());
+    EXPECT_FALSE(b->GetFlagByte(1));
+    mirror->Undo();
+    EXPECT_TRUE(b->GetFlagByte(1));
+    EXPECT_FALSE(b->GetFlagByte(0));
+
+    peru::P<COperationAssignElement> assign;
+    createOperation(assign, document, "", peru::P<CGraphicElement>(CTestBox::Create("x", 0, 0, "new")));
+    assign->AddElement(a);
+    ASSERT_TRUE(assign->Do());
+    a->SetFlags(kFlagElement | kFlagHot);
+    assign->Undo();
+    EXPECT_EQ(a->content, "text");
+    EXPECT_EQ(a->GetFlags(), kFlagElement | kFlagHot);
+}
+
+TEST_F(ElementOperations, SharingElementsAppendsTheCompositesAfterTheChildsOwn)
+{
+    peru::P<COperationStackElement> stack;
+    createOperation(stack, document, "Arrange");
+    stack->AddElement(a);
+    stack->AddElement(b);
+    peru::P<COperationMove> shared, own;
+    createOperation(shared, document, "")->AddElement(c);
+    createOperation(own, document, "")->AddElement(c);
+    stack->Add(shared, true);
+    stack->Add(own, false);
+    ASSERT_EQ(shared->GetElementCount(), 3);
+    EXPECT_EQ(shared->GetElement(0), c);
+    EXPECT_EQ(shared->GetElement(1), a);
+    EXPECT_EQ(shared->GetElement(2), b);
+    EXPECT_EQ(own->GetElementCount(), 1);
+    EXPECT_EQ(stack->GetCount(), 2);
+}
+
+TEST_F(ElementOperations, AnOperationKeepsTheElementsItRemovedAlive)
+{
+    peru::P<COperationHistory> history;
+    createOperationHistory(history);
+    {
+        peru::P<COperationDeleteElement> op;
+        createOperation(op, document, "Delete Element");
+        op->AddElement(c);
+        ASSERT_TRUE(history->Execute(op));
+    }
+    const CTestBox* removed = c.get();
+    c = nullptr;
+    EXPECT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(removed->getRefCount(), 1); // the recorded operation's
+    history->Undo();
+    EXPECT_EQ(document->GetElement(2).get(), removed);
+}
+
+} // namespace
