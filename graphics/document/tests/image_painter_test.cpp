@@ -151,6 +151,40 @@ TEST(ImagePainter, DcPainterStretchesOnlyWhatDoesNotFit)
     EXPECT_EQ(out.GetRed(3, 3), 0);
 }
 
+TEST(ImagePainter, ContextPainterKeepsSlicesCrisp)
+{
+    // Red corners, green edges, a blue centre; nine-sliced into 10 x 10 without smoothing.
+    wxImage source(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const bool corner = x != 1 && y != 1;
+            const bool centre = x == 1 && y == 1;
+            source.SetRGB(x, y, corner ? 255 : 0, !corner && !centre ? 255 : 0, centre ? 255 : 0);
+        }
+    const wxBitmap bitmap(source);
+    wxBitmap target = CreateWorkBitmap(10, 10);
+    {
+        CEffectBitmapGCDC dc(target);
+        peru::P<TEffectGraphicsContext> context = GetEffectGraphicsContext(&dc);
+        CImagePainterContext painter(context.get());
+        CMargins margins;
+        margins.Set(1, 1, 1, 1);
+        painter.DrawScaled(CDoubleRect(0.0, 0.0, 10.0, 10.0), bitmap, margins, 0);
+    }
+    const wxImage out = target.ConvertToImage();
+    struct Probe
+    {
+        int x, y;
+        unsigned char r, g, b;
+    } probes[] = {{0, 0, 255, 0, 0}, {9, 9, 255, 0, 0}, {5, 0, 0, 255, 0}, {0, 5, 0, 255, 0},
+                  {1, 1, 0, 0, 255}, {8, 8, 0, 0, 255}, {5, 5, 0, 0, 255}};
+    for (const Probe& p : probes) {
+        EXPECT_EQ(out.GetRed(p.x, p.y), p.r) << p.x << "," << p.y;
+        EXPECT_EQ(out.GetGreen(p.x, p.y), p.g) << p.x << "," << p.y;
+        EXPECT_EQ(out.GetBlue(p.x, p.y), p.b) << p.x << "," << p.y;
+    }
+}
+
 TEST(PaintHelpers, AngleOfLineAndRightAngles)
 {
     EXPECT_DOUBLE_EQ(AngleOfLine({0, 0}, {0, -1}), 3 * std::numbers::pi / 2);
