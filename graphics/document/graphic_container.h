@@ -12,6 +12,8 @@
 
 namespace graphics {
 
+class CGraphicDocumentMask;
+
 class CGraphicContainer : public IGraphicListener
 {
 public:
@@ -60,6 +62,8 @@ public:
     std::vector<peru::P<CGraphicElement>> GetElementsInRect(double x, double y, double width, double height,
                                                             std::uint32_t mask) const;
     void PaintInRect(CPaintContext& context, const CDoubleRect& rect);
+    // Shown only where the mask painted; without a mask (or an empty one) a plain Paint.
+    void PaintMasked(CPaintContext& context, CGraphicDocumentMask* mask);
 
     // Shares the other's elements (without listening to them) and its extra data.
     void Assign(const CGraphicContainer& other);

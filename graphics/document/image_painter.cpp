@@ -1,0 +1,236 @@
+#include "graphics/document/image_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <wx/image.h>
+
+#include "graphics/document/effect_dc.h"
+#include "graphics/document/graphic_element.h"
+
+namespace graphics {
+
+namespace {
+
+wxBitmap cutPiece(const wxBitmap& bitmap, const wxRect* source)
+{
+    if (!source)
+        return bitmap;
+    wxRect clipped = source->Intersect(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    if (clipped.IsEmpty())
+        return wxBitmap();
+    return bitmap.GetSubBitmap(clipped);
+}
+
+} // namespace
+
+void CImagePainter::DrawScaled(const CDoubleRect& d, const wxBitmap& bitmap, const CMargins& margins, double)
+{
+    DrawScaled(static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.width), static_cast<int>(d.height),
+               bitmap, static_cast<int>(margins.left), static_cast<int>(margins.top), static_cast<int>(margins.right),
+               static_cast<int>(margins.bottom));
+}
+
+void CImagePainter::DrawTiled(const CDoubleRect& d, const wxBitmap& bitmap)
+{
+    DrawTiled(static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.width), static_cast<int>(d.height),
+              bitmap);
+}
+
+void CImagePainter::DrawScaled(int x, int y, int w, int h, const wxBitmap& bitmap, int l, int t, int r, int b)
+{
+    if (!bitmap.IsOk())
+        return;
+    const int bw = bitmap.GetWidth();
+    const int bh = bitmap.GetHeight();
+    if (l == 0 && t == 0 && r == 0 && b == 0) {
+        if (w == bw && h == bh)
+            DrawAt(x, y, bitmap, nullptr);
+        else
+            DrawStretched(x, y, w, h, bitmap, nullptr);
+        return;
+    }
+    const int o = overlap;
+    const int cw = bw - l - r;
+    const int ch = bh - t - b;
+    auto corner = [&](int sx, int sy, int sw, int sh, int dx, int dy) {
+        if (sw > 0 && sh > 0) {
+            wxRect source(sx, sy, sw, sh);
+            DrawAt(dx, dy, bitmap, &source);
+        }
+    };
+    corner(0, 0, l, t, x, y);
+    corner(bw - r, 0, r, t, x + w - r, y);
+    corner(bw - r, bh - b, r, b, x + w - r, y + h - b);
+    corner(0, bh - b, l, b, x, y + h - b);
+
+    const int edgeHeight = h - t - b + 2 * o;
+    const int edgeWidth = w - l - r + 2 * o;
+    if (l > 0 && ch > 0 && edgeHeight > 0) {
+        wxRect source(0, t, l, ch);
+        DrawStretched(x, y + t - o, l, edgeHeight, bitmap, &source);
+    }
+    if (r > 0 && ch > 0 && edgeHeight > 0) {
+        wxRect source(bw - r, t, r, ch);
+        DrawStretched(x + w - r, y + t - o, r, edgeHeight, bitmap, &source);
+    }
+    if (cw > 0 && t > 0 && edgeWidth > 0) {
+        wxRect source(l, 0, cw, t);
+        DrawEdge(x + l - o, y, edgeWidth, t, bitmap, &source);
+    }
+    if (cw > 0 && b > 0 && edgeWidth > 0) {
+        wxRect source(l, bh - b, cw, b);
+        DrawEdge(x + l - o, y + h - b, edgeWidth, b, bitmap, &source);
+    }
+    if (cw >= 1 && ch >= 1 && edgeWidth >= 1 && edgeHeight >= 1) {
+        wxRect source(l, t, cw, ch);
+        DrawStretched(x + l - o, y + t - o, edgeWidth, edgeHeight, bitmap, &source);
+    }
+}
+
+void CImagePainter::DrawTiled(int x, int y, int w, int h, const wxBitmap& bitmap)
+{
+    if (w <= 0 || !bitmap.IsOk())
+        return;
+    const int bw = bitmap.GetWidth();
+    const int bh = bitmap.GetHeight();
+    if (bw <= 0 || bh <= 0)
+        return;
+    for (int row = y; row < y + h; row += bh)
+        for (int column = x; column < x + w; column += bw) {
+            wxRect source(0, 0, std::min(bw, x + w - column), std::min(bh, y + h - row));
+            DrawAt(column, row, bitmap, &source);
+        }
+}
+
+void CImagePainter::DrawEdge(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source)
+{
+    if (edgeMode == 0)
+        DrawStretched(x, y, w, h, bitmap, source);
+    else if (edgeMode == 1)
+        DrawTiledHorizontally(x, y, w, h, bitmap, source);
+}
+
+void CImagePainter::DrawTiledHorizontally(int x, int y, int w, int, const wxBitmap& bitmap, const wxRect* source)
+{
+    const wxBitmap piece = cutPiece(bitmap, source);
+    if (!piece.IsOk() || piece.GetWidth() <= 0)
+        return;
+    const int pw = piece.GetWidth();
+    for (int column = x; column < x + w; column += pw) {
+        wxRect part(0, 0, std::min(pw, x + w - column), piece.GetHeight());
+        DrawAt(column, y, piece, &part);
+    }
+}
+
+void CImagePainterDC::DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source)
+{
+    const wxBitmap piece = cutPiece(bitmap, source);
+    if (piece.IsOk())
+        m_target->DrawBitmap(piece, x, y, true);
+}
+
+void CImagePainterDC::DrawStretched(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const wxBitmap piece = cutPiece(bitmap, source);
+    if (!piece.IsOk())
+        return;
+    if (piece.GetWidth() == w && piece.GetHeight() == h) {
+        m_target->DrawBitmap(piece, x, y, true);
+        return;
+    }
+    wxImage image = piece.ConvertToImage();
+    image.Rescale(w, h, wxIMAGE_QUALITY_NORMAL);
+    m_target->DrawBitmap(wxBitmap(image), x, y, true);
+}
+
+CImagePainterContext::CImagePainterContext(TEffectGraphicsContext* target) : m_target(target)
+{
+    wxASSERT(target);
+}
+
+void CImagePainterContext::DrawScaled(const CDoubleRect& d, const wxBitmap& bitmap, const CMargins& margins,
+                                      double unused)
+{
+    m_target->PushState();
+    m_target->SetAntialiasMode(wxANTIALIAS_NONE);
+    m_target->SetInterpolationQuality(margins.IsZero() ? wxINTERPOLATION_BEST : wxINTERPOLATION_NONE);
+    CImagePainter::DrawScaled(d, bitmap, margins, unused);
+    m_target->PopState();
+}
+
+void CImagePainterContext::DrawTiled(const CDoubleRect& d, const wxBitmap& bitmap)
+{
+    m_target->PushState();
+    m_target->SetAntialiasMode(wxANTIALIAS_NONE);
+    m_target->SetInterpolationQuality(wxINTERPOLATION_NONE);
+    CImagePainter::DrawTiled(d, bitmap);
+    m_target->PopState();
+}
+
+void CImagePainterContext::DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source)
+{
+    const wxBitmap piece = cutPiece(bitmap, source);
+    if (piece.IsOk())
+        m_target->DrawBitmap(piece, x, y, piece.GetWidth(), piece.GetHeight());
+}
+
+void CImagePainterContext::DrawStretched(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source)
+{
+    const wxBitmap piece = cutPiece(bitmap, source);
+    if (piece.IsOk() && w > 0 && h > 0)
+        m_target->DrawBitmap(piece, x, y, w, h);
+}
+
+void CPaintMatrixDC::DrawLine(double x1, double y1, double x2, double y2)
+{
+    const CDoublePoint a = CMatrix::TransformPoint(m_matrix, {x1, y1});
+    const CDoublePoint b = CMatrix::TransformPoint(m_matrix, {x2, y2});
+    m_target->DrawLine(static_cast<wxCoord>(std::floor(a.x)), static_cast<wxCoord>(std::floor(a.y)),
+                       static_cast<wxCoord>(std::floor(b.x)), static_cast<wxCoord>(std::floor(b.y)));
+}
+
+CPaintToDC::CPaintToDC(wxDC* target, const CMatrix& documentToDevice, const CGraphicBase& element,
+                       const CDoubleRect& box, const CDoubleRect& frameRect)
+    : CPaintMatrixDC(target, BuildMatrix(documentToDevice, element, box, frameRect))
+{}
+
+CMatrix CPaintToDC::BuildMatrix(const CMatrix& d, const CGraphicBase& element, const CDoubleRect& box,
+                                const CDoubleRect& frameRect)
+{
+    const CDoublePoint c1 = box.getCenter();
+    const CDoublePoint c2 = frameRect.getCenter();
+    // Mirror-y flips horizontally and mirror-x vertically, as the element's own painting does.
+    const double sx = element.GetFlagByte(1) ? -1.0 : 1.0;
+    const double sy = element.GetFlagByte(0) ? -1.0 : 1.0;
+    CMatrix m = CMatrix::Translate(-c2.x, -c2.y);
+    m = CMatrix::Multiply(CMatrix::Scale(sx, sy), m);
+    m = CMatrix::Multiply(CMatrix::Rotate(element.GetRotation() * std::numbers::pi / 180.0), m);
+    m = CMatrix::Multiply(CMatrix::Translate(c1.x, c1.y), m);
+    return CMatrix::Multiply(d, m);
+}
+
+double AngleOfLine(const CDoublePoint& a, const CDoublePoint& b)
+{
+    const double vx = b.x - a.x;
+    const double vy = b.y - a.y;
+    const double length = std::hypot(vx, vy);
+    if (length == 0)
+        return 0;
+    double angle = std::acos(std::clamp(vx / length, -1.0, 1.0));
+    if (a.y > b.y)
+        angle = -angle;
+    while (angle < 0)
+        angle += 2 * std::numbers::pi;
+    return angle;
+}
+
+bool IsRightAngle(double degrees)
+{
+    return static_cast<long long>(degrees) % 90 == 0;
+}
+
+} // namespace graphics

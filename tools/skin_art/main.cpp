@@ -1,0 +1,211 @@
+// Draws the small art of the graphic editors (arrows, element-kind icons, placeholder icons) at
+// build time into the graphics skin folder.
+//
+//   make_skin_art <folder>
+#include <FreeImage.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour
+{
+    std::uint8_t r, g, b, a;
+};
+
+constexpr Colour kInk{60, 60, 70, 255};
+constexpr Colour kPaper{250, 250, 250, 255};
+constexpr Colour kBlue{70, 120, 200, 255};
+constexpr Colour kGreen{70, 150, 80, 255};
+constexpr Colour kSun{240, 200, 60, 255};
+
+class Canvas
+{
+public:
+    Canvas(int w, int h) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w * h), Colour{0, 0, 0, 0}) {}
+
+    int w() const { return m_w; }
+    int h() const { return m_h; }
+    void put(int x, int y, Colour c)
+    {
+        if (x >= 0 && y >= 0 && x < m_w && y < m_h)
+            m_pixels[static_cast<std::size_t>(y * m_w + x)] = c;
+    }
+    void fill(int x, int y, int w, int h, Colour c)
+    {
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                put(i, j, c);
+    }
+    void frame(int x, int y, int w, int h, Colour c)
+    {
+        fill(x, y, w, 1, c);
+        fill(x, y + h - 1, w, 1, c);
+        fill(x, y, 1, h, c);
+        fill(x + w - 1, y, 1, h, c);
+    }
+    // Every pixel whose centre lies in the triangle.
+    void triangle(double ax, double ay, double bx, double by, double cx, double cy, Colour c)
+    {
+        auto side = [](double px, double py, double qx, double qy, double x, double y) {
+            return (qx - px) * (y - py) - (qy - py) * (x - px);
+        };
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double d1 = side(ax, ay, bx, by, px, py);
+                const double d2 = side(bx, by, cx, cy, px, py);
+                const double d3 = side(cx, cy, ax, ay, px, py);
+                const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+                const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+                if (!(negative && positive))
+                    put(x, y, c);
+            }
+    }
+    void disc(double cx, double cy, double radius, Colour c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
+                    put(x, y, c);
+    }
+
+    bool save(const std::string& path) const
+    {
+        FIBITMAP* dib = FreeImage_Allocate(m_w, m_h, 32);
+        if (!dib)
+            return false;
+        for (int y = 0; y < m_h; ++y) {
+            // FreeImage rows run bottom-up.
+            BYTE* row = FreeImage_GetScanLine(dib, m_h - 1 - y);
+            for (int x = 0; x < m_w; ++x) {
+                const Colour& c = m_pixels[static_cast<std::size_t>(y * m_w + x)];
+                row[x * 4 + FI_RGBA_RED] = c.r;
+                row[x * 4 + FI_RGBA_GREEN] = c.g;
+                row[x * 4 + FI_RGBA_BLUE] = c.b;
+                row[x * 4 + FI_RGBA_ALPHA] = c.a;
+            }
+        }
+        const bool ok = FreeImage_Save(FIF_PNG, dib, path.c_str(), PNG_DEFAULT) != 0;
+        FreeImage_Unload(dib);
+        return ok;
+    }
+
+private:
+    int m_w, m_h;
+    std::vector<Colour> m_pixels;
+};
+
+void landscape(Canvas& c, int x, int y, int w, int h)
+{
+    c.fill(x, y, w, h, Colour{200, 225, 250, 255});
+    c.disc(x + w * 0.7, y + h * 0.3, h * 0.18, kSun);
+    c.triangle(x, y + h, x + w * 0.4, y + h * 0.35, x + w * 0.8, y + h, kGreen);
+    c.frame(x, y, w, h, kInk);
+}
+
+void grid(Canvas& c, int x, int y, int w, int h, int columns, int rows)
+{
+    c.fill(x, y, w, h, kPaper);
+    c.fill(x, y, w, (h - 1) / rows + 1, Colour{190, 210, 240, 255});
+    for (int i = 0; i <= columns; ++i)
+        c.fill(x + i * (w - 1) / columns, y, 1, h, kInk);
+    for (int j = 0; j <= rows; ++j)
+        c.fill(x, y + j * (h - 1) / rows, w, 1, kInk);
+}
+
+void textLines(Canvas& c, int x, int y, int w, int lines, int spacing)
+{
+    for (int i = 0; i < lines; ++i)
+        c.fill(x, y + i * spacing, i == lines - 1 ? w * 2 / 3 : w, 2, kInk);
+}
+
+struct Art
+{
+    const char* name;
+    int size;
+    std::function<void(Canvas&)> draw;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_skin_art <folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::vector<Art> arts = {
+        {"arrows_left.png", 16, [](Canvas& c) { c.triangle(3, 8, 12, 2, 12, 14, kInk); }},
+        {"arrows_top.png", 16, [](Canvas& c) { c.triangle(8, 3, 14, 12, 2, 12, kInk); }},
+        {"arrows_right.png", 16, [](Canvas& c) { c.triangle(13, 8, 4, 14, 4, 2, kInk); }},
+        {"arrows_bottom.png", 16, [](Canvas& c) { c.triangle(8, 13, 2, 4, 14, 4, kInk); }},
+        {"16x16_imagebutton.png", 16,
+         [](Canvas& c) {
+             c.fill(0, 2, 16, 12, Colour{210, 210, 215, 255});
+             c.frame(0, 2, 16, 12, kInk);
+             landscape(c, 3, 4, 10, 8);
+         }},
+        {"16x16_TextButton.png", 16,
+         [](Canvas& c) {
+             c.fill(0, 3, 16, 10, Colour{210, 210, 215, 255});
+             c.frame(0, 3, 16, 10, kInk);
+             c.fill(5, 5, 6, 2, kInk);
+             c.fill(7, 5, 2, 6, kInk);
+         }},
+        {"16x16_Table.png", 16, [](Canvas& c) { grid(c, 1, 2, 14, 12, 3, 3); }},
+        {"16x16_Rectangle.png", 16,
+         [](Canvas& c) {
+             c.fill(2, 3, 12, 10, kBlue);
+             c.frame(2, 3, 12, 10, kInk);
+         }},
+        {"16x16_Animation.png", 16,
+         [](Canvas& c) {
+             c.fill(1, 2, 14, 12, kInk);
+             for (int x = 2; x < 15; x += 3) {
+                 c.fill(x, 3, 2, 1, kPaper);
+                 c.fill(x, 12, 2, 1, kPaper);
+             }
+             c.fill(3, 5, 4, 6, kBlue);
+             c.fill(9, 5, 4, 6, kSun);
+         }},
+        {"16x16_MirrorForSelection.png", 16,
+         [](Canvas& c) {
+             c.triangle(7, 3, 7, 13, 1, 13, kBlue);
+             c.triangle(9, 3, 9, 13, 15, 13, Colour{170, 190, 225, 255});
+             for (int y = 1; y < 16; y += 2)
+                 c.put(8, y, kInk);
+         }},
+        {"16x16_Fit.png", 16,
+         [](Canvas& c) {
+             c.frame(1, 1, 14, 14, kInk);
+             c.fill(4, 4, 8, 8, kBlue);
+         }},
+        {"22x22_ClickImage.png", 22, [](Canvas& c) { landscape(c, 1, 3, 20, 16); }},
+        {"22x22_ClickText.png", 22,
+         [](Canvas& c) {
+             c.fill(2, 1, 18, 20, kPaper);
+             c.frame(2, 1, 18, 20, kInk);
+             textLines(c, 5, 5, 12, 4, 4);
+         }},
+        {"22x22_ClickTable.png", 22, [](Canvas& c) { grid(c, 1, 3, 20, 16, 3, 4); }},
+    };
+    FreeImage_Initialise(FALSE);
+    int failures = 0;
+    for (const Art& art : arts) {
+        Canvas canvas(art.size, art.size);
+        art.draw(canvas);
+        if (!canvas.save(folder + "/" + art.name)) {
+            std::fprintf(stderr, "make_skin_art: cannot write %s/%s\n", folder.c_str(), art.name);
+            ++failures;
+        }
+    }
+    FreeImage_DeInitialise();
+    return failures ? 1 : 0;
+}
