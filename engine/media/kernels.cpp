@@ -179,13 +179,19 @@ void sampleTrilinear(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, doubl
     lerp(dst, dst, upper.data(), count * 4, weight);
 }
 
+namespace {
+constexpr double kMaxFootprint = 64.0;
+} // namespace
+
 ResampleTaps resampleTaps(double centre, double step)
 {
     // A Gaussian of sigma s / 2 (s = the footprint, in output pixels sigma 1/2): it keeps 29 % of the amplitude
     // at the output's Nyquist frequency and under 1 % at its sampling frequency (what would fold onto the
     // picture's coarse detail), and has no negative lobes to ring or clip at picture edges. It is lowered by its
     // value at 3 sigma, so taps enter and leave the footprint with zero weight as the view moves.
-    const double s = std::max(step, 1.0);
+    // Footprints beyond 64 source pixels (a view far wider than its frame) are held there, so that no view
+    // can make a frame cost more than 64 x 64 taps per pixel.
+    const double s = std::clamp(std::fabs(step), 1.0, kMaxFootprint);
     const double sigma = 0.5 * s;
     const double radius = 3.0 * sigma;
     const double floor = std::exp(-4.5);

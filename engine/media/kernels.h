@@ -62,10 +62,10 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 
 // Scale-aware resampling of an axis-aligned view: output pixel (i, j) of the width x height result is centred
 // on the source point (u + i du, v + j dv) (du, dv > 0) and is the source filtered there by a separable Gaussian
-// whose footprint follows the scale (sigma = max(du, 1) / 2 across, max(dv, 1) / 2 down). The weights are
-// continuous in position and scale, so a moving or zooming view has no level to switch and no sub-pixel phase
-// to pulse with. Points outside the source take the nearest edge pixel. Weights are computed in double per
-// output column and row; the fast kernel applies them in fixed point (14-bit weights, two passes).
+// whose footprint follows the scale: sigma = max(du, 1) / 2 across and max(dv, 1) / 2 down (footprints held at
+// 64). The weights are continuous in position and scale, so a moving or zooming view has no level to switch and
+// no sub-pixel phase to pulse with. Points outside the source take the nearest edge pixel. Weights are computed
+// in double per output column and row; the fast kernel applies them in fixed point (14-bit weights, two passes).
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                   double du, double dv);
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,

@@ -230,7 +230,6 @@ TEST(KenBurns, AMarkerFollowsItsAnalyticPathWithinAHundredthOfAPixel)
     EXPECT_GT(markerError(pan, true), 0.05);
 }
 
-
 // A fine grid with no detail beyond its own frequency (lines of cosine profile, `pitch` pixels apart both ways),
 // so that every change in a rendering's detail comes from the resampling.
 media::CBgraFrame gridPicture(int width, int height, double pitch)
@@ -299,8 +298,8 @@ TEST(KenBurns, ZoomChangesDetailSteadily)
     EXPECT_LT(energy.back(), 0.8 * energy.front());
 }
 
-// The fast view filter against its double-precision definition, across magnification, 1:1 and minification,
-// with views that reach past the source's edges.
+// The fast view filter against its double-precision definition, across magnification, 1:1 and minification
+// (up to a held footprint), with views that reach past the source's edges.
 TEST(KenBurns, ViewFilterMatchesItsDefinition)
 {
     testgen::PictureSpec spec;
@@ -310,8 +309,8 @@ TEST(KenBurns, ViewFilterMatchesItsDefinition)
     const struct
     {
         double u, v, du, dv;
-    } cases[] = {{0.5, 0.5, 1.0, 1.0}, {-3.3, 2.7, 0.37, 0.41}, {10.25, -4.6, 1.0003, 1.0003},
-                 {1.1, 0.9, 2.44, 2.44},   {-20, -9, 4.9, 3.1}};
+    } cases[] = {{0.5, 0.5, 1.0, 1.0},   {-3.3, 2.7, 0.37, 0.41}, {10.25, -4.6, 1.0003, 1.0003},
+                 {1.1, 0.9, 2.44, 2.44}, {-20, -9, 4.9, 3.1},     {-60, -40, 100, 90}};
     for (const auto& c : cases) {
         media::CBgraFrame fast = media::CBgraFrame::allocate(40, 30);
         media::CBgraFrame ref = media::CBgraFrame::allocate(40, 30);
