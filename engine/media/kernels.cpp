@@ -179,6 +179,143 @@ void sampleTrilinear(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, doubl
     lerp(dst, dst, upper.data(), count * 4, weight);
 }
 
+namespace {
+constexpr double kMaxFootprint = 64.0;
+} // namespace
+
+ResampleTaps resampleTaps(double centre, double step)
+{
+    // A Gaussian of sigma s / 2 (s = the footprint, in output pixels sigma 1/2): it keeps 29 % of the amplitude
+    // at the output's Nyquist frequency and under 1 % at its sampling frequency (what would fold onto the
+    // picture's coarse detail), and has no negative lobes to ring or clip at picture edges. It is lowered by its
+    // value at 3 sigma, so taps enter and leave the footprint with zero weight as the view moves.
+    // Footprints beyond 64 source pixels (a view far wider than its frame) are held there, so that no view
+    // can make a frame cost more than 64 x 64 taps per pixel.
+    const double s = std::clamp(std::fabs(step), 1.0, kMaxFootprint);
+    const double sigma = 0.5 * s;
+    const double radius = 3.0 * sigma;
+    const double floor = std::exp(-4.5);
+    ResampleTaps taps;
+    taps.first = static_cast<int>(std::floor(centre - radius - 0.5));
+    const int last = static_cast<int>(std::ceil(centre + radius - 0.5));
+    double sum = 0;
+    for (int m = taps.first; m <= last; ++m) {
+        const double d = m + 0.5 - centre;
+        const double w = std::max(0.0, std::exp(-d * d / (2 * sigma * sigma)) - floor);
+        taps.weights.push_back(w);
+        sum += w;
+    }
+    for (double& w : taps.weights)
+        w /= sum;
+    // Zero weights at the ends (a footprint ending on a pixel boundary) cost taps and add nothing.
+    while (taps.weights.size() > 1 && taps.weights.back() <= 0)
+        taps.weights.pop_back();
+    size_t lead = 0;
+    while (lead + 1 < taps.weights.size() && taps.weights[lead] <= 0)
+        ++lead;
+    taps.weights.erase(taps.weights.begin(), taps.weights.begin() + static_cast<ptrdiff_t>(lead));
+    taps.first += static_cast<int>(lead);
+    return taps;
+}
+
+namespace {
+
+constexpr int kTapBits = 14;
+
+// One axis of a view in fixed point: for each output pixel, `count` taps of clamped source indices and weights
+// summing to 1 << kTapBits (padded with zero weights to the longest footprint).
+struct AxisTaps
+{
+    int count = 0;
+    std::vector<int> index;
+    std::vector<uint32_t> weight;
+};
+
+AxisTaps axisTaps(int outputs, int size, double start, double step)
+{
+    std::vector<ResampleTaps> all(static_cast<size_t>(outputs));
+    AxisTaps axis;
+    for (int i = 0; i < outputs; ++i) {
+        all[static_cast<size_t>(i)] = resampleTaps(start + i * step, step);
+        axis.count = std::max(axis.count, static_cast<int>(all[static_cast<size_t>(i)].weights.size()));
+    }
+    axis.index.assign(static_cast<size_t>(outputs) * axis.count, 0);
+    axis.weight.assign(static_cast<size_t>(outputs) * axis.count, 0);
+    for (int i = 0; i < outputs; ++i) {
+        const ResampleTaps& taps = all[static_cast<size_t>(i)];
+        int* index = &axis.index[static_cast<size_t>(i) * axis.count];
+        uint32_t* weight = &axis.weight[static_cast<size_t>(i) * axis.count];
+        int64_t total = 0;
+        int largest = 0;
+        for (size_t t = 0; t < taps.weights.size(); ++t) {
+            weight[t] = static_cast<uint32_t>(std::lround(taps.weights[t] * (1 << kTapBits)));
+            total += weight[t];
+            if (weight[t] > weight[largest])
+                largest = static_cast<int>(t);
+        }
+        weight[largest] = static_cast<uint32_t>(weight[largest] + ((1 << kTapBits) - total));
+        for (int t = 0; t < axis.count; ++t)
+            index[t] = clampInt(taps.first + std::min(t, static_cast<int>(taps.weights.size()) - 1), 0, size - 1);
+    }
+    return axis;
+}
+
+} // namespace
+
+void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                  double du, double dv)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const AxisTaps cols = axisTaps(width, src.width, u, du);
+    const AxisTaps rows = axisTaps(height, src.height, v, dv);
+    // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
+    const int ringSize = rows.count + 1;
+    thread_local std::vector<uint16_t> ring;
+    thread_local std::vector<int> ringRow;
+    thread_local std::vector<uint32_t> sum;
+    ring.resize(static_cast<size_t>(ringSize) * width * 4);
+    ringRow.assign(static_cast<size_t>(ringSize), -1);
+    sum.resize(static_cast<size_t>(width) * 4);
+    const auto filteredRow = [&](int y) -> const uint16_t* {
+        const int slot = y % ringSize;
+        uint16_t* out = &ring[static_cast<size_t>(slot) * width * 4];
+        if (ringRow[static_cast<size_t>(slot)] == y)
+            return out;
+        ringRow[static_cast<size_t>(slot)] = y;
+        const uint8_t* in = src.row(y);
+        for (int i = 0; i < width; ++i) {
+            const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
+            const uint32_t* weight = &cols.weight[static_cast<size_t>(i) * cols.count];
+            uint32_t acc[4] = {0, 0, 0, 0};
+            for (int t = 0; t < cols.count; ++t) {
+                const uint8_t* p = in + index[t] * 4;
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += p[c] * weight[t];
+            }
+            for (int c = 0; c < 4; ++c)
+                out[i * 4 + c] = static_cast<uint16_t>((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8));
+        }
+        return out;
+    };
+    for (int j = 0; j < height; ++j) {
+        const int* index = &rows.index[static_cast<size_t>(j) * rows.count];
+        const uint32_t* weight = &rows.weight[static_cast<size_t>(j) * rows.count];
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int t = 0; t < rows.count; ++t) {
+            if (weight[t] == 0)
+                continue;
+            const uint16_t* in = filteredRow(index[t]);
+            const uint32_t w = weight[t];
+            for (int k = 0; k < width * 4; ++k)
+                sum[static_cast<size_t>(k)] += in[k] * w;
+        }
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStride;
+        for (int k = 0; k < width * 4; ++k)
+            out[k] = static_cast<uint8_t>((sum[static_cast<size_t>(k)] + (1u << (kTapBits + 7))) >> (kTapBits + 8));
+    }
+}
+
 void boxBlur(CBgraFrame& frame, int radius)
 {
     if (radius <= 0 || frame.empty())

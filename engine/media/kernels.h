@@ -60,6 +60,26 @@ void sampleTrilinear(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, doubl
 void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, double level, double u, double v,
                         double du, double dv, int count);
 
+// Scale-aware resampling of an axis-aligned view: output pixel (i, j) of the width x height result is centred
+// on the source point (u + i du, v + j dv) (du, dv > 0) and is the source filtered there by a separable Gaussian
+// whose footprint follows the scale: sigma = max(du, 1) / 2 across and max(dv, 1) / 2 down (footprints held at
+// 64). The weights are continuous in position and scale, so a moving or zooming view has no level to switch and
+// no sub-pixel phase to pulse with. Points outside the source take the nearest edge pixel. Weights are computed
+// in double per output column and row; the fast kernel applies them in fixed point (14-bit weights, two passes).
+void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                  double du, double dv);
+void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                     double du, double dv);
+
+// The weights of one output pixel along one axis, centred on the source coordinate `centre` with the source
+// pixel step `step`: source pixels first .. first + weights.size() - 1 (unclamped), summing to 1.
+struct ResampleTaps
+{
+    int first = 0;
+    std::vector<double> weights;
+};
+ResampleTaps resampleTaps(double centre, double step);
+
 // --- filters ------------------------------------------------------------------------------------------------
 
 // Box blur of (2 radius + 1) pixels, horizontal then vertical, each pass rounded; edges clamp. In place.

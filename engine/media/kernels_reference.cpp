@@ -133,6 +133,28 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
         dst[i] = toByte(a[i] * (1 - f) + b[i] * f);
 }
 
+void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                     double du, double dv)
+{
+    for (int j = 0; j < height; ++j) {
+        const ResampleTaps down = resampleTaps(v + j * dv, dv);
+        for (int i = 0; i < width; ++i) {
+            const ResampleTaps across = resampleTaps(u + i * du, du);
+            double sum[4] = {0, 0, 0, 0};
+            for (size_t b = 0; b < down.weights.size(); ++b) {
+                const uint8_t* row = src.row(clampIndex(down.first + static_cast<int>(b), src.height));
+                for (size_t a = 0; a < across.weights.size(); ++a) {
+                    const uint8_t* p = row + clampIndex(across.first + static_cast<int>(a), src.width) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += p[c] * across.weights[a] * down.weights[b];
+                }
+            }
+            for (int c = 0; c < 4; ++c)
+                dst[static_cast<ptrdiff_t>(j) * dstStride + i * 4 + c] = toByte(sum[c]);
+        }
+    }
+}
+
 void boxBlurRef(CBgraFrame& frame, int radius)
 {
     if (radius <= 0 || frame.empty())

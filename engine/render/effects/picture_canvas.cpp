@@ -195,8 +195,8 @@ uint32_t parseHexColour(const std::string& text)
 double canvasScaleFor(double largestZoom, double pictureScale)
 {
     const double narrowest = 1.0 - 2.0 * largestZoom / 1.1; // view width over frame width
-    const double wanted = narrowest > 0.25 ? 1.0 / narrowest : 4.0;
-    return std::clamp(std::min(wanted, pictureScale), 1.0, 4.0);
+    const double wanted = narrowest > 0.5 ? 2.0 / narrowest : 4.0;
+    return std::clamp(std::min(wanted, 2.0 * pictureScale), 2.0, 4.0);
 }
 
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
@@ -259,12 +259,22 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
 
         const double du = static_cast<double>(picture.width()) / fw;
         const double dv = static_cast<double>(picture.height()) / fh;
-        const auto levels = kernels::buildPyramid(picture);
-        const double level = std::max(0.0, std::log2(std::max(du, dv)));
-        std::vector<uint8_t> row(static_cast<size_t>(fw) * 4);
-        for (int j = 0; j < fh; ++j) {
-            kernels::sampleTrilinear(row.data(), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
-            kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, row.data(), fw, 255);
+        if (spec.scale > 1.0 && std::max(du, dv) > 1.0) {
+            // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter,
+            // it holds no moire of its own for the motion to sweep.
+            media::CBgraFrame fitted = media::CBgraFrame::allocate(fw, fh);
+            kernels::resampleView(fitted.data(), fitted.stride(), fw, fh, kernels::ImageView(picture), 0.5 * du,
+                                  0.5 * dv, du, dv);
+            for (int j = 0; j < fh; ++j)
+                kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, fitted.row(j), fw, 255);
+        } else {
+            const auto levels = kernels::buildPyramid(picture);
+            const double level = std::max(0.0, std::log2(std::max(du, dv)));
+            std::vector<uint8_t> row(static_cast<size_t>(fw) * 4);
+            for (int j = 0; j < fh; ++j) {
+                kernels::sampleTrilinear(row.data(), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
+                kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, row.data(), fw, 255);
+            }
         }
 
         // Edge shadows: a ten-step ramp of black, its dark end against the picture.
@@ -294,7 +304,9 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
             }
         }
     }
-    canvas->pyramid = kernels::buildPyramid(image);
+    // Only views that do not move sample the pyramid (see renderView).
+    if (scale <= 1.0)
+        canvas->pyramid = kernels::buildPyramid(image);
     canvas->image = std::move(image);
     return canvas;
 }
@@ -321,31 +333,20 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     const double du = sx * view.width / w;
     const double dv = sy * view.height / h;
     const double left = canvas.margin + sx * (view.left + 0.5 * view.width / w);
-    const double footprint = std::max(std::fabs(du), std::fabs(dv));
-    if (!moving) {
-        const double level = std::max(0.0, std::log2(footprint));
+    if (!moving && !canvas.pyramid.empty()) {
+        // A view that does not move is drawn once; on a canvas of its own size it is an exact copy.
+        const double level = std::max(0.0, std::log2(std::max(std::fabs(du), std::fabs(dv))));
         for (int j = 0; j < h; ++j) {
             const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
             kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, left, v, du, 0.0, w);
         }
         return;
     }
-    // A moving view: each output pixel is the mean of four samples a quarter pixel from its centre, each at the
-    // level of its half-size footprint. One sample per pixel near 1:1 is blurred by its sub-pixel phase, which
-    // the motion sweeps, so fine texture would pulse in sharpness (and snap into focus as a zoom ends).
-    const double level = std::max(0.0, std::log2(footprint / 2));
-    thread_local std::vector<uint8_t> rows[3];
-    for (auto& row : rows)
-        row.resize(static_cast<size_t>(w) * 4);
-    for (int j = 0; j < h; ++j) {
-        const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
-        for (const double oy : {-0.25, 0.25}) {
-            kernels::sampleTrilinear(rows[0].data(), canvas.pyramid, level, left - 0.25 * du, v + oy * dv, du, 0.0, w);
-            kernels::sampleTrilinear(rows[1].data(), canvas.pyramid, level, left + 0.25 * du, v + oy * dv, du, 0.0, w);
-            kernels::lerp(oy < 0 ? rows[2].data() : rows[1].data(), rows[0].data(), rows[1].data(), w * 4, 128);
-        }
-        kernels::lerp(dst.row(j), rows[2].data(), rows[1].data(), w * 4, 128);
-    }
+    // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
+    // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
+    // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
+    const double top = canvas.margin + sy * (view.top + 0.5 * view.height / h);
+    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, top, du, dv);
 }
 
 } // namespace kestrel::render

@@ -28,7 +28,7 @@ struct PictureCanvas
     // The canvas with `margin` pixels of background all round, so that views past its edge show the
     // background (rows clamped) instead of smeared picture edges.
     media::CBgraFrame image;
-    std::vector<media::CBgraFrame> pyramid;
+    std::vector<media::CBgraFrame> pyramid; // canvases of views that do not move (scale 1) only
     int margin = 0;
     double scale = 1.0;
     int frameWidth = 0;
@@ -43,8 +43,9 @@ struct PictureCanvas
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec);
 
 // The canvas scale of a moving view with this largest zoom: two canvas pixels for each output pixel of the
-// narrowest view, but never beyond what the picture itself resolves (pictureScale: picture pixels per output
-// pixel when fitted) nor 4.
+// narrowest view (so the view's filter never works near the canvas's own pixel grid), at least 2, at most 4,
+// and no more than twice what the picture itself resolves (pictureScale: picture pixels per output pixel when
+// fitted).
 double canvasScaleFor(double largestZoom, double pictureScale);
 
 // A view of the frame in output coordinates (pixel i covers [i, i + 1)).
@@ -61,8 +62,9 @@ struct View
 View kenBurnsView(double x, double y, double z, int width, int height);
 
 // Renders `view` of the canvas into `dst` (the output size): output pixel (i, j) shows the canvas point
-// (left + (i + 0.5) width / W, top + (j + 0.5) height / H), sampled trilinearly. A `moving` view is supersampled
-// (2 x 2 per pixel), so that its sharpness does not depend on where its pixels fall between canvas pixels.
+// (left + (i + 0.5) width / W, top + (j + 0.5) height / H). A view that is not `moving` is sampled trilinearly
+// (an exact copy on a canvas of its own size); a `moving` one is filtered by media::kernels::resampleView,
+// whose footprint follows the view's scale continuously, so sharpness neither pulses nor pops as it moves.
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
 
 // #RRGGBB (any case) as 0xRRGGBB; black for anything else.

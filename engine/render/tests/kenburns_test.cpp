@@ -2,6 +2,7 @@
 #include "engine/render/effects/picture_canvas.h"
 #include "engine/render/tests/picture_helpers.h"
 
+#include <numbers>
 #include <numeric>
 
 namespace kestrel::render {
@@ -82,30 +83,23 @@ TEST(KenBurns, ZoomEndsAtTheCropOfTheOriginal)
     spec.height = 720;
     Shot shot;
     shot.file = folder() + "/zoom.png";
-    savePng(testgen::makePicture(spec), shot.file);
+    const media::CBgraFrame picture = testgen::makePicture(spec);
+    savePng(picture, shot.file);
     shot.moving = true;
     shot.end[2] = 0.275;
     const auto frames = renderer(shot, 320, 180);
     ASSERT_EQ(frames->frameCount(), 100);
     const auto last = frames->renderFrame(99);
 
-    // The reference crops the canvas at the last frame's view (u = 99 / 100) and scales it up directly.
-    CanvasSpec canvasSpec;
-    canvasSpec.path = shot.file;
-    canvasSpec.rgb = 0x8090A0;
-    canvasSpec.frameWidth = 320;
-    canvasSpec.frameHeight = 180;
-    canvasSpec.scale = canvasScaleFor(0.275, 4.0);
-    const auto canvas = buildCanvas(canvasSpec);
+    // The reference crops the picture itself at the last frame's view (u = 99 / 100) and scales it to the frame
+    // in one step, in double, with the view filter's definition: no canvas, margin or fixed point in between.
     const View view = kenBurnsView(0, 0, 0.275 * 0.99, 320, 180);
-    const double s = static_cast<double>(canvas->image.width() - 2 * canvas->margin) / 320;
-    EXPECT_NEAR(view.width * s, 0.505 * (canvas->image.width() - 2 * canvas->margin), 0.5) << "about the centre half";
+    const double s = 1280.0 / 320;
+    EXPECT_NEAR(view.width * s, 0.505 * 1280, 0.5) << "about the centre half";
     media::CBgraFrame reference = media::CBgraFrame::allocate(320, 180);
-    const kernels::ImageView image(canvas->image);
-    for (int j = 0; j < 180; ++j)
-        kernels::sampleBilinearRef(reference.row(j), image, canvas->margin + s * (view.left + 0.5 * view.width / 320),
-                                   canvas->margin + s * (view.top + (j + 0.5) * view.height / 180),
-                                   s * view.width / 320, 0, 320);
+    kernels::resampleViewRef(reference.data(), reference.stride(), 320, 180, kernels::ImageView(picture),
+                             s * (view.left + 0.5 * view.width / 320), s * (view.top + 0.5 * view.height / 180),
+                             s * view.width / 320, s * view.height / 180);
     EXPECT_GT(psnr(last, reference), 40.0);
 }
 
@@ -234,6 +228,100 @@ TEST(KenBurns, AMarkerFollowsItsAnalyticPathWithinAHundredthOfAPixel)
     EXPECT_LT(markerError(zoom, false), 0.05);
     // Views on whole canvas pixels jitter: the same measure catches them.
     EXPECT_GT(markerError(pan, true), 0.05);
+}
+
+// A fine grid with no detail beyond its own frequency (lines of cosine profile, `pitch` pixels apart both ways),
+// so that every change in a rendering's detail comes from the resampling.
+media::CBgraFrame gridPicture(int width, int height, double pitch)
+{
+    media::CBgraFrame picture = media::CBgraFrame::allocate(width, height);
+    const double k = 2 * std::numbers::pi / pitch;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto value =
+                static_cast<uint32_t>(std::lround(128 + 60 * (std::cos(k * (x + 0.5)) + std::cos(k * (y + 0.5)))));
+            reinterpret_cast<uint32_t*>(picture.row(y))[x] = 0xFF000000u | value << 16 | value << 8 | value;
+        }
+    return picture;
+}
+
+// The frame's high-frequency energy: the mean square of the luma Laplacian, weighted by a Hann window over the
+// frame (without it, the grid periods cut at the frame's borders make the sum jump as they enter and leave).
+double highFrequencyEnergy(const media::CBgraFrame& frame)
+{
+    const int w = frame.width();
+    const int h = frame.height();
+    std::vector<double> l(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            l[static_cast<size_t>(y) * w + x] = luma(frame.pixel(x, y));
+    double sum = 0;
+    double weights = 0;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const double* c = &l[static_cast<size_t>(y) * w + x];
+            const double laplacian = 4 * c[0] - c[-1] - c[1] - c[-w] - c[w];
+            const double window = std::pow(std::sin(std::numbers::pi * (x + 0.5) / w), 2) *
+                                  std::pow(std::sin(std::numbers::pi * (y + 0.5) / h), 2);
+            sum += window * laplacian * laplacian;
+            weights += window;
+        }
+    return sum / weights;
+}
+
+TEST(KenBurns, ZoomChangesDetailSteadily)
+{
+    // The grid's period runs from 6 to 7.3 output pixels during the zoom: its detail fades steadily as it grows.
+    // A sampler that switches pyramid levels, or whose sharpness depends on where output pixels fall between
+    // canvas pixels, makes the energy step or wobble from frame to frame.
+    Shot shot;
+    shot.file = folder() + "/grid.png";
+    savePng(gridPicture(1280, 720, 12), shot.file);
+    shot.moving = true;
+    shot.duration = 10;
+    shot.end[2] = 0.1;
+    const auto frames = renderer(shot, 640, 360);
+    ASSERT_EQ(frames->frameCount(), 250);
+    std::vector<double> energy;
+    for (int64_t n = 0; n < frames->frameCount(); ++n)
+        energy.push_back(highFrequencyEnergy(frames->renderFrame(n)));
+    std::vector<double> steps;
+    for (size_t i = 1; i < energy.size(); ++i) {
+        EXPECT_LT(energy[i], energy[i - 1]) << "frame " << i;
+        steps.push_back(std::fabs(energy[i] - energy[i - 1]));
+    }
+    std::vector<double> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double largest = *std::max_element(steps.begin(), steps.end());
+    EXPECT_LE(largest, 2 * median) << "largest step " << largest << ", median " << median;
+    EXPECT_LT(energy.back(), 0.8 * energy.front());
+}
+
+// The fast view filter against its double-precision definition, across magnification, 1:1 and minification
+// (up to a held footprint), with views that reach past the source's edges.
+TEST(KenBurns, ViewFilterMatchesItsDefinition)
+{
+    testgen::PictureSpec spec;
+    spec.width = 97;
+    spec.height = 61;
+    const media::CBgraFrame source = testgen::makePicture(spec);
+    const struct
+    {
+        double u, v, du, dv;
+    } cases[] = {{0.5, 0.5, 1.0, 1.0},   {-3.3, 2.7, 0.37, 0.41}, {10.25, -4.6, 1.0003, 1.0003},
+                 {1.1, 0.9, 2.44, 2.44}, {-20, -9, 4.9, 3.1},     {-60, -40, 100, 90}};
+    for (const auto& c : cases) {
+        media::CBgraFrame fast = media::CBgraFrame::allocate(40, 30);
+        media::CBgraFrame ref = media::CBgraFrame::allocate(40, 30);
+        kernels::resampleView(fast.data(), fast.stride(), 40, 30, kernels::ImageView(source), c.u, c.v, c.du, c.dv);
+        kernels::resampleViewRef(ref.data(), ref.stride(), 40, 30, kernels::ImageView(source), c.u, c.v, c.du, c.dv);
+        int worst = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 160; ++x)
+                worst = std::max(worst, std::abs(fast.row(y)[x] - ref.row(y)[x]));
+        EXPECT_LE(worst, 1) << c.du;
+    }
 }
 
 } // namespace
