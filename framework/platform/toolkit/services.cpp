@@ -11,6 +11,7 @@
 
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/system.h"
+#include "framework/platform/toolkit/desktop_services.h"
 #include "framework/platform/toolkit/message_window.h"
 
 namespace peru::win32 {
@@ -125,6 +126,7 @@ bool openLocalFile(const std::string& path)
     toolkit.getDefaultApplication = &getDefaultApplication;
     toolkit.openWebAddress = &openWebAddress;
     toolkit.openLocalFile = &openLocalFile;
+    registerDesktopToolkit();
     return true;
 }();
 
