@@ -332,3 +332,12 @@ P<IFileType> CFileTypesManager::getFileTypeForURI(const IURI& uri)
 
 } // namespace win32
 } // namespace peru
+
+#if defined(__SANITIZE_ADDRESS__)
+// GIO keeps a few blocks of its MIME database for the life of the process and drops the pointers
+// to them, which the leak checker would report in every program that asks for a file type.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgio-2.0.so\n";
+}
+#endif
