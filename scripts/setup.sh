@@ -20,6 +20,7 @@ LUMETTA_PACKAGES=(
     libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
+    shared-mime-info adwaita-icon-theme
 )
 
 lumetta_install_packages()

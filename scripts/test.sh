@@ -11,7 +11,7 @@ cd "$LUMETTA_BUILD"
 status=0
 ctest --output-on-failure --parallel "$jobs" -LE gui || status=1
 if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$jobs" -L gui || status=1
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L gui || status=1
 fi
 
 # The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.

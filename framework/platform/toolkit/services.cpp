@@ -14,6 +14,7 @@
 
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/system.h"
+#include "framework/platform/toolkit/desktop_services.h"
 #include "framework/platform/toolkit/message_window.h"
 
 namespace peru::win32 {
@@ -257,6 +258,7 @@ bool openLocalFile(const std::string& path)
     toolkit.waitForEvent = &waitForEvent;
     toolkit.dispatchPending = &dispatchPending;
     toolkit.dispatchOne = &dispatchOne;
+    registerDesktopToolkit();
     return true;
 }();
 
