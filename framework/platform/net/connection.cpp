@@ -80,9 +80,13 @@ CConnectionManager::CConnectionManager()
 
 P<IConnection> CConnectionManager::tryCreateConnection(INetAddress& address, std::int32_t option, bool flag)
 {
-    CMutexLocker lock(m_mutex);
-    for (std::size_t i = m_factories.size(); i-- > 0;) {
-        P<IConnectionFactory> factory = m_factories[i];
+    std::vector<P<IConnectionFactory>> factories;
+    {
+        // Asked outside the lock, as the resolver manager asks its resolvers.
+        CMutexLocker lock(m_mutex);
+        factories.assign(m_factories.rbegin(), m_factories.rend());
+    }
+    for (const P<IConnectionFactory>& factory : factories) {
         if (P<IConnection> connection = factory->tryCreateConnection(address, option, flag))
             return connection;
     }

@@ -22,13 +22,17 @@ CNetNameResolverManager::CNetNameResolverManager()
     initMutexMember(m_mutex);
 }
 
+std::vector<P<INetNameResolver>> CNetNameResolverManager::snapshot()
+{
+    // The resolvers are asked outside the lock: a resolver may create services under the
+    // singletons' creation lock, which is taken before this one when the manager is made.
+    CMutexLocker lock(m_mutex);
+    return std::vector<P<INetNameResolver>>(m_resolvers.rbegin(), m_resolvers.rend());
+}
+
 P<INetAddress> CNetNameResolverManager::resolve(const IURI& name)
 {
-    CMutexLocker lock(m_mutex);
-    for (std::size_t i = m_resolvers.size(); i-- > 0;) {
-        if (i >= m_resolvers.size())
-            continue;
-        P<INetNameResolver> resolver = m_resolvers[i];
+    for (const P<INetNameResolver>& resolver : snapshot()) {
         if (P<INetAddress> address = resolver->resolve(name))
             return address;
     }
@@ -47,11 +51,7 @@ P<INetAddress> CNetNameResolverManager::resolveOrThrow(const IURI& name)
 
 P<INetNameResolution> CNetNameResolverManager::startResolution(const IURI& name)
 {
-    CMutexLocker lock(m_mutex);
-    for (std::size_t i = m_resolvers.size(); i-- > 0;) {
-        if (i >= m_resolvers.size())
-            continue;
-        P<INetNameResolver> resolver = m_resolvers[i];
+    for (const P<INetNameResolver>& resolver : snapshot()) {
         if (P<INetNameResolution> resolution = resolver->startResolution(name))
             return resolution;
     }

@@ -56,7 +56,9 @@ public:
     P<INetNameResolver> getResolver(std::int32_t index);
 
 private:
-    // Recursive: the "tcp"/"udp" resolver calls back into the manager during its walk.
+    // The resolvers, the last added first.
+    std::vector<P<INetNameResolver>> snapshot();
+
     P<IMutex> m_mutex;
     std::vector<P<INetNameResolver>> m_resolvers;
 };
