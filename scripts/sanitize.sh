@@ -37,5 +37,5 @@ cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$fwtsan" --parallel "$(nproc)" --target framework_core_tests framework_platform_tests
 ctest --test-dir "$fwtsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Net)' || status=1
+    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Net|Http)' || status=1
 exit $status

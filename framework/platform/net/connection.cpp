@@ -282,8 +282,18 @@ void CSocket::waitConnected()
         const std::int64_t left = m_connectDeadline - nowMillis();
         if (left <= 0 || m_handle < 0)
             throw CSocketError(kSocketTimedOut);
-        test(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1000)));
+        test(waitBudget(static_cast<std::int32_t>(std::min<std::int64_t>(left, 1000))));
     }
+}
+
+std::int32_t CSocket::waitBudget(std::int32_t idle) const
+{
+    if (m_deadline < 0)
+        return idle;
+    const std::int64_t left = m_deadline - nowMillis();
+    if (left <= 0)
+        throw CSocketError(kSocketTimedOut);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(left, idle));
 }
 
 // ---- input stream ----
@@ -329,9 +339,11 @@ std::int32_t CSocketInStream::readBlocking(unsigned char* buffer, std::int32_t c
         total += readAvailable(buffer + total, count - total);
         if (total >= count || m_atEnd)
             break;
-        const short events = pollSocket(m_socket->getHandle(), POLLIN, getIdleTimeout());
-        if (events == 0)
+        const short events = pollSocket(m_socket->getHandle(), POLLIN, m_socket->waitBudget(getIdleTimeout()));
+        if (events == 0) {
+            m_socket->waitBudget(getIdleTimeout());
             throw CSocketError(kSocketTimedOut);
+        }
     }
     return total;
 }
@@ -442,7 +454,7 @@ void CSocketOutStream::write(const void* buffer, std::int32_t count)
         total += writeAvailable(bytes + total, count - total);
         if (total >= count)
             break;
-        const short events = pollSocket(m_socket->getHandle(), POLLOUT, getIdleTimeout());
+        const short events = pollSocket(m_socket->getHandle(), POLLOUT, m_socket->waitBudget(getIdleTimeout()));
         if (events == 0)
             throw CSocketError(kSocketTimedOut);
     }

@@ -117,9 +117,16 @@ public:
     // Raises the time-out error when nothing happens within the connect time-out.
     void waitConnected();
     void closeHandle();
+    // A steady-clock time (milliseconds) after which every blocking wait on this socket fails
+    // with the time-out error; -1 for none.
+    void setDeadline(std::int64_t deadline) { m_deadline = deadline; }
+    // How long a blocking wait may last: the idle time-out cut to the deadline. Raises the
+    // time-out error once the deadline has passed.
+    std::int32_t waitBudget(std::int32_t idle) const;
 
 private:
     int m_handle;
+    std::int64_t m_deadline = -1;
     bool m_connected = false;
     // Steady-clock milliseconds after which a connect that has not answered has failed.
     std::int64_t m_connectDeadline;
