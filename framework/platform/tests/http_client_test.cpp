@@ -313,3 +313,20 @@ TEST_F(HttpClient, ReadFullyAndOtherSchemes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HttpRequest, HeadFoldsLineBreaksAndRemovesNullValues)
+{
+    using namespace peru;
+    using namespace peru::net;
+    P<CHTTPRequest> request = adoptPtr(new CHTTPRequest());
+    request->setMethod(String("GET"));
+    request->setTarget(String("/"));
+    request->setHeader(String("X-Note"), String("one\ntwo\r\nthree\rfour"));
+    request->setHeader(String("Gone"), String("x"));
+    request->setHeader(String("gone"), String::null());
+    EXPECT_EQ(request->getHeadBytes(), "GET / HTTP/1.1\r\nX-Note: one\r\n two\r\n three\r\n four\r\n\r\n");
+}
+
+} // namespace
