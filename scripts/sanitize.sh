@@ -29,7 +29,7 @@ export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
     -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats)' || status=1
 
-# The framework's threaded parts (singletons, locks, threads, pipes, audio) under ThreadSanitizer as well.
+# The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"
 cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
@@ -37,5 +37,5 @@ cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$fwtsan" --parallel "$(nproc)" --target framework_core_tests framework_platform_tests
 ctest --test-dir "$fwtsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice)' || status=1
+    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Net|Http)' || status=1
 exit $status
