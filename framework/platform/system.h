@@ -166,6 +166,31 @@ public:
     void addOwnedWorkLoopListener(IWorkLoopListener* listener) override;
     bool removeWorkLoopListener(IWorkLoopListener* listener) override;
 
+    bool probePath(const IURI& uri) override;
+    bool isFolder(const IURI& uri) override;
+    std::uint64_t getFileSize(const IURI& uri) override;
+    void moveFile(const IURI& source, const IURI& destination, bool replace) override;
+    void moveFolder(const IURI& source, const IURI& destination, bool replace) override;
+    void copyFile(const IURI& source, const IURI& destination, bool replace) override;
+    bool deleteFileByURI(const IURI& uri) override;
+    bool removeFolderByURI(const IURI& uri) override;
+    bool deleteFolderByURI(const IURI& uri) override;
+    bool deleteFileViaShell(const IURI& uri) override;
+    bool deleteFolderViaShell(const IURI& uri) override;
+    void createFolder(const IURI& uri, bool failIfExists) override;
+    P<IURI> createUniqueFile(const IURI& folder, const String& prefix, const String& suffix) override;
+    P<IURI> createUniqueFolder(const IURI& folder, const String& prefix, const String& suffix) override;
+    P<IURI> createTempFile(const String& prefix, const String& suffix) override;
+    P<IURI> createTempFolder(const String& prefix, const String& suffix) override;
+
+    // Native paths. deleteFile and removeFolder answer false when the path is gone;
+    // deleteFolderTree takes the folder's path and removes links inside it as links.
+    bool deleteFile(const String& path);
+    bool removeFolder(const String& path);
+    bool deleteFolderTree(const String& path);
+    // The recycle bin: 0, or the trash's error code.
+    std::int32_t shellDelete(const IURI& uri);
+
     // Handles at most one waiting event of the GUI thread; false when none was waiting.
     bool processPendingMessage();
     // Joins the toolkit once its application exists: the worker timer, idle work and wake-ups.

@@ -200,6 +200,11 @@ private:
 // Each returns a new CURI.
 P<IURI> parseURI(const String& text);
 P<IURI> cloneURI(const IURI& uri);
+// The same under the name other callers use.
+inline P<IURI> newURI(const IURI& uri)
+{
+    return cloneURI(uri);
+}
 // From unescaped components, as the component constructor of CURI.
 P<IURI> createURI(const String& scheme, const String& path, const String& host, const String& port,
                   const String& userInfo, const String& query, const String& fragment);

@@ -196,6 +196,38 @@ struct ISystem : virtual IWorkerManager
     virtual void addWorkLoopListener(IWorkLoopListener* listener) = 0;
     virtual void addOwnedWorkLoopListener(IWorkLoopListener* listener) = 0;
     virtual bool removeWorkLoopListener(IWorkLoopListener* listener) = 0;
+
+    // Files and folders by "file" URIs (or URIs without a scheme). Delete operations answer false
+    // for what is already gone; folder URIs end with "/".
+    virtual bool probePath(const IURI& uri) = 0;
+    virtual bool isFolder(const IURI& uri) = 0;
+    // Raises CFileNotFoundError when there is no such file.
+    virtual std::uint64_t getFileSize(const IURI& uri) = 0;
+    // A replaced destination is only given up once the move has succeeded.
+    virtual void moveFile(const IURI& source, const IURI& destination, bool replace) = 0;
+    virtual void moveFolder(const IURI& source, const IURI& destination, bool replace) = 0;
+    virtual void copyFile(const IURI& source, const IURI& destination, bool replace) = 0;
+    virtual bool deleteFileByURI(const IURI& uri) = 0;
+    // Only an empty folder.
+    virtual bool removeFolderByURI(const IURI& uri) = 0;
+    // The whole tree; symbolic links are removed, never followed.
+    virtual bool deleteFolderByURI(const IURI& uri) = 0;
+    // To the recycle bin; never a permanent deletion.
+    virtual bool deleteFileViaShell(const IURI& uri) = 0;
+    virtual bool deleteFolderViaShell(const IURI& uri) = 0;
+    // Creates every missing level.
+    virtual void createFolder(const IURI& uri, bool failIfExists) = 0;
+    // prefix, eight upper-case hexadecimal digits, suffix; the new empty file or folder.
+    virtual P<IURI> createUniqueFile(const IURI& folder, const String& prefix, const String& suffix) = 0;
+    virtual P<IURI> createUniqueFolder(const IURI& folder, const String& prefix, const String& suffix) = 0;
+    virtual P<IURI> createTempFile(const String& prefix, const String& suffix) = 0;
+    virtual P<IURI> createTempFolder(const String& prefix, const String& suffix) = 0;
+
+    // The names other callers use for the same operations.
+    bool fileExists(const IURI& uri) { return probePath(uri); }
+    std::uint64_t findFile(const IURI& uri) { return getFileSize(uri); }
+    // Whether the file or folder exists.
+    bool getFileAttributes(const IURI& uri) { return probePath(uri); }
 };
 
 // The system's conversions (getSystem()). Other schemes give their own text when

@@ -1,0 +1,69 @@
+#include "framework/core/toolkit/glue.h"
+
+#include "framework/core/error/error_hooks.h"
+#include "framework/core/io/uri.h"
+#include "framework/core/system/system.h"
+#include "framework/core/text/wx_string.h"
+
+namespace peru {
+
+void localizeInto(String& out, const String& key, const String& defaultText)
+{
+    out = localize(key, defaultText);
+}
+
+wxString localizeWx(const String& key, const String& defaultText)
+{
+    return toWxString(localize(key, defaultText));
+}
+
+wxString uriTextToPathWx(const wxString& uriText)
+{
+    String path;
+    uriToPathViaSystem(path, parseURI(fromWxString(uriText)), false);
+    return toWxString(path);
+}
+
+wxString pathToURIWxString(const wxString& path)
+{
+    P<IURI> uri = pathToURIViaSystem(fromWxString(path));
+    return uri ? toWxString(uri->toString()) : wxString();
+}
+
+} // namespace peru
+
+namespace med {
+
+wxString toForwardSlashPath(const wxString& path)
+{
+    return path;
+}
+
+wxString toBackslashPath(const wxString& path)
+{
+    wxString out = path;
+    out.Replace(wxT("/"), wxT("\\"));
+    return out;
+}
+
+wxFileName makeBackupFileName(const wxFileName& file)
+{
+    wxFileName backup = file;
+    backup.SetFullName(file.GetName() + wxT(".1.") + file.GetExt());
+    return backup;
+}
+
+void fillLinearSteps(double from, double to, int count, std::vector<double>& out)
+{
+    out.clear();
+    if (count <= 0)
+        return;
+    const double step = (to - from) / count;
+    double value = from;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(value);
+        value += step;
+    }
+}
+
+} // namespace med

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "framework/core/toolkit/glue.h"
+
+TEST(ToolkitGlue, LocalizedTexts)
+{
+    // No language carries this key: the default comes back unchanged.
+    EXPECT_EQ(peru::localizeWx(peru::String("med.test.nokey"), peru::String("Start- and endtime not set")),
+              wxString(wxT("Start- and endtime not set")));
+    peru::String out;
+    peru::localizeInto(out, peru::String("med.test.nokey"), peru::String("Default"));
+    EXPECT_EQ(out.str(), "Default");
+}
+
+TEST(ToolkitGlue, Paths)
+{
+    // A backslash is a name character here: kept as it is.
+    EXPECT_EQ(med::toForwardSlashPath(wxT("C:\\dir\\a.jpg")), wxString(wxT("C:\\dir\\a.jpg")));
+    EXPECT_EQ(med::toForwardSlashPath(wxT("/dir/a.jpg")), wxString(wxT("/dir/a.jpg")));
+    EXPECT_EQ(med::toBackslashPath(wxT("zoom/in.xml")), wxString(wxT("zoom\\in.xml")));
+
+    EXPECT_EQ(med::makeBackupFileName(wxFileName(wxT("/var/log/app.log"))).GetFullPath(),
+              wxString(wxT("/var/log/app.1.log")));
+    EXPECT_EQ(med::makeBackupFileName(wxFileName(wxT("/var/log/app"))).GetFullName(), wxString(wxT("app.1.")));
+
+    const wxString uri = peru::pathToURIWxString(wxT("/tmp/a b.txt"));
+    EXPECT_TRUE(uri.StartsWith(wxT("file:")));
+    EXPECT_EQ(peru::uriTextToPathWx(uri), wxString(wxT("/tmp/a b.txt")));
+    EXPECT_TRUE(peru::uriTextToPathWx(wxT("http://example.com/a")).IsEmpty());
+}
+
+TEST(ToolkitGlue, LinearSteps)
+{
+    std::vector<double> steps{9};
+    med::fillLinearSteps(0, 1, 4, steps);
+    EXPECT_EQ(steps, (std::vector<double>{0, 0.25, 0.5, 0.75}));
+    med::fillLinearSteps(0, 1, 0, steps);
+    EXPECT_TRUE(steps.empty());
+}
