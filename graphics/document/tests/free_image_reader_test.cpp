@@ -262,6 +262,7 @@ fs::path hugePngHeader()
             bytes.push_back(static_cast<std::uint8_t>(crc >> s));
     };
     chunk("IHDR", {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 2, 0, 0, 0});
+    chunk("IDAT", {});
     chunk("IEND", {});
     const fs::path path = folder() / "huge.png";
     std::ofstream(path, std::ios::binary)
