@@ -2,6 +2,7 @@
 
 #include "engine/media/av_ptr.h"
 #include "engine/media/media_error.h"
+#include "tests/support/jpeg_segments.h"
 
 #include <FreeImage.h>
 #include <algorithm>
@@ -193,68 +194,6 @@ void writeTone(const std::string& path, const ToneSpec& tone, const char* format
     checkAv(av_write_trailer(out.format.get()), "cannot finish the file");
 }
 
-// The EXIF block of a JPEG that holds only an orientation tag (APP1: "Exif\0\0", a little-endian TIFF
-// header and one IFD with tag 0x0112).
-std::vector<uint8_t> exifOrientationSegment(int orientation)
-{
-    const uint8_t body[] = {'E',
-                            'x',
-                            'i',
-                            'f',
-                            0,
-                            0, // identifier
-                            'I',
-                            'I',
-                            42,
-                            0,
-                            8,
-                            0,
-                            0,
-                            0, // TIFF header, IFD at 8
-                            1,
-                            0, // one entry
-                            0x12,
-                            0x01,
-                            3,
-                            0,
-                            1,
-                            0,
-                            0,
-                            0, // Orientation, SHORT, count 1
-                            static_cast<uint8_t>(orientation),
-                            0,
-                            0,
-                            0, // value
-                            0,
-                            0,
-                            0,
-                            0}; // no next IFD
-    const size_t length = sizeof body + 2;
-    std::vector<uint8_t> segment = {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-    segment.insert(segment.end(), body, body + sizeof body);
-    return segment;
-}
-
-// Inserts the segment after SOI and a leading JFIF APP0, where readers look for EXIF.
-void insertJpegSegment(const std::string& path, const std::vector<uint8_t>& segment)
-{
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-        throw CMediaError("not a JPEG file: " + path);
-    size_t at = 2;
-    if (bytes[2] == 0xFF && bytes[3] == 0xE0)
-        at = 4 + (static_cast<size_t>(bytes[4]) << 8 | bytes[5]);
-    bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), segment.begin(), segment.end());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw CMediaError("cannot write " + path);
-}
-
 int inverseOrientation(int orientation)
 {
     return orientation == 6 ? 8 : orientation == 8 ? 6 : orientation;
@@ -339,7 +278,7 @@ void writePicture(const std::string& path, const PictureSpec& spec)
     if (!saved)
         throw CMediaError("cannot write " + path);
     if (orientation != 1)
-        insertJpegSegment(path, exifOrientationSegment(orientation));
+        testsupport::insertJpegSegment(path, testsupport::exifOrientationSegment(orientation));
 }
 
 float toneSample(const ToneSpec& tone, int64_t index)
