@@ -1,5 +1,7 @@
 #include "engine/render/input_text.h"
 
+#include "engine/common/text.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -7,42 +9,6 @@
 
 namespace kestrel::render {
 namespace {
-
-size_t validUtf8Length(std::string_view s, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    size_t n;
-    unsigned minimum;
-    unsigned value;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        minimum = 0x80;
-        value = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        minimum = 0x800;
-        value = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        minimum = 0x10000;
-        value = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return n;
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -138,7 +104,7 @@ std::string utf8OrLatin1(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
-        const size_t length = validUtf8Length(bytes, i);
+        const size_t length = common::utf8SequenceLength(bytes, i, true);
         if (length > 0) {
             out.append(bytes.substr(i, length));
             i += length;

@@ -1,7 +1,9 @@
+// Compiled into every window test program that needs no more than a started toolkit.
 // Starts the toolkit once for the whole test program (under a virtual X server), and turns the
 // toolkit's assertions into test failures instead of message boxes nobody can close.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -38,8 +40,7 @@ class ToolkitEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        static char name[] = "graphics_document_tests";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = {program_invocation_short_name, nullptr};
         int argc = 1;
         Display* display = waitForDisplay();
         ASSERT_TRUE(display) << "no X display";
