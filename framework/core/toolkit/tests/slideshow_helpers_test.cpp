@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 
 #include "framework/core/toolkit/hsv.h"
 
@@ -284,6 +285,22 @@ TEST(Images, DiagonalSplit)
     EXPECT_EQ(mixedPixels.GetBlue(25, 2), 255);
     EXPECT_EQ(mixedPixels.GetRed(50, 5), 255);
     EXPECT_EQ(mixedPixels.GetRed(58, 50), 255);  // right of the diagonal but outside B
+}
+
+} // namespace
+
+namespace {
+
+TEST(Windows, CentreWindowOn)
+{
+    wxFrame reference(nullptr, wxID_ANY, "reference", wxPoint(100, 50), wxSize(301, 200));
+    wxFrame window(nullptr, wxID_ANY, "window", wxPoint(0, 0), wxSize(100, 51));
+    reference.SetSize(100, 50, 301, 200);
+    window.SetSize(0, 0, 100, 51);
+    med::centreWindowOn(reference, window);
+    const wxRect r = reference.GetRect();
+    const wxSize s = window.GetSize();
+    EXPECT_EQ(window.GetPosition(), wxPoint((r.width - s.x) / 2 + r.x, (r.height - s.y) / 2 + r.y));
 }
 
 } // namespace
