@@ -5,6 +5,7 @@
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/graphic_element.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/wx_error.h"
 
 namespace graphics {
@@ -40,7 +41,7 @@ const TypeEntry kTypes[kTypeCount] = {
     {"label", nullptr, "Unknown"},
 };
 
-ElementCreator g_creators[kTypeCount] = {};
+ElementCreator g_creators[kTypeCount] = {nullptr, nullptr, &CGraphicImage::Create};
 
 std::vector<peru::P<IGraphicElementFactory>>& factories()
 {

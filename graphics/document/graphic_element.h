@@ -162,6 +162,7 @@ public:
 
 protected:
     CGraphicElement() = default;
+    const wxString& GetOwnHint() const { return m_hint; }
 
 private:
     bool m_coloured = true;

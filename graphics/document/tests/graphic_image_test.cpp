@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/sstream.h>
+
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_image.h"
+#include "graphics/document/paint_context.h"
+#include "graphics/document/xml_helpers.h"
+
+using namespace graphics;
+
+namespace {
+
+wxBitmap solid(int w, int h, unsigned char r, unsigned char g, unsigned char b)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), r, g, b);
+    return wxBitmap(image, 32);
+}
+
+peru::P<CGraphicImage> image(const wxBitmap& bitmap, double x, double y, double w, double h)
+{
+    return peru::adoptPtr(new CGraphicImage(bitmap, CDoubleRect(x, y, w, h)));
+}
+
+// Paints on white and gives the picture back.
+wxImage paint(CGraphicImage& element, const void* owner, int unitMode = 0, std::uint8_t quality = 0)
+{
+    wxBitmap target(200, 200, 24);
+    {
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        CPaintContext context(&dc, owner);
+        context.matrix = CMatrix::Identity();
+        context.unitMode = unitMode;
+        context.quality = quality;
+        element.Paint(context);
+    }
+    return target.ConvertToImage();
+}
+
+} // namespace
+
+TEST(GraphicImage, FitSizeToBitmapKeepsTheCentre)
+{
+    peru::P<CGraphicImage> element = image(solid(100, 50, 255, 0, 0), 0, 0, 300, 300);
+    element->FitSizeToBitmap();
+    EXPECT_DOUBLE_EQ(element->GetSize().width, 300);
+    EXPECT_DOUBLE_EQ(element->GetSize().height, 150);
+    EXPECT_DOUBLE_EQ(element->GetCenter().x, 150);
+    EXPECT_DOUBLE_EQ(element->GetCenter().y, 150);
+    peru::P<CGraphicElement> empty = CGraphicImage::Create();
+    EXPECT_TRUE(empty->IsEmpty());
+    EXPECT_EQ(empty->GetType(), 2);
+    EXPECT_EQ(empty->GetHint(), "Double click to load an image");
+    EXPECT_EQ(element->GetHint(), "");
+}
+
+TEST(GraphicImage, XmlRoundTripAndClone)
+{
+    peru::P<CGraphicImage> element = image(solid(8, 4, 0, 0, 255), 0, 0, 80, 40);
+    CMargins margins;
+    margins.Set(1, 2, 3, 4);
+    element->SetScaleMargins(margins);
+    element->SetNoScale(true);
+    wxXmlNode node(wxXML_ELEMENT_NODE, "image");
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    element->Save(&node, store.get());
+    EXPECT_FALSE(node.HasAttribute("filename"));
+    EXPECT_EQ(node.GetAttribute("noscale"), "true");
+    ASSERT_NE(FindXmlChild(&node, "scale-margins"), nullptr);
+
+    node.AddAttribute("filename", "");
+    peru::P<CGraphicImage> read = peru::adoptPtr(new CGraphicImage());
+    read->Load(&node, store.get());
+    ASSERT_NE(read->GetBitmap(), nullptr);
+    EXPECT_EQ(read->GetBitmap()->GetWidth(), 8);
+    EXPECT_FALSE(read->GetFileName().IsOk());
+    EXPECT_TRUE(read->GetNoScale());
+    EXPECT_DOUBLE_EQ(read->GetScaleMargins().bottom, 4);
+
+    peru::P<CGraphicElement> copy = read->Clone();
+    auto* image = peru::interfaceCast<CGraphicImage>(copy.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->GetBitmap(), read->GetBitmap());
+    EXPECT_DOUBLE_EQ(image->GetScaleMargins().left, 1);
+    image->ClearContent();
+    EXPECT_TRUE(image->IsEmpty());
+    EXPECT_TRUE(image->GetNoScale());
+}
+
+TEST(GraphicImage, DocumentChildImageLoadsAsItsKind)
+{
+    wxStringInputStream in("<document><Image><center x='5' y='5'/><size width='10' height='10'/></Image></document>");
+    wxXmlDocument xml;
+    ASSERT_TRUE(xml.Load(in));
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    document->LoadXml(xml.GetRoot(), store.get());
+    ASSERT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(document->GetElement(0)->GetType(), kTypeImage);
+    EXPECT_TRUE(document->GetElement(0)->IsEmpty());
+}
+
+TEST(GraphicImage, PaintPaths)
+{
+    int ownerA = 0, ownerB = 0;
+    // Larger than its box: a variant per owner and quality, greyed when uncoloured.
+    peru::P<CGraphicImage> big = image(solid(400, 400, 255, 0, 0), 0, 0, 100, 100);
+    big->SetColoured(false);
+    wxImage shot = paint(*big, &ownerA);
+    EXPECT_EQ(big->GetVariantCount(), 1u);
+    EXPECT_EQ(shot.GetRed(50, 50), shot.GetGreen(50, 50));
+    EXPECT_LT(shot.GetRed(50, 50), 200);
+    paint(*big, &ownerA);
+    EXPECT_EQ(big->GetVariantCount(), 1u);
+    paint(*big, &ownerB);
+    paint(*big, &ownerB, 0, 1);
+    EXPECT_EQ(big->GetVariantCount(), 3u);
+    big->SetRotation(10);
+    EXPECT_EQ(big->GetVariantCount(), 0u);
+
+    // Smaller than its box: drawn scaled up in colour, no variant.
+    peru::P<CGraphicImage> small = image(solid(10, 10, 255, 0, 0), 0, 0, 100, 100);
+    small->SetColoured(false);
+    shot = paint(*small, &ownerA);
+    EXPECT_EQ(small->GetVariantCount(), 0u);
+    EXPECT_GT(shot.GetRed(50, 50), 200);
+    EXPECT_LT(shot.GetGreen(50, 50), 50);
+
+    // "noscale" in unit mode 1: pixel size at the corner, in colour.
+    small->SetNoScale(true);
+    shot = paint(*small, &ownerA, 1);
+    EXPECT_GT(shot.GetRed(5, 5), 200);
+    EXPECT_LT(shot.GetGreen(5, 5), 50);
+    EXPECT_EQ(shot.GetGreen(50, 50), 255);
+
+    // An empty element paints nothing in paint mode 0.
+    peru::P<CGraphicElement> empty = CGraphicImage::Create();
+    empty->SetSize(100, 100);
+    empty->SetCenter({50, 50});
+    shot = paint(*static_cast<CGraphicImage*>(empty.get()), &ownerA);
+    EXPECT_EQ(shot.GetRed(0, 0), 255);
+    EXPECT_EQ(shot.GetGreen(50, 50), 255);
+}
