@@ -172,6 +172,59 @@ RunResult encode(NVXContext ctx, const Shape& shape, const std::string& out, int
     return r;
 }
 
+// The WMF builder's graph in one pass, with sound.
+RunResult encodeWmv(NVXContext ctx, const std::string& out, double seconds, Listener& listener)
+{
+    contract::StatusNodeRGB status(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
+    status.fillFormats();
+    status.setListener(&listener);
+
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    const NVXId enc = nvx_graphDirectCreateNodeInBox(g, "wmf.encoder", 0);
+    EXPECT_NE(enc, 0u) << probe::lastError(ctx);
+    NVXTable props = nvx_newTable(ctx);
+    nvx_tableSetInt(props, "bitrate", 2000 * 1024);
+    nvx_tableSetInt(props, "bitrate.max", 3000 * 1024);
+    nvx_tableSetString(props, "uri", ("file://" + out).c_str());
+    nvx_tableSetInt(props, "bitrate.audio", 128);
+    nvx_tableSetInt(props, "samplerate", 44100);
+    nvx_tableSetInt(props, "channels", 2);
+    probe::command(g, "read", props, "command::properties", enc, "wmf.encoder.command.in");
+    nvx_release(props);
+
+    const NVXId anim = make(g, "test.animation");
+    NVXTable s = nvx_newTable(ctx);
+    nvx_tableSetInt(s, "width", 720);
+    nvx_tableSetInt(s, "height", 576);
+    nvx_tableSetFract(s, "framerate", 0, 25, 1);
+    nvx_tableSetDouble(s, "length", seconds);
+    probe::settings(g, anim, s);
+    nvx_release(s);
+    const NVXId conv1 = make(g, "ffmpeg05.imageconverter");
+    const NVXId frc = make(g, "framerateconvert");
+    const NVXId conv2 = make(g, "ffmpeg05.imageconverter");
+    const NVXId stat = make(g, "nvxstatus.0");
+    connect(g, enc, "wmf.encoder.video.in", conv2, "ffmpeg05.imageconvert.out");
+    connect(g, frc, "framerateconvert.out", conv2, "ffmpeg05.imageconvert.in");
+    connect(g, conv1, "ffmpeg05.imageconvert.out", frc, "framerateconvert.in");
+    connect(g, stat, "nvxstatus.0.out", conv1, "ffmpeg05.imageconvert.in");
+    connect(g, anim, "kestrel.animation.out", stat, "nvxstatus.0.in");
+
+    const NVXId audio = make(g, "test.audio");
+    s = nvx_newTable(ctx);
+    nvx_tableSetInt(s, "samplerate", 44100);
+    nvx_tableSetDouble(s, "length", seconds);
+    probe::settings(g, audio, s);
+    nvx_release(s);
+    const NVXId aconv = make(g, "ffmpeg05.audioconvert");
+    connect(g, enc, "wmf.encoder.audio.in", aconv, "ffmpeg05.audioconvert.out");
+    connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
+
+    RunResult r = runLikeTheEncoder(g);
+    nvx_release(g);
+    return r;
+}
+
 // Stream facts the general probe does not keep: profile, level, sample format and keyframe spacing.
 struct Detail
 {
@@ -281,13 +334,14 @@ TEST(M2tsOutput, AnAbortFailsTheRunAndLeavesAFileThatCanBeDeleted)
     NVXContext ctx = engine.ctx;
     ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << probe::lastError(ctx);
     const std::string folder = kestrel::media::testgen::makeTempFolder("m2tsabort");
-    const Shape shapes[] = {m2ts("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), programStream()};
+    const Shape shapes[] = {m2ts("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), programStream(), {"wmv"}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.format);
         const std::string out = folder + "/" + shape.format + ".out";
         Listener listener;
         listener.abortAfter = 50;
-        const RunResult r = encode(ctx, shape, out, 720, 576, 8.0, listener);
+        const RunResult r = std::string(shape.format) == "wmv" ? encodeWmv(ctx, out, 8.0, listener)
+                                                               : encode(ctx, shape, out, 720, 576, 8.0, listener);
         EXPECT_EQ(r.code, 5);
         EXPECT_EQ(listener.frames, 50);
         EXPECT_NE(r.graphXml.find("nvxstatus.0"), std::string::npos) << r.graphXml;
