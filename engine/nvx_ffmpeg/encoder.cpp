@@ -161,6 +161,21 @@ struct Encoder
         c->thread_count = 0;
     }
 
+    // Blu-ray's H.264: High profile at level 4.1 with HRD signalling and at most 25 frames between keyframes.
+    // The two-pass statistics go without mb-tree, which would leave a further file beside them.
+    void applyX264Settings(AVCodecContext* c) const
+    {
+        c->profile = FF_PROFILE_H264_HIGH;
+        c->level = 41;
+        if (c->gop_size <= 0 || c->gop_size > 25)
+            c->gop_size = 25;
+        av_opt_set(c->priv_data, "profile", "high", 0);
+        std::string params = "bluray-compat=1:nal-hrd=vbr";
+        if (pass > 0)
+            params += ":mbtree=0";
+        av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
+    }
+
     bool openCodec(NVXTable first)
     {
         AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
@@ -174,6 +189,8 @@ struct Encoder
                 input.limitFrames(statsFrameCount(statsIn));
         }
         setPass(c.get(), pass, statsIn);
+        if (std::strcmp(codec->name, "libx264") == 0)
+            applyX264Settings(c.get());
         if (std::strcmp(codec->name, "libx264") == 0 && pass > 0 && !statsPath.empty())
             av_opt_set(c->priv_data, "stats", statsPath.c_str(), 0);
         openEncoder(context(), c.get(), codec);

@@ -80,9 +80,8 @@ TEST_F(NvxPlugins, UnknownOrFailingModulesReturnZero)
     EXPECT_EQ(nvx_loadPluginModule(ctx, "zvk_doesnotexist.dll"), 0);
     EXPECT_NE(lastError().find("zvk_doesnotexist.dll"), std::string::npos) << lastError();
     EXPECT_EQ(nvx_loadPluginModule(ctx, ""), 0);
-    // The module shells load but report that their nodes are not there yet.
-    EXPECT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 0);
-    EXPECT_NE(lastError().find("zvk_m2tsmux: not implemented"), std::string::npos) << lastError();
+    EXPECT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << lastError();
+    EXPECT_TRUE(hasPlugin(ctx, "m2tsmux"));
 }
 
 TEST_F(NvxPlugins, EngineDirComesFirstInTheSearchOrder)
