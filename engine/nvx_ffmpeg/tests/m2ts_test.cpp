@@ -334,7 +334,7 @@ TEST(M2tsOutput, AnAbortFailsTheRunAndLeavesAFileThatCanBeDeleted)
     NVXContext ctx = engine.ctx;
     ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << probe::lastError(ctx);
     const std::string folder = kestrel::media::testgen::makeTempFolder("m2tsabort");
-    const Shape shapes[] = {m2ts("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), programStream(), {"wmv"}};
+    const Shape shapes[] = {m2ts("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), programStream(), Shape{"wmv", nullptr, nullptr, nullptr, {}, {}, {}, {}}};
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.format);
         const std::string out = folder + "/" + shape.format + ".out";
