@@ -135,6 +135,19 @@ peru::P<CGraphicImage> image(const wxString& name, const wxBitmap* bitmap, const
     return element;
 }
 
+// The change to a new 6 x 3 picture "new.jpg"; what it restores is left to the case.
+peru::P<COperationImageChangeBitmap> toNewPicture(const peru::P<CGraphicContainer>& document,
+                                                  const peru::P<CGraphicImage>& target)
+{
+    peru::P<COperationImageChangeBitmap> op;
+    createOperation(op, document, "");
+    op->SetNewBitmap(picture(6, 3, 10));
+    op->SetNewName("new.jpg");
+    op->SetNewFileName(wxFileName("/pictures/new.jpg"));
+    op->AddElement(target);
+    return op;
+}
+
 CMargins margins(double l, double t, double r, double b)
 {
     CMargins out;
@@ -334,15 +347,10 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
              const wxBitmap old = picture(8, 8, 200);
              pictures[0] = image("old.png", &old, "/pictures/old.png");
              document->AddElement(pictures[0]);
-             peru::P<COperationImageChangeBitmap> op;
-             createOperation(op, document, "");
+             const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, pictures[0]);
              op->SetOldBitmap(old);
              op->SetOldName("old.png");
              op->SetOldFileName(wxFileName("/pictures/old.png"));
-             op->SetNewBitmap(picture(6, 3, 10));
-             op->SetNewName("new.jpg");
-             op->SetNewFileName(wxFileName("/pictures/new.jpg"));
-             op->AddElement(pictures[0]);
              return op;
          },
          [&] {
@@ -355,13 +363,8 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
          [&] {
              pictures[0] = image("Placeholder", nullptr);
              document->AddElement(pictures[0]);
-             peru::P<COperationImageChangeBitmap> op;
-             createOperation(op, document, "");
+             const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, pictures[0]);
              op->SetOldName("Placeholder");
-             op->SetNewBitmap(picture(6, 3, 10));
-             op->SetNewName("new.jpg");
-             op->SetNewFileName(wxFileName("/pictures/new.jpg"));
-             op->AddElement(pictures[0]);
              return op;
          },
          [&] {
@@ -577,12 +580,9 @@ TEST_F(ElementOperations, ImageChangeUndoWithoutAnOldPictureEmptiesTheImage)
 {
     const wxBitmap shown = picture(8, 8, 200);
     const peru::P<CGraphicImage> target = image("shown.png", &shown, "/pictures/shown.png");
-    peru::P<COperationImageChangeBitmap> op;
-    createOperation(op, document, "");
+    const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, target);
     op->SetOldName("Placeholder");
     op->SetOldFileName(wxFileName("/pictures/was.png"));
-    op->SetNewBitmap(picture(6, 3, 10));
-    op->AddElement(target);
     ASSERT_TRUE(op->Do());
     op->Undo();
     EXPECT_EQ(target->GetBitmap(), nullptr);
