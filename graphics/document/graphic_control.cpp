@@ -80,8 +80,6 @@ void CGraphicScreenControl::UpdateSize(wxWindow* window, double width, double he
     } else {
         wxBitmap scratch = CreateWorkBitmap(1, 1);
         CEffectBitmapGCDC dc(scratch);
-        if (window)
-            dc.SetFont(window->GetFont());
         best = GetBestSize(dc);
     }
     if (width > 0)

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <wx/frame.h>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/panel.h>
-#include <wx/uiaction.h>
 
 #include "framework/core/error/error.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/screen_controls.h"
-#include "graphics/document/toolkit_helpers.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -67,7 +65,51 @@ CDoublePoint bestSize(CGraphicScreenButton& b, wxSize* text = nullptr)
     return best;
 }
 
+// A DC on which every line of text measures 37 x 13 pixels, whatever the font.
+class CFixedExtentDCImpl : public wxGCDCImpl
+{
+public:
+    CFixedExtentDCImpl(wxDC* owner, const wxMemoryDC& dc) : wxGCDCImpl(owner, dc) {}
+    void DoGetTextExtent(const wxString&, wxCoord* x, wxCoord* y, wxCoord* descent, wxCoord* externalLeading,
+                         const wxFont*) const override
+    {
+        *x = 37;
+        *y = 13;
+        if (descent)
+            *descent = 3;
+        if (externalLeading)
+            *externalLeading = 0;
+    }
+};
+
+class CFixedExtentDC : public wxDC
+{
+public:
+    explicit CFixedExtentDC(const wxMemoryDC& dc) : wxDC(new CFixedExtentDCImpl(this, dc)) {}
+};
+
 } // namespace
+
+TEST(ScreenControls, BestSizeOfAKnownCaption)
+{
+    wxBitmap scratch = CreateWorkBitmap(4, 4);
+    wxMemoryDC memory(scratch);
+    CFixedExtentDC dc(memory);
+    auto b = button(0, 10, 10, "Preview");
+    CDoublePoint best = b->GetBestSize(dc);
+    EXPECT_DOUBLE_EQ(best.x, 46);
+    EXPECT_DOUBLE_EQ(best.y, 20);
+    wxBitmap icon(16, 16, 32);
+    b->SetLeftIcon(&icon);
+    best = b->GetBestSize(dc);
+    EXPECT_DOUBLE_EQ(best.x, 66);
+    EXPECT_DOUBLE_EQ(best.y, 20);
+    // In a column: 13 + 16 + 4 high, 37 wide.
+    b->SetLayoutMode(1);
+    best = b->GetBestSize(dc);
+    EXPECT_DOUBLE_EQ(best.x, 46);
+    EXPECT_DOUBLE_EQ(best.y, 38);
+}
 
 TEST(ScreenControls, ScreenRectFollowsTheAlignment)
 {
