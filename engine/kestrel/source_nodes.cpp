@@ -1,6 +1,7 @@
 #include "engine/kestrel/source_nodes.h"
 
 #include "engine/include/nvx.h"
+#include "engine/kestrel/context.h"
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/kestrel_log.h"
 #include "engine/kestrel/ref_object.h"
@@ -579,9 +580,13 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
     double pixelAspect = 1.0;
     if (settings->pixelAspectNum > 0 && settings->pixelAspectDen > 0)
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
+    render::RenderOptions options;
+    for (const auto& [id, text] : registeredInfiles(request->context))
+        options.infiles[id] =
+            readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
     std::shared_ptr<render::CRenderer> renderer;
     try {
-        renderer = std::make_shared<render::CRenderer>(std::move(description), format);
+        renderer = std::make_shared<render::CRenderer>(std::move(description), format, options);
     } catch (const render::CRenderError& error) {
         throw CEngineError(error.code(), error.what());
     }
