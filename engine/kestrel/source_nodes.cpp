@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -159,6 +160,7 @@ class CAnimationCore final : public CNodeCore
 {
 public:
     static constexpr int kRing = 8;
+    static constexpr int kReleaseEvery = 25;
 
     CAnimationCore(std::shared_ptr<render::CRenderer> renderer, double pixelAspect)
         : m_renderer(std::move(renderer)), m_pixelAspect(pixelAspect), m_frames(m_renderer->frameCount())
@@ -202,6 +204,13 @@ protected:
         slot.clear();
         ++m_emit;
         schedule();
+        // Every frame still to come lies at or after m_emit: tracks that ended before it free their clip
+        // decoders and canvases.
+        if (m_emit % kReleaseEvery == 0) {
+            const int64_t from = m_emit;
+            lock.unlock();
+            m_renderer->releaseOutside(from, INT64_MAX);
+        }
         return table;
     }
 
