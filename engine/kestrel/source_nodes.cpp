@@ -591,8 +591,7 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
     render::RenderOptions options;
     for (const auto& [id, text] : registeredInfiles(request->context))
-        options.infiles[id] =
-            readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
+        options.infiles[id] = readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
     std::shared_ptr<render::CRenderer> renderer;
     try {
         renderer = std::make_shared<render::CRenderer>(std::move(description), format, options);

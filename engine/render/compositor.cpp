@@ -253,17 +253,16 @@ void CComposition::prepareInfile(PreparedItem& prepared, const std::string& id, 
         return;
     }
     if (m_depth >= kMaxNesting) {
-        media::mediaLog(media::LOG_WARNING,
-                        "the nested description \"%s\" lies deeper than %d levels; it shows black", id.c_str(),
-                        kMaxNesting);
+        media::mediaLog(media::LOG_WARNING, "the nested description \"%s\" lies deeper than %d levels; it shows black",
+                        id.c_str(), kMaxNesting);
         return;
     }
     if (!found->second->video)
         return; // an empty show: black
     std::vector<std::string> chain = m_chain;
     chain.push_back(id);
-    prepared.nested = std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool,
-                                                     m_kernels, m_depth + 1, m_infiles, std::move(chain));
+    prepared.nested = std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool, m_kernels,
+                                                     m_depth + 1, m_infiles, std::move(chain));
 }
 
 void CComposition::prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect)

@@ -73,8 +73,10 @@ Geometry fit(const ClipSetup& setup, int sourceW, int sourceH, double pixelAspec
             g.cropH = y1 - y0;
             g.cropped = g.cropW != sourceW || g.cropH != sourceH;
         } else {
-            media::mediaLog(media::LOG_WARNING, "the clipping rectangle of \"%s\" lies outside its %dx%d picture; "
-                            "the whole picture shows", setup.src.c_str(), sourceW, sourceH);
+            media::mediaLog(media::LOG_WARNING,
+                            "the clipping rectangle of \"%s\" lies outside its %dx%d picture; "
+                            "the whole picture shows",
+                            setup.src.c_str(), sourceW, sourceH);
         }
     }
     const double aspect = g.cropW * (pixelAspect > 0 ? pixelAspect : 1.0) / g.cropH; // width over height, upright
@@ -103,8 +105,8 @@ public:
     void run(const media::CBgraFrame& src, const Geometry& g, media::CBgraFrame& dst)
     {
         m_context.reset(sws_getCachedContext(m_context.release(), g.cropW, g.cropH, AV_PIX_FMT_BGRA, dst.width(),
-                                             dst.height(), AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT,
-                                             nullptr, nullptr, nullptr));
+                                             dst.height(), AV_PIX_FMT_BGRA,
+                                             SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr));
         if (!m_context)
             throw std::runtime_error("the picture cannot be scaled");
         const uint8_t* srcPlanes[4] = {src.row(g.cropY) + static_cast<ptrdiff_t>(g.cropX) * 4, nullptr, nullptr,
@@ -157,8 +159,10 @@ public:
             return {};
         // A later frame would have been due: the file is shorter than its track (cut short, or written so).
         if (m_atEnd && !m_endLogged && target > m_frames.back().time + 0.75 / m_sourceFps) {
-            media::mediaLog(media::LOG_WARNING, "the video \"%s\" ends at %.2f s, before the %.2f s its track asks "
-                            "for; its last frame stays", m_setup.src.c_str(), m_frames.back().time, target);
+            media::mediaLog(media::LOG_WARNING,
+                            "the video \"%s\" ends at %.2f s, before the %.2f s its track asks "
+                            "for; its last frame stays",
+                            m_setup.src.c_str(), m_frames.back().time, target);
             m_endLogged = true;
         }
         m_high = std::max(m_high, target);
@@ -221,8 +225,8 @@ private:
     int aheadOfHigh() const
     {
         const double limit = m_high + half();
-        return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
-                                              [&](const Cached& c) { return c.time > limit; }));
+        return static_cast<int>(
+            std::count_if(m_frames.begin(), m_frames.end(), [&](const Cached& c) { return c.time > limit; }));
     }
 
     void readAheadLocked()
@@ -282,8 +286,7 @@ private:
                 const double limit = *wanted + half();
                 const bool behind = !m_frames.empty() && m_frames.front().time > limit && !m_frontIsFirst;
                 // (Not again after a seek for this very time: past the end, only the last frame is there.)
-                const bool farAhead = !m_frames.empty() && !m_atEnd &&
-                                      limit > m_frames.back().time + kSeekDistance &&
+                const bool farAhead = !m_frames.empty() && !m_atEnd && limit > m_frames.back().time + kSeekDistance &&
                                       limit > m_seekedTo + kSeekDistance;
                 const bool farFromStart = !m_positioned && limit > kSeekDistance;
                 if (behind || farAhead || farFromStart || (m_frames.empty() && m_atEnd))

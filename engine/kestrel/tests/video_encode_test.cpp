@@ -74,8 +74,8 @@ std::string readFile(const std::string& path)
 std::string videoTrack(double start, double duration, int index, const std::string& attributes)
 {
     char head[160];
-    std::snprintf(head, sizeof head, "<track duration=\"%g\" start=\"%g\" index=\"%d\" enabled=\"1\">", duration,
-                  start, index);
+    std::snprintf(head, sizeof head, "<track duration=\"%g\" start=\"%g\" index=\"%d\" enabled=\"1\">", duration, start,
+                  index);
     char item[96];
     std::snprintf(item, sizeof item, "<video duration=\"%g\" starttime=\"", duration);
     return head + (item + attributes) + " rotation=\"0\" mirrorvertical=\"0\" mirrorhorizontal=\"0\"/></track>";
@@ -108,7 +108,9 @@ TEST(VideoEncode, FaultyClipsAndNestedDescriptionsStillEncode)
                              videoTrack(3, 1, 2, "0\" infile-id=\"movie7\"") +
                              "</videotracklist><audiotracklist duration=\"4\" id=\"\">"
                              "<track duration=\"2\" start=\"0\" index=\"0\" enabled=\"1\"><audio duration=\"2\" "
-                             "starttime=\"0\" src=\"file://" + folder + "/good.mp4\"/></track>"
+                             "starttime=\"0\" src=\"file://" +
+                             folder +
+                             "/good.mp4\"/></track>"
                              "</audiotracklist></infile>";
     const std::string nested = "<infile id=\"movie7\"><videotracklist duration=\"2\" id=\"\">" +
                                videoTrack(0, 2, 0, "0\" src=\"file://" + folder + "/good.mp4\"") +

@@ -52,8 +52,7 @@ std::string num(double v)
     return text;
 }
 
-std::string track(double start, double duration, int index, const std::string& item,
-                  const std::string& geometry = {})
+std::string track(double start, double duration, int index, const std::string& item, const std::string& geometry = {})
 {
     return "<track duration=\"" + num(duration) + "\" " + geometry + " start=\"" + num(start) + "\" index=\"" +
            std::to_string(index) + "\" enabled=\"1\">" + item + "</track>";
@@ -190,8 +189,7 @@ std::string cutClip(const std::string& src)
 std::string cutClipSound(const std::string& src)
 {
     return "<infile><audiotracklist duration=\"0\" id=\"\">" +
-           track(0, 3, -100000000,
-                 "<audio duration=\"3\" starttime=\"2\" fade-in=\"1\" src=\"" + src + "\"/>") +
+           track(0, 3, -100000000, "<audio duration=\"3\" starttime=\"2\" fade-in=\"1\" src=\"" + src + "\"/>") +
            track(3, 7, -99999999,
                  "<audio duration=\"7\" starttime=\"7\" fade-in=\"1\" fade-out=\"1\" src=\"" + src + "\"/>") +
            "</audiotracklist></infile>";
@@ -258,8 +256,7 @@ TEST_F(VideoSource, MirrorsFlipTheCodeBlocks)
     };
     for (const Case c : {Case{0, 1, 2}, Case{1, 0, 4}, Case{1, 1, 3}}) {
         SCOPED_TRACE(c.orientation);
-        const auto frame =
-            renderer(track(0, 4, 0, video(src, 1, 4, flags(c.vertical, c.horizontal))))->renderFrame(10);
+        const auto frame = renderer(track(0, 4, 0, video(src, 1, 4, flags(c.vertical, c.horizontal))))->renderFrame(10);
         EXPECT_FALSE(sameBytes(frame, plain));
         EXPECT_TRUE(sameBytes(media::orientFrame(frame, c.orientation), plain));
     }
