@@ -1,6 +1,7 @@
 #include "engine/kestrel/source_nodes.h"
 
 #include "engine/include/nvx.h"
+#include "engine/kestrel/context.h"
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/kestrel_log.h"
 #include "engine/kestrel/ref_object.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -158,6 +160,7 @@ class CAnimationCore final : public CNodeCore
 {
 public:
     static constexpr int kRing = 8;
+    static constexpr int kReleaseEvery = 25;
 
     CAnimationCore(std::shared_ptr<render::CRenderer> renderer, double pixelAspect)
         : m_renderer(std::move(renderer)), m_pixelAspect(pixelAspect), m_frames(m_renderer->frameCount())
@@ -201,6 +204,13 @@ protected:
         slot.clear();
         ++m_emit;
         schedule();
+        // Every frame still to come lies at or after m_emit: tracks that ended before it free their clip
+        // decoders and canvases.
+        if (m_emit % kReleaseEvery == 0) {
+            const int64_t from = m_emit;
+            lock.unlock();
+            m_renderer->releaseOutside(from, INT64_MAX);
+        }
         return table;
     }
 
@@ -579,9 +589,12 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
     double pixelAspect = 1.0;
     if (settings->pixelAspectNum > 0 && settings->pixelAspectDen > 0)
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
+    render::RenderOptions options;
+    for (const auto& [id, text] : registeredInfiles(request->context))
+        options.infiles[id] = readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
     std::shared_ptr<render::CRenderer> renderer;
     try {
-        renderer = std::make_shared<render::CRenderer>(std::move(description), format);
+        renderer = std::make_shared<render::CRenderer>(std::move(description), format, options);
     } catch (const render::CRenderError& error) {
         throw CEngineError(error.code(), error.what());
     }

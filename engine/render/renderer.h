@@ -7,7 +7,9 @@
 #include "engine/render/description.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace kestrel::render {
 
@@ -20,10 +22,14 @@ struct RenderFormat
     double fps() const { return static_cast<double>(rateNum) / rateDen; }
 };
 
+// Descriptions that `video` items and theme movies name by `infile-id`, their effects resolved.
+using InfileRegistry = std::map<std::string, std::shared_ptr<const Description>>;
+
 struct RenderOptions
 {
     // The plain scalar kernels instead of the fast ones (the tests hold the fast path to them).
     bool referenceKernels = false;
+    InfileRegistry infiles;
 };
 
 class CComposition;
