@@ -139,6 +139,12 @@ void CPeruFileStream::read(void* bytes, std::int32_t count)
     in->readFully(bytes, count);
 }
 
+void CPeruFileStream::removeSpace(std::int64_t count)
+{
+    if (count != 0)
+        truncate(getSize() - count);
+}
+
 void CPeruFileStream::truncate(std::int64_t)
 {
     throw std::runtime_error("chunk file stream cannot truncate");

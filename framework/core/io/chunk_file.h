@@ -92,6 +92,8 @@ public:
     void seek(std::int64_t position) override;
     void write(const void* bytes, std::int32_t count) override;
     void read(void* bytes, std::int32_t count) override;
+    // Framework streams cannot be cut shorter, so removing raises before a byte moves.
+    void removeSpace(std::int64_t count) override;
     void truncate(std::int64_t newSize) override;
     void extend(std::int64_t newSize) override;
 
