@@ -19,7 +19,7 @@ namespace peru {
 class CLanguageTag
 {
 public:
-    CLanguageTag() = default;
+    CLanguageTag() : m_text(String::null()) {}
     explicit CLanguageTag(const String& text);
 
     const String& getText() const { return m_text; }

@@ -142,7 +142,8 @@ TEST(ChunkFileTest, GrowingANestedPayloadMovesTheRestAndRewritesEveryLength)
     std::string big(150000, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7 + 3);
-    MemoryFile memory(file("TESTFILE", chunk("LIST", chunk("head", "12345") + chunk("next", "ab")) + chunk("tail", big)));
+    MemoryFile memory(
+        file("TESTFILE", chunk("LIST", chunk("head", "12345") + chunk("next", "ab")) + chunk("tail", big)));
     const std::size_t oldSize = memory.bytes().size();
     {
         TChunkRef<CChunkFile> top(CChunkFile::open(*memory.stream.get()));

@@ -114,18 +114,16 @@ TEST(TextFileLogTest, GoldenLines)
              log.warning(String("A"), String("w"));
          },
          kTime + " [A] Warning - w\r\n"},
-        {"indent counts characters, not bytes",
-         [&](ILog& log) { log.info(String(u"\u00e9]"), String("a\nb")); },
+        {"indent counts characters, not bytes", [&](ILog& log) { log.info(String(u"\u00e9]"), String("a\nb")); },
          kTime + " [\xC3\xA9_] info - a\r\n" + std::string(21, ' ') + "b\r\n"},
-        {"brackets in the area",
-         [&](ILog& log) { log.info(String("a]b]"), String("x")); }, kTime + " [a_b_] info - x\r\n"},
+        {"brackets in the area", [&](ILog& log) { log.info(String("a]b]"), String("x")); },
+         kTime + " [a_b_] info - x\r\n"},
         {"empty area like no area", [&](ILog& log) { log.info(String(""), String("x")); }, kTime + " info - x\r\n"},
         {"line breaks of every kind",
          [&](ILog& log) { log.write(3, String("A"), String("\r\n\r\nfirst\r\n\r\nsecond\rthird\n"), t); },
-         kTime + " [A] Warning - first\r\n" + std::string(23, ' ') + "second\r\n" + std::string(23, ' ') +
-             "third\r\n"},
-        {"only line breaks end the prefix line",
-         [&](ILog& log) { log.write(2, String::null(), String("\r\n\n"), t); }, kTime + " info - \r\n"},
+         kTime + " [A] Warning - first\r\n" + std::string(23, ' ') + "second\r\n" + std::string(23, ' ') + "third\r\n"},
+        {"only line breaks end the prefix line", [&](ILog& log) { log.write(2, String::null(), String("\r\n\n"), t); },
+         kTime + " info - \r\n"},
         {"the empty text leaves the line open",
          [&](ILog& log) {
              log.write(2, String::null(), String(""), t);
@@ -156,8 +154,8 @@ TEST(TextFileLogTest, GoldenLines)
          [&](ILog& log) { log.logException(String("E"), CError(String("first\nsecond"), String("Parse error"))); },
          kTime + " [E] EXCEPTION - Type: Parse error\r\n" + std::string(25, ' ') + "Text: first\r\n" +
              std::string(25, ' ') + "second\r\n"},
-        {"UTF-8 without byte-order mark",
-         [&](ILog& log) { log.info(String::null(), String(u"\u00e9\u20ac")); }, kTime + " info - \xC3\xA9\xE2\x82\xAC\r\n"},
+        {"UTF-8 without byte-order mark", [&](ILog& log) { log.info(String::null(), String(u"\u00e9\u20ac")); },
+         kTime + " info - \xC3\xA9\xE2\x82\xAC\r\n"},
     };
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.name);
