@@ -11,6 +11,8 @@
 
 namespace kestrel::render {
 
+class CDocumentSource;
+
 struct RenderFormat
 {
     int width = 320;
@@ -24,6 +26,8 @@ struct RenderOptions
 {
     // The plain scalar kernels instead of the fast ones (the tests hold the fast path to them).
     bool referenceKernels = false;
+    // Where graphic documents are painted; none: they render transparent (logged).
+    std::shared_ptr<CDocumentSource> documents;
 };
 
 class CComposition;
