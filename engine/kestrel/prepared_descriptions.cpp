@@ -62,10 +62,6 @@ public:
         for (int y = 0; y < result.height; ++y)
             std::memcpy(out.pixels.row(y), result.bgraPremultiplied + static_cast<ptrdiff_t>(y) * result.stride,
                         static_cast<size_t>(result.width) * 4);
-        if (request.noAlpha)
-            for (int y = 0; y < result.height; ++y)
-                for (int x = 0; x < result.width; ++x)
-                    out.pixels.row(y)[x * 4 + 3] = 255; // over black: premultiplied colour stays
         return true;
     }
 };
