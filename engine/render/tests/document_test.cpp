@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -46,7 +47,7 @@ public:
         out.width = request.width;
         out.height = height;
         out.pixels = media::CBgraFrame::allocate(out.width, out.height);
-        out.pixels.fill(0);
+        std::memset(out.pixels.data(), 0, static_cast<size_t>(out.pixels.stride()) * out.height);
         for (const TiXmlElement* r = root ? root->FirstChildElement("rect") : nullptr; r;
              r = r->NextSiblingElement("rect")) {
             int x = 0, y = 0, w = 0, h = 0;
@@ -179,6 +180,15 @@ struct LogCapture
 std::mutex LogCapture::mutex;
 std::vector<std::string> LogCapture::lines;
 
+std::string credits(double duration, const char* type, const char* background, const std::string& pages,
+                    const std::string& extra = {})
+{
+    return filterTrack(0, duration, 9999999, kCredits,
+                       "<uri name=\"skinpath\" value=\"\"/><string name=\"backgroundtype\" value=\"" +
+                           std::string(background) + "\"/><string name=\"type\" value=\"" + type +
+                           "\"/><string name=\"color\" value=\"#C86432\"/>" + extra + pages);
+}
+
 class Documents : public ::testing::Test
 {
 protected:
@@ -234,6 +244,18 @@ TEST_F(Documents, EachDistinctDocumentIsPaintedOnceWhileTheDescriptionIsPrepared
     // Another size is another document.
     const auto small = renderWith(text, painter, 32, 18);
     EXPECT_EQ(painter->calls(), 4u);
+}
+
+TEST_F(Documents, APageLargerThanTheCacheIsHeldByItsDescriptionOnly)
+{
+    // 1024 x 16400 opaque rows: 67 MB, more than the whole document cache.
+    const std::string page = doc(rect(0, 0, 1024, 16400, "FF204080"), 16400);
+    const std::string text = show(credits(4, "ct_scrolling", "bt_transparent", passthrough("plugindata_0", page)));
+    const auto first = renderWith(text, painter, 1024, 8);
+    EXPECT_EQ(painter->calls(), 1u);
+    const auto second = renderWith(text, painter, 1024, 8);
+    EXPECT_EQ(painter->calls(), 2u) << "not kept by the cache";
+    EXPECT_EQ(pixelAt(first->renderFrame(50), 500, 4), 0xFF204080u) << "the description still holds its page";
 }
 
 TEST_F(Documents, AuthoringPassesItsSettingsAndAnEditedArchiveIsPaintedAgain)
@@ -316,15 +338,6 @@ TEST_F(Documents, DiscPageLayersCompositeInOrder)
 }
 
 // --- credits ----------------------------------------------------------------------------------------------------
-
-std::string credits(double duration, const char* type, const char* background, const std::string& pages,
-                    const std::string& extra = {})
-{
-    return filterTrack(0, duration, 9999999, kCredits,
-                       "<uri name=\"skinpath\" value=\"\"/><string name=\"backgroundtype\" value=\"" +
-                           std::string(background) + "\"/><string name=\"type\" value=\"" + type +
-                           "\"/><string name=\"color\" value=\"#C86432\"/>" + extra + pages);
-}
 
 TEST_F(Documents, ScrollingCreditsEnterAtTheBottomAndLeaveAtTheTop)
 {
