@@ -1,6 +1,7 @@
 // The timeline and the compositor of the layer stack.
 #include "engine/media/kernels.h"
 #include "engine/media/media_log.h"
+#include "engine/render/documents.h"
 #include "engine/render/effects.h"
 #include "engine/render/render_error.h"
 #include "engine/render/renderer.h"
@@ -102,7 +103,8 @@ class CComposition
 public:
     // `chain`: the ids of the registered descriptions this one is nested in (and its own), to stop cycles.
     CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
-                 const Kernels& kernels, int depth, const InfileRegistry* infiles, std::vector<std::string> chain);
+                 const Kernels& kernels, int depth, const InfileRegistry* infiles, std::vector<std::string> chain,
+                 CDocumentSource* documents);
 
     int64_t frameCount() const { return m_frameCount; }
     media::CBgraFrame compose(int64_t n) const;
@@ -128,15 +130,16 @@ private:
     const int m_depth;
     const InfileRegistry* m_infiles;
     const std::vector<std::string> m_chain;
+    CDocumentSource* const m_documents;
     std::vector<PreparedTrack> m_tracks; // by (index, document order)
     int64_t m_frameCount = 0;
 };
 
 CComposition::CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
                            const Kernels& kernels, int depth, const InfileRegistry* infiles,
-                           std::vector<std::string> chain)
+                           std::vector<std::string> chain, CDocumentSource* documents)
     : m_width(width), m_height(height), m_fps(fps), m_pool(pool), m_kernels(kernels), m_depth(depth),
-      m_infiles(infiles), m_chain(std::move(chain))
+      m_infiles(infiles), m_chain(std::move(chain)), m_documents(documents)
 {
     std::vector<const Track*> order;
     for (const Track& track : list.tracks)
@@ -178,6 +181,7 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
         context.fps = m_fps;
         context.duration = static_cast<double>(frames) / m_fps;
         context.pool = &m_pool;
+        context.documents = m_documents;
         if (prepared->role == ERole::Source || prepared->role == ERole::Overlay) {
             if (rect.empty())
                 break;
@@ -210,7 +214,7 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
             media::mediaLog(media::LOG_WARNING, "track lists nested deeper than %d levels render black", kMaxNesting);
         else
             prepared->nested = std::make_unique<CComposition>(*item.list, rect.w, rect.h, m_fps, m_pool, m_kernels,
-                                                              m_depth + 1, m_infiles, m_chain);
+                                                              m_depth + 1, m_infiles, m_chain, m_documents);
         break;
     case EItemKind::Video:
         prepared->role = ERole::Source;
@@ -262,7 +266,7 @@ void CComposition::prepareInfile(PreparedItem& prepared, const std::string& id, 
     std::vector<std::string> chain = m_chain;
     chain.push_back(id);
     prepared.nested = std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool, m_kernels,
-                                                     m_depth + 1, m_infiles, std::move(chain));
+                                                     m_depth + 1, m_infiles, std::move(chain), m_documents);
 }
 
 void CComposition::prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect)
@@ -547,12 +551,15 @@ CRenderer::CRenderer(std::shared_ptr<const Description> description, const Rende
         throw CRenderError(RENDER_ERR_INVALID_ARGUMENT, "a render needs a size of 1 to 16384 pixels and a frame rate");
     const Kernels chosen =
         options.referenceKernels ? Kernels{kernels::overRef, kernels::lerpRef} : Kernels{kernels::over, kernels::lerp};
+    if (!m_options.documents)
+        m_options.documents = std::make_shared<CDocumentSource>();
     if (m_description && m_description->video) {
         std::vector<std::string> chain;
         if (!m_description->id.empty())
             chain.push_back(m_description->id);
         m_composition = std::make_unique<CComposition>(*m_description->video, format.width, format.height, format.fps(),
-                                                       *m_pool, chosen, 0, &m_options.infiles, std::move(chain));
+                                                       *m_pool, chosen, 0, &m_options.infiles, std::move(chain),
+                                                       m_options.documents.get());
         m_frameCount = m_composition->frameCount();
     }
 }

@@ -13,6 +13,8 @@
 
 namespace kestrel::render {
 
+class CDocumentSource;
+
 struct RenderFormat
 {
     int width = 320;
@@ -30,6 +32,8 @@ struct RenderOptions
     // The plain scalar kernels instead of the fast ones (the tests hold the fast path to them).
     bool referenceKernels = false;
     InfileRegistry infiles;
+    // Where graphic documents are painted; none: they render transparent (logged).
+    std::shared_ptr<CDocumentSource> documents;
 };
 
 class CComposition;
