@@ -6,6 +6,7 @@
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_table.h"
 #include "graphics/document/wx_error.h"
 
 namespace graphics {
@@ -41,7 +42,8 @@ const TypeEntry kTypes[kTypeCount] = {
     {"label", nullptr, "Unknown"},
 };
 
-ElementCreator g_creators[kTypeCount] = {nullptr, nullptr, &CGraphicImage::Create};
+ElementCreator g_creators[kTypeCount] = {nullptr, nullptr, &CGraphicImage::Create,
+                                         nullptr, nullptr, &CGraphicTable::Create};
 
 std::vector<peru::P<IGraphicElementFactory>>& factories()
 {
