@@ -7,6 +7,7 @@
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_table.h"
+#include "graphics/document/graphic_text.h"
 #include "graphics/document/wx_error.h"
 
 namespace graphics {
@@ -42,8 +43,8 @@ const TypeEntry kTypes[kTypeCount] = {
     {"label", nullptr, "Unknown"},
 };
 
-ElementCreator g_creators[kTypeCount] = {nullptr, nullptr, &CGraphicImage::Create,
-                                         nullptr, nullptr, &CGraphicTable::Create};
+ElementCreator g_creators[kTypeCount] = {
+    nullptr, nullptr, &CGraphicImage::Create, &CGraphicText::Create, nullptr, &CGraphicTable::Create};
 
 std::vector<peru::P<IGraphicElementFactory>>& factories()
 {
