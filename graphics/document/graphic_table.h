@@ -12,6 +12,7 @@
 #include "graphics/document/geometry.h"
 #include "graphics/document/graphic_element.h"
 
+class wxDC;
 class wxRichTextBuffer;
 
 namespace graphics {
@@ -196,6 +197,8 @@ public:
     // A new width scales every column, hidden ones too, by the ratio to the visible width.
     void SetSize(double width, double height) override;
     bool IsEmpty() const override { return m_rows.empty(); }
+    // Lays the table out when it changed, then draws cell texts, selection and, in the table editor, the grid.
+    void Paint(CPaintContext& context) override;
     wxString GetHint() const override;
     peru::P<CGraphicElement> Clone() const override;
     void Assign(const CGraphicElement* other) override;
@@ -207,6 +210,8 @@ public:
 private:
     void renumber();
     void changed();
+    // Grid in millimetres, texts in unit pixels (cx, cy per millimetre).
+    void layout(wxDC& dc, double cx, double cy);
 
     Rows m_rows;
     Cols m_cols;

@@ -51,8 +51,8 @@ bool isRed(const wxImage& shot, int x, int y)
 int darkPixels(const wxImage& shot, const wxRect& area)
 {
     int count = 0;
-    for (int y = area.y; y < area.GetBottom(); ++y)
-        for (int x = area.x; x < area.GetRight(); ++x)
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
             if (shot.GetRed(x, y) < 128 && shot.GetGreen(x, y) < 128)
                 ++count;
     return count;
