@@ -20,10 +20,10 @@ bool replaceInComposite(const CGraphicElementTextReplacer& replacer, wxRichTextC
     for (wxRichTextObjectList::compatibility_iterator node = box->GetChildren().GetFirst(); node;
          node = node->GetNext()) {
         wxRichTextObject* child = node->GetData();
-        if (auto* paragraph = wxDynamicCast(child, wxRichTextParagraph))
+        if (auto* paragraph = dynamic_cast<wxRichTextParagraph*>(child))
             any = replacer.ReplaceInParagraph(paragraph) || any;
         // Boxes and tables stand inside paragraphs as objects of their own.
-        if (auto* composite = wxDynamicCast(child, wxRichTextCompositeObject))
+        if (auto* composite = dynamic_cast<wxRichTextCompositeObject*>(child))
             any = replaceInComposite(replacer, composite) || any;
     }
     return any;
@@ -59,7 +59,7 @@ bool CGraphicElementTextReplacer::ReplaceInParagraph(wxRichTextParagraph* paragr
     bool any = false;
     for (wxRichTextObjectList::compatibility_iterator node = paragraph->GetChildren().GetFirst(); node;
          node = node->GetNext()) {
-        auto* run = wxDynamicCast(node->GetData(), wxRichTextPlainText);
+        auto* run = dynamic_cast<wxRichTextPlainText*>(node->GetData());
         if (!run || run->GetText().empty())
             continue;
         run->SetText(ReplaceInText(run->GetText()));

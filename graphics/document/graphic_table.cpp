@@ -182,10 +182,10 @@ void CGraphicTable::CCell::ClearContent()
 
 void CGraphicTable::CCell::SetRichTextBuffer(const wxRichTextBuffer* text)
 {
-    AdoptRichTextBuffer(CopyRichTextBuffer(text));
+    adoptRichTextBuffer(CopyRichTextBuffer(text));
 }
 
-void CGraphicTable::CCell::AdoptRichTextBuffer(wxRichTextBuffer* text)
+void CGraphicTable::CCell::adoptRichTextBuffer(wxRichTextBuffer* text)
 {
     if (text == m_text)
         return;

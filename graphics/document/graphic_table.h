@@ -117,8 +117,6 @@ public:
         wxRichTextBuffer* GetRichTextBuffer() const { return m_text; }
         // Stores a copy in the normal style and marks the table.
         void SetRichTextBuffer(const wxRichTextBuffer* text);
-        // Takes the buffer as it is (a loaded text keeps its own style).
-        void AdoptRichTextBuffer(wxRichTextBuffer* text);
         bool IsEmpty() const { return m_text == nullptr; }
         double GetMargin() const { return m_margin; }
         void SetMargin(double margin) { m_margin = margin; }
@@ -143,6 +141,7 @@ public:
     private:
         friend class CGraphicTable;
         explicit CCell(CGraphicTable* table) : CTableObject(table) {}
+        void adoptRichTextBuffer(wxRichTextBuffer* text);
 
         wxRichTextBuffer* m_text = nullptr;
         CDoublePoint m_size;

@@ -83,7 +83,7 @@ TEST(TextReplacer, ReachesNestedBoxesAndTables)
     auto* table = new wxRichTextTable();
     table->CreateTable(1, 2);
     buffer.AddParagraph("");
-    wxDynamicCast(buffer.GetChildren().GetLast()->GetData(), wxRichTextParagraph)->AppendChild(table);
+    dynamic_cast<wxRichTextParagraph*>(buffer.GetChildren().GetLast()->GetData())->AppendChild(table);
     table->GetCell(0, 1)->AddParagraph("cell $$X$$");
     long end = 0;
     buffer.CalculateRange(0, end);
