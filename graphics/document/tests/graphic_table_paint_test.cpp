@@ -192,3 +192,20 @@ TEST(TablePaint, GreySelectionAndEmptyTable)
     shot = paint(*table, 1);
     EXPECT_GT(count(shot, wxRect(0, 0, 300, 200), marked), 0);
 }
+
+TEST(TablePaint, TextsTurnWithTheTable)
+{
+    // 120 wide and 30 high; turned a quarter it stands 30 wide and 120 high about its centre (70, 25).
+    peru::P<CGraphicTable> table = grid({120}, {30}, 30);
+    setText(*table, 0, 0, "MMMMMM", *wxRED, 14);
+    table->SetCenter({100, 100});
+    const wxImage flat = paint(*table, 0);
+    EXPECT_GT(count(flat, wxRect(40, 85, 120, 30), reddish), 0);
+    table->SetRotation(90);
+    const wxImage turned = paint(*table, 0);
+    const int inside = count(turned, wxRect(84, 39, 32, 122), reddish);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(count(turned, wxRect(0, 0, 300, 200), reddish), inside);
+    // The text runs downwards: it reaches well below the first row's unturned height.
+    EXPECT_GT(count(turned, wxRect(84, 120, 32, 41), reddish) + count(turned, wxRect(84, 39, 32, 41), reddish), 0);
+}
