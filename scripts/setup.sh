@@ -21,6 +21,7 @@ LUMETTA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
     shared-mime-info adwaita-icon-theme
+    fonts-liberation
 )
 
 lumetta_install_packages()

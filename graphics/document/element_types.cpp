@@ -6,6 +6,10 @@
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_label.h"
+#include "graphics/document/graphic_table.h"
+#include "graphics/document/graphic_text.h"
+#include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/wx_error.h"
 
 namespace graphics {
@@ -41,7 +45,25 @@ const TypeEntry kTypes[kTypeCount] = {
     {"label", nullptr, "Unknown"},
 };
 
-ElementCreator g_creators[kTypeCount] = {nullptr, nullptr, &CGraphicImage::Create};
+ElementCreator g_creators[kTypeCount] = {nullptr,
+                                         nullptr,
+                                         &CGraphicImage::Create,
+                                         &CGraphicText::Create,
+                                         &CGraphicTextCircle::Create,
+                                         &CGraphicTable::Create,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         &CGraphicLabel::Create};
 
 std::vector<peru::P<IGraphicElementFactory>>& factories()
 {

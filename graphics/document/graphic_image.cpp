@@ -173,7 +173,8 @@ wxBitmap* CGraphicImage::RenderVariant(const TResourceBuffer<wxBitmap, bool>::Ke
             memory.Clear();
             peru::P<TEffectGraphicsContext> gc = GetEffectGraphicsContext(&memory);
             CImagePainterContext painter(gc.get());
-            painter.DrawScaled(CDoubleRect(0.0, 0.0, static_cast<double>(width), static_cast<double>(height)), *m_bitmap, m_scaleMargins, 0.0);
+            painter.DrawScaled(CDoubleRect(0.0, 0.0, static_cast<double>(width), static_cast<double>(height)),
+                               *m_bitmap, m_scaleMargins, 0.0);
         }
         picture = canvas.ConvertToImage();
     }
@@ -216,8 +217,7 @@ void CGraphicImage::Paint(CPaintContext& context)
     const CNinePointBox box = CMatrix::TransformBox(context.matrix, GetRotatedBox());
     const CDoubleRect outer = box.GetBounds();
     const CBoxOutline outline = box.GetOutline();
-    const CDoubleRect device =
-        CMatrix::TransformRect(context.matrix, CDoubleRect::fromCentre(GetCenter(), GetSize()));
+    const CDoubleRect device = CMatrix::TransformRect(context.matrix, CDoubleRect::fromCentre(GetCenter(), GetSize()));
     const int w = static_cast<int>(device.width);
     const int h = static_cast<int>(device.height);
     const bool margins = !m_scaleMargins.IsZero();
@@ -269,6 +269,11 @@ void CGraphicImage::Paint(CPaintContext& context)
     const wxString caption = peru::toWxString(peru::localize("graphics.Image.ClickMe", "Click me!"));
     const wxBitmap* icon = skin ? skin->GetBitmap("22x22_ClickImage.png", true) : nullptr;
     DrawPlaceholder(dc, caption, outer, GetFlagBit2(), icon);
+}
+
+CGraphicImage* AsGraphicImage(peru::IBase* object)
+{
+    return object ? peru::interfaceCast<CGraphicImage>(object) : nullptr;
 }
 
 } // namespace graphics

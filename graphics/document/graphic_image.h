@@ -89,4 +89,7 @@ private:
     bool m_noScale = false;
 };
 
+// The object as an image element; null when it is another kind.
+CGraphicImage* AsGraphicImage(peru::IBase* object);
+
 } // namespace graphics

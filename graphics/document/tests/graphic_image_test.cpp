@@ -148,3 +148,109 @@ TEST(GraphicImage, PaintPaths)
     EXPECT_EQ(shot.GetRed(0, 0), 255);
     EXPECT_EQ(shot.GetGreen(50, 50), 255);
 }
+
+namespace {
+
+wxColour pixel(const wxImage& shot, int x, int y)
+{
+    return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
+}
+
+// 20 x 20: a 4-pixel blue frame around red.
+wxBitmap framed()
+{
+    wxImage picture(20, 20);
+    picture.SetRGB(wxRect(0, 0, 20, 20), 0, 0, 255);
+    picture.SetRGB(wxRect(4, 4, 12, 12), 255, 0, 0);
+    return wxBitmap(picture, 32);
+}
+
+// The element as stored with another rotation attribute and read back (the setter keeps whole degrees).
+peru::P<CGraphicImage> withLoadedRotation(CGraphicImage& element, const wxString& rotation)
+{
+    wxXmlNode node(wxXML_ELEMENT_NODE, "image");
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    element.Save(&node, store.get());
+    node.DeleteAttribute("rotation");
+    node.AddAttribute("rotation", rotation);
+    peru::P<CGraphicImage> read = peru::adoptPtr(new CGraphicImage());
+    read->Load(&node, store.get());
+    return read;
+}
+
+} // namespace
+
+TEST(GraphicImage, MarginsDrawDirectlyOnlyAtRotationZero)
+{
+    int owner = 0;
+    // A half-pixel left edge tells the paths apart: the DC truncates it, the graphics context blends it.
+    peru::P<CGraphicImage> element = image(framed(), 20.5, 20.5, 60, 60);
+    CMargins margins;
+    margins.Set(4, 4, 4, 4);
+    element->SetScaleMargins(margins);
+
+    wxImage shot = paint(*withLoadedRotation(*element, "0"), &owner);
+    EXPECT_EQ(pixel(shot, 20, 50), wxColour(0, 0, 255)) << "direct draw at the truncated corner";
+    EXPECT_EQ(pixel(shot, 80, 50), *wxWHITE);
+    // Nine-sliced: the frame keeps its 4 pixels, the middle stretches.
+    EXPECT_EQ(shot.GetBlue(23, 50), 255);
+    EXPECT_EQ(shot.GetRed(24, 50), 255);
+    EXPECT_EQ(shot.GetBlue(24, 50), 0);
+    EXPECT_EQ(shot.GetRed(50, 22), 0);
+    EXPECT_EQ(shot.GetRed(50, 25), 255);
+
+    shot = paint(*withLoadedRotation(*element, "0.0005"), &owner);
+    const auto blended = [&shot](int x, int y) {
+        return shot.GetBlue(x, y) > 60 && shot.GetRed(x, y) > 60 && shot.GetGreen(x, y) > 60 &&
+               shot.GetGreen(x, y) < 200;
+    };
+    EXPECT_TRUE(blended(20, 50)) << "half-covered left column";
+    EXPECT_TRUE(blended(80, 50)) << "half-covered right column";
+    // No rotation is applied: the edges stay straight from top to bottom.
+    EXPECT_TRUE(blended(20, 25));
+    EXPECT_TRUE(blended(20, 75));
+    EXPECT_EQ(shot.GetBlue(50, 50), 0);
+    EXPECT_EQ(shot.GetRed(50, 50), 255);
+}
+
+TEST(GraphicImage, PlaceholderOnlyInEditorModes)
+{
+    int owner = 0;
+    peru::P<CGraphicElement> created = CGraphicImage::Create();
+    CGraphicImage& empty = *AsGraphicImage(created.get());
+    empty.SetSize(150, 150);
+    empty.SetCenter({100, 100});
+    const auto painted = [&](int mode, bool hot) {
+        empty.SetFlagBit2(hot);
+        wxBitmap target(200, 200, 24);
+        {
+            wxMemoryDC dc(target);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            CPaintContext context(&dc, &owner);
+            context.matrix = CMatrix::Identity();
+            context.paintMode = mode;
+            empty.Paint(context);
+        }
+        return target.ConvertToImage();
+    };
+    const auto marks = [](const wxImage& shot) {
+        int count = 0;
+        for (int y = 35; y < 165; ++y)
+            for (int x = 35; x < 165; ++x)
+                if (shot.GetRed(x, y) != 255 || shot.GetGreen(x, y) != 255 || shot.GetBlue(x, y) != 255)
+                    ++count;
+        return count;
+    };
+    for (int mode : {0, 1, 2, 5}) {
+        const wxImage shot = painted(mode, false);
+        const bool editor = mode == 1 || mode == 2;
+        EXPECT_EQ(marks(shot) > 0, editor) << "placeholder in mode " << mode;
+        // The outline in frame colour 0.
+        EXPECT_EQ(pixel(shot, 25, 100), editor ? wxColour(191, 191, 191) : *wxWHITE) << mode;
+    }
+    // Hot and empty with the placeholder bit: the outline in frame colour 1.
+    const wxImage hot = painted(1, true);
+    EXPECT_EQ(pixel(hot, 25, 100), wxColour(128, 128, 128));
+    EXPECT_GT(marks(hot), 0);
+}

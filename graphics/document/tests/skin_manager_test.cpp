@@ -177,8 +177,9 @@ TEST(SkinStyleSheet, NormalStyleFollowsTheLanguage)
                                                                      wxTEXT_ATTR_BULLET_STYLE_PARENTHESES);
     EXPECT_EQ(sheet->FindListStyle("Bullet List 1")->GetLevelAttributes(3)->GetBulletName(), "standard/square");
 
-    wxRichTextParagraphStyleDefinition* english =
-        CSkinManager::CreateDetached()->GetStyleSheet()->FindParagraphStyle("Normal");
+    // The style belongs to the manager's sheet: the manager must outlive it.
+    auto detached = CSkinManager::CreateDetached();
+    wxRichTextParagraphStyleDefinition* english = detached->GetStyleSheet()->FindParagraphStyle("Normal");
     EXPECT_EQ(english->GetStyle().GetFontSize(), 10);
     EXPECT_NE(english->GetStyle().GetFontFaceName(), "MS Gothic");
 }
