@@ -96,10 +96,10 @@ CEffectDCImpl::CEffectDCImpl(wxDC* owner, wxDC& source) : wxGCDCImpl(owner)
         m_onBitmap = effect->m_onBitmap;
         m_window = effect->m_window;
         context = wxGraphicsContext::CreateFromNative(effect->GetGraphicsContext()->GetNativeContext());
-    } else if (auto* memory = wxDynamicCast(&source, wxMemoryDC)) {
+    } else if (auto* memory = dynamic_cast<wxMemoryDC*>(&source)) {
         m_onBitmap = true;
         context = wxGraphicsContext::Create(*memory);
-    } else if (auto* window = wxDynamicCast(&source, wxWindowDC)) {
+    } else if (auto* window = dynamic_cast<wxWindowDC*>(&source)) {
         context = wxGraphicsContext::Create(*window);
     } else {
         context = wxGraphicsContext::CreateFromUnknownDC(source);
