@@ -16,6 +16,8 @@
 
 namespace med {
 
+class CPluginManager;
+
 // The services the application object owns, in the order it creates them.
 enum class AppService {
     encodingProfiles,
@@ -204,6 +206,9 @@ public:
     void setService(AppService service, const peru::P<peru::IBase>& object);
     // Releases every service, the last created first.
     void releaseServices();
+
+    // The typed getters; each is defined in the library of its service.
+    peru::P<CPluginManager> getPluginManager() const;
 
 private:
     template <class T> T read(T RememberedSettings::*member) const
