@@ -1,10 +1,22 @@
 #include "app/shell/movie_editor_app.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/tokenzr.h>
+
+#include "framework/core/error/app_error.h"
 #include "framework/core/object/singleton.h"
+#include "framework/platform/folders.h"
 
 namespace med {
 
 namespace {
+
 void createMovieEditorApp(peru::P<CMovieEditorApp>& out)
 {
     peru::createInto<CMovieEditorApp>(out);
@@ -14,7 +26,264 @@ void createSkinManager(peru::P<CSkinManager>& out)
 {
     peru::createInto<CSkinManager>(out);
 }
+
+AppServiceCreator g_creators[static_cast<int>(AppService::count)] = {};
+
+int slotOf(AppService service)
+{
+    const int slot = static_cast<int>(service);
+    return slot >= 0 && slot < static_cast<int>(AppService::count) ? slot : -1;
+}
+
+wxFileName folderName(const std::string& path)
+{
+    return path.empty() ? wxFileName() : wxFileName::DirName(wxString::FromUTF8(path));
+}
+
+wxFileName subFolder(const wxFileName& folder, const char* name)
+{
+    wxFileName result = folder;
+    result.AppendDir(name);
+    return result;
+}
+
+std::string executableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return std::string();
+    const std::string text(path, static_cast<std::size_t>(n));
+    return text.substr(0, text.rfind('/') + 1);
+}
+
+// Makes every missing level with the given mode; false when the folder cannot be had.
+bool makeFolders(const std::string& path, mode_t mode)
+{
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        ::mkdir(path.substr(0, at).c_str(), mode);
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+[[noreturn]] void throwMissingFolder(const wxString& path)
+{
+    throw CError(8, wxString::Format("directory \"%s\" does not exist", path));
+}
+
+std::string stateHome()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    return state && *state == '/' ? std::string(state) : peru::win32::homeFolder() + "/.local/state";
+}
+
 } // namespace
+
+void registerAppServiceCreator(AppService service, AppServiceCreator creator)
+{
+    if (const int slot = slotOf(service); slot >= 0)
+        g_creators[slot] = creator;
+}
+
+AppServiceCreator getAppServiceCreator(AppService service)
+{
+    const int slot = slotOf(service);
+    return slot >= 0 ? g_creators[slot] : nullptr;
+}
+
+CMovieEditorApp::CMovieEditorApp()
+{
+    const wxFileName home = folderName(peru::win32::homeFolder());
+    m_settings.lastEncodedFileSaveDir = home;
+    m_settings.loadProjectFolder = home;
+    m_settings.openMusicFolder = getMyMusicFolder();
+    m_settings.addFileFolder = getMyPicturesFolder();
+}
+
+CMovieEditorApp::~CMovieEditorApp()
+{
+    releaseServices();
+}
+
+void CMovieEditorApp::checkFolderExists(const wxFileName& folder)
+{
+    if (!folder.DirExists())
+        throwMissingFolder(folder.GetFullPath());
+}
+
+void CMovieEditorApp::formFolders()
+{
+    formFolders(folderName(executableFolder()));
+}
+
+void CMovieEditorApp::formFolders(const wxFileName& programFolder)
+{
+    m_programFolder = programFolder;
+    m_skinFolder = subFolder(subFolder(m_programFolder, "skins"), "default");
+    checkFolderExists(m_skinFolder);
+    m_animationsFolder = subFolder(m_programFolder, "animations");
+    checkFolderExists(m_animationsFolder);
+
+    // The work folder is the user's own: made private, and refused when someone else owns it.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string work = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/zvk_tmp-" + std::to_string(::getuid());
+    ::mkdir(work.c_str(), 0700);
+    struct stat info
+    {
+    };
+    m_workFolder = folderName(work);
+    if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        throwMissingFolder(m_workFolder.GetFullPath());
+    checkFolderExists(m_workFolder);
+
+    m_profileFolder = subFolder(m_programFolder, "profile");
+    checkFolderExists(m_profileFolder);
+    m_filterFolder = subFolder(m_programFolder, "filter");
+    checkFolderExists(m_filterFolder);
+    m_languageFolder = subFolder(m_programFolder, "lang");
+    checkFolderExists(m_languageFolder);
+    m_themesFolder = subFolder(m_programFolder, "themes");
+    checkFolderExists(m_themesFolder);
+    m_miscFolder = subFolder(m_programFolder, "misc");
+    m_discMenuSkinFolder = subFolder(m_themesFolder, "menu");
+    m_defaultDiscMenuTheme = m_discMenuSkinFolder;
+    m_defaultDiscMenuTheme.SetFullName("simplemenu.authedtheme");
+
+    m_userFolder = subFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
+    makeFolders(std::string(m_userFolder.GetPath().utf8_str()), 0700);
+    makeFolders(std::string(getAutosaveFile().GetPath().utf8_str()), 0700);
+}
+
+wxFileName CMovieEditorApp::getLastDefaultEditorImagePath() const
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    return m_lastDefaultEditorImagePath;
+}
+
+wxFileName CMovieEditorApp::getAutosaveFile() const
+{
+    wxFileName file = folderName(stateHome() + "/Tarvolen/Tarvolen Lumetta 2013");
+    file.SetFullName("autosave.tmp");
+    return file;
+}
+
+wxFileName CMovieEditorApp::getTempFolderFile(const wxString& name) const
+{
+    wxFileName file = m_workFolder;
+    file.SetFullName(name);
+    return file;
+}
+
+wxFileName CMovieEditorApp::getAppDataFolder()
+{
+    return folderName(peru::win32::xdgDataHome());
+}
+
+wxFileName CMovieEditorApp::getMyPicturesFolder()
+{
+    return folderName(peru::win32::xdgUserDir("PICTURES"));
+}
+
+wxFileName CMovieEditorApp::getMyMusicFolder()
+{
+    return folderName(peru::win32::xdgUserDir("MUSIC"));
+}
+
+RememberedSettings CMovieEditorApp::getSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    return m_settings;
+}
+
+void CMovieEditorApp::setSettings(const RememberedSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    m_settings = settings;
+}
+
+void CMovieEditorApp::setPortalLogin(const wxString& portal, const wxString& user, const wxString& password)
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    m_settings.portalLogins[portal] = {user, password};
+}
+
+wxFileName CMovieEditorApp::getLastFolder(const wxString& key) const
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    if (key == "loadProject")
+        return m_settings.loadProjectFolder;
+    if (key == "openMusic")
+        return m_settings.openMusicFolder;
+    if (key == "addFile")
+        return m_settings.addFileFolder;
+    return folderName(peru::win32::homeFolder());
+}
+
+void CMovieEditorApp::setLastFolder(const wxString& key, const wxFileName& folder)
+{
+    std::lock_guard<std::mutex> lock(m_settingsGuard);
+    if (key == "loadProject")
+        m_settings.loadProjectFolder = folder;
+    else if (key == "openMusic")
+        m_settings.openMusicFolder = folder;
+    else if (key == "addFile")
+        m_settings.addFileFolder = folder;
+}
+
+wxString CMovieEditorApp::joinNameList(const wxArrayString& names)
+{
+    wxString text;
+    for (const wxString& name : names) {
+        if (!text.empty())
+            text += ";";
+        text += name;
+    }
+    return text;
+}
+
+wxArrayString CMovieEditorApp::splitNameList(const wxString& text)
+{
+    wxArrayString names;
+    wxStringTokenizer tokens(text, ";");
+    while (tokens.HasMoreTokens())
+        names.Add(tokens.GetNextToken());
+    return names;
+}
+
+peru::P<peru::IBase> CMovieEditorApp::getService(AppService service) const
+{
+    const int slot = slotOf(service);
+    std::lock_guard<std::mutex> lock(m_servicesGuard);
+    return slot >= 0 ? m_services[slot] : peru::P<peru::IBase>();
+}
+
+void CMovieEditorApp::createService(AppService service)
+{
+    const AppServiceCreator creator = getAppServiceCreator(service);
+    peru::P<peru::IBase> object;
+    if (creator)
+        creator(object);
+    setService(service, object);
+}
+
+void CMovieEditorApp::setService(AppService service, const peru::P<peru::IBase>& object)
+{
+    const int slot = slotOf(service);
+    if (slot < 0)
+        return;
+    peru::P<peru::IBase> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_servicesGuard);
+        previous = std::move(m_services[slot]);
+        m_services[slot] = object;
+    }
+    // Released outside the lock: a service may ask the table for another while it goes.
+}
+
+void CMovieEditorApp::releaseServices()
+{
+    for (int slot = static_cast<int>(AppService::count) - 1; slot >= 0; --slot)
+        setService(static_cast<AppService>(slot), nullptr);
+}
 
 peru::P<CMovieEditorApp>& getMovieEditorApp()
 {

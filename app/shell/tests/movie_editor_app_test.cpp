@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/error/app_error.h"
 
 namespace {
 
@@ -24,6 +29,154 @@ TEST(MovieEditorApp, AccessorsHandOutOneInstanceToEveryThread)
         EXPECT_EQ(apps[i], apps[0]);
         EXPECT_EQ(skins[i], skins[0]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A service that tells when it goes.
+class CTestService : public peru::CObject
+{
+public:
+    explicit CTestService(bool& gone) : m_gone(gone) {}
+    ~CTestService() override { m_gone = true; }
+
+private:
+    bool& m_gone;
+};
+
+bool g_serviceGone = false;
+
+void createTestService(peru::P<peru::IBase>& out)
+{
+    peru::createInto<CTestService>(out, g_serviceGone);
+}
+
+TEST(MovieEditorApp, ServicesAreMadeHandedOutAndReleasedThroughTheTable)
+{
+    med::CMovieEditorApp app;
+    app.createService(med::AppService::themeManager);
+    EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr) << "no creator: the slot stays empty";
+
+    med::registerAppServiceCreator(med::AppService::themeManager, &createTestService);
+    app.createService(med::AppService::themeManager);
+    peru::P<peru::IBase> service = app.getService(med::AppService::themeManager);
+    ASSERT_NE(service, nullptr);
+    EXPECT_NE(dynamic_cast<CTestService*>(service.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<CTestService*>(service.get())->getRefCount(), 2) << "a reference of the caller's own";
+    service = nullptr;
+    EXPECT_FALSE(g_serviceGone) << "the table holds it";
+    app.releaseServices();
+    EXPECT_TRUE(g_serviceGone);
+    EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr);
+    med::registerAppServiceCreator(med::AppService::themeManager, nullptr);
+}
+
+TEST(MovieEditorApp, RememberedFoldersAndNameLists)
+{
+    med::CMovieEditorApp app;
+    const wxString home = wxFileName::DirName(wxString::FromUTF8(std::getenv("HOME"))).GetFullPath();
+    EXPECT_EQ(app.getLastFolder("loadProject").GetFullPath(), home);
+    EXPECT_EQ(app.getLastFolder("anything").GetFullPath(), home);
+    const wxFileName elsewhere = wxFileName::DirName("/tmp/elsewhere");
+    app.setLastFolder("openMusic", elsewhere);
+    app.setLastFolder("anything", elsewhere);
+    EXPECT_EQ(app.getLastFolder("openMusic").GetFullPath(), elsewhere.GetFullPath());
+    EXPECT_EQ(app.getLastFolder("anything").GetFullPath(), home) << "other keys are not stored";
+    EXPECT_EQ(app.getLastFolder("addFile").GetFullPath(), med::CMovieEditorApp::getMyPicturesFolder().GetFullPath());
+
+    wxArrayString names;
+    EXPECT_EQ(med::CMovieEditorApp::joinNameList(names), "");
+    names.Add("fade");
+    EXPECT_EQ(med::CMovieEditorApp::joinNameList(names), "fade");
+    names.Add("wipe");
+    EXPECT_EQ(med::CMovieEditorApp::joinNameList(names), "fade;wipe");
+    EXPECT_EQ(med::CMovieEditorApp::splitNameList("fade;wipe"), names);
+
+    EXPECT_DOUBLE_EQ(app.getAspectRatioValue(), 16.0 / 9.0);
+    app.setAspectRatio(2);
+    EXPECT_DOUBLE_EQ(app.getAspectRatioValue(), 4.0 / 3.0);
+    app.setAspectRatio(7);
+    EXPECT_DOUBLE_EQ(app.getAspectRatioValue(), 16.0 / 9.0);
+
+    EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 30);
+    EXPECT_EQ(app.getAutosaveInterval(), 5);
+    app.setLastWindowSize(800, 600);
+    EXPECT_EQ(app.getLastWindowSize(), std::make_pair(800, 600));
+    app.setPortalLogin("portal", "me", "secret");
+    app.setPortalLogin("portal", "me", "other");
+    EXPECT_EQ(app.getSettings().portalLogins.size(), 1u);
+    EXPECT_EQ(app.getSettings().portalLogins.at("portal").second, "other");
+}
+
+TEST(MovieEditorApp, FoldersAndNamedFiles)
+{
+    const std::string state = std::string(std::getenv("HOME")) + "/state";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    med::CMovieEditorApp app;
+    EXPECT_EQ(app.getAutosaveFile().GetFullPath(),
+              wxString::FromUTF8(state + "/Tarvolen/Tarvolen Lumetta 2013/autosave.tmp"));
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(app.getAutosaveFile().GetFullPath(),
+              wxString::FromUTF8(std::string(std::getenv("HOME")) +
+                                 "/.local/state/Tarvolen/Tarvolen Lumetta 2013/autosave.tmp"));
+    EXPECT_EQ(med::CMovieEditorApp::getAppDataFolder().GetFullPath(),
+              wxFileName::DirName(wxString::FromUTF8(std::getenv("XDG_DATA_HOME"))).GetFullPath());
+
+    med::CMovieEditorApp::checkFolderExists(wxFileName::DirName(wxString::FromUTF8(std::getenv("HOME"))));
+    try {
+        med::CMovieEditorApp::checkFolderExists(wxFileName::DirName("/no/such/folder"));
+        ADD_FAILURE() << "a missing folder raises";
+    } catch (const med::CError& error) {
+        EXPECT_EQ(error.getCode(), 8);
+        EXPECT_STREQ(error.getMessage(), "directory \"/no/such/folder/\" does not exist");
+    }
+}
+
+TEST(MovieEditorApp, FormsTheProgramFoldersAndRefusesMissingOnes)
+{
+    const std::string tmp = std::getenv("TMPDIR");
+    std::string program = tmp + "/programXXXXXX";
+    ASSERT_NE(::mkdtemp(program.data()), nullptr);
+    const std::string work = tmp + "/zvk_tmp-" + std::to_string(::getuid());
+    ::unlink(work.c_str());
+    ::rmdir(work.c_str());
+    for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang"})
+        ::mkdir((program + folder).c_str(), 0700);
+    const wxFileName programFolder = wxFileName::DirName(wxString::FromUTF8(program));
+
+    med::CMovieEditorApp app;
+    try {
+        app.formFolders(programFolder);
+        ADD_FAILURE() << "the theme folder is missing";
+    } catch (const med::CError& error) {
+        EXPECT_EQ(error.getCode(), 8);
+        EXPECT_EQ(std::string(error.getMessage()), "directory \"" + program + "/themes/\" does not exist");
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(work.c_str(), &info), 0) << "the work folder was made on the way";
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    ::mkdir((program + "/themes").c_str(), 0700);
+    app.formFolders(programFolder);
+    EXPECT_EQ(app.getTempFolder().GetFullPath(), wxString::FromUTF8(work + "/"));
+    EXPECT_EQ(app.getTempFolderFile("med.log").GetFullPath(), wxString::FromUTF8(work + "/med.log"));
+    EXPECT_EQ(app.getCrashLogFile().GetFullName(), "crashlog.log");
+    EXPECT_EQ(app.getSkinFolder().GetFullPath(), wxString::FromUTF8(program + "/skins/default/"));
+    EXPECT_EQ(app.getDefaultDiscMenuTheme().GetFullPath(),
+              wxString::FromUTF8(program + "/themes/menu/simplemenu.authedtheme"));
+    EXPECT_TRUE(app.getUserFolder().DirExists());
+    EXPECT_EQ(app.getUserFolder().GetDirs().Last(), "Tarvolen Lumetta 2013");
+
+    // A work folder that is not a folder of ours is refused.
+    ::unlink(work.c_str());
+    ::rmdir(work.c_str());
+    ASSERT_EQ(::symlink(program.c_str(), work.c_str()), 0);
+    EXPECT_THROW(app.formFolders(programFolder), med::CError);
+    ::unlink(work.c_str());
 }
 
 } // namespace
