@@ -1,0 +1,121 @@
+#pragma once
+// A frame that can also run modally like a dialog (OK, Apply, Cancel and Escape), its XRC handler,
+// and the double-buffered window base of the small self-painting widgets.
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/weakref.h>
+#include <wx/xrc/xmlres.h>
+
+#include "framework/core/object/object.h"
+
+namespace graphics::components {
+
+class CDialogModalData;
+
+// The toolkit's modal loop disables the application's other top-level windows for the run.
+class CModalEventLoop : public wxModalEventLoop
+{
+public:
+    CModalEventLoop(wxWindow* window, CDialogModalData* data) : wxModalEventLoop(window), m_data(data) {}
+    CDialogModalData* GetModalData() const { return m_data; }
+    // Also while a nested loop (a message box of a handler) is the active one.
+    bool IsInsideModalRun() const { return IsInsideRun(); }
+
+private:
+    CDialogModalData* m_data;
+};
+
+// One modal run: its loop and the code it ended with.
+class CDialogModalData : public peru::CObject
+{
+public:
+    explicit CDialogModalData(wxWindow* window) : m_loop(window, this) {}
+
+    void EndModal(int code);
+    // Ends the run and keeps the return code.
+    void StopModal();
+    int GetReturnCode() const { return m_returnCode; }
+    CModalEventLoop& GetLoop() { return m_loop; }
+
+private:
+    CModalEventLoop m_loop;
+    int m_returnCode = -1;
+};
+
+class CModalFrameModalData : public CDialogModalData
+{
+public:
+    using CDialogModalData::CDialogModalData;
+};
+
+void createModalData(peru::P<CDialogModalData>& out, wxWindow* frame);
+
+class CModalFrame : public wxFrame
+{
+public:
+    // For two-step creation from XRC.
+    CModalFrame();
+    CModalFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE,
+                const wxString& name = wxFrameNameStr);
+    ~CModalFrame() override;
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE,
+                const wxString& name = wxFrameNameStr);
+
+    virtual int ShowModal();
+    virtual void RunModalLoop();
+    void EndModal(int code);
+
+    bool Show(bool show = true) override;
+    bool Destroy() override;
+
+    bool EmulateButtonClickIfPresent(int id);
+
+private:
+    void AcceptAndClose();
+    void OnButton(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+
+    peru::P<CDialogModalData> m_modalData;
+    // Whether a window had the focus at creation; the weak reference tells whether it still lives.
+    bool m_hadFocusWindow = false;
+    wxWeakRef<wxWindow> m_focusWindow;
+    int m_affirmativeId = wxID_OK;
+    int m_escapeId = wxID_CANCEL;
+    bool m_modal = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CModalFrame);
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Answers for "wxFrame" nodes of subclass "CModalFrame". It must sit before the stock frame handler,
+// which would otherwise take those nodes and skip the frame's own Create.
+class CModalFrameXmlHandler : public wxXmlResourceHandler
+{
+public:
+    CModalFrameXmlHandler();
+    wxObject* DoCreateResource() override;
+    bool CanHandle(wxXmlNode* node) override;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CModalFrameXmlHandler);
+};
+
+// Paints through Paint into an off-screen bitmap, so that nothing flickers.
+class CCustomWindow : public wxWindow
+{
+public:
+    CCustomWindow(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+                  const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxPanelNameStr);
+
+    virtual void Paint(wxDC& dc);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace graphics::components

@@ -1,0 +1,15 @@
+#include "graphics/editor/xml_handlers.h"
+
+#include <wx/xrc/xmlres.h>
+
+#include "graphics/editor/modal_frame.h"
+
+namespace graphics::components {
+
+void AddXmlResourceHandlers(wxXmlResource& resources)
+{
+    // In front of the stock handlers, which would take its "wxFrame" nodes.
+    resources.InsertHandler(new CModalFrameXmlHandler);
+}
+
+} // namespace graphics::components
