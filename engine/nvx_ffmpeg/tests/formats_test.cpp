@@ -1,7 +1,7 @@
 // Every multiplexed format of the multiplexer builder in one and two passes: the pass-1 graph writes the
 // statistics and an empty elementary stream, the main graph reads them back; the files are probed.
 #include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
