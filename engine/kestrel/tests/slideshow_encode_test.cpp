@@ -290,18 +290,7 @@ TEST(Slideshow, WindowsMediaInTwoPassesAt720p)
 
     const std::string& out = settings.out;
     const File f = probeFile(out);
-    EXPECT_EQ(f.container, "asf");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "wmv2");
-    EXPECT_EQ(f.video.width, 1280);
-    EXPECT_EQ(f.video.height, 720);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(kFrames), 1.0);
-    ASSERT_TRUE(f.audio.present);
-    EXPECT_EQ(f.audio.codec, "wmav2");
-    EXPECT_EQ(f.audio.sampleRate, 44100);
-    EXPECT_EQ(f.audio.channels, 2);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 44100.0, kSeconds, 0.05);
+    expectStreams(f, {"asf", "wmv2", 1280, 720, kFrames, "wmav2", 44100, 2, kSeconds});
 
     EXPECT_TRUE(nearlyBlack(decodeFrame(out, 0))) << "the show opens with a fade-in from black";
     const auto decoded = decodeFrame(out, kFrames / 2);
@@ -325,18 +314,7 @@ TEST(Slideshow, Mpeg2ProgramStreamAtPalSize)
 
     const std::string& out = settings.out;
     const File f = probeFile(out);
-    EXPECT_EQ(f.container, "mpeg");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_EQ(f.video.width, 720);
-    EXPECT_EQ(f.video.height, 576);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(kFrames), 1.0);
-    ASSERT_TRUE(f.audio.present);
-    EXPECT_EQ(f.audio.codec, "mp2");
-    EXPECT_EQ(f.audio.sampleRate, 48000);
-    EXPECT_EQ(f.audio.channels, 2);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, kSeconds, 0.05);
+    expectStreams(f, {"mpeg", "mpeg2video", 720, 576, kFrames, "mp2", 48000, 2, kSeconds});
 
     EXPECT_TRUE(nearlyBlack(decodeFrame(out, 0))) << "the show opens with a fade-in from black";
     const auto decoded = decodeFrame(out, kFrames / 2);
@@ -372,16 +350,7 @@ TEST(Slideshow, BluRayMpeg2WithLpcm)
     const std::string& out = settings.out;
     EXPECT_EQ(std::filesystem::file_size(out) % 192, 0u) << "m2ts packets are 192 bytes";
     const File f = probeFile(out);
-    EXPECT_EQ(f.container, "mpegts");
-    EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_EQ(f.video.width, 640);
-    EXPECT_EQ(f.video.height, 360);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_EQ(f.video.frames, kShortFrames);
-    EXPECT_EQ(f.audio.codec, "pcm_bluray");
-    EXPECT_EQ(f.audio.sampleRate, 48000);
-    EXPECT_EQ(f.audio.channels, 2);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, kShortSeconds, 0.04);
+    expectStreams(f, {"mpegts", "mpeg2video", 640, 360, kShortFrames, "pcm_bluray", 48000, 2, kShortSeconds, 0.04});
     const Detail d = probeDetail(out);
     EXPECT_EQ(d.bitsPerSample, 16);
     EXPECT_EQ(d.videoProfile, 4) << "Main";
@@ -441,9 +410,7 @@ TEST(Slideshow, AMissingPictureShowsAsItsBackground)
     EXPECT_EQ(static_cast<int64_t>(listener.times.size()), kShortFrames);
 
     const File f = probeFile(settings.out);
-    EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_EQ(f.video.frames, kShortFrames);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, kShortSeconds, 0.05);
+    expectStreams(f, {"mpeg", "mpeg2video", 320, 240, kShortFrames, "mp2", 48000, 2, kShortSeconds});
 
     ASSERT_EQ(alone.width(), 320);
     EXPECT_EQ(rowsUnlikeTheBackground(alone, 0xC08040), 0);

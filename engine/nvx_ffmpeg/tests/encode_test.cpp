@@ -48,20 +48,9 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
     EXPECT_EQ(lastError(ctx), "") << "routine misses of a successful encode leave no error behind";
 
     const File f = probeFile(out);
-    EXPECT_EQ(f.container, "mpeg");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_EQ(f.video.width, 720);
-    EXPECT_EQ(f.video.height, 576);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), 225.0, 1.0);
+    expectStreams(f, {"mpeg", "mpeg2video", 720, 576, 225, "mp2", 48000, 2, 9.0, 0.04});
     EXPECT_EQ(f.video.colorSpace, AVCOL_SPC_SMPTE170M);
     EXPECT_EQ(f.video.primaries, AVCOL_PRI_SMPTE170M);
-    ASSERT_TRUE(f.audio.present);
-    EXPECT_EQ(f.audio.codec, "mp2");
-    EXPECT_EQ(f.audio.sampleRate, 48000);
-    EXPECT_EQ(f.audio.channels, 2);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, 9.0, 0.04);
     const double peak = peakBitsPerSecond(f.video), mean = meanBitsPerSecond(f.video);
     EXPECT_LE(peak, static_cast<double>(kMaxRate)) << "mean " << mean;
     EXPECT_NEAR(mean, static_cast<double>(kBitrate), 0.25 * kBitrate) << "peak " << peak;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -97,18 +98,8 @@ TEST(M2tsOutput, VideoAndLpcmProbeAsBluRayStreams)
         EXPECT_EQ(std::filesystem::file_size(out) % 192, 0u) << "m2ts packets are 192 bytes";
 
         const File f = probeFile(out);
-        EXPECT_EQ(f.container, "mpegts");
-        ASSERT_TRUE(f.video.present);
-        EXPECT_EQ(f.video.codec, c.expectCodec);
-        EXPECT_EQ(f.video.width, c.width);
-        EXPECT_EQ(f.video.height, c.height);
-        EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-        EXPECT_NEAR(static_cast<double>(f.video.frames), kSeconds * 25, 1.0);
-        ASSERT_TRUE(f.audio.present);
-        EXPECT_EQ(f.audio.codec, "pcm_bluray");
-        EXPECT_EQ(f.audio.sampleRate, 48000);
-        EXPECT_EQ(f.audio.channels, 2);
-        EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, kSeconds, 0.04);
+        expectStreams(f, {"mpegts", c.expectCodec, c.width, c.height, std::llround(kSeconds * 25), "pcm_bluray", 48000,
+                          2, kSeconds, 0.04});
 
         const Detail d = probeDetail(out);
         EXPECT_EQ(d.videoProfile, c.profile);
@@ -129,7 +120,7 @@ TEST(M2tsOutput, H264InTwoPasses)
     const std::string folder = kestrel::media::testgen::makeTempFolder("h264passes");
     const std::string out = folder + "/show.m2ts", first = folder + "/show.video.first";
     constexpr double kSeconds = 2.0;
-    constexpr size_t kFrames = 50;
+    constexpr int64_t kFrames = 50;
     EncodeSettings s = at(first, 320, 180);
     s.gopSize = 250;
     s.pass = 1;
@@ -144,7 +135,7 @@ TEST(M2tsOutput, H264InTwoPasses)
         nvx_release(g);
         ASSERT_EQ(r.code, 0) << r.log << "\n" << r.statusXml;
     }
-    EXPECT_EQ(pass1.times.size(), kFrames);
+    EXPECT_EQ(static_cast<int64_t>(pass1.times.size()), kFrames);
     EXPECT_EQ(std::filesystem::file_size(first), 0u) << "the first pass writes no payload";
     ASSERT_TRUE(std::filesystem::exists(s.stats));
     EXPECT_GT(std::filesystem::file_size(s.stats), 0u);
@@ -154,17 +145,11 @@ TEST(M2tsOutput, H264InTwoPasses)
     s.status = "nvxstatus.1";
     const RunResult r = encode(ctx, bluRay("mux.m2ts.h264.lpcm", "h264.video"), s, kSeconds, pass2);
     ASSERT_EQ(r.code, 0) << r.log << "\n" << r.statusXml;
-    ASSERT_EQ(pass2.times.size(), kFrames);
+    ASSERT_EQ(static_cast<int64_t>(pass2.times.size()), kFrames);
     EXPECT_EQ(pass2.times.front(), 0.0) << "the time starts again for the second pass";
 
     const File f = probeFile(out);
-    EXPECT_EQ(f.container, "mpegts");
-    EXPECT_EQ(f.video.codec, "h264");
-    EXPECT_EQ(f.video.width, 320);
-    EXPECT_EQ(f.video.height, 180);
-    EXPECT_EQ(f.video.frames, static_cast<int64_t>(kFrames));
-    EXPECT_EQ(f.audio.codec, "pcm_bluray");
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, kSeconds, 0.04);
+    expectStreams(f, {"mpegts", "h264", 320, 180, kFrames, "pcm_bluray", 48000, 2, kSeconds, 0.04});
     const Detail d = probeDetail(out);
     EXPECT_EQ(d.videoProfile, FF_PROFILE_H264_HIGH);
     EXPECT_EQ(d.videoLevel, 41);

@@ -171,20 +171,10 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     }
 
     const probe::File f = probe::probeFile(out);
-    EXPECT_EQ(f.container, "asf");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "wmv2");
-    EXPECT_EQ(f.video.width, c.width);
-    EXPECT_EQ(f.video.height, c.height);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(frames), 1.0);
+    probe::expectStreams(f, {"asf", "wmv2", c.width, c.height, frames, c.audio ? "wmav2" : "", 44100, 2, c.seconds});
+    ASSERT_FALSE(f.video.packets.empty());
     EXPECT_NEAR(f.video.packets.back().first - f.video.packets.front().first + 0.04, c.seconds, 0.041);
-    EXPECT_EQ(f.audio.present, c.audio);
     if (c.audio) {
-        EXPECT_EQ(f.audio.codec, "wmav2");
-        EXPECT_EQ(f.audio.sampleRate, 44100);
-        EXPECT_EQ(f.audio.channels, 2);
-        EXPECT_NEAR(static_cast<double>(f.audio.frames) / 44100.0, c.seconds, 0.05);
         // ASF keeps milliseconds: a block stamped one frame (46 ms) late would show.
         EXPECT_LT(probe::largestAudioGap(f.audio), 0.0011) << "sound blocks follow one another";
         // Every block of the source once: one wmav2 packet of 2048 samples each, the last one padded.

@@ -55,17 +55,22 @@ NVXId testAudio(NVXGraph g, int sampleRate, double seconds, NVXId* id)
     return port(g, node, "kestrel.audio.out");
 }
 
-MuxShape programStream()
+MuxShape multiplexed(const char* format, const char* videoCodec, const char* audioCodec)
 {
-    return {"mux.mpeg2",
-            "mpeg2.video",
-            "mp2.audio",
+    return {format,
+            videoCodec,
+            audioCodec,
             "ffmpeg05.muxxer",
             "ffmpeg05.muxxer.video.0.commandin",
             "ffmpeg05.muxxer.video.0.in",
             "ffmpeg05.muxxer.audio.0.commandin",
             "ffmpeg05.muxxer.audio.0.in",
             false};
+}
+
+MuxShape programStream()
+{
+    return multiplexed("mux.mpeg2", "mpeg2.video", "mp2.audio");
 }
 
 MuxShape bluRay(const char* format, const char* videoCodec)
@@ -104,10 +109,10 @@ NVXTable videoStream(NVXContext ctx, const std::string& codec, const EncodeSetti
     return t;
 }
 
-// status → converter → resizer → frc → encoder → the writer's port, which already has its write command.
+// [status →] converter → resizer → frc → encoder → the writer's port, which already has its write command.
 void videoChain(NVXGraph g, const EncodeSettings& s, NVXId writer, const char* writerPort, NVXId videoOut)
 {
-    const NVXId stat = make(g, s.status.c_str());
+    const NVXId stat = s.status.empty() ? 0 : make(g, s.status.c_str());
     const NVXId conv = make(g, "ffmpeg05.imageconverter");
     const NVXId resize = make(g, "ffmpeg05.imageresizer");
     const NVXId frc = make(g, "framerateconvert");
@@ -116,6 +121,10 @@ void videoChain(NVXGraph g, const EncodeSettings& s, NVXId writer, const char* w
     connect(g, enc, "ffmpeg05.encoder.in", frc, "framerateconvert.out");
     connect(g, frc, "framerateconvert.in", resize, "ffmpeg05.imageresize.out");
     connect(g, resize, "ffmpeg05.imageresize.in", conv, "ffmpeg05.imageconvert.out");
+    if (!stat) {
+        connectTo(g, videoOut, conv, "ffmpeg05.imageconvert.in");
+        return;
+    }
     connect(g, conv, "ffmpeg05.imageconvert.in", stat, (s.status + ".out").c_str());
     connectTo(g, videoOut, stat, (s.status + ".in").c_str());
 }
@@ -229,6 +238,24 @@ RunResult runLikeTheEncoder(NVXGraph g, int64_t maxSteps)
         r.log = logText(ctx);
     }
     return r;
+}
+
+void expectStreams(const File& f, const Expected& e)
+{
+    EXPECT_EQ(f.container, e.container);
+    ASSERT_TRUE(f.video.present);
+    EXPECT_EQ(f.video.codec, e.videoCodec);
+    EXPECT_EQ(f.video.width, e.width);
+    EXPECT_EQ(f.video.height, e.height);
+    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
+    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(e.frames), 1.0);
+    ASSERT_EQ(f.audio.present, !e.audioCodec.empty());
+    if (e.audioCodec.empty())
+        return;
+    EXPECT_EQ(f.audio.codec, e.audioCodec);
+    EXPECT_EQ(f.audio.sampleRate, e.sampleRate);
+    EXPECT_EQ(f.audio.channels, e.channels);
+    EXPECT_NEAR(static_cast<double>(f.audio.frames) / e.sampleRate, e.seconds, e.audioSlack);
 }
 
 Detail probeDetail(const std::string& path)

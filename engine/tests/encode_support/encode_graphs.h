@@ -43,7 +43,9 @@ struct MuxShape
     std::string videoCommand, videoIn, audioCommand, audioIn;
     bool bluRay = false; // the Blu-ray builders add the MPEG-2 profile and level to the stream table
 };
-MuxShape programStream(); // mux.mpeg2 through ffmpeg05.muxxer
+// A format of the multiplexer builder (ffmpeg05.muxxer); programStream() is mux.mpeg2.
+MuxShape multiplexed(const char* format, const char* videoCodec, const char* audioCodec);
+MuxShape programStream();
 MuxShape bluRay(const char* format, const char* videoCodec);
 
 struct EncodeSettings
@@ -54,7 +56,7 @@ struct EncodeSettings
     int gopSize = 12;
     int64_t audioKbits = 192;
     int sampleRate = 48000;
-    std::string status = "nvxstatus.0"; // the status node's plug-in
+    std::string status = "nvxstatus.0"; // the status node's plug-in; none when empty
     int pass = 0;                       // 1 or 2 with the two-pass flag
     std::string stats;                  // the first pass's statistics file
 };
@@ -93,6 +95,19 @@ struct RunResult
     std::string graphXml, log, statusXml;
 };
 RunResult runLikeTheEncoder(NVXGraph g, int64_t maxSteps = 2000000);
+
+// What a probed file must hold: the container, video at 25 fps with its frame count (± 1), and sound of the
+// given length (none when audioCodec is empty).
+struct Expected
+{
+    std::string container, videoCodec;
+    int width = 0, height = 0;
+    int64_t frames = 0;
+    std::string audioCodec;
+    int sampleRate = 0, channels = 2;
+    double seconds = 0, audioSlack = 0.05;
+};
+void expectStreams(const File& f, const Expected& e);
 
 // Stream facts the general probe does not keep: profile, level, sample size and keyframe spacing.
 struct Detail
