@@ -1,6 +1,6 @@
 // The first real slideshows: three pictures with pan-and-zoom, two transitions, an opening fade-in, a closing
 // fade-out and music with fades, rendered by the engine's own source nodes into the builders' graphs (built by
-// hand with their node and port names) and probed with libavformat.
+// hand with their node and port names) and probed with libavformat; also with one picture's file missing.
 #include "engine/include/nvx.h"
 #include "engine/kestrel/tests/engine_loader.h"
 #include "engine/media/bgra_frame.h"

@@ -1,5 +1,5 @@
-// Blu-ray M2TS output through m2tsmux (MPEG-2 or H.264 video with LPCM), and aborted encodes: the builders' graphs
-// built by hand, fed by the test sources, probed with libavformat.
+// Blu-ray M2TS output through m2tsmux (MPEG-2 or H.264 video with LPCM, H.264 also in two passes), and aborted
+// encodes: the builders' graphs built by hand, fed by the test sources, probed with libavformat.
 #include "engine/tests/encode_support/encode_graphs.h"
 #include "engine/tests/media_gen/media_gen.h"
 
