@@ -87,6 +87,15 @@ public:
         });
     }
 
+    std::vector<std::pair<std::string, std::string>> infiles()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& infile : m_infiles)
+            out.emplace_back(infile.id, infile.text);
+        return out;
+    }
+
 private:
     const int32_t m_kind;
     std::mutex m_mutex; // the worker thread of a render-ahead extractor reads the registry
@@ -118,6 +127,13 @@ IContext* createContext(int32_t kind)
     if (kind < 0 || kind > 2)
         throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "unknown context kind " + std::to_string(kind));
     return new CContext(kind);
+}
+
+std::vector<std::pair<std::string, std::string>> registeredInfiles(IContext* context)
+{
+    if (auto* ours = dynamic_cast<CContext*>(context))
+        return ours->infiles();
+    return {};
 }
 
 IMessage* createMessage(int32_t kind)

@@ -1,8 +1,10 @@
 #include "engine/kestrel/source_nodes.h"
 
 #include "engine/include/nvx.h"
+#include "engine/kestrel/context.h"
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/kestrel_log.h"
+#include "engine/kestrel/prepared_descriptions.h"
 #include "engine/kestrel/ref_object.h"
 #include "engine/media/colour.h"
 #include "engine/media/kernels.h"
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -158,6 +161,7 @@ class CAnimationCore final : public CNodeCore
 {
 public:
     static constexpr int kRing = 8;
+    static constexpr int kReleaseEvery = 25;
 
     CAnimationCore(std::shared_ptr<render::CRenderer> renderer, double pixelAspect)
         : m_renderer(std::move(renderer)), m_pixelAspect(pixelAspect), m_frames(m_renderer->frameCount())
@@ -201,6 +205,13 @@ protected:
         slot.clear();
         ++m_emit;
         schedule();
+        // Every frame still to come lies at or after m_emit: tracks that ended before it free their clip
+        // decoders and canvases.
+        if (m_emit % kReleaseEvery == 0) {
+            const int64_t from = m_emit;
+            lock.unlock();
+            m_renderer->releaseOutside(from, INT64_MAX);
+        }
         return table;
     }
 
@@ -565,8 +576,8 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
 {
     if (!request || !request->graph || !settings)
         throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "an animation node needs a graph and its settings");
-    auto description =
-        readDescription(settings->renderDescription, true, settings->filterBaseUri, settings->animationBaseUri);
+    if (!settings->renderDescription)
+        throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "no render description");
     render::RenderFormat format;
     if (settings->width > 0 && settings->height > 0) {
         format.width = settings->width;
@@ -579,12 +590,30 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
     double pixelAspect = 1.0;
     if (settings->pixelAspectNum > 0 && settings->pixelAspectDen > 0)
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
-    std::shared_ptr<render::CRenderer> renderer;
-    try {
-        renderer = std::make_shared<render::CRenderer>(std::move(description), format);
-    } catch (const render::CRenderError& error) {
-        throw CEngineError(error.code(), error.what());
-    }
+    // Both passes of an encode (and a preview of the same show) share one prepared description: its documents
+    // are painted once, here, on the creating thread. The descriptions registered on the context are part of what
+    // was prepared, so they are part of the key.
+    const auto infileTexts = registeredInfiles(request->context);
+    const std::string ownText = settings->renderDescription ? settings->renderDescription : "";
+    std::string keyText = std::to_string(ownText.size()) + ":" + ownText;
+    for (const auto& [id, text] : infileTexts)
+        keyText += "|" + std::to_string(id.size()) + ":" + id + std::to_string(text.size()) + ":" + text;
+    const auto prepare = [&](std::shared_ptr<render::CDocumentSource> documents) {
+        auto description =
+            readDescription(settings->renderDescription, true, settings->filterBaseUri, settings->animationBaseUri);
+        render::RenderOptions options;
+        for (const auto& [id, text] : infileTexts)
+            options.infiles[id] =
+                readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
+        options.documents = std::move(documents);
+        try {
+            return std::make_shared<render::CRenderer>(std::move(description), format, options);
+        } catch (const render::CRenderError& error) {
+            throw CEngineError(error.code(), error.what());
+        }
+    };
+    std::shared_ptr<render::CRenderer> renderer = sharedRenderer(
+        preparedKey(keyText.c_str(), settings->filterBaseUri, settings->animationBaseUri, format), prepare);
     NVXContext ctx = nvx_objectGetContext(request->graph);
     NVXTable port = nvx_newTable(ctx);
     nvx_tableSetString(port, "mediatype", "video");

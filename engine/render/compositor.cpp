@@ -1,15 +1,18 @@
 // The timeline and the compositor of the layer stack.
 #include "engine/media/kernels.h"
 #include "engine/media/media_log.h"
+#include "engine/render/documents.h"
 #include "engine/render/effects.h"
 #include "engine/render/render_error.h"
 #include "engine/render/renderer.h"
+#include "engine/render/video_source.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kestrel::render {
@@ -69,6 +72,11 @@ struct PreparedItem
     int64_t frames = 0; // the item's own length on the grid (what a loop repeats)
     std::unique_ptr<PreparedItem> child;
     std::unique_ptr<CComposition> nested;
+    int64_t nestedOffset = 0; // a nested description's frame at the item's start
+    // theme: its movies, each played for its own length, in turn
+    std::vector<std::unique_ptr<PreparedItem>> movies;
+    std::vector<int64_t> movieFrames;
+    int64_t themeFrames = 0;
 
     std::mutex staticMutex;
     media::CBgraFrame staticFrame;
@@ -93,8 +101,10 @@ struct Layer
 class CComposition
 {
 public:
+    // `chain`: the ids of the registered descriptions this one is nested in (and its own), to stop cycles.
     CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
-                 const Kernels& kernels, int depth);
+                 const Kernels& kernels, int depth, const InfileRegistry* infiles, std::vector<std::string> chain,
+                 CDocumentSource* documents);
 
     int64_t frameCount() const { return m_frameCount; }
     media::CBgraFrame compose(int64_t n) const;
@@ -103,6 +113,9 @@ public:
 
 private:
     std::unique_ptr<PreparedItem> prepareItem(const Item& item, const PixelRect& rect, int64_t frames);
+    // Sets `prepared.nested` to the registered description `id`, or leaves it black (logged).
+    void prepareInfile(PreparedItem& prepared, const std::string& id, const PixelRect& rect);
+    void prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect);
     void apply(const PreparedItem& item, const PreparedTrack& track, int64_t k, int64_t span,
                std::vector<Layer>& layers, double& fade) const;
     media::CBgraFrame fullFrame(const Layer& layer) const;
@@ -115,13 +128,18 @@ private:
     media::CFramePool& m_pool;
     const Kernels m_kernels;
     const int m_depth;
+    const InfileRegistry* m_infiles;
+    const std::vector<std::string> m_chain;
+    CDocumentSource* const m_documents;
     std::vector<PreparedTrack> m_tracks; // by (index, document order)
     int64_t m_frameCount = 0;
 };
 
 CComposition::CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
-                           const Kernels& kernels, int depth)
-    : m_width(width), m_height(height), m_fps(fps), m_pool(pool), m_kernels(kernels), m_depth(depth)
+                           const Kernels& kernels, int depth, const InfileRegistry* infiles,
+                           std::vector<std::string> chain, CDocumentSource* documents)
+    : m_width(width), m_height(height), m_fps(fps), m_pool(pool), m_kernels(kernels), m_depth(depth),
+      m_infiles(infiles), m_chain(std::move(chain)), m_documents(documents)
 {
     std::vector<const Track*> order;
     for (const Track& track : list.tracks)
@@ -163,6 +181,7 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
         context.fps = m_fps;
         context.duration = static_cast<double>(frames) / m_fps;
         context.pool = &m_pool;
+        context.documents = m_documents;
         if (prepared->role == ERole::Source || prepared->role == ERole::Overlay) {
             if (rect.empty())
                 break;
@@ -194,22 +213,86 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
         if (m_depth >= kMaxNesting)
             media::mediaLog(media::LOG_WARNING, "track lists nested deeper than %d levels render black", kMaxNesting);
         else
-            prepared->nested =
-                std::make_unique<CComposition>(*item.list, rect.w, rect.h, m_fps, m_pool, m_kernels, m_depth + 1);
+            prepared->nested = std::make_unique<CComposition>(*item.list, rect.w, rect.h, m_fps, m_pool, m_kernels,
+                                                              m_depth + 1, m_infiles, m_chain, m_documents);
         break;
     case EItemKind::Video:
-    case EItemKind::Theme:
-        // Until clips are decoded here, a clip shows black, as an undecodable one does.
         prepared->role = ERole::Source;
-        prepared->opaque = true;
-        media::mediaLog(media::LOG_WARNING, "%s \"%s\" is not decoded by this engine; it shows black",
-                        item.kind == EItemKind::Video ? "video" : "theme",
-                        (item.src.empty() ? item.infileId : item.src).c_str());
+        if (rect.empty())
+            break;
+        if (!item.infileId.empty()) {
+            prepareInfile(*prepared, item.infileId, rect);
+            prepared->nestedOffset = toFrame(item.startTime, m_fps);
+        } else if (!item.src.empty()) {
+            prepared->instance = prepareVideoClip(item, rect.w, rect.h, m_fps);
+        } else {
+            media::mediaLog(media::LOG_WARNING, "a video item names neither a file nor a description; it shows black");
+        }
+        // Black stands in for what cannot be shown; a clip has transparent bars.
+        prepared->opaque = !prepared->instance;
+        break;
+    case EItemKind::Theme:
+        prepared->role = ERole::Source;
+        if (!rect.empty())
+            prepareTheme(*prepared, item, rect);
+        prepared->opaque = prepared->movies.empty();
         break;
     case EItemKind::Audio:
         break;
     }
     return prepared;
+}
+
+void CComposition::prepareInfile(PreparedItem& prepared, const std::string& id, const PixelRect& rect)
+{
+    if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) {
+        media::mediaLog(media::LOG_WARNING, "the nested description \"%s\" contains itself; the repeat shows black",
+                        id.c_str());
+        return;
+    }
+    const auto found = m_infiles ? m_infiles->find(id) : InfileRegistry::const_iterator{};
+    if (!m_infiles || found == m_infiles->end() || !found->second) {
+        media::mediaLog(media::LOG_WARNING, "the nested description \"%s\" is not registered; it shows black",
+                        id.c_str());
+        return;
+    }
+    if (m_depth >= kMaxNesting) {
+        media::mediaLog(media::LOG_WARNING, "the nested description \"%s\" lies deeper than %d levels; it shows black",
+                        id.c_str(), kMaxNesting);
+        return;
+    }
+    if (!found->second->video)
+        return; // an empty show: black
+    std::vector<std::string> chain = m_chain;
+    chain.push_back(id);
+    prepared.nested = std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool, m_kernels,
+                                                     m_depth + 1, m_infiles, std::move(chain), m_documents);
+}
+
+void CComposition::prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect)
+{
+    for (const Movie& movie : item.movies) {
+        auto part = std::make_unique<PreparedItem>();
+        part->kind = EItemKind::Video;
+        part->role = ERole::Source;
+        int64_t frames = 0;
+        if (!movie.infileId.empty()) {
+            prepareInfile(*part, movie.infileId, rect);
+            frames = part->nested ? part->nested->frameCount() : 0;
+        } else if (!movie.src.empty()) {
+            frames = toFrame(videoFileLength(movie.src), m_fps);
+            part->instance = prepareMovieClip(movie.src, rect.w, rect.h, m_fps);
+        }
+        part->opaque = !part->instance;
+        if (frames <= 0)
+            continue;
+        prepared.movieFrames.push_back(frames);
+        prepared.themeFrames += frames;
+        prepared.movies.push_back(std::move(part));
+    }
+    if (prepared.movies.empty())
+        media::mediaLog(media::LOG_WARNING, "the theme \"%s\" has no movie that plays; it shows black",
+                        item.src.c_str());
 }
 
 media::CBgraFrame CComposition::fullFrame(const Layer& layer) const
@@ -257,6 +340,17 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
             apply(*item.child, track, k, span, layers, fade);
         return;
     }
+    if (item.kind == EItemKind::Theme && item.themeFrames > 0) {
+        int64_t local = k % item.themeFrames;
+        for (size_t i = 0; i < item.movies.size(); ++i) {
+            if (local < item.movieFrames[i]) {
+                apply(*item.movies[i], track, local, item.movieFrames[i], layers, fade);
+                return;
+            }
+            local -= item.movieFrames[i];
+        }
+        return;
+    }
     ItemTime time;
     time.tau = static_cast<double>(k) / m_fps;
     time.duration = static_cast<double>(span) / m_fps;
@@ -274,7 +368,7 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
         layer.opaque = item.opaque && track.rect.x == 0 && track.rect.y == 0 && track.rect.w == m_width &&
                        track.rect.h == m_height;
         if (item.nested) {
-            layer.frame = item.nested->compose(k);
+            layer.frame = item.nested->compose(k + item.nestedOffset);
         } else if (!item.instance) {
             layer.frame = m_pool.acquire(track.rect.w, track.rect.h);
             layer.frame.fill(0xFF000000u);
@@ -408,6 +502,8 @@ void releaseItem(PreparedItem& item)
 {
     if (item.child)
         releaseItem(*item.child);
+    for (auto& movie : item.movies)
+        releaseItem(*movie);
     if (item.nested)
         item.nested->releaseOutside(INT64_MAX, INT64_MIN); // all of it
     if (item.instance)
@@ -418,6 +514,9 @@ void releaseItem(PreparedItem& item)
 
 bool holds(PreparedItem& item)
 {
+    for (auto& movie : item.movies)
+        if (holds(*movie))
+            return true;
     std::lock_guard lock(item.staticMutex);
     return !item.staticFrame.empty() || (item.instance && item.instance->holdsResources()) ||
            (item.child && holds(*item.child)) || (item.nested && item.nested->residentTracks() > 0);
@@ -452,9 +551,15 @@ CRenderer::CRenderer(std::shared_ptr<const Description> description, const Rende
         throw CRenderError(RENDER_ERR_INVALID_ARGUMENT, "a render needs a size of 1 to 16384 pixels and a frame rate");
     const Kernels chosen =
         options.referenceKernels ? Kernels{kernels::overRef, kernels::lerpRef} : Kernels{kernels::over, kernels::lerp};
+    if (!m_options.documents)
+        m_options.documents = std::make_shared<CDocumentSource>();
     if (m_description && m_description->video) {
+        std::vector<std::string> chain;
+        if (!m_description->id.empty())
+            chain.push_back(m_description->id);
         m_composition = std::make_unique<CComposition>(*m_description->video, format.width, format.height, format.fps(),
-                                                       *m_pool, chosen, 0);
+                                                       *m_pool, chosen, 0, &m_options.infiles, std::move(chain),
+                                                       m_options.documents.get());
         m_frameCount = m_composition->frameCount();
     }
 }

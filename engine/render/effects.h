@@ -14,6 +14,8 @@
 
 namespace kestrel::render {
 
+class CDocumentSource;
+
 enum class ERole { Source, Overlay, Transition, Fade, AlphaFade, Merge, None };
 const char* roleName(ERole role);
 
@@ -35,6 +37,7 @@ struct PrepareContext
     double fps = 25.0;
     double duration = 0.0; // the item's length in seconds on the frame grid
     media::CFramePool* pool = nullptr;
+    CDocumentSource* documents = nullptr; // graphic documents, painted while the effect is prepared
 };
 
 // An effect prepared for one track. Its methods are called from several render threads at once.

@@ -7,9 +7,13 @@
 #include "engine/render/description.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace kestrel::render {
+
+class CDocumentSource;
 
 struct RenderFormat
 {
@@ -20,10 +24,16 @@ struct RenderFormat
     double fps() const { return static_cast<double>(rateNum) / rateDen; }
 };
 
+// Descriptions that `video` items and theme movies name by `infile-id`, their effects resolved.
+using InfileRegistry = std::map<std::string, std::shared_ptr<const Description>>;
+
 struct RenderOptions
 {
     // The plain scalar kernels instead of the fast ones (the tests hold the fast path to them).
     bool referenceKernels = false;
+    InfileRegistry infiles;
+    // Where graphic documents are painted; none: they render transparent (logged).
+    std::shared_ptr<CDocumentSource> documents;
 };
 
 class CComposition;

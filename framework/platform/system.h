@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <sys/types.h>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/core/data/partitioned_bucket.h"
@@ -13,6 +14,8 @@
 #include "framework/platform/information.h"
 
 namespace peru::win32 {
+
+struct ItemIDList;
 
 // What only Windows callers asked of the system; here the version answers of NT 6.1.
 struct IWin32System : virtual ISystem
@@ -25,6 +28,28 @@ struct IWin32System : virtual ISystem
     virtual bool isShell32VersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
     virtual bool isShlwapiVersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
     virtual bool isComctl32VersionAtLeast(std::uint32_t major, std::uint32_t minor) = 0;
+
+    // Item-id lists of the shell namespace (shell_namespace.h). Every list these operations hand
+    // out comes from allocShellMemory and is freed by the caller with freeShellMemory.
+    // The parent list; with lastItem, the last item as a list of its own there.
+    virtual ItemIDList* splitItemIDList(const ItemIDList* list, ItemIDList** lastItem) = 0;
+    // The namespace here has no folder objects to hand out: these four raise
+    // CMethodNotImplementedError.
+    virtual P<IBase> getParentFolder(const ItemIDList* list, const std::type_info& interfaceType,
+                                     ItemIDList** lastItem) = 0;
+    virtual P<IBase> bindToFolder(const ItemIDList* list, const std::type_info& interfaceType) = 0;
+    virtual P<IBase> getUIObject(const ItemIDList* list, const std::type_info& interfaceType,
+                                 std::uintptr_t ownerWindow) = 0;
+    // The list of a symbolic link's target; null for anything else, or a copy with fallBackToCopy.
+    virtual ItemIDList* getLinkTarget(const ItemIDList* list, bool fallBackToCopy) = 0;
+    virtual P<IBase> getDesktopShellFolder() = 0;
+    // A folder's path ends in "/"; the null String when the list names no path.
+    virtual String getPathFromItemIDList(const ItemIDList* list, bool resolveLink) = 0;
+    virtual P<IURI> getURIFromItemIDList(const ItemIDList* list, bool resolveLink) = 0;
+    virtual ItemIDList* copyItemIDList(const ItemIDList* list) = 0;
+    virtual void freeShellMemory(void* memory) = 0;
+    virtual void* allocShellMemory(std::size_t size) = 0;
+
     virtual bool isWindowsNT() = 0;
     virtual bool isWindows2000Or98() = 0;
     virtual bool isWindows2000OrMe() = 0;
@@ -134,6 +159,19 @@ public:
     bool isShell32VersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
     bool isShlwapiVersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
     bool isComctl32VersionAtLeast(std::uint32_t major, std::uint32_t minor) override;
+    ItemIDList* splitItemIDList(const ItemIDList* list, ItemIDList** lastItem) override;
+    P<IBase> getParentFolder(const ItemIDList* list, const std::type_info& interfaceType,
+                             ItemIDList** lastItem) override;
+    P<IBase> bindToFolder(const ItemIDList* list, const std::type_info& interfaceType) override;
+    P<IBase> getUIObject(const ItemIDList* list, const std::type_info& interfaceType,
+                         std::uintptr_t ownerWindow) override;
+    ItemIDList* getLinkTarget(const ItemIDList* list, bool fallBackToCopy) override;
+    P<IBase> getDesktopShellFolder() override;
+    String getPathFromItemIDList(const ItemIDList* list, bool resolveLink) override;
+    P<IURI> getURIFromItemIDList(const ItemIDList* list, bool resolveLink) override;
+    ItemIDList* copyItemIDList(const ItemIDList* list) override;
+    void freeShellMemory(void* memory) override;
+    void* allocShellMemory(std::size_t size) override;
     bool isWindowsNT() override;
     bool isWindows2000Or98() override;
     bool isWindows2000OrMe() override;

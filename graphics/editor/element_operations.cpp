@@ -5,6 +5,7 @@
 
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
+#include "graphics/document/graphic_image.h"
 
 namespace graphics::components {
 
@@ -18,6 +19,16 @@ std::vector<std::size_t> byIndex(const std::vector<int>& indices, bool up)
         return up ? indices[l] < indices[r] : indices[l] > indices[r];
     });
     return sequence;
+}
+
+// Every element as an image, checked before any is changed, so a wrong kind changes nothing.
+std::vector<CGraphicImage*> imagesOf(const std::vector<peru::P<CGraphicElement>>& elements)
+{
+    std::vector<CGraphicImage*> images;
+    images.reserve(elements.size());
+    for (const auto& element : elements)
+        images.push_back(peru::checkedInterfaceCast<CGraphicImage>(static_cast<peru::IBase*>(element.get())));
+    return images;
 }
 } // namespace
 
@@ -114,6 +125,50 @@ bool COperationResize::Do()
 void COperationResize::Undo()
 {
     apply(-1);
+}
+
+bool COperationSetScaleMargins::Do()
+{
+    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    m_recorded.clear();
+    for (CGraphicImage* image : images) {
+        m_recorded.push_back(image->GetScaleMargins());
+        image->SetScaleMargins(m_margins);
+    }
+    return true;
+}
+
+void COperationSetScaleMargins::Undo()
+{
+    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        images[i]->SetScaleMargins(m_recorded[i]);
+}
+
+bool COperationImageChangeBitmap::Do()
+{
+    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    if (!m_newBitmap)
+        return false;
+    for (CGraphicImage* image : images) {
+        image->SetName(m_newName);
+        image->SetFileName(m_newFileName);
+        image->SetBitmap(*m_newBitmap);
+    }
+    return true;
+}
+
+void COperationImageChangeBitmap::Undo()
+{
+    for (CGraphicImage* image : imagesOf(m_elements)) {
+        // Emptying also forgets the file name, which the old one then replaces.
+        if (m_oldBitmap)
+            image->SetBitmap(*m_oldBitmap);
+        else
+            image->ClearContent();
+        image->SetName(m_oldName);
+        image->SetFileName(m_oldFileName);
+    }
 }
 
 bool COperationGroupElements::Do()
@@ -277,9 +332,11 @@ LUMETTA_CREATE_OPERATION(COperationNewElement)
 LUMETTA_CREATE_OPERATION_1(COperationFrontBack, bool)
 LUMETTA_CREATE_OPERATION(COperationMove)
 LUMETTA_CREATE_OPERATION_1(COperationResize, int)
+LUMETTA_CREATE_OPERATION(COperationSetScaleMargins)
 LUMETTA_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_CREATE_OPERATION_1(COperationSetModified, bool)
+LUMETTA_CREATE_OPERATION(COperationImageChangeBitmap)
 LUMETTA_CREATE_OPERATION_1(COperationAssignElement, const peru::P<CGraphicElement>&)
 LUMETTA_CREATE_OPERATION(COperationStackElement)
 LUMETTA_CREATE_OPERATION_1(COperationRotate, double)

@@ -2,7 +2,11 @@
 // The undoable operations on the elements of a document. Each walks its element list in the
 // order the elements were added and records, at the start of every Do, what its Undo needs.
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/filename.h>
 
 #include "graphics/editor/operation.h"
 
@@ -79,6 +83,45 @@ private:
 
     CDoubleSize m_delta;
     int m_mode;
+};
+
+// Gives image elements new nine-slice margins.
+class COperationSetScaleMargins : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetMargins(const CMargins& margins) { m_margins = margins; }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    CMargins m_margins;
+    std::vector<CMargins> m_recorded;
+};
+
+// Gives image elements a new picture with its name and source file; undo brings the old ones
+// back, or empties the image when it had no picture before.
+class COperationImageChangeBitmap : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetOldBitmap(const wxBitmap& bitmap) { m_oldBitmap = std::make_unique<wxBitmap>(bitmap); }
+    void SetNewBitmap(const wxBitmap& bitmap) { m_newBitmap = std::make_unique<wxBitmap>(bitmap); }
+    void SetOldName(const wxString& name) { m_oldName = name; }
+    void SetNewName(const wxString& name) { m_newName = name; }
+    void SetOldFileName(const wxFileName& name) { m_oldFileName = name; }
+    void SetNewFileName(const wxFileName& name) { m_newFileName = name; }
+    // False, changing nothing, when no new picture was given.
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::unique_ptr<wxBitmap> m_oldBitmap;
+    std::unique_ptr<wxBitmap> m_newBitmap;
+    wxString m_oldName;
+    wxString m_newName;
+    wxFileName m_oldFileName;
+    wxFileName m_newFileName;
 };
 
 // Each Do takes a new group number from the clock, so a redo forms a new group.
@@ -188,9 +231,11 @@ LUMETTA_DECLARE_CREATE_OPERATION(COperationNewElement)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationFrontBack, bool front)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationMove)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationResize, int mode)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationSetScaleMargins)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationSetModified, bool modified)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationImageChangeBitmap)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationAssignElement, const peru::P<CGraphicElement>& source)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationStackElement)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationRotate, double delta)

@@ -8,10 +8,9 @@
 
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/editor/editor_interface.h"
 
 namespace graphics::components {
-
-class IEditor;
 
 enum OperationKind : int {
     kOperationPlain = 0,

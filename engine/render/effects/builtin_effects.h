@@ -11,5 +11,6 @@ namespace kestrel::render {
 std::vector<std::shared_ptr<const IEffect>> builtinEffects();
 std::vector<std::shared_ptr<const IEffect>> pictureEffects();   // still, kenburns
 std::vector<std::shared_ptr<const IEffect>> firstTransitions(); // cut, crossfade, fadeblack, wipe, push
+std::vector<std::shared_ptr<const IEffect>> documentEffects();  // overlay, authoring, credits
 
 } // namespace kestrel::render

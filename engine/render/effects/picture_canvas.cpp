@@ -171,6 +171,16 @@ media::CBgraFrame turned(const media::CBgraFrame& picture, double rotation)
 
 } // namespace
 
+std::optional<int> snappedQuarterTurns(double rotation)
+{
+    return quarterTurns(rotation);
+}
+
+media::CBgraFrame turnedPicture(const media::CBgraFrame& picture, double rotation)
+{
+    return turned(picture, rotation);
+}
+
 uint32_t parseHexColour(const std::string& text)
 {
     if (text.size() != 7 || text[0] != '#')

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ View kenBurnsView(double x, double y, double z, int width, int height);
 // (an exact copy on a canvas of its own size); a `moving` one is filtered by media::kernels::resampleView,
 // whose footprint follows the view's scale continuously, so sharpness neither pulses nor pops as it moves.
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
+
+// Quarter turns (0..3) when `rotation` (radians) is within 0.001 of a multiple of pi/2; none otherwise.
+std::optional<int> snappedQuarterTurns(double rotation);
+// The picture turned clockwise by `rotation`: exact quarter turns as above, other angles bilinearly in a box
+// grown to hold all of it, with transparent corners.
+media::CBgraFrame turnedPicture(const media::CBgraFrame& picture, double rotation);
 
 // #RRGGBB (any case) as 0xRRGGBB; black for anything else.
 uint32_t parseHexColour(const std::string& text);

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/error/error.h"
+#include "framework/core/io/data_stream.h"
+
 namespace peru {
 
 void CMemoryBlockBase::ensureCapacity(std::int32_t n)
@@ -62,6 +65,24 @@ void CMemoryBlockBase::append(const void* bytes, std::int32_t n)
     setSize(old + n);
     if (n > 0)
         std::memcpy(m_data + old, bytes, static_cast<std::size_t>(n));
+}
+
+void CMemoryBlockBase::writeTo(IDataWriter& writer)
+{
+    writer.writeInt32(m_size);
+    if (m_size > 0)
+        writer.write(m_data, m_size);
+}
+
+bool CMemoryBlockBase::readFrom(IDataReader& reader)
+{
+    const std::int32_t count = reader.readInt32();
+    if (count < 0)
+        throw CParseError(String("Negative byte count in a serialised memory block."));
+    setSize(count);
+    if (count > 0)
+        reader.readFully(m_data, count);
+    return true;
 }
 
 CMemoryBlock::CMemoryBlock(std::int32_t n, const void* bytes)

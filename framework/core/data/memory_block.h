@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/core/data/serializable.h"
 #include "framework/core/object/object.h"
 
 namespace peru {
 
-struct IMemoryBlock : virtual IBase
+struct IMemoryBlock : virtual IBase, virtual ISerializable
 {
     // Reallocates to exactly n bytes, also when n is the capacity; truncates when n < size.
     virtual void reserve(std::int32_t n) = 0;
@@ -48,6 +49,11 @@ public:
     bool startsWith(const IMemoryBlock& other) const override;
     void remove(std::int32_t offset, std::int32_t count) override;
     void append(const void* bytes, std::int32_t n) override;
+    // The size as a 32-bit integer, then the bytes.
+    void writeTo(IDataWriter& writer) override;
+    // A negative count raises CParseError before the block changes; a stream that ends early
+    // raises CEndOfStreamError and leaves the block at the announced size.
+    bool readFrom(IDataReader& reader) override;
 
 protected:
     CMemoryBlockBase() = default;

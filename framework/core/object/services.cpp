@@ -3,6 +3,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/stream.h"
+#include "framework/core/locale/log.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/system/system.h"
@@ -92,6 +93,11 @@ P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory()
 P<IStringLocalizer>& getStringLocalizer()
 {
     return singletonInstance<IStringLocalizer, &createStringLocalizer>();
+}
+
+P<ILogManager>& getLogManager()
+{
+    return singletonInstance<ILogManager, &createLogManager>();
 }
 
 P<IPathes>& getPathes()

@@ -10,6 +10,7 @@ struct IMutexFactory;
 struct ISignalFactory;
 struct ISimpleThreadLocalStorageFactory;
 struct IStringLocalizer;
+struct ILogManager;
 struct IPathes;
 struct IStreamManager;
 struct ISystem;
@@ -40,6 +41,8 @@ P<ISignalFactory>& getSignalFactory();
 P<ISimpleThreadLocalStorageFactory>& getThreadLocalStorageFactory();
 // The core's own service; its creation routes the error texts through it.
 P<IStringLocalizer>& getStringLocalizer();
+// The core's own log manager.
+P<ILogManager>& getLogManager();
 P<IPathes>& getPathes();
 P<IStreamManager>& getStreamManager();
 // First asked for on the GUI thread: its message window and timer belong to that thread.

@@ -171,6 +171,26 @@ CHTTPOperation::CHTTPOperation()
 {
 }
 
+void CHTTPOperation::addListener(IHTTPListener* listener)
+{
+    m_listeners.add(PFrail<IHTTPListener>(listener, false));
+}
+
+void CHTTPOperation::removeListener(IHTTPListener* listener)
+{
+    m_listeners.remove(listener);
+}
+
+template <class Call> void CHTTPOperation::notify(Call call)
+{
+    // Last to first, re-reading the count, so that a listener may remove entries while it is told.
+    for (std::int32_t i = m_listeners.getCount() - 1; i >= 0; i = std::min(i - 1, m_listeners.getCount() - 1)) {
+        const PFrail<IHTTPListener> listener = m_listeners.get(i);
+        if (listener)
+            call(*listener.get());
+    }
+}
+
 void CHTTPOperation::setRequestBody(const P<IInStream>& body)
 {
     m_body = body;
@@ -199,6 +219,7 @@ bool CHTTPOperation::sendBody(bool blocking)
                                                             m_sendFill - m_sendPosition, blocking);
             m_sendPosition += taken;
             m_bodySent += taken;
+            notify([this](IHTTPListener& listener) { listener.onSendProgress(m_bodySent); });
             if (taken == 0)
                 return false;
         }
@@ -213,14 +234,20 @@ bool CHTTPOperation::sendBody(bool blocking)
 bool CHTTPOperation::step(bool blocking)
 {
     if (m_state == 0) {
+        const std::int64_t size = m_body ? m_body->getSize() : 0;
+        notify([size](IHTTPListener& listener) { listener.onSendStart(size); });
         m_bodySent = 0;
         if (m_request->sendHead(blocking))
             m_state = 1;
     }
     if (m_state == 1 && sendBody(blocking))
         m_state = 2;
-    if (m_state == 2 && m_request->finish(blocking))
-        m_state = 3;
+    if (m_state == 2) {
+        notify([](IHTTPListener& listener) { listener.onSendComplete(); });
+        m_bodySent = 0;
+        if (m_request->finish(blocking))
+            m_state = 3;
+    }
     if (m_state == 3 && m_response->readHead(blocking))
         m_state = 4;
     return m_state == 4;

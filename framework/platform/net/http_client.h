@@ -11,6 +11,7 @@
 #include "framework/core/data/value_list.h"
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/stream.h"
+#include "framework/core/object/array.h"
 #include "framework/platform/net/connection.h"
 #include "framework/platform/net/http_response.h"
 #include "framework/platform/net/name_resolver.h"
@@ -49,10 +50,27 @@ private:
     std::int64_t m_bodyWritten = 0;
 };
 
+// Told of the request body's progress by the operation it is registered with.
+struct IHTTPListener : virtual IBase
+{
+    // On every step that is still sending the head: the body's size, -1 when unknown, 0 without a body.
+    virtual void onSendStart(std::int64_t bodySize) = 0;
+    // After every write of body bytes: the count sent so far.
+    virtual void onSendProgress(std::int64_t sent) = 0;
+    // On every step that finishes the request.
+    virtual void onSendComplete() = 0;
+};
+
 class CHTTPOperation : public CObject
 {
 public:
     CHTTPOperation();
+
+    // The list does not own its listeners: remove one before it goes away. Listeners are told
+    // from the last registered to the first, and may remove themselves or others while told.
+    void addListener(IHTTPListener* listener);
+    // Removes the first registration of the listener; an unknown one is ignored.
+    void removeListener(IHTTPListener* listener);
 
     const P<CHTTPRequest>& getRequest() const { return m_request; }
     const P<CHTTPResponse>& getResponse() const { return m_response; }
@@ -63,6 +81,7 @@ public:
 
 private:
     bool sendBody(bool blocking);
+    template <class Call> void notify(Call call);
 
     P<CHTTPRequest> m_request;
     P<CHTTPResponse> m_response;
@@ -74,6 +93,7 @@ private:
     std::int32_t m_sendFill = 0;
     std::int32_t m_sendPosition = 0;
     std::int64_t m_bodySent = 0;
+    TFrailArray<IHTTPListener> m_listeners;
 };
 
 class CHTTPClient : public CObject

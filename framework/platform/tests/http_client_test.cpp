@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "framework/core/io/memory_stream.h"
 #include "framework/core/io/stream_error.h"
 #include "framework/platform/net/http_client.h"
 
@@ -327,6 +328,124 @@ TEST(HttpRequest, HeadFoldsLineBreaksAndRemovesNullValues)
     request->setHeader(String("Gone"), String("x"));
     request->setHeader(String("gone"), String::null());
     EXPECT_EQ(request->getHeadBytes(), "GET / HTTP/1.1\r\nX-Note: one\r\n two\r\n three\r\n four\r\n\r\n");
+}
+
+// Writes down what it is told; may act on the operation while it is told of the start.
+class CRecordingListener : public CObject, public virtual IHTTPListener
+{
+public:
+    CRecordingListener(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
+    void onSendStart(std::int64_t size) override
+    {
+        m_journal.push_back(m_name + " start " + std::to_string(size));
+        if (onStart)
+            onStart();
+    }
+    void onSendProgress(std::int64_t sent) override { m_journal.push_back(m_name + " sent " + std::to_string(sent)); }
+    void onSendComplete() override { m_journal.push_back(m_name + " complete"); }
+
+    std::function<void()> onStart;
+
+private:
+    std::vector<std::string>& m_journal;
+    std::string m_name;
+};
+
+// An operation writing its request into memory and reading a canned response from memory.
+struct MemoryExchange
+{
+    MemoryExchange() : operation(adoptPtr(new CHTTPOperation())), sent(adoptPtr(new CMemoryIOStream()))
+    {
+        operation->getRequest()->setMethod(String("POST"));
+        operation->getRequest()->setTarget(String("/upload"));
+        operation->getRequest()->setOutStream(P<IOutStream>(sent.get()));
+        feedAnswer();
+    }
+    void feedAnswer()
+    {
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        auto received = adoptPtr(new CMemoryIOStream());
+        received->write(answer.data(), static_cast<std::int32_t>(answer.size()));
+        received->seekFromStart(0);
+        operation->getResponse()->setInStream(P<IInStream>(received.get()));
+    }
+    std::string sentBytes() const
+    {
+        const auto& block = sent->getBlock();
+        return std::string(static_cast<const char*>(block->getData()), static_cast<std::size_t>(block->getSize()));
+    }
+
+    P<CHTTPOperation> operation;
+    P<CMemoryIOStream> sent;
+};
+
+TEST(HttpOperation, ListenersFollowTheRequestBody)
+{
+    using Journal = std::vector<std::string>;
+    struct Case
+    {
+        const char* name;
+        std::int32_t bodySize; // -1: no body
+        bool blocking;
+        Journal expected;
+    };
+    const std::vector<Case> cases = {
+        {"no body", -1, true, {"a start 0", "a complete"}},
+        {"body in 2048-byte pieces",
+         5000,
+         true,
+         {"a start 5000", "a sent 2048", "a sent 4096", "a sent 5000", "a complete"}},
+        {"without waiting", 10, false, {"a start 10", "a sent 10", "a complete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        MemoryExchange exchange;
+        std::string body;
+        if (c.bodySize >= 0) {
+            body.assign(static_cast<std::size_t>(c.bodySize), 'b');
+            auto stream = adoptPtr(new CMemoryIOStream());
+            stream->write(body.data(), c.bodySize);
+            stream->seekFromStart(0);
+            exchange.operation->setRequestBody(P<IInStream>(stream.get()));
+        }
+        auto listener = adoptPtr(new CRecordingListener(journal, "a"));
+        exchange.operation->addListener(listener.get());
+        EXPECT_EQ(listener->getRefCount(), 1); // the list does not own it
+        bool done = false;
+        for (int i = 0; i < 10 && !done; ++i)
+            done = exchange.operation->step(c.blocking);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(journal, c.expected);
+        EXPECT_EQ(exchange.sentBytes().substr(exchange.sentBytes().size() - body.size()), body);
+        exchange.operation->removeListener(listener.get());
+    }
+}
+
+TEST(HttpOperation, ListenersMayRemoveEntriesWhileTold)
+{
+    std::vector<std::string> journal;
+    MemoryExchange exchange;
+    auto first = adoptPtr(new CRecordingListener(journal, "first"));
+    auto second = adoptPtr(new CRecordingListener(journal, "second"));
+    auto third = adoptPtr(new CRecordingListener(journal, "third"));
+    for (auto* listener : {first.get(), second.get(), third.get()})
+        exchange.operation->addListener(listener);
+    // Told first, the last one removes itself and the first one, which is then never told.
+    third->onStart = [&] {
+        exchange.operation->removeListener(third.get());
+        exchange.operation->removeListener(first.get());
+    };
+    EXPECT_TRUE(exchange.operation->step(true));
+    EXPECT_EQ(journal, (std::vector<std::string>{"third start 0", "second start 0", "second complete"}));
+
+    // Removing an unknown listener does nothing; a reset exchange tells the remaining one again.
+    exchange.operation->removeListener(third.get());
+    exchange.operation->reset();
+    exchange.feedAnswer();
+    journal.clear();
+    EXPECT_TRUE(exchange.operation->step(true));
+    EXPECT_EQ(journal, (std::vector<std::string>{"second start 0", "second complete"}));
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include <regex>
 #include <string>
 
+#include <wx/image.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/xml_helpers.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/operation_history.h"
@@ -112,6 +115,46 @@ std::string groups(const CGraphicElement& element)
     return out;
 }
 
+wxBitmap picture(int width, int height, unsigned char red)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), red, 40, 90);
+    return wxBitmap(image);
+}
+
+peru::P<CGraphicImage> image(const wxString& name, const wxBitmap* bitmap, const wxString& file = "")
+{
+    peru::P<CGraphicImage> element = peru::adoptPtr(new CGraphicImage());
+    element->SetName(name);
+    element->SetCenter(CDoublePoint(50, 50));
+    element->SetSize(30, 20);
+    if (bitmap)
+        element->SetBitmap(*bitmap);
+    if (!file.empty())
+        element->SetFileName(wxFileName(file));
+    return element;
+}
+
+// The change to a new 6 x 3 picture "new.jpg"; what it restores is left to the case.
+peru::P<COperationImageChangeBitmap> toNewPicture(const peru::P<CGraphicContainer>& document,
+                                                  const peru::P<CGraphicImage>& target)
+{
+    peru::P<COperationImageChangeBitmap> op;
+    createOperation(op, document, "");
+    op->SetNewBitmap(picture(6, 3, 10));
+    op->SetNewName("new.jpg");
+    op->SetNewFileName(wxFileName("/pictures/new.jpg"));
+    op->AddElement(target);
+    return op;
+}
+
+CMargins margins(double l, double t, double r, double b)
+{
+    CMargins out;
+    out.Set(l, t, r, b);
+    return out;
+}
+
 class ElementOperations : public testing::Test
 {
 protected:
@@ -132,6 +175,7 @@ protected:
     peru::P<CFixedClock> clock;
     peru::P<CGraphicDocument> document;
     peru::P<CTestBox> a, b, c;
+    peru::P<CGraphicImage> pictures[2];
 
 private:
     peru::P<peru::ITimeManager> m_savedClock;
@@ -275,6 +319,57 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
              EXPECT_EQ(a->content, "assigned");
              EXPECT_EQ(a->GetName(), "source");
              EXPECT_TRUE(a->IsModified());
+         }},
+        {"scale margins",
+         [&] {
+             const wxBitmap old = picture(8, 8, 200);
+             pictures[0] = image("p", &old);
+             pictures[0]->SetScaleMargins(margins(1, 2, 3, 4));
+             pictures[1] = image("q", &old);
+             for (const auto& element : pictures)
+                 document->AddElement(element);
+             peru::P<COperationSetScaleMargins> op;
+             // The editor builds it without a container.
+             createOperation(op, nullptr, "Change scale margins");
+             op->SetMargins(margins(5, 6, 7, 8));
+             op->AddElement(pictures[0]);
+             op->AddElement(pictures[1]);
+             return op;
+         },
+         [&] {
+             for (const auto& element : pictures) {
+                 EXPECT_EQ(element->GetScaleMargins().left, 5);
+                 EXPECT_EQ(element->GetScaleMargins().bottom, 8);
+             }
+         }},
+        {"image bitmap",
+         [&] {
+             const wxBitmap old = picture(8, 8, 200);
+             pictures[0] = image("old.png", &old, "/pictures/old.png");
+             document->AddElement(pictures[0]);
+             const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, pictures[0]);
+             op->SetOldBitmap(old);
+             op->SetOldName("old.png");
+             op->SetOldFileName(wxFileName("/pictures/old.png"));
+             return op;
+         },
+         [&] {
+             ASSERT_TRUE(pictures[0]->GetBitmap());
+             EXPECT_EQ(pictures[0]->GetBitmap()->GetWidth(), 6);
+             EXPECT_EQ(pictures[0]->GetName(), "new.jpg");
+             EXPECT_EQ(pictures[0]->GetFileName().GetFullPath(), "/pictures/new.jpg");
+         }},
+        {"image bitmap into an empty image",
+         [&] {
+             pictures[0] = image("Placeholder", nullptr);
+             document->AddElement(pictures[0]);
+             const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, pictures[0]);
+             op->SetOldName("Placeholder");
+             return op;
+         },
+         [&] {
+             EXPECT_FALSE(pictures[0]->IsEmpty());
+             EXPECT_EQ(pictures[0]->GetName(), "new.jpg");
          }},
         {"rotate",
          [&] {
@@ -479,6 +574,49 @@ TEST_F(ElementOperations, AnOperationKeepsTheElementsItRemovedAlive)
     EXPECT_EQ(removed->getRefCount(), 1); // the recorded operation's
     history->Undo();
     EXPECT_EQ(document->GetElement(2).get(), removed);
+}
+
+TEST_F(ElementOperations, ImageChangeUndoWithoutAnOldPictureEmptiesTheImage)
+{
+    const wxBitmap shown = picture(8, 8, 200);
+    const peru::P<CGraphicImage> target = image("shown.png", &shown, "/pictures/shown.png");
+    const peru::P<COperationImageChangeBitmap> op = toNewPicture(document, target);
+    op->SetOldName("Placeholder");
+    op->SetOldFileName(wxFileName("/pictures/was.png"));
+    ASSERT_TRUE(op->Do());
+    op->Undo();
+    EXPECT_EQ(target->GetBitmap(), nullptr);
+    EXPECT_EQ(target->GetName(), "Placeholder");
+    EXPECT_EQ(target->GetFileName().GetFullPath(), "/pictures/was.png");
+}
+
+TEST_F(ElementOperations, ImageKindsRefuseWhatTheyCannotApply)
+{
+    const wxBitmap shown = picture(8, 8, 200);
+    const peru::P<CGraphicImage> target = image("shown.png", &shown);
+    target->SetScaleMargins(margins(1, 1, 1, 1));
+    document->AddElement(target);
+    const std::string before = state(*document);
+
+    // No new picture: nothing to apply, so nothing is recorded.
+    peru::P<COperationImageChangeBitmap> change;
+    createOperation(change, document, "");
+    change->SetNewName("new.jpg");
+    change->AddElement(target);
+    EXPECT_FALSE(change->Do());
+    EXPECT_EQ(state(*document), before);
+
+    // An element that is no image: the whole list is left alone, the image listed first too.
+    change->SetNewBitmap(picture(6, 3, 10));
+    change->AddElement(a);
+    EXPECT_THROW(change->Do(), peru::CCastError);
+    peru::P<COperationSetScaleMargins> scale;
+    createOperation(scale, nullptr, "Change scale margins");
+    scale->SetMargins(margins(9, 9, 9, 9));
+    scale->AddElement(target);
+    scale->AddElement(b);
+    EXPECT_THROW(scale->Do(), peru::CCastError);
+    EXPECT_EQ(state(*document), before);
 }
 
 } // namespace
