@@ -5,7 +5,7 @@
 #include "engine/kestrel/tests/engine_loader.h"
 #include "engine/media/bgra_frame.h"
 #include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
