@@ -162,27 +162,6 @@ KestrelINVXSourceNode* audioNode(NVXGraph g, int rate, const std::string& text)
     return node;
 }
 
-int64_t tableInt(NVXTable t, const char* key)
-{
-    int64_t v = 0;
-    nvx_tableGetInt(t, key, &v);
-    return v;
-}
-
-// The BGRA picture a status node saw.
-kestrel::media::CBgraFrame copyFrame(NVXTable t)
-{
-    const int width = static_cast<int>(tableInt(t, "width")), height = static_cast<int>(tableInt(t, "height"));
-    const int64_t stride = tableInt(t, "linedelta");
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    auto frame = kestrel::media::CBgraFrame::allocate(width, height);
-    if (nvx_tableGetData(t, "data", &data, &size) == 1 && size >= static_cast<size_t>(stride * height))
-        for (int y = 0; y < height; ++y)
-            std::memcpy(frame.row(y), data + y * stride, static_cast<size_t>(width) * 4);
-    return frame;
-}
-
 // Keeps the status node's picture `index` in `frame`.
 void keepFrame(contract::StatusNodeRGB& status, int64_t index, kestrel::media::CBgraFrame& frame)
 {

@@ -12,6 +12,8 @@
 
 namespace {
 
+using probe::tableInt;
+
 int64_t statusValue(NVXGraph g, NVXId node, const char* key)
 {
     NVXTable st = nvx_graphGetStatusTable(g);
@@ -20,13 +22,6 @@ int64_t statusValue(NVXGraph g, NVXId node, const char* key)
     if (n)
         nvx_tableGetInt(n, key, &v);
     nvx_release(st);
-    return v;
-}
-
-int64_t tableInt(NVXTable t, const char* key)
-{
-    int64_t v = 0;
-    nvx_tableGetInt(t, key, &v);
     return v;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,26 @@ std::unique_ptr<contract::StatusNodeRGB> statusPlugin(NVXContext ctx, const std:
     status->fillFormats();
     status->setListener(&listener);
     return status;
+}
+
+int64_t tableInt(NVXTable t, const char* key)
+{
+    int64_t v = 0;
+    nvx_tableGetInt(t, key, &v);
+    return v;
+}
+
+kestrel::media::CBgraFrame copyFrame(NVXTable t)
+{
+    const int width = static_cast<int>(tableInt(t, "width")), height = static_cast<int>(tableInt(t, "height"));
+    const int64_t stride = tableInt(t, "linedelta");
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    auto frame = kestrel::media::CBgraFrame::allocate(width, height);
+    if (nvx_tableGetData(t, "data", &data, &size) == 1 && size >= static_cast<size_t>(stride * height))
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame.row(y), data + y * stride, static_cast<size_t>(width) * 4);
+    return frame;
 }
 
 NVXId make(NVXGraph g, const char* plugin)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/include/nvx.h"
+#include "engine/media/bgra_frame.h"
 #include "engine/nvx/tests/contract_nodes.h"
 #include "engine/tests/encode_support/probe.h"
 
@@ -27,6 +28,11 @@ public:
 // The program's status node plug-in "name" (nvxstatus.N), reporting to listener.
 std::unique_ptr<contract::StatusNodeRGB> statusPlugin(NVXContext ctx, const std::string& name,
                                                       contract::IProcessListener& listener);
+
+// A table's integer, 0 when it has none.
+int64_t tableInt(NVXTable t, const char* key);
+// The BGRA picture of a frame table (what a status node passes on), copied.
+kestrel::media::CBgraFrame copyFrame(NVXTable t);
 
 // A node of the plug-in; fails the test when it cannot be made.
 NVXId make(NVXGraph g, const char* plugin);
