@@ -5,7 +5,7 @@
 #include "engine/media/bgra_frame.h"
 #include "engine/media/media_decoder.h"
 #include "engine/nvx/tests/test_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>

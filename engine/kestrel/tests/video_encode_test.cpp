@@ -5,7 +5,7 @@
 #include "engine/kestrel/tests/engine_loader.h"
 #include "engine/media/bgra_frame.h"
 #include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/encode_graphs.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@ namespace {
 
 using kestreltest::Ref;
 using probe::connect;
+using probe::copyFrame;
+using probe::tableInt;
 namespace gen = kestrel::media::testgen;
 
 constexpr int64_t kFrames = 100;
@@ -33,26 +35,6 @@ public:
     void setPicture(const contract::Image&) override {}
     bool isAborted() override { return false; }
 };
-
-int64_t tableInt(NVXTable t, const char* key)
-{
-    int64_t v = 0;
-    nvx_tableGetInt(t, key, &v);
-    return v;
-}
-
-kestrel::media::CBgraFrame copyFrame(NVXTable t)
-{
-    const int width = static_cast<int>(tableInt(t, "width")), height = static_cast<int>(tableInt(t, "height"));
-    const int64_t stride = tableInt(t, "linedelta");
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    auto frame = kestrel::media::CBgraFrame::allocate(width, height);
-    if (nvx_tableGetData(t, "data", &data, &size) == 1 && size >= static_cast<size_t>(stride * height))
-        for (int y = 0; y < height; ++y)
-            std::memcpy(frame.row(y), data + y * stride, static_cast<size_t>(width) * 4);
-    return frame;
-}
 
 bool black(const kestrel::media::CBgraFrame& frame)
 {

@@ -1,5 +1,5 @@
 // The converters of zvk_ffmpeg05 fed by the test source module, with their targets negotiated from downstream.
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>

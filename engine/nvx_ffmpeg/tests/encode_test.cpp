@@ -1,7 +1,6 @@
 // Real encodes through ffmpeg05.encoder and ffmpeg05.muxxer, built by hand with the multiplexer builder's node and
 // port names, fed by the test source module, and probed with libavformat.
-#include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/encode_graphs.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
@@ -17,119 +16,42 @@ extern "C" {
 
 namespace {
 
-using probe::connect;
-
-class Listener : public contract::IProcessListener
-{
-public:
-    void setPosition(NVXId, double time) override { times.push_back(time); }
-    void setPicture(const contract::Image&) override { ++pictures; }
-    bool isAborted() override { return false; }
-    std::vector<double> times;
-    int pictures = 0;
-};
-
-NVXId make(NVXGraph g, const char* plugin)
-{
-    const NVXId id = nvx_graphDirectCreateNode(g, plugin, 0);
-    EXPECT_NE(id, 0u) << plugin << ": " << probe::lastError(nvx_objectGetContext(g));
-    return id;
-}
+using namespace probe;
 
 constexpr int64_t kBitrate = 4000 * 1024, kMaxRate = 6000 * 1024;
 
-// The multiplexer builder's main graph for mux.mpeg2 (720x576, 25 fps, mp2 48 kHz stereo), connected from the
-// writer end as the builder does, fed by the test sources; works it to its end.
+// The multiplexer builder's main graph for mux.mpeg2 (720x576, 25 fps, mp2 48 kHz stereo) fed by the test sources;
+// works it to its end.
 bool encodeMpeg2(NVXContext ctx, const std::string& out, double seconds, bool highEntropy, Listener& listener)
 {
-    contract::StatusNodeRGB status(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
-    status.fillFormats();
-    status.setListener(&listener);
-
+    const auto status = statusPlugin(ctx, "nvxstatus.0", listener);
+    EncodeSettings s;
+    s.out = out;
+    s.bitrate = kBitrate;
+    s.maxRate = kMaxRate;
     NVXGraph g = nvx_newGraph(ctx, 0);
-    const NVXId mux = make(g, "ffmpeg05.muxxer");
-    NVXTable props = nvx_newTable(ctx);
-    nvx_tableSetString(props, "portclass", "staticcommand");
-    nvx_tableSetString(props, "format", "mux.mpeg2");
-    nvx_tableSetInt(props, "mux.streamcount", 2);
-    nvx_tableSetString(props, "uri", ("file://" + out).c_str());
-    probe::command(g, "read", props, "command::muxxer.properties", mux, "ffmpeg05.muxxer.commandin");
-    nvx_release(props);
-
-    const NVXId anim = make(g, "test.animation");
-    NVXTable s = nvx_newTable(ctx);
-    nvx_tableSetInt(s, "width", 720);
-    nvx_tableSetInt(s, "height", 576);
-    nvx_tableSetFract(s, "framerate", 0, 25, 1);
-    nvx_tableSetDouble(s, "length", seconds);
-    nvx_tableSetInt(s, "highentropy", highEntropy ? 1 : 0);
-    probe::settings(g, anim, s);
-    nvx_release(s);
-    const NVXId stat = make(g, "nvxstatus.0");
-    const NVXId resize = make(g, "ffmpeg05.imageresizer");
-    const NVXId conv = make(g, "ffmpeg05.imageconverter");
-    const NVXId frc = make(g, "framerateconvert");
-    const NVXId venc = make(g, "ffmpeg05.encoder");
-    NVXTable vstream = probe::videoStreamTable(ctx, "mpeg2.video", 720, 576, kBitrate, kMaxRate);
-    NVXTable vwrite = probe::writeCommand(ctx, vstream, "video", "file://" + out + ".video");
-    probe::command(g, "write", vwrite, "command:write", mux, "ffmpeg05.muxxer.video.0.commandin");
-    nvx_release(vwrite);
-    nvx_release(vstream);
-    connect(g, mux, "ffmpeg05.muxxer.video.0.in", venc, "ffmpeg05.encoder.out");
-    connect(g, venc, "ffmpeg05.encoder.in", frc, "framerateconvert.out");
-    connect(g, frc, "framerateconvert.in", resize, "ffmpeg05.imageresize.out");
-    connect(g, resize, "ffmpeg05.imageresize.in", conv, "ffmpeg05.imageconvert.out");
-    connect(g, conv, "ffmpeg05.imageconvert.in", stat, "nvxstatus.0.out");
-    connect(g, stat, "nvxstatus.0.in", anim, "kestrel.animation.out");
-
-    const NVXId audio = make(g, "test.audio");
-    s = nvx_newTable(ctx);
-    nvx_tableSetInt(s, "samplerate", 48000);
-    nvx_tableSetDouble(s, "length", seconds);
-    probe::settings(g, audio, s);
-    nvx_release(s);
-    const NVXId aenc = make(g, "ffmpeg05.encoder");
-    NVXTable astream = probe::audioStreamTable(ctx, "mp2.audio", 192, 48000, 2);
-    NVXTable awrite = probe::writeCommand(ctx, astream, "audio", "");
-    probe::command(g, "write", awrite, "command:write", mux, "ffmpeg05.muxxer.audio.0.commandin");
-    nvx_release(awrite);
-    nvx_release(astream);
-    const NVXId aconv = make(g, "ffmpeg05.audioconvert");
-    connect(g, mux, "ffmpeg05.muxxer.audio.0.in", aenc, "ffmpeg05.encoder.out");
-    connect(g, aenc, "ffmpeg05.encoder.in", aconv, "ffmpeg05.audioconvert.out");
-    connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
-
-    const bool ok = probe::run(g, 400000);
+    buildMuxGraph(g, programStream(), s, testAnimation(g, 720, 576, seconds, highEntropy),
+                  testAudio(g, 48000, seconds));
+    const bool ok = run(g, 400000);
     nvx_release(g);
     return ok;
 }
 
 TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
 {
-    probe::Engine engine;
+    Engine engine;
     NVXContext ctx = engine.ctx;
     Listener listener;
     const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2") + "/show.mpg";
-    ASSERT_TRUE(encodeMpeg2(ctx, out, 9.0, true, listener)) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+    ASSERT_TRUE(encodeMpeg2(ctx, out, 9.0, true, listener)) << lastError(ctx) << "\n" << logText(ctx);
     EXPECT_EQ(listener.times.size(), 225u);
-    EXPECT_EQ(probe::lastError(ctx), "") << "routine misses of a successful encode leave no error behind";
+    EXPECT_EQ(lastError(ctx), "") << "routine misses of a successful encode leave no error behind";
 
-    const probe::File f = probe::probeFile(out);
-    EXPECT_EQ(f.container, "mpeg");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_EQ(f.video.width, 720);
-    EXPECT_EQ(f.video.height, 576);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), 225.0, 1.0);
+    const File f = probeFile(out);
+    expectStreams(f, {"mpeg", "mpeg2video", 720, 576, 225, "mp2", 48000, 2, 9.0, 0.04});
     EXPECT_EQ(f.video.colorSpace, AVCOL_SPC_SMPTE170M);
     EXPECT_EQ(f.video.primaries, AVCOL_PRI_SMPTE170M);
-    ASSERT_TRUE(f.audio.present);
-    EXPECT_EQ(f.audio.codec, "mp2");
-    EXPECT_EQ(f.audio.sampleRate, 48000);
-    EXPECT_EQ(f.audio.channels, 2);
-    EXPECT_NEAR(static_cast<double>(f.audio.frames) / 48000.0, 9.0, 0.04);
-    const double peak = probe::peakBitsPerSecond(f.video), mean = probe::meanBitsPerSecond(f.video);
+    const double peak = peakBitsPerSecond(f.video), mean = meanBitsPerSecond(f.video);
     EXPECT_LE(peak, static_cast<double>(kMaxRate)) << "mean " << mean;
     EXPECT_NEAR(mean, static_cast<double>(kBitrate), 0.25 * kBitrate) << "peak " << peak;
 }
@@ -138,18 +60,18 @@ TEST(FfmpegEncode, Mpeg2ProgramStreamFromAMovingHighEntropySource)
 // retries the same tables later. Every sound block keeps the timestamp of its place in the stream.
 TEST(FfmpegEncode, SlowCodecsKeepTheSoundContiguous)
 {
-    probe::CodecDelay slow(30);
-    probe::Engine engine;
+    CodecDelay slow(30);
+    Engine engine;
     NVXContext ctx = engine.ctx;
     Listener listener;
     const std::string out = kestrel::media::testgen::makeTempFolder("mpeg2slow") + "/show.mpg";
-    ASSERT_TRUE(encodeMpeg2(ctx, out, 3.0, false, listener)) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+    ASSERT_TRUE(encodeMpeg2(ctx, out, 3.0, false, listener)) << lastError(ctx) << "\n" << logText(ctx);
 
-    const probe::File f = probe::probeFile(out);
+    const File f = probeFile(out);
     ASSERT_TRUE(f.audio.present);
     EXPECT_EQ(f.audio.frames, 3 * 48000) << "3 s are exactly 125 mp2 frames";
     ASSERT_FALSE(f.audio.blocks.empty());
-    EXPECT_LT(probe::largestAudioGap(f.audio), 0.0001);
+    EXPECT_LT(largestAudioGap(f.audio), 0.0001);
     EXPECT_NEAR(static_cast<double>(f.video.frames), 75.0, 1.0);
 }
 
@@ -197,7 +119,7 @@ int32_t repeatingWork(NVXGraph g, NVXId, void* user) noexcept
 
 TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
 {
-    probe::Engine engine;
+    Engine engine;
     NVXContext ctx = engine.ctx;
     const std::string out = kestrel::media::testgen::makeTempFolder("codecerror") + "/x.m2v";
     NVXGraph g = nvx_newGraph(ctx, 0);
@@ -208,10 +130,10 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
         nvx_nodeAddPort(g, source.node, "repeater.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1, repeatingConnect);
     const NVXId writer = make(g, "filewriter");
     const NVXId enc = make(g, "ffmpeg05.encoder");
-    NVXTable stream = probe::videoStreamTable(ctx, "mpeg2.video", 64, 64, 400000, 0);
+    NVXTable stream = videoStreamTable(ctx, "mpeg2.video", 64, 64, 400000, 0);
     nvx_tableSetInt(stream, "usebframes", 0);
-    NVXTable write = probe::writeCommand(ctx, stream, "video", "file://" + out);
-    probe::command(g, "write", write, "command:write", writer, "filewriter.commandin");
+    NVXTable write = writeCommand(ctx, stream, "video", "file://" + out);
+    command(g, "write", write, "command:write", writer, "filewriter.commandin");
     nvx_release(write);
     nvx_release(stream);
     connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
@@ -221,7 +143,7 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
     // call fails.
     bool failed = false;
     for (int step = 0; step < 10000 && !failed; ++step) {
-        const bool codecStopped = probe::logText(ctx).find("codec thread stopped") != std::string::npos;
+        const bool codecStopped = logText(ctx).find("codec thread stopped") != std::string::npos;
         failed = nvx_graphWork(g) == 0;
         if (codecStopped) {
             ASSERT_TRUE(failed) << "a work call after the codec's failure succeeded";
@@ -229,9 +151,9 @@ TEST(FfmpegEncode, ACodecErrorFailsTheNextWorkCall)
     }
     ASSERT_TRUE(failed);
     EXPECT_EQ(nvx_graphWork(g), 0) << "the graph stays failed";
-    const std::string error = probe::lastError(ctx);
+    const std::string error = lastError(ctx);
     EXPECT_NE(error.find("ffmpeg05.encoder: mpeg2video: cannot encode"), std::string::npos) << error << "\n"
-                                                                                            << probe::logText(ctx);
+                                                                                            << logText(ctx);
     NVXTable st = nvx_graphGetStatusTable(g);
     int64_t failedNode = 0;
     nvx_tableGetInt(st, "graph.failednodeid", &failedNode);
@@ -247,25 +169,18 @@ bool encodeElementaryPass(NVXContext ctx, int pass, double seconds, const std::s
     const NVXId writer = make(g, "filewriter");
     const NVXId enc = make(g, "ffmpeg05.encoder");
     const NVXId conv = make(g, "ffmpeg05.imageconverter");
-    const NVXId anim = make(g, "test.animation");
-    NVXTable s = nvx_newTable(ctx);
-    nvx_tableSetInt(s, "width", 176);
-    nvx_tableSetInt(s, "height", 144);
-    nvx_tableSetFract(s, "framerate", 0, 25, 1);
-    nvx_tableSetDouble(s, "length", seconds);
-    probe::settings(g, anim, s);
-    nvx_release(s);
-    NVXTable stream = probe::videoStreamTable(ctx, "mpeg2.video", 176, 144, 400000, 0);
+    const NVXId anim = testAnimation(g, 176, 144, seconds);
+    NVXTable stream = videoStreamTable(ctx, "mpeg2.video", 176, 144, 400000, 0);
     nvx_tableSetInt(stream, "twopass.pass", pass);
     nvx_tableSetString(stream, "twopass.loguri", ("file://" + stats).c_str());
-    NVXTable write = probe::writeCommand(ctx, stream, "video", "file://" + out);
-    probe::command(g, "write", write, "command:write", writer, "filewriter.commandin");
+    NVXTable write = writeCommand(ctx, stream, "video", "file://" + out);
+    command(g, "write", write, "command:write", writer, "filewriter.commandin");
     nvx_release(write);
     nvx_release(stream);
     connect(g, writer, "filewriter.datain", enc, "ffmpeg05.encoder.out");
     connect(g, enc, "ffmpeg05.encoder.in", conv, "ffmpeg05.imageconvert.out");
-    connect(g, conv, "ffmpeg05.imageconvert.in", anim, "kestrel.animation.out");
-    const bool ok = probe::run(g, 100000);
+    EXPECT_EQ(nvx_graphCreateConnection(g, anim, port(g, conv, "ffmpeg05.imageconvert.in")), 1);
+    const bool ok = run(g, 100000);
     nvx_release(g);
     return ok;
 }
@@ -274,46 +189,44 @@ bool encodeElementaryPass(NVXContext ctx, int pass, double seconds, const std::s
 // so, instead of FFmpeg's bare "Operation not permitted".
 TEST(FfmpegEncode, ASecondPassLongerThanTheFirstSaysSo)
 {
-    probe::Engine engine;
+    Engine engine;
     NVXContext ctx = engine.ctx;
     const std::string folder = kestrel::media::testgen::makeTempFolder("passes");
     const std::string stats = folder + "/show.video.firstpass";
-    ASSERT_TRUE(encodeElementaryPass(ctx, 1, 1.0, folder + "/show.video.first", stats)) << probe::lastError(ctx);
+    ASSERT_TRUE(encodeElementaryPass(ctx, 1, 1.0, folder + "/show.video.first", stats)) << lastError(ctx);
     std::ifstream file(stats);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::count(text.begin(), text.end(), ';'), 25) << "one entry per frame";
 
-    ASSERT_TRUE(encodeElementaryPass(ctx, 2, 1.0, folder + "/same.m2v", stats)) << probe::lastError(ctx);
+    ASSERT_TRUE(encodeElementaryPass(ctx, 2, 1.0, folder + "/same.m2v", stats)) << lastError(ctx);
     EXPECT_FALSE(encodeElementaryPass(ctx, 2, 1.4, folder + "/longer.m2v", stats));
-    const std::string error = probe::lastError(ctx);
+    const std::string error = lastError(ctx);
     EXPECT_NE(error.find("the second pass has more frames than the first pass's statistics (25)"), std::string::npos)
         << error;
 }
 
 TEST(FfmpegEncode, AnEncoderRefusesAWriterWithoutAUsableStreamTable)
 {
-    probe::Engine engine;
+    Engine engine;
     NVXContext ctx = engine.ctx;
     NVXGraph g = nvx_newGraph(ctx, 0);
     const NVXId writer = make(g, "filewriter");
     const NVXId enc = make(g, "ffmpeg05.encoder");
     // No write command yet: nothing to configure from.
-    EXPECT_EQ(nvx_graphCreateConnection(g, probe::port(g, writer, "filewriter.datain"),
-                                        probe::port(g, enc, "ffmpeg05.encoder.out")),
+    EXPECT_EQ(nvx_graphCreateConnection(g, port(g, writer, "filewriter.datain"), port(g, enc, "ffmpeg05.encoder.out")),
               0);
-    EXPECT_NE(probe::lastError(ctx).find("publishes no stream table"), std::string::npos) << probe::lastError(ctx);
+    EXPECT_NE(lastError(ctx).find("publishes no stream table"), std::string::npos) << lastError(ctx);
     const NVXId writer2 = make(g, "filewriter");
     const NVXId enc2 = make(g, "ffmpeg05.encoder");
-    NVXTable stream = probe::videoStreamTable(ctx, "theora.video", 64, 64, 400000, 0);
-    NVXTable write = probe::writeCommand(ctx, stream, "video", "file:///tmp/never");
-    probe::command(g, "write", write, "command:write", writer2, "filewriter.commandin");
+    NVXTable stream = videoStreamTable(ctx, "theora.video", 64, 64, 400000, 0);
+    NVXTable write = writeCommand(ctx, stream, "video", "file:///tmp/never");
+    command(g, "write", write, "command:write", writer2, "filewriter.commandin");
     nvx_release(write);
     nvx_release(stream);
-    EXPECT_EQ(nvx_graphCreateConnection(g, probe::port(g, writer2, "filewriter.datain"),
-                                        probe::port(g, enc2, "ffmpeg05.encoder.out")),
-              0);
-    EXPECT_NE(probe::lastError(ctx).find("no encoder for the stream format theora.video"), std::string::npos)
-        << probe::lastError(ctx);
+    EXPECT_EQ(
+        nvx_graphCreateConnection(g, port(g, writer2, "filewriter.datain"), port(g, enc2, "ffmpeg05.encoder.out")), 0);
+    EXPECT_NE(lastError(ctx).find("no encoder for the stream format theora.video"), std::string::npos)
+        << lastError(ctx);
     nvx_release(g);
 }
 

@@ -1,7 +1,7 @@
 // zvk.avdecoder in the frame grabber's graph, driven by a test copy of the grabber's loop, seek rule and frame
 // handler, with the test copy of its "dump" sink.
 #include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>

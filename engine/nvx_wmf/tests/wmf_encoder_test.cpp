@@ -1,6 +1,5 @@
 // wmf.encoder in the Windows Media builder's graph, fed by the test source module, probed with libavformat.
-#include "engine/nvx/tests/contract_nodes.h"
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/encode_graphs.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +12,7 @@
 
 namespace {
 
-using probe::connect;
-
-NVXId make(NVXGraph g, const char* plugin)
-{
-    const NVXId id = nvx_graphDirectCreateNode(g, plugin, 0);
-    EXPECT_NE(id, 0u) << plugin << ": " << probe::lastError(nvx_objectGetContext(g));
-    return id;
-}
+using probe::tableInt;
 
 int64_t statusValue(NVXGraph g, NVXId node, const char* key)
 {
@@ -30,13 +22,6 @@ int64_t statusValue(NVXGraph g, NVXId node, const char* key)
     if (n)
         nvx_tableGetInt(n, key, &v);
     nvx_release(st);
-    return v;
-}
-
-int64_t tableInt(NVXTable t, const char* key)
-{
-    int64_t v = 0;
-    nvx_tableGetInt(t, key, &v);
     return v;
 }
 
@@ -117,67 +102,27 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
         slow.emplace(c.audioDelayMs, "audio");
     probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    contract::StatusNodeRGB status0(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
-    contract::StatusNodeRGB status1(ctx, "nvxstatus.1", [] { return uint64_t{0}; });
-    status0.fillFormats();
-    status1.fillFormats();
     PassListener listener;
-    status0.setListener(&listener);
-    status1.setListener(&listener);
+    const auto status0 = probe::statusPlugin(ctx, "nvxstatus.0", listener);
+    const auto status1 = probe::statusPlugin(ctx, "nvxstatus.1", listener);
     std::vector<uint64_t> checksums[2];
-    status0.setFrameObserver([&](NVXId, NVXTable f) { checksums[0].push_back(frameChecksum(f)); });
-    status1.setFrameObserver([&](NVXId, NVXTable f) { checksums[1].push_back(frameChecksum(f)); });
-    const std::string out = kestrel::media::testgen::makeTempFolder("wmv") + "/show.wmv";
+    status0->setFrameObserver([&](NVXId, NVXTable f) { checksums[0].push_back(frameChecksum(f)); });
+    status1->setFrameObserver([&](NVXId, NVXTable f) { checksums[1].push_back(frameChecksum(f)); });
+    probe::WmfSettings settings;
+    settings.out = kestrel::media::testgen::makeTempFolder("wmv") + "/show.wmv";
+    settings.audioKbits = c.audio ? 128 : 0;
+    const std::string& out = settings.out;
 
     NVXGraph g = nvx_newGraph(ctx, 0);
-    const NVXId enc = nvx_graphDirectCreateNodeInBox(g, "wmf.encoder", 0);
-    ASSERT_NE(enc, 0u) << probe::lastError(ctx);
-    NVXTable props = nvx_newTable(ctx);
-    nvx_tableSetInt(props, "bitrate", 2000 * 1024);
-    nvx_tableSetInt(props, "bitrate.max", 3000 * 1024);
-    nvx_tableSetString(props, "uri", ("file://" + out).c_str());
-    nvx_tableSetInt(props, "bitrate.audio", c.audio ? 128 : 0);
-    nvx_tableSetInt(props, "samplerate", 44100);
-    nvx_tableSetInt(props, "channels", 2);
-    probe::command(g, "read", props, "command::properties", enc, "wmf.encoder.command.in");
-    nvx_release(props);
-
-    NVXId statusNodes[2] = {0, 0};
-    NVXId lastConverter[2] = {0, 0};
-    for (int pass = 0; pass < (c.twoPass ? 2 : 1); ++pass) {
-        const NVXId anim = make(g, "test.animation");
-        NVXTable s = nvx_newTable(ctx);
-        nvx_tableSetInt(s, "width", c.width);
-        nvx_tableSetInt(s, "height", c.height);
-        nvx_tableSetFract(s, "framerate", 0, 25, 1);
-        nvx_tableSetDouble(s, "length", c.seconds);
-        probe::settings(g, anim, s);
-        nvx_release(s);
-        const NVXId conv1 = make(g, "ffmpeg05.imageconverter");
-        const NVXId frc = make(g, "framerateconvert");
-        const NVXId conv2 = make(g, "ffmpeg05.imageconverter");
-        const std::string name = "nvxstatus." + std::to_string(pass);
-        statusNodes[pass] = make(g, name.c_str());
-        lastConverter[pass] = conv2;
-        connect(g, enc, pass ? "wmf.encoder.video.in.secondpass" : "wmf.encoder.video.in", conv2,
-                "ffmpeg05.imageconvert.out");
-        connect(g, frc, "framerateconvert.out", conv2, "ffmpeg05.imageconvert.in");
-        connect(g, conv1, "ffmpeg05.imageconvert.out", frc, "framerateconvert.in");
-        connect(g, statusNodes[pass], (name + ".out").c_str(), conv1, "ffmpeg05.imageconvert.in");
-        connect(g, anim, "kestrel.animation.out", statusNodes[pass], (name + ".in").c_str());
-    }
+    std::vector<NVXId> videoOuts;
+    for (int pass = 0; pass < (c.twoPass ? 2 : 1); ++pass)
+        videoOuts.push_back(probe::testAnimation(g, c.width, c.height, c.seconds));
     NVXId audio = 0;
-    if (c.audio) {
-        audio = make(g, "test.audio");
-        NVXTable s = nvx_newTable(ctx);
-        nvx_tableSetInt(s, "samplerate", 44100);
-        nvx_tableSetDouble(s, "length", c.seconds);
-        probe::settings(g, audio, s);
-        nvx_release(s);
-        const NVXId aconv = make(g, "ffmpeg05.audioconvert");
-        connect(g, enc, "wmf.encoder.audio.in", aconv, "ffmpeg05.audioconvert.out");
-        connect(g, aconv, "ffmpeg05.audioconvert.in", audio, "kestrel.audio.out");
-    }
+    const NVXId audioOut = c.audio ? probe::testAudio(g, 44100, c.seconds, &audio) : 0;
+    const probe::WmfGraph w = probe::buildWmfGraph(g, settings, videoOuts, audioOut);
+    const NVXId enc = w.encoder;
+    const NVXId* statusNodes = w.status;
+    const NVXId* lastConverter = w.lastConverter;
     // video.in has ended once its end of stream was sent and taken off the queue by the encoder.
     const int64_t frames = std::llround(c.seconds * 25);
     const NVXList videoIn = nvx_portGetQueue(g, probe::port(g, enc, "wmf.encoder.video.in"), 0);
@@ -221,20 +166,10 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
     }
 
     const probe::File f = probe::probeFile(out);
-    EXPECT_EQ(f.container, "asf");
-    ASSERT_TRUE(f.video.present);
-    EXPECT_EQ(f.video.codec, "wmv2");
-    EXPECT_EQ(f.video.width, c.width);
-    EXPECT_EQ(f.video.height, c.height);
-    EXPECT_DOUBLE_EQ(f.video.fps, 25.0);
-    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(frames), 1.0);
+    probe::expectStreams(f, {"asf", "wmv2", c.width, c.height, frames, c.audio ? "wmav2" : "", 44100, 2, c.seconds});
+    ASSERT_FALSE(f.video.packets.empty());
     EXPECT_NEAR(f.video.packets.back().first - f.video.packets.front().first + 0.04, c.seconds, 0.041);
-    EXPECT_EQ(f.audio.present, c.audio);
     if (c.audio) {
-        EXPECT_EQ(f.audio.codec, "wmav2");
-        EXPECT_EQ(f.audio.sampleRate, 44100);
-        EXPECT_EQ(f.audio.channels, 2);
-        EXPECT_NEAR(static_cast<double>(f.audio.frames) / 44100.0, c.seconds, 0.05);
         // ASF keeps milliseconds: a block stamped one frame (46 ms) late would show.
         EXPECT_LT(probe::largestAudioGap(f.audio), 0.0011) << "sound blocks follow one another";
         // Every block of the source once: one wmav2 packet of 2048 samples each, the last one padded.

@@ -1,4 +1,4 @@
-#include "engine/nvx_ffmpeg/tests/probe.h"
+#include "engine/tests/encode_support/probe.h"
 
 #include <gtest/gtest.h>
 
