@@ -4,12 +4,16 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace kestrel::render {
 namespace {
 
 using namespace test;
 
-const char* const kFirstSet[] = {"cut", "crossfade", "fadeblack", "wipe", "push"};
+const char* const kFirstSet[] = {"cut",  "crossfade", "fadeblack", "wipe",   "push",    "dissolve", "slide",
+                                 "iris", "zoom",      "clock",     "blinds", "checker", "turn"};
 
 struct Pair
 {
@@ -76,6 +80,139 @@ TEST(Transitions, RunFromAToBAndDifferInBetween)
             continue;
         EXPECT_GT(maxDistance(middle, pictures().a), 16) << id;
         EXPECT_GT(maxDistance(middle, pictures().b), 16) << id;
+    }
+}
+
+bool isA(const media::CBgraFrame& frame, int x, int y)
+{
+    return channelDistance(frame.pixel(x, y), pictures().a.pixel(x, y)) == 0;
+}
+
+bool isB(const media::CBgraFrame& frame, int x, int y)
+{
+    return channelDistance(frame.pixel(x, y), pictures().b.pixel(x, y)) == 0;
+}
+
+CParams paramsOf(std::initializer_list<Param> list)
+{
+    CParams params;
+    for (const Param& param : list)
+        params.set(param);
+    return params;
+}
+
+Param text(const char* name, const char* value)
+{
+    Param param;
+    param.name = name;
+    param.type = EParamType::String;
+    param.text = value;
+    return param;
+}
+
+// The shapes at p = 0.5 (e = 0.5): B and A on either side of the edge, two pixels clear of it.
+TEST(Transitions, ShapesAtHalfway)
+{
+    // Iris: the radius is half the distance from the centre to the farthest corner.
+    {
+        const auto circle = run("iris", paramsOf({number("size", 1, EParamType::Integer)}), 0.5);
+        const double radius = 0.5 * std::hypot(80.0, 45.0);
+        for (const double angle : {0.0, 0.3, 1.2, 2.5, 4.0}) {
+            const auto at = [&](double r, bool b) {
+                const int x = static_cast<int>(std::floor(80 + r * std::cos(angle)));
+                const int y = static_cast<int>(std::floor(45 + r * std::sin(angle)));
+                EXPECT_TRUE(b ? isB(circle, x, y) : isA(circle, x, y)) << angle << " at " << r;
+            };
+            at(radius - 2, true);
+            at(radius + 2, false);
+        }
+        // Off-centre: the farthest corner from (0.25, 0.5) is a right-hand one.
+        const auto left = run("iris", paramsOf({number("OffsetX", 0.25), number("size", 1, EParamType::Integer)}), 0.5);
+        const double far = 0.5 * std::hypot(120.0, 45.0);
+        EXPECT_TRUE(isB(left, static_cast<int>(40 + far - 2), 45));
+        EXPECT_TRUE(isA(left, static_cast<int>(40 + far + 2), 45));
+    }
+    // Clock: a half turn from 12 o'clock covers the right half clockwise and the left half the other way.
+    for (const int sign : {1, -1}) {
+        const auto half = run("clock", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.5);
+        for (int y = 5; y < 90; y += 10)
+            for (const int x : {10, 77, 83, 150}) {
+                const bool right = x > 80;
+                EXPECT_TRUE((right == (sign > 0)) ? isB(half, x, y) : isA(half, x, y)) << sign << ": " << x << "," << y;
+            }
+        // At a quarter only the quadrant after 12 o'clock is B.
+        const auto quarter = run("clock", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.25);
+        EXPECT_TRUE(isB(quarter, sign > 0 ? 120 : 40, 20));
+        EXPECT_TRUE(isA(quarter, sign > 0 ? 40 : 120, 20));
+        EXPECT_TRUE(isA(quarter, sign > 0 ? 120 : 40, 70));
+    }
+    // Blinds: n bands, each half B; across the bands, B and A alternate 2n times.
+    struct BlindsCase
+    {
+        const char* orientation;
+        int count;
+    };
+    for (const BlindsCase c : {BlindsCase{"h", 5}, BlindsCase{"v", 8}, BlindsCase{"h", 3}}) {
+        const bool vertical = std::string_view(c.orientation) == "v";
+        const auto frame =
+            run("blinds", paramsOf({text("orientation", c.orientation), number("countofitems", c.count, EParamType::Integer)}), 0.5);
+        const int length = vertical ? 160 : 90;
+        const double band = length / static_cast<double>(c.count);
+        for (int k = 0; k < c.count; ++k) {
+            const int first = static_cast<int>(std::ceil(k * band)) + 1;     // the band's start is B
+            const int last = static_cast<int>(std::floor((k + 1) * band)) - 2; // its end is A
+            EXPECT_TRUE(vertical ? isB(frame, first, 30) : isB(frame, 30, first)) << c.orientation << k;
+            EXPECT_TRUE(vertical ? isA(frame, last, 30) : isA(frame, 30, last)) << c.orientation << k;
+        }
+    }
+    // Checker: n x n cells, in diagonal order; at the half with n = 4, cells with i + j < 3 are done, > 3 untouched.
+    {
+        const auto frame = run("checker", paramsOf({number("countofitems", 4, EParamType::Integer)}), 0.5);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const int x = i * 40 + 20;
+                const int y = j * 90 / 4 + 11;
+                if (i + j < 3)
+                    EXPECT_TRUE(isB(frame, x, y)) << i << "," << j;
+                else if (i + j > 3)
+                    EXPECT_TRUE(isA(frame, x, y)) << i << "," << j;
+                else {
+                    EXPECT_TRUE(isB(frame, i * 40 + 5, y)) << "the cell on the diagonal is half wiped";
+                    EXPECT_TRUE(isA(frame, i * 40 + 35, y));
+                }
+            }
+    }
+    // Turn: halfway, the picture is edge-on and only the black behind shows; before, black frames the squeezed A.
+    for (const int horizontal : {1, 0}) {
+        const CParams params = paramsOf({number("factor_horizontal", horizontal, EParamType::Integer)});
+        const auto edgeOn = run("turn", params, 0.5);
+        for (int y = 0; y < 90; y += 7)
+            for (int x = 0; x < 160; x += 9)
+                EXPECT_EQ(edgeOn.pixel(x, y), 0xFF000000u);
+        const auto early = run("turn", params, 0.3);
+        EXPECT_EQ(early.pixel(horizontal ? 2 : 80, horizontal ? 45 : 2), 0xFF000000u);
+        EXPECT_NE(early.pixel(80, 45), 0xFF000000u);
+    }
+}
+
+// Dissolve: the same frame every time, grains of `size` pixels, and a share of B that follows p.
+TEST(Transitions, DissolveIsReproducibleInGrains)
+{
+    for (const int grain : {1, 4}) {
+        const CParams params = paramsOf({number("size", grain, EParamType::Integer)});
+        const auto first = run("dissolve", params, 0.4);
+        EXPECT_TRUE(sameBytes(first, run("dissolve", params, 0.4)));
+        int shown = 0;
+        for (int y = 0; y < 88; ++y)
+            for (int x = 0; x < 160; ++x) {
+                shown += isB(first, x, y);
+                const int cx = x / grain * grain;
+                const int cy = y / grain * grain;
+                const bool clear = isA(first, x, y) != isB(first, x, y) && isA(first, cx, cy) != isB(first, cx, cy);
+                if (clear)
+                    EXPECT_EQ(isB(first, x, y), isB(first, cx, cy)) << "one grain, one picture";
+            }
+        EXPECT_NEAR(shown / (88.0 * 160), 0.4, 0.05) << grain;
     }
 }
 
