@@ -280,7 +280,7 @@ TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
         EXPECT_TRUE(description->video->tracks[0].item->effect) << src;
         ++found;
     }
-    EXPECT_EQ(found, 7);
+    EXPECT_EQ(found, 16);
 
     // "move" 1 gives factorX 0, factorY -1 (B travels up) over the source file's 1, 0.
     auto description = parseDescription(show(filterTrack(
