@@ -247,5 +247,34 @@ TEST(ShippedCatalogue, EverySourceIsAFileAndTransitionsRenderTheirDefaults)
     EXPECT_TRUE(warnings().empty()) << warnings().front();
 }
 
+// The skin's background template, drawn at build time beside the tests, is the engine's own: the editors tint the
+// file, the renderer computes the rows, and both must agree.
+TEST(ShippedCatalogue, SkinGradientRowsAreTheTemplate)
+{
+    const fs::path file = fs::read_symlink("/proc/self/exe").parent_path() / "skins" / "default" / "gradient.png";
+    FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, file.string().c_str(), 0);
+    ASSERT_TRUE(bitmap) << file;
+    FIBITMAP* rgb = FreeImage_ConvertTo24Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    const int w = static_cast<int>(FreeImage_GetWidth(rgb));
+    const int h = static_cast<int>(FreeImage_GetHeight(rgb));
+    ASSERT_GT(h, 1);
+    media::CBgraFrame tinted = media::CBgraFrame::allocate(1, h);
+    kernels::fillTintedGradient(tinted, 0x80FF20);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(rgb, h - 1 - y);
+        const int expected = static_cast<int>(std::lround(255.0 * (1.0 - static_cast<double>(y) / (h - 1))));
+        for (int x = 0; x < w; ++x)
+            for (const int c : {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE})
+                ASSERT_EQ(row[x * 3 + c], expected) << "row " << y;
+        EXPECT_EQ(kernels::gradientGrey(y, h), expected) << "row " << y;
+        const uint32_t pixel = tinted.pixel(0, y);
+        EXPECT_EQ(pixel >> 16 & 0xFF, static_cast<uint32_t>(0x80 * expected / 256));
+        EXPECT_EQ(pixel >> 8 & 0xFF, static_cast<uint32_t>(0xFF * expected / 256));
+        EXPECT_EQ(pixel & 0xFF, static_cast<uint32_t>(0x20 * expected / 256));
+    }
+    FreeImage_Unload(rgb);
+}
+
 } // namespace
 } // namespace kestrel::render
