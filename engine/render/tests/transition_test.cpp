@@ -301,5 +301,56 @@ TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
     EXPECT_EQ(channelDistance(up.pixel(80, 5), pictures().a.pixel(80, 5)), 0);
 }
 
+// For each shipped source file, a parameter the writer takes from the descriptor wins over the file's default,
+// reaches the pixels, and leaves the file's other defaults in place.
+TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
+{
+    struct Case
+    {
+        const char* src;
+        const char* written; // parameters as the writer puts them on the item
+        const char* name;
+        double value;
+        const char* kept; // a default of the source file that stays
+    };
+    const Case cases[] = {
+        {"dissolve\\dissolve.kseq", "<integer name=\"size\" value=\"3\"/>", "size", 3, nullptr},
+        {"slide\\slide.kseq", "<float name=\"factorX\" value=\"-1\"/>", "factorX", -1, "forward"},
+        {"iris\\iris.kseq", "<float name=\"OffsetX\" value=\"0\"/><float name=\"OffsetY\" value=\"0\"/>", "OffsetX", 0,
+         "size"},
+        {"zoom\\zoom.kseq", "<float name=\"OffsetX\" value=\"1\"/><float name=\"OffsetY\" value=\"1\"/>", "OffsetX", 1,
+         "forward"},
+        {"clock\\clock.kseq", "<integer name=\"factor_clockwise\" value=\"-1\"/>", "factor_clockwise", -1, "OffsetX"},
+        {"blinds\\blinds_vertical.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3,
+         "forward"},
+        {"checker\\checker.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3, nullptr},
+        {"turn\\turn.kseq", "<integer name=\"factor_horizontal\" value=\"0\"/>", "factor_horizontal", 0,
+         "factor_clockwise"},
+    };
+    EffectBases bases;
+    bases.animationBase = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+    PrepareContext context;
+    context.width = 160;
+    context.height = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        auto written = parseDescription(show(filterTrack(0, 1, 0, c.src, c.written)));
+        auto plain = parseDescription(show(filterTrack(0, 1, 0, c.src)));
+        resolveEffects(*written, bases);
+        resolveEffects(*plain, bases);
+        const Item& item = *written->video->tracks[0].item;
+        const Item& source = *plain->video->tracks[0].item;
+        EXPECT_EQ(item.effectiveParams.number(c.name, 99), c.value);
+        EXPECT_NE(source.effectiveParams.number(c.name, 99), c.value) << "the file's own default differs";
+        if (c.kept)
+            EXPECT_EQ(item.effectiveParams.number(c.kept, 99), source.effectiveParams.number(c.kept, 98));
+        media::CBgraFrame withWritten = media::CBgraFrame::allocate(160, 90);
+        media::CBgraFrame withFile = media::CBgraFrame::allocate(160, 90);
+        item.effect->prepare(item.effectiveParams, context)->transition(withWritten, pictures().a, pictures().b, 0.3);
+        source.effect->prepare(source.effectiveParams, context)->transition(withFile, pictures().a, pictures().b, 0.3);
+        EXPECT_FALSE(sameBytes(withWritten, withFile));
+    }
+}
+
 } // namespace
 } // namespace kestrel::render
