@@ -327,8 +327,7 @@ class CTurn final : public CShapedTransition
 {
 public:
     explicit CTurn(const CParams& params)
-        : CShapedTransition(params), m_horizontal(params.number("factor_horizontal", 1.0) != 0.0),
-          m_mirror(params.number("factor_clockwise", 1.0) < 0.0)
+        : CShapedTransition(params), m_horizontal(params.number("factor_horizontal", 1.0) != 0.0)
     {}
 
     void draw(CBgraFrame& dst, const CBgraFrame& a, const CBgraFrame& b, double p) const override
@@ -336,17 +335,15 @@ public:
         const double e = smoothstep(p);
         const double scale = std::cos(std::numbers::pi * e);
         const CBgraFrame& layer = scale >= 0.0 ? a : b;
-        // The width (or height) of the turning picture; the turn shows its back mirrored when running the other way.
-        double s = std::abs(scale);
-        if (m_mirror && scale < 0.0)
-            s = -s;
+        // Seen edge-on without perspective, a turn either way squeezes alike, and B on the back ends upright.
+        const double s = std::abs(scale);
         const double cx = dst.width() / 2.0;
         const double cy = dst.height() / 2.0;
         static const uint8_t black[4] = {0, 0, 0, 255};
         uint32_t value[4];
         for (int y = 0; y < dst.height(); ++y)
             for (int x = 0; x < dst.width(); ++x) {
-                if (std::abs(s) < 1e-6) {
+                if (s < 1e-6) {
                     std::memcpy(dst.row(y) + x * 4, black, 4);
                     continue;
                 }
@@ -359,7 +356,6 @@ public:
 
 private:
     bool m_horizontal;
-    bool m_mirror;
 };
 
 template <class T> class CShapedEffect final : public IEffect

@@ -193,6 +193,11 @@ TEST(Transitions, ShapesAtHalfway)
         EXPECT_EQ(early.pixel(horizontal ? 2 : 80, horizontal ? 45 : 2), 0xFF000000u);
         EXPECT_NE(early.pixel(80, 45), 0xFF000000u);
     }
+    // Either way round, B ends upright: just before the end it is B, not its mirror image.
+    for (const int sign : {1, -1}) {
+        const auto late = run("turn", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.99);
+        EXPECT_LE(maxDistance(late, pictures().b, 20, 140), 8) << sign;
+    }
 }
 
 // Dissolve: the same frame every time, grains of `size` pixels, and a share of B that follows p.
