@@ -84,7 +84,8 @@ CBgraFrame draw(const kestrel::render::EffectSource& source, int w, int h)
     context.height = h;
     const auto instance = effect->prepare(source.defaults, context);
     // A cut is shown as the moment it happens: half of each picture.
-    const double p = source.effect == "cut" ? 0.0 : 0.5;
+    // Halfway a turn is edge-on and shows only black, so its icon is caught earlier.
+    const double p = source.effect == "cut" ? 0.0 : source.effect == "turn" ? 0.3 : 0.5;
     instance->transition(out, sceneA(w, h), sceneB(w, h), p);
     if (source.effect == "cut") {
         const CBgraFrame b = sceneB(w, h);

@@ -96,6 +96,8 @@ std::vector<std::shared_ptr<const IEffect>> builtinEffects()
         effects.push_back(std::move(effect));
     for (auto& effect : firstTransitions())
         effects.push_back(std::move(effect));
+    for (auto& effect : shapedTransitions())
+        effects.push_back(std::move(effect));
     for (auto& effect : documentEffects())
         effects.push_back(std::move(effect));
     return effects;

@@ -4,12 +4,16 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace kestrel::render {
 namespace {
 
 using namespace test;
 
-const char* const kFirstSet[] = {"cut", "crossfade", "fadeblack", "wipe", "push"};
+const char* const kFirstSet[] = {"cut",  "crossfade", "fadeblack", "wipe",   "push",    "dissolve", "slide",
+                                 "iris", "zoom",      "clock",     "blinds", "checker", "turn"};
 
 struct Pair
 {
@@ -79,6 +83,144 @@ TEST(Transitions, RunFromAToBAndDifferInBetween)
     }
 }
 
+bool isA(const media::CBgraFrame& frame, int x, int y)
+{
+    return channelDistance(frame.pixel(x, y), pictures().a.pixel(x, y)) == 0;
+}
+
+bool isB(const media::CBgraFrame& frame, int x, int y)
+{
+    return channelDistance(frame.pixel(x, y), pictures().b.pixel(x, y)) == 0;
+}
+
+CParams paramsOf(std::initializer_list<Param> list)
+{
+    CParams params;
+    for (const Param& param : list)
+        params.set(param);
+    return params;
+}
+
+Param text(const char* name, const char* value)
+{
+    Param param;
+    param.name = name;
+    param.type = EParamType::String;
+    param.text = value;
+    return param;
+}
+
+// The shapes at p = 0.5 (e = 0.5): B and A on either side of the edge, two pixels clear of it.
+TEST(Transitions, ShapesAtHalfway)
+{
+    // Iris: the radius is half the distance from the centre to the farthest corner.
+    {
+        const auto circle = run("iris", paramsOf({number("size", 1, EParamType::Integer)}), 0.5);
+        const double radius = 0.5 * std::hypot(80.0, 45.0);
+        for (const double angle : {0.0, 0.3, 1.2, 2.5, 4.0}) {
+            const auto at = [&](double r, bool b) {
+                const int x = static_cast<int>(std::floor(80 + r * std::cos(angle)));
+                const int y = static_cast<int>(std::floor(45 + r * std::sin(angle)));
+                EXPECT_TRUE(b ? isB(circle, x, y) : isA(circle, x, y)) << angle << " at " << r;
+            };
+            at(radius - 2, true);
+            at(radius + 2, false);
+        }
+        // Off-centre: the farthest corner from (0.25, 0.5) is a right-hand one.
+        const auto left = run("iris", paramsOf({number("OffsetX", 0.25), number("size", 1, EParamType::Integer)}), 0.5);
+        const double far = 0.5 * std::hypot(120.0, 45.0);
+        EXPECT_TRUE(isB(left, static_cast<int>(40 + far - 2), 45));
+        EXPECT_TRUE(isA(left, static_cast<int>(40 + far + 2), 45));
+    }
+    // Clock: a half turn from 12 o'clock covers the right half clockwise and the left half the other way.
+    for (const int sign : {1, -1}) {
+        const auto half = run("clock", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.5);
+        for (int y = 5; y < 90; y += 10)
+            for (const int x : {10, 77, 83, 150}) {
+                const bool right = x > 80;
+                EXPECT_TRUE((right == (sign > 0)) ? isB(half, x, y) : isA(half, x, y)) << sign << ": " << x << "," << y;
+            }
+        // At a quarter only the quadrant after 12 o'clock is B.
+        const auto quarter = run("clock", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.25);
+        EXPECT_TRUE(isB(quarter, sign > 0 ? 120 : 40, 20));
+        EXPECT_TRUE(isA(quarter, sign > 0 ? 40 : 120, 20));
+        EXPECT_TRUE(isA(quarter, sign > 0 ? 120 : 40, 70));
+    }
+    // Blinds: n bands, each half B; across the bands, B and A alternate 2n times.
+    struct BlindsCase
+    {
+        const char* orientation;
+        int count;
+    };
+    for (const BlindsCase c : {BlindsCase{"h", 5}, BlindsCase{"v", 8}, BlindsCase{"h", 3}}) {
+        const bool vertical = std::string_view(c.orientation) == "v";
+        const auto frame =
+            run("blinds", paramsOf({text("orientation", c.orientation), number("countofitems", c.count, EParamType::Integer)}), 0.5);
+        const int length = vertical ? 160 : 90;
+        const double band = length / static_cast<double>(c.count);
+        for (int k = 0; k < c.count; ++k) {
+            const int first = static_cast<int>(std::ceil(k * band)) + 1;     // the band's start is B
+            const int last = static_cast<int>(std::floor((k + 1) * band)) - 2; // its end is A
+            EXPECT_TRUE(vertical ? isB(frame, first, 30) : isB(frame, 30, first)) << c.orientation << k;
+            EXPECT_TRUE(vertical ? isA(frame, last, 30) : isA(frame, 30, last)) << c.orientation << k;
+        }
+    }
+    // Checker: n x n cells, in diagonal order; at the half with n = 4, cells with i + j < 3 are done, > 3 untouched.
+    {
+        const auto frame = run("checker", paramsOf({number("countofitems", 4, EParamType::Integer)}), 0.5);
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const int x = i * 40 + 20;
+                const int y = j * 90 / 4 + 11;
+                if (i + j < 3)
+                    EXPECT_TRUE(isB(frame, x, y)) << i << "," << j;
+                else if (i + j > 3)
+                    EXPECT_TRUE(isA(frame, x, y)) << i << "," << j;
+                else {
+                    EXPECT_TRUE(isB(frame, i * 40 + 5, y)) << "the cell on the diagonal is half wiped";
+                    EXPECT_TRUE(isA(frame, i * 40 + 35, y));
+                }
+            }
+    }
+    // Turn: halfway, the picture is edge-on and only the black behind shows; before, black frames the squeezed A.
+    for (const int horizontal : {1, 0}) {
+        const CParams params = paramsOf({number("factor_horizontal", horizontal, EParamType::Integer)});
+        const auto edgeOn = run("turn", params, 0.5);
+        for (int y = 0; y < 90; y += 7)
+            for (int x = 0; x < 160; x += 9)
+                EXPECT_EQ(edgeOn.pixel(x, y), 0xFF000000u);
+        const auto early = run("turn", params, 0.3);
+        EXPECT_EQ(early.pixel(horizontal ? 2 : 80, horizontal ? 45 : 2), 0xFF000000u);
+        EXPECT_NE(early.pixel(80, 45), 0xFF000000u);
+    }
+    // Either way round, B ends upright: just before the end it is B, not its mirror image.
+    for (const int sign : {1, -1}) {
+        const auto late = run("turn", paramsOf({number("factor_clockwise", sign, EParamType::Integer)}), 0.99);
+        EXPECT_LE(maxDistance(late, pictures().b, 20, 140), 8) << sign;
+    }
+}
+
+// Dissolve: the same frame every time, grains of `size` pixels, and a share of B that follows p.
+TEST(Transitions, DissolveIsReproducibleInGrains)
+{
+    for (const int grain : {1, 4}) {
+        const CParams params = paramsOf({number("size", grain, EParamType::Integer)});
+        const auto first = run("dissolve", params, 0.4);
+        EXPECT_TRUE(sameBytes(first, run("dissolve", params, 0.4)));
+        int shown = 0;
+        for (int y = 0; y < 88; ++y)
+            for (int x = 0; x < 160; ++x) {
+                shown += isB(first, x, y);
+                const int cx = x / grain * grain;
+                const int cy = y / grain * grain;
+                const bool clear = isA(first, x, y) != isB(first, x, y) && isA(first, cx, cy) != isB(first, cx, cy);
+                if (clear)
+                    EXPECT_EQ(isB(first, x, y), isB(first, cx, cy)) << "one grain, one picture";
+            }
+        EXPECT_NEAR(shown / (88.0 * 160), 0.4, 0.05) << grain;
+    }
+}
+
 TEST(Transitions, WipeCoversExactlyHalfAtHalfway)
 {
     CParams params;
@@ -143,7 +285,7 @@ TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
         EXPECT_TRUE(description->video->tracks[0].item->effect) << src;
         ++found;
     }
-    EXPECT_EQ(found, 7);
+    EXPECT_EQ(found, 16);
 
     // "move" 1 gives factorX 0, factorY -1 (B travels up) over the source file's 1, 0.
     auto description = parseDescription(show(filterTrack(
@@ -162,6 +304,57 @@ TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
     wipe.effect->prepare(wipe.effectiveParams, context)->transition(up, pictures().a, pictures().b, 0.5);
     EXPECT_EQ(channelDistance(up.pixel(80, 85), pictures().b.pixel(80, 85)), 0) << "B comes from the bottom";
     EXPECT_EQ(channelDistance(up.pixel(80, 5), pictures().a.pixel(80, 5)), 0);
+}
+
+// For each shipped source file, a parameter the writer takes from the descriptor wins over the file's default,
+// reaches the pixels, and leaves the file's other defaults in place.
+TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
+{
+    struct Case
+    {
+        const char* src;
+        const char* written; // parameters as the writer puts them on the item
+        const char* name;
+        double value;
+        const char* kept; // a default of the source file that stays
+    };
+    const Case cases[] = {
+        {"dissolve\\dissolve.kseq", "<integer name=\"size\" value=\"3\"/>", "size", 3, nullptr},
+        {"slide\\slide.kseq", "<float name=\"factorX\" value=\"-1\"/>", "factorX", -1, "forward"},
+        {"iris\\iris.kseq", "<float name=\"OffsetX\" value=\"0\"/><float name=\"OffsetY\" value=\"0\"/>", "OffsetX", 0,
+         "size"},
+        {"zoom\\zoom.kseq", "<float name=\"OffsetX\" value=\"1\"/><float name=\"OffsetY\" value=\"1\"/>", "OffsetX", 1,
+         "forward"},
+        {"clock\\clock.kseq", "<integer name=\"factor_clockwise\" value=\"-1\"/>", "factor_clockwise", -1, "OffsetX"},
+        {"blinds\\blinds_vertical.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3,
+         "forward"},
+        {"checker\\checker.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3, nullptr},
+        {"turn\\turn.kseq", "<integer name=\"factor_horizontal\" value=\"0\"/>", "factor_horizontal", 0,
+         "factor_clockwise"},
+    };
+    EffectBases bases;
+    bases.animationBase = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+    PrepareContext context;
+    context.width = 160;
+    context.height = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        auto written = parseDescription(show(filterTrack(0, 1, 0, c.src, c.written)));
+        auto plain = parseDescription(show(filterTrack(0, 1, 0, c.src)));
+        resolveEffects(*written, bases);
+        resolveEffects(*plain, bases);
+        const Item& item = *written->video->tracks[0].item;
+        const Item& source = *plain->video->tracks[0].item;
+        EXPECT_EQ(item.effectiveParams.number(c.name, 99), c.value);
+        EXPECT_NE(source.effectiveParams.number(c.name, 99), c.value) << "the file's own default differs";
+        if (c.kept)
+            EXPECT_EQ(item.effectiveParams.number(c.kept, 99), source.effectiveParams.number(c.kept, 98));
+        media::CBgraFrame withWritten = media::CBgraFrame::allocate(160, 90);
+        media::CBgraFrame withFile = media::CBgraFrame::allocate(160, 90);
+        item.effect->prepare(item.effectiveParams, context)->transition(withWritten, pictures().a, pictures().b, 0.3);
+        source.effect->prepare(source.effectiveParams, context)->transition(withFile, pictures().a, pictures().b, 0.3);
+        EXPECT_FALSE(sameBytes(withWritten, withFile));
+    }
 }
 
 } // namespace
