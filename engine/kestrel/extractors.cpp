@@ -181,7 +181,9 @@ public:
     {
         std::lock_guard lock(m_state->mutex);
         auto& s = *m_state;
-        const double frame = std::isfinite(seconds) ? std::llround(seconds / s.frameDuration) : 0.0;
+        // The frame shown at that time (the tolerance keeps times printed with a few digits on their own frame).
+        const double frame =
+            std::isfinite(seconds) ? std::floor(seconds * m_rateNum / m_rateDen + 1e-6) : 0.0;
         s.readPos = static_cast<int64_t>(std::clamp(frame, 0.0, static_cast<double>(s.frames)));
         s.current = -1;
         s.prune();
@@ -367,11 +369,14 @@ private:
                 s.wake.notify_all();
                 continue;
             }
-            if (!busy && !idle)
-                callListener(lock, [&] { m_listener->renderIdle(); });
+            const bool wasIdle = idle;
             idle = !busy;
-            if (!s.stopped)
-                s.wake.wait(lock);
+            if (idle && !wasIdle) {
+                // Whatever changed while the listener ran is looked at again before waiting.
+                callListener(lock, [&] { m_listener->renderIdle(); });
+                continue;
+            }
+            s.wake.wait(lock);
         }
     }
 

@@ -412,4 +412,225 @@ TEST(AudioExtractor, SilentOrMissingSourcesPlayAsSilenceAndBadTextFails)
     EXPECT_EQ(kestreltest::lastError().code, KESTREL_ERR_INFILE_PARSE);
 }
 
+// ---- the same frames as the encode's node ----------------------------------------------------------------------
+
+TEST(VideoExtractor, FramesEqualTheAnimationNodesByteForByte)
+{
+    const std::string text = show(2);
+    NVXContext ctx = nullptr;
+    ASSERT_TRUE(nvx_create(&ctx));
+    NVXGraph graph = nvx_newGraph(ctx, 0);
+    nvxtest::TestNode sink{nvxtest::TestNode::Sink};
+    nvxtest::addNode(graph, sink, "sink");
+    KestrelNodeRequest request{0, graph, nullptr};
+    KestrelVideoNodeSettings settings{};
+    settings.width = 320;
+    settings.height = 180;
+    settings.renderDescription = text.c_str();
+    settings.baseUri = "file:///C:/";
+    settings.frameRateNum = 25;
+    settings.frameRateDen = 1;
+    settings.filterBaseUri = "";
+    settings.animationBaseUri = kAnimations.c_str();
+    settings.themeBaseUri = "";
+    {
+        Ref<KestrelINVXSourceNode> node(Kestrel(getAnimationNVXNode)(&request, &settings));
+        ASSERT_TRUE(node);
+        ASSERT_TRUE(nvx_graphCreateConnection(graph, node->outputPortId(), sink.in));
+        for (int step = 0; step < 1000000 && !sink.ended; ++step)
+            ASSERT_TRUE(nvx_graphWork(graph));
+        ASSERT_EQ(sink.received.size(), 51u);
+
+        Ref<kestrel::IAnimationExtractor> e(videoExtractor(text));
+        ASSERT_TRUE(e);
+        e->start();
+        for (size_t n = 0; n < 50; ++n) {
+            ASSERT_TRUE(e->nextFrame());
+            const std::vector<uint8_t> pixels = lockedPixels(e.get());
+            const uint8_t* data = nullptr;
+            size_t size = 0;
+            int64_t stride = 0;
+            ASSERT_TRUE(nvx_tableGetData(sink.received[n], "data", &data, &size));
+            ASSERT_TRUE(nvx_tableGetInt(sink.received[n], "linedelta", &stride));
+            for (int y = 0; y < 180; ++y)
+                ASSERT_EQ(std::memcmp(pixels.data() + y * 320 * 4, data + y * stride, 320 * 4), 0)
+                    << "frame " << n << " row " << y;
+        }
+        EXPECT_FALSE(e->nextFrame());
+    }
+    nvx_release(graph);
+    nvx_destroy(ctx);
+}
+
+// ---- the preview panel's calling sequence ----------------------------------------------------------------------
+
+// The player thread of the preview, without a toolkit: the sound clock is simulated by the packets taken, the
+// panel's buffering rule (pause below 2 frames, resume above 6) by waiting on the listener.
+struct Player
+{
+    kestrel::IAnimationExtractor* video = nullptr;
+    kestrel::IAudioExtractor* audio = nullptr;
+    Listener* listener = nullptr;
+    double audioClock = 0; // the end of the sound handed to the simulated device
+    std::vector<double> frames;
+
+    void notifyExtractors()
+    {
+        Ref<kestrel::IMessage> m(Kestrel(createMessage)(1));
+        if (video)
+            video->postMessage(m.get());
+        if (audio)
+            audio->postMessage(m.get());
+    }
+    void feedAudio(double until)
+    {
+        while (audio && audio->hasMore() && audioClock < until) {
+            const double clock = audio->currentTime();
+            Ref<kestrel::IAudioPacket> p(audio->nextPacket());
+            ASSERT_TRUE(p);
+            ASSERT_EQ(p->time(), clock);
+            audioClock = p->time() + p->sampleCount() / 2.0 / p->sampleRate();
+        }
+    }
+    // Waits while the ring holds fewer than 2 frames until it holds more than 6; false when it never does.
+    bool buffer()
+    {
+        const auto filled = listener->last().first;
+        if (filled >= 2)
+            return true;
+        return listener->waitFor([](auto& s) { return !s.empty() && s.back().first > 6; });
+    }
+    // Plays to the end, or `count` frames; true at the end of the show.
+    bool play(int count = INT32_MAX)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!buffer())
+                return false;
+            if (!video->nextFrame())
+                return true;
+            frames.push_back(video->currentTime());
+            feedAudio(video->currentTime() + 1.0);
+        }
+        return false;
+    }
+    void seek(double t)
+    {
+        notifyExtractors();
+        audio->halt();
+        audio->start();
+        audio->seek(t);
+        audioClock = t;
+        video->seek(t, false);
+        notifyExtractors();
+        frames.clear();
+    }
+    void stop()
+    {
+        audio->rewind();
+        video->rewind();
+        frames.clear();
+    }
+};
+
+::testing::AssertionResult monotonicFrom(const std::vector<double>& frames, double start)
+{
+    if (frames.empty() || std::abs(frames.front() - start) > 1e-9)
+        return ::testing::AssertionFailure() << "does not start at " << start;
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (!(frames[i] > frames[i - 1]))
+            return ::testing::AssertionFailure() << "goes back at " << frames[i];
+    return ::testing::AssertionSuccess();
+}
+
+void playInfileNodeOnce()
+{
+    // A picture, then a nested description of a second picture in the right half.
+    const std::string nested = show(2);
+    const std::string videoText =
+        "<infile><videotracklist duration=\"4\">" +
+        show(4).substr(std::strlen("<infile><videotracklist duration=\"4\">"),
+                       show(4).size() - std::strlen("<infile><videotracklist duration=\"4\">") -
+                           std::strlen("</videotracklist></infile>")) +
+        "<track duration=\"2\" x=\"0.5\" width=\"0.5\" start=\"2\" index=\"0\" enabled=\"1\"><video duration=\"2\" "
+        "starttime=\"0\" infile-id=\"inner\" rotation=\"0\" mirrorvertical=\"0\" mirrorhorizontal=\"0\"/></track>"
+        "</videotracklist></infile>";
+    const std::string audioText = sound(4, "file://" + music());
+
+    Listener listener;
+    Player player;
+    player.listener = &listener;
+    {
+        Ref<kestrel::IContext> context(Kestrel(createContext)(0, 0));
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(context->addInfile("inner", nested.c_str()));
+        const KestrelAnimationRequest vr = animationRequest(videoText);
+        player.video = Kestrel(getAnimationExtractor)(0, context.get(), &vr, 1, 0, &listener);
+        ASSERT_TRUE(player.video) << kestreltest::lastError().message;
+        KestrelAudioRequest ar{44100, 0, audioText.c_str(), "C:\\", "", "", ""};
+        player.audio = Kestrel(getAudioExtractor)(0, nullptr, &ar, 0, 0);
+        ASSERT_TRUE(player.audio);
+    }
+    Ref<kestrel::IAnimationExtractor> video(player.video);
+    Ref<kestrel::IAudioExtractor> audio(player.audio);
+    EXPECT_DOUBLE_EQ(video->length(), 4.0);
+    video->setFrameDrop(0);
+    player.notifyExtractors();
+    video->start();
+    audio->start();
+
+    ASSERT_FALSE(player.play(30));
+    ASSERT_TRUE(monotonicFrom(player.frames, 0.0));
+    player.seek(2.5);
+    ASSERT_FALSE(player.play(10));
+    EXPECT_TRUE(monotonicFrom(player.frames, 2.48)) << "the frame shown at 2.5 s comes first";
+    EXPECT_GE(player.audioClock, 2.5 + 0.36);
+
+    // Played to the end from a second before it, and from just before it.
+    player.seek(3.0);
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(monotonicFrom(player.frames, 3.0));
+    EXPECT_DOUBLE_EQ(player.frames.back(), 3.96);
+    player.seek(3.9);
+    ASSERT_TRUE(player.play());
+    EXPECT_EQ(player.frames.size(), 3u);
+    EXPECT_TRUE(monotonicFrom(player.frames, 3.88));
+    EXPECT_DOUBLE_EQ(player.audioClock, 4.0) << "the sound is fed to its end";
+
+    // Stop and play again from the start.
+    player.stop();
+    player.notifyExtractors();
+    video->start();
+    audio->start();
+    ASSERT_TRUE(player.play());
+    EXPECT_EQ(player.frames.size(), 100u);
+    EXPECT_TRUE(monotonicFrom(player.frames, 0.0));
+}
+
+TEST(PreviewSequence, PlayInfileNodePlaysSeeksStopsAndRestartsTwice)
+{
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        playInfileNodeOnce();
+    }
+}
+
+TEST(PreviewSequence, PlayClipPlaysSoundWithoutAVideoExtractor)
+{
+    for (int run = 0; run < 2; ++run) {
+        const std::string text = sound(3.5, "file://" + music());
+        KestrelAudioRequest ar{44100, 0, text.c_str(), "C:\\", "", "", ""};
+        Ref<kestrel::IAudioExtractor> audio(Kestrel(getAudioExtractor)(0, nullptr, &ar, 0, 0));
+        ASSERT_TRUE(audio);
+        Player player;
+        player.audio = audio.get();
+        player.notifyExtractors();
+        audio->start();
+        player.feedAudio(100);
+        EXPECT_DOUBLE_EQ(player.audioClock, 3.5);
+        EXPECT_FALSE(audio->hasMore());
+        audio->rewind();
+        EXPECT_TRUE(audio->hasMore());
+    }
+}
+
 } // namespace
