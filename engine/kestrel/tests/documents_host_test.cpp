@@ -426,8 +426,11 @@ TEST_F(HostDocuments, WithoutARasteriserTheEncodeFinishesWithTransparentDocument
 
 TEST_F(HostDocuments, ExtractorsPaintOnTheirCreatingThreadAndShareThePreparationWithNodes)
 {
+    // A tag of its own for each run: painted documents outlive the test in the engine's cache.
+    static int run = 0;
+    const std::string tag = "extractor-shared-" + std::to_string(++run);
     const std::string text = "<infile><videotracklist duration=\"1\">" +
-                             subtitle(0, 1, 10000000, document(0, 50, "FFFF0000", "extractor-shared")) +
+                             subtitle(0, 1, 10000000, document(0, 50, "FFFF0000", tag)) +
                              "</videotracklist></infile>";
     KestrelAnimationRequest request{};
     request.height = 90;
