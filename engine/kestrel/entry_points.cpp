@@ -3,23 +3,13 @@
 #include "engine/include/kestrel_abi.h"
 #include "engine/kestrel/context.h"
 #include "engine/kestrel/engine_error.h"
+#include "engine/kestrel/extractors.h"
 #include "engine/kestrel/kestrel_log.h"
 #include "engine/kestrel/media_info.h"
 #include "engine/kestrel/source_nodes.h"
 #include "engine/kestrel/system_info.h"
 
 using namespace kestrel::engine;
-
-namespace {
-
-// Engine parts that later work brings; until then they answer as failures the program already handles.
-template <class T> T* notImplemented(const char* function) noexcept
-{
-    return guarded(function, static_cast<T*>(nullptr),
-                   [&]() -> T* { throw CEngineError(KESTREL_ERR_INTERNAL, "not implemented"); });
-}
-
-} // namespace
 
 extern "C" {
 
@@ -33,16 +23,20 @@ KestrelIMessage* Kestrel_createMessage(int32_t kind) noexcept
     return guarded(__func__, static_cast<KestrelIMessage*>(nullptr), [&] { return createMessage(kind); });
 }
 
-KestrelIAnimationExtractor* Kestrel_getAnimationExtractor(uintptr_t, KestrelIContext*, const KestrelAnimationRequest*,
-                                                          int32_t, int32_t, KestrelIBufferedExtractorListener*) noexcept
+KestrelIAnimationExtractor* Kestrel_getAnimationExtractor(uintptr_t, KestrelIContext* ctx,
+                                                          const KestrelAnimationRequest* req, int32_t renderAhead,
+                                                          int32_t reserved,
+                                                          KestrelIBufferedExtractorListener* listener) noexcept
 {
-    return notImplemented<KestrelIAnimationExtractor>(__func__);
+    return guarded(__func__, static_cast<KestrelIAnimationExtractor*>(nullptr),
+                   [&] { return createAnimationExtractor(ctx, req, renderAhead, reserved, listener); });
 }
 
-KestrelIAudioExtractor* Kestrel_getAudioExtractor(uintptr_t, KestrelIContext*, const KestrelAudioRequest*, int32_t,
-                                                  int32_t) noexcept
+KestrelIAudioExtractor* Kestrel_getAudioExtractor(uintptr_t, KestrelIContext* ctx, const KestrelAudioRequest* req,
+                                                  int32_t, int32_t) noexcept
 {
-    return notImplemented<KestrelIAudioExtractor>(__func__);
+    return guarded(__func__, static_cast<KestrelIAudioExtractor*>(nullptr),
+                   [&] { return createAudioExtractor(ctx, req); });
 }
 
 KestrelINVXSourceNode* Kestrel_getAnimationNVXNode(const KestrelNodeRequest* rq,

@@ -33,27 +33,6 @@ namespace {
 // How long a work call waits for the next frame or block before it hands control back to the driving thread.
 constexpr auto kMaxWait = std::chrono::milliseconds(20);
 
-// The sound half of a description needs no effects: only the picture half is resolved.
-std::shared_ptr<render::Description> readDescription(const char* text, bool resolve, const char* filterBase = nullptr,
-                                                     const char* animationBase = nullptr)
-{
-    if (!text)
-        throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "no render description");
-    try {
-        auto description = render::parseDescription(text);
-        if (!resolve)
-            return description;
-        render::EffectBases bases;
-        bases.filterBase = filterBase ? filterBase : "";
-        bases.animationBase = animationBase ? animationBase : "";
-        bases.programFolder = hostServices().programFolder;
-        render::resolveEffects(*description, bases);
-        return description;
-    } catch (const render::CRenderError& error) {
-        throw CEngineError(error.code(), error.what());
-    }
-}
-
 NVXTable endOfStream(NVXContext context, const char* type)
 {
     NVXTable t = nvx_newTable(context);
@@ -572,6 +551,53 @@ INVXSourceNode* addNode(NVXGraph graph, std::shared_ptr<CNodeCore> core, const c
 
 } // namespace
 
+// The sound half of a description needs no effects: only the picture half is resolved.
+std::shared_ptr<render::Description> readDescription(const char* text, bool resolve, const char* filterBase,
+                                                     const char* animationBase)
+{
+    if (!text)
+        throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "no render description");
+    try {
+        auto description = render::parseDescription(text);
+        if (!resolve)
+            return description;
+        render::EffectBases bases;
+        bases.filterBase = filterBase ? filterBase : "";
+        bases.animationBase = animationBase ? animationBase : "";
+        bases.programFolder = hostServices().programFolder;
+        render::resolveEffects(*description, bases);
+        return description;
+    } catch (const render::CRenderError& error) {
+        throw CEngineError(error.code(), error.what());
+    }
+}
+
+std::shared_ptr<render::CRenderer> preparedRenderer(IContext* context, const char* text, const char* filterBase,
+                                                    const char* animationBase, const render::RenderFormat& format)
+{
+    // Both passes of an encode (and a preview of the same show) share one prepared description: its documents
+    // are painted once, here, on the creating thread. The descriptions registered on the context are part of what
+    // was prepared, so they are part of the key.
+    const auto infileTexts = registeredInfiles(context);
+    const std::string ownText = text ? text : "";
+    std::string keyText = std::to_string(ownText.size()) + ":" + ownText;
+    for (const auto& [id, infile] : infileTexts)
+        keyText += "|" + std::to_string(id.size()) + ":" + id + std::to_string(infile.size()) + ":" + infile;
+    const auto prepare = [&](std::shared_ptr<render::CDocumentSource> documents) {
+        auto description = readDescription(text, true, filterBase, animationBase);
+        render::RenderOptions options;
+        for (const auto& [id, infile] : infileTexts)
+            options.infiles[id] = readDescription(infile.c_str(), true, filterBase, animationBase);
+        options.documents = std::move(documents);
+        try {
+            return std::make_shared<render::CRenderer>(std::move(description), format, options);
+        } catch (const render::CRenderError& error) {
+            throw CEngineError(error.code(), error.what());
+        }
+    };
+    return sharedRenderer(preparedKey(keyText.c_str(), filterBase, animationBase, format), prepare);
+}
+
 INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const KestrelVideoNodeSettings* settings)
 {
     if (!request || !request->graph || !settings)
@@ -590,30 +616,8 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
     double pixelAspect = 1.0;
     if (settings->pixelAspectNum > 0 && settings->pixelAspectDen > 0)
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
-    // Both passes of an encode (and a preview of the same show) share one prepared description: its documents
-    // are painted once, here, on the creating thread. The descriptions registered on the context are part of what
-    // was prepared, so they are part of the key.
-    const auto infileTexts = registeredInfiles(request->context);
-    const std::string ownText = settings->renderDescription ? settings->renderDescription : "";
-    std::string keyText = std::to_string(ownText.size()) + ":" + ownText;
-    for (const auto& [id, text] : infileTexts)
-        keyText += "|" + std::to_string(id.size()) + ":" + id + std::to_string(text.size()) + ":" + text;
-    const auto prepare = [&](std::shared_ptr<render::CDocumentSource> documents) {
-        auto description =
-            readDescription(settings->renderDescription, true, settings->filterBaseUri, settings->animationBaseUri);
-        render::RenderOptions options;
-        for (const auto& [id, text] : infileTexts)
-            options.infiles[id] =
-                readDescription(text.c_str(), true, settings->filterBaseUri, settings->animationBaseUri);
-        options.documents = std::move(documents);
-        try {
-            return std::make_shared<render::CRenderer>(std::move(description), format, options);
-        } catch (const render::CRenderError& error) {
-            throw CEngineError(error.code(), error.what());
-        }
-    };
-    std::shared_ptr<render::CRenderer> renderer = sharedRenderer(
-        preparedKey(keyText.c_str(), settings->filterBaseUri, settings->animationBaseUri, format), prepare);
+    std::shared_ptr<render::CRenderer> renderer = preparedRenderer(
+        request->context, settings->renderDescription, settings->filterBaseUri, settings->animationBaseUri, format);
     NVXContext ctx = nvx_objectGetContext(request->graph);
     NVXTable port = nvx_newTable(ctx);
     nvx_tableSetString(port, "mediatype", "video");
@@ -630,7 +634,7 @@ INVXSourceNode* createAudioNode(const KestrelNodeRequest* request, const Kestrel
 {
     if (!request || !request->graph || !settings)
         throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "an audio node needs a graph and its settings");
-    auto description = readDescription(settings->renderDescription, false);
+    auto description = readDescription(settings->renderDescription, false, nullptr, nullptr);
     const int rate = settings->sampleRate > 0 ? settings->sampleRate : 44100;
     auto mixer = std::make_unique<render::CAudioMixer>(std::move(description), rate, 2);
     NVXContext ctx = nvx_objectGetContext(request->graph);

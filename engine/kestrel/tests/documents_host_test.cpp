@@ -424,4 +424,53 @@ TEST_F(HostDocuments, WithoutARasteriserTheEncodeFinishesWithTransparentDocument
     EXPECT_EQ(log.find("warning 9", first + 1), std::string::npos) << "both passes share one description:\n" << log;
 }
 
+TEST_F(HostDocuments, ExtractorsPaintOnTheirCreatingThreadAndShareThePreparationWithNodes)
+{
+    // A tag of its own for each run: painted documents outlive the test in the engine's cache.
+    static int run = 0;
+    const std::string tag = "extractor-shared-" + std::to_string(++run);
+    const std::string text = "<infile><videotracklist duration=\"1\">" +
+                             subtitle(0, 1, 10000000, document(0, 50, "FFFF0000", tag)) +
+                             "</videotracklist></infile>";
+    KestrelAnimationRequest request{};
+    request.height = 90;
+    request.width = 160;
+    request.infileText = text.c_str();
+    request.cachePath = "C:\\";
+    request.frameRateNum = 25;
+    request.frameRateDen = 1;
+    request.filterBaseUri = request.animationBaseUri = request.themeBaseUri = "";
+    std::thread::id creator;
+    kestrel::IAnimationExtractor* first = nullptr;
+    std::thread worker([&] {
+        creator = std::this_thread::get_id();
+        first = Kestrel(getAnimationExtractor)(0, nullptr, &request, 1, 0, nullptr);
+    });
+    worker.join();
+    Ref<kestrel::IAnimationExtractor> held(first);
+    ASSERT_TRUE(first) << kestreltest::lastError().message;
+    ASSERT_EQ(stub.calls(), 1);
+    EXPECT_EQ(stub.threads[0], creator);
+
+    Ref<kestrel::IAnimationExtractor> second(Kestrel(getAnimationExtractor)(0, nullptr, &request, 1, 0, nullptr));
+    NVXGraph g = nvx_newGraph(engine.ctx, 0);
+    Ref<KestrelINVXSourceNode> node(animationNode(g, text));
+    ASSERT_TRUE(second && node);
+    EXPECT_EQ(stub.calls(), 1) << "two extractors and a node of one text prepare it once";
+
+    // The painted document shows in the top half of the frames.
+    first->start();
+    ASSERT_TRUE(first->nextFrame());
+    const uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    ASSERT_TRUE(first->lockFrame(&pixels, &stride));
+    uint32_t top = 0, bottom = 0;
+    std::memcpy(&top, pixels + 10 * stride + 80 * 4, 4);
+    std::memcpy(&bottom, pixels + 80 * stride + 80 * 4, 4);
+    first->unlockFrame();
+    EXPECT_TRUE(near(top, 0xFFFF0000, 2));
+    EXPECT_TRUE(near(bottom, 0xFF000000, 2));
+    nvx_release(g);
+}
+
 } // namespace

@@ -340,12 +340,4 @@ TEST(KestrelContext, ParsesDescriptionsAndRefusesDeepOnes)
     ASSERT_TRUE(setWorkFolder(""));
 }
 
-TEST(KestrelEntryPoints, LaterEnginePartsAnswerNotImplemented)
-{
-    EXPECT_EQ(Kestrel(getAudioExtractor)(0, nullptr, nullptr, 0, 0), nullptr);
-    const LastError e = lastError();
-    EXPECT_EQ(e.code, KESTREL_ERR_INTERNAL);
-    EXPECT_EQ(e.message, "Kestrel_getAudioExtractor: not implemented");
-}
-
 } // namespace
