@@ -1,5 +1,7 @@
 #include "app/shell/language/language_manager.h"
 
+#include <set>
+
 #include "framework/core/error/error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/locale/log.h"
@@ -145,12 +147,15 @@ bool CLanguagePack::activateFile(std::int32_t index)
     peru::P<CLanguageFile> file = getFile(index);
     if (!file)
         return false;
+    m_activatedKeys.clear();
     return guarded(log(), file->getNativePath(), [&] {
         peru::CResourceFile resources;
         resources.load(file->getNativePath());
         peru::IStringLocalizer& texts = localizer();
-        for (auto cursor = resources.begin(); resources.next(cursor);)
+        for (auto cursor = resources.begin(); resources.next(cursor);) {
             texts.set(cursor.entry->key, cursor.entry->text);
+            m_activatedKeys.push_back(cursor.entry->key);
+        }
     });
 }
 
@@ -210,11 +215,13 @@ bool CLanguageManager::setLanguage(const CLanguageID& language)
 {
     m_language = language;
     (m_localizer ? *m_localizer : *peru::getStringLocalizer()).clear();
+    m_activePacks.clear();
     bool found = false;
     for (const peru::P<CLanguagePack>& pack : m_packs) {
         const std::int32_t index = pack->findBestFile(language);
         if (index >= 0) {
             pack->activateFile(index);
+            m_activePacks.push_back(pack);
             found = true;
         }
     }
@@ -227,6 +234,20 @@ void CLanguageManager::addListener(ILanguageManagerListener* listener)
 {
     if (listener)
         m_listeners.push_back(listener);
+}
+
+std::vector<peru::String> CLanguageManager::getKeys(const peru::String& prefix) const
+{
+    std::vector<peru::String> keys;
+    std::set<peru::String> seen;
+    const std::string start = prefix.str();
+    for (const peru::P<CLanguagePack>& pack : m_activePacks) {
+        for (const peru::String& key : pack->getActivatedKeys()) {
+            if (key.str().starts_with(start) && seen.insert(key).second)
+                keys.push_back(key);
+        }
+    }
+    return keys;
 }
 
 CLanguageID CLanguageManager::getSystemLanguage()

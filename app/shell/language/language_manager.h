@@ -70,6 +70,8 @@ public:
     std::int32_t findBestFile(const CLanguageID& requested) const;
     // Pushes the file's texts into the localizer; -1 does nothing. False (and logged) on failure.
     bool activateFile(std::int32_t index);
+    // The keys the last successful or partial activation stored.
+    const std::vector<peru::String>& getActivatedKeys() const { return m_activatedKeys; }
 
 private:
     peru::ILog& log() const;
@@ -77,6 +79,7 @@ private:
 
     peru::String m_name;
     std::vector<peru::P<CLanguageFile>> m_files;
+    std::vector<peru::String> m_activatedKeys;
     peru::P<peru::ILog> m_log;
     peru::P<peru::IStringLocalizer> m_localizer;
 };
@@ -103,6 +106,9 @@ public:
     // Not owned; never removed.
     void addListener(ILanguageManagerListener* listener);
     static CLanguageID getSystemLanguage();
+    // The keys of the current language's texts that start with the prefix, in pack order (a key
+    // of several packs once).
+    std::vector<peru::String> getKeys(const peru::String& prefix) const;
 
 private:
     peru::P<peru::ILog> m_log;
@@ -110,6 +116,7 @@ private:
     std::vector<peru::P<CLanguagePack>> m_packs;
     CLanguageID m_language = CLanguageID::neutral();
     std::vector<ILanguageManagerListener*> m_listeners;
+    std::vector<peru::P<CLanguagePack>> m_activePacks;
 };
 
 } // namespace zvk_lang
