@@ -1,5 +1,6 @@
 #include "app/shell/language/toolkit_language.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -243,13 +244,13 @@ void CLanguageManager::installCatalogue()
     recordStockLabels();
 }
 
-void registerToolkitLanguageManager()
+bool registerToolkitLanguageManager()
 {
-    static const bool registered = [] {
-        zvk_lang::CLanguageManager::getInstance().addListener(&CLanguageManager::getInstance());
-        return true;
-    }();
-    (void)registered;
+    static std::atomic<bool> registered{false};
+    if (registered.exchange(true))
+        return false;
+    zvk_lang::CLanguageManager::getInstance().addListener(&CLanguageManager::getInstance());
+    return true;
 }
 
 void relabelStockButtons(wxWindow* root)

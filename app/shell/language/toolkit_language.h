@@ -65,8 +65,9 @@ private:
     wxCriticalSection m_lock;
 };
 
-// Registers the process-wide toolkit manager with the process-wide language manager, once.
-void registerToolkitLanguageManager();
+// Registers the process-wide toolkit manager with the process-wide language manager; true on the
+// call that registered it, false on every later one.
+bool registerToolkitLanguageManager();
 
 // GTK draws a standard button whose label is the stock label with GTK's stock item, in the
 // system locale's language. This gives such buttons below root (root included) the current

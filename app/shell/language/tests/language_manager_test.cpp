@@ -206,3 +206,19 @@ TEST_F(LanguagePackTest, MissingFolderGivesAnEmptyPack)
     EXPECT_EQ(manager->getFileCount(String("med")), 0);
     EXPECT_EQ(log->entries.back(), "2 zvk_lang::manager: Added 'med' (files=0)");
 }
+
+// The packs shipped in "lang" beside the program (the tests run there).
+TEST_F(LanguagePackTest, ShippedEnglishPacks)
+{
+    const char* modules[] = {"MovieEditor", "MovieFilter", "MovieAnimations", "graphics", "peru", "wxwidgets", "common"};
+    for (const char* module : modules) {
+        manager->loadPack(String((std::filesystem::current_path() / "lang").string()), String(module));
+        SCOPED_TRACE(module);
+        ASSERT_EQ(manager->getFileCount(String(module)), 1);
+        const peru::P<zvk_lang::CLanguageFile> file = manager->getFile(String(module), 0);
+        EXPECT_EQ(file->getLanguageID().toTag().str(), "en-US");
+        EXPECT_EQ(file->getNativeLanguageName().str(), "English");
+    }
+    EXPECT_TRUE(manager->setLanguage(tag("en-US")));
+    EXPECT_EQ(text("med.anything"), "default");
+}
