@@ -1,5 +1,6 @@
 #include "graphics/document/base64_resources.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/image.h>
@@ -65,6 +66,30 @@ bool pictureSize(const unsigned char* d, std::size_t n, std::uint64_t& width, st
         const std::int64_t w = littleEndian32(d + 18), h = littleEndian32(d + 22);
         width = static_cast<std::uint64_t>(w < 0 ? -w : w);
         height = static_cast<std::uint64_t>(h < 0 ? -h : h);
+        return true;
+    }
+    // Icons: the largest image of the directory, looking inside images stored as PNG.
+    if (n >= 22 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0) {
+        const std::size_t count = bigEndian(d + 5, 1) << 8 | bigEndian(d + 4, 1);
+        if (count == 0 || 6 + 16 * count > n)
+            return false;
+        width = height = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* entry = d + 6 + 16 * i;
+            std::uint64_t w = entry[0] ? entry[0] : 256, h = entry[1] ? entry[1] : 256;
+            const std::uint64_t offset = static_cast<std::uint32_t>(littleEndian32(entry + 12));
+            if (offset < n) {
+                std::uint64_t iw = 0, ih = 0;
+                if (n - offset >= 8 && std::equal(png, png + 8, d + offset)) {
+                    if (!pictureSize(d + offset, n - offset, iw, ih))
+                        return false;
+                    w = std::max(w, iw);
+                    h = std::max(h, ih);
+                }
+            }
+            width = std::max(width, w);
+            height = std::max(height, h);
+        }
         return true;
     }
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {

@@ -4,6 +4,7 @@
 
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/wx_string.h"
+#include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_label.h"
@@ -46,20 +47,20 @@ const TypeEntry kTypes[kTypeCount] = {
 };
 
 ElementCreator g_creators[kTypeCount] = {nullptr,
-                                         nullptr,
+                                         &CGraphicPaper::Create,
                                          &CGraphicImage::Create,
                                          &CGraphicText::Create,
                                          &CGraphicTextCircle::Create,
                                          &CGraphicTable::Create,
+                                         &CGraphicLine::Create,
+                                         &CGraphicPoint::Create,
+                                         &CGraphicCircle::Create,
+                                         &CGraphicRectangle::Create,
                                          nullptr,
+                                         &CGraphicArrow::Create,
+                                         &CGraphicDimension::Create,
                                          nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
+                                         &CGraphicDummy::Create,
                                          nullptr,
                                          nullptr,
                                          nullptr,

@@ -1,0 +1,357 @@
+#include "graphics/document/zip_resources.h"
+
+#include <cmath>
+#include <memory>
+
+#include <wx/datetime.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextxml.h>
+
+#include "framework/core/error/error.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/rich_text.h"
+#include "graphics/document/xml_helpers.h"
+
+namespace graphics {
+
+namespace {
+
+void ensureImageHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG) || !wxImage::FindHandler(wxBITMAP_TYPE_JPEG) ||
+        !wxImage::FindHandler(wxBITMAP_TYPE_ICO))
+        wxInitAllImageHandlers();
+}
+
+bool typeFromExtension(const wxString& extension, bool icoAllowed, wxBitmapType& type)
+{
+    if (extension.CmpNoCase("png") == 0)
+        type = wxBITMAP_TYPE_PNG;
+    else if (extension.CmpNoCase("jpg") == 0)
+        type = wxBITMAP_TYPE_JPEG;
+    else if (extension.CmpNoCase("bmp") == 0)
+        type = wxBITMAP_TYPE_BMP;
+    else if (icoAllowed && extension.CmpNoCase("ico") == 0)
+        type = wxBITMAP_TYPE_ICO;
+    else
+        return false;
+    return true;
+}
+
+wxString extensionOf(const wxString& entryName)
+{
+    const int dot = entryName.Find('.', true);
+    return dot == wxNOT_FOUND ? wxString() : entryName.Mid(dot + 1);
+}
+
+} // namespace
+
+// Writing
+
+peru::P<CZipResources> CZipResources::Create(wxZipOutputStream* zip)
+{
+    return peru::adoptPtr(new CZipResources(zip));
+}
+
+wxXmlNode* CZipResources::startEntry(wxXmlNode* node, const wxString& name, const wxString& entryName)
+{
+    m_zip->PutNextEntry(new wxZipEntry(entryName, wxDateTime::Now(), wxInvalidOffset));
+    wxXmlNode* child = NewXmlChild(node, name);
+    SetXmlProperty(child, "name", entryName);
+    return child;
+}
+
+void CZipResources::AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    startEntry(node, name, wxString::Format("text%d.xml", m_ids.Next()));
+    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
+    handler.SaveFile(buffer, *m_zip);
+}
+
+void CZipResources::AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    wxXmlNode* child = startEntry(node, name, wxString::Format("memory%d", m_ids.Next()));
+    SetXmlInt(child, "size", static_cast<int>(buffer->GetDataLen()));
+    m_zip->Write(buffer->GetData(), buffer->GetDataLen());
+}
+
+void CZipResources::AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file)
+{
+    if (!bitmap || !bitmap->IsOk())
+        return;
+    ensureImageHandlers();
+    const wxImage image = bitmap->ConvertToImage();
+    wxBitmapType type = wxBITMAP_TYPE_JPEG;
+    wxString extension = "jpg";
+    if (file && file->GetExt().CmpNoCase("ico") == 0) {
+        type = wxBITMAP_TYPE_ICO;
+        extension = "ico";
+    } else if (m_forcePng || image.HasMask() || image.HasAlpha()) {
+        type = wxBITMAP_TYPE_PNG;
+        extension = "png";
+    }
+    startEntry(node, name, wxString::Format("image%d.%s", m_ids.Next(), extension));
+    image.SaveFile(*m_zip, type);
+}
+
+void CZipResources::AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object)
+{
+    if (!object)
+        return;
+    const std::int64_t id = object->GetObject();
+    const auto found = m_writeTypes.find(id);
+    const wxString recorded = found != m_writeTypes.end() ? found->second : wxString();
+    if (!recorded.empty() && recorded.CmpNoCase(typeName) != 0)
+        throw peru::CException("Error adding unique resource. Type not equal", peru::String());
+    SetXmlLong(node, "unique", id);
+    if (!typeName.empty())
+        SetXmlProperty(node, "type", typeName);
+    if (recorded.empty()) {
+        m_writeTypes[id] = typeName;
+        object->Save(node, this);
+    }
+}
+
+// Reading
+
+peru::P<CZipCatalogue> CZipCatalogue::Create(wxZipInputStream* zip)
+{
+    return peru::adoptPtr(new CZipCatalogue(zip));
+}
+
+CZipCatalogue::~CZipCatalogue()
+{
+    for (wxZipEntry* entry : m_entries)
+        delete entry;
+}
+
+void CZipCatalogue::buildIndex()
+{
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    while (wxZipEntry* entry = m_zip->GetNextEntry()) {
+        const wxString key = entry->GetInternalName();
+        auto it = m_byName.find(key);
+        if (it != m_byName.end())
+            it->second = entry; // a later entry of the same name wins, as in an unzipped copy
+        else
+            m_byName[key] = entry;
+        m_entries.push_back(entry);
+    }
+    const wxStreamError state = m_zip->GetLastError();
+    if (state != wxSTREAM_EOF && state != wxSTREAM_NO_ERROR) {
+        m_damaged = true;
+        wxLogWarning("The archive is damaged; only %d of its entries can be read.", int(m_entries.size()));
+    } else if (m_entries.empty() && !m_zip->IsOk() && state != wxSTREAM_EOF) {
+        m_damaged = true;
+    }
+}
+
+bool CZipCatalogue::IsDamaged()
+{
+    buildIndex();
+    return m_damaged;
+}
+
+bool CZipCatalogue::OpenEntryObject(wxZipEntry* entry)
+{
+    if (!entry)
+        return false;
+    m_current = nullptr;
+    if (!m_zip->OpenEntry(*entry))
+        return false;
+    m_current = entry;
+    return true;
+}
+
+bool CZipCatalogue::OpenEntry(const wxString& name)
+{
+    buildIndex();
+    const auto it = m_byName.find(wxZipEntry::GetInternalName(name, wxPATH_NATIVE));
+    return it != m_byName.end() && OpenEntryObject(it->second);
+}
+
+int CZipCatalogue::GetEntryCount()
+{
+    buildIndex();
+    return static_cast<int>(m_entries.size());
+}
+
+wxZipEntry* CZipCatalogue::GetEntry(int index)
+{
+    buildIndex();
+    return index >= 0 && index < static_cast<int>(m_entries.size()) ? m_entries[index] : nullptr;
+}
+
+bool CZipCatalogue::readEntry(std::vector<unsigned char>& bytes, bool partialOk)
+{
+    bytes.clear();
+    const wxString entryName = m_current ? m_current->GetName() : wxString();
+    if (m_current && m_current->GetSize() != wxInvalidOffset &&
+        static_cast<std::uint64_t>(m_current->GetSize()) > kMaxZipEntryBytes) {
+        wxLogWarning("The archive entry \"%s\" is not read: it is too large.", entryName);
+        return false;
+    }
+    unsigned char chunk[65536];
+    for (;;) {
+        m_zip->Read(chunk, sizeof chunk);
+        const std::size_t got = m_zip->LastRead();
+        if (bytes.size() + got > kMaxZipEntryBytes) {
+            wxLogWarning("The archive entry \"%s\" is not read: it is too large.", entryName);
+            bytes.clear();
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got == 0 || !m_zip->IsOk())
+            break;
+    }
+    const wxStreamError state = m_zip->GetLastError();
+    if (state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR)
+        return true;
+    wxLogWarning("The archive entry \"%s\" is damaged.", entryName);
+    if (!partialOk)
+        bytes.clear();
+    return partialOk;
+}
+
+wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& name)
+{
+    wxXmlNode* child = FindXmlChild(node, name);
+    if (!child || !OpenEntry(child->GetAttribute("name")))
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    if (!readEntry(bytes, false))
+        return nullptr;
+    std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
+    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxLogNull quiet;
+    if (!handler.LoadFile(buffer.get(), in))
+        return nullptr;
+    return buffer.release();
+}
+
+wxMemoryBuffer* CZipCatalogue::GetMemory(wxXmlNode* node, const wxString& name)
+{
+    wxXmlNode* child = FindXmlChild(node, name);
+    if (!child)
+        return nullptr;
+    int size = 0;
+    GetXmlInt(child, "size", size);
+    if (size <= 0 || !OpenEntry(child->GetAttribute("name")))
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    if (!readEntry(bytes, false))
+        return nullptr;
+    const std::size_t used = std::min(bytes.size(), static_cast<std::size_t>(size));
+    auto* buffer = new wxMemoryBuffer(0);
+    buffer->AppendData(bytes.data(), used);
+    return buffer;
+}
+
+wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file)
+{
+    wxXmlNode* child = FindXmlChild(node, name);
+    if (!child)
+        return nullptr;
+    if (file)
+        file->Clear();
+    const wxString entryName = child->GetAttribute("name");
+    wxBitmapType type;
+    if (!typeFromExtension(extensionOf(entryName), true, type))
+        return nullptr;
+    return GetBitmapWithFile(node, entryName, type, file);
+}
+
+wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode*, const wxString& name, wxBitmapType type, wxFileName* file)
+{
+    if (!OpenEntry(name))
+        return nullptr;
+    if (file)
+        file->Clear();
+    std::vector<unsigned char> bytes;
+    if (!readEntry(bytes, false))
+        return nullptr;
+    ensureImageHandlers();
+    wxImage image;
+    if (!LoadPictureData(bytes.data(), bytes.size(), type, image))
+        return nullptr;
+    return new wxBitmap(image);
+}
+
+wxSize FitPictureSize(const wxSize& picture, const wxSize& box)
+{
+    if (picture.x <= 0 || picture.y <= 0)
+        return picture;
+    const double a = double(picture.x) / picture.y;
+    double w, h;
+    if (box.x < 0) {
+        h = box.y;
+        w = a * h;
+    } else if (box.y < 0) {
+        w = box.x;
+        h = w / a;
+    } else if (box.y < box.x / a) {
+        h = box.y;
+        w = a * h;
+    } else {
+        w = box.x;
+        h = w / a;
+    }
+    return wxSize(static_cast<int>(w + 0.5), static_cast<int>(h + 0.5));
+}
+
+wxBitmap* CZipCatalogue::LoadEntryBitmap(const wxString& name, const wxSize& maxSize)
+{
+    wxBitmapType type;
+    if (!typeFromExtension(extensionOf(name), false, type))
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    if (!readEntry(bytes, false))
+        return nullptr;
+    wxImage image;
+    if (!LoadPictureData(bytes.data(), bytes.size(), type, image))
+        return nullptr;
+    if (maxSize.x >= 0 || maxSize.y >= 0) {
+        const wxSize fitted = FitPictureSize(image.GetSize(), maxSize);
+        // A box that leaves nothing to show still gives a picture of one pixel.
+        image.Rescale(std::max(1, fitted.x), std::max(1, fitted.y), wxIMAGE_QUALITY_HIGH);
+    }
+    return new wxBitmap(image);
+}
+
+wxString CZipCatalogue::GetTypeName(wxXmlNode* node)
+{
+    return node ? node->GetAttribute("type") : wxString();
+}
+
+peru::P<IReusableResource> CZipCatalogue::GetReusable(wxXmlNode* node, const wxString& typeName,
+                                                      const peru::P<IReusableResource>& fresh)
+{
+    std::int64_t id = -1;
+    GetXmlLong(node, "unique", id);
+    if (id <= 0) {
+        fresh->Load(node, this);
+        return fresh;
+    }
+    const auto type = m_readTypes.find(id);
+    if (type != m_readTypes.end() && !type->second.empty() && type->second.CmpNoCase(typeName) != 0)
+        throw peru::CException("Error get reuseable resource. Type different", peru::String());
+    const auto known = m_readObjects.find(id);
+    if (known != m_readObjects.end())
+        return known->second;
+    m_readNodes[id] = node;
+    m_readObjects[id] = fresh;
+    m_readTypes[id] = typeName;
+    fresh->Load(node, this);
+    return fresh;
+}
+
+} // namespace graphics
