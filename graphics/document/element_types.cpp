@@ -8,6 +8,7 @@
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_label.h"
+#include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/graphic_text_circle.h"
@@ -56,7 +57,7 @@ ElementCreator g_creators[kTypeCount] = {nullptr,
                                          &CGraphicPoint::Create,
                                          &CGraphicCircle::Create,
                                          &CGraphicRectangle::Create,
-                                         nullptr,
+                                         &CGraphicShape::Create,
                                          &CGraphicArrow::Create,
                                          &CGraphicDimension::Create,
                                          nullptr,
