@@ -9,6 +9,7 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_label.h"
 #include "graphics/document/graphic_shape.h"
+#include "graphics/document/graphic_state_button.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/graphic_text_circle.h"
@@ -62,9 +63,9 @@ ElementCreator g_creators[kTypeCount] = {nullptr,
                                          &CGraphicDimension::Create,
                                          nullptr,
                                          &CGraphicDummy::Create,
+                                         &CGraphicStateButton::Create,
                                          nullptr,
-                                         nullptr,
-                                         nullptr,
+                                         &CGraphicMirror::Create,
                                          &CGraphicLabel::Create};
 
 std::vector<peru::P<IGraphicElementFactory>>& factories()

@@ -6,6 +6,7 @@
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_state_button.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 
@@ -108,6 +109,13 @@ bool CGraphicElementTextReplacer::Apply(CGraphicElement* element) const
         if (any)
             table->SetLayoutDirty(true);
         return any;
+    }
+    if (type == kTypeStateButton) {
+        auto* button = peru::checkedInterfaceCast<CGraphicStateButton>(element);
+        if (button->GetLabel().empty())
+            return false;
+        button->SetLabel(ReplaceInText(button->GetLabel()));
+        return true;
     }
     return false;
 }
