@@ -8,6 +8,7 @@
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
+#include "graphics/document/graphic_state_button.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/xml_helpers.h"
 
@@ -171,11 +172,31 @@ void CGraphicContainer::ReplaceElement(const CGraphicElement* oldElement, const 
     newElement->AddListener(this);
 }
 
+namespace {
+
+// Each document once: a mirror may show the document that holds it.
+void replaceDeep(CGraphicContainer& container, const CGraphicElement* oldElement,
+                 const peru::P<CGraphicElement>& newElement, std::set<const CGraphicContainer*>& visited)
+{
+    if (!visited.insert(&container).second)
+        return;
+    container.ReplaceElement(oldElement, newElement);
+    for (int i = 0; i < container.GetCount(); ++i) {
+        const peru::P<CGraphicElement> element = container.GetElement(i);
+        if (element->GetType() != kTypeMirror)
+            continue;
+        if (const peru::P<CGraphicDocument> nested = AsGraphicMirror(element.get())->GetDocument())
+            replaceDeep(*nested, oldElement, newElement, visited);
+    }
+}
+
+} // namespace
+
 void CGraphicContainer::ReplaceElementDeep(const CGraphicElement* oldElement,
                                            const peru::P<CGraphicElement>& newElement)
 {
-    // Mirrors reach their nested documents here once that kind exists.
-    ReplaceElement(oldElement, newElement);
+    std::set<const CGraphicContainer*> visited;
+    replaceDeep(*this, oldElement, newElement, visited);
 }
 
 void CGraphicContainer::MoveElement(const CGraphicElement* element, int newIndex)
@@ -320,8 +341,26 @@ void CGraphicContainer::CopyFrom(const CGraphicContainer& source)
 {
     CUpdateScope update(*this);
     m_xdatas = source.m_xdatas ? source.m_xdatas->Clone() : peru::P<CXDatas>();
-    for (const auto& element : std::vector<peru::P<CGraphicElement>>(source.m_elements))
-        AddElement(element->Clone());
+    std::map<const CGraphicElement*, peru::P<CGraphicElement>> copies;
+    for (const auto& element : std::vector<peru::P<CGraphicElement>>(source.m_elements)) {
+        peru::P<CGraphicElement> copy = element->Clone();
+        copies[element.get()] = copy;
+        AddElement(copy);
+    }
+    // A mirror showing elements of the source shows their copies instead.
+    for (const auto& element : m_elements) {
+        CGraphicMirror* mirror = element->GetType() == kTypeMirror ? AsGraphicMirror(element.get()) : nullptr;
+        const peru::P<CGraphicDocument> nested = mirror ? mirror->GetDocument() : peru::P<CGraphicDocument>();
+        if (!nested)
+            continue;
+        peru::P<CGraphicDocument> fixed = CGraphicDocument::Create();
+        for (int i = 0; i < nested->GetCount(); ++i) {
+            const peru::P<CGraphicElement> shown = nested->GetElement(i);
+            const auto found = copies.find(shown.get());
+            fixed->AddElement(found != copies.end() ? found->second : shown);
+        }
+        mirror->SetDocument(fixed);
+    }
 }
 
 peru::P<CGraphicContainer> CGraphicContainer::Clone() const

@@ -260,4 +260,41 @@ TEST(GraphicMirror, InsideItsOwnDocumentPaintsOnce)
     const wxImage image = target.ConvertToImage();
     EXPECT_GT(image.GetAlpha(20, 41), 0);
     EXPECT_GT(image.GetRed(20, 41), image.GetBlue(20, 41));
+    AsGraphicMirror(element.get())->SetDocument({});  // breaks the reference cycle
+}
+
+TEST(GraphicMirror, DocumentCopiesAndDeepReplacementReachNestedDocuments)
+{
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    peru::P<CGraphicElement> own = CGraphicRectangle::Create();
+    peru::P<CGraphicElement> outside = CGraphicRectangle::Create();
+    document->AddElement(own);
+    peru::P<CGraphicDocument> shown = CGraphicDocument::Create();
+    shown->AddElement(own);
+    shown->AddElement(outside);
+    peru::P<CGraphicElement> mirror = CGraphicMirror::Create();
+    AsGraphicMirror(mirror.get())->SetDocument(shown);
+    document->AddElement(mirror);
+
+    // The copied mirror shows the copy of the document's own element and the same outside one.
+    peru::P<CGraphicContainer> copy = document->Clone();
+    ASSERT_EQ(copy->GetCount(), 2);
+    peru::P<CGraphicDocument> copiedShown = AsGraphicMirror(copy->GetElement(1).get())->GetDocument();
+    ASSERT_TRUE(copiedShown);
+    ASSERT_EQ(copiedShown->GetCount(), 2);
+    EXPECT_EQ(copiedShown->GetElement(0).get(), copy->GetElement(0).get());
+    EXPECT_NE(copiedShown->GetElement(0).get(), own.get());
+    EXPECT_EQ(copiedShown->GetElement(1).get(), outside.get());
+    EXPECT_EQ(shown->GetElement(0).get(), own.get());
+
+    // Replacement reaches the mirror's document, and a mirror showing its own document ends.
+    peru::P<CGraphicElement> replacement = CGraphicRectangle::Create();
+    peru::P<CGraphicElement> selfMirror = CGraphicMirror::Create();
+    AsGraphicMirror(selfMirror.get())->SetDocument(document);
+    document->AddElement(selfMirror);
+    document->ReplaceElementDeep(own.get(), replacement);
+    EXPECT_EQ(document->GetElement(0).get(), replacement.get());
+    EXPECT_EQ(shown->GetElement(0).get(), replacement.get());
+    EXPECT_EQ(shown->GetElement(1).get(), outside.get());
+    AsGraphicMirror(selfMirror.get())->SetDocument({});  // breaks the reference cycle
 }
