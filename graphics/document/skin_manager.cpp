@@ -12,6 +12,7 @@
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
+#include "graphics/document/graphic_shape.h"
 #include "graphics/document/text_helpers.h"
 #include "graphics/document/wx_error.h"
 
@@ -174,6 +175,8 @@ wxBitmap* CSkinManager::GetElementTypeBitmap(int type)
     case 9:
         name = "16x16_Rectangle.png";
         break;
+    case 10:
+        return GetShapeTypeBitmap(16, 16, 1, nullptr);
     case 16:
         name = "16x16_Animation.png";
         break;
@@ -184,6 +187,32 @@ wxBitmap* CSkinManager::GetElementTypeBitmap(int type)
         break;
     }
     return GetBitmap(name, true);
+}
+
+wxString CSkinManager::ShapeTypeKey(int width, int height, int kind, const CFreeForm* freeForm)
+{
+    wxString key = wxString::Format("CGraphicShape.ShapeType.%d,%d,%d", kind, width, height);
+    if (freeForm)
+        key += "," + freeForm->GetName();
+    return key;
+}
+
+wxBitmap* CSkinManager::GetShapeTypeBitmap(int width, int height, int kind, CFreeForm* freeForm)
+{
+    const wxString key = ShapeTypeKey(width, height, kind, freeForm);
+    if (const auto found = m_bitmaps.find(key); found != m_bitmaps.end())
+        return found->second.get();
+    peru::P<CGraphicElement> element =
+        CreateShapeElement(CDoubleRect(0, 0, width, height), *wxBLACK_PEN, *wxWHITE_BRUSH);
+    CGraphicShape* shape = AsGraphicShape(element.get());
+    shape->SetShapeType(kind);
+    shape->SetFreeForm(peru::P<CFreeForm>(freeForm));
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    document->AddElement(element);
+    const wxBitmap drawn = RenderDocumentToBitmap(width, height, document.get(), false, CDoublePoint(0, 0), 0);
+    std::unique_ptr<wxBitmap>& slot = m_bitmaps[key];
+    slot = std::make_unique<wxBitmap>(drawn);
+    return slot.get();
 }
 
 wxBitmap* CSkinManager::GetStyledText(const wxString& text, int style, int maxWidth)

@@ -19,6 +19,8 @@ class wxRichTextStyleSheet;
 
 namespace graphics {
 
+class CFreeForm;
+
 struct IArtProvider : public virtual peru::IBase
 {
     virtual void SetDirectory(const wxFileName& directory) = 0;
@@ -57,6 +59,10 @@ public:
     wxBitmap* GetBitmap(const wxString& name, bool enabled);
     wxBitmap* GetArrowBitmap(int direction);
     wxBitmap* GetElementTypeBitmap(int type);
+    // A shape of the kind (and free form, may be null) drawn black on white, cached by kind, size
+    // and form identifier.
+    wxBitmap* GetShapeTypeBitmap(int width, int height, int kind, CFreeForm* freeForm);
+    static wxString ShapeTypeKey(int width, int height, int kind, const CFreeForm* freeForm);
     // Style 1 or 2; other styles throw.
     wxBitmap* GetStyledText(const wxString& text, int style, int maxWidth);
     wxBitmap* GetTextSampleBitmap(const wxString& text, const wxFont& font, const wxColour& textColour,

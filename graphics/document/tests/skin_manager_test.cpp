@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/stdpaths.h>
 
+#include "graphics/document/graphic_shape.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/wx_error.h"
 
@@ -42,6 +43,30 @@ TEST_F(SkinManager, BitmapsAreCachedPerKey)
     EXPECT_NE(disabled, enabled);
     EXPECT_EQ(manager().GetBitmap("16x16_Table.png", false), disabled);
     EXPECT_EQ(manager().GetBitmap("no such file.png", true), nullptr);
+}
+
+TEST_F(SkinManager, ShapeIconsAreDrawnAndCachedByKindSizeAndForm)
+{
+    peru::P<CFreeForm> star = CFreeFormStar::Create();
+    EXPECT_EQ(CSkinManager::ShapeTypeKey(16, 24, 1, nullptr), "CGraphicShape.ShapeType.1,16,24");
+    EXPECT_EQ(CSkinManager::ShapeTypeKey(30, 20, 3, star.get()), "CGraphicShape.ShapeType.3,30,20,freeform.star");
+
+    wxBitmap* rounded = manager().GetShapeTypeBitmap(16, 16, 1, nullptr);
+    ASSERT_NE(rounded, nullptr);
+    EXPECT_EQ(manager().GetElementTypeBitmap(10), rounded);
+    EXPECT_TRUE(manager().IsCached("CGraphicShape.ShapeType.1,16,16"));
+    EXPECT_EQ(rounded->GetWidth(), 16);
+
+    wxBitmap* icon = manager().GetShapeTypeBitmap(40, 40, 3, star.get());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(manager().GetShapeTypeBitmap(40, 40, 3, CFreeFormStar::Create().get()), icon);
+    EXPECT_NE(manager().GetShapeTypeBitmap(40, 40, 3, CFreeFormTriangle::Create().get()), icon);
+    // The star is white inside a black outline, and nothing covers the corners.
+    wxImage image = icon->ConvertToImage();
+    ASSERT_TRUE(image.HasAlpha());
+    EXPECT_EQ(image.GetAlpha(1, 1), 0);
+    EXPECT_GT(image.GetAlpha(20, 24), 200);
+    EXPECT_GT(image.GetRed(20, 24), 200);
 }
 
 TEST_F(SkinManager, ShippedArtIsThere)
