@@ -17,6 +17,9 @@
 namespace med {
 
 class CPluginManager;
+namespace profile {
+struct IMediaFormats;
+}
 
 // The services the application object owns, in the order it creates them.
 enum class AppService {
@@ -209,6 +212,7 @@ public:
 
     // The typed getters; each is defined in the library of its service.
     peru::P<CPluginManager> getPluginManager() const;
+    peru::P<profile::IMediaFormats> getEncodingProfiles() const;
 
 private:
     template <class T> T read(T RememberedSettings::*member) const

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
+#include "render/profiles/media_formats.h"
 
 namespace {
 
@@ -71,6 +73,20 @@ TEST(MovieEditorApp, ServicesAreMadeHandedOutAndReleasedThroughTheTable)
     EXPECT_TRUE(g_serviceGone);
     EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr);
     med::registerAppServiceCreator(med::AppService::themeManager, nullptr);
+}
+
+TEST(MovieEditorApp, HandsOutTheInstalledEncodingProfiles)
+{
+    med::CMovieEditorApp app;
+    EXPECT_EQ(app.getEncodingProfiles(), nullptr) << "none until they are loaded";
+    const std::string path = std::string(std::getenv("TMPDIR")) + "/app_profiles.xml";
+    std::ofstream(path) << "<mediaformats><format type=\"wmv\"/></mediaformats>";
+    peru::P<med::profile::IMediaFormats> profiles = med::profile::loadMediaFormats(wxString::FromUTF8(path));
+    ASSERT_TRUE(profiles);
+    app.setService(med::AppService::encodingProfiles, profiles);
+    EXPECT_EQ(app.getEncodingProfiles(), profiles);
+    app.releaseServices();
+    EXPECT_EQ(app.getEncodingProfiles(), nullptr);
 }
 
 TEST(MovieEditorApp, RememberedFoldersAndNameLists)
