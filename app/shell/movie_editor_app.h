@@ -16,6 +16,7 @@
 
 namespace med {
 
+class CKestrelHandler;
 class CPluginManager;
 
 // The services the application object owns, in the order it creates them.
@@ -208,6 +209,7 @@ public:
     void releaseServices();
 
     // The typed getters; each is defined in the library of its service.
+    peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CPluginManager> getPluginManager() const;
 
 private:
