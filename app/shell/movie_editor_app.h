@@ -16,6 +16,7 @@
 
 namespace med {
 
+class CKestrelHandler;
 class CPluginManager;
 namespace profile {
 struct IMediaFormats;
@@ -211,6 +212,7 @@ public:
     void releaseServices();
 
     // The typed getters; each is defined in the library of its service.
+    peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
 

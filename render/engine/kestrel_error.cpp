@@ -1,0 +1,58 @@
+#include "render/engine/kestrel_error.h"
+
+namespace med {
+
+namespace {
+
+const char* orEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+} // namespace
+
+CKestrelError::CKestrelError(kestrel::IError* error) : m_error(error) {}
+
+CKestrelError::CKestrelError(const CKestrelError& other) : IError(other), m_error(other.m_error)
+{
+    if (m_error)
+        m_error->addRef();
+}
+
+CKestrelError& CKestrelError::operator=(const CKestrelError& other)
+{
+    if (other.m_error)
+        other.m_error->addRef();
+    if (m_error)
+        m_error->release();
+    m_error = other.m_error;
+    return *this;
+}
+
+CKestrelError::~CKestrelError()
+{
+    if (m_error)
+        m_error->release();
+}
+
+std::int32_t CKestrelError::getCode() const
+{
+    return m_error ? m_error->getCode() : 0;
+}
+
+const char* CKestrelError::getMessage() const
+{
+    return m_error ? orEmpty(m_error->getString()) : "";
+}
+
+const char* CKestrelError::getCodeName() const
+{
+    return m_error ? orEmpty(m_error->getWhat()) : "";
+}
+
+const char* CKestrelError::getDetails() const
+{
+    return m_error ? orEmpty(m_error->getXML()) : "";
+}
+
+} // namespace med

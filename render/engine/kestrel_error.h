@@ -1,0 +1,29 @@
+#pragma once
+// The engine's error objects as the application's errors.
+#include "engine/include/kestrel_abi.h"
+#include "framework/core/error/app_error.h"
+
+namespace med {
+
+// Owns an engine error: copies share it and the last copy releases it.
+class CKestrelError : public IError
+{
+public:
+    // Takes over the caller's reference; null gives an error without texts.
+    explicit CKestrelError(kestrel::IError* error);
+    CKestrelError(const CKestrelError& other);
+    CKestrelError& operator=(const CKestrelError& other);
+    ~CKestrelError() override;
+
+    std::int32_t getCode() const override;
+    const char* getMessage() const override;
+    // The engine's "what" text.
+    const char* getCodeName() const override;
+    // The engine's XML.
+    const char* getDetails() const override;
+
+private:
+    kestrel::IError* m_error;
+};
+
+} // namespace med

@@ -1,0 +1,76 @@
+#pragma once
+// The application's link to the media engine: media and display information, the file types the
+// engine reads, its graphics adapter and its diagnostic texts. Owned by the application object.
+#include <cstdint>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "engine/include/kestrel_abi.h"
+#include "framework/core/object/object.h"
+#include "render/engine/movie_info.h"
+
+namespace med {
+
+// The engine's display information for one output mode, norm and aspect kind.
+class CKestrelHandlerDisplaySystemInfo : public peru::CObject
+{
+public:
+    // Takes over the reference.
+    explicit CKestrelHandlerDisplaySystemInfo(kestrel::IDisplayInfo* info) : m_info(info) {}
+    ~CKestrelHandlerDisplaySystemInfo() override;
+    CKestrelHandlerDisplaySystemInfo(const CKestrelHandlerDisplaySystemInfo&) = delete;
+    CKestrelHandlerDisplaySystemInfo& operator=(const CKestrelHandlerDisplaySystemInfo&) = delete;
+
+    std::int32_t getOutputWidth() const { return m_info->outputWidth(); }
+    double getSecondsPerFrame() const { return 1.0 / m_info->frameRate(); }
+    double getAspectRatio() const { return m_info->aspectRatio(); }
+
+private:
+    kestrel::IDisplayInfo* m_info;
+};
+
+class CKestrelHandler : public peru::CObject
+{
+public:
+    // Opens the engine library; med::CError code 9 when it is missing, of another interface version
+    // or without the entries it needs.
+    CKestrelHandler();
+
+    // Null when the engine cannot read the file or a decoder breaks the licence flags.
+    peru::P<CKestrelHandlerMovieInfo> readMediaInfo(const wxString& path, std::int32_t pictureWidth,
+                                                    std::int32_t pictureHeight, double position,
+                                                    std::uint32_t flags, kestrel::IDecoderProgress* progress);
+
+    // Category 0 audio, 1 video, 2 pictures: the built-in extensions first (their number in
+    // defaultCount), then the engine's own of that kind. Never raises.
+    void getFileExtensions(std::int32_t category, std::int32_t& defaultCount, wxArrayString& extensions);
+
+    // With the application object's output mode, norm and aspect kind. Raises med::CKestrelError.
+    peru::P<CKestrelHandlerDisplaySystemInfo> queryDisplayInfo();
+    peru::P<CKestrelHandlerDisplaySystemInfo> queryDisplayInfo(std::int32_t outputMode, std::int32_t norm,
+                                                               std::int32_t aspectKind);
+
+    void setFocusWindow(std::uintptr_t window);
+    // 0 hardware, 1 software.
+    void setGraphicsAdapter(std::int32_t adapter);
+    bool checkGraphicsAdapter();
+    wxArrayString getValidVideoExtensions();
+    wxArrayString getValidAudioExtensions();
+    wxString getGraphicsInfo();
+    wxString getDecodeInfoDebugText();
+
+private:
+    template <class Function> Function entry(const char* name);
+    // Raises med::CKestrelError with the engine's last error.
+    [[noreturn]] void raiseLastError();
+    wxArrayString validExtensions(bool video);
+
+    void* m_library;
+};
+
+// The extensions of the engine's list for one category, added to those already in the list unless
+// it holds them in any case. Raises what the list raises.
+void mergeEngineFileTypes(std::int32_t category, kestrel::IFileTypeList& types, wxArrayString& extensions);
+
+} // namespace med

@@ -1,0 +1,37 @@
+// The engine handler in the application object's service table.
+#include "app/shell/movie_editor_app.h"
+#include "render/engine/kestrel_handler.h"
+
+namespace med {
+
+namespace {
+
+void createKestrelHandler(peru::P<peru::IBase>& out)
+{
+    peru::createInto<CKestrelHandler>(out);
+}
+
+[[maybe_unused]] const bool g_registered =
+    (registerAppServiceCreator(AppService::kestrelHandler, &createKestrelHandler), true);
+
+} // namespace
+
+peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
+{
+    return peru::P<CKestrelHandler>(dynamic_cast<CKestrelHandler*>(getService(AppService::kestrelHandler).get()));
+}
+
+peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    return queryDisplayInfo(app->getOutputMode(), app->getVideoNorm(), app->getAspectRatio());
+}
+
+} // namespace med
+
+// Referenced by the linker option of every program that links this library, so the registration
+// above is never dropped from the link.
+extern "C" {
+extern const int lumetta_render_engine_services_anchor;
+const int lumetta_render_engine_services_anchor = 1;
+}
