@@ -240,20 +240,7 @@ void CBase64Resources::AddBitmap(wxXmlNode* node, const wxString& name, const wx
 
 void CBase64Resources::AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object)
 {
-    if (!object)
-        return;
-    const std::int64_t id = object->GetObject();
-    const auto found = m_writeTypes.find(id);
-    const wxString recorded = found != m_writeTypes.end() ? found->second : wxString();
-    if (!recorded.empty() && recorded.CmpNoCase(typeName) != 0)
-        throw peru::CException("Error adding unique resource. Type not equal", peru::String());
-    SetXmlLong(node, "unique", id);
-    if (!typeName.empty())
-        SetXmlProperty(node, "type", typeName);
-    if (recorded.empty()) {
-        m_writeTypes[id] = typeName;
-        object->Save(node, this);
-    }
+    m_written.Add(node, typeName, object, this);
 }
 
 void CBase64Resources::AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer)
@@ -344,23 +331,7 @@ wxString CBase64Resources::GetTypeName(wxXmlNode* node)
 peru::P<IReusableResource> CBase64Resources::GetReusable(wxXmlNode* node, const wxString& typeName,
                                                          const peru::P<IReusableResource>& fresh)
 {
-    std::int64_t id = -1;
-    GetXmlLong(node, "unique", id);
-    if (id <= 0) {
-        fresh->Load(node, this);
-        return fresh;
-    }
-    const auto type = m_readTypes.find(id);
-    if (type != m_readTypes.end() && !type->second.empty() && type->second.CmpNoCase(typeName) != 0)
-        throw peru::CException("Error get reuseable resource. Type different", peru::String());
-    const auto known = m_readObjects.find(id);
-    if (known != m_readObjects.end())
-        return known->second;
-    m_readNodes[id] = node;
-    m_readObjects[id] = fresh;
-    m_readTypes[id] = typeName;
-    fresh->Load(node, this);
-    return fresh;
+    return m_read.Get(node, typeName, fresh, this);
 }
 
 } // namespace graphics

@@ -55,10 +55,8 @@ private:
     wxBitmap* loadFile(const wxFileName& file);
 
     bool m_useFiles = false;
-    std::map<std::int64_t, wxString> m_readTypes;
-    std::map<std::int64_t, wxXmlNode*> m_readNodes;
-    std::map<std::int64_t, peru::P<IReusableResource>> m_readObjects;
-    std::map<std::int64_t, wxString> m_writeTypes;
+    CReusableReadTable m_read;
+    CReusableWriteTable m_written;
 };
 
 } // namespace graphics

@@ -2,6 +2,7 @@
 // What element kinds save and load through: a store keeps pictures, rich texts, byte blocks and
 // shared objects where it wants and leaves a small reference node in the XML.
 #include <cstdint>
+#include <map>
 
 #include <wx/bitmap.h>
 #include <wx/buffer.h>
@@ -50,6 +51,30 @@ struct IResourceInputStore : public IResourceStore
     virtual wxString GetTypeName(wxXmlNode* node) = 0;
     virtual peru::P<IReusableResource> GetReusable(wxXmlNode* node, const wxString& typeName,
                                                    const peru::P<IReusableResource>& fresh) = 0;
+};
+
+// What a store keeps of the shared objects it writes: each identity is written once, under one type.
+class CReusableWriteTable
+{
+public:
+    void Add(wxXmlNode* node, const wxString& typeName, IReusableResource* object, IResourceOutputStore* store);
+    void Clear() { m_types.clear(); }
+
+private:
+    std::map<std::int64_t, wxString> m_types;
+};
+
+// What a store keeps of the shared objects it reads: a second reference to an identity gets the same object.
+class CReusableReadTable
+{
+public:
+    peru::P<IReusableResource> Get(wxXmlNode* node, const wxString& typeName, const peru::P<IReusableResource>& fresh,
+                                   IResourceInputStore* store);
+
+private:
+    std::map<std::int64_t, wxString> m_types;
+    std::map<std::int64_t, wxXmlNode*> m_nodes;
+    std::map<std::int64_t, peru::P<IReusableResource>> m_objects;
 };
 
 } // namespace graphics

@@ -38,7 +38,7 @@ public:
     void SetForcePng(bool on) override { m_forcePng = on; }
     bool IsForcePng() const override { return m_forcePng; }
     // Forgets what was written, so shared objects are written in full again.
-    void Reset() { m_writeTypes.clear(); }
+    void Reset() { m_written.Clear(); }
 
 private:
     explicit CZipResources(wxZipOutputStream* zip) : m_zip(zip) {}
@@ -47,7 +47,7 @@ private:
     wxZipOutputStream* m_zip;
     CIdGenerator m_ids;
     bool m_forcePng = false;
-    std::map<std::int64_t, wxString> m_writeTypes;
+    CReusableWriteTable m_written;
 };
 
 class CZipCatalogue : public peru::CObject, public IResourceInputStore
@@ -89,9 +89,7 @@ private:
     wxZipEntry* m_current = nullptr;
     std::map<wxString, wxZipEntry*> m_byName;
     std::vector<wxZipEntry*> m_entries;
-    std::map<std::int64_t, wxString> m_readTypes;
-    std::map<std::int64_t, wxXmlNode*> m_readNodes;
-    std::map<std::int64_t, peru::P<IReusableResource>> m_readObjects;
+    CReusableReadTable m_read;
 };
 
 // The picture fitted into the box, keeping its proportions (up or down); a negative dimension of
