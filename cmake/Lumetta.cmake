@@ -83,14 +83,18 @@ function(lumetta_tests library)
     if(ARG_GUI)
         target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
         set(labels gui)
+        # Window tests share one X server with no window manager: pointer and keyboard input and grabs of one
+        # test would reach another's windows, so they take turns.
+        set(lock RESOURCE_LOCK x_display)
     else()
         set(labels unit)
+        set(lock)
     endif()
     lumetta_test_main(${exe})
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        PROPERTIES LABELS "${labels}" TIMEOUT 600)
+        PROPERTIES LABELS "${labels}" TIMEOUT 600 ${lock})
 endfunction()
 
 # Every test executable gets our own main, which gives the process a private HOME, XDG and
