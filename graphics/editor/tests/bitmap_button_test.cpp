@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "graphics/editor/tests/seat_grab.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -63,39 +65,10 @@ void SendMouse(wxWindow* window, wxEventType type)
 
 // Takes the pointer for another window of the program, as a popup or a drag elsewhere would: the
 // window holding the capture loses it. The grab is asked of the toolkit's library itself.
-class CPointerGrab
+class CPointerGrab : public CSeatGrab
 {
 public:
-    explicit CPointerGrab(wxWindow* window)
-    {
-        using GetDefault = void* (*)();
-        using GetSeat = void* (*)(void*);
-        using GetWindow = void* (*)(void*);
-        using Grab = int (*)(void*, void*, int, int, void*, void*, void*, void*);
-        const auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-        const auto getSeat = reinterpret_cast<GetSeat>(dlsym(RTLD_DEFAULT, "gdk_display_get_default_seat"));
-        const auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-        const auto grab = reinterpret_cast<Grab>(dlsym(RTLD_DEFAULT, "gdk_seat_grab"));
-        m_ungrab = reinterpret_cast<Ungrab>(dlsym(RTLD_DEFAULT, "gdk_seat_ungrab"));
-        if (!getDefault || !getSeat || !getWindow || !grab || !m_ungrab)
-            return;
-        m_seat = getSeat(getDefault());
-        const int pointerCapability = 1 << 0;
-        m_grabbed =
-            grab(m_seat, getWindow(window->GetHandle()), pointerCapability, 0, nullptr, nullptr, nullptr, nullptr) == 0;
-    }
-    ~CPointerGrab()
-    {
-        if (m_grabbed)
-            m_ungrab(m_seat);
-    }
-    bool IsGrabbed() const { return m_grabbed; }
-
-private:
-    using Ungrab = void (*)(void*);
-    Ungrab m_ungrab = nullptr;
-    void* m_seat = nullptr;
-    bool m_grabbed = false;
+    explicit CPointerGrab(wxWindow* window) : CSeatGrab(window, CSeatGrab::Pointer) {}
 };
 
 class BitmapButtons : public testing::Test

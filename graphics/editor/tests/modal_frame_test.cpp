@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "graphics/editor/tests/seat_grab.h"
+
 #include <dlfcn.h>
 
 #include <functional>
@@ -28,39 +30,10 @@ namespace {
 // Other test programs share the display, and without a window manager any of their windows may take
 // the input focus at any time. A keyboard grab sends the simulated keys to this frame and nowhere
 // else; the toolkit must hold it itself, so it is asked through its library.
-class CKeyboardGrab
+class CKeyboardGrab : public CSeatGrab
 {
 public:
-    explicit CKeyboardGrab(wxWindow* frame)
-    {
-        using GetDefault = void* (*)();
-        using GetSeat = void* (*)(void*);
-        using GetWindow = void* (*)(void*);
-        using Grab = int (*)(void*, void*, int, int, void*, void*, void*, void*);
-        const auto getDefault = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-        const auto getSeat = reinterpret_cast<GetSeat>(dlsym(RTLD_DEFAULT, "gdk_display_get_default_seat"));
-        const auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-        const auto grab = reinterpret_cast<Grab>(dlsym(RTLD_DEFAULT, "gdk_seat_grab"));
-        m_ungrab = reinterpret_cast<Ungrab>(dlsym(RTLD_DEFAULT, "gdk_seat_ungrab"));
-        if (!getDefault || !getSeat || !getWindow || !grab || !m_ungrab)
-            return;
-        m_seat = getSeat(getDefault());
-        const int keyboardCapability = 1 << 3;
-        m_grabbed =
-            grab(m_seat, getWindow(frame->GetHandle()), keyboardCapability, 0, nullptr, nullptr, nullptr, nullptr) == 0;
-    }
-    ~CKeyboardGrab()
-    {
-        if (m_grabbed)
-            m_ungrab(m_seat);
-    }
-    bool IsGrabbed() const { return m_grabbed; }
-
-private:
-    using Ungrab = void (*)(void*);
-    Ungrab m_ungrab = nullptr;
-    void* m_seat = nullptr;
-    bool m_grabbed = false;
+    explicit CKeyboardGrab(wxWindow* window) : CSeatGrab(window, CSeatGrab::Keyboard) {}
 };
 
 // Lets the toolkit handle what was sent, including deferred deletions.
