@@ -103,7 +103,7 @@ function(lumetta_tests library)
     endif()
     lumetta_test_main(${exe})
     gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
         PROPERTIES LABELS "${labels}" TIMEOUT 600 ${lock})
 endfunction()
