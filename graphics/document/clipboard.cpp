@@ -132,8 +132,10 @@ void CClipboard::SetGraphicDocument(CGraphicContainer& document)
     wxClipboardLocker locker;
     if (!locker)
         return;
+    // Written before the clipboard is cleared, so that a copy that fails leaves what was there.
+    wxDataObjectComposite* data = NewDataObject(document);
     wxTheClipboard->Clear();
-    wxTheClipboard->SetData(NewDataObject(document));
+    wxTheClipboard->SetData(data);
     wxTheClipboard->Flush();
 }
 

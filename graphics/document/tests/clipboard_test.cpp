@@ -22,7 +22,9 @@
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/wx_error.h"
 #include "graphics/document/zip_resources.h"
 
 #include <X11/Xatom.h>
@@ -264,6 +266,21 @@ TEST(Clipboard, OneTextOffersItsPlainText)
     ASSERT_TRUE(peer.IsOk());
     EXPECT_EQ(peer.Read("UTF8_STRING").value_or(""), "Hello clipboard");
     EXPECT_FALSE(contains(peer.Targets(), "image/png"));
+}
+
+// A document that cannot save itself reports it, and the clipboard keeps what it had.
+TEST(Clipboard, FailedCopyLeavesTheClipboardAsItWas)
+{
+    CClipboard* clipboard = CClipboard::Get();
+    clipboard->SetGraphicDocument(*documentOf({text("kept")}));
+    peru::P<CGraphicElement> broken = CGraphicShape::Create();
+    AsGraphicShape(broken.get())->SetShapeType(7);
+    EXPECT_THROW(clipboard->SetGraphicDocument(*documentOf({broken})), wxutil::CWXError);
+    EXPECT_FALSE(wxTheClipboard->IsOpened());
+    EXPECT_EQ(clipboard->GetText(), "kept");
+    peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->GetCount(), 1);
 }
 
 // Only a lone, non-empty picture or text is offered in a plain format as well.
