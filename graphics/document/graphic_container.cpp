@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "graphics/document/clipboard.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
@@ -386,6 +387,11 @@ void CGraphicContainer::SaveXml(wxXmlNode* node, IResourceOutputStore* store)
     }
     if (m_xdatas && !m_xdatas->IsEmpty())
         m_xdatas->SaveXml(NewXmlChild(node, "xdata"), store);
+}
+
+void CGraphicContainer::CopyToClipboard()
+{
+    CClipboard::Get()->SetGraphicDocument(*this);
 }
 
 void CGraphicContainer::LoadXml(wxXmlNode* node, IResourceInputStore* store)

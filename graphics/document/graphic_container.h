@@ -72,6 +72,9 @@ public:
     peru::P<CGraphicContainer> Clone() const;
     const peru::P<CXDatas>& GetXDatas() const { return m_xdatas; }
 
+    // Puts this container on the system clipboard as one graphic document.
+    void CopyToClipboard();
+
     void SaveXml(wxXmlNode* node, IResourceOutputStore* store);
     // A failing element ends the load with its error; the elements loaded before it stay.
     void LoadXml(wxXmlNode* node, IResourceInputStore* store);

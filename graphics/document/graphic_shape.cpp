@@ -57,6 +57,20 @@ peru::P<CGraphicDocument> polygon(std::initializer_list<CDoublePoint> vertices)
     return document;
 }
 
+// A form whose points all lie on one line (or on one spot) has no extent across it: there its points
+// collapse onto the middle of the element rather than being scaled by a division by zero.
+double formScale(double extent, double formExtent)
+{
+    return formExtent > 0 ? extent / formExtent : 0.0;
+}
+
+double stretchOnto(double value, double formStart, double formExtent, double start, double extent)
+{
+    if (!(formExtent > 0))
+        return start + extent / 2;
+    return (value - formStart) * formScale(extent, formExtent) + start;
+}
+
 template <class T> peru::P<CFreeForm> makeForm()
 {
     return peru::P<CFreeForm>(peru::adoptPtr(new T()));
@@ -168,12 +182,18 @@ void CFreeFormManager::create(peru::P<CFreeFormManager>& out)
     out = peru::P<CFreeFormManager>(peru::adoptPtr(new CFreeFormManager()));
 }
 
-peru::P<CFreeForm> CFreeFormManager::GetFreeForm(const wxString& name) const
+peru::P<CFreeForm> CFreeFormManager::FindFreeForm(const wxString& name) const
 {
     for (const auto& form : m_forms)
         if (form->GetName() == name)
-            return form->CreateInstance();
+            return form;
     return {};
+}
+
+peru::P<CFreeForm> CFreeFormManager::GetFreeForm(const wxString& name) const
+{
+    const peru::P<CFreeForm> form = FindFreeForm(name);
+    return form ? form->CreateInstance() : peru::P<CFreeForm>();
 }
 
 CFreeFormManager* GetFreeFormManager()
@@ -298,8 +318,8 @@ std::vector<CDoublePoint> CGraphicShape::GetFreeFormPoints() const
     const CDoubleRect box = document->GetBoundingBox();
     const CDoubleSize size = GetSize();
     const CDoublePoint centre = GetCenter();
-    const double sx = size.width / box.width;
-    const double sy = size.height / box.height;
+    const double sx = formScale(size.width, box.width);
+    const double sy = formScale(size.height, box.height);
     for (int i = 0; i < document->GetCount(); ++i) {
         const peru::P<CGraphicElement> element = document->GetElement(i);
         if (element->GetType() != kTypePoint)
@@ -360,8 +380,6 @@ void CGraphicShape::Paint(CPaintContext& context)
         if (!document)
             break;
         const CDoubleRect box = document->GetBoundingBox();
-        const double sx = w / box.width;
-        const double sy = h / box.height;
         wxGraphicsPath path = gc->CreatePath();
         bool first = true;
         for (int i = 0; i < document->GetCount(); ++i) {
@@ -369,8 +387,8 @@ void CGraphicShape::Paint(CPaintContext& context)
             if (element->GetType() != kTypePoint)
                 continue;
             const CDoublePoint p = element->GetCenter();
-            const double px = (p.x - box.x) * sx + x;
-            const double py = (p.y - box.y) * sy + y;
+            const double px = stretchOnto(p.x, box.x, box.width, x, w);
+            const double py = stretchOnto(p.y, box.y, box.height, y, h);
             if (first)
                 path.MoveToPoint(px, py);
             else

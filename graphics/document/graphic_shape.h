@@ -75,7 +75,9 @@ class CFreeFormManager : public peru::CObject
 public:
     CFreeFormManager();
     static void create(peru::P<CFreeFormManager>& out);
-    // Null when no form has the identifier.
+    // The registered form itself (callers must not change it); null when no form has the identifier.
+    peru::P<CFreeForm> FindFreeForm(const wxString& name) const;
+    // A fresh copy with a document of its own; null when no form has the identifier.
     peru::P<CFreeForm> GetFreeForm(const wxString& name) const;
 
 private:

@@ -90,6 +90,8 @@ void CGraphicStateButton::Save(wxXmlNode* node, IResourceOutputStore* store)
 void CGraphicStateButton::Load(wxXmlNode* node, IResourceInputStore* store)
 {
     CGraphicElement::Load(node, store);
+    // A stored rotation would turn the hit area and frame of a button that is painted upright.
+    m_rotation = 0;
     GetXmlProperty(node, "label", m_label);
     GetXmlProperty(node, "hint", m_buttonHint);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
@@ -131,6 +134,14 @@ TEST(GraphicShape, ManagerHandsOutFreshCopiesByExactName)
     }
     EXPECT_FALSE(manager->GetFreeForm("FreeForm.Star"));
     EXPECT_FALSE(manager->GetFreeForm("freeform.sta"));
+
+    // Finding answers the registered form itself.
+    const peru::P<CFreeForm> star = manager->FindFreeForm("freeform.star");
+    ASSERT_TRUE(star);
+    EXPECT_EQ(star.get(), manager->FindFreeForm("freeform.star").get());
+    EXPECT_EQ(star->GetDisplayName(), "Star");
+    EXPECT_FALSE(manager->FindFreeForm("FREEFORM.STAR"));
+    EXPECT_FALSE(manager->FindFreeForm("freeform.star "));
 }
 
 TEST(GraphicShape, StarStretchedOntoItsBox)
@@ -155,6 +166,71 @@ TEST(GraphicShape, StarStretchedOntoItsBox)
     EXPECT_TRUE(isWhite(image, 96, 3));   // and right
     EXPECT_TRUE(isBlack(image, 50, 30));  // the body
     EXPECT_TRUE(isWhite(image, 50, 48));  // between the lower points
+}
+
+// A form with no extent in a direction collapses onto the middle of the box there instead of
+// scaling by a division by zero.
+TEST(GraphicShape, FlatFreeFormsCollapseOntoTheMiddle)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CDoublePoint> vertices;
+        bool flatX, flatY;
+    };
+    const Case cases[] = {
+        {"one spot", {{3, 3}, {3, 3}, {3, 3}}, true, true},
+        {"horizontal", {{-2, 1}, {2, 1}, {0, 1}, {-2, 1}}, false, true},
+        {"vertical", {{1, -2}, {1, 2}, {1, -2}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peru::P<CGraphicShape> shape = makeShape(CDoubleRect(10, 20, 100, 50));
+        shape->SetPen(wxPen(*wxBLACK, 3));
+        shape->SetShapeType(kShapeFreeForm);
+        peru::P<CFreeForm> form = CFreeFormTriangle::Create();
+        form->GetDocument()->Clear();
+        for (const CDoublePoint& p : c.vertices)
+            form->GetDocument()->AddElement(peru::P<CGraphicElement>(peru::adoptPtr(new CGraphicPoint(p))));
+        shape->SetFreeForm(form);
+
+        const std::vector<CDoublePoint> points = shape->GetFreeFormPoints();
+        ASSERT_EQ(points.size(), c.vertices.size());
+        for (const CDoublePoint& p : points) {
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+            if (c.flatX) {
+                EXPECT_NEAR(p.x, 60, 1e-9);
+            }
+            if (c.flatY) {
+                EXPECT_NEAR(p.y, 45, 1e-9);
+            }
+        }
+        if (!c.flatX) {
+            EXPECT_NEAR(points[0].x, 10, 1e-9);
+            EXPECT_NEAR(points[1].x, 110, 1e-9);
+        }
+        if (!c.flatY) {
+            EXPECT_NEAR(points[0].y, 20, 1e-9);
+            EXPECT_NEAR(points[1].y, 70, 1e-9);
+        }
+
+        // Painted, a line stays a line through the middle; the corners of the box stay clear.
+        const wxImage image = paint(*shape, CMatrix::Identity());
+        if (!c.flatX) {
+            EXPECT_TRUE(isBlack(image, 30, 45));
+        }
+        if (!c.flatY) {
+            EXPECT_TRUE(isBlack(image, 60, 30));
+        }
+        EXPECT_TRUE(isWhite(image, 12, 22));
+        EXPECT_TRUE(isWhite(image, 108, 68));
+        if (c.flatY) {
+            EXPECT_TRUE(isWhite(image, 60, 24));
+        }
+        if (c.flatX) {
+            EXPECT_TRUE(isWhite(image, 14, 45));
+        }
+    }
 }
 
 TEST(GraphicShape, CloneSharesTheFreeForm)

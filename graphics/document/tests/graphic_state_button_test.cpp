@@ -73,6 +73,22 @@ TEST(GraphicStateButton, DefaultsTypesAndRotation)
     EXPECT_EQ(button->GetRotation(), 0);
     EXPECT_EQ(AsGraphicStateButton(CGraphicRectangle::Create().get()), nullptr);
 
+    // Nor does a stored rotation turn it, or a copy of a turned element: hit area and frame stay upright.
+    wxXmlNode saved(wxXML_ELEMENT_NODE, "state-button");
+    roundTrip(*button, &saved);
+    EXPECT_TRUE(saved.HasAttribute("rotation"));
+    saved.DeleteAttribute("rotation");
+    saved.AddAttribute("rotation", "90");
+    peru::P<CGraphicElement> loaded = NewInstance("state-button");
+    loaded->Load(&saved, CBase64Resources::Create().get());
+    EXPECT_EQ(loaded->GetRotation(), 0);
+    EXPECT_TRUE(loaded->HitTest(button->GetCenter().x + 25, button->GetCenter().y));
+    EXPECT_FALSE(loaded->HitTest(button->GetCenter().x, button->GetCenter().y + 25));
+    peru::P<CGraphicElement> turned = CGraphicRectangle::Create();
+    turned->SetRotation(90);
+    loaded->Assign(turned.get());
+    EXPECT_EQ(loaded->GetRotation(), 0);
+
     peru::P<CGraphicElement> mirror = NewInstance("mirror");
     ASSERT_TRUE(AsGraphicMirror(mirror.get()));
     EXPECT_EQ(mirror->GetType(), 17);
