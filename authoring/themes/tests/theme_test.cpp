@@ -194,7 +194,7 @@ TEST(ThemeHeader, TagsAndThumbnailsOfEachFormat)
 {
     const wxString path = freshFolder() + "/Theme.medtheme";
     PackageWriter writer(path);
-    writer.addPicture("first.png", 8, 6);
+    writer.addPicture(wxString::FromUTF8("erste_Größe.png"), 8, 6);
     writer.addPicture("again.PNG", 10, 10);
     writer.addPicture("second.png", 12, 9);
     writer.addPicture("outside.png", 5, 5);
@@ -203,7 +203,7 @@ TEST(ThemeHeader, TagsAndThumbnailsOfEachFormat)
         <format_43>
             <tags><tag name="med.CThemeCategory.logo"/><tag/><tag name="corner"/></tags>
             <thumbnails>
-                <thumbnail index="0"><imagedata name="first.png"/></thumbnail>
+                <thumbnail index="0"><imagedata name="erste_Größe.png"/></thumbnail>
                 <thumbnail index="1"><imagedata name="again.PNG"/></thumbnail>
                 <thumbnail index="1"><imagedata name="second.png"/></thumbnail>
                 <thumbnail index="5"><imagedata name="outside.png"/></thumbnail>
@@ -221,7 +221,7 @@ TEST(ThemeHeader, TagsAndThumbnailsOfEachFormat)
     EXPECT_TRUE(standard->hasTag(""));
     EXPECT_FALSE(standard->hasTag("med.CThemeCategory.tc_subtitle"));
     ASSERT_TRUE(standard->getThumbnail(0));
-    EXPECT_EQ(standard->getThumbnail(0)->GetSize(), wxSize(8, 6));
+    EXPECT_EQ(standard->getThumbnail(0)->GetSize(), wxSize(8, 6)) << "entry names are UTF-8";
     ASSERT_TRUE(standard->getThumbnail(1));
     EXPECT_EQ(standard->getThumbnail(1)->GetSize(), wxSize(12, 9)) << "the second of one index stays";
     EXPECT_EQ(standard->getThumbnail(2), nullptr) << "a picture that does not load";
