@@ -18,6 +18,7 @@ namespace med {
 
 class CKestrelHandler;
 class CPluginManager;
+struct IAnvilHandler;
 namespace profile {
 struct IMediaFormats;
 }
@@ -215,6 +216,7 @@ public:
     peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
+    peru::P<IAnvilHandler> getAnvilHandler() const;
 
 private:
     template <class T> T read(T RememberedSettings::*member) const

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/production/model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "render/profiles/media_formats.h"
@@ -87,6 +88,19 @@ TEST(MovieEditorApp, HandsOutTheInstalledEncodingProfiles)
     EXPECT_EQ(app.getEncodingProfiles(), profiles);
     app.releaseServices();
     EXPECT_EQ(app.getEncodingProfiles(), nullptr);
+}
+
+TEST(MovieEditorApp, MakesTheNullDiscHandler)
+{
+    med::CMovieEditorApp app;
+    EXPECT_EQ(app.getAnvilHandler(), nullptr) << "none until it is made";
+    app.createService(med::AppService::anvilHandler);
+    const peru::P<med::IAnvilHandler> handler = app.getAnvilHandler();
+    ASSERT_TRUE(handler);
+    EXPECT_TRUE(handler->getDriveNames().IsEmpty());
+    EXPECT_EQ(handler->getDvdDiscState(0), 0);
+    app.releaseServices();
+    EXPECT_EQ(app.getAnvilHandler(), nullptr);
 }
 
 TEST(MovieEditorApp, RememberedFoldersAndNameLists)
