@@ -228,6 +228,14 @@ void CInfile::write(TiXmlElement& element) const
     }
 }
 
+peru::P<CInfile> CInfile::findDependent(const peru::String& id) const
+{
+    for (const peru::P<CInfile>& dependent : m_dependents)
+        if (dependent->getId() == id)
+            return dependent;
+    return nullptr;
+}
+
 peru::String CInfile::toVideoOnlyText()
 {
     const peru::P<CAudioTracklist> audio = m_audio;
