@@ -21,7 +21,6 @@ wxString aspectRatioToText(std::int32_t code)
     case kAspect4To3:
         return "4:3";
     default:
-        // The text is the one stored projects and logs already carry.
         throw peru::CException("Unkown Screen Type", peru::String());
     }
 }

@@ -226,7 +226,10 @@ void CEditable::setInfileXml(const kestrel::infilexml::CInfile& infile)
 {
     // The description's bytes are UTF-8 where it carries text and ASCII elsewhere.
     const std::string bytes = kestrel::infilexml::writeNodeAsBytes(infile, "infile");
-    const wxString text = "<kestrel-xml>\n" + wxString::FromUTF8(bytes.data(), bytes.size()) + "\n</kestrel-xml>\n";
+    wxString printed = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (printed.empty() && !bytes.empty())
+        printed = wxString(bytes.data(), wxConvISO8859_1, bytes.size()); // a code-page identifier outside ASCII
+    const wxString text = "<kestrel-xml>\n" + printed + "\n</kestrel-xml>\n";
     m_editorText = text;
     m_infileText = text;
 }

@@ -149,7 +149,10 @@ void CMovie::fillAnimationRequest(kestrel::CAnimationRequest& request, double ti
     request.animationBaseUri = m_folderTexts[1].c_str();
     request.themeBaseUri = m_folderTexts[2].c_str();
     request.width = size;
-    request.height = static_cast<std::int32_t>(std::trunc(double(size) * requestHeightFactor()));
+    // Sizes read from a project may be absurd; the height must still be a number the record can hold.
+    const double height = std::trunc(double(size) * requestHeightFactor());
+    request.height =
+        std::isfinite(height) ? static_cast<std::int32_t>(std::clamp(height, -2147483648.0, 2147483647.0)) : 0;
     request.frameRateNum = 25;
     request.frameRateDen = 1;
     request.cachePath = "C:\\";

@@ -186,6 +186,16 @@ TEST(MovieRender, AnimationRequestSizesAndTexts)
     }
 }
 
+TEST(MovieRender, AbsurdFileSizesStillGiveAHeightTheRecordHolds)
+{
+    peru::P<CMovieFile> tall = CMovieFile::create();
+    tall->setWidth(1);
+    tall->setHeight(2000000000);
+    kestrel::CAnimationRequest request;
+    tall->fillAnimationRequest(request, 0, 0, 600);
+    EXPECT_EQ(request.height, 2147483647);
+}
+
 TEST(MovieRender, ThemeDescribesEachNestedMovieOnce)
 {
     peru::P<CSlideshow> slideshow = slideshowOf(5, 5, false);
