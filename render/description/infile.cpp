@@ -210,6 +210,14 @@ void CInfile::write(TiXmlElement& element) const
         m_audio->write(xml::addChild(element, "audiotracklist"));
 }
 
+peru::P<CInfile> CInfile::findDependent(const peru::String& id) const
+{
+    for (const peru::P<CInfile>& dependent : m_dependents)
+        if (dependent->getId() == id)
+            return dependent;
+    return nullptr;
+}
+
 peru::String CInfile::toVideoOnlyText()
 {
     const peru::P<CAudioTracklist> audio = m_audio;

@@ -121,12 +121,26 @@ public:
     peru::String toVideoOnlyText();
     peru::String toAudioOnlyText();
 
+    // The descriptions this one refers to by "infile-id", in the order added. They are handed to the
+    // engine beside this one and never written into it.
+    std::int32_t getDependentCount() const { return std::int32_t(m_dependents.size()); }
+    peru::P<CInfile> getDependentAt(std::int32_t index) const { return m_dependents.at(std::size_t(index)); }
+    void addDependent(const peru::P<CInfile>& dependent) { m_dependents.push_back(dependent); }
+    // The first dependent with that id, or null.
+    peru::P<CInfile> findDependent(const peru::String& id) const;
+
+    // The object this description was made from (a disc movie), kept alive with it.
+    peru::P<peru::IBase> getSource() const { return m_source; }
+    void setSource(const peru::P<peru::IBase>& source) { m_source = source; }
+
 private:
     CInfile();
 
     peru::String m_id;
     peru::P<CVideoTracklist> m_video;
     peru::P<CAudioTracklist> m_audio;
+    std::vector<peru::P<CInfile>> m_dependents;
+    peru::P<peru::IBase> m_source;
 };
 
 // Replace the infile's video (audio) list by the first "videotracklist" ("audiotracklist") child

@@ -67,6 +67,8 @@ public:
     peru::String getWhat() const;
     peru::String getXML() const;
     std::int32_t getCode() const;
+    // The engine error this one wraps, or null; still owned by this object.
+    kestrel::IError* getError() const { return m_error; }
 
 private:
     kestrel::IError* m_error;

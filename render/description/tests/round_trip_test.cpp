@@ -197,3 +197,22 @@ TEST(InfileTextTest, ParseHelpersReplaceOneListOrLeaveTheInfileAlone)
 }
 
 } // namespace
+
+TEST(InfileDependentsTest, FoundByIdAndNeverPrinted)
+{
+    peru::P<CInfile> infile = CInfile::create();
+    const std::string plain = print(*infile, "infile");
+    peru::P<CInfile> first = CInfile::create();
+    first->setId("movie7");
+    peru::P<CInfile> second = CInfile::create();
+    second->setId("movie8");
+    second->setSource(peru::P<peru::IBase>(first.get()));
+    infile->addDependent(first);
+    infile->addDependent(second);
+    ASSERT_EQ(infile->getDependentCount(), 2);
+    EXPECT_EQ(infile->getDependentAt(1).get(), second.get());
+    EXPECT_EQ(infile->findDependent("movie8").get(), second.get());
+    EXPECT_EQ(infile->findDependent("movie9"), nullptr);
+    EXPECT_EQ(second->getSource().get(), static_cast<peru::IBase*>(first.get()));
+    EXPECT_EQ(print(*infile, "infile"), plain);
+}
