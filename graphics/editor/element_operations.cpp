@@ -6,6 +6,7 @@
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/rich_text.h"
 
 namespace graphics::components {
 
@@ -29,6 +30,24 @@ std::vector<CGraphicImage*> imagesOf(const std::vector<peru::P<CGraphicElement>>
     for (const auto& element : elements)
         images.push_back(peru::checkedInterfaceCast<CGraphicImage>(static_cast<peru::IBase*>(element.get())));
     return images;
+}
+
+std::vector<CGraphicText*> textsOf(const std::vector<peru::P<CGraphicElement>>& elements)
+{
+    std::vector<CGraphicText*> texts;
+    texts.reserve(elements.size());
+    for (const auto& element : elements)
+        texts.push_back(castToGraphicText(element.get()));
+    return texts;
+}
+
+std::vector<CGraphicTextCircle*> circlesOf(const std::vector<peru::P<CGraphicElement>>& elements)
+{
+    std::vector<CGraphicTextCircle*> circles;
+    circles.reserve(elements.size());
+    for (const auto& element : elements)
+        circles.push_back(peru::checkedInterfaceCast<CGraphicTextCircle>(static_cast<peru::IBase*>(element.get())));
+    return circles;
 }
 } // namespace
 
@@ -169,6 +188,73 @@ void COperationImageChangeBitmap::Undo()
         image->SetName(m_oldName);
         image->SetFileName(m_oldFileName);
     }
+}
+
+bool COperationConvertToTextCircle::Do()
+{
+    const std::vector<CGraphicText*> texts = textsOf(m_elements);
+    m_circles.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        peru::P<CGraphicElement> circle = CGraphicTextCircle::Create();
+        circle->SetCenter(texts[i]->GetCenter());
+        const CDoubleSize size = texts[i]->GetSize();
+        circle->SetSize(size.width, size.height);
+        AsGraphicTextCircle(circle.get())->SetRichTextBuffer(texts[i]->GetRichTextBuffer());
+        m_circles.push_back(circle);
+        m_container->ReplaceElementDeep(m_elements[i].get(), circle);
+    }
+    return true;
+}
+
+void COperationConvertToTextCircle::Undo()
+{
+    for (std::size_t i = 0; i < m_circles.size(); ++i)
+        m_container->ReplaceElementDeep(m_circles[i].get(), m_elements[i]);
+}
+
+void COperationSetRichTextBuffer::SetBuffer(const wxRichTextBuffer& buffer)
+{
+    m_newBuffer.reset(CopyRichTextBuffer(&buffer));
+}
+
+bool COperationSetRichTextBuffer::Do()
+{
+    if (!m_newBuffer || m_elements.empty())
+        return false;
+    CGraphicText* text = castToGraphicText(m_elements.front().get());
+    if (text->GetRichTextBuffer() && !m_oldBuffer)
+        m_oldBuffer.reset(CopyRichTextBuffer(text->GetRichTextBuffer()));
+    text->SetRichTextBuffer(m_newBuffer.get());
+    return true;
+}
+
+void COperationSetRichTextBuffer::Undo()
+{
+    if (m_elements.empty())
+        return;
+    CGraphicText* text = castToGraphicText(m_elements.front().get());
+    if (m_oldBuffer)
+        text->SetRichTextBuffer(m_oldBuffer.get());
+    else
+        text->ClearContent();
+}
+
+bool COperationSetCircleType::Do()
+{
+    const std::vector<CGraphicTextCircle*> circles = circlesOf(m_elements);
+    m_recorded.clear();
+    for (CGraphicTextCircle* circle : circles) {
+        m_recorded.push_back(circle->GetCircleType());
+        circle->SetCircleType(m_type);
+    }
+    return true;
+}
+
+void COperationSetCircleType::Undo()
+{
+    const std::vector<CGraphicTextCircle*> circles = circlesOf(m_elements);
+    for (std::size_t i = 0; i < circles.size(); ++i)
+        circles[i]->SetCircleType(m_recorded[i]);
 }
 
 bool COperationGroupElements::Do()
@@ -333,6 +419,9 @@ LUMETTA_CREATE_OPERATION_1(COperationFrontBack, bool)
 LUMETTA_CREATE_OPERATION(COperationMove)
 LUMETTA_CREATE_OPERATION_1(COperationResize, int)
 LUMETTA_CREATE_OPERATION(COperationSetScaleMargins)
+LUMETTA_CREATE_OPERATION(COperationConvertToTextCircle)
+LUMETTA_CREATE_OPERATION(COperationSetRichTextBuffer)
+LUMETTA_CREATE_OPERATION(COperationSetCircleType)
 LUMETTA_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_CREATE_OPERATION_1(COperationSetModified, bool)

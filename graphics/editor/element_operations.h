@@ -7,6 +7,9 @@
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/richtext/richtextbuffer.h>
+
+#include "graphics/document/graphic_text_circle.h"
 
 #include "graphics/editor/operation.h"
 
@@ -124,6 +127,51 @@ private:
     wxFileName m_newFileName;
 };
 
+// Replaces each text element by a text circle with its box and rich text. Every Do makes new
+// circles, so the editor drops its selection and handles afterwards.
+class COperationConvertToTextCircle : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    bool Do() override;
+    void Undo() override;
+    bool NeedsRebuild() const override { return true; }
+
+private:
+    // The circle that replaced each element, by list position.
+    std::vector<peru::P<CGraphicElement>> m_circles;
+};
+
+// Gives the first element, a text, a new rich text. The text it had is taken on the first Do
+// only and brought back by every undo; undo empties a text that had none.
+class COperationSetRichTextBuffer : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    // Keeps a copy in the skin's basic style.
+    void SetBuffer(const wxRichTextBuffer& buffer);
+    // False, changing nothing, without a new text or an element.
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::unique_ptr<wxRichTextBuffer> m_newBuffer;
+    std::unique_ptr<wxRichTextBuffer> m_oldBuffer;
+};
+
+class COperationSetCircleType : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetCircleType(std::int32_t type) { m_type = type; }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    std::vector<std::int32_t> m_recorded;
+    std::int32_t m_type = 0;
+};
+
 // Each Do takes a new group number from the clock, so a redo forms a new group.
 class COperationGroupElements : public COperationElement
 {
@@ -232,6 +280,9 @@ LUMETTA_DECLARE_CREATE_OPERATION(COperationFrontBack, bool front)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationMove)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationResize, int mode)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationSetScaleMargins)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationConvertToTextCircle)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationSetRichTextBuffer)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationSetCircleType)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationSetModified, bool modified)

@@ -2,12 +2,28 @@
 // The table editor's record of one structural change to the whole table. The editor's grid is
 // reached through ITableOperationControl, which the table editor's grid implements.
 #include <cstdint>
+#include <vector>
 
+#include "graphics/document/graphic_table.h"
 #include "graphics/editor/operation.h"
 
 namespace graphics::components {
 
 class COperationTableCtrl;
+
+// The base of the table editor's cell operations: the cells, rows or columns they change, in the
+// order added. Do and Undo are the subclass's.
+class COperationGraphicTableObject : public COperation
+{
+public:
+    using COperation::COperation;
+    void AddObject(const peru::P<CGraphicTable::CTableObject>& object) { m_objects.push_back(object); }
+    int GetObjectCount() const { return static_cast<int>(m_objects.size()); }
+    peru::P<CGraphicTable::CTableObject> GetObject(int index) const { return m_objects.at(index); }
+
+private:
+    std::vector<peru::P<CGraphicTable::CTableObject>> m_objects;
+};
 
 // What the structural table actions need of the table editor's grid.
 class ITableOperationControl

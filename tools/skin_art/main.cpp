@@ -1,5 +1,5 @@
-// Draws the small art of the graphic editors (arrows, element-kind icons, placeholder icons) at
-// build time into the graphics skin folder.
+// Draws the small art of the graphic editors (arrows, element-kind icons, placeholder icons, zoom
+// commands) at build time into the graphics skin folder.
 //
 //   make_skin_art <folder>
 #include <FreeImage.h>
@@ -125,6 +125,15 @@ void textLines(Canvas& c, int x, int y, int w, int lines, int spacing)
         c.fill(x, y + i * spacing, i == lines - 1 ? w * 2 / 3 : w, 2, kInk);
 }
 
+// A lens with its handle down to the right; the sign goes inside the lens.
+void magnifier(Canvas& c)
+{
+    c.disc(6.5, 6.5, 5.5, kInk);
+    c.disc(6.5, 6.5, 4.3, kPaper);
+    for (int i = 0; i < 5; ++i)
+        c.fill(10 + i, 10 + i, 2, 2, kInk);
+}
+
 struct Art
 {
     const char* name;
@@ -195,6 +204,22 @@ int main(int argc, char** argv)
              textLines(c, 5, 5, 12, 4, 4);
          }},
         {"22x22_ClickTable.png", 22, [](Canvas& c) { grid(c, 1, 3, 20, 16, 3, 4); }},
+        {"16x16_Zoom_Plus.png", 16,
+         [](Canvas& c) {
+             magnifier(c);
+             c.fill(4, 6, 6, 1, kBlue);
+             c.fill(6, 4, 1, 6, kBlue);
+         }},
+        {"16x16_Zoom_Minus.png", 16,
+         [](Canvas& c) {
+             magnifier(c);
+             c.fill(4, 6, 6, 1, kBlue);
+         }},
+        {"16x16_Zoom_All.png", 16,
+         [](Canvas& c) {
+             magnifier(c);
+             c.frame(4, 4, 6, 6, kBlue);
+         }},
     };
     FreeImage_Initialise(FALSE);
     int failures = 0;

@@ -14,6 +14,9 @@
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_state_button.h"
+#include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/operation_history.h"
@@ -148,6 +151,36 @@ peru::P<COperationImageChangeBitmap> toNewPicture(const peru::P<CGraphicContaine
     return op;
 }
 
+peru::P<CGraphicText> text(const wxString& content, peru::P<CGraphicElement> element = CGraphicText::Create())
+{
+    CGraphicText* text = castToGraphicText(element.get());
+    text->SetName("text " + content);
+    text->SetCenter(CDoublePoint(60, 40));
+    text->SetSize(50, 30);
+    if (!content.empty())
+        text->SetText(content, false);
+    return peru::P<CGraphicText>(text);
+}
+
+peru::P<CGraphicTextCircle> circle(std::int32_t type)
+{
+    const peru::P<CGraphicTextCircle> element(AsGraphicTextCircle(text("round", CGraphicTextCircle::Create()).get()));
+    element->SetCircleType(type);
+    return element;
+}
+
+wxString plainText(const peru::P<CGraphicElement>& element)
+{
+    return castToGraphicText(element.get())->GetPlainText();
+}
+
+std::unique_ptr<wxRichTextBuffer> richText(const wxString& content)
+{
+    std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
+    buffer->InsertTextWithUndo(0, content, nullptr);
+    return buffer;
+}
+
 CMargins margins(double l, double t, double r, double b)
 {
     CMargins out;
@@ -176,6 +209,7 @@ protected:
     peru::P<CGraphicDocument> document;
     peru::P<CTestBox> a, b, c;
     peru::P<CGraphicImage> pictures[2];
+    peru::P<CGraphicText> texts[2];
 
 private:
     peru::P<peru::ITimeManager> m_savedClock;
@@ -371,6 +405,57 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
              EXPECT_FALSE(pictures[0]->IsEmpty());
              EXPECT_EQ(pictures[0]->GetName(), "new.jpg");
          }},
+        {"convert to text circle",
+         [&] {
+             texts[0] = text("Hello");
+             texts[0]->SetRotation(30);
+             document->AddElement(texts[0]);
+             document->AddElement(CTestBox::Create("d", 1, 1));
+             peru::P<COperationConvertToTextCircle> op;
+             createOperation(op, document, "Convert to Circular Text");
+             op->AddElement(texts[0]);
+             return op;
+         },
+         [&] {
+             // In the text's place, with its box and text; the rotation is not carried over.
+             const peru::P<CGraphicElement> replaced = document->GetElement(3);
+             ASSERT_EQ(replaced->GetType(), kTypeTextCircle);
+             EXPECT_EQ(plainText(replaced), "Hello");
+             EXPECT_DOUBLE_EQ(replaced->GetCenter().x, 60);
+             EXPECT_DOUBLE_EQ(replaced->GetSize().height, 30);
+             EXPECT_EQ(replaced->GetRotation(), 0);
+             EXPECT_EQ(order(*document), "abcd");
+         }},
+        {"rich text",
+         [&] {
+             texts[0] = text("old words");
+             document->AddElement(texts[0]);
+             peru::P<COperationSetRichTextBuffer> op;
+             createOperation(op, document, "");
+             op->SetBuffer(*richText("new words"));
+             op->AddElement(texts[0]);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(texts[0]->GetPlainText(), "new words");
+             EXPECT_EQ(texts[0]->GetName(), "text old words");
+         }},
+        {"circle type",
+         [&] {
+             const peru::P<CGraphicTextCircle> circles[] = {circle(0), circle(1)};
+             for (const auto& element : circles)
+                 document->AddElement(element);
+             peru::P<COperationSetCircleType> op;
+             createOperation(op, document, "");
+             op->SetCircleType(1);
+             op->AddElement(circles[0]);
+             op->AddElement(circles[1]);
+             return op;
+         },
+         [&] {
+             for (int i : {3, 4})
+                 EXPECT_EQ(AsGraphicTextCircle(document->GetElement(i).get())->GetCircleType(), 1);
+         }},
         {"rotate",
          [&] {
              peru::P<COperationRotate> op;
@@ -442,7 +527,7 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
             EXPECT_EQ(groups(*a), "1077,"); // a new group number, taken at the redo
         else
             EXPECT_EQ(state(*document), done);
-        EXPECT_FALSE(op->NeedsRebuild());
+        EXPECT_EQ(op->NeedsRebuild(), std::string(test.name) == "convert to text circle");
         TearDown();
     }
 }
@@ -616,6 +701,105 @@ TEST_F(ElementOperations, ImageKindsRefuseWhatTheyCannotApply)
     scale->AddElement(target);
     scale->AddElement(b);
     EXPECT_THROW(scale->Do(), peru::CCastError);
+    EXPECT_EQ(state(*document), before);
+}
+
+TEST_F(ElementOperations, TextCirclesReplaceTheTextInsideMirroredDocumentsToo)
+{
+    // The mirror shows a document that holds the same text element.
+    const peru::P<CGraphicText> shown = text("Hello");
+    const peru::P<CGraphicDocument> nested = CGraphicDocument::Create();
+    nested->AddElement(CTestBox::Create("n", 0, 0));
+    nested->AddElement(shown);
+    const peru::P<CGraphicElement> mirror = CGraphicMirror::Create();
+    AsGraphicMirror(mirror.get())->SetDocument(nested);
+    document->AddElement(shown);
+    document->AddElement(mirror);
+
+    peru::P<COperationConvertToTextCircle> op;
+    createOperation(op, document, "Convert to Circular Text");
+    op->AddElement(shown);
+    ASSERT_TRUE(op->Do());
+    const peru::P<CGraphicElement> first = document->GetElement(3);
+    EXPECT_EQ(first->GetType(), kTypeTextCircle);
+    EXPECT_EQ(nested->GetElement(1), first);
+    op->Undo();
+    EXPECT_EQ(document->GetElement(3), shown);
+    EXPECT_EQ(nested->GetElement(1), shown);
+    EXPECT_EQ(nested->GetCount(), 2);
+
+    // A redo makes a new circle, not the first one again.
+    ASSERT_TRUE(op->Do());
+    EXPECT_NE(document->GetElement(3), first);
+    EXPECT_EQ(nested->GetElement(1), document->GetElement(3));
+}
+
+TEST_F(ElementOperations, EveryUndoOfARichTextBringsBackTheTextOfTheFirstDo)
+{
+    const peru::P<CGraphicText> target = text("first");
+    document->AddElement(target);
+    peru::P<COperationSetRichTextBuffer> op;
+    createOperation(op, document, "");
+    op->SetBuffer(*richText("edited"));
+    op->AddElement(target);
+    ASSERT_TRUE(op->Do());
+    op->Undo();
+    EXPECT_EQ(target->GetPlainText(), "first");
+    target->SetText("changed meanwhile", false);
+    ASSERT_TRUE(op->Do());
+    EXPECT_EQ(target->GetPlainText(), "edited");
+    op->Undo();
+    EXPECT_EQ(target->GetPlainText(), "first");
+
+    // Only the first listed element is changed.
+    const peru::P<CGraphicText> second = text("second");
+    op->AddElement(second);
+    ASSERT_TRUE(op->Do());
+    EXPECT_EQ(second->GetPlainText(), "second");
+
+    // A text that had none is emptied again, name and all.
+    const peru::P<CGraphicText> empty = text("");
+    peru::P<COperationSetRichTextBuffer> fill;
+    createOperation(fill, document, "");
+    fill->SetBuffer(*richText("filled"));
+    fill->AddElement(empty);
+    ASSERT_TRUE(fill->Do());
+    EXPECT_EQ(empty->GetPlainText(), "filled");
+    fill->Undo();
+    EXPECT_TRUE(empty->IsEmpty());
+    EXPECT_EQ(empty->GetName(), "");
+}
+
+TEST_F(ElementOperations, TextKindsRefuseWhatTheyCannotApply)
+{
+    const peru::P<CGraphicText> target = text("kept");
+    document->AddElement(target);
+    const std::string before = state(*document);
+
+    // No new text, or no element: nothing is changed and nothing recorded.
+    peru::P<COperationSetRichTextBuffer> set;
+    createOperation(set, document, "");
+    set->AddElement(target);
+    EXPECT_FALSE(set->Do());
+    peru::P<COperationSetRichTextBuffer> nothing;
+    createOperation(nothing, document, "")->SetBuffer(*richText("x"));
+    EXPECT_FALSE(nothing->Do());
+    EXPECT_EQ(state(*document), before);
+
+    // Elements of the wrong kind; the convertible text listed first is left alone too.
+    peru::P<COperationSetRichTextBuffer> onBox;
+    createOperation(onBox, document, "")->SetBuffer(*richText("x"));
+    onBox->AddElement(a);
+    EXPECT_THROW(onBox->Do(), peru::CCastError);
+    peru::P<COperationConvertToTextCircle> convert;
+    createOperation(convert, document, "");
+    convert->AddElement(target);
+    convert->AddElement(b);
+    EXPECT_THROW(convert->Do(), peru::CCastError);
+    peru::P<COperationSetCircleType> type;
+    createOperation(type, document, "")->SetCircleType(1);
+    type->AddElement(target); // a text, but no circle
+    EXPECT_THROW(type->Do(), peru::CCastError);
     EXPECT_EQ(state(*document), before);
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "graphics/document/element_types.h"
+#include "graphics/document/graphic_table.h"
+#include "graphics/document/rich_text.h"
 #include "graphics/editor/operation_history.h"
 #include "graphics/editor/table_operations.h"
 
@@ -132,6 +134,66 @@ TEST(OperationTableCtrl, RunsThroughAHistoryOfItsOwn)
     EXPECT_EQ(grid.table->cells, "abc");
     EXPECT_TRUE(history->Redo());
     EXPECT_EQ(grid.table->cells, "abc*");
+}
+
+// A cell operation as the table editor builds them: it clears its cells' texts.
+class CClearCells : public COperationGraphicTableObject
+{
+public:
+    using COperationGraphicTableObject::COperationGraphicTableObject;
+    bool Do() override
+    {
+        m_copies.clear();
+        for (int i = 0; i < GetObjectCount(); ++i) {
+            auto* cell = static_cast<CGraphicTable::CCell*>(GetObject(i).get());
+            m_copies.push_back(cell->CreateNew());
+            m_copies.back()->Assign(cell);
+            cell->ClearContent();
+        }
+        return GetObjectCount() > 0;
+    }
+    void Undo() override
+    {
+        for (int i = 0; i < GetObjectCount(); ++i)
+            GetObject(i)->Assign(m_copies[i].get());
+    }
+
+private:
+    std::vector<peru::P<CGraphicTable::CTableObject>> m_copies;
+};
+
+TEST(OperationGraphicTableObject, HoldsItsCellsInOrderForTheCellOperations)
+{
+    const peru::P<CGraphicElement> element = CGraphicTable::Create();
+    auto* table = static_cast<CGraphicTable*>(element.get());
+    table->Resize(2, 2);
+    const auto setText = [&](int col, int row, const wxString& content) {
+        std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
+        buffer->InsertTextWithUndo(0, content, nullptr);
+        table->GetCell(col, row)->SetRichTextBuffer(buffer.get());
+    };
+    setText(0, 0, "top left");
+    setText(1, 1, "bottom right");
+
+    const peru::P<CClearCells> op = peru::adoptPtr(new CClearCells("Clear Cells"));
+    EXPECT_EQ(op->GetKind(), kOperationPlain);
+    op->AddObject(table->GetCell(1, 1));
+    op->AddObject(table->GetCell(0, 0));
+    ASSERT_EQ(op->GetObjectCount(), 2);
+    EXPECT_EQ(op->GetObject(0), table->GetCell(1, 1));
+    EXPECT_EQ(op->GetObject(1), table->GetCell(0, 0));
+
+    peru::P<COperationHistory> history;
+    createOperationHistory(history);
+    ASSERT_TRUE(history->Execute(op));
+    EXPECT_TRUE(table->GetCell(0, 0)->IsEmpty());
+    EXPECT_TRUE(table->GetCell(1, 1)->IsEmpty());
+    history->Undo();
+    ASSERT_FALSE(table->GetCell(1, 1)->IsEmpty());
+    const wxRichTextBuffer* restored = table->GetCell(1, 1)->GetRichTextBuffer();
+    EXPECT_EQ(restored->GetTextForRange(restored->GetOwnRange()), "bottom right");
+    EXPECT_FALSE(table->GetCell(0, 0)->IsEmpty());
+    EXPECT_TRUE(table->GetCell(1, 0)->IsEmpty());
 }
 
 } // namespace
