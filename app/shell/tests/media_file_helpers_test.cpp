@@ -108,9 +108,8 @@ struct ThrowingReader : peru::CObject, freeimage::IFreeImageReader
 
 freeimage::IFreeImageReader* throwingReader(const peru::String&)
 {
-    auto* reader = new ThrowingReader;
-    reader->addRef();
-    return reader;
+    // Starts with the one reference that Release gives back.
+    return new ThrowingReader;
 }
 
 TEST(PictureFiles, ThumbnailsFitIntoTheWidthAndAnEvenHeight)
