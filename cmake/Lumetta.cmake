@@ -108,6 +108,28 @@ function(lumetta_tests library)
         PROPERTIES LABELS "${labels}" TIMEOUT 600 ${lock})
 endfunction()
 
+# lumetta_gui_tests(<library> [DEPS <targets>...])
+# Window tests of a library whose other tests run headless: tests/gui/*.cpp in an executable of their own, with
+# the toolkit started under the virtual X server. Not in the sanitizer build.
+function(lumetta_gui_tests library)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    if(LUMETTA_SANITIZE)
+        return()
+    endif()
+    find_package(X11 REQUIRED)
+    set(exe ${library}_gui_tests)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/*.cpp)
+    add_executable(${exe} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp)
+    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS})
+    target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} X11::X11 GTest::gtest)
+    target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+    lumetta_test_main(${exe})
+    gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        PROPERTIES LABELS gui TIMEOUT 600 RESOURCE_LOCK x_display)
+endfunction()
+
 # Every test executable gets our own main, which gives the process a private HOME, XDG and
 # temporary folders and the null audio device before any test runs.
 function(lumetta_test_main exe)

@@ -39,8 +39,8 @@ public:
 
     // Null when the engine cannot read the file or a decoder breaks the licence flags.
     peru::P<CKestrelHandlerMovieInfo> readMediaInfo(const wxString& path, std::int32_t pictureWidth,
-                                                    std::int32_t pictureHeight, double position,
-                                                    std::uint32_t flags, kestrel::IDecoderProgress* progress);
+                                                    std::int32_t pictureHeight, double position, std::uint32_t flags,
+                                                    kestrel::IDecoderProgress* progress);
 
     // Category 0 audio, 1 video, 2 pictures: the built-in extensions first (their number in
     // defaultCount), then the engine's own of that kind. Never raises.
@@ -72,5 +72,10 @@ private:
 // The extensions of the engine's list for one category, added to those already in the list unless
 // it holds them in any case. Raises what the list raises.
 void mergeEngineFileTypes(std::int32_t category, kestrel::IFileTypeList& types, wxArrayString& extensions);
+
+// The application object's work folder becomes the engine's, where its log file goes. The start-up
+// calls this once the folders are formed and before the engine handler is made; engines loaded
+// later get the folder too.
+void setKestrelWorkFolder();
 
 } // namespace med

@@ -1,5 +1,7 @@
 #include "render/engine/movie_info.h"
 
+#include "app/shell/media_file_helpers.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -52,17 +54,7 @@ wxImage imageFromEngine(const KestrelImage* picture)
 {
     if (!picture || !picture->bgra || picture->width <= 0 || picture->height <= 0)
         return wxImage();
-    wxImage image(picture->width, picture->height, false);
-    unsigned char* rgb = image.GetData();
-    for (std::int32_t y = 0; y < picture->height; ++y) {
-        const std::uint8_t* row = picture->bgra + static_cast<std::ptrdiff_t>(y) * picture->stride;
-        for (std::int32_t x = 0; x < picture->width; ++x, rgb += 3) {
-            rgb[0] = row[4 * x + 2];
-            rgb[1] = row[4 * x + 1];
-            rgb[2] = row[4 * x];
-        }
-    }
-    return image;
+    return CWXKestrelImage(picture, picture->width, picture->height);
 }
 
 CKestrelHandlerMovieInfo::CKestrelHandlerMovieInfo(kestrel::IMediaInfo& engineInfo, std::int32_t pictureWidth,

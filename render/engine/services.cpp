@@ -1,5 +1,7 @@
 // The engine handler in the application object's service table.
 #include "app/shell/movie_editor_app.h"
+#include "render/encode/kestrel_handler.h"
+#include "render/engine/host_rasteriser.h"
 #include "render/engine/kestrel_handler.h"
 
 namespace med {
@@ -14,6 +16,9 @@ void createKestrelHandler(peru::P<peru::IBase>& out)
 [[maybe_unused]] const bool g_registered =
     (registerAppServiceCreator(AppService::kestrelHandler, &createKestrelHandler), true);
 
+// Every engine loaded in a program with this library can have its documents painted.
+[[maybe_unused]] const bool g_rasteriser = (kestrel::setHostRasteriser(&rasteriseForEngine, nullptr), true);
+
 } // namespace
 
 peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
@@ -25,6 +30,13 @@ peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
 {
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     return queryDisplayInfo(app->getOutputMode(), app->getVideoNorm(), app->getAspectRatio());
+}
+
+void setKestrelWorkFolder()
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    if (app)
+        kestrel::setHostWorkFolder(app->getTempFolder().GetPath().utf8_string());
 }
 
 } // namespace med

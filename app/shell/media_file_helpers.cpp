@@ -1,0 +1,175 @@
+#include "app/shell/media_file_helpers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include <wx/filefn.h>
+
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/free_image_reader.h"
+#include "render/encode/kestrel_handler.h"
+
+namespace med {
+
+namespace {
+
+std::atomic<PictureReaderCreator> g_readerCreator{nullptr};
+
+// Released when the scope ends, however it ends.
+class CReader
+{
+public:
+    explicit CReader(const wxString& path)
+    {
+        const PictureReaderCreator creator = g_readerCreator.load();
+        const peru::String name(std::string(path.utf8_string()));
+        m_reader = creator ? creator(name) : freeimage::CreateFreeImageReader(name);
+        if (!m_reader)
+            throw freeimage::CError(0, "no picture reader");
+    }
+    ~CReader() { m_reader->Release(); }
+    CReader(const CReader&) = delete;
+    CReader& operator=(const CReader&) = delete;
+    freeimage::IFreeImageReader* operator->() const { return m_reader; }
+
+private:
+    freeimage::IFreeImageReader* m_reader;
+};
+
+wxDateTime parseExifDate(const char* text)
+{
+    wxDateTime date;
+    const wxString value(text ? text : "", wxConvISO8859_1);
+    wxString::const_iterator end;
+    if (!value.empty() && !date.ParseFormat(value, "%Y:%m:%d %H:%M:%S", &end))
+        date = wxDateTime();
+    return date;
+}
+
+// The loaded picture with its alpha; invalid when the reader has none.
+wxImage loadedImage(CReader& reader)
+{
+    const int width = reader->GetWidth();
+    const int height = reader->GetHeight();
+    if (width <= 0 || height <= 0)
+        return wxImage();
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
+    reader->CopyTo(bgra.data(), width * 4);
+    reader->Unload();
+    wxImage image(width, height, false);
+    if (!image.IsOk())
+        return wxImage();
+    image.SetAlpha();
+    unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        rgb[3 * i] = bgra[4 * i + 2];
+        rgb[3 * i + 1] = bgra[4 * i + 1];
+        rgb[3 * i + 2] = bgra[4 * i];
+        alpha[i] = bgra[4 * i + 3];
+    }
+    return image;
+}
+
+} // namespace
+
+wxFileName CWindowsMediaPlayerTool::getPath() const
+{
+    return wxFileName();
+}
+
+CFileVersion CWindowsMediaPlayerTool::getVersion() const
+{
+    CFileVersion version;
+    try {
+        const wxFileName engine(wxString::FromUTF8(kestrel::getPluginPath()));
+        if (wxFileExists(wxFileName(engine.GetPath(), "zvk_wmf.so").GetFullPath()))
+            version.majorNumber = 12;
+    } catch (const std::exception&) {
+        // No version is all zeros.
+    }
+    return version;
+}
+
+wxString CWindowsMediaPlayerTool::getVersionText() const
+{
+    const CFileVersion v = getVersion();
+    return wxString::Format("%d.%d.%d.%d", v.majorNumber, v.minorNumber, v.build, v.revision);
+}
+
+void setPictureReaderCreator(PictureReaderCreator creator)
+{
+    g_readerCreator.store(creator);
+}
+
+wxDateTime readPictureCreationDate(const wxString& path)
+{
+    try {
+        CReader reader(path);
+        reader->ReadInfo();
+        return parseExifDate(reader->GetDateTime());
+    } catch (...) {
+        return wxDateTime::Now();
+    }
+}
+
+CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
+{
+    CPictureWithDate result;
+    try {
+        CReader reader(path);
+        reader->SetRotation(rotation);
+        reader->Load();
+        result.picture = loadedImage(reader);
+        result.date = parseExifDate(reader->GetDateTime());
+    } catch (...) {
+        return CPictureWithDate();
+    }
+    return result;
+}
+
+CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio)
+{
+    CPictureWithDate result;
+    try {
+        CReader reader(path);
+        reader->SetRotation(rotation);
+        reader->Load();
+        wxImage image = loadedImage(reader);
+        if (!image.IsOk())
+            return CPictureWithDate();
+        std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
+        height = (height + 1) & ~1;
+        fitImageIntoSize(image, wxSize(width, height));
+        result.picture = image;
+        result.date = parseExifDate(reader->GetDateTime());
+    } catch (...) {
+        return CPictureWithDate();
+    }
+    return result;
+}
+
+CWXKestrelImage::CWXKestrelImage(const KestrelImage* picture, std::int32_t width, std::int32_t height)
+{
+    if (width <= 0 || height <= 0 || !Create(width, height, true))
+        return;
+    if (!picture || !picture->bgra || picture->stride <= 0)
+        return;
+    const std::int32_t w = std::min(width, picture->width);
+    const std::int32_t h = std::min(height, picture->height);
+    unsigned char* rgb = GetData();
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture->bgra + static_cast<std::ptrdiff_t>(y) * picture->stride;
+        unsigned char* out = rgb + static_cast<std::size_t>(y) * width * 3;
+        for (std::int32_t x = 0; x < w; ++x) {
+            out[3 * x] = row[4 * x + 2];
+            out[3 * x + 1] = row[4 * x + 1];
+            out[3 * x + 2] = row[4 * x];
+        }
+    }
+}
+
+} // namespace med

@@ -1,0 +1,73 @@
+#pragma once
+// Helpers around media files: where the media player is and which version it has, the creation
+// dates, pictures and thumbnails of picture files, and toolkit images of the engine's pictures.
+// Picture readers run on worker threads too, so they give toolkit images; whoever shows one
+// makes the bitmap on the GUI thread.
+#include <cstdint>
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "engine/include/kestrel_abi.h"
+#include "framework/core/object/object.h"
+#include "framework/core/text/string.h"
+
+namespace freeimage {
+struct IFreeImageReader;
+}
+
+namespace med {
+
+struct CFileVersion
+{
+    std::int32_t majorNumber = 0;
+    std::int32_t minorNumber = 0;
+    std::int32_t build = 0;
+    std::int32_t revision = 0;
+};
+
+// The player that can open finished video files and whose version the production checks.
+class CWindowsMediaPlayerTool : public peru::CObject
+{
+public:
+    // No external player is started from here: always an empty name.
+    wxFileName getPath() const;
+    wxFileName getPlayerPath() const { return getPath(); }
+    // 12.0.0.0 when the engine's video encoder module lies beside the engine library, else zeros.
+    CFileVersion getVersion() const;
+    // "major.minor.build.revision".
+    wxString getVersionText() const;
+};
+
+// A picture read from a file: invalid when it could not be read; the date is the invalid date
+// when the picture carries none.
+struct CPictureWithDate
+{
+    wxImage picture;
+    wxDateTime date;
+};
+
+// The EXIF creation date; the invalid date without one, the current time when reading fails.
+wxDateTime readPictureCreationDate(const wxString& path);
+// Rotation in radians, as the track items keep it (multiples of a quarter turn), added to the turn the
+// EXIF orientation asks for. The picture keeps its alpha.
+CPictureWithDate loadPictureWithDate(const wxString& path, double rotation);
+// The picture fitted into width x height, the height being width / aspectRatio truncated and then
+// made even (rounded up).
+CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio);
+
+// Where the readers above get their picture reader; null restores FreeImage. For tests.
+using PictureReaderCreator = freeimage::IFreeImageReader* (*)(const peru::String& path);
+void setPictureReaderCreator(PictureReaderCreator creator);
+
+// A picture of width x height from the engine's B, G, R, X pixels (the fourth byte is dropped);
+// black where the engine's picture gives nothing, all black without one.
+class CWXKestrelImage : public wxImage
+{
+public:
+    CWXKestrelImage(const KestrelImage* picture, std::int32_t width, std::int32_t height);
+};
+
+} // namespace med
