@@ -4,10 +4,12 @@
 #include "engine/render/documents.h"
 #include "engine/render/effects.h"
 #include "engine/render/render_error.h"
+#include "engine/render/render_pool.h"
 #include "engine/render/renderer.h"
 #include "engine/render/video_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +82,7 @@ struct PreparedItem
 
     std::mutex staticMutex;
     media::CBgraFrame staticFrame;
+    std::atomic<bool> preparedAhead{false};
 };
 
 struct PreparedTrack
@@ -110,6 +113,7 @@ public:
     media::CBgraFrame compose(int64_t n) const;
     void releaseOutside(int64_t first, int64_t last);
     int residentTracks() const;
+    void prepareAhead(int64_t first, int64_t last);
 
 private:
     std::unique_ptr<PreparedItem> prepareItem(const Item& item, const PixelRect& rect, int64_t frames);
@@ -508,6 +512,7 @@ void releaseItem(PreparedItem& item)
         item.nested->releaseOutside(INT64_MAX, INT64_MIN); // all of it
     if (item.instance)
         item.instance->release();
+    item.preparedAhead = false;
     std::lock_guard lock(item.staticMutex);
     item.staticFrame = {};
 }
@@ -523,6 +528,23 @@ bool holds(PreparedItem& item)
 }
 
 } // namespace
+
+void CComposition::prepareAhead(int64_t first, int64_t last)
+{
+    for (PreparedTrack& track : m_tracks) {
+        if (track.start < first || track.start > last)
+            continue;
+        const PreparedItem* item = track.item.get();
+        while (item && item->kind == EItemKind::Loop)
+            item = item->child.get();
+        if (!item || !item->instance)
+            continue;
+        auto& flag = const_cast<PreparedItem*>(item)->preparedAhead;
+        if (flag.exchange(true))
+            continue;
+        CRenderPool::shared().post([instance = item->instance] { instance->prepareAhead(); });
+    }
+}
 
 void CComposition::releaseOutside(int64_t first, int64_t last)
 {
@@ -570,6 +592,12 @@ void CRenderer::releaseOutside(int64_t first, int64_t last)
 {
     if (m_composition)
         m_composition->releaseOutside(first, last);
+}
+
+void CRenderer::prepareAhead(int64_t first, int64_t last)
+{
+    if (m_composition)
+        m_composition->prepareAhead(first, last);
 }
 
 int CRenderer::residentTracks() const

@@ -62,6 +62,9 @@ public:
     void releaseOutside(int64_t first, int64_t last);
     // The number of tracks that keep a canvas or a static layer.
     int residentTracks() const;
+    // Starts, on the render pool, what the tracks that begin within frames [first, last] make at their first
+    // render (decoded pictures), so that the renders of those frames do not wait for it. Thread-safe.
+    void prepareAhead(int64_t first, int64_t last);
 
 private:
     std::shared_ptr<const Description> m_description;
