@@ -354,7 +354,7 @@ void printFailure(NVXContext ctx)
 
 void printCounters()
 {
-    auto counters = reinterpret_cast<const char* (*)()>(dlsym(engine(), "Kestrel_benchCounters"));
+    auto counters = reinterpret_cast<const char* (*)()>(dlsym(engine(), "KestrelBench_renderCounters"));
     if (counters)
         std::printf("render counters: %s\n", counters());
 }

@@ -281,21 +281,30 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         return;
     const AxisTaps cols = axisTaps(width, src.width, u, du);
     const AxisTaps rows = axisTaps(height, src.height, v, dv);
-    // Across: taps in pairs (a zero-weight one pads an odd count), as byte offsets and 16-bit weights, so that
-    // one multiply-add takes two taps of all four channels.
-    const int pairs = (cols.count + 1) / 2;
+    // Across: taps in pairs, padded with zero weights to a multiple of four, as byte offsets and 16-bit weights,
+    // so that one multiply-add takes two taps of all four channels. Where the taps are four-aligned runs of
+    // neighbouring pixels inside the row (all but the edges), four of them come with one load.
+    const int quads = (cols.count + 3) / 4;
+    const int pairs = quads * 2;
     thread_local std::vector<int> offset;
     thread_local std::vector<uint32_t> pairWeight;
+    thread_local std::vector<int> run;
     offset.resize(static_cast<size_t>(width) * pairs * 2);
     pairWeight.resize(static_cast<size_t>(width) * pairs);
-    for (int i = 0; i < width; ++i)
+    run.resize(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
+        bool contiguous = index[0] + pairs * 2 <= src.width;
         for (int t = 0; t < pairs * 2; ++t) {
-            const size_t from = static_cast<size_t>(i) * cols.count + static_cast<size_t>(std::min(t, cols.count - 1));
-            const uint32_t w = t < cols.count ? cols.weight[from] : 0;
-            offset[static_cast<size_t>(i) * pairs * 2 + t] = cols.index[from] * 4;
+            const int from = std::min(t, cols.count - 1);
+            const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
+            contiguous = contiguous && (t >= cols.count || index[t] == index[0] + t);
+            offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
             uint32_t& pair = pairWeight[static_cast<size_t>(i) * pairs + t / 2];
             pair = t % 2 ? pair | w << 16 : w;
         }
+        run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+    }
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     thread_local std::vector<uint16_t> ring;
@@ -315,15 +324,29 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
 #if defined(__SSE2__)
             const __m128i zero = _mm_setzero_si128();
             __m128i acc = zero;
-            for (int t = 0; t < pairs; ++t) {
-                uint32_t a, b;
-                std::memcpy(&a, in + at[2 * t], 4);
-                std::memcpy(&b, in + at[2 * t + 1], 4);
-                // a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes, times (wa, wb) and summed in pairs.
-                const __m128i ab = _mm_unpacklo_epi8(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
-                    zero);
-                acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[t]))));
+            if (run[static_cast<size_t>(i)] >= 0) {
+                const uint8_t* p = in + run[static_cast<size_t>(i)];
+                for (int q = 0; q < quads; ++q) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+                    const __m128i lo = _mm_unpacklo_epi8(x, zero); // a0 a1 a2 a3 b0 b1 b2 b3
+                    const __m128i hi = _mm_unpackhi_epi8(x, zero); // c0 .. d3
+                    const __m128i ab = _mm_unpacklo_epi16(lo, _mm_unpackhi_epi64(lo, lo)); // a0 b0 a1 b1 ..
+                    const __m128i cd = _mm_unpacklo_epi16(hi, _mm_unpackhi_epi64(hi, hi));
+                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[2 * q]))));
+                    acc = _mm_add_epi32(acc,
+                                        _mm_madd_epi16(cd, _mm_set1_epi32(static_cast<int>(weight[2 * q + 1]))));
+                }
+            } else {
+                for (int t = 0; t < pairs; ++t) {
+                    uint32_t a, b;
+                    std::memcpy(&a, in + at[2 * t], 4);
+                    std::memcpy(&b, in + at[2 * t + 1], 4);
+                    // a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes, times (wa, wb) and summed in pairs.
+                    const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                                           _mm_cvtsi32_si128(static_cast<int>(b))),
+                                                         zero);
+                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[t]))));
+                }
             }
             acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kTapBits - 9))), kTapBits - 8);
             // Values up to 255 x 256 do not fit a signed 16-bit pack: shift them down by 32768 and back.

@@ -38,6 +38,18 @@ struct RenderOptions
 
 class CComposition;
 
+// Process-wide counts of the compositor's short cuts, for the benchmark: static layers rendered and reused,
+// frames that started from an opaque full-frame layer instead of clearing, tracks prepared ahead.
+struct RenderCounters
+{
+    int64_t staticRendered = 0;
+    int64_t staticReused = 0;
+    int64_t opaqueBottoms = 0;
+    int64_t clearedBottoms = 0;
+    int64_t preparedAhead = 0;
+};
+RenderCounters renderCounters();
+
 class CRenderer
 {
 public:
