@@ -296,7 +296,12 @@ private:
     {
         auto* held = new media::CBgraFrame(std::move(frame));
         NVXData d = nvx_wrapData(ctx, held->data(), static_cast<size_t>(held->stride()) * held->height(),
-                                 [](void* user) noexcept { delete static_cast<media::CBgraFrame*>(user); }, held);
+                                 [](void* user) noexcept {
+                                     auto* frame = static_cast<media::CBgraFrame*>(user);
+                                     media::releasePooledFrame(std::move(*frame));
+                                     delete frame;
+                                 },
+                                 held);
         if (!d)
             delete held;
         return d;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace kestrel::media {
 namespace {
@@ -37,6 +38,12 @@ AVBufferRef* allocateBuffer(size_t size)
     return buffer;
 }
 
+std::mutex& handOverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void checkSize(int width, int height)
 {
     if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
@@ -47,6 +54,13 @@ void checkSize(int width, int height)
 int bgraStride(int width)
 {
     return (width * 4 + 63) & ~63;
+}
+
+void releasePooledFrame(CBgraFrame&& frame)
+{
+    CBgraFrame dropped = std::move(frame);
+    std::lock_guard lock(handOverMutex());
+    dropped = CBgraFrame();
 }
 
 CBgraFrame CBgraFrame::allocate(int width, int height)
@@ -119,6 +133,7 @@ CBgraFrame CFramePool::acquire(int width, int height)
         } else if (it != m_entries.begin()) {
             m_entries.splice(m_entries.begin(), m_entries, it);
         }
+        std::lock_guard handOver(handOverMutex());
         buffer = av_buffer_pool_get(m_entries.front().pool.get());
     }
     if (!buffer)
