@@ -1,43 +1,44 @@
 // engine_bench: figures of the engine's graphs.
-//   engine_bench --make-fixture DIR          the benchmark's pictures, music, DIR/show.xml and the peer's filters
-//   engine_bench --infile SHOW.xml [--format wmv|mux.mpeg2] [--twopass] [--size WxH] [--out FILE]
+//   engine_bench --make-fixture DIR [--size WxH]   the benchmark's pictures, music, subtitle, DIR/show.xml and the
+//                                                  peer's filters (the peer's output size, 1280x720 by default)
+//   engine_bench --infile SHOW.xml [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm] [--twopass] [--size WxH]
+//                [--out FILE] [--seconds N]        a full encode (N: only the show's first N seconds)
 //   engine_bench --infile SHOW.xml --sink null|yuv [--size WxH]   render only / render and convert
-//   engine_bench [--format ...] [--seconds N] [--highentropy]   encode only, fed by the test source module
-// Reports wall time, CPU time, peak RSS, frames per second, the driving thread's busy share and each node's work
-// time (from the status table).
+//   engine_bench [--format ...] [--seconds N] [--highentropy]      encode only, fed by the test source module
+//   engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]
+//                ours and the ffmpeg peer (peer.sh) side by side, interleaved, on all cores and on two
+//   engine_bench --grabber                         the frame grabber on a two-second window of 1080p H.264
+// Reports wall time, CPU time, peak RSS, frames per second, the driving thread's busy share, the preparation
+// time, each node's work time (from the status table) and the render counters; an output file is probed.
 #include "bench/engine/fixture.h"
+#include "bench/engine/outputs.h"
+#include "bench/engine/runs.h"
+#include "bench/engine/standin_painter.h"
 #include "engine/include/kestrel_abi.h"
 #include "engine/include/nvx.h"
+#include "engine/nvx/tests/contract_nodes.h"
+#include "engine/tests/encode_support/encode_graphs.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Options
-{
-    std::string infile; // empty: the test source module
-    std::string showText;
-    std::string sink;    // null or yuv: no encoder
-    std::string format = "wmv";
-    bool twoPass = false;
-    bool highEntropy = false;
-    double seconds = 9.0;
-    int width = 0, height = 0;
-    std::string out;
-};
+using bench::Options;
 
 NVXId make(NVXGraph g, const char* plugin)
 {
@@ -59,15 +60,6 @@ void link(NVXGraph g, NVXId a, const char* pa, NVXId b, const char* pb)
     }
 }
 
-void command(NVXGraph g, const char* cmd, NVXTable t, const char* name, NVXId node, const char* portName)
-{
-    NVXNode n = nullptr;
-    nvx_graphAddNewStaticCommandNode(g, cmd, t, name, &n);
-    const NVXId id = nvx_nodeGetID(n);
-    nvx_release(n);
-    link(g, node, portName, id, name);
-}
-
 std::string exeFolder()
 {
     char exe[4096] = {};
@@ -76,13 +68,27 @@ std::string exeFolder()
     return path.substr(0, path.rfind('/'));
 }
 
-// The engine as the program loads it, and the node objects the builders hold until the graph is done.
+// The engine as the program loads it, with the stand-in painter as its host, and the node objects the builders
+// hold until the graph is done.
 void* engine()
 {
     static void* handle = [] {
         void* h = dlopen((exeFolder() + "/kestrelplugin.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) {
             std::fprintf(stderr, "%s\n", dlerror());
+            std::exit(2);
+        }
+        static const std::string folder = exeFolder();
+        static const std::string work = "/tmp";
+        KestrelHostServices host{};
+        host.size = sizeof host;
+        host.version = 1;
+        host.rasterize = bench::rasterize;
+        host.programFolderUtf8 = folder.c_str();
+        host.workFolderUtf8 = work.c_str();
+        auto set = reinterpret_cast<decltype(&Kestrel_setHostServices)>(dlsym(h, "Kestrel_setHostServices"));
+        if (!set || !set(&host)) {
+            std::fprintf(stderr, "the engine refused the host services\n");
             std::exit(2);
         }
         return h;
@@ -101,7 +107,10 @@ std::string engineError()
     return text;
 }
 
-NVXId kestrelAnimation(NVXGraph g, const Options& o, NVXId* port)
+// Seconds spent creating the engine's source nodes (parsing, resolving, painting the documents).
+double g_prepareSeconds = 0.0;
+
+NVXId kestrelAnimation(NVXGraph g, const Options& o)
 {
     static const std::string animations = "file://" + exeFolder() + "/animations/";
     static const std::string filters = "file://" + exeFolder() + "/filter/";
@@ -118,17 +127,18 @@ NVXId kestrelAnimation(NVXGraph g, const Options& o, NVXId* port)
     s.filterBaseUri = filters.c_str();
     s.animationBaseUri = animations.c_str();
     s.themeBaseUri = "";
+    const auto t0 = std::chrono::steady_clock::now();
     KestrelINVXSourceNode* node = create ? create(&request, &s) : nullptr;
+    g_prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!node) {
         std::fprintf(stderr, "kestrel cant create an animation node: %s\n", engineError().c_str());
         std::exit(2);
     }
     g_nodes.push_back(node);
-    *port = node->outputPortId();
-    return node->nodeId();
+    return node->outputPortId();
 }
 
-NVXId kestrelAudio(NVXGraph g, const Options& o, int rate, NVXId* port)
+NVXId kestrelAudio(NVXGraph g, const Options& o, int rate)
 {
     auto create = reinterpret_cast<decltype(&Kestrel_getAudioNVXNode)>(dlsym(engine(), "Kestrel_getAudioNVXNode"));
     KestrelNodeRequest request{0, g, nullptr};
@@ -137,27 +147,39 @@ NVXId kestrelAudio(NVXGraph g, const Options& o, int rate, NVXId* port)
     s.bitrate = 128;
     s.renderDescription = o.showText.c_str();
     s.baseUri = "file:///C:/";
+    const auto t0 = std::chrono::steady_clock::now();
     KestrelINVXSourceNode* node = create ? create(&request, &s) : nullptr;
+    g_prepareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!node) {
         std::fprintf(stderr, "kestrel cant create an audio node: %s\n", engineError().c_str());
         std::exit(2);
     }
     g_nodes.push_back(node);
-    *port = node->outputPortId();
-    return node->nodeId();
+    return node->outputPortId();
 }
 
-// Connects a source's output (the engine's node or the test module's) to a port of another node.
-void linkSource(NVXGraph g, NVXId source, NVXId sourcePort, NVXId b, const char* pb)
+// The output port of the show's pictures: the engine's node, or the test module's.
+NVXId videoSource(NVXGraph g, const Options& o)
 {
-    const NVXId out = sourcePort ? sourcePort : nvx_graphFindNodePort(g, source, "kestrel.animation.out")
-                                                    ? nvx_graphFindNodePort(g, source, "kestrel.animation.out")
-                                                    : nvx_graphFindNodePort(g, source, "kestrel.audio.out");
-    if (!nvx_graphCreateConnection(g, out, nvx_graphFindNodePort(g, b, pb))) {
-        std::fprintf(stderr, "cannot connect the source to %s\n", pb);
-        std::exit(2);
-    }
+    if (!o.infile.empty())
+        return kestrelAnimation(g, o);
+    return probe::testAnimation(g, o.width, o.height, o.seconds, o.highEntropy);
 }
+
+NVXId audioSource(NVXGraph g, const Options& o, int rate)
+{
+    if (!o.infile.empty())
+        return kestrelAudio(g, o, rate);
+    return probe::testAudio(g, rate, o.seconds);
+}
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::chrono::steady_clock::time_point g_start;
+double g_firstFrame = -1.0; // seconds from the start of the work loop to the first frame leaving a source chain
 
 // A sink that takes every table: the render-only figures.
 struct NullSink
@@ -174,10 +196,13 @@ struct NullSink
         auto* self = static_cast<NullSink*>(user);
         while (NVXTable t = self->in ? static_cast<NVXTable>(nvx_listPopFront(self->in)) : nullptr) {
             int64_t eos = 0;
-            if (nvx_tableGetInt(t, "endofstream", &eos) && eos)
+            if (nvx_tableGetInt(t, "endofstream", &eos) && eos) {
                 nvx_nodeSetFinishedForNow(g, node, 1);
-            else
+            } else {
+                if (g_firstFrame < 0)
+                    g_firstFrame = since(g_start);
                 ++self->frames;
+            }
             nvx_release(t);
         }
         return 1;
@@ -187,8 +212,7 @@ NullSink g_sink;
 
 void buildRenderOnly(NVXGraph g, const Options& o)
 {
-    NVXId port = 0;
-    const NVXId a = kestrelAnimation(g, o, &port);
+    const NVXId port = kestrelAnimation(g, o);
     const NVXId sink = nvx_graphNewNode(g, "sink", &g_sink, NullSink::work, nullptr);
     NVXList formats = nullptr;
     if (o.sink == "yuv") {
@@ -200,154 +224,269 @@ void buildRenderOnly(NVXGraph g, const Options& o)
     }
     nvx_nodeAddPort(g, sink, "sink.in", NVX_PORT_IN, NVX_PORT_DATA, formats, 1, 1, NullSink::connect);
     nvx_release(formats);
+    NVXId to = nvx_graphFindNodePort(g, sink, "sink.in");
     if (o.sink == "yuv") {
         const NVXId conv = make(g, "ffmpeg05.imageconverter");
         link(g, sink, "sink.in", conv, "ffmpeg05.imageconvert.out");
-        linkSource(g, a, port, conv, "ffmpeg05.imageconvert.in");
-    } else {
-        linkSource(g, a, port, sink, "sink.in");
+        to = nvx_graphFindNodePort(g, conv, "ffmpeg05.imageconvert.in");
+    }
+    if (!nvx_graphCreateConnection(g, port, to)) {
+        std::fprintf(stderr, "cannot connect the show to the sink\n");
+        std::exit(2);
     }
 }
 
-NVXId animation(NVXGraph g, const Options& o, NVXId* port)
+// The program's encode listener: takes each position and copies each picture it is handed into an RGB image.
+class CopyingListener final : public contract::IProcessListener
 {
-    *port = 0;
-    if (!o.infile.empty())
-        return kestrelAnimation(g, o, port);
-    const NVXId id = make(g, "test.animation");
-    NVXTable s = nvx_newTable(nvx_objectGetContext(g));
-    nvx_tableSetString(s, "command", "settings");
-    nvx_tableSetInt(s, "width", o.width);
-    nvx_tableSetInt(s, "height", o.height);
-    nvx_tableSetFract(s, "framerate", 0, 25, 1);
-    nvx_tableSetDouble(s, "length", o.seconds);
-    nvx_tableSetInt(s, "highentropy", o.highEntropy ? 1 : 0);
-    nvx_graphDoNodeCommand(g, id, s);
-    nvx_release(s);
-    return id;
-}
-
-NVXId audioSource(NVXGraph g, const Options& o, int rate, NVXId* port)
-{
-    *port = 0;
-    if (!o.infile.empty())
-        return kestrelAudio(g, o, rate, port);
-    const NVXId id = make(g, "test.audio");
-    NVXTable s = nvx_newTable(nvx_objectGetContext(g));
-    nvx_tableSetString(s, "command", "settings");
-    nvx_tableSetInt(s, "samplerate", rate);
-    nvx_tableSetDouble(s, "length", o.seconds);
-    nvx_graphDoNodeCommand(g, id, s);
-    nvx_release(s);
-    return id;
-}
-
-void buildWmv(NVXGraph g, const Options& o)
-{
-    NVXContext ctx = nvx_objectGetContext(g);
-    const NVXId enc = make(g, "wmf.encoder");
-    NVXTable p = nvx_newTable(ctx);
-    nvx_tableSetInt(p, "bitrate", 4000 * 1024);
-    nvx_tableSetInt(p, "bitrate.max", 6000 * 1024);
-    nvx_tableSetString(p, "uri", o.out.c_str());
-    nvx_tableSetInt(p, "bitrate.audio", 128);
-    nvx_tableSetInt(p, "samplerate", 44100);
-    nvx_tableSetInt(p, "channels", 2);
-    command(g, "read", p, "command::properties", enc, "wmf.encoder.command.in");
-    nvx_release(p);
-    for (int pass = 0; pass < (o.twoPass ? 2 : 1); ++pass) {
-        NVXId port = 0;
-        const NVXId a = animation(g, o, &port), c1 = make(g, "ffmpeg05.imageconverter"),
-                    f = make(g, "framerateconvert"), c2 = make(g, "ffmpeg05.imageconverter");
-        link(g, enc, pass ? "wmf.encoder.video.in.secondpass" : "wmf.encoder.video.in", c2,
-             "ffmpeg05.imageconvert.out");
-        link(g, f, "framerateconvert.out", c2, "ffmpeg05.imageconvert.in");
-        link(g, c1, "ffmpeg05.imageconvert.out", f, "framerateconvert.in");
-        linkSource(g, a, port, c1, "ffmpeg05.imageconvert.in");
+public:
+    void setPosition(NVXId, double) override
+    {
+        if (g_firstFrame < 0)
+            g_firstFrame = since(g_start);
+        ++positions;
     }
-    NVXId aport = 0;
-    const NVXId au = audioSource(g, o, 44100, &aport), ac = make(g, "ffmpeg05.audioconvert");
-    link(g, enc, "wmf.encoder.audio.in", ac, "ffmpeg05.audioconvert.out");
-    linkSource(g, au, aport, ac, "ffmpeg05.audioconvert.in");
+    void setPicture(const contract::Image& image) override
+    {
+        if (image.width <= 0 || image.height <= 0 || !image.data)
+            return;
+        rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+        for (int y = 0; y < image.height; ++y) {
+            const uint8_t* src = image.data + y * image.lineDelta;
+            uint8_t* dst = &rgb[static_cast<size_t>(y) * image.width * 3];
+            for (int x = 0; x < image.width; ++x) {
+                dst[x * 3] = src[x * 4 + 2];
+                dst[x * 3 + 1] = src[x * 4 + 1];
+                dst[x * 3 + 2] = src[x * 4];
+            }
+        }
+        ++pictures;
+    }
+    bool isAborted() override { return false; }
+    int64_t positions = 0, pictures = 0;
+    std::vector<uint8_t> rgb;
+};
+
+struct FormatShape
+{
+    const char* name;
+    probe::MuxShape shape;
+    int width, height;
+    int64_t bitrate, maxRate, audioKbits;
+    int sampleRate, gop;
+    const char* extension;
+};
+
+const FormatShape* formatShape(const std::string& name)
+{
+    static const FormatShape shapes[] = {
+        {"mux.mpeg2", probe::programStream(), 720, 576, 6000 * 1024, 9000 * 1024, 192, 48000, 12, ".mpg"},
+        {"mux.avi", probe::multiplexed("mux.avi", "mpeg4.video", "mp3.audio"), 1280, 720, 4000 * 1024,
+         6000 * 1024, 128, 44100, 50, ".avi"},
+        {"mux.m2ts.mpeg2.lpcm", probe::bluRay("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), 1280, 720, 15000 * 1024,
+         20000 * 1024, 1536, 48000, 12, ".m2ts"},
+    };
+    for (const FormatShape& s : shapes)
+        if (name == s.name)
+            return &s;
+    return nullptr;
 }
 
-void buildMpeg2(NVXGraph g, const Options& o)
+probe::EncodeSettings muxSettings(const FormatShape& f, const Options& o, int pass)
 {
-    NVXContext ctx = nvx_objectGetContext(g);
-    const NVXId mux = make(g, "ffmpeg05.muxxer");
-    NVXTable p = nvx_newTable(ctx);
-    nvx_tableSetString(p, "format", "mux.mpeg2");
-    nvx_tableSetInt(p, "mux.streamcount", 2);
-    nvx_tableSetString(p, "uri", o.out.c_str());
-    command(g, "read", p, "command::muxxer.properties", mux, "ffmpeg05.muxxer.commandin");
-    nvx_release(p);
-    NVXTable v = nvx_newTable(ctx);
-    nvx_tableSetString(v, "mediatype", "video");
-    nvx_tableSetString(v, "format", "mpeg2.video");
-    nvx_tableSetInt(v, "bitrate", 6000 * 1024);
-    nvx_tableSetInt(v, "bitrate.max", 9000 * 1024);
-    nvx_tableSetInt(v, "width", o.width);
-    nvx_tableSetInt(v, "height", o.height);
-    nvx_tableSetFract(v, "framerate", 0, 25, 1);
-    nvx_tableSetInt(v, "usebframes", 1);
-    nvx_tableSetInt(v, "bframe.countpernonbframe", 1);
-    nvx_tableSetInt(v, "gopsize", 12);
-    nvx_tableSetInt(v, "vbr", 1);
-    nvx_tableSetInt(v, "vbvbuffersize", 1835008);
-    NVXTable w = nvx_newTable(ctx);
-    nvx_tableSet(w, "contentdescription", nvx_asValue(v));
-    command(g, "write", w, "command:write", mux, "ffmpeg05.muxxer.video.0.commandin");
-    nvx_release(w);
-    nvx_release(v);
-    const NVXId venc = make(g, "ffmpeg05.encoder"), frc = make(g, "framerateconvert"),
-                rs = make(g, "ffmpeg05.imageresizer"), cv = make(g, "ffmpeg05.imageconverter");
-    NVXId port = 0;
-    const NVXId a = animation(g, o, &port);
-    link(g, mux, "ffmpeg05.muxxer.video.0.in", venc, "ffmpeg05.encoder.out");
-    link(g, venc, "ffmpeg05.encoder.in", frc, "framerateconvert.out");
-    link(g, frc, "framerateconvert.in", rs, "ffmpeg05.imageresize.out");
-    link(g, rs, "ffmpeg05.imageresize.in", cv, "ffmpeg05.imageconvert.out");
-    linkSource(g, a, port, cv, "ffmpeg05.imageconvert.in");
-    NVXTable as = nvx_newTable(ctx);
-    nvx_tableSetString(as, "mediatype", "audio");
-    nvx_tableSetString(as, "format", "mp2.audio");
-    nvx_tableSetInt(as, "bitrate", 192);
-    nvx_tableSetInt(as, "samplerate", 48000);
-    nvx_tableSetInt(as, "channels", 2);
-    w = nvx_newTable(ctx);
-    nvx_tableSet(w, "contentdescription", nvx_asValue(as));
-    command(g, "write", w, "command:write", mux, "ffmpeg05.muxxer.audio.0.commandin");
-    nvx_release(w);
-    nvx_release(as);
-    NVXId aport = 0;
-    const NVXId aenc = make(g, "ffmpeg05.encoder"), ac = make(g, "ffmpeg05.audioconvert"),
-                au = audioSource(g, o, 48000, &aport);
-    link(g, mux, "ffmpeg05.muxxer.audio.0.in", aenc, "ffmpeg05.encoder.out");
-    link(g, aenc, "ffmpeg05.encoder.in", ac, "ffmpeg05.audioconvert.out");
-    linkSource(g, au, aport, ac, "ffmpeg05.audioconvert.in");
+    probe::EncodeSettings s;
+    s.out = pass == 1 ? o.out + ".first" : o.out;
+    s.width = o.width;
+    s.height = o.height;
+    s.bitrate = f.bitrate;
+    s.maxRate = f.maxRate;
+    s.gopSize = f.gop;
+    s.audioKbits = f.audioKbits;
+    s.sampleRate = f.sampleRate;
+    s.pass = o.twoPass ? pass : 0;
+    s.stats = o.out + ".firstpass";
+    return s;
 }
 
-double threadCpuSeconds()
+struct Run
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    bool ok = true;
+    int64_t steps = 0;
+    double busy = 0.0; // the driving thread's CPU seconds
+};
+
+void work(NVXGraph g, Run& r)
+{
+    const double busy0 = bench::threadCpuSeconds();
+    while (r.ok && !nvx_graphGetFinishedForNow(g)) {
+        ++r.steps;
+        if (!nvx_graphWork(g))
+            r.ok = false;
+    }
+    r.busy += bench::threadCpuSeconds() - busy0;
 }
 
-// The show's length: the video list's duration (the benchmark's shows set it).
-double showSeconds(const std::string& text)
+void printStatus(NVXGraph g)
 {
-    const size_t list = text.find("<videotracklist");
-    const size_t at = list == std::string::npos ? list : text.find("duration=\"", list);
-    return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 10);
+    NVXTable st = nvx_graphGetStatusTable(g);
+    for (int32_t i = 0, n = nvx_tableGetKeyCount(st); i < n; ++i) {
+        const char* key = nvx_tableGetKeyAt(st, i);
+        NVXTable node = key ? nvx_tableGetTable(st, key) : nullptr;
+        if (!node)
+            continue;
+        int64_t us = 0, out = 0;
+        nvx_tableGetInt(node, "worktimeus", &us);
+        nvx_tableGetInt(node, "tablesout", &out);
+        const char* name = nvx_tableGetString(node, "name");
+        std::printf("  %-28s work %8.3f s  %7lld tables out  %9.1f tables/s of its own time\n", name ? name : key,
+                    static_cast<double>(us) / 1e6, static_cast<long long>(out),
+                    us ? static_cast<double>(out) * 1e6 / static_cast<double>(us) : 0.0);
+    }
+    nvx_release(st);
 }
 
-double cpuSeconds()
+void printFailure(NVXContext ctx)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    NVXString e = nvx_getLastError(ctx);
+    std::fprintf(stderr, "%s\n", nvx_stringGetValue(e));
+    nvx_release(e);
+}
+
+void printCounters()
+{
+    auto counters = reinterpret_cast<const char* (*)()>(dlsym(engine(), "KestrelBench_renderCounters"));
+    if (counters)
+        std::printf("render counters: %s\n", counters());
+}
+
+int runGraphs(Options& o)
+{
+    NVXContext ctx = nullptr;
+    nvx_create(&ctx);
+    for (const char* m : {"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_m2tsmux.dll", "zvk_testsource.so"})
+        if (!nvx_loadPluginModule(ctx, m)) {
+            std::fprintf(stderr, "cannot load %s\n", m);
+            return 2;
+        }
+    if (!o.infile.empty())
+        engine();
+    CopyingListener listener;
+    std::vector<std::unique_ptr<contract::StatusNodeRGB>> status;
+    for (const char* name : {"nvxstatus.0", "nvxstatus.1"}) {
+        status.push_back(std::make_unique<contract::StatusNodeRGB>(ctx, name, [] {
+            return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+        }));
+        status.back()->fillFormats();
+        status.back()->setListener(&listener);
+    }
+
+    const FormatShape* mux = formatShape(o.format);
+    const double cpu0 = bench::cpuSeconds();
+    g_start = std::chrono::steady_clock::now();
+    Run run;
+    std::vector<NVXGraph> graphs;
+    if (mux && o.twoPass && o.sink.empty()) {
+        // The ffmpeg builder's first pass: the video chain into the file writer, with the statistics.
+        NVXGraph first = nvx_newGraph(ctx, 0);
+        graphs.push_back(first);
+        probe::buildFirstPass(first, mux->shape.videoCodec, muxSettings(*mux, o, 1), videoSource(first, o));
+        work(first, run);
+    }
+    NVXGraph g = nvx_newGraph(ctx, 0);
+    graphs.push_back(g);
+    if (run.ok) {
+        if (!o.sink.empty()) {
+            buildRenderOnly(g, o);
+        } else if (mux) {
+            probe::buildMuxGraph(g, mux->shape, muxSettings(*mux, o, 2), videoSource(g, o),
+                                 audioSource(g, o, mux->sampleRate));
+        } else {
+            probe::WmfSettings s;
+            s.out = o.out;
+            s.bitrate = 4000 * 1024;
+            s.maxRate = 6000 * 1024;
+            s.audioKbits = 128;
+            s.sampleRate = 44100;
+            std::vector<NVXId> video{videoSource(g, o)};
+            if (o.twoPass)
+                video.push_back(videoSource(g, o));
+            probe::buildWmfGraph(g, s, video, audioSource(g, o, 44100));
+        }
+        work(g, run);
+    }
+    const double wall = since(g_start);
+    const double cpu = bench::cpuSeconds() - cpu0;
+    const double frames = std::round(o.seconds * 25);
+    const long rss = bench::peakRssKiB();
+    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s)\n", o.infile.empty() ? "test source" : o.infile.c_str(),
+                o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "",
+                o.width, o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
+                bench::cpuModel().c_str());
+    std::printf("result %s, %lld steps\n", run.ok ? "ok" : "FAILED", static_cast<long long>(run.steps));
+    const double passes = o.twoPass ? 2.0 : 1.0;
+    std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s (%.1f rendered frames/s), "
+                "driving thread busy %.0f %%\n",
+                wall, cpu, 100.0 * cpu / wall, rss / 1024, frames / wall, frames * passes / wall,
+                100.0 * run.busy / wall);
+    const bench::PainterFigures painted = bench::painterFigures();
+    std::printf("prepared in %.3f s (%d documents painted in %.3f s); first frame %.3f s after the start\n",
+                g_prepareSeconds, painted.documents, painted.seconds, g_firstFrame);
+    if (o.sink.empty())
+        std::printf("status listener: %lld positions, %lld pictures copied\n",
+                    static_cast<long long>(listener.positions), static_cast<long long>(listener.pictures));
+    printStatus(g);
+    if (!o.infile.empty())
+        printCounters();
+    if (!run.ok)
+        printFailure(ctx);
+    if (o.machine)
+        std::printf("RESULT wall=%.6f cpu=%.6f rss=%ld frames=%.0f busy=%.6f\n", wall, cpu, rss, frames, run.busy);
+    for (KestrelINVXSourceNode* node : g_nodes)
+        node->release();
+    g_nodes.clear();
+    for (NVXGraph graph : graphs)
+        nvx_release(graph);
+    status.clear();
+    nvx_destroy(ctx);
+    if (run.ok && o.sink.empty() && o.probe) {
+        const bench::Probed p = bench::probeOutput(o.out);
+        if (!p.ok) {
+            std::fprintf(stderr, "the output does not probe: %s\n", p.error.c_str());
+            return 1;
+        }
+        std::printf("output %s: %s, %s %dx%d, %ld frames (%.2f s), %s\n", o.out.c_str(), p.container.c_str(),
+                    p.videoCodec.c_str(), p.width, p.height, p.frames, p.seconds, p.audioCodec.c_str());
+    }
+    return run.ok ? 0 : 1;
+}
+
+// The show cut to its first `seconds` (both lists end there).
+std::string cutShow(std::string text, double seconds)
+{
+    for (const char* list : {"<videotracklist", "<audiotracklist"}) {
+        const size_t at = text.find(list);
+        const size_t d = at == std::string::npos ? at : text.find("duration=\"", at);
+        if (d == std::string::npos)
+            continue;
+        const size_t end = text.find('"', d + 10);
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", seconds);
+        text.replace(d + 10, end - d - 10, value);
+    }
+    return text;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: engine_bench --make-fixture DIR [--size WxH]\n"
+                 "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm | "
+                 "--sink null|yuv] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
+                 "       engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]\n"
+                 "       engine_bench --grabber\n");
+    return 2;
 }
 
 } // namespace
@@ -355,38 +494,68 @@ double cpuSeconds()
 int main(int argc, char** argv)
 {
     Options o;
+    std::string fixtureDir;
+    bench::FixtureOptions fixture;
+    bool seconds = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--make-fixture" && i + 1 < argc) {
-            std::string error;
-            if (!bench::makeFixture(argv[++i], error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
-            return 0;
-        } else if (a == "--infile" && i + 1 < argc)
+        const bool more = i + 1 < argc;
+        if (a == "--make-fixture" && more)
+            fixtureDir = argv[++i];
+        else if (a == "--infile" && more)
             o.infile = argv[++i];
-        else if (a == "--sink" && i + 1 < argc)
+        else if (a == "--sink" && more)
             o.sink = argv[++i];
-        else if (a == "--format" && i + 1 < argc)
+        else if (a == "--format" && more)
             o.format = argv[++i];
         else if (a == "--twopass")
             o.twoPass = true;
         else if (a == "--highentropy")
             o.highEntropy = true;
-        else if (a == "--seconds" && i + 1 < argc)
+        else if (a == "--seconds" && more) {
             o.seconds = std::atof(argv[++i]);
-        else if (a == "--size" && i + 1 < argc)
+            seconds = true;
+        } else if (a == "--size" && more)
             std::sscanf(argv[++i], "%dx%d", &o.width, &o.height);
-        else if (a == "--out" && i + 1 < argc)
+        else if (a == "--pictures" && more)
+            std::sscanf(argv[++i], "%dx%d", &fixture.pictureWidth, &fixture.pictureHeight);
+        else if (a == "--out" && more)
             o.out = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: engine_bench --make-fixture DIR\n"
-                                 "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2 | --sink null|yuv] "
-                                 "[--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n");
-            return 2;
-        }
+        else if (a == "--compare")
+            o.compare = true;
+        else if (a == "--runs" && more)
+            o.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--peer" && more)
+            o.peer = argv[++i];
+        else if (a == "--grabber")
+            o.grabber = true;
+        else if (a == "--machine")
+            o.machine = true;
+        else if (a == "--no-probe")
+            o.probe = false;
+        else
+            return usage();
     }
+    if (o.width < 0 || o.height < 0 || o.width > 1920 || o.height > 1080 || o.width % 2 || o.height % 2) {
+        std::fprintf(stderr, "--size takes even sizes up to 1920x1080\n");
+        return 2;
+    }
+    if (!fixtureDir.empty()) {
+        if (o.width) {
+            fixture.width = o.width;
+            fixture.height = o.height;
+        }
+        std::string error;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!bench::makeFixture(fixtureDir, fixture, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("fixture in %s made in %.1f s\n", fixtureDir.c_str(), since(t0));
+        return 0;
+    }
+    if (o.grabber)
+        return bench::runGrabber();
     if (!o.infile.empty()) {
         std::ifstream in(o.infile);
         std::stringstream text;
@@ -396,87 +565,36 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s\n", o.infile.c_str());
             return 2;
         }
-        o.seconds = showSeconds(o.showText);
+        const double length = bench::showSeconds(o.showText);
+        if (seconds && o.seconds < length)
+            o.showText = cutShow(o.showText, o.seconds);
+        else
+            o.seconds = length;
     }
     if (!o.sink.empty() && (o.infile.empty() || (o.sink != "null" && o.sink != "yuv"))) {
         std::fprintf(stderr, "--sink null|yuv renders a show given with --infile\n");
         return 2;
     }
     const bool wmv = o.format == "wmv";
-    if (!wmv && o.format != "mux.mpeg2") {
+    const FormatShape* mux = formatShape(o.format);
+    if (!wmv && !mux) {
         std::fprintf(stderr, "unknown format %s\n", o.format.c_str());
         return 2;
     }
     if (!o.width) {
-        o.width = wmv ? 1280 : 720;
-        o.height = wmv ? 720 : 576;
+        o.width = wmv ? 1280 : mux->width;
+        o.height = wmv ? 720 : mux->height;
     }
     if (o.out.empty())
-        o.out = std::string("/tmp/engine_bench") + (wmv ? ".wmv" : ".mpg");
-
-    NVXContext ctx = nullptr;
-    nvx_create(&ctx);
-    for (const char* m : {"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_testsource.so"})
-        if (!nvx_loadPluginModule(ctx, m)) {
-            std::fprintf(stderr, "cannot load %s\n", m);
+        o.out = std::string("/tmp/engine_bench") + (wmv ? ".wmv" : mux->extension);
+    if (o.compare) {
+        if (o.infile.empty() || !wmv || !o.sink.empty()) {
+            std::fprintf(stderr, "--compare runs the WMV show of a fixture given with --infile\n");
             return 2;
         }
-    NVXGraph g = nvx_newGraph(ctx, 0);
-    if (!o.sink.empty())
-        buildRenderOnly(g, o);
-    else if (wmv)
-        buildWmv(g, o);
-    else
-        buildMpeg2(g, o);
-
-    const double cpu0 = cpuSeconds();
-    const double busy0 = threadCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    int64_t steps = 0;
-    bool ok = true;
-    while (!nvx_graphGetFinishedForNow(g)) {
-        ++steps;
-        if (!nvx_graphWork(g)) {
-            ok = false;
-            break;
-        }
+        if (o.peer.empty())
+            o.peer = ENGINE_BENCH_PEER_SCRIPT;
+        return bench::compare(o, argv[0]);
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = cpuSeconds() - cpu0;
-    const double busy = threadCpuSeconds() - busy0;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const double frames = std::round(o.seconds * 25) * (o.twoPass ? 2 : 1);
-    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores\n", o.infile.empty() ? "test source" : o.infile.c_str(),
-                o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "",
-                o.width, o.height, o.seconds, o.highEntropy ? " high entropy" : "", sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("result %s, %lld steps\n", ok ? "ok" : "FAILED", static_cast<long long>(steps));
-    std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s, driving thread busy %.0f %%\n",
-                wall, cpu, 100.0 * cpu / wall, u.ru_maxrss / 1024, frames / wall, 100.0 * busy / wall);
-    NVXTable st = nvx_graphGetStatusTable(g);
-    for (int32_t i = 0, n = nvx_tableGetKeyCount(st); i < n; ++i) {
-        const char* key = nvx_tableGetKeyAt(st, i);
-        NVXTable node = key ? nvx_tableGetTable(st, key) : nullptr;
-        if (!node)
-            continue;
-        int64_t us = 0, calls = 0, out = 0;
-        nvx_tableGetInt(node, "worktimeus", &us);
-        nvx_tableGetInt(node, "workcalls", &calls);
-        nvx_tableGetInt(node, "tablesout", &out);
-        const char* name = nvx_tableGetString(node, "name");
-        std::printf("  %-28s work %8.3f s  %7lld tables out  %8.1f tables/s of its own time\n", name ? name : key,
-                    static_cast<double>(us) / 1e6, static_cast<long long>(out),
-                    us ? static_cast<double>(out) * 1e6 / static_cast<double>(us) : 0.0);
-    }
-    nvx_release(st);
-    if (!ok) {
-        NVXString e = nvx_getLastError(ctx);
-        std::fprintf(stderr, "%s\n", nvx_stringGetValue(e));
-        nvx_release(e);
-    }
-    for (KestrelINVXSourceNode* node : g_nodes)
-        node->release();
-    nvx_release(g);
-    nvx_destroy(ctx);
-    return ok ? 0 : 1;
+    return runGraphs(o);
 }

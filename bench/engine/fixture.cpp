@@ -1,4 +1,5 @@
 #include "bench/engine/fixture.h"
+#include "bench/engine/standin_painter.h"
 
 #include <FreeImage.h>
 
@@ -15,10 +16,11 @@ namespace bench {
 namespace {
 
 constexpr int kPictures = 10;
-constexpr int kPictureWidth = 4000, kPictureHeight = 3000;
 constexpr double kPictureSeconds = 4.0, kTransitionSeconds = 1.0;
 constexpr int kFps = 25;
-constexpr int kOutWidth = 1280, kOutHeight = 720;
+
+const char* const kSubtitleDocument = "<graphicdocument><text>The harbour at first light, before the boats go out</text>"
+                                      "</graphicdocument>";
 
 struct Motion
 {
@@ -40,7 +42,7 @@ uint32_t nextRandom(uint32_t& seed)
 }
 
 // Gradients, soft shapes with hard edges, and grain: something like a photo for the decoder and the encoder.
-bool writePhoto(const std::string& path, int index)
+bool writePhoto(const std::string& path, int index, int kPictureWidth, int kPictureHeight)
 {
     FIBITMAP* bitmap = FreeImage_Allocate(kPictureWidth, kPictureHeight, 24);
     if (!bitmap)
@@ -116,6 +118,51 @@ bool writeWav(const std::string& path, double seconds)
     return static_cast<bool>(out);
 }
 
+std::string base64(const std::string& bytes)
+{
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = bits << 8 | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out += alphabet[bits >> count & 63];
+        }
+    }
+    if (count > 0)
+        out += alphabet[bits << (6 - count) & 63];
+    while (out.size() % 4)
+        out += '=';
+    return out;
+}
+
+// The stand-in painter's page as a straight-alpha RGBA PNG for ffmpeg's overlay.
+bool writeSubtitlePng(const std::string& path, int width, int height)
+{
+    const std::vector<uint8_t> page = paintSubtitle(kSubtitleDocument, width, height);
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 32);
+    if (!bitmap)
+        return false;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        const uint8_t* src = &page[static_cast<size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x) {
+            const int a = src[x * 4 + 3];
+            auto straight = [&](int c) { return static_cast<BYTE>(a ? std::min(255, (c * 255 + a / 2) / a) : 0); };
+            row[x * 4 + FI_RGBA_BLUE] = straight(src[x * 4]);
+            row[x * 4 + FI_RGBA_GREEN] = straight(src[x * 4 + 1]);
+            row[x * 4 + FI_RGBA_RED] = straight(src[x * 4 + 2]);
+            row[x * 4 + FI_RGBA_ALPHA] = static_cast<BYTE>(a);
+        }
+    }
+    const bool ok = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_DEFAULT) != 0;
+    FreeImage_Unload(bitmap);
+    return ok;
+}
+
 std::string num(double v)
 {
     char text[32];
@@ -125,14 +172,25 @@ std::string num(double v)
 
 } // namespace
 
-bool makeFixture(const std::string& dir, std::string& error)
+std::vector<int> pictureProbeFrames()
 {
+    // Picture k starts at 3k s; from the second on, its first 1 s is the transition from the one before.
+    std::vector<int> frames;
+    const double step = kPictureSeconds - kTransitionSeconds;
+    for (int k = 0; k < kPictures; ++k)
+        frames.push_back(static_cast<int>(std::lround((k * step + (k ? kTransitionSeconds : 0.0)) * kFps)));
+    return frames;
+}
+
+bool makeFixture(const std::string& dir, const FixtureOptions& options, std::string& error)
+{
+    const int kOutWidth = options.width, kOutHeight = options.height;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::string abs = std::filesystem::absolute(dir).lexically_normal().string();
     FreeImage_Initialise(FALSE);
     for (int k = 0; k < kPictures; ++k)
-        if (!writePhoto(abs + "/p" + std::to_string(k) + ".jpg", k)) {
+        if (!writePhoto(abs + "/p" + std::to_string(k) + ".jpg", k, options.pictureWidth, options.pictureHeight)) {
             error = "cannot write the pictures in " + abs;
             return false;
         }
@@ -145,8 +203,8 @@ bool makeFixture(const std::string& dir, std::string& error)
     const double step = kPictureSeconds - kTransitionSeconds;
     const double length = kPictures * step + kTransitionSeconds;
     const char* transitions[] = {"crossfade\\crossfade.kseq", "wipe\\wipe.kseq", "push\\push.kseq",
-                                 "fadeblack\\fadeblack.kseq"};
-    const char* peerTransitions[] = {"fade", "wipeleft", "slideleft", "fadeblack"};
+                                 "iris\\iris.kseq"};
+    const char* peerTransitions[] = {"fade", "wipeleft", "slideleft", "circleopen"};
     uint32_t seed = 20130601u;
     std::vector<Motion> motions;
     std::ostringstream xml;
@@ -168,11 +226,29 @@ bool makeFixture(const std::string& dir, std::string& error)
         xml << "<track start=\"" << num(k * step + step) << "\" duration=\"" << num(kTransitionSeconds)
             << "\" index=\"0\"><filter duration=\"" << num(kTransitionSeconds) << "\" src=\"" << transitions[k % 4]
             << "\"/></track>";
+    // The subtitle as the program's writer puts it: the overlay, its two alpha fades and the merge.
+    const double subtitle = kSubtitleEnd - kSubtitleStart;
+    auto track = [&](double start, double duration, int index, const std::string& src, const std::string& params) {
+        xml << "<track start=\"" << num(start) << "\" duration=\"" << num(duration) << "\" index=\"" << index
+            << "\" enabled=\"1\"><filter duration=\"" << num(duration) << "\" src=\"" << src << "\">" << params
+            << "</filter></track>";
+    };
+    track(kSubtitleStart, subtitle, 10000000, "subtitlefilter\\filter_subtitle.filter",
+          "<passthrough name=\"plugindata\">" + base64(kSubtitleDocument) + "</passthrough>");
+    track(kSubtitleStart, kSubtitleFade, 10000001, "fade\\fade.kfilter",
+          "<string name=\"fadein\" value=\"true\"/><string name=\"alphafade\" value=\"true\"/>");
+    track(kSubtitleEnd - kSubtitleFade, kSubtitleFade, 10000001, "fade\\fade.kfilter",
+          "<string name=\"fadein\" value=\"false\"/><string name=\"alphafade\" value=\"true\"/>");
+    track(kSubtitleStart, subtitle, 10000002, "mergefilter\\filter_merge.filter", "");
     xml << "</videotracklist><audiotracklist duration=\"" << num(length)
         << "\"><track start=\"0\" duration=\"" << num(length) << "\" index=\"0\"><audio duration=\"" << num(length)
         << "\" starttime=\"0\" fade-in=\"1\" fade-out=\"1\" src=\"file://" << abs
         << "/music.wav\"/></track></audiotracklist></infile>\n";
     std::ofstream(abs + "/show.xml") << xml.str();
+    if (!writeSubtitlePng(abs + "/subtitle.png", kOutWidth, kOutHeight)) {
+        error = "cannot write the subtitle picture";
+        return false;
+    }
 
     // The peer's filter graph: each picture decoded and scaled once onto a canvas of twice the output size
     // (the picture fitted and centred, as ours), looped, and moved by zoompan with our view formulas:
@@ -192,11 +268,17 @@ bool makeFixture(const std::string& dir, std::string& error)
     }
     std::string last = "v0";
     for (int k = 1; k < kPictures; ++k) {
-        const std::string next = k + 1 == kPictures ? "vout" : "x" + std::to_string(k);
+        const std::string next = k + 1 == kPictures ? "shown" : "x" + std::to_string(k);
         f << "[" << last << "][v" << k << "]xfade=transition=" << peerTransitions[(k - 1) % 4]
           << ":duration=" << num(kTransitionSeconds) << ":offset=" << num(k * step) << "[" << next << "];\n";
         last = next;
     }
+    // The subtitle picture is input 11 (after the music), looped by the script.
+    f << "[" << kPictures + 1 << ":v]trim=end=" << num(length) << ",format=rgba,fade=t=in:st=" << num(kSubtitleStart)
+      << ":d=" << num(kSubtitleFade) << ":alpha=1,fade=t=out:st=" << num(kSubtitleEnd - kSubtitleFade)
+      << ":d=" << num(kSubtitleFade) << ":alpha=1[sub];\n";
+    f << "[shown][sub]overlay=0:0:enable='between(t," << num(kSubtitleStart) << "," << num(kSubtitleEnd)
+      << ")',format=yuv420p[vout];\n";
     f << "[" << kPictures << ":a]atrim=0:" << num(length) << ",afade=t=in:st=0:d=1,afade=t=out:st=" << num(length - 1)
       << ":d=1[aout]\n";
     std::ofstream(abs + "/peer.filter") << f.str();

@@ -1,12 +1,27 @@
 // The benchmark's show: ten photo-like 4000 x 3000 JPEGs, 40 s of music and the render description, plus the
-// ffmpeg filter graph of the same show for the peer script.
+// ffmpeg filter graph of the same show for the peer script, with the subtitle painted by the stand-in painter.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
-// Writes DIR/p0.jpg .. p9.jpg, DIR/music.wav, DIR/show.xml and DIR/peer.filter; returns false with a message.
-bool makeFixture(const std::string& dir, std::string& error);
+struct FixtureOptions
+{
+    int width = 1280, height = 720;              // the peer's output size and the subtitle's page
+    int pictureWidth = 4000, pictureHeight = 3000; // smaller only for quick checks of the harness
+};
+
+// Writes DIR/p0.jpg .. p9.jpg, DIR/music.wav, DIR/show.xml (with the subtitle document and its alpha fades),
+// DIR/subtitle.png (the subtitle as the stand-in painter paints it at the output size) and DIR/peer.filter;
+// returns false with a message.
+bool makeFixture(const std::string& dir, const FixtureOptions& options, std::string& error);
+
+// The subtitle's time on screen and the length of each of its alpha fades (seconds).
+constexpr double kSubtitleStart = 1.0, kSubtitleEnd = 8.0, kSubtitleFade = 0.44;
+
+// Frame indexes of the first frame of each picture that shows no transition (the SSIM probe's frames).
+std::vector<int> pictureProbeFrames();
 
 } // namespace bench

@@ -8,6 +8,9 @@
 #include "engine/kestrel/media_info.h"
 #include "engine/kestrel/source_nodes.h"
 #include "engine/kestrel/system_info.h"
+#include "engine/render/renderer.h"
+
+#include <cstdio>
 
 using namespace kestrel::engine;
 
@@ -116,6 +119,20 @@ int32_t Kestrel_setHostServices(const KestrelHostServices* services) noexcept
 int32_t Kestrel_getInterfaceVersion(void) noexcept
 {
     return KESTREL_INTERFACE_VERSION;
+}
+
+// Diagnostics for the engine benchmark (no part of the program's interface): the compositor's short cuts taken.
+KESTREL_API const char* KestrelBench_renderCounters(void) noexcept
+{
+    thread_local char text[256];
+    const kestrel::render::RenderCounters c = kestrel::render::renderCounters();
+    std::snprintf(text, sizeof text,
+                  "static layers rendered %lld, reused %lld; frames from an opaque bottom %lld, cleared %lld; "
+                  "tracks prepared ahead %lld",
+                  static_cast<long long>(c.staticRendered), static_cast<long long>(c.staticReused),
+                  static_cast<long long>(c.opaqueBottoms), static_cast<long long>(c.clearedBottoms),
+                  static_cast<long long>(c.preparedAhead));
+    return text;
 }
 
 } // extern "C"

@@ -238,6 +238,9 @@ private:
         slot.frame = n;
         slot.state = Slot::Rendering;
         lock.unlock();
+        // Pictures of tracks that begin within the next two seconds decode meanwhile on other pool threads.
+        const auto& f = format();
+        m_renderer->prepareAhead(n, n + std::max<int64_t>(1, 2 * f.rateNum / f.rateDen));
         Slot result;
         try {
             render(n, result);
@@ -259,33 +262,49 @@ private:
         m_wake.notify_all();
     }
 
-    // The frame and its limited-range yuv420p planes, written by the thread that composed it.
-    void render(int64_t n, Slot& out) const
+    // The frame and its limited-range yuv420p planes, written by the thread that composed it. The composed
+    // frame and the planes go to the tables as they are: pooled buffers that the data's release returns.
+    void render(int64_t n, Slot& out)
     {
-        const media::CBgraFrame frame = m_renderer->renderFrame(n);
+        media::CBgraFrame frame = m_renderer->renderFrame(n);
         const int width = frame.width();
         const int height = frame.height();
         NVXContext ctx = nvx_objectGetContext(graph);
-        out.stride = media::bgraStride(width);
-        out.strideY = (width + 63) / 64 * 64;
-        out.strideC = ((width + 1) / 2 + 63) / 64 * 64;
         const int chromaRows = (height + 1) / 2;
-        out.data[0] = nvx_newData(ctx, static_cast<size_t>(out.stride) * height);
-        out.data[1] = nvx_newData(ctx, static_cast<size_t>(out.strideY) * height);
-        out.data[2] = nvx_newData(ctx, static_cast<size_t>(out.strideC) * chromaRows);
-        out.data[3] = nvx_newData(ctx, static_cast<size_t>(out.strideC) * chromaRows);
-        for (NVXData d : out.data)
-            if (!d)
-                throw std::bad_alloc();
-        uint8_t* bgra = nvx_dataGetPointer(out.data[0]);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(bgra + static_cast<size_t>(y) * out.stride, frame.row(y), static_cast<size_t>(width) * 4);
+        // Plane rows of a multiple of 64 bytes: pool frames of a quarter of that width have exactly that stride.
+        media::CBgraFrame y = m_planes.acquire((width + 63) / 64 * 16, height);
+        media::CBgraFrame u = m_planes.acquire(((width + 1) / 2 + 63) / 64 * 16, chromaRows);
+        media::CBgraFrame v = m_planes.acquire(((width + 1) / 2 + 63) / 64 * 16, chromaRows);
+        out.stride = frame.stride();
+        out.strideY = y.stride();
+        out.strideC = u.stride();
         out.matrix = media::matrixForSize(width, height);
         media::kernels::bgraToYuv420p(
             media::kernels::ImageView(frame),
-            media::kernels::YuvPlanes{nvx_dataGetPointer(out.data[1]), nvx_dataGetPointer(out.data[2]),
-                                      nvx_dataGetPointer(out.data[3]), out.strideY, out.strideC, out.strideC},
-            out.matrix);
+            media::kernels::YuvPlanes{y.data(), u.data(), v.data(), out.strideY, out.strideC, out.strideC}, out.matrix);
+        out.data[0] = handOver(ctx, std::move(frame));
+        out.data[1] = handOver(ctx, std::move(y));
+        out.data[2] = handOver(ctx, std::move(u));
+        out.data[3] = handOver(ctx, std::move(v));
+        for (NVXData d : out.data)
+            if (!d)
+                throw std::bad_alloc();
+    }
+
+    // The pixels as nvx data without a copy; nullptr when nvx cannot take them.
+    static NVXData handOver(NVXContext ctx, media::CBgraFrame frame)
+    {
+        auto* held = new media::CBgraFrame(std::move(frame));
+        NVXData d = nvx_wrapData(ctx, held->data(), static_cast<size_t>(held->stride()) * held->height(),
+                                 [](void* user) noexcept {
+                                     auto* frame = static_cast<media::CBgraFrame*>(user);
+                                     media::releasePooledFrame(std::move(*frame));
+                                     delete frame;
+                                 },
+                                 held);
+        if (!d)
+            delete held;
+        return d;
     }
 
     NVXTable makeTable(const Slot& slot) const
@@ -326,6 +345,7 @@ private:
     int64_t m_posted = 0; // frames a pool task was posted for
     int64_t m_claim = 0;  // the next frame nobody renders yet
     std::array<Slot, kRing> m_slots;
+    media::CFramePool m_planes{4};
 };
 
 // ---- kestrel.audio ---------------------------------------------------------------------------------------------

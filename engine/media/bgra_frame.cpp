@@ -2,7 +2,11 @@
 
 #include "engine/media/media_error.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace kestrel::media {
 namespace {
@@ -11,6 +15,33 @@ constexpr int kPadding = 64;
 size_t bufferSize(int width, int height)
 {
     return static_cast<size_t>(bgraStride(width)) * static_cast<size_t>(height) + kPadding;
+}
+
+// Pictures of 4 MiB and more (decoded photos, canvases) are backed by 2 MiB pages where the system gives them
+// on request: first touching a 50 MB canvas page by 4 KiB page costs more than drawing it.
+AVBufferRef* allocateBuffer(size_t size)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (size < 2 * kHugePage)
+        return av_buffer_alloc(size);
+    const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (!memory)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    AVBufferRef* buffer = av_buffer_create(
+        static_cast<uint8_t*>(memory), size, [](void*, uint8_t* data) { std::free(data); }, nullptr, 0);
+    if (!buffer)
+        std::free(memory);
+    return buffer;
+}
+
+std::mutex& handOverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 void checkSize(int width, int height)
@@ -25,10 +56,17 @@ int bgraStride(int width)
     return (width * 4 + 63) & ~63;
 }
 
+void releasePooledFrame(CBgraFrame&& frame)
+{
+    CBgraFrame dropped = std::move(frame);
+    std::lock_guard lock(handOverMutex());
+    dropped = CBgraFrame();
+}
+
 CBgraFrame CBgraFrame::allocate(int width, int height)
 {
     checkSize(width, height);
-    AvBufferPtr buffer(av_buffer_alloc(bufferSize(width, height)));
+    AvBufferPtr buffer(allocateBuffer(bufferSize(width, height)));
     if (!buffer)
         throw CMediaError("out of memory (picture)", AVERROR(ENOMEM));
     return wrap(std::move(buffer), width, height, bgraStride(width));
@@ -86,7 +124,7 @@ CBgraFrame CFramePool::acquire(int width, int height)
         while (it != m_entries.end() && (it->width != width || it->height != height))
             ++it;
         if (it == m_entries.end()) {
-            AvBufferPoolPtr pool(av_buffer_pool_init(bufferSize(width, height), nullptr));
+            AvBufferPoolPtr pool(av_buffer_pool_init(bufferSize(width, height), allocateBuffer));
             if (!pool)
                 throw CMediaError("out of memory (picture pool)", AVERROR(ENOMEM));
             m_entries.push_front(Entry{width, height, std::move(pool)});
@@ -95,6 +133,7 @@ CBgraFrame CFramePool::acquire(int width, int height)
         } else if (it != m_entries.begin()) {
             m_entries.splice(m_entries.begin(), m_entries, it);
         }
+        std::lock_guard handOver(handOverMutex());
         buffer = av_buffer_pool_get(m_entries.front().pool.get());
     }
     if (!buffer)

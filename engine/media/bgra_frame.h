@@ -49,6 +49,11 @@ private:
 
 int bgraStride(int width);
 
+// Drops a pooled frame on a thread that may never take one from a pool (a codec thread done with it). The pool
+// hands buffers on through libavutil's own atomics, which the thread checker cannot see; returning the buffer
+// under the lock that CFramePool::acquire takes makes the hand-over visible.
+void releasePooledFrame(CBgraFrame&& frame);
+
 // Recycles frame buffers per size. Thread-safe. Keeps pools for the `maxSizes` most recently used sizes;
 // a dropped pool frees its buffers once the frames still using them are released.
 class CFramePool

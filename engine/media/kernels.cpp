@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrel::media::kernels {
 namespace {
 
@@ -265,18 +269,48 @@ AxisTaps axisTaps(int outputs, int size, double start, double step)
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                   double du, double dv)
 {
-    if (width <= 0 || height <= 0)
+    resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height);
+}
+
+void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                      double du, double dv, int rowBegin, int rowEnd)
+{
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, height);
+    if (width <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
     const AxisTaps cols = axisTaps(width, src.width, u, du);
     const AxisTaps rows = axisTaps(height, src.height, v, dv);
+    // Across: taps in pairs, padded with zero weights to a multiple of four, as byte offsets and 16-bit weights,
+    // so that one multiply-add takes two taps of all four channels. Where the taps are four-aligned runs of
+    // neighbouring pixels inside the row (all but the edges), four of them come with one load.
+    const int quads = (cols.count + 3) / 4;
+    const int pairs = quads * 2;
+    thread_local std::vector<int> offset;
+    thread_local std::vector<uint32_t> pairWeight;
+    thread_local std::vector<int> run;
+    offset.resize(static_cast<size_t>(width) * pairs * 2);
+    pairWeight.resize(static_cast<size_t>(width) * pairs);
+    run.resize(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
+        bool contiguous = index[0] + pairs * 2 <= src.width;
+        for (int t = 0; t < pairs * 2; ++t) {
+            const int from = std::min(t, cols.count - 1);
+            const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
+            contiguous = contiguous && (t >= cols.count || index[t] == index[0] + t);
+            offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
+            uint32_t& pair = pairWeight[static_cast<size_t>(i) * pairs + t / 2];
+            pair = t % 2 ? pair | w << 16 : w;
+        }
+        run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+    }
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     thread_local std::vector<uint16_t> ring;
     thread_local std::vector<int> ringRow;
-    thread_local std::vector<uint32_t> sum;
-    ring.resize(static_cast<size_t>(ringSize) * width * 4);
+    ring.resize(static_cast<size_t>(ringSize) * width * 4 + 8);
     ringRow.assign(static_cast<size_t>(ringSize), -1);
-    sum.resize(static_cast<size_t>(width) * 4);
     const auto filteredRow = [&](int y) -> const uint16_t* {
         const int slot = y % ringSize;
         uint16_t* out = &ring[static_cast<size_t>(slot) * width * 4];
@@ -285,34 +319,97 @@ void resampleView(uint8_t* dst, int dstStride, int width, int height, const Imag
         ringRow[static_cast<size_t>(slot)] = y;
         const uint8_t* in = src.row(y);
         for (int i = 0; i < width; ++i) {
-            const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
-            const uint32_t* weight = &cols.weight[static_cast<size_t>(i) * cols.count];
+            const int* at = &offset[static_cast<size_t>(i) * pairs * 2];
+            const uint32_t* weight = &pairWeight[static_cast<size_t>(i) * pairs];
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            __m128i acc = zero;
+            if (run[static_cast<size_t>(i)] >= 0) {
+                const uint8_t* p = in + run[static_cast<size_t>(i)];
+                for (int q = 0; q < quads; ++q) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+                    const __m128i lo = _mm_unpacklo_epi8(x, zero); // a0 a1 a2 a3 b0 b1 b2 b3
+                    const __m128i hi = _mm_unpackhi_epi8(x, zero); // c0 .. d3
+                    const __m128i ab = _mm_unpacklo_epi16(lo, _mm_unpackhi_epi64(lo, lo)); // a0 b0 a1 b1 ..
+                    const __m128i cd = _mm_unpacklo_epi16(hi, _mm_unpackhi_epi64(hi, hi));
+                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[2 * q]))));
+                    acc = _mm_add_epi32(acc,
+                                        _mm_madd_epi16(cd, _mm_set1_epi32(static_cast<int>(weight[2 * q + 1]))));
+                }
+            } else {
+                for (int t = 0; t < pairs; ++t) {
+                    uint32_t a, b;
+                    std::memcpy(&a, in + at[2 * t], 4);
+                    std::memcpy(&b, in + at[2 * t + 1], 4);
+                    // a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes, times (wa, wb) and summed in pairs.
+                    const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                                           _mm_cvtsi32_si128(static_cast<int>(b))),
+                                                         zero);
+                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[t]))));
+                }
+            }
+            acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kTapBits - 9))), kTapBits - 8);
+            // Values up to 255 x 256 do not fit a signed 16-bit pack: shift them down by 32768 and back.
+            const __m128i bias = _mm_set1_epi32(32768);
+            const __m128i packed =
+                _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(acc, bias), zero), _mm_set1_epi16(-32768));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), packed);
+#else
             uint32_t acc[4] = {0, 0, 0, 0};
-            for (int t = 0; t < cols.count; ++t) {
-                const uint8_t* p = in + index[t] * 4;
+            for (int t = 0; t < pairs * 2; ++t) {
+                const uint8_t* p = in + at[t];
+                const uint32_t w = t % 2 ? weight[t / 2] >> 16 : weight[t / 2] & 0xFFFF;
                 for (int c = 0; c < 4; ++c)
-                    acc[c] += p[c] * weight[t];
+                    acc[c] += p[c] * w;
             }
             for (int c = 0; c < 4; ++c)
                 out[i * 4 + c] = static_cast<uint16_t>((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8));
+#endif
         }
         return out;
     };
-    for (int j = 0; j < height; ++j) {
+    thread_local std::vector<const uint16_t*> tapRow;
+    thread_local std::vector<uint32_t> tapWeight;
+    const int bytes = width * 4;
+    for (int j = rowBegin; j < rowEnd; ++j) {
         const int* index = &rows.index[static_cast<size_t>(j) * rows.count];
         const uint32_t* weight = &rows.weight[static_cast<size_t>(j) * rows.count];
-        std::fill(sum.begin(), sum.end(), 0u);
-        for (int t = 0; t < rows.count; ++t) {
-            if (weight[t] == 0)
-                continue;
-            const uint16_t* in = filteredRow(index[t]);
-            const uint32_t w = weight[t];
-            for (int k = 0; k < width * 4; ++k)
-                sum[static_cast<size_t>(k)] += in[k] * w;
+        tapRow.clear();
+        tapWeight.clear();
+        for (int t = 0; t < rows.count; ++t)
+            if (weight[t] != 0) {
+                tapRow.push_back(filteredRow(index[t]));
+                tapWeight.push_back(weight[t]);
+            }
+        const size_t taps = tapRow.size();
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
+        int k = 0;
+#if defined(__SSE2__)
+        // Down: unsigned 16 x 16 -> 32-bit products (weights stay below 1 << 15), summed, rounded and packed.
+        const __m128i round = _mm_set1_epi32(1 << (kTapBits + 7));
+        for (; k + 8 <= bytes; k += 8) {
+            __m128i lo = _mm_setzero_si128();
+            __m128i hi = _mm_setzero_si128();
+            for (size_t t = 0; t < taps; ++t) {
+                const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
+                const __m128i w = _mm_set1_epi16(static_cast<int16_t>(tapWeight[t]));
+                const __m128i productLo = _mm_mullo_epi16(value, w);
+                const __m128i productHi = _mm_mulhi_epu16(value, w);
+                lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(productLo, productHi));
+                hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(productLo, productHi));
+            }
+            lo = _mm_srli_epi32(_mm_add_epi32(lo, round), kTapBits + 8);
+            hi = _mm_srli_epi32(_mm_add_epi32(hi, round), kTapBits + 8);
+            const __m128i words = _mm_packs_epi32(lo, hi);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
         }
-        uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dstStride;
-        for (int k = 0; k < width * 4; ++k)
-            out[k] = static_cast<uint8_t>((sum[static_cast<size_t>(k)] + (1u << (kTapBits + 7))) >> (kTapBits + 8));
+#endif
+        for (; k < bytes; ++k) {
+            uint32_t sum = 0;
+            for (size_t t = 0; t < taps; ++t)
+                sum += tapRow[t][k] * tapWeight[t];
+            out[k] = static_cast<uint8_t>((sum + (1u << (kTapBits + 7))) >> (kTapBits + 8));
+        }
     }
 }
 

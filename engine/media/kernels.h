@@ -68,6 +68,10 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 // in double per output column and row; the fast kernel applies them in fixed point (14-bit weights, two passes).
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                   double du, double dv);
+// Rows rowBegin .. rowEnd - 1 of the same result (row 0 at dst), byte for byte as resampleView makes them: bands
+// of one view may be resampled on several threads.
+void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
+                      double du, double dv, int rowBegin, int rowEnd);
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                      double du, double dv);
 

@@ -97,6 +97,26 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
             throw CMediaError("unsupported pixel type in \"" + path + "\"");
         bitmap = std::move(standard);
     }
+    if (FreeImage_GetBPP(bitmap.get()) == 24) {
+        // Photos: opaque, so premultiplied or not the pixels are B, G, R, 255; made straight from the decoded
+        // rows instead of through a 32-bit copy of the whole picture.
+        const int w = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+        const int h = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+        CBgraFrame frame = pool ? pool->acquire(w, h) : CBgraFrame::allocate(w, h);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = FreeImage_GetScanLine(bitmap.get(), h - 1 - y);
+            uint8_t* dst = frame.row(y);
+            for (int x = 0; x < w; ++x) {
+                dst[x * 4] = src[x * 3 + FI_RGBA_BLUE];
+                dst[x * 4 + 1] = src[x * 3 + FI_RGBA_GREEN];
+                dst[x * 4 + 2] = src[x * 3 + FI_RGBA_RED];
+                dst[x * 4 + 3] = 255;
+            }
+        }
+        if (orientation != 1)
+            return orientFrame(frame, orientation, pool);
+        return frame;
+    }
     if (FreeImage_GetBPP(bitmap.get()) != 32) {
         BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
         if (!converted)

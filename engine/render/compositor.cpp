@@ -4,10 +4,12 @@
 #include "engine/render/documents.h"
 #include "engine/render/effects.h"
 #include "engine/render/render_error.h"
+#include "engine/render/render_pool.h"
 #include "engine/render/renderer.h"
 #include "engine/render/video_source.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +55,12 @@ PixelRect trackRect(const TrackRect& rect, int width, int height)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+struct Counters
+{
+    std::atomic<int64_t> staticRendered{0}, staticReused{0}, opaqueBottoms{0}, clearedBottoms{0}, preparedAhead{0};
+};
+Counters g_counters;
+
 struct Kernels
 {
     void (*over)(uint8_t*, const uint8_t*, int, int);
@@ -80,6 +88,7 @@ struct PreparedItem
 
     std::mutex staticMutex;
     media::CBgraFrame staticFrame;
+    std::atomic<bool> preparedAhead{false};
 };
 
 struct PreparedTrack
@@ -110,6 +119,7 @@ public:
     media::CBgraFrame compose(int64_t n) const;
     void releaseOutside(int64_t first, int64_t last);
     int residentTracks() const;
+    void prepareAhead(int64_t first, int64_t last);
 
 private:
     std::unique_ptr<PreparedItem> prepareItem(const Item& item, const PixelRect& rect, int64_t frames);
@@ -379,6 +389,9 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
                 media::CBgraFrame frame = media::CBgraFrame::allocate(track.rect.w, track.rect.h);
                 item.instance->render(frame, time);
                 shared.staticFrame = std::move(frame);
+                ++g_counters.staticRendered;
+            } else {
+                ++g_counters.staticReused;
             }
             layer.frame = item.staticFrame.share();
         } else {
@@ -463,8 +476,9 @@ media::CBgraFrame CComposition::compose(int64_t n) const
         if (track.start <= n && n < track.end)
             apply(*track.item, track, n - track.start, track.end - track.start, layers, fade);
 
-    // Nothing below the highest opaque full-frame layer can show: start there instead of clearing.
-    media::CBgraFrame out = m_pool.acquire(m_width, m_height);
+    // Nothing below the highest opaque full-frame layer can show: start there instead of clearing, with its
+    // own pixels when no one else holds them.
+    media::CBgraFrame out;
     size_t first = 0;
     for (size_t i = layers.size(); i-- > 0;)
         if (layers[i].opaque) {
@@ -472,10 +486,19 @@ media::CBgraFrame CComposition::compose(int64_t n) const
             break;
         }
     if (!layers.empty() && layers[first].opaque) {
-        for (int y = 0; y < m_height; ++y)
-            std::memcpy(out.row(y), layers[first].frame.row(y), static_cast<size_t>(m_width) * 4);
+        ++g_counters.opaqueBottoms;
+        media::CBgraFrame& bottom = layers[first].frame;
+        if (!bottom.isShared() && bottom.width() == m_width && bottom.height() == m_height) {
+            out = std::move(bottom);
+        } else {
+            out = m_pool.acquire(m_width, m_height);
+            for (int y = 0; y < m_height; ++y)
+                std::memcpy(out.row(y), bottom.row(y), static_cast<size_t>(m_width) * 4);
+        }
         ++first;
     } else {
+        ++g_counters.clearedBottoms;
+        out = m_pool.acquire(m_width, m_height);
         out.fill(0xFF000000u);
         first = 0;
     }
@@ -508,6 +531,7 @@ void releaseItem(PreparedItem& item)
         item.nested->releaseOutside(INT64_MAX, INT64_MIN); // all of it
     if (item.instance)
         item.instance->release();
+    item.preparedAhead = false;
     std::lock_guard lock(item.staticMutex);
     item.staticFrame = {};
 }
@@ -523,6 +547,24 @@ bool holds(PreparedItem& item)
 }
 
 } // namespace
+
+void CComposition::prepareAhead(int64_t first, int64_t last)
+{
+    for (PreparedTrack& track : m_tracks) {
+        if (track.start < first || track.start > last)
+            continue;
+        const PreparedItem* item = track.item.get();
+        while (item && item->kind == EItemKind::Loop)
+            item = item->child.get();
+        if (!item || !item->instance)
+            continue;
+        auto& flag = const_cast<PreparedItem*>(item)->preparedAhead;
+        if (flag.exchange(true))
+            continue;
+        ++g_counters.preparedAhead;
+        CRenderPool::shared().post([instance = item->instance] { instance->prepareAhead(); });
+    }
+}
 
 void CComposition::releaseOutside(int64_t first, int64_t last)
 {
@@ -540,6 +582,12 @@ int CComposition::residentTracks() const
 }
 
 // --- renderer -------------------------------------------------------------------------------------------------
+
+RenderCounters renderCounters()
+{
+    return {g_counters.staticRendered, g_counters.staticReused, g_counters.opaqueBottoms, g_counters.clearedBottoms,
+            g_counters.preparedAhead};
+}
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,
                      const RenderOptions& options)
@@ -570,6 +618,12 @@ void CRenderer::releaseOutside(int64_t first, int64_t last)
 {
     if (m_composition)
         m_composition->releaseOutside(first, last);
+}
+
+void CRenderer::prepareAhead(int64_t first, int64_t last)
+{
+    if (m_composition)
+        m_composition->prepareAhead(first, last);
 }
 
 int CRenderer::residentTracks() const

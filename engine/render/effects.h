@@ -57,6 +57,9 @@ public:
     virtual void release() {}
     // True while the instance keeps such resources.
     virtual bool holdsResources() const { return false; }
+    // Makes now what the first render would make (decodes the picture ahead of its track); a render that comes
+    // meanwhile waits for it.
+    virtual void prepareAhead() const {}
     // Transitions: `dst` = the effect of (A, B) at progress p, all of the output size. Parameters such as
     // `forward` are the instance's own.
     virtual void transition(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b,

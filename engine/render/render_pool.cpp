@@ -1,5 +1,7 @@
 #include "engine/render/render_pool.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -8,8 +10,14 @@ namespace kestrel::render {
 
 CRenderPool::CRenderPool(int threads)
 {
-    if (threads <= 0)
-        threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (threads <= 0) {
+        // The cores this process may run on (a taskset or a container's limit), not every core of the machine:
+        // more renderers than cores only fight the codec threads for them.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        threads = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                               : static_cast<int>(std::thread::hardware_concurrency());
+    }
     threads = std::max(threads, 1);
     m_threads.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i)

@@ -38,6 +38,18 @@ struct RenderOptions
 
 class CComposition;
 
+// Process-wide counts of the compositor's short cuts, for the benchmark: static layers rendered and reused,
+// frames that started from an opaque full-frame layer instead of clearing, tracks prepared ahead.
+struct RenderCounters
+{
+    int64_t staticRendered = 0;
+    int64_t staticReused = 0;
+    int64_t opaqueBottoms = 0;
+    int64_t clearedBottoms = 0;
+    int64_t preparedAhead = 0;
+};
+RenderCounters renderCounters();
+
 class CRenderer
 {
 public:
@@ -62,6 +74,9 @@ public:
     void releaseOutside(int64_t first, int64_t last);
     // The number of tracks that keep a canvas or a static layer.
     int residentTracks() const;
+    // Starts, on the render pool, what the tracks that begin within frames [first, last] make at their first
+    // render (decoded pictures), so that the renders of those frames do not wait for it. Thread-safe.
+    void prepareAhead(int64_t first, int64_t last);
 
 private:
     std::shared_ptr<const Description> m_description;

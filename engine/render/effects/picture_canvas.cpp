@@ -5,6 +5,7 @@
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 #include "engine/media/picture_loader.h"
+#include "engine/render/render_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -272,11 +273,18 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         if (spec.scale > 1.0 && std::max(du, dv) > 1.0) {
             // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter,
             // it holds no moire of its own for the motion to sweep.
-            media::CBgraFrame fitted = media::CBgraFrame::allocate(fw, fh);
-            kernels::resampleView(fitted.data(), fitted.stride(), fw, fh, kernels::ImageView(picture), 0.5 * du,
-                                  0.5 * dv, du, dv);
-            for (int j = 0; j < fh; ++j)
-                kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, fitted.row(j), fw, 255);
+            // In bands on the pool: the renders that wait for this canvas would otherwise wait for one thread.
+            constexpr int kBand = 64;
+            const kernels::ImageView source(picture);
+            CRenderPool::shared().parallelFor(static_cast<size_t>((fh + kBand - 1) / kBand), [&](size_t band) {
+                const int first = static_cast<int>(band) * kBand;
+                const int last = std::min(fh, first + kBand);
+                media::CBgraFrame fitted = media::CBgraFrame::allocate(fw, last - first);
+                kernels::resampleViewRows(fitted.data(), fitted.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv,
+                                          first, last);
+                for (int j = first; j < last; ++j)
+                    kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, fitted.row(j - first), fw, 255);
+            });
         } else {
             const auto levels = kernels::buildPyramid(picture);
             const double level = std::max(0.0, std::log2(std::max(du, dv)));

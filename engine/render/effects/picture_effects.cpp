@@ -27,20 +27,14 @@ public:
 
     void render(media::CBgraFrame& dst, const ItemTime& time) const override
     {
-        std::shared_ptr<const PictureCanvas> canvas;
-        {
-            // Render threads of neighbouring frames wait here for the one canvas instead of decoding it twice.
-            std::lock_guard lock(m_mutex);
-            if (!m_canvas)
-                m_canvas = buildCanvas(m_spec);
-            canvas = m_canvas;
-        }
+        const std::shared_ptr<const PictureCanvas> canvas = this->canvas();
         const double u = m_motion.still() || time.duration <= 0 ? 0.0 : std::clamp(time.tau / time.duration, 0.0, 1.0);
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
                                        at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
         renderView(dst, *canvas, view, !m_motion.still());
     }
+    void prepareAhead() const override { (void)canvas(); }
     void release() override
     {
         std::lock_guard lock(m_mutex);
@@ -55,6 +49,15 @@ public:
     bool isOpaque() const override { return true; }
 
 private:
+    std::shared_ptr<const PictureCanvas> canvas() const
+    {
+        // Render threads of neighbouring frames wait here for the one canvas instead of decoding it twice.
+        std::lock_guard lock(m_mutex);
+        if (!m_canvas)
+            m_canvas = buildCanvas(m_spec);
+        return m_canvas;
+    }
+
     const CanvasSpec m_spec;
     const Motion m_motion;
     mutable std::mutex m_mutex;
