@@ -5,6 +5,7 @@
 
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
+#include "graphics/document/animation/animation_image.h"
 #include "graphics/document/graphic_image.h"
 
 namespace graphics::components {
@@ -30,6 +31,16 @@ std::vector<CGraphicImage*> imagesOf(const std::vector<peru::P<CGraphicElement>>
         images.push_back(peru::checkedInterfaceCast<CGraphicImage>(static_cast<peru::IBase*>(element.get())));
     return images;
 }
+
+std::vector<animation::CGraphicAnimationImage*> animationImagesOf(const std::vector<peru::P<CGraphicElement>>& elements)
+{
+    std::vector<animation::CGraphicAnimationImage*> images;
+    images.reserve(elements.size());
+    for (const auto& element : elements)
+        images.push_back(
+            peru::checkedInterfaceCast<animation::CGraphicAnimationImage>(static_cast<peru::IBase*>(element.get())));
+    return images;
+}
 } // namespace
 
 bool COperationDeleteElement::Do()
@@ -39,8 +50,14 @@ bool COperationDeleteElement::Do()
     // Every index before anything moves.
     for (const auto& element : m_elements)
         m_indices.push_back(m_container->IndexOf(element.get()));
-    for (const auto& element : m_elements)
+    for (const auto& element : m_elements) {
+        // A removed element is no longer painted, so nothing would step or stop its animation.
+        if (element->GetType() == graphics::kTypeAnimation)
+            if (auto* playing = animation::castToAnimationElement(static_cast<peru::IBase*>(element.get()), false);
+                playing && playing->IsPlaying())
+                playing->Stop();
         m_container->RemoveElement(element.get());
+    }
     m_container->EndUpdate();
     return true;
 }
@@ -54,6 +71,24 @@ void COperationDeleteElement::Undo()
     for (std::size_t j : byIndex(m_indices, true))
         m_container->MoveElement(m_elements[j].get(), m_indices[j]);
     m_container->EndUpdate();
+}
+
+bool COperationChangeAnimation::Do()
+{
+    const auto images = animationImagesOf(m_elements);
+    m_recorded.clear();
+    for (auto* image : images) {
+        m_recorded.push_back(image->GetAnimation());
+        image->SetAnimation(m_animation);
+    }
+    return true;
+}
+
+void COperationChangeAnimation::Undo()
+{
+    const auto images = animationImagesOf(m_elements);
+    for (std::size_t i = 0; i < images.size() && i < m_recorded.size(); ++i)
+        images[i]->SetAnimation(m_recorded[i]);
 }
 
 bool COperationNewElement::Do()
@@ -337,6 +372,7 @@ LUMETTA_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_CREATE_OPERATION_1(COperationSetModified, bool)
 LUMETTA_CREATE_OPERATION(COperationImageChangeBitmap)
+LUMETTA_CREATE_OPERATION(COperationChangeAnimation)
 LUMETTA_CREATE_OPERATION_1(COperationAssignElement, const peru::P<CGraphicElement>&)
 LUMETTA_CREATE_OPERATION(COperationStackElement)
 LUMETTA_CREATE_OPERATION_1(COperationRotate, double)
