@@ -5,6 +5,7 @@
 
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
+#include "graphics/document/animation/animation_image.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/rich_text.h"
 
@@ -22,14 +23,14 @@ std::vector<std::size_t> byIndex(const std::vector<int>& indices, bool up)
     return sequence;
 }
 
-// Every element as an image, checked before any is changed, so a wrong kind changes nothing.
-std::vector<CGraphicImage*> imagesOf(const std::vector<peru::P<CGraphicElement>>& elements)
+// Every element as T, checked before any is changed, so a wrong kind raises CCastError and changes nothing.
+template <class T> std::vector<T*> elementsAs(const std::vector<peru::P<CGraphicElement>>& elements)
 {
-    std::vector<CGraphicImage*> images;
-    images.reserve(elements.size());
+    std::vector<T*> out;
+    out.reserve(elements.size());
     for (const auto& element : elements)
-        images.push_back(peru::checkedInterfaceCast<CGraphicImage>(static_cast<peru::IBase*>(element.get())));
-    return images;
+        out.push_back(peru::checkedInterfaceCast<T>(static_cast<peru::IBase*>(element.get())));
+    return out;
 }
 
 std::vector<CGraphicText*> textsOf(const std::vector<peru::P<CGraphicElement>>& elements)
@@ -41,14 +42,6 @@ std::vector<CGraphicText*> textsOf(const std::vector<peru::P<CGraphicElement>>& 
     return texts;
 }
 
-std::vector<CGraphicTextCircle*> circlesOf(const std::vector<peru::P<CGraphicElement>>& elements)
-{
-    std::vector<CGraphicTextCircle*> circles;
-    circles.reserve(elements.size());
-    for (const auto& element : elements)
-        circles.push_back(peru::checkedInterfaceCast<CGraphicTextCircle>(static_cast<peru::IBase*>(element.get())));
-    return circles;
-}
 } // namespace
 
 bool COperationDeleteElement::Do()
@@ -58,8 +51,14 @@ bool COperationDeleteElement::Do()
     // Every index before anything moves.
     for (const auto& element : m_elements)
         m_indices.push_back(m_container->IndexOf(element.get()));
-    for (const auto& element : m_elements)
+    for (const auto& element : m_elements) {
+        // A removed element is no longer painted, so nothing would step or stop its animation.
+        if (element->GetType() == graphics::kTypeAnimation)
+            if (auto* playing = animation::castToAnimationElement(static_cast<peru::IBase*>(element.get()), false);
+                playing && playing->IsPlaying())
+                playing->Stop();
         m_container->RemoveElement(element.get());
+    }
     m_container->EndUpdate();
     return true;
 }
@@ -73,6 +72,24 @@ void COperationDeleteElement::Undo()
     for (std::size_t j : byIndex(m_indices, true))
         m_container->MoveElement(m_elements[j].get(), m_indices[j]);
     m_container->EndUpdate();
+}
+
+bool COperationChangeAnimation::Do()
+{
+    const auto images = elementsAs<animation::CGraphicAnimationImage>(m_elements);
+    m_recorded.clear();
+    for (auto* image : images) {
+        m_recorded.push_back(image->GetAnimation());
+        image->SetAnimation(m_animation);
+    }
+    return true;
+}
+
+void COperationChangeAnimation::Undo()
+{
+    const auto images = elementsAs<animation::CGraphicAnimationImage>(m_elements);
+    for (std::size_t i = 0; i < images.size() && i < m_recorded.size(); ++i)
+        images[i]->SetAnimation(m_recorded[i]);
 }
 
 bool COperationNewElement::Do()
@@ -148,7 +165,7 @@ void COperationResize::Undo()
 
 bool COperationSetScaleMargins::Do()
 {
-    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    const std::vector<CGraphicImage*> images = elementsAs<CGraphicImage>(m_elements);
     m_recorded.clear();
     for (CGraphicImage* image : images) {
         m_recorded.push_back(image->GetScaleMargins());
@@ -159,14 +176,14 @@ bool COperationSetScaleMargins::Do()
 
 void COperationSetScaleMargins::Undo()
 {
-    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    const std::vector<CGraphicImage*> images = elementsAs<CGraphicImage>(m_elements);
     for (std::size_t i = 0; i < images.size(); ++i)
         images[i]->SetScaleMargins(m_recorded[i]);
 }
 
 bool COperationImageChangeBitmap::Do()
 {
-    const std::vector<CGraphicImage*> images = imagesOf(m_elements);
+    const std::vector<CGraphicImage*> images = elementsAs<CGraphicImage>(m_elements);
     if (!m_newBitmap)
         return false;
     for (CGraphicImage* image : images) {
@@ -179,7 +196,7 @@ bool COperationImageChangeBitmap::Do()
 
 void COperationImageChangeBitmap::Undo()
 {
-    for (CGraphicImage* image : imagesOf(m_elements)) {
+    for (CGraphicImage* image : elementsAs<CGraphicImage>(m_elements)) {
         // Emptying also forgets the file name, which the old one then replaces.
         if (m_oldBitmap)
             image->SetBitmap(*m_oldBitmap);
@@ -241,7 +258,7 @@ void COperationSetRichTextBuffer::Undo()
 
 bool COperationSetCircleType::Do()
 {
-    const std::vector<CGraphicTextCircle*> circles = circlesOf(m_elements);
+    const std::vector<CGraphicTextCircle*> circles = elementsAs<CGraphicTextCircle>(m_elements);
     m_recorded.clear();
     for (CGraphicTextCircle* circle : circles) {
         m_recorded.push_back(circle->GetCircleType());
@@ -252,7 +269,7 @@ bool COperationSetCircleType::Do()
 
 void COperationSetCircleType::Undo()
 {
-    const std::vector<CGraphicTextCircle*> circles = circlesOf(m_elements);
+    const std::vector<CGraphicTextCircle*> circles = elementsAs<CGraphicTextCircle>(m_elements);
     for (std::size_t i = 0; i < circles.size(); ++i)
         circles[i]->SetCircleType(m_recorded[i]);
 }
@@ -426,6 +443,7 @@ LUMETTA_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_CREATE_OPERATION_1(COperationSetModified, bool)
 LUMETTA_CREATE_OPERATION(COperationImageChangeBitmap)
+LUMETTA_CREATE_OPERATION(COperationChangeAnimation)
 LUMETTA_CREATE_OPERATION_1(COperationAssignElement, const peru::P<CGraphicElement>&)
 LUMETTA_CREATE_OPERATION(COperationStackElement)
 LUMETTA_CREATE_OPERATION_1(COperationRotate, double)

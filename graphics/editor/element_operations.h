@@ -11,6 +11,7 @@
 
 #include "graphics/document/graphic_text_circle.h"
 
+#include "graphics/document/animation/animation.h"
 #include "graphics/editor/operation.h"
 
 namespace graphics::components {
@@ -172,6 +173,20 @@ private:
     std::int32_t m_type = 0;
 };
 
+// Gives animation images a new animation (null empties them); undo gives each its old one back.
+class COperationChangeAnimation : public COperationElement
+{
+public:
+    using COperationElement::COperationElement;
+    void SetAnimation(const peru::P<animation::IAnimation>& animation) { m_animation = animation; }
+    bool Do() override;
+    void Undo() override;
+
+private:
+    peru::P<animation::IAnimation> m_animation;
+    std::vector<peru::P<animation::IAnimation>> m_recorded;
+};
+
 // Each Do takes a new group number from the clock, so a redo forms a new group.
 class COperationGroupElements : public COperationElement
 {
@@ -287,6 +302,7 @@ LUMETTA_DECLARE_CREATE_OPERATION(COperationGroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationUngroupElements)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationSetModified, bool modified)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationImageChangeBitmap)
+LUMETTA_DECLARE_CREATE_OPERATION(COperationChangeAnimation)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationAssignElement, const peru::P<CGraphicElement>& source)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationStackElement)
 LUMETTA_DECLARE_CREATE_OPERATION(COperationRotate, double delta)

@@ -11,6 +11,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
+#include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_image.h"
@@ -181,6 +182,25 @@ std::unique_ptr<wxRichTextBuffer> richText(const wxString& content)
     return buffer;
 }
 
+peru::P<animation::CAnimation> frames(unsigned char red, int count)
+{
+    peru::P<animation::CAnimation> out = animation::CAnimation::Create(50);
+    for (int i = 0; i < count; ++i)
+        out->AddFrame(picture(4, 4, red));
+    return out;
+}
+
+peru::P<animation::CGraphicAnimationImage> animationImage(const wxString& name,
+                                                          const peru::P<animation::IAnimation>& shown)
+{
+    peru::P<animation::CGraphicAnimationImage> element = peru::adoptPtr(new animation::CGraphicAnimationImage());
+    element->SetName(name);
+    element->SetCenter(CDoublePoint(60, 40));
+    element->SetSize(20, 20);
+    element->SetAnimation(shown);
+    return element;
+}
+
 CMargins margins(double l, double t, double r, double b)
 {
     CMargins out;
@@ -210,6 +230,8 @@ protected:
     peru::P<CTestBox> a, b, c;
     peru::P<CGraphicImage> pictures[2];
     peru::P<CGraphicText> texts[2];
+    peru::P<animation::CGraphicAnimationImage> movies[2];
+    peru::P<animation::IAnimation> animations[2];
 
 private:
     peru::P<peru::ITimeManager> m_savedClock;
@@ -456,6 +478,41 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
              for (int i : {3, 4})
                  EXPECT_EQ(AsGraphicTextCircle(document->GetElement(i).get())->GetCircleType(), 1);
          }},
+        {"change animation",
+         [&] {
+             animations[0] = frames(200, 2);
+             animations[1] = frames(30, 3);
+             movies[0] = animationImage("shown", animations[0]);
+             movies[1] = animationImage("empty", nullptr);
+             for (const auto& movie : movies)
+                 document->AddElement(movie);
+             peru::P<COperationChangeAnimation> op;
+             createOperation(op, document, "Change Animation");
+             op->SetAnimation(animations[1]);
+             for (const auto& movie : movies)
+                 op->AddElement(movie);
+             return op;
+         },
+         [&] {
+             for (const auto& movie : movies)
+                 EXPECT_EQ(movie->GetAnimation().get(), animations[1].get());
+         }},
+        {"delete a playing animation",
+         [&] {
+             movies[0] = animationImage("playing", frames(200, 2));
+             document->AddElement(movies[0]);
+             movies[0]->Play();
+             peru::P<COperationDeleteElement> op;
+             createOperation(op, document, "Delete Element");
+             op->AddElement(b);
+             op->AddElement(movies[0]);
+             return op;
+         },
+         [&] {
+             EXPECT_EQ(order(*document), "ac");
+             EXPECT_FALSE(movies[0]->IsPlaying());
+             EXPECT_FALSE(movies[0]->GetAnimation()->IsPlaying());
+         }},
         {"rotate",
          [&] {
              peru::P<COperationRotate> op;
@@ -701,7 +758,17 @@ TEST_F(ElementOperations, ImageKindsRefuseWhatTheyCannotApply)
     scale->AddElement(target);
     scale->AddElement(b);
     EXPECT_THROW(scale->Do(), peru::CCastError);
-    EXPECT_EQ(state(*document), before);
+    const peru::P<animation::CGraphicAnimationImage> movie = animationImage("movie", nullptr);
+    document->AddElement(movie);
+    const std::string withMovie = state(*document);
+    peru::P<COperationChangeAnimation> animate;
+    createOperation(animate, nullptr, "Change Animation");
+    animate->SetAnimation(frames(200, 2));
+    animate->AddElement(movie);
+    animate->AddElement(target);
+    EXPECT_THROW(animate->Do(), peru::CCastError);
+    EXPECT_EQ(state(*document), withMovie);
+    EXPECT_FALSE(movie->HasAnimation());
 }
 
 TEST_F(ElementOperations, TextCirclesReplaceTheTextInsideMirroredDocumentsToo)
