@@ -80,12 +80,15 @@ function(lumetta_tests library)
     if(NOT sources)
         return()
     endif()
-    # Window tests need a virtual X server and the toolkit's own allocations; the sanitizer build leaves them out.
-    if(ARG_GUI AND LUMETTA_SANITIZE)
-        return()
-    endif()
     set(exe ${library}_tests)
     add_executable(${exe} ${sources})
+    # Window tests need a virtual X server and see the toolkit's own allocations: the sanitizer build leaves them
+    # out (the target stays, so folders can still add sources to it).
+    if(ARG_GUI AND LUMETTA_SANITIZE)
+        set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
+        return()
+    endif()
     target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
     if(ARG_GUI)
@@ -100,7 +103,7 @@ function(lumetta_tests library)
     endif()
     lumetta_test_main(${exe})
     gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
         PROPERTIES LABELS "${labels}" TIMEOUT 600 ${lock})
 endfunction()

@@ -227,6 +227,7 @@ public:
     void SetAntialiasMode(wxAntialiasMode mode) { m_context->SetAntialiasMode(mode); }
     // Nearest, bilinear ("fast" for low) or best (for bicubic) filtering of DrawBitmap.
     void SetInterpolationQuality(wxInterpolationQuality quality) { m_quality = quality; }
+    wxInterpolationQuality GetInterpolationQuality() const { return m_quality; }
     wxGraphicsContext* GetContext() const { return m_context; }
     bool IsMaskMode() const { return m_maskMode; }
 

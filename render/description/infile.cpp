@@ -81,12 +81,7 @@ void CTracklist::read(const TiXmlElement& element)
     setId(peru::String());
     xml::queryDouble(element, "duration", m_duration);
     m_listId = xml::getTextA(element, "id");
-    for (const TiXmlElement* child = element.FirstChildElement("track"); child;
-         child = child->NextSiblingElement("track")) {
-        peru::P<CTrack> track = CTrack::create();
-        track->read(*child);
-        m_tracks.push_back(track);
-    }
+    xml::readChildren<CTrack>(element, "track", m_tracks);
 }
 
 void CTracklist::write(TiXmlElement& element) const
@@ -95,11 +90,7 @@ void CTracklist::write(TiXmlElement& element) const
     xml::setDouble(element, "duration", m_duration);
     // Replaces an item id written above in place: the list id wins.
     xml::setTextA(element, "id", m_listId);
-    for (const peru::P<CTrack>& track : m_tracks) {
-        auto* child = new TiXmlElement("track");
-        element.LinkEndChild(child);
-        track->write(*child);
-    }
+    xml::writeChildren(element, "track", m_tracks);
 }
 
 peru::P<CVideoTracklist> CVideoTracklist::create()
@@ -177,11 +168,8 @@ void CTrack::write(TiXmlElement& element) const
     xml::setDouble(element, "start", m_start);
     xml::setInt(element, "index", m_index);
     xml::setInt(element, "enabled", m_enabled ? 1 : 0);
-    if (m_item) {
-        auto* child = new TiXmlElement(m_item->getTypeName());
-        element.LinkEndChild(child);
-        m_item->write(*child);
-    }
+    if (m_item)
+        m_item->write(xml::addChild(element, m_item->getTypeName()));
 }
 
 // --- CInfile
@@ -216,16 +204,10 @@ void CInfile::write(TiXmlElement& element) const
 {
     if (!m_id.isEmpty())
         xml::setTextA(element, "id", m_id);
-    if (m_video) {
-        auto* child = new TiXmlElement("videotracklist");
-        element.LinkEndChild(child);
-        m_video->write(*child);
-    }
-    if (m_audio) {
-        auto* child = new TiXmlElement("audiotracklist");
-        element.LinkEndChild(child);
-        m_audio->write(*child);
-    }
+    if (m_video)
+        m_video->write(xml::addChild(element, "videotracklist"));
+    if (m_audio)
+        m_audio->write(xml::addChild(element, "audiotracklist"));
 }
 
 peru::String CInfile::toVideoOnlyText()

@@ -1,4 +1,5 @@
 #include "render/description/render_filters.h"
+#include "render/description/xml_values.h"
 
 #include <string>
 
@@ -30,22 +31,13 @@ void CCreditsFilter::addPluginData(const peru::String& data)
 void CCreditsFilter::read(const TiXmlElement& element)
 {
     CFilter::read(element);
-    for (const TiXmlElement* child = element.FirstChildElement("passthrough"); child;
-         child = child->NextSiblingElement("passthrough")) {
-        peru::P<CPassThrough> page = CPassThrough::create();
-        page->read(*child);
-        m_pages.push_back(page);
-    }
+    xml::readChildren<CPassThrough>(element, "passthrough", m_pages);
 }
 
 void CCreditsFilter::write(TiXmlElement& element) const
 {
     CFilter::write(element);
-    for (const peru::P<CPassThrough>& page : m_pages) {
-        auto* child = new TiXmlElement(page->getTypeName());
-        element.LinkEndChild(child);
-        page->write(*child);
-    }
+    xml::writeChildren(element, m_pages);
 }
 
 CSubtitleFilter::CSubtitleFilter(double duration)

@@ -23,15 +23,6 @@ template <class T> peru::P<T> findNamed(const std::vector<peru::P<T>>& params, c
     return nullptr;
 }
 
-template <class T> void writeChildren(TiXmlElement& parent, const std::vector<peru::P<T>>& params)
-{
-    for (const peru::P<T>& param : params) {
-        auto* child = new TiXmlElement(param->getTypeName());
-        parent.LinkEndChild(child);
-        param->write(*child);
-    }
-}
-
 // One of the three coordinates of a picture's start or end; missing or not a number gives 0.
 double coordinate(const TiXmlElement& element, const char* name)
 {
@@ -50,11 +41,10 @@ void readPoint(const TiXmlElement* element, Point3& point)
 
 void writePoint(TiXmlElement& parent, const char* name, const Point3& point)
 {
-    auto* child = new TiXmlElement(name);
-    parent.LinkEndChild(child);
-    xml::setDouble(*child, "x", point.x);
-    xml::setDouble(*child, "y", point.y);
-    xml::setDouble(*child, "z", point.z);
+    TiXmlElement& child = xml::addChild(parent, name);
+    xml::setDouble(child, "x", point.x);
+    xml::setDouble(child, "y", point.y);
+    xml::setDouble(child, "z", point.z);
 }
 
 void readChannel(const TiXmlElement& element, const char* name, std::uint8_t& channel)
@@ -146,11 +136,8 @@ void CVideo::write(TiXmlElement& element) const
         xml::setTextU(element, "src", m_src);
     if (!m_infileId.isEmpty())
         xml::setTextA(element, "infile-id", m_infileId);
-    if (m_clippingRect) {
-        auto* rect = new TiXmlElement("clippingrect");
-        element.LinkEndChild(rect);
-        m_clippingRect->write(*rect);
-    }
+    if (m_clippingRect)
+        m_clippingRect->write(xml::addChild(element, "clippingrect"));
     xml::setDouble(element, "rotation", m_rotation);
     element.SetAttribute("mirrorvertical", m_mirrorVertical ? "1" : "0");
     element.SetAttribute("mirrorhorizontal", m_mirrorHorizontal ? "1" : "0");
@@ -256,7 +243,7 @@ void CFilter::write(TiXmlElement& element) const
     CTrackItem::write(element);
     xml::setDouble(element, "duration", m_duration);
     xml::setTextU(element, "src", m_src);
-    writeChildren(element, m_params);
+    xml::writeChildren(element, m_params);
 }
 
 // --- CMovie and CTheme
@@ -298,12 +285,7 @@ void CTheme::read(const TiXmlElement& element)
     CTrackItem::read(element);
     xml::queryDouble(element, "duration", m_duration);
     m_src = xml::getTextU(element, "src");
-    for (const TiXmlElement* child = element.FirstChildElement("movie"); child;
-         child = child->NextSiblingElement("movie")) {
-        peru::P<CMovie> movie = CMovie::create();
-        movie->read(*child);
-        m_movies.push_back(movie);
-    }
+    xml::readChildren<CMovie>(element, "movie", m_movies);
 }
 
 void CTheme::write(TiXmlElement& element) const
@@ -311,11 +293,7 @@ void CTheme::write(TiXmlElement& element) const
     CTrackItem::write(element);
     xml::setDouble(element, "duration", m_duration);
     xml::setTextU(element, "src", m_src);
-    for (const peru::P<CMovie>& movie : m_movies) {
-        auto* child = new TiXmlElement("movie");
-        element.LinkEndChild(child);
-        movie->write(*child);
-    }
+    xml::writeChildren(element, "movie", m_movies);
 }
 
 // --- CLoop
@@ -347,9 +325,7 @@ void CLoop::write(TiXmlElement& element) const
 {
     if (!m_item)
         return;
-    auto* child = new TiXmlElement(m_item->getTypeName());
-    element.LinkEndChild(child);
-    m_item->write(*child);
+    m_item->write(xml::addChild(element, m_item->getTypeName()));
 }
 
 // --- CEffect
@@ -389,35 +365,19 @@ void CEffect::read(const TiXmlElement& element)
     const TiXmlElement* params = element.FirstChildElement("parameter");
     if (!params)
         return;
-    for (const TiXmlElement* child = params->FirstChildElement("float"); child;
-         child = child->NextSiblingElement("float")) {
-        peru::P<CFloat> param = CFloat::create();
-        param->read(*child);
-        m_floats.push_back(param);
-    }
-    for (const TiXmlElement* child = params->FirstChildElement("integer"); child;
-         child = child->NextSiblingElement("integer")) {
-        peru::P<CInteger> param = CInteger::create();
-        param->read(*child);
-        m_integers.push_back(param);
-    }
-    for (const TiXmlElement* child = params->FirstChildElement("string"); child;
-         child = child->NextSiblingElement("string")) {
-        peru::P<CString> param = CString::create();
-        param->read(*child);
-        m_strings.push_back(param);
-    }
+    xml::readChildren<CFloat>(*params, "float", m_floats);
+    xml::readChildren<CInteger>(*params, "integer", m_integers);
+    xml::readChildren<CString>(*params, "string", m_strings);
 }
 
 void CEffect::write(TiXmlElement& element) const
 {
     CTrackItem::write(element);
     xml::setTextA(element, "uri", m_uri ? m_uri->toString() : peru::String());
-    auto* params = new TiXmlElement("parameter");
-    element.LinkEndChild(params);
-    writeChildren(*params, m_floats);
-    writeChildren(*params, m_integers);
-    writeChildren(*params, m_strings);
+    TiXmlElement& params = xml::addChild(element, "parameter");
+    xml::writeChildren(params, m_floats);
+    xml::writeChildren(params, m_integers);
+    xml::writeChildren(params, m_strings);
 }
 
 // --- CPicture
@@ -461,18 +421,16 @@ void CPicture::write(TiXmlElement& element) const
     if (!m_uri)
         throw peru::CError("uri not set in CPicture", peru::String::null());
     CTrackItem::write(element);
-    auto* params = new TiXmlElement("parameter");
-    element.LinkEndChild(params);
-    xml::setDouble(*params, "rotation", m_rotation);
-    xml::setTextU(*params, "uri", m_uri->toString());
-    params->SetAttribute("shadow", m_shadow ? "true" : "false");
-    writePoint(*params, "start", m_start);
-    writePoint(*params, "end", m_end);
-    auto* color = new TiXmlElement("color");
-    params->LinkEndChild(color);
-    xml::setInt(*color, "r", m_color.r);
-    xml::setInt(*color, "g", m_color.g);
-    xml::setInt(*color, "b", m_color.b);
+    TiXmlElement& params = xml::addChild(element, "parameter");
+    xml::setDouble(params, "rotation", m_rotation);
+    xml::setTextU(params, "uri", m_uri->toString());
+    params.SetAttribute("shadow", m_shadow ? "true" : "false");
+    writePoint(params, "start", m_start);
+    writePoint(params, "end", m_end);
+    TiXmlElement& color = xml::addChild(params, "color");
+    xml::setInt(color, "r", m_color.r);
+    xml::setInt(color, "g", m_color.g);
+    xml::setInt(color, "b", m_color.b);
 }
 
 } // namespace kestrel::infilexml

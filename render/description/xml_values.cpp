@@ -123,4 +123,11 @@ peru::String getTextA(const TiXmlElement& element, const char* name)
     return value ? fromCodePageBytes(value) : peru::String();
 }
 
+TiXmlElement& addChild(TiXmlElement& parent, const char* name)
+{
+    auto* child = new TiXmlElement(name);
+    parent.LinkEndChild(child);
+    return *child;
+}
+
 } // namespace kestrel::infilexml::xml

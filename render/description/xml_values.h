@@ -35,4 +35,31 @@ void setTextA(TiXmlElement& element, const char* name, const peru::String& text)
 peru::String getTextU(const TiXmlElement& element, const char* name);
 peru::String getTextA(const TiXmlElement& element, const char* name);
 
+// Appends a new child element called name and answers it.
+TiXmlElement& addChild(TiXmlElement& parent, const char* name);
+
+// Reads every child element called name, each into a new T, in document order.
+template <class T, class List> void readChildren(const TiXmlElement& element, const char* name, List& list)
+{
+    for (const TiXmlElement* child = element.FirstChildElement(name); child; child = child->NextSiblingElement(name)) {
+        auto item = T::create();
+        item->read(*child);
+        list.push_back(item);
+    }
+}
+
+// Writes each item as a child element called name.
+template <class List> void writeChildren(TiXmlElement& parent, const char* name, const List& list)
+{
+    for (const auto& item : list)
+        item->write(addChild(parent, name));
+}
+
+// Writes each item as a child element named by its own type.
+template <class List> void writeChildren(TiXmlElement& parent, const List& list)
+{
+    for (const auto& item : list)
+        item->write(addChild(parent, item->getTypeName()));
+}
+
 } // namespace kestrel::infilexml::xml

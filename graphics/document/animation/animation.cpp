@@ -1,0 +1,280 @@
+#include "graphics/document/animation/animation.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "framework/core/error/error.h"
+#include "framework/core/text/number_conversion.h"
+#include "framework/core/text/wx_string.h"
+#include "graphics/document/animation/gif_frames.h"
+#include "graphics/document/effect_dc.h"
+#include "graphics/document/resource_store.h"
+#include "graphics/document/xml_helpers.h"
+#include "graphics/document/zip_resources.h"
+
+namespace graphics::animation {
+
+namespace {
+
+// A forged count must not loop past what the node can hold: every frame is one child element.
+int frameCountOf(wxXmlNode* node)
+{
+    int count = 0;
+    GetXmlInt(node, "count", count);
+    int children = 0;
+    for (wxXmlNode* child = node->GetChildren(); child && children < count; child = child->GetNext())
+        if (child->GetType() == wxXML_ELEMENT_NODE)
+            ++children;
+    return std::clamp(count, 0, children);
+}
+
+// The store's picture taken over by value; a null bitmap when there is none.
+wxBitmap takeBitmap(wxBitmap* bitmap)
+{
+    std::unique_ptr<wxBitmap> owned(bitmap);
+    return owned ? *owned : wxBitmap();
+}
+
+// The number that the digits of an entry name spell; 0 without digits or when they do not parse.
+std::int32_t numberInName(const wxString& name)
+{
+    wxString digits;
+    for (const wxUniChar c : name)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    if (digits.empty())
+        return 0;
+    try {
+        return peru::parseInt(peru::fromWxString(digits));
+    } catch (const peru::CException&) {
+        return 0;
+    }
+}
+
+std::vector<peru::P<IAnimation>>& kinds()
+{
+    static std::vector<peru::P<IAnimation>> registry;
+    return registry;
+}
+
+} // namespace
+
+// Shared frame handling
+
+const wxBitmap* CFrameAnimationBase::frameAt(std::int32_t index) const
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(m_frames.size()) || !m_frames[index].IsOk())
+        return nullptr;
+    return &m_frames[index];
+}
+
+bool CFrameAnimationBase::NextFrame()
+{
+    if (m_current < static_cast<std::int32_t>(m_frames.size()) - 1) {
+        ++m_current;
+        return true;
+    }
+    return false;
+}
+
+void CFrameAnimationBase::Draw(TEffectGraphicsContext* gc, const CDoubleRect& rect)
+{
+    if (!gc || m_frames.empty())
+        return;
+    const wxBitmap* frame = m_playing ? GetCurrentFrame() : GetFirstFrame();
+    if (!frame)
+        return;
+    gc->PushState();
+    const wxInterpolationQuality quality = gc->GetInterpolationQuality();
+    gc->SetInterpolationQuality(wxINTERPOLATION_BEST);
+    gc->DrawBitmap(*frame, rect.x, rect.y, rect.width, rect.height);
+    gc->SetInterpolationQuality(quality);
+    gc->PopState();
+}
+
+// Frame lists
+
+CAnimation::CAnimation(std::int32_t delay) : m_delay(delay > 0 ? delay : -1) {}
+
+peru::P<CAnimation> CAnimation::Create(std::int32_t delay)
+{
+    return peru::adoptPtr(new CAnimation(delay));
+}
+
+std::int32_t CAnimation::GetDelay() const
+{
+    if (m_delay > 0)
+        return m_delay;
+    return 1000 / std::max<std::int32_t>(1, static_cast<std::int32_t>(m_frames.size()));
+}
+
+void CAnimation::ClearFrames()
+{
+    m_frames.clear();
+    m_current = 0;
+}
+
+int CAnimation::GetWidth() const
+{
+    const wxBitmap* first = GetFirstFrame();
+    return first ? first->GetWidth() : -1;
+}
+
+int CAnimation::GetHeight() const
+{
+    const wxBitmap* first = GetFirstFrame();
+    return first ? first->GetHeight() : -1;
+}
+
+peru::P<IAnimation> CAnimation::NewInstance() const
+{
+    return peru::P<IAnimation>(Create());
+}
+
+bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
+{
+    ClearFrames();
+    wxLogNull quiet;
+    wxFileInputStream file(archive.GetFullPath());
+    if (!file.IsOk())
+        return false;
+    wxZipInputStream zip(file, wxConvUTF8);
+    peru::P<CZipCatalogue> catalogue = CZipCatalogue::Create(&zip);
+    std::vector<std::pair<std::int32_t, wxZipEntry*>> entries;
+    for (int i = 0; i < catalogue->GetEntryCount(); ++i) {
+        wxZipEntry* entry = catalogue->GetEntry(i);
+        if (entry && !entry->IsDir())
+            entries.emplace_back(numberInName(entry->GetName(wxPATH_UNIX)), entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [number, entry] : entries) {
+        if (!catalogue->OpenEntryObject(entry))
+            continue;
+        std::unique_ptr<wxBitmap> picture(catalogue->LoadEntryBitmap(entry->GetName(wxPATH_UNIX), size));
+        if (picture && picture->IsOk())
+            m_frames.push_back(*picture);
+    }
+    return !IsEmpty();
+}
+
+void CAnimation::Write(wxXmlNode* node, IResourceOutputStore* store)
+{
+    SetXmlInt(node, "count", GetFrameCount());
+    SetXmlInt(node, "delay", m_delay);
+    SetXmlBool(node, "loop", m_loop);
+    const wxFileName none;
+    for (std::size_t i = 0; i < m_frames.size(); ++i)
+        store->AddBitmap(node, wxString::Format("frame%d", static_cast<int>(i)), &m_frames[i], &none);
+}
+
+void CAnimation::Read(wxXmlNode* node, IResourceInputStore* store)
+{
+    const int count = frameCountOf(node);
+    GetXmlInt(node, "delay", m_delay);
+    GetXmlBool(node, "loop", m_loop);
+    for (int i = 0; i < count; ++i)
+        m_frames.push_back(takeBitmap(store->GetBitmap(node, wxString::Format("frame%d", i), nullptr)));
+}
+
+// GIF animations
+
+peru::P<CGIFAnimation> CGIFAnimation::Create()
+{
+    return peru::adoptPtr(new CGIFAnimation());
+}
+
+std::int32_t CGIFAnimation::GetDelay() const
+{
+    if (m_current < 0 || m_current >= static_cast<std::int32_t>(m_delays.size()))
+        return 0;
+    return m_delays[m_current];
+}
+
+void CGIFAnimation::ClearFrames()
+{
+    m_frames.clear();
+    m_delays.clear();
+    m_current = 0;
+}
+
+peru::P<IAnimation> CGIFAnimation::NewInstance() const
+{
+    return peru::P<IAnimation>(Create());
+}
+
+bool CGIFAnimation::DecodeFrames(const wxFileName& file)
+{
+    wxLogNull quiet;
+    wxFileInputStream stream(file.GetFullPath());
+    if (!stream.IsOk())
+        return false;
+    CGifFrames composed;
+    if (!ComposeGifFrames(stream, composed))
+        return false;
+    ClearFrames();
+    m_size = composed.size;
+    for (std::size_t i = 0; i < composed.frames.size(); ++i) {
+        m_frames.emplace_back(composed.frames[i], 32);
+        m_delays.push_back(composed.delays[i]);
+    }
+    return true;
+}
+
+void CGIFAnimation::Write(wxXmlNode* node, IResourceOutputStore* store)
+{
+    SetXmlInt(node, "count", GetFrameCount());
+    SetXmlBool(node, "loop", m_loop);
+    wxXmlNode* size = NewXmlChild(node, "size");
+    SetXmlInt(size, "x", m_size.GetWidth());
+    SetXmlInt(size, "y", m_size.GetHeight());
+    const wxFileName none;
+    for (std::size_t i = 0; i < m_frames.size(); ++i) {
+        wxXmlNode* frame = NewXmlChild(node, wxString::Format("frame%d", static_cast<int>(i)));
+        store->AddBitmap(frame, "frame", &m_frames[i], &none);
+        SetXmlInt(frame, "delay", i < m_delays.size() ? m_delays[i] : 0);
+    }
+}
+
+void CGIFAnimation::Read(wxXmlNode* node, IResourceInputStore* store)
+{
+    const int count = frameCountOf(node);
+    GetXmlBool(node, "loop", m_loop);
+    if (wxXmlNode* size = FindXmlChild(node, "size")) {
+        int x = 0, y = 0;
+        GetXmlInt(size, "x", x);
+        GetXmlInt(size, "y", y);
+        m_size = wxSize(x, y);
+    }
+    for (int i = 0; i < count; ++i) {
+        wxXmlNode* frame = FindXmlChild(node, wxString::Format("frame%d", i));
+        if (!frame)
+            continue;
+        int delay = 0;
+        GetXmlInt(frame, "delay", delay);
+        m_frames.push_back(takeBitmap(store->GetBitmap(frame, "frame", nullptr)));
+        m_delays.push_back(delay);
+    }
+}
+
+// Kinds
+
+void RegisterAnimationKind(const peru::P<IAnimation>& prototype)
+{
+    if (prototype)
+        kinds().push_back(prototype);
+}
+
+peru::P<IAnimation> CreateAnimation(const wxString& typeName)
+{
+    for (const auto& prototype : kinds())
+        if (prototype->GetTypeName() == typeName)
+            return prototype->NewInstance();
+    return {};
+}
+
+} // namespace graphics::animation

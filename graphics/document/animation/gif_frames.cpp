@@ -1,0 +1,97 @@
+#include "graphics/document/animation/gif_frames.h"
+
+#include <algorithm>
+
+#include <wx/anidecod.h>
+#include <wx/gifdecod.h>
+#include <wx/log.h>
+
+namespace graphics::animation {
+
+namespace {
+
+// The frame's opaque pixels onto the canvas at its position; whatever lies outside the canvas is cut.
+void drawFrame(wxImage& canvas, const wxImage& frame, const wxPoint& at)
+{
+    const int cw = canvas.GetWidth(), ch = canvas.GetHeight();
+    const int fw = frame.GetWidth(), fh = frame.GetHeight();
+    for (int y = std::max(0, -at.y); y < fh && at.y + y < ch; ++y)
+        for (int x = std::max(0, -at.x); x < fw && at.x + x < cw; ++x) {
+            if (frame.IsTransparent(x, y))
+                continue;
+            const int cx = at.x + x, cy = at.y + y;
+            canvas.SetRGB(cx, cy, frame.GetRed(x, y), frame.GetGreen(x, y), frame.GetBlue(x, y));
+            canvas.SetAlpha(cx, cy, 255);
+        }
+}
+
+void fillRect(wxImage& canvas, const wxRect& rect, const wxColour& colour)
+{
+    const wxRect clipped = rect.Intersect(wxRect(canvas.GetSize()));
+    if (clipped.IsEmpty())
+        return;
+    const unsigned char alpha = colour.IsOk() ? 255 : 0;
+    const unsigned char r = colour.IsOk() ? colour.Red() : 0;
+    const unsigned char g = colour.IsOk() ? colour.Green() : 0;
+    const unsigned char b = colour.IsOk() ? colour.Blue() : 0;
+    for (int y = clipped.y; y < clipped.GetBottom() + 1; ++y)
+        for (int x = clipped.x; x < clipped.GetRight() + 1; ++x) {
+            canvas.SetRGB(x, y, r, g, b);
+            canvas.SetAlpha(x, y, alpha);
+        }
+}
+
+} // namespace
+
+bool ComposeGifFrames(wxInputStream& stream, CGifFrames& out)
+{
+    wxLogNull quiet;
+    wxGIFDecoder decoder;
+    if (!stream.IsOk() || decoder.LoadGIF(stream) != wxGIF_OK)
+        return false;
+    const wxSize size = decoder.GetAnimationSize();
+    const unsigned count = decoder.GetFrameCount();
+    const std::uint64_t canvasPixels = std::uint64_t(std::max(0, size.x)) * std::uint64_t(std::max(0, size.y));
+    if (canvasPixels > kMaxGifCanvasPixels || canvasPixels * count > kMaxGifComposedPixels) {
+        wxLogWarning("A GIF animation of %u frames of %d x %d pixels is too large and is not loaded.", count, size.x,
+                     size.y);
+        return false;
+    }
+    CGifFrames result;
+    result.size = size;
+    if (count > 0 && canvasPixels > 0) {
+        const wxColour background = decoder.GetBackgroundColour();
+        // The canvas before frame f: the background, then every earlier frame as its disposal leaves it.
+        // Kept from frame to frame, which gives the pictures of replaying all earlier frames each time.
+        wxImage base(size.x, size.y, false);
+        base.SetAlpha();
+        fillRect(base, wxRect(size), background);
+        for (unsigned f = 0; f < count; ++f) {
+            wxImage frame;
+            if (!decoder.ConvertToImage(f, &frame))
+                frame = wxImage();
+            const wxPoint position = decoder.GetFramePosition(f);
+            wxImage composed = base.Copy();
+            if (frame.IsOk())
+                drawFrame(composed, frame, position);
+            result.frames.push_back(composed);
+            result.delays.push_back(static_cast<std::int32_t>(decoder.GetDelay(f)));
+            switch (decoder.GetDisposalMethod(f)) {
+            case wxANIM_UNSPECIFIED:
+            case wxANIM_DONOTREMOVE:
+                if (frame.IsOk())
+                    drawFrame(base, frame, position);
+                break;
+            case wxANIM_TOBACKGROUND:
+                fillRect(base, wxRect(position, decoder.GetFrameSize(f)), background);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    out = std::move(result);
+    return true;
+}
+
+} // namespace graphics::animation
