@@ -11,6 +11,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/animation/animation.h"
 
 namespace med {
 
@@ -241,6 +242,22 @@ peru::P<CSkinManagerBitmap> CSkinManager::getFilmStrip(bool small)
         scaled = wxBitmap(image);
     }
     return stack(*top, scaled, *bottom, Masks::apply);
+}
+
+peru::P<graphics::animation::CAnimation> CSkinManager::getAnimation(const wxString& name, std::int32_t delay)
+{
+    const auto found = m_animations.find(name);
+    if (found != m_animations.end())
+        return peru::P<graphics::animation::CAnimation>(found->second);
+    const peru::P<graphics::animation::CAnimation> animation = graphics::animation::CAnimation::Create(delay);
+    const bool naturalSize = name == wxS("fileopenanimation.anm") || name == wxS("fileuploadanimation.anm");
+    // Whatever the archive gives is kept: an empty animation draws nothing.
+    animation->LoadFromZip(getSkinFilePath(name), naturalSize ? wxDefaultSize : wxSize(120, 120));
+    if (name == wxS("insert_disc.anm"))
+        animation->SetLoop(true);
+    m_animations[name] = animation.get();
+    m_animationReferences.push_back(animation);
+    return animation;
 }
 
 peru::P<CSkinManagerBitmap> CSkinManager::tint(const wxString& name, const wxColour& colour, bool withAlpha)

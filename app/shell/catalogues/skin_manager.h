@@ -16,6 +16,10 @@
 
 #include "framework/core/object/object.h"
 
+namespace graphics::animation {
+class CAnimation;
+}
+
 namespace med {
 
 // A picture handed out by the skin: a cached one stays the manager's, a derived one is owned
@@ -65,6 +69,10 @@ public:
     // The strip itself: the middle piece stretched to the top piece's width.
     peru::P<CSkinManagerBitmap> getFilmStrip(bool small);
 
+    // The busy animation of the zip archive, loaded once and kept; frames at 120 x 120 except for
+    // the file open and upload animations, which keep their size. "insert_disc.anm" loops.
+    peru::P<graphics::animation::CAnimation> getAnimation(const wxString& name, std::int32_t delay);
+
     // The red channel of a grey template sets the brightness of the colour.
     peru::P<CSkinManagerBitmap> getTintedBitmap(const wxString& name, const wxColour& colour);
     peru::P<CSkinManagerBitmap> getTintedBitmapWithAlpha(const wxString& name, const wxColour& colour);
@@ -75,6 +83,7 @@ public:
     wxIcon* getAppIcon() const;
 
     std::size_t getCachedBitmapCount() const { return m_bitmaps.size(); }
+    std::size_t getCachedAnimationCount() const { return m_animations.size(); }
 
 private:
     enum class Masks { ignore, apply };
@@ -85,6 +94,9 @@ private:
 
     std::map<wxString, wxBitmap*> m_bitmaps;
     wxColour m_colours[kColourCount];
+    // The map holds no reference; the list keeps every cached animation alive.
+    std::map<wxString, graphics::animation::CAnimation*> m_animations;
+    std::vector<peru::P<graphics::animation::CAnimation>> m_animationReferences;
 };
 
 // The process-wide skin, made on first use and released at exit.

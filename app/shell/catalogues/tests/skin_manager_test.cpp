@@ -9,10 +9,13 @@
 
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
+#include "graphics/document/animation/animation.h"
 
 namespace {
 
@@ -260,6 +263,44 @@ TEST_F(SkinManagerTest, TheApplicationIconIs16SquareOrNone)
     EXPECT_EQ(icon->GetHeight(), 16);
 }
 
+TEST_F(SkinManagerTest, AnimationsAreLoadedOnceAtTheirSizeAndTheDiscLoops)
+{
+    // Three 200 x 100 frames, stored out of order.
+    for (const char* name : {"busy.anm", "fileopenanimation.anm", "insert_disc.anm"}) {
+        wxFFileOutputStream file(wxString::FromUTF8(skins + name));
+        wxZipOutputStream zip(file);
+        for (const char* frame : {"3.png", "1.png", "2.png"}) {
+            zip.PutNextEntry(wxString::FromUTF8(frame));
+            ASSERT_TRUE(solid(200, 100, 40, 50, 60).SaveFile(zip, wxBITMAP_TYPE_PNG));
+        }
+        ASSERT_TRUE(zip.Close());
+    }
+    using graphics::animation::CAnimation;
+    const P<CAnimation> busy = manager->getAnimation(wxS("busy.anm"), 100);
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->GetFrameCount(), 3);
+    EXPECT_EQ(busy->GetWidth(), 120) << "fitted into 120 x 120";
+    EXPECT_EQ(busy->GetHeight(), 60);
+    EXPECT_EQ(busy->GetDelay(), 100);
+    EXPECT_FALSE(busy->IsLooping());
+    EXPECT_EQ(manager->getAnimation(wxS("busy.anm"), 500).get(), busy.get()) << "cached once, whatever the delay";
+    EXPECT_EQ(manager->getCachedAnimationCount(), 1u);
+
+    const P<CAnimation> open = manager->getAnimation(wxS("fileopenanimation.anm"), 0);
+    EXPECT_EQ(open->GetWidth(), 200) << "natural size";
+    EXPECT_EQ(open->GetDelay(), 1000 / 3);
+    const P<CAnimation> disc = manager->getAnimation(wxS("insert_disc.anm"), 80);
+    EXPECT_TRUE(disc->IsLooping());
+    EXPECT_EQ(disc->GetWidth(), 120);
+
+    // A missing archive is no error: its empty animation is kept like any other.
+    const P<CAnimation> missing = manager->getAnimation(wxS("missing.anm"), 100);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->IsEmpty());
+    EXPECT_EQ(manager->getAnimation(wxS("missing.anm"), 100).get(), missing.get());
+    EXPECT_EQ(manager->getCachedAnimationCount(), 4u);
+}
+
 TEST_F(SkinManagerTest, TransparentPicturesAndTheProcessWideSkin)
 {
     const std::unique_ptr<wxBitmap> bitmap(CSkinManager::createTransparentBitmap(7, 3));
@@ -315,6 +356,20 @@ TEST(ShippedSkin, EveryPictureLoadsAndTheStripsFit)
     const std::unique_ptr<wxIcon> icon(manager->getAppIcon());
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->GetWidth(), 16);
+
+    const struct
+    {
+        const char* name;
+        int width;
+        bool loops;
+    } animations[] = {
+        {"fileopenanimation.anm", 48, false}, {"fileuploadanimation.anm", 48, false}, {"insert_disc.anm", 120, true}};
+    for (const auto& a : animations) {
+        const auto animation = manager->getAnimation(wxString::FromUTF8(a.name), 80);
+        EXPECT_EQ(animation->GetFrameCount(), 12) << a.name;
+        EXPECT_EQ(animation->GetWidth(), a.width) << a.name;
+        EXPECT_EQ(animation->IsLooping(), a.loops) << a.name;
+    }
 }
 
 } // namespace
