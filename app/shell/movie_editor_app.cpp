@@ -22,11 +22,6 @@ void createMovieEditorApp(peru::P<CMovieEditorApp>& out)
     peru::createInto<CMovieEditorApp>(out);
 }
 
-void createSkinManager(peru::P<CSkinManager>& out)
-{
-    peru::createInto<CSkinManager>(out);
-}
-
 AppServiceCreator g_creators[static_cast<int>(AppService::count)] = {};
 
 int slotOf(AppService service)
@@ -288,11 +283,6 @@ void CMovieEditorApp::releaseServices()
 peru::P<CMovieEditorApp>& getMovieEditorApp()
 {
     return peru::singletonInstance<CMovieEditorApp, &createMovieEditorApp>();
-}
-
-peru::P<CSkinManager>& getSkinManager()
-{
-    return peru::singletonInstance<CSkinManager, &createSkinManager>();
 }
 
 } // namespace med

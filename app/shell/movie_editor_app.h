@@ -1,7 +1,6 @@
 #pragma once
-// The application object and the main program's skin manager: one each per process, created on
-// first use by their accessors and released at exit (the application object last). The
-// application object knows the program's folders, holds the remembered settings and owns the
+// The application object: one per process, created on first use by its accessor and released at
+// exit. It knows the program's folders, holds the remembered settings and owns the
 // long-lived services through its service table.
 #include <cstdint>
 #include <map>
@@ -252,13 +251,6 @@ private:
     RememberedSettings m_settings;
 };
 
-class CSkinManager : public peru::CObject
-{
-public:
-    CSkinManager() = default;
-};
-
 peru::P<CMovieEditorApp>& getMovieEditorApp();
-peru::P<CSkinManager>& getSkinManager();
 
 } // namespace med

@@ -1,0 +1,445 @@
+// Draws the application skin's pictures, its icon and busy animations, and the problem report's
+// logo at build time.
+//
+//   make_shell_art <skin folder> <misc folder>
+//
+// The animations are zip archives of numbered PNG frames, stored without compression.
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour
+{
+    std::uint8_t r, g, b, a;
+};
+
+constexpr Colour kClear{0, 0, 0, 0};
+constexpr Colour kSlate{153, 162, 171, 255};
+constexpr Colour kLight{238, 239, 241, 255};
+constexpr Colour kDark{60, 60, 60, 255};
+constexpr Colour kNight{24, 26, 30, 255};
+constexpr Colour kGreen{114, 190, 84, 255};
+constexpr Colour kWhite{255, 255, 255, 255};
+constexpr Colour kAmber{240, 180, 60, 255};
+constexpr Colour kSky{96, 150, 210, 255};
+
+Colour mix(Colour a, Colour b, double t)
+{
+    const auto lerp = [t](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(std::lround(x + (y - x) * std::clamp(t, 0.0, 1.0)));
+    };
+    return Colour{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
+}
+
+class Canvas
+{
+public:
+    Canvas(int w, int h, Colour c = kClear) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w * h), c) {}
+
+    int w() const { return m_w; }
+    int h() const { return m_h; }
+    void put(int x, int y, Colour c)
+    {
+        if (x >= 0 && y >= 0 && x < m_w && y < m_h)
+            m_pixels[static_cast<std::size_t>(y * m_w + x)] = c;
+    }
+    void fill(int x, int y, int w, int h, Colour c)
+    {
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i)
+                put(i, j, c);
+    }
+    void frame(int x, int y, int w, int h, Colour c)
+    {
+        fill(x, y, w, 1, c);
+        fill(x, y + h - 1, w, 1, c);
+        fill(x, y, 1, h, c);
+        fill(x + w - 1, y, 1, h, c);
+    }
+    void verticalGradient(int x, int y, int w, int h, Colour top, Colour bottom)
+    {
+        for (int j = 0; j < h; ++j)
+            fill(x, y + j, w, 1, mix(top, bottom, h > 1 ? double(j) / (h - 1) : 0));
+    }
+    void disc(double cx, double cy, double radius, Colour c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x)
+                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
+                    put(x, y, c);
+    }
+    void ring(double cx, double cy, double outer, double inner, Colour c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                if (d <= outer && d >= inner)
+                    put(x, y, c);
+            }
+    }
+    // Rounded rectangle, filled.
+    void rounded(int x, int y, int w, int h, int radius, Colour c)
+    {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const int dx = std::max({radius - i, i - (w - 1 - radius), 0});
+                const int dy = std::max({radius - j, j - (h - 1 - radius), 0});
+                if (dx * dx + dy * dy <= radius * radius)
+                    put(x + i, y + j, c);
+            }
+    }
+    void triangle(double ax, double ay, double bx, double by, double cx, double cy, Colour c)
+    {
+        const auto side = [](double px, double py, double qx, double qy, double x, double y) {
+            return (qx - px) * (y - py) - (qy - py) * (x - px);
+        };
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double d1 = side(ax, ay, bx, by, px, py), d2 = side(bx, by, cx, cy, px, py),
+                             d3 = side(cx, cy, ax, ay, px, py);
+                if (!((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0)))
+                    put(x, y, c);
+            }
+    }
+
+    FIBITMAP* toDib() const
+    {
+        FIBITMAP* dib = FreeImage_Allocate(m_w, m_h, 32);
+        if (!dib)
+            return nullptr;
+        for (int y = 0; y < m_h; ++y) {
+            // FreeImage rows run bottom-up.
+            BYTE* row = FreeImage_GetScanLine(dib, m_h - 1 - y);
+            for (int x = 0; x < m_w; ++x) {
+                const Colour& c = m_pixels[static_cast<std::size_t>(y * m_w + x)];
+                row[x * 4 + FI_RGBA_RED] = c.r;
+                row[x * 4 + FI_RGBA_GREEN] = c.g;
+                row[x * 4 + FI_RGBA_BLUE] = c.b;
+                row[x * 4 + FI_RGBA_ALPHA] = c.a;
+            }
+        }
+        return dib;
+    }
+    bool save(const std::string& path, FREE_IMAGE_FORMAT format = FIF_PNG) const
+    {
+        FIBITMAP* dib = toDib();
+        const bool ok = dib && FreeImage_Save(format, dib, path.c_str(), 0) != 0;
+        FreeImage_Unload(dib);
+        if (!ok)
+            std::fprintf(stderr, "make_shell_art: cannot write %s\n", path.c_str());
+        return ok;
+    }
+    std::vector<std::uint8_t> png() const
+    {
+        std::vector<std::uint8_t> bytes;
+        FIBITMAP* dib = toDib();
+        FIMEMORY* memory = FreeImage_OpenMemory();
+        if (dib && memory && FreeImage_SaveToMemory(FIF_PNG, dib, memory, 0)) {
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            if (FreeImage_AcquireMemory(memory, &data, &size))
+                bytes.assign(data, data + size);
+        }
+        FreeImage_CloseMemory(memory);
+        FreeImage_Unload(dib);
+        return bytes;
+    }
+
+private:
+    int m_w, m_h;
+    std::vector<Colour> m_pixels;
+};
+
+std::uint32_t crc32(const std::vector<std::uint8_t>& data)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const std::uint8_t b : data)
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void le16(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void le32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+
+// A zip archive of the frames "1.png", "2.png", ... stored as they are.
+bool writeAnimation(const std::string& path, const std::vector<Canvas>& frames)
+{
+    std::vector<std::uint8_t> archive, directory;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string name = std::to_string(i + 1) + ".png";
+        const std::vector<std::uint8_t> data = frames[i].png();
+        if (data.empty())
+            return false;
+        const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
+        const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
+        le32(archive, 0x04034b50);
+        le16(archive, 10);     // version needed
+        le16(archive, 0);      // flags
+        le16(archive, 0);      // stored
+        le16(archive, 0);      // time
+        le16(archive, 0x5A21); // date: 2025-01-01
+        le32(archive, crc);
+        le32(archive, size);
+        le32(archive, size);
+        le16(archive, static_cast<std::uint32_t>(name.size()));
+        le16(archive, 0);
+        archive.insert(archive.end(), name.begin(), name.end());
+        archive.insert(archive.end(), data.begin(), data.end());
+
+        le32(directory, 0x02014b50);
+        le16(directory, 20);
+        le16(directory, 10);
+        le16(directory, 0);
+        le16(directory, 0);
+        le16(directory, 0);
+        le16(directory, 0x5A21);
+        le32(directory, crc);
+        le32(directory, size);
+        le32(directory, size);
+        le16(directory, static_cast<std::uint32_t>(name.size()));
+        le16(directory, 0);
+        le16(directory, 0);
+        le16(directory, 0);
+        le16(directory, 0);
+        le32(directory, 0);
+        le32(directory, offset);
+        directory.insert(directory.end(), name.begin(), name.end());
+    }
+    const std::uint32_t directoryOffset = static_cast<std::uint32_t>(archive.size());
+    archive.insert(archive.end(), directory.begin(), directory.end());
+    le32(archive, 0x06054b50);
+    le16(archive, 0);
+    le16(archive, 0);
+    le16(archive, static_cast<std::uint32_t>(frames.size()));
+    le16(archive, static_cast<std::uint32_t>(frames.size()));
+    le32(archive, static_cast<std::uint32_t>(directory.size()));
+    le32(archive, directoryOffset);
+    le16(archive, 0);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = file && std::fwrite(archive.data(), 1, archive.size(), file) == archive.size();
+    if (file)
+        std::fclose(file);
+    if (!ok)
+        std::fprintf(stderr, "make_shell_art: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// A strip of film frames on a dark ground, the program's emblem.
+void emblem(Canvas& c, int x, int y, int size)
+{
+    c.rounded(x, y, size, size, size / 6, kNight);
+    const int hole = std::max(1, size / 10);
+    for (int i = 0; i < 4; ++i) {
+        const int hx = x + size / 8 + i * (size * 3 / 16) + (size * 3 / 16 - hole) / 2;
+        c.fill(hx, y + size / 12, hole, hole, kLight);
+        c.fill(hx, y + size - size / 12 - hole, hole, hole, kLight);
+    }
+    c.fill(x + size / 6, y + size / 4, size * 2 / 3, size / 2, kSky);
+    c.triangle(x + size / 6, y + size * 3 / 4, x + size * 0.4, y + size * 0.42, x + size * 0.62, y + size * 3 / 4,
+               kGreen);
+    c.disc(x + size * 0.66, y + size * 0.38, size / 12.0 + 0.5, kAmber);
+}
+
+// Big picture with a gradient, the emblem and a light band; text is drawn by the windows.
+Canvas banner(int w, int h)
+{
+    Canvas c(w, h);
+    c.verticalGradient(0, 0, w, h, kSlate, kDark);
+    c.fill(0, h * 2 / 3, w, std::max(2, h / 40), mix(kSlate, kWhite, 0.5));
+    const int size = std::min(w, h) / 3;
+    emblem(c, w / 12, (h * 2 / 3 - size) / 2, size);
+    c.frame(0, 0, w, h, kNight);
+    return c;
+}
+
+// Perforated band of the film strip.
+Canvas perforation(int w, int h, bool top)
+{
+    Canvas c(w, h, kNight);
+    const int hole = std::max(2, h / 2);
+    for (int x = 3; x + hole <= w; x += hole * 2)
+        c.rounded(x, (h - hole) / 2, hole, hole, 1, kLight);
+    c.fill(0, top ? h - 1 : 0, w, 1, kDark);
+    return c;
+}
+
+Canvas stripMiddle(int w, int h)
+{
+    Canvas c(w, h, kNight);
+    c.fill(1, 1, w - 2, h - 2, mix(kNight, kSlate, 0.35));
+    return c;
+}
+
+// The end pieces: a closed edge on the left or the right; marks add a green line.
+Canvas stripEnd(int h, bool left, bool mark, bool band, bool top)
+{
+    const int w = 6;
+    Canvas c(w, h, kNight);
+    if (band) {
+        const int hole = std::max(2, h / 2);
+        c.fill(left ? 2 : 1, (h - hole) / 2, 3, hole, kLight);
+        c.fill(0, top ? h - 1 : 0, w, 1, kDark);
+    }
+    c.fill(left ? 0 : w - 1, 0, 1, h, kDark);
+    if (mark)
+        c.fill(left ? 1 : w - 2, 0, 1, h, kGreen);
+    return c;
+}
+
+// A folder with a sheet rising out of it (open) or an arrow rising (upload).
+Canvas fileFrame(int size, int frame, int frames, bool upload)
+{
+    Canvas c(size, size);
+    const double t = double(frame) / frames;
+    c.rounded(size / 8, size * 3 / 8, size * 3 / 4, size / 2, 3, kSlate);
+    c.fill(size / 8, size * 5 / 16, size / 3, size / 8, kSlate);
+    const int rise = static_cast<int>(std::lround(t * size / 4));
+    if (upload) {
+        const double tip = size * 0.55 - rise;
+        c.triangle(size / 2.0, tip - size / 6.0, size / 2.0 - size / 6.0, tip, size / 2.0 + size / 6.0, tip, kGreen);
+        c.fill(size / 2 - size / 16, static_cast<int>(tip), size / 8, size / 5, kGreen);
+    } else {
+        c.fill(size / 4, size / 4 - rise + size / 8, size / 2, size / 3, kWhite);
+        c.frame(size / 4, size / 4 - rise + size / 8, size / 2, size / 3, kDark);
+    }
+    c.rounded(size / 8, size / 2, size * 3 / 4, size * 3 / 8, 3, mix(kSlate, kDark, 0.3));
+    return c;
+}
+
+// A disc sliding into a drive.
+Canvas discFrame(int size, int frame, int frames)
+{
+    Canvas c(size, size);
+    const double t = double(frame) / frames;
+    const double cx = size / 2.0, cy = size * (0.38 + 0.25 * std::sin(M_PI * t));
+    c.disc(cx, cy, size * 0.3, mix(kLight, kSky, 0.25));
+    c.ring(cx, cy, size * 0.3, size * 0.28, kSlate);
+    c.disc(cx, cy, size * 0.07, kClear);
+    c.ring(cx, cy, size * 0.09, size * 0.07, kSlate);
+    c.rounded(size / 10, size * 7 / 10, size * 4 / 5, size / 5, 4, kDark);
+    c.fill(size / 5, size * 7 / 10 + size / 14, size * 3 / 5, 2, kNight);
+    c.disc(size * 0.8, size * 0.8, size / 30.0 + 0.5, frame % 4 < 2 ? kGreen : kDark);
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_shell_art <skin folder> <misc folder>\n");
+        return 2;
+    }
+    FreeImage_Initialise(FALSE);
+    const std::string skin = std::string(argv[1]) + "/", misc = std::string(argv[2]) + "/";
+    bool ok = true;
+
+    ok &= banner(480, 300).save(skin + "splash.png");
+    ok &= banner(420, 160).save(skin + "aboutdialog.png");
+    {
+        Canvas c(420, 64);
+        c.verticalGradient(0, 0, 420, 64, kSlate, mix(kSlate, kDark, 0.5));
+        emblem(c, 12, 8, 48);
+        ok &= c.save(skin + "SelectLanguageTitle.png");
+    }
+    {
+        Canvas c(32, 32);
+        c.disc(16, 16, 12, kSlate);
+        for (int i = 0; i < 8; ++i) {
+            const double a = 2 * M_PI * i / 8;
+            c.disc(16 + 12 * std::cos(a), 16 + 12 * std::sin(a), 3.2, kSlate);
+        }
+        c.disc(16, 16, 5, kClear);
+        c.ring(16, 16, 5.5, 4.5, kDark);
+        ok &= c.save(skin + "32x32_movieeditor_settings.png");
+    }
+    {
+        Canvas c(160, 120);
+        c.verticalGradient(0, 0, 160, 120, kLight, kSlate);
+        c.frame(0, 0, 160, 120, kSlate);
+        ok &= c.save(skin + "theme_thumb_background.png");
+    }
+    {
+        Canvas c(160, 128);
+        c.rounded(0, 0, 160, 108, 6, kDark);
+        c.fill(8, 8, 144, 92, kNight);
+        c.fill(70, 108, 20, 10, kDark);
+        c.rounded(44, 118, 72, 10, 3, kDark);
+        ok &= c.save(skin + "monitor.png");
+    }
+
+    // The film strip: perforated bands above and below, a tall or a short frame area between.
+    const int stripWidth = 64, band = 8, middle = 48, small = 24;
+    ok &= perforation(stripWidth, band, true).save(skin + "strip_movie_top.png");
+    ok &= perforation(stripWidth, band, false).save(skin + "strip_movie_bottom.png");
+    ok &= stripMiddle(stripWidth, middle).save(skin + "strip_movie_middle.png");
+    ok &= stripMiddle(stripWidth, small).save(skin + "strip_movie_middle_small.png");
+    for (const bool left : {true, false})
+        for (const bool mark : {false, true}) {
+            const std::string prefix =
+                std::string("strip_movie_") + (left ? "left" : "right") + "_end" + (mark ? "_mark" : "");
+            ok &= stripEnd(band, left, mark, true, true).save(skin + prefix + "_top.png");
+            ok &= stripEnd(middle, left, mark, false, false).save(skin + prefix + "_middle.png");
+            ok &= stripEnd(small, left, mark, false, false).save(skin + prefix + "_middle_small.png");
+            ok &= stripEnd(band, left, mark, true, false).save(skin + prefix + "_bottom.png");
+        }
+
+    {
+        Canvas c(16, 16);
+        emblem(c, 0, 0, 16);
+        ok &= c.save(skin + "lumetta2013.ico", FIF_ICO);
+    }
+
+    std::vector<Canvas> frames;
+    for (int i = 0; i < 12; ++i)
+        frames.push_back(fileFrame(48, i, 12, false));
+    ok &= writeAnimation(skin + "fileopenanimation.anm", frames);
+    frames.clear();
+    for (int i = 0; i < 12; ++i)
+        frames.push_back(fileFrame(48, i, 12, true));
+    ok &= writeAnimation(skin + "fileuploadanimation.anm", frames);
+    frames.clear();
+    for (int i = 0; i < 12; ++i)
+        frames.push_back(discFrame(120, i, 12));
+    ok &= writeAnimation(skin + "insert_disc.anm", frames);
+
+    {
+        Canvas c(200, 56);
+        emblem(c, 4, 4, 48);
+        c.fill(64, 14, 128, 6, kDark);
+        c.fill(64, 28, 96, 4, kSlate);
+        c.fill(64, 38, 112, 4, kSlate);
+        ok &= c.save(misc + "tarvolenLogo.png");
+    }
+
+    FreeImage_DeInitialise();
+    return ok ? 0 : 1;
+}
