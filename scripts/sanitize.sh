@@ -13,6 +13,7 @@ cmake --build "$build" --parallel "$(nproc)"
 # Stop at the first report so a finding fails its test instead of scrolling past.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui || status=1
 

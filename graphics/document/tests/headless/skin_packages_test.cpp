@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include "framework/core/text/wx_string.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/skin/skin_button.h"
+#include "graphics/document/skin/skin_packages.h"
+#include "graphics/document/tests/headless/headless_support.h"
+#include "graphics/document/wx_error.h"
+#include "graphics/document/xml_helpers.h"
+
+using namespace graphics;
+using namespace graphics::skin;
+using namespace testsupport;
+
+namespace {
+
+// An empty folder of its own under the test's temporary folder.
+wxFileName freshFolder(const wxString& name)
+{
+    const wxFileName folder = wxFileName::DirName(wxFileName::GetTempDir() + "/" + name);
+    if (folder.DirExists())
+        wxFileName::Rmdir(folder.GetFullPath(), wxPATH_RMDIR_RECURSIVE);
+    wxFileName::Mkdir(folder.GetFullPath(), 0700, wxPATH_MKDIR_FULL);
+    return folder;
+}
+
+peru::P<CSkin> buttonSkin(const wxString& id, unsigned char shade = 100)
+{
+    peru::P<CSkin> skin = CButtonSkin::Create(id);
+    peru::P<CAnimationLayer> layer = CAnimationLayer::Create();
+    layer->SetBitmap(wxBitmap(solidImage(5, 5, shade, 0, 0), 32));
+    skin->GetState("normal")->AddLayer(layer);
+    return skin;
+}
+
+void savePackage(const wxFileName& folder, const wxString& name, const std::vector<peru::P<CSkin>>& skins)
+{
+    peru::P<CPackage> package = CPackage::Create();
+    for (const auto& skin : skins)
+        package->AddSkin(skin);
+    package->Save(wxFileName(folder.GetFullPath(), name));
+}
+
+std::string errorText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const peru::CException& error) {
+        return peru::toWxString(error.getText()).utf8_string();
+    }
+    return "(nothing raised)";
+}
+
+void ensureFactory()
+{
+    static const bool registered = [] {
+        RegisterElementFactory(peru::P<IGraphicElementFactory>(CGraphicElementSkinFactory::Create()));
+        return true;
+    }();
+    (void)registered;
+}
+
+CGraphicSkinButton* skinButton(const peru::P<CGraphicElement>& element)
+{
+    return AsGraphicSkinButton(element.get());
+}
+
+} // namespace
+
+TEST(SkinPackages, ADuplicateIdStopsTheScanAndKeepsThePackagesBefore)
+{
+    const wxFileName folder = freshFolder("duplicate");
+    savePackage(folder, "a.grskn", {buttonSkin("blue")});
+    savePackage(folder, "B.grskn", {buttonSkin("blue", 200), buttonSkin("red")});
+    savePackage(folder, "c.grskn", {buttonSkin("green")});
+    writeFile(wxFileName(folder.GetFullPath(), "notes.txt"), "not matched");
+
+    peru::P<CPackages> packages = CPackages::Create();
+    EXPECT_EQ(errorText([&] { packages->LoadDirectory(folder, "*.grskn"); }),
+              "Could not add package. Skin added twice? : blue");
+    ASSERT_EQ(packages->GetPackageCount(), 1);
+    EXPECT_EQ(pixelOf(&dynamic_cast<CAnimationLayer*>(packages->FindSkin("blue")->GetState("normal")->GetLayer(0).get())
+                           ->GetBitmap(),
+                      2, 2),
+              wxColour(100, 0, 0));
+    EXPECT_EQ(errorText([&] { packages->FindSkin("green"); }), "Could not find skin") << "the scan stopped";
+    EXPECT_EQ(errorText([&] { packages->FindSkin("red"); }), "Could not find skin");
+
+    // Within one package: the first id stays taken.
+    peru::P<CPackages> fresh = CPackages::Create();
+    peru::P<CPackage> twice = CPackage::Create();
+    twice->AddSkin(buttonSkin("one"));
+    twice->AddSkin(buttonSkin("one"));
+    EXPECT_EQ(errorText([&] { fresh->AddPackage(twice); }), "Could not add package. Skin added twice? : one");
+    EXPECT_EQ(fresh->GetPackageCount(), 0);
+    peru::P<CPackage> again = CPackage::Create();
+    again->AddSkin(buttonSkin("one"));
+    EXPECT_EQ(errorText([&] { fresh->AddPackage(again); }), "Could not add package. Skin added twice? : one");
+}
+
+TEST(SkinPackages, IdsAreAddedExactlyButFoundIgnoringCase)
+{
+    const wxFileName folder = freshFolder("cases");
+    savePackage(folder, "1.grskn", {buttonSkin("Blue", 10)});
+    savePackage(folder, "2.grskn", {buttonSkin("blue", 20)});
+    peru::P<CPackages> packages = CPackages::Create();
+    packages->LoadDirectory(folder, "*.grskn");
+    ASSERT_EQ(packages->GetPackageCount(), 2);
+    EXPECT_EQ(packages->FindSkin("BLUE")->GetId(), "Blue");
+    EXPECT_EQ(packages->FindSkin("blue"), packages->FindSkin("Blue"));
+    EXPECT_EQ(errorText([&] { packages->FindSkin("navy"); }), "Could not find skin");
+
+    peru::P<CPackages> none = CPackages::Create();
+    none->LoadDirectory(wxFileName::DirName(folder.GetFullPath() + "/absent"), "*.grskn");
+    EXPECT_EQ(none->GetPackageCount(), 0);
+}
+
+TEST(SkinPackages, FilesThatAreNoPackagesGiveEmptyPackagesThatAreStillAdded)
+{
+    const wxFileName folder = freshFolder("broken");
+    writeFile(wxFileName(folder.GetFullPath(), "a.grskn"), "plain text");
+    writeZip(wxFileName(folder.GetFullPath(), "b.grskn"), {{"image0.png", pngBytes(solidImage(2, 2, 1, 2, 3))}});
+    writeZip(wxFileName(folder.GetFullPath(), "c.grskn"), {{"package.xml", "<project><buttonskin id="}});
+    peru::P<CPackages> packages = CPackages::Create();
+    packages->LoadDirectory(folder, "*.grskn");
+    ASSERT_EQ(packages->GetPackageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(packages->GetPackage(i)->GetSkinCount(), 0) << i;
+}
+
+TEST(SkinPackages, HandWrittenDescriptionsAreReadWhateverTheirRootAndVersion)
+{
+    const wxFileName folder = freshFolder("handwritten");
+    const std::string picture = pngBytes(solidImage(4, 4, 0, 0, 255));
+    const char* descriptions[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<skins version="2"><shapeskin id="round"/><palette/><buttonskin id="ok" unique="42"><states>
+<normal name="normal"><layers><animation><attachment-bitmap name="image0.png"/></animation></layers></normal>
+</states></buttonskin></skins>)",
+        R"(<project version="1"><buttonskin id="other"/></project>)",
+    };
+    int n = 0;
+    for (const char* description : descriptions)
+        writeZip(wxFileName(folder.GetFullPath(), wxString::Format("p%d.grskn", n++)),
+                 {{"package.xml", description}, {"image0.png", picture}});
+    peru::P<CPackages> packages = CPackages::Create();
+    packages->LoadDirectory(folder, "*.grskn");
+    ASSERT_EQ(packages->GetPackageCount(), 2);
+    const peru::P<CPackage> first = packages->GetPackage(0);
+    ASSERT_EQ(first->GetSkinCount(), 2);
+    EXPECT_EQ(first->GetSkin(0)->GetKindName(), "shapeskin");
+    const peru::P<CSkin> ok = packages->FindSkin("OK");
+    EXPECT_EQ(ok->GetUnique(), 42);
+    auto* layer = dynamic_cast<CAnimationLayer*>(ok->GetState("normal")->GetLayer(0).get());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(pixelOf(&layer->GetBitmap(), 1, 1), wxColour(0, 0, 255));
+    EXPECT_TRUE(packages->FindSkin("other"));
+}
+
+TEST(SkinPackages, SavedPackagesLoadWithTheirSkinsStatesLayersAndPictures)
+{
+    const wxFileName folder = freshFolder("roundtrip");
+    peru::P<CSkin> shape = CShapeSkin::Create("mask");
+    peru::P<CAnimationLayer> maskLayer = CAnimationLayer::Create();
+    maskLayer->SetBitmap(wxBitmap(solidImage(6, 6, 255, 255, 255), 32));
+    shape->GetState("normal")->AddLayer(maskLayer);
+
+    peru::P<CSkin> button = CButtonSkin::Create("menu");
+    peru::P<CAnimationLayer> back = CAnimationLayer::Create();
+    back->SetNamedBitmap("arrow", wxBitmap(solidImage(3, 3, 0, 128, 0), 32));
+    back->SetPropertyName("arrow");
+    button->GetState("hover")->AddLayer(back);
+    peru::P<CTextLayer> label = CTextLayer::Create();
+    label->SetFont(wxFont(wxFontInfo(11)));
+    label->SetColor(wxColour(1, 2, 3));
+    button->GetState("hover")->AddLayer(label);
+    peru::P<CCustomLayer> custom = CCustomLayer::Create();
+    custom->SetId("picture");
+    custom->SetShape(shape);
+    button->GetState("normal")->AddLayer(custom);
+    savePackage(folder, "menu.grskn", {button, shape});
+
+    peru::P<CPackage> loaded = CPackage::Create();
+    loaded->Load(wxFileName(folder.GetFullPath(), "menu.grskn"));
+    ASSERT_EQ(loaded->GetSkinCount(), 2);
+    const peru::P<CSkin> readButton = loaded->FindSkin("menu");
+    const peru::P<CSkin> readShape = loaded->FindSkin("mask");
+    ASSERT_TRUE(readButton && readShape);
+    EXPECT_EQ(readButton->GetUnique(), button->GetUnique());
+    EXPECT_EQ(readShape->GetUnique(), shape->GetUnique());
+    const peru::P<CState> hover = readButton->GetState("hover");
+    ASSERT_EQ(hover->GetLayerCount(), 2);
+    auto* readBack = dynamic_cast<CAnimationLayer*>(hover->GetLayer(0).get());
+    ASSERT_TRUE(readBack && readBack->GetNamedBitmaps().count("arrow"));
+    EXPECT_EQ(pixelOf(&readBack->GetNamedBitmaps().at("arrow"), 1, 1), wxColour(0, 128, 0));
+    auto* readLabel = dynamic_cast<CTextLayer*>(hover->GetLayer(1).get());
+    ASSERT_NE(readLabel, nullptr);
+    EXPECT_EQ(readLabel->GetColor(), wxColour(1, 2, 3));
+    auto* readCustom = dynamic_cast<CCustomLayer*>(readButton->GetState("normal")->GetLayer(0).get());
+    ASSERT_TRUE(readCustom && readCustom->GetShape());
+    EXPECT_EQ(readCustom->GetId(), "picture");
+    EXPECT_EQ(readCustom->GetShape()->GetUnique(), shape->GetUnique());
+
+    EXPECT_THROW(loaded->Save(wxFileName(folder.GetFullPath() + "/missing/folder", "x.grskn")), wxutil::CWXError);
+}
+
+TEST(SkinButton, TheFactoryMakesAnUnskinnedButtonAtTheTopLeft)
+{
+    ensureFactory();
+    const peru::P<CGraphicElement> element = NewInstance("Skin-Button");
+    CGraphicSkinButton* button = skinButton(element);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), "SkinButton");
+    EXPECT_DOUBLE_EQ(button->GetSize().width, 200);
+    EXPECT_DOUBLE_EQ(button->GetSize().height, 40);
+    EXPECT_DOUBLE_EQ(button->GetTopLeft().x, 0);
+    EXPECT_DOUBLE_EQ(button->GetTopLeft().y, 0);
+    EXPECT_FALSE(button->GetSkin());
+    EXPECT_EQ(button->GetType(), 15);
+    EXPECT_EQ(button->GetCustomTypeName(), "skin-button");
+    EXPECT_FALSE(button->GetStateFor(0));
+    EXPECT_EQ(button->GetText("anything"), "SkinButton");
+    EXPECT_EQ(button->GetSourceBitmap("anything"), nullptr);
+    EXPECT_FALSE(CGraphicElementSkinFactory::Create()->CreateElement("button"));
+}
+
+TEST(SkinButton, StatesFollowTheModeAndFlagsUnlessOneIsForced)
+{
+    peru::P<CGraphicSkinButton> button = peru::adoptPtr(new CGraphicSkinButton(buttonSkin("b")));
+    const peru::P<CSkin> skin = button->GetSkin();
+    struct Case
+    {
+        int mode;
+        std::uint32_t flags;
+        const char* state;
+    } cases[] = {{6, 0, "normal"},
+                 {6, kFlagHot, "hover"},
+                 {6, kFlagHot | kFlagPressed, "down"},
+                 {6, kFlagPressed, "normal"},
+                 {0, kFlagHot, "normal"},
+                 {2, kFlagHot | kFlagPressed, "normal"}};
+    for (const Case& c : cases) {
+        button->SetFlags(kFlagElement | c.flags);
+        EXPECT_EQ(button->GetStateFor(c.mode), skin->GetState(c.state)) << c.mode << " " << c.flags;
+    }
+    button->SetStateName("hover_low");
+    for (const Case& c : cases) {
+        button->SetFlags(kFlagElement | c.flags);
+        EXPECT_EQ(button->GetStateFor(c.mode), skin->GetState("hover_low"));
+    }
+    button->SetStateName("missing");
+    EXPECT_FALSE(button->GetStateFor(6));
+    button->SetStateName("");
+    button->SetFlags(kFlagElement | kFlagHot);
+    EXPECT_EQ(button->GetStateFor(6), skin->GetState("hover"));
+}
+
+TEST(SkinButton, SharedSkinsAreStoredOnceAndSharedAgainAfterLoading)
+{
+    ensureFactory();
+    const peru::P<CSkin> skin = buttonSkin("shared");
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    for (int i = 0; i < 2; ++i) {
+        peru::P<CGraphicElement> button(peru::adoptPtr(new CGraphicSkinButton(skin)));
+        document->AddElement(button);
+    }
+    skinButton(document->GetElement(0))->SetAttachmentBitmap(wxBitmap(solidImage(3, 2, 9, 9, 9), 32));
+    peru::P<CGraphicElement> plain(peru::adoptPtr(new CGraphicSkinButton()));
+    document->AddElement(plain);
+
+    wxXmlNode root(wxXML_ELEMENT_NODE, "document");
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    document->SaveXml(&root, store.get());
+    int skinsWithStates = 0, skinChildren = 0;
+    for (wxXmlNode* element = root.GetChildren(); element; element = element->GetNext())
+        if (wxXmlNode* child = FindXmlChild(element, "skin")) {
+            ++skinChildren;
+            EXPECT_EQ(child->GetAttribute("type"), "buttonskin");
+            skinsWithStates += FindXmlChild(child, "states") ? 1 : 0;
+        }
+    EXPECT_EQ(skinChildren, 2) << "a button without skin writes no skin child";
+    EXPECT_EQ(skinsWithStates, 1);
+
+    peru::P<CGraphicDocument> loaded = CGraphicDocument::Create();
+    loaded->LoadXml(&root, store.get());
+    ASSERT_EQ(loaded->GetCount(), 3);
+    CGraphicSkinButton* first = skinButton(loaded->GetElement(0));
+    CGraphicSkinButton* second = skinButton(loaded->GetElement(1));
+    ASSERT_TRUE(first && second && first->GetSkin());
+    EXPECT_EQ(first->GetSkin(), second->GetSkin());
+    EXPECT_EQ(first->GetSkin()->GetUnique(), skin->GetUnique());
+    EXPECT_EQ(first->GetAttachmentBitmap().GetWidth(), 3);
+    EXPECT_FALSE(second->GetAttachmentBitmap().IsOk());
+    EXPECT_FALSE(skinButton(loaded->GetElement(2))->GetSkin());
+
+    // A shape skin is no button skin: the button is left without one.
+    for (wxXmlNode* element = root.GetChildren(); element; element = element->GetNext())
+        if (wxXmlNode* child = FindXmlChild(element, "skin")) {
+            child->DeleteAttribute("type");
+            child->AddAttribute("type", "shapeskin");
+        }
+    peru::P<CBase64Resources> reader = CBase64Resources::Create();
+    peru::P<CGraphicDocument> shaped = CGraphicDocument::Create();
+    shaped->LoadXml(&root, reader.get());
+    EXPECT_FALSE(skinButton(shaped->GetElement(0))->GetSkin());
+    EXPECT_FALSE(skinButton(shaped->GetElement(1))->GetSkin());
+}
+
+TEST(SkinButton, ClonesShareTheSkinAndCopyThePicture)
+{
+    peru::P<CGraphicSkinButton> button = peru::adoptPtr(new CGraphicSkinButton(buttonSkin("c")));
+    button->SetAttachmentBitmap(wxBitmap(solidImage(4, 3, 7, 8, 9), 32));
+    button->SetStateName("down");
+    button->SetLabel("Play");
+    const peru::P<CGraphicElement> copy = button->Clone();
+    CGraphicSkinButton* clone = skinButton(copy);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetSkin(), button->GetSkin());
+    EXPECT_EQ(clone->GetStateName(), "");
+    EXPECT_EQ(clone->GetLabel(), "Play");
+    ASSERT_TRUE(clone->GetAttachmentBitmap().IsOk());
+    EXPECT_EQ(pixelOf(&clone->GetAttachmentBitmap(), 1, 1), wxColour(7, 8, 9));
+    button->SetAttachmentBitmap(wxBitmap());
+    EXPECT_TRUE(clone->GetAttachmentBitmap().IsOk());
+    EXPECT_NE(clone->GetPainter(), button->GetPainter());
+}
