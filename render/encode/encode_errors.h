@@ -4,25 +4,8 @@
 #include <cstdint>
 
 #include "framework/core/error/error.h"
-
-namespace mge {
-
-// Errors of the media-graph layer; not a framework error, caught as this interface.
-struct IError
-{
-    virtual ~IError() = default;
-    // The name of the code.
-    virtual const char* getErrorString() const = 0;
-    // The message.
-    virtual const char* getAdditionalErrorString() const = 0;
-    // The graph the error concerns as XML, or empty.
-    virtual const char* getGraphXml() const = 0;
-    // The library's log followed by the graph's status table, or empty.
-    virtual const char* getNvxLog() const = 0;
-    virtual std::int32_t getErrorCode() const = 0;
-};
-
-} // namespace mge
+// mge::IError, the errors of the media-graph layer.
+#include "render/encode/encoder.h"
 
 namespace brm::filesystem {
 
