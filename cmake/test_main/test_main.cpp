@@ -1,15 +1,11 @@
 // The main of every test executable: before any test runs, the process gets a private HOME,
 // XDG folders and temporary folder under the build tree, and the null audio device, so no test
-// touches the real user's files or sound card, whichever runner starts it. The temporary folder is
-// the process's own and is removed when the tests end, so runs leave no media behind.
+// touches the real user's files or sound card, whichever runner starts it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ftw.h>
-#include <stdio.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,20 +18,6 @@ void makeFolder(const std::string& path, mode_t mode)
             ::mkdir(partial.c_str(), mode);
         }
     }
-}
-
-std::string g_temporaryFolder;
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
-}
-
-void removeTemporaryFolder()
-{
-    if (!g_temporaryFolder.empty())
-        ::nftw(g_temporaryFolder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void usePrivateEnvironment()
@@ -59,10 +41,6 @@ void usePrivateEnvironment()
         ::chmod(path.c_str(), 0700);
         ::setenv(f.name, path.c_str(), 1);
     }
-    // Each process its own temporary folder: ctest runs every case as a process, in parallel.
-    g_temporaryFolder = home + "/tmp/run-" + std::to_string(::getpid());
-    makeFolder(g_temporaryFolder, 0700);
-    ::setenv("TMPDIR", g_temporaryFolder.c_str(), 1);
     ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
 }
 
@@ -72,7 +50,5 @@ int main(int argc, char** argv)
 {
     usePrivateEnvironment();
     testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    removeTemporaryFolder();
-    return result;
+    return RUN_ALL_TESTS();
 }
