@@ -1,9 +1,11 @@
-// The main of every test executable: before any test runs, the process gets a private HOME,
-// XDG folders and temporary folder under the build tree, and the null audio device, so no test
-// touches the real user's files or sound card, whichever runner starts it.
+// The main of every test executable: before any test runs, the process gets a private HOME and
+// XDG folders under the build tree, a temporary folder of its own, and the null audio device, so
+// no test touches the real user's files or sound card, whichever runner starts it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ftw.h>
+#include <stdio.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -18,6 +20,32 @@ void makeFolder(const std::string& path, mode_t mode)
             ::mkdir(partial.c_str(), mode);
         }
     }
+}
+
+std::string g_temporaryFolder;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+// ctest runs every case as a process, in parallel: each gets its own temporary folder, removed when
+// its tests end so the runs leave no media behind. It sits directly under /tmp because Unix socket
+// paths made under it must stay within their 108 bytes, however deep the build folder is.
+void useOwnTemporaryFolder()
+{
+    char pattern[] = "/tmp/lumetta-test-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        return;
+    g_temporaryFolder = pattern;
+    ::setenv("TMPDIR", pattern, 1);
+}
+
+void removeTemporaryFolder()
+{
+    if (!g_temporaryFolder.empty())
+        ::nftw(g_temporaryFolder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void usePrivateEnvironment()
@@ -41,6 +69,7 @@ void usePrivateEnvironment()
         ::chmod(path.c_str(), 0700);
         ::setenv(f.name, path.c_str(), 1);
     }
+    useOwnTemporaryFolder();
     ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
 }
 
@@ -50,5 +79,7 @@ int main(int argc, char** argv)
 {
     usePrivateEnvironment();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    removeTemporaryFolder();
+    return result;
 }
