@@ -11,95 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
+
 namespace {
 
-struct Colour
-{
-    std::uint8_t r, g, b, a;
-};
+using art::Canvas;
+using art::Colour;
 
 constexpr Colour kInk{60, 60, 70, 255};
 constexpr Colour kPaper{250, 250, 250, 255};
 constexpr Colour kBlue{70, 120, 200, 255};
 constexpr Colour kGreen{70, 150, 80, 255};
 constexpr Colour kSun{240, 200, 60, 255};
-
-class Canvas
-{
-public:
-    Canvas(int w, int h) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w * h), Colour{0, 0, 0, 0}) {}
-
-    int w() const { return m_w; }
-    int h() const { return m_h; }
-    void put(int x, int y, Colour c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h)
-            m_pixels[static_cast<std::size_t>(y * m_w + x)] = c;
-    }
-    void fill(int x, int y, int w, int h, Colour c)
-    {
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-                put(i, j, c);
-    }
-    void frame(int x, int y, int w, int h, Colour c)
-    {
-        fill(x, y, w, 1, c);
-        fill(x, y + h - 1, w, 1, c);
-        fill(x, y, 1, h, c);
-        fill(x + w - 1, y, 1, h, c);
-    }
-    // Every pixel whose centre lies in the triangle.
-    void triangle(double ax, double ay, double bx, double by, double cx, double cy, Colour c)
-    {
-        auto side = [](double px, double py, double qx, double qy, double x, double y) {
-            return (qx - px) * (y - py) - (qy - py) * (x - px);
-        };
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double d1 = side(ax, ay, bx, by, px, py);
-                const double d2 = side(bx, by, cx, cy, px, py);
-                const double d3 = side(cx, cy, ax, ay, px, py);
-                const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
-                const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
-                if (!(negative && positive))
-                    put(x, y, c);
-            }
-    }
-    void disc(double cx, double cy, double radius, Colour c)
-    {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
-                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
-                    put(x, y, c);
-    }
-
-    bool save(const std::string& path) const
-    {
-        FIBITMAP* dib = FreeImage_Allocate(m_w, m_h, 32);
-        if (!dib)
-            return false;
-        for (int y = 0; y < m_h; ++y) {
-            // FreeImage rows run bottom-up.
-            BYTE* row = FreeImage_GetScanLine(dib, m_h - 1 - y);
-            for (int x = 0; x < m_w; ++x) {
-                const Colour& c = m_pixels[static_cast<std::size_t>(y * m_w + x)];
-                row[x * 4 + FI_RGBA_RED] = c.r;
-                row[x * 4 + FI_RGBA_GREEN] = c.g;
-                row[x * 4 + FI_RGBA_BLUE] = c.b;
-                row[x * 4 + FI_RGBA_ALPHA] = c.a;
-            }
-        }
-        const bool ok = FreeImage_Save(FIF_PNG, dib, path.c_str(), PNG_DEFAULT) != 0;
-        FreeImage_Unload(dib);
-        return ok;
-    }
-
-private:
-    int m_w, m_h;
-    std::vector<Colour> m_pixels;
-};
 
 void landscape(Canvas& c, int x, int y, int w, int h)
 {
