@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "render/preview/audio_analyzer.h"
 #include "render/preview/buffered_extractor_listener.h"
+#include "render/preview/preview_helpers.h"
 #include "render/preview/skin_manager.h"
 
 namespace {
@@ -329,6 +332,42 @@ TEST_F(AnalyzerPicture, QueueTimeAndEnd)
     EXPECT_EQ(analyzer->frameRateDen(), 1);
     EXPECT_EQ(analyzer->frameDuration(), 0.04);
     EXPECT_EQ(analyzer->length(), 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// The player thread feeds, analyses and reads pictures while the GUI thread resizes.
+TEST(AnalyzerThreads, ResizingWhilePlaying)
+{
+    peru::P<CAudioAnalyzerAnimationExtractor> analyzer;
+    peru::createInto<CAudioAnalyzerAnimationExtractor>(analyzer, 1000.0, 160, 120, peru::P<CSkinManager>(), &tickCount);
+    analyzer->setBottomMargin(10);
+    analyzer->start();
+    std::atomic<bool> sizesOk{true};
+    std::thread player([&] {
+        for (int frame = 0; frame < 300; ++frame) {
+            feed(*analyzer, 0.04 * frame + 0.05, packet(constantFrames(1024, 2, std::int16_t(frame * 97)), 2));
+            analyzer->nextFrame();
+            const std::uint8_t* pixels = nullptr;
+            std::int32_t stride = 0;
+            analyzer->lockFrame(&pixels, &stride);
+            // The picture cannot change size while it is locked.
+            const std::int32_t w = analyzer->width(), h = analyzer->height();
+            if (stride != w * 4)
+                sizesOk = false;
+            std::uint32_t last = 0;
+            std::memcpy(&last, pixels + std::size_t(h - 1) * std::size_t(stride) + std::size_t(w - 1) * 4, 4);
+            if ((last >> 24) != 0xFF)
+                sizesOk = false;
+            analyzer->unlockFrame();
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+        analyzer->resize(100 + (i % 7) * 30, 60 + (i % 5) * 25);
+    player.join();
+    EXPECT_TRUE(sizesOk);
 }
 
 } // namespace
