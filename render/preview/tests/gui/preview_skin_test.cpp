@@ -100,6 +100,25 @@ TEST(PreviewSkinPictures, ContextLivesInTheApplicationObject)
     EXPECT_EQ(CSkinManager::getInstance().get(), context->getSkinManager().get());
 }
 
+TEST(PreviewSkinPictures, ContextTakesItsFoldersFromTheApplicationObject)
+{
+    const wxFileName program = makeFolder("program");
+    for (const char* sub : {"skins/default", "skins/wxpreview", "animations", "profile", "filter", "lang", "themes"})
+        wxFileName::Mkdir(program.GetPathWithSep() + sub, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    app->formFolders(program);
+
+    peru::P<peru::IBase> made;
+    const med::AppServiceCreator creator = med::getAppServiceCreator(med::AppService::previewContext);
+    ASSERT_NE(creator, nullptr);
+    creator(made);
+    const auto* context = dynamic_cast<CApp*>(made.get());
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->getSkinManager()->getSkinPath().GetFullPath(), program.GetPathWithSep() + "skins/wxpreview/");
+    EXPECT_EQ(context->getSkinManager()->getOverrideFolder().GetFullPath(), app->getSkinFolder().GetFullPath());
+    EXPECT_EQ(app->getSkinFolder().GetFullPath(), program.GetPathWithSep() + "skins/default/");
+}
+
 // The analyser's picture holds the engine's words (0xAARRGGBB), whatever the toolkit's byte order.
 std::uint32_t firstWord(CAudioAnalyzerAnimationExtractor& analyzer)
 {
