@@ -33,6 +33,7 @@ enum class AppService {
     nvxVideoManager,
     anvilHandler,
     logManager,
+    previewContext,
     count
 };
 

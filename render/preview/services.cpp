@@ -1,0 +1,62 @@
+// The preview context in the application object's service table.
+#include <mutex>
+
+#include "app/shell/movie_editor_app.h"
+#include "render/preview/preview_app.h"
+#include "render/preview/skin_manager.h"
+
+namespace kestrel::wx::preview {
+
+namespace {
+
+wxFileName subFolder(const wxFileName& folder, const wxString& name)
+{
+    wxFileName sub = wxFileName::DirName(folder.GetPath());
+    sub.AppendDir(name);
+    return sub;
+}
+
+// Folders the application object has not formed yet stay empty.
+void createPreviewContext(peru::P<peru::IBase>& out)
+{
+    peru::P<CApp> context;
+    peru::createInto<CApp>(context);
+    if (const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp()) {
+        const peru::P<CSkinManager> skin = context->getSkinManager();
+        if (app->getProgramFolder().IsOk())
+            skin->setSkinPath(subFolder(subFolder(app->getProgramFolder(), "skins"), "wxpreview"));
+        if (app->getSkinFolder().IsOk())
+            skin->setOverrideFolder(app->getSkinFolder());
+    }
+    out = context;
+}
+
+[[maybe_unused]] const bool g_registered =
+    (med::registerAppServiceCreator(med::AppService::previewContext, &createPreviewContext), true);
+
+} // namespace
+
+peru::P<CApp> CApp::getInstance()
+{
+    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    if (!app)
+        return peru::P<CApp>();
+    // Two first requests must not make two contexts.
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
+    peru::P<peru::IBase> service = app->getService(med::AppService::previewContext);
+    if (!service) {
+        app->createService(med::AppService::previewContext);
+        service = app->getService(med::AppService::previewContext);
+    }
+    return peru::P<CApp>(dynamic_cast<CApp*>(service.get()));
+}
+
+} // namespace kestrel::wx::preview
+
+// Referenced by the linker option of every program that links this library, so the registration above is never
+// dropped from the link.
+extern "C" {
+extern const int lumetta_render_preview_services_anchor;
+const int lumetta_render_preview_services_anchor = 1;
+}
