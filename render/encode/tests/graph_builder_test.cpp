@@ -521,7 +521,10 @@ TEST(GraphBuilderFiles, TwoPassFilesAreListedAndDeletedOnce)
     peru::P<CFfmpegGraphBuilder> builder =
         peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/temp"), true));
     peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {}, nullptr);
-    EXPECT_NE(nvx_findPluginWithName(context.ctx, "nvxstatus.1"), nullptr);
+    NVXPlugin second = nvx_findPluginWithName(context.ctx, "nvxstatus.1");
+    EXPECT_NE(second, nullptr);
+    if (second)
+        nvx_release(second);
     // The name is escaped again in the temporary folder's URIs.
     const std::string first = fileUri(dir + "/temp/my%20show.avi.video.first")->toASCIIString().str();
     const std::string stats = fileUri(dir + "/temp/my%20show.avi.video.firstpass")->toASCIIString().str();
