@@ -608,6 +608,22 @@ TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
         EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 1);
         EXPECT_EQ(message, "Could not find m2tsmux node");
     }
+    {
+        // Nodes of a status plug-in registered by someone else would report to that one's listener.
+        Context context;
+        peru::P<kestrel::nvxstatus::CNVXStatusNodeRGB> other =
+            peru::adoptPtr(new kestrel::nvxstatus::CNVXStatusNodeRGB(context.ctx, "nvxstatus.0"));
+        peru::P<CWmfGraphBuilder> builder =
+            peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/y.wmv"), false));
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 1);
+        EXPECT_EQ(message, "Could not add statusnode");
+        EXPECT_NE(xml.find("wmf.encoder"), std::string::npos);
+        builder = nullptr;
+        NVXPlugin kept = nvx_findPluginWithName(context.ctx, "nvxstatus.0");
+        EXPECT_NE(kept, nullptr) << "a dying builder leaves the plug-ins of others";
+        if (kept)
+            nvx_release(kept);
+    }
 }
 
 TEST(GraphBuilderFailures, AnAbortEndsTheRunAndTheOutputFileCanBeDeleted)
