@@ -86,6 +86,8 @@ public:
     CWmfEncoder& operator=(const CWmfEncoder&) = delete;
 
     bool run(IGraphWorkListener* listener) override;
+    // Borrowed; for diagnostics.
+    NVXGraph getGraph() const { return m_graph; }
 
 private:
     NVXGraph m_graph;
@@ -104,6 +106,8 @@ public:
     // Takes a reference of its own.
     void addGraph(NVXGraph graph);
     bool run(IGraphWorkListener* listener) override;
+    // Borrowed, in pass order, until they are worked; for diagnostics.
+    const std::vector<NVXGraph>& getGraphs() const { return m_graphs; }
 
 private:
     void releaseGraphs(std::size_t from);

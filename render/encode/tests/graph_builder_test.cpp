@@ -1,0 +1,658 @@
+// Graph builders over the real engine and modules: a small slideshow of three moving pictures and a tone is encoded
+// into every multiplexed format and into WMV, in one and two passes, and the files are probed; the graphs are read
+// back as XML; the file lists, the failures and the abort are checked on real builds.
+#include "render/encode/ffmpeg_graph_builder.h"
+#include "render/encode/wmf_graph_builder.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/tests/encode_support/encode_graphs.h"
+#include "engine/tests/media_gen/media_gen.h"
+#include "render/description/infile.h"
+#include "render/description/node_text.h"
+#include "render/description/track_items.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+using namespace mge::kestrel;
+namespace infile = kestrel::infilexml;
+namespace testgen = kestrel::media::testgen;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 144;
+constexpr int kFrames = 15; // three pictures of 0.2 s at 25 fps
+constexpr double kSeconds = 0.6;
+
+// The show's two descriptions, made once: three pictures with pan and zoom, then a tone under all of them.
+struct Show
+{
+    std::string folder;
+    std::string video;
+    std::string audio;
+};
+
+const Show& show()
+{
+    static const Show made = [] {
+        Show s;
+        s.folder = testgen::makeTempFolder("builder_show");
+        peru::P<infile::CInfile> description = infile::CInfile::create();
+        peru::P<infile::CVideoTracklist> video = description->getVideoTracklist();
+        video->setDuration(kSeconds);
+        const std::uint32_t colours[] = {0x3366CC, 0xCC6633, 0x33CC66};
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = s.folder + "/picture" + std::to_string(i) + ".png";
+            testgen::writePicture(path, {160, 90, colours[i], 1});
+            peru::P<infile::CPicture> picture = infile::CPicture::create();
+            picture->setUri(peru::parseURI(peru::String("file://" + path)));
+            picture->setStart({0, 0, 0});
+            picture->setEnd({0.05, 0.05, 0.2});
+            peru::P<infile::CTrack> track = infile::CTrack::create(i, 0.2 * i, 0.2);
+            track->setItem(picture);
+            video->addTrack(track);
+        }
+        const std::string tone = s.folder + "/tone.wav";
+        testgen::writeWav(tone, {48000, 2, 440.0, 0.5, kSeconds});
+        peru::P<infile::CAudioTracklist> audio = description->getAudioTracklist();
+        audio->setDuration(kSeconds);
+        peru::P<infile::CTrack> track = infile::CTrack::create(0, 0, kSeconds);
+        track->setItem(infile::CAudio::create(0, kSeconds, peru::String("file://" + tone)));
+        audio->addTrack(track);
+        s.video = infile::textBytes(description->toVideoOnlyText());
+        s.audio = infile::textBytes(description->toAudioOnlyText());
+        return s;
+    }();
+    return made;
+}
+
+// Keeps every position; answers aborted once abortAfter of them came (never when negative).
+struct Listener : peru::CObject, kestrel::nvxstatus::IProcessListener
+{
+    std::vector<double> times;
+    int abortAfter = -1;
+    void setPosition(NVXId, double seconds) override { times.push_back(seconds); }
+    void setPicture(kestrel::nvxstatus::IImage*) override {}
+    bool isAborted() override { return abortAfter >= 0 && static_cast<int>(times.size()) >= abortAfter; }
+    int timesBack() const
+    {
+        int back = 0;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            back += times[i] < times[i - 1] ? 1 : 0;
+        return back;
+    }
+};
+
+VideoEncoderInfo videoInfo(const peru::P<Listener>& listener)
+{
+    VideoEncoderInfo info;
+    info.width = kWidth;
+    info.height = kHeight;
+    info.bitrate = 400 * 1024;
+    info.bitrateLow = 280 * 1024;
+    info.bitrateHigh = 800 * 1024;
+    info.renderDescription = show().video.c_str();
+    info.baseUri = "file:///C:/";
+    info.listener = listener;
+    return info;
+}
+
+AudioEncoderInfo audioInfo(int framesPerPacket = 0)
+{
+    // kbit/s, as the profiles give it.
+    return {192, 48000, 2, framesPerPacket, show().audio.c_str(), "file:///C:/"};
+}
+
+peru::P<peru::IURI> fileUri(const std::string& path)
+{
+    return peru::parseURI(peru::String("file://" + path));
+}
+
+// A library context with the modules the produce command loads.
+struct Context
+{
+    explicit Context(std::vector<const char*> modules = {"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_m2tsmux.dll"})
+    {
+        EXPECT_EQ(nvx_create(&ctx), 1);
+        for (const char* module : modules)
+            EXPECT_EQ(nvx_loadPluginModule(ctx, module), 1) << module;
+    }
+    ~Context() { nvx_destroy(ctx); }
+    std::string log() const { return probe::logText(ctx); }
+    NVXContext ctx = nullptr;
+};
+
+std::string folder(const char* name)
+{
+    return testgen::makeTempFolder(name);
+}
+
+void touch(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fclose(file);
+}
+
+std::vector<std::string> texts(const std::vector<peru::P<peru::IURI>>& uris)
+{
+    std::vector<std::string> out;
+    for (const auto& uri : uris)
+        out.push_back(uri->toASCIIString().str());
+    return out;
+}
+
+// ---- encodes ---------------------------------------------------------------------------------------------------
+
+struct MuxCase
+{
+    const char* format;
+    const char* extension;
+    const char* videoCodec;
+    const char* audioCodec;
+};
+
+const MuxCase kMuxCases[] = {
+    {"mux.avi", ".avi", "mpeg4", "mp3"},
+    {"mux.mpeg1", ".mpg", "mpeg1video", "mp2"},
+    {"mux.mpeg2", ".mpg", "mpeg2video", "mp2"},
+    {"mux.mpeg2.ac3", ".vob", "mpeg2video", "ac3"},
+};
+
+TEST(MultiplexerBuilder, EncodesEveryFormatInOneAndTwoPasses)
+{
+    const std::string dir = folder("mux_encodes");
+    for (const MuxCase& c : kMuxCases) {
+        for (bool twoPass : {false, true}) {
+            SCOPED_TRACE(std::string(c.format) + (twoPass ? " two-pass" : " one pass"));
+            Context context;
+            const std::string out = dir + "/show " + c.format + (twoPass ? "-2" : "-1") + c.extension;
+            peru::P<Listener> listener = peru::adoptPtr(new Listener);
+            peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+                new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), c.format, fileUri(dir + "/"), twoPass));
+            // A second video entry is counted for the multiplexer but gets no chain.
+            peru::P<mge::IEncoder> encoder =
+                builder->createEncoder({videoInfo(listener), videoInfo(listener)}, {audioInfo()}, nullptr);
+            EXPECT_EQ(peru::P<CFfmpegEncoder>(dynamic_cast<CFfmpegEncoder*>(encoder.get()))->getGraphs().size(),
+                      twoPass ? 2u : 1u);
+            try {
+                ASSERT_TRUE(encoder->run(nullptr));
+            } catch (const mge::IError& e) {
+                FAIL() << e.getAdditionalErrorString() << "\n" << e.getNvxLog();
+            }
+            EXPECT_NE(context.log().find("1 counted streams got no write command"), std::string::npos)
+                << "the stream count holds both lists";
+            EXPECT_EQ(listener->timesBack(), twoPass ? 1 : 0);
+            probe::expectStreams(probe::probeFile(out),
+                                 {c.extension == std::string(".avi") ? "avi" : "mpeg", c.videoCodec, kWidth, kHeight,
+                                  kFrames, c.audioCodec, 48000, 2, kSeconds, 0.05});
+            EXPECT_EQ(builder->getTemporaryFiles().size(), twoPass ? 3u : 0u);
+            for (const auto& uri : builder->getTemporaryFiles())
+                EXPECT_TRUE(fs::exists(uri->getPath().str())) << uri->getPath().str();
+            builder->deleteTemporaryFiles();
+            for (const char* suffix : {".video.first", ".video.firstpass"})
+                EXPECT_FALSE(fs::exists(out + suffix));
+            EXPECT_TRUE(fs::exists(out)) << "only the temporary files go";
+        }
+    }
+}
+
+TEST(WmfBuilder, EncodesInOneAndTwoPassesAndTheSecondPassRestartsTheTime)
+{
+    const std::string dir = folder("wmf_encodes");
+    for (bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two-pass" : "one pass");
+        Context context;
+        const std::string out = dir + (twoPass ? "/two.wmv" : "/one.wmv");
+        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<CWmfGraphBuilder> builder = peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(out), twoPass));
+        AudioEncoderInfo audio = audioInfo();
+        audio.sampleRate = 44100;
+        peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audio}, nullptr);
+        try {
+            ASSERT_TRUE(encoder->run(nullptr));
+        } catch (const mge::IError& e) {
+            FAIL() << e.getAdditionalErrorString() << "\n" << e.getNvxLog();
+        }
+        EXPECT_EQ(listener->timesBack(), twoPass ? 1 : 0) << "the listener notices the second pass once";
+        EXPECT_EQ(listener->times.size(), static_cast<std::size_t>(twoPass ? 2 * kFrames : kFrames));
+        probe::expectStreams(probe::probeFile(out),
+                             {"asf", "wmv2", kWidth, kHeight, kFrames, "wmav2", 44100, 2, kSeconds, 0.1});
+        EXPECT_EQ(texts(builder->getOutputFiles()), std::vector<std::string>{fileUri(out)->toASCIIString().str()});
+        EXPECT_TRUE(builder->getTemporaryFiles().empty());
+    }
+}
+
+TEST(BlurayBuilders, WriteTransportStreamsWithTheSoundOnStreamOne)
+{
+    const std::string dir = folder("m2ts_encodes");
+    for (bool h264 : {false, true}) {
+        SCOPED_TRACE(h264 ? "H.264" : "MPEG-2");
+        Context context;
+        const std::string out = dir + (h264 ? "/h264.m2ts" : "/mpeg2.m2ts");
+        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<CFfmpegGraphBuilder> builder =
+            h264 ? peru::P<CFfmpegGraphBuilder>(peru::adoptPtr(
+                       new CBlurayM2TSH264GraphBuilder(context.ctx, 0, fileUri(out), fileUri(dir + "/"), false)))
+                 : peru::P<CFfmpegGraphBuilder>(peru::adoptPtr(
+                       new CBlurayM2TSGraphBuilder(context.ctx, 0, fileUri(out), fileUri(dir + "/"), false)));
+        peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audioInfo(240)}, nullptr);
+        try {
+            ASSERT_TRUE(encoder->run(nullptr));
+        } catch (const mge::IError& e) {
+            FAIL() << e.getAdditionalErrorString() << "\n" << e.getNvxLog();
+        }
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_EQ(fs::file_size(out) % 192, 0u);
+        probe::expectStreams(probe::probeFile(out), {"mpegts", h264 ? "h264" : "mpeg2video", kWidth, kHeight, kFrames,
+                                                     "pcm_bluray", 48000, 2, kSeconds, 0.05});
+        AVFormatContext* file = nullptr;
+        ASSERT_EQ(avformat_open_input(&file, out.c_str(), nullptr, nullptr), 0);
+        ASSERT_GE(avformat_find_stream_info(file, nullptr), 0);
+        ASSERT_EQ(file->nb_streams, 2u);
+        EXPECT_EQ(file->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+        EXPECT_EQ(file->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+        avformat_close_input(&file);
+    }
+}
+
+// ---- graphs read back ------------------------------------------------------------------------------------------
+
+struct GraphShape
+{
+    std::vector<std::string> nodes;       // names in creation order
+    std::vector<std::string> connections; // "port|port", the two port names sorted, in creation order
+    std::vector<bool> boxed;
+    // Stream tables published on data inputs, by port name: key -> text.
+    std::map<std::string, std::map<std::string, std::string>> formats;
+};
+
+GraphShape readGraph(NVXGraph graph)
+{
+    NVXString text = nvx_graphToXMLString(graph);
+    TiXmlDocument document;
+    document.Parse(nvx_stringGetValue(text));
+    nvx_release(text);
+    GraphShape shape;
+    std::map<std::string, std::string> portNames;
+    const TiXmlElement* root = document.RootElement();
+    if (!root) {
+        ADD_FAILURE() << "no graph XML";
+        return shape;
+    }
+    for (const TiXmlElement* node = root->FirstChildElement("node"); node; node = node->NextSiblingElement("node")) {
+        shape.nodes.push_back(node->Attribute("name"));
+        shape.boxed.push_back(std::string(node->Attribute("box")) == "1");
+        for (const TiXmlElement* port = node->FirstChildElement("port"); port;
+             port = port->NextSiblingElement("port")) {
+            portNames[port->Attribute("id")] = port->Attribute("name");
+            const TiXmlElement* format = port->FirstChildElement("format");
+            const TiXmlElement* table = format ? format->FirstChildElement("table") : nullptr;
+            if (!table || std::string(port->Attribute("direction")) != "in")
+                continue;
+            // The file writer publishes its whole write command.
+            for (const TiXmlElement* value = table->FirstChildElement("value"); value;
+                 value = value->NextSiblingElement("value"))
+                if (std::string(value->Attribute("key")) == "contentdescription" && value->FirstChildElement("table"))
+                    table = value->FirstChildElement("table");
+            auto& keys = shape.formats[port->Attribute("name")];
+            for (const TiXmlElement* value = table->FirstChildElement("value"); value;
+                 value = value->NextSiblingElement("value"))
+                keys[value->Attribute("key")] = value->GetText() ? value->GetText() : "";
+        }
+    }
+    for (const TiXmlElement* c = root->FirstChildElement("connection"); c; c = c->NextSiblingElement("connection")) {
+        std::string a = portNames[c->Attribute("from")], b = portNames[c->Attribute("to")];
+        if (b < a)
+            std::swap(a, b);
+        shape.connections.push_back(a + "|" + b);
+    }
+    return shape;
+}
+
+const std::vector<std::string> kVideoConnections = {
+    "ffmpeg05.encoder.in|framerateconvert.out",
+    "ffmpeg05.imageresize.out|framerateconvert.in",
+    "ffmpeg05.imageconvert.out|ffmpeg05.imageresize.in",
+    "ffmpeg05.imageconvert.in|nvxstatus.%d.out",
+    "kestrel.animation.out|nvxstatus.%d.in",
+};
+
+std::vector<std::string> videoConnections(int status)
+{
+    std::vector<std::string> out;
+    for (std::string c : kVideoConnections) {
+        const auto at = c.find("%d");
+        if (at != std::string::npos)
+            c.replace(at, 2, std::to_string(status));
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(MultiplexerBuilder, GraphsHoldTheNodesConnectionsAndStreamTablesInOrder)
+{
+    Context context;
+    const std::string dir = folder("mux_graphs");
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+        new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/out.mpg"), "mux.mpeg2", fileUri(dir + "/"), true));
+    VideoEncoderInfo info = videoInfo(listener);
+    info.bitrateTolerance = 1000;
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({info}, {audioInfo()}, nullptr);
+    const auto& graphs = dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs();
+    ASSERT_EQ(graphs.size(), 2u);
+
+    const GraphShape first = readGraph(graphs[0]);
+    EXPECT_EQ(first.nodes, (std::vector<std::string>{"kestrel.animation", "nvxstatus.0", "ffmpeg05.imageresizer",
+                                                     "ffmpeg05.imageconverter", "framerateconvert", "ffmpeg05.encoder",
+                                                     "command:write", "filewriter"}));
+    std::vector<std::string> expected = {"command:write|filewriter.commandin",
+                                         "ffmpeg05.encoder.out|filewriter.datain"};
+    for (const std::string& c : videoConnections(0))
+        expected.push_back(c);
+    EXPECT_EQ(first.connections, expected);
+
+    const GraphShape main = readGraph(graphs[1]);
+    EXPECT_EQ(main.nodes,
+              (std::vector<std::string>{"ffmpeg05.muxxer", "command::muxxer.properties", "kestrel.animation",
+                                        "nvxstatus.1", "ffmpeg05.imageresizer", "ffmpeg05.imageconverter",
+                                        "framerateconvert", "ffmpeg05.encoder", "command:write", "kestrel.audio",
+                                        "ffmpeg05.encoder", "command:write", "ffmpeg05.audioconvert"}));
+    expected = {"command::muxxer.properties|ffmpeg05.muxxer.commandin",
+                "command:write|ffmpeg05.muxxer.video.0.commandin", "ffmpeg05.encoder.out|ffmpeg05.muxxer.video.0.in"};
+    for (const std::string& c : videoConnections(1))
+        expected.push_back(c);
+    for (const char* c :
+         {"command:write|ffmpeg05.muxxer.audio.0.commandin", "ffmpeg05.encoder.out|ffmpeg05.muxxer.audio.0.in",
+          "ffmpeg05.audioconvert.out|ffmpeg05.encoder.in", "ffmpeg05.audioconvert.in|kestrel.audio.out"})
+        expected.push_back(c);
+    EXPECT_EQ(main.connections, expected);
+    EXPECT_TRUE(std::none_of(main.boxed.begin(), main.boxed.end(), [](bool b) { return b; }));
+
+    // Both passes share the statistics file; only a single pass may carry the tolerance.
+    const auto& pass1 = first.formats.at("filewriter.datain");
+    const auto& pass2 = main.formats.at("ffmpeg05.muxxer.video.0.in");
+    const std::string statistics = fileUri(dir + "/out.mpg.video.firstpass")->toASCIIString().str();
+    EXPECT_EQ(pass1.at("twopass.pass"), "1");
+    EXPECT_EQ(pass2.at("twopass.pass"), "2");
+    EXPECT_EQ(pass1.at("twopass.loguri"), statistics);
+    EXPECT_EQ(pass2.at("twopass.loguri"), statistics);
+    for (const auto* table : {&pass1, &pass2}) {
+        EXPECT_EQ(table->count("bitrate.tolerance"), 0u);
+        EXPECT_EQ(table->at("format"), "mpeg2.video");
+        EXPECT_EQ(table->at("gopsize"), "12");
+        EXPECT_EQ(table->at("vbvbuffersize"), "1835008");
+        EXPECT_EQ(table->at("usebframes"), "1") << "mpeg2.video always asks for B-frames";
+        EXPECT_EQ(table->at("bframe.countpernonbframe"), "1");
+        EXPECT_EQ(table->at("bitrate"), std::to_string(400 * 1024));
+        EXPECT_EQ(table->at("bitrate.max"), std::to_string(800 * 1024));
+        EXPECT_EQ(table->count("mpeg2.profile"), 0u);
+    }
+    EXPECT_EQ(main.formats.at("ffmpeg05.muxxer.audio.0.in").at("languageiso639"), "mul");
+}
+
+TEST(MultiplexerBuilder, StreamTableKeysFollowTheStreamDescription)
+{
+    struct Case
+    {
+        const char* format;
+        int gopSize, vbvBufferSize, bFrames, tolerance;
+        const char* gop;
+        const char* vbv;
+        const char* bFramesKey; // null: no B-frame keys
+        bool withTolerance;
+    };
+    const Case cases[] = {
+        {"mux.avi", 0, 0, 0, 0, "12", "1835008", nullptr, false},
+        {"mux.avi", 25, 4096, 2, 500, "25", "4096", "2", true},
+        {"mux.mpeg1", -1, -1, -1, -1, "12", "1835008", nullptr, false},
+        {"mux.mpeg2", 6, 0, 3, 0, "6", "1835008", "3", false},
+    };
+    const std::string dir = folder("mux_tables");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " gop " + std::to_string(c.gopSize));
+        Context context;
+        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+            new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/t.avi"), c.format, fileUri(dir + "/"), false));
+        VideoEncoderInfo info = videoInfo(listener);
+        info.gopSize = c.gopSize;
+        info.vbvBufferSize = c.vbvBufferSize;
+        info.bFrameCount = c.bFrames;
+        info.bitrateTolerance = c.tolerance;
+        peru::P<mge::IEncoder> encoder = builder->createEncoder({info}, {}, nullptr);
+        const auto& graphs = dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs();
+        ASSERT_EQ(graphs.size(), 1u);
+        const auto table = readGraph(graphs[0]).formats.at("ffmpeg05.muxxer.video.0.in");
+        EXPECT_EQ(table.at("gopsize"), c.gop);
+        EXPECT_EQ(table.at("vbvbuffersize"), c.vbv);
+        EXPECT_EQ(table.count("bitrate.tolerance"), c.withTolerance ? 1u : 0u);
+        EXPECT_EQ(table.count("twopass.pass"), 0u);
+        if (c.bFramesKey) {
+            EXPECT_EQ(table.at("usebframes"), "1");
+            EXPECT_EQ(table.at("bframe.countpernonbframe"), c.bFramesKey);
+        } else {
+            EXPECT_EQ(table.count("usebframes"), 0u);
+            EXPECT_EQ(table.count("bframe.countpernonbframe"), 0u);
+        }
+    }
+}
+
+TEST(BlurayBuilders, GraphUsesTheTransportMultiplexerWithProfileAndLevel)
+{
+    Context context;
+    const std::string dir = folder("m2ts_graph");
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+        new CBlurayM2TSH264GraphBuilder(context.ctx, 0, fileUri(dir + "/b.m2ts"), fileUri(dir + "/"), false));
+    EXPECT_EQ(builder->getFormatName(), "mux.m2ts.h264.lpcm");
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audioInfo(240)}, nullptr);
+    const GraphShape g = readGraph(dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs().at(0));
+    EXPECT_EQ(g.nodes.front(), "m2tsmux");
+    EXPECT_EQ(std::count(g.connections.begin(), g.connections.end(), "command:write|m2tsmux.muxer.stream.0.commandin"),
+              1);
+    EXPECT_EQ(std::count(g.connections.begin(), g.connections.end(), "command:write|m2tsmux.muxer.stream.1.commandin"),
+              1);
+    EXPECT_EQ(g.connections.front(), "command::muxxer.properties|m2tsmux.commandin");
+    const auto& video = g.formats.at("m2tsmux.muxer.stream.0.data");
+    EXPECT_EQ(video.at("format"), "h264.video");
+    EXPECT_EQ(video.at("mpeg2.profile"), "4");
+    EXPECT_EQ(video.at("mpeg2.profile.level"), "6");
+    EXPECT_EQ(video.count("usebframes"), 0u);
+    EXPECT_EQ(g.formats.at("m2tsmux.muxer.stream.1.data").at("format"), "lpcm.audio");
+    EXPECT_EQ(g.formats.at("m2tsmux.muxer.stream.1.data").at("pcm.framesperpacket"), "240");
+}
+
+TEST(WmfBuilder, GraphHasOneBoxedEncoderFedTwiceAndDefaultSound)
+{
+    Context context;
+    const std::string dir = folder("wmf_graph");
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<CWmfGraphBuilder> builder =
+        peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/w.wmv"), true));
+    builder->setMetadataUri(fileUri(dir + "/meta.xml"));
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {}, nullptr);
+    const GraphShape g = readGraph(dynamic_cast<CWmfEncoder&>(*encoder).getGraph());
+    std::vector<std::string> nodes = {"wmf.encoder", "command::properties"};
+    for (const char* status : {"nvxstatus.0", "nvxstatus.1"})
+        for (const char* n :
+             {"kestrel.animation", "ffmpeg05.imageconverter", "framerateconvert", "ffmpeg05.imageconverter", status})
+            nodes.push_back(n);
+    EXPECT_EQ(g.nodes, nodes) << "no sound chain without sound";
+    ASSERT_EQ(g.boxed.size(), nodes.size());
+    EXPECT_TRUE(g.boxed[0]);
+    EXPECT_EQ(std::count(g.boxed.begin(), g.boxed.end(), true), 1) << "only the encoder is made in a box";
+    std::vector<std::string> expected = {"command::properties|wmf.encoder.command.in"};
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string status = "nvxstatus." + std::to_string(pass);
+        for (std::string c : {std::string(pass ? "ffmpeg05.imageconvert.out|wmf.encoder.video.in.secondpass"
+                                               : "ffmpeg05.imageconvert.out|wmf.encoder.video.in"),
+                              std::string("ffmpeg05.imageconvert.in|framerateconvert.out"),
+                              std::string("ffmpeg05.imageconvert.out|framerateconvert.in"),
+                              "ffmpeg05.imageconvert.in|" + status + ".out", "kestrel.animation.out|" + status + ".in"})
+            expected.push_back(c);
+    }
+    EXPECT_EQ(g.connections, expected);
+}
+
+// ---- files and failures ----------------------------------------------------------------------------------------
+
+TEST(GraphBuilderFiles, TwoPassFilesAreListedAndDeletedOnce)
+{
+    Context context;
+    const std::string dir = folder("builder_files");
+    const std::string out = dir + "/my show.avi";
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<CFfmpegGraphBuilder> builder =
+        peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/temp"), true));
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {}, nullptr);
+    NVXPlugin second = nvx_findPluginWithName(context.ctx, "nvxstatus.1");
+    EXPECT_NE(second, nullptr);
+    if (second)
+        nvx_release(second);
+    // The name is escaped again in the temporary folder's URIs.
+    const std::string first = fileUri(dir + "/temp/my%20show.avi.video.first")->toASCIIString().str();
+    const std::string stats = fileUri(dir + "/temp/my%20show.avi.video.firstpass")->toASCIIString().str();
+    EXPECT_EQ(texts(builder->getTemporaryFiles()), (std::vector<std::string>{stats, first, stats}));
+    EXPECT_EQ(texts(builder->getOutputFiles()), std::vector<std::string>{fileUri(out)->toASCIIString().str()});
+
+    fs::create_directories(dir + "/temp");
+    for (const std::string& path : {dir + "/temp/my show.avi.video.first", out})
+        touch(path);
+    // The statistics file is missing: it is skipped, the others go.
+    builder->deleteTemporaryFiles();
+    EXPECT_FALSE(fs::exists(dir + "/temp/my show.avi.video.first"));
+    EXPECT_TRUE(builder->getTemporaryFiles().empty());
+    EXPECT_TRUE(fs::exists(out));
+    builder->deleteOutputFiles();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(builder->getOutputFiles().empty());
+    touch(out);
+    builder->deleteOutputFiles();
+    builder->deleteTemporaryFiles();
+    EXPECT_TRUE(fs::exists(out)) << "a second delete has nothing left to delete";
+
+    encoder = nullptr;
+    builder = nullptr;
+    EXPECT_EQ(nvx_findPluginWithName(context.ctx, "nvxstatus.0"), nullptr) << "the status plug-ins go with the builder";
+    EXPECT_EQ(nvx_findPluginWithName(context.ctx, "nvxstatus.1"), nullptr);
+}
+
+TEST(GraphBuilderFiles, WithoutVideoTheOutputIsNeverListed)
+{
+    Context context;
+    const std::string dir = folder("builder_audio_only");
+    peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+        new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/a.mpg"), "mux.mpeg1", fileUri(dir + "/"), true));
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({}, {audioInfo()}, nullptr);
+    EXPECT_EQ(dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs().size(), 1u) << "no first pass without video";
+    EXPECT_TRUE(builder->getOutputFiles().empty());
+    EXPECT_TRUE(builder->getTemporaryFiles().empty());
+}
+
+std::int32_t errorOf(const std::function<void()>& action, std::string& message, std::string& xml)
+{
+    try {
+        action();
+    } catch (const mge::IError& e) {
+        message = e.getAdditionalErrorString();
+        xml = e.getGraphXml();
+        return e.getErrorCode();
+    }
+    return -1;
+}
+
+TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
+{
+    const std::string dir = folder("builder_failures");
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    std::string message, xml;
+    {
+        Context context;
+        peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+            new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/x"), "mux.nothing", fileUri(dir + "/"), false));
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 4);
+        EXPECT_EQ(message, "Could not get video codec for format: mux.nothing");
+        EXPECT_EQ(xml, "");
+    }
+    {
+        Context context({"zvk_wmf.dll"});
+        peru::P<CWmfGraphBuilder> builder =
+            peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/x.wmv"), false));
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {audioInfo()}, nullptr); }, message, xml),
+                  1);
+        EXPECT_EQ(message, "Could not add imageconvertnode");
+        EXPECT_NE(xml.find("wmf.encoder"), std::string::npos) << xml;
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({}, {audioInfo()}, nullptr); }, message, xml), 1);
+        EXPECT_EQ(message, "no video stream");
+    }
+    {
+        Context context({"zvk_ffmpeg05.dll"});
+        peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
+            new CBlurayM2TSGraphBuilder(context.ctx, 0, fileUri(dir + "/x.m2ts"), fileUri(dir + "/"), false));
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 1);
+        EXPECT_EQ(message, "Could not find m2tsmux node");
+    }
+    {
+        // Nodes of a status plug-in registered by someone else would report to that one's listener.
+        Context context;
+        peru::P<kestrel::nvxstatus::CNVXStatusNodeRGB> other =
+            peru::adoptPtr(new kestrel::nvxstatus::CNVXStatusNodeRGB(context.ctx, "nvxstatus.0"));
+        peru::P<CWmfGraphBuilder> builder =
+            peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/y.wmv"), false));
+        EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 1);
+        EXPECT_EQ(message, "Could not add statusnode");
+        EXPECT_NE(xml.find("wmf.encoder"), std::string::npos);
+        builder = nullptr;
+        NVXPlugin kept = nvx_findPluginWithName(context.ctx, "nvxstatus.0");
+        EXPECT_NE(kept, nullptr) << "a dying builder leaves the plug-ins of others";
+        if (kept)
+            nvx_release(kept);
+    }
+}
+
+TEST(GraphBuilderFailures, AnAbortEndsTheRunAndTheOutputFileCanBeDeleted)
+{
+    Context context;
+    const std::string dir = folder("builder_abort");
+    const std::string out = dir + "/aborted.avi";
+    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    listener->abortAfter = 4;
+    peru::P<CFfmpegGraphBuilder> builder =
+        peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/"), false));
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audioInfo()}, nullptr);
+    try {
+        encoder->run(nullptr);
+        FAIL() << "not aborted";
+    } catch (const mge::IError& e) {
+        EXPECT_EQ(e.getErrorCode(), 5);
+        EXPECT_STREQ(e.getAdditionalErrorString(), "Error during ffmpeg-encode");
+        EXPECT_NE(std::string(e.getGraphXml()).find("nvxstatus.0"), std::string::npos);
+        const std::string log = e.getNvxLog();
+        EXPECT_NE(log.find("aborted"), std::string::npos) << log;
+        EXPECT_NE(log.find("graph.state"), std::string::npos) << "the status table follows the log";
+    }
+    EXPECT_EQ(listener->times.size(), 4u);
+    encoder = nullptr;
+    builder->deleteTemporaryFiles();
+    EXPECT_TRUE(fs::exists(out)) << "the partial file stays until the output files are deleted";
+    builder->deleteOutputFiles();
+    EXPECT_FALSE(fs::exists(out));
+}
+
+} // namespace
