@@ -746,3 +746,106 @@ TEST_F(DynamicRowListBox, ResizedEdgesKeepOneSecond)
     EXPECT_NEAR(item->getStart(), 0, 1e-6);
     EXPECT_NEAR(item->getEnd(), 5, 1e-6);
 }
+
+namespace {
+
+// An item kind that shows its edge handles, as the track list's items do.
+class CHandleItem : public Item
+{
+public:
+    using Item::Item;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override
+    {
+        Item::paint(dc, context);
+        const graphics::CDoubleRect r = getWindowRect(context);
+        paintResizeHandles(
+            dc,
+            wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height)),
+            CDynamicRowListBox::kHandleSize, context);
+    }
+};
+
+} // namespace
+
+TEST_F(DynamicRowListBox, HoveredAndSelectedItemsAreMarked)
+{
+    m_list->setTimeScale(20);
+    m_list->addRow(peru::adoptPtr(new CDynamicRowListBoxRowSpacer(20)).get());
+    peru::P<Row> row = peru::adoptPtr(new Row());
+    ItemP handles = peru::adoptPtr(new CHandleItem(row.get(), 2, 8)); // x 60 ... 180, y 20 ... 70
+    ItemP plain = peru::adoptPtr(new Item(row.get(), 9, 12));         // x 200 ... 260
+    handles->setResizable(true);
+    row->addItem(handles.get());
+    row->addItem(plain.get());
+    m_list->addRow(row.get());
+    const wxColour idle = wxColour(255, 255, 255), active = wxColour(255, 0, 0);
+
+    wxImage image = render();
+    EXPECT_EQ(at(image, 120, 45), *wxGREEN);
+    EXPECT_EQ(at(image, 65, 45), *wxGREEN); // no handles unless hovered
+    EXPECT_EQ(at(image, 120, 20), *wxBLACK);
+
+    // Hovered away from the edges: the handles in skin colour 14, the red frame one pixel inside.
+    mouse(wxEVT_MOTION, 120, 45);
+    image = render();
+    EXPECT_EQ(at(image, 65, 45), idle);
+    EXPECT_EQ(at(image, 175, 45), idle);
+    EXPECT_EQ(at(image, 65, 35), *wxGREEN); // the handles sit in the middle band only
+    EXPECT_EQ(at(image, 120, 20), *wxRED);
+    EXPECT_EQ(at(image, 120, 69), *wxRED);
+    EXPECT_EQ(at(image, 179, 45), *wxRED);
+    EXPECT_EQ(at(image, 230, 20), *wxBLACK);
+
+    // On an edge: both handles in skin colour 15.
+    mouse(wxEVT_MOTION, 176, 45);
+    ASSERT_TRUE(m_list->isEdgeArmed());
+    image = render();
+    EXPECT_EQ(at(image, 65, 45), active);
+    EXPECT_EQ(at(image, 172, 45), active);
+
+    // A selected item that is not hovered is framed as well.
+    m_list->setSelection({plain});
+    mouse(wxEVT_MOTION, 120, 10);
+    image = render();
+    EXPECT_EQ(at(image, 230, 20), *wxRED);
+    EXPECT_EQ(at(image, 120, 20), *wxBLACK);
+    EXPECT_EQ(at(image, 65, 45), *wxGREEN);
+}
+
+TEST_F(DynamicRowListBox, DragNearTheTopScrollsUpOnTheTimer)
+{
+    m_list->setTimeScale(10);
+    m_list->setWrapMode(true);
+    addRow({{0, 2}, {2, 400}});
+    m_list->recomputeLines(-1, -1);
+    m_list->updateScrollbar();
+    m_list->getScrollBar()->SetThumbPosition(100);
+    m_list->updateScrollbar();
+    ASSERT_EQ(m_list->getScrollPosition(), 100);
+
+    // Starts dragging the item under (30, 25) of the second visible line and moves to the top zone.
+    mouse(wxEVT_MOTION, 30, 25);
+    mouse(wxEVT_LEFT_DOWN, 30, 25);
+    mouse(wxEVT_MOTION, 30, 10, LeftHeld);
+    ASSERT_TRUE(m_list->isDragging());
+    ASSERT_EQ(m_list->getAutoScrollDirection(), -2);
+
+    wxTimer tick(m_list, CDynamicRowListBox::kDragTimerId);
+    wxTimerEvent event(tick);
+    const int expected[] = {70, 40, 10, 0, 0};
+    for (int target : expected) {
+        m_list->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(m_list->getScroller().target, target);
+        EXPECT_TRUE(m_list->getScroller().stepLimited);
+        EXPECT_EQ(m_list->getScrollBar()->GetThumbPosition(), m_list->getScrollPosition());
+    }
+    // The view follows on the scroller's timer, never past the target.
+    wxGUIEventLoop loop;
+    for (int round = 0; round < 300 && m_list->getScroller().current > 97; ++round)
+        loop.DispatchTimeout(10);
+    EXPECT_LE(m_list->getScroller().current, 97);
+    EXPECT_GE(m_list->getScroller().current, 0);
+    mouse(wxEVT_LEFT_UP, 30, 10);
+    EXPECT_FALSE(m_list->isDragging());
+    EXPECT_FALSE(m_list->getScroller().stepLimited);
+}
