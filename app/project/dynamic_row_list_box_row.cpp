@@ -1,0 +1,320 @@
+#include "app/project/dynamic_row_list_box_row.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/brush.h>
+#include <wx/pen.h>
+
+#include "app/shell/catalogues/skin_manager.h"
+#include "framework/core/error/error.h"
+
+namespace med {
+
+namespace {
+
+wxRect truncated(const graphics::CDoubleRect& r)
+{
+    return wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+}
+
+} // namespace
+
+bool CDynamicRowListBoxPaintContext::isSelected(const CDynamicRowListBoxRowItem* item) const
+{
+    return std::find(selectedItems.begin(), selectedItems.end(), item) != selectedItems.end();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+CDynamicRowListBoxRowItem::CDynamicRowListBoxRowItem(IDynamicRowListBoxRow* ownerRow, double start, double end)
+    : m_start(start), m_end(end), m_ownerRow(ownerRow)
+{}
+
+void CDynamicRowListBoxRowItem::markDetached()
+{
+    wxCriticalSectionLocker lock(m_lock);
+    m_detached = true;
+}
+
+bool CDynamicRowListBoxRowItem::isDetached() const
+{
+    wxCriticalSectionLocker lock(m_lock);
+    return m_detached;
+}
+
+graphics::CDoubleRect CDynamicRowListBoxRowItem::getWindowRect(const CDynamicRowListBoxPaintContext& context) const
+{
+    const double height = m_ownerRow ? m_ownerRow->getHeight() : 0;
+    return graphics::CMatrix::TransformRect(context.transform, graphics::CDoubleRect(0.0, 0.0, getDuration(), height));
+}
+
+bool CDynamicRowListBoxRowItem::meetsVisibleRange(const CDynamicRowListBoxPaintContext& context) const
+{
+    return context.visibleStart <= m_end && context.visibleEnd >= m_start;
+}
+
+bool CDynamicRowListBoxRowItem::hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context)
+{
+    if (!m_hitTestable || !m_visible || !meetsVisibleRange(context))
+        return false;
+    const wxRect r = truncated(getWindowRect(context));
+    return r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height;
+}
+
+int CDynamicRowListBoxRowItem::hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context)
+{
+    const graphics::CDoubleRect r = getWindowRect(context);
+    if (r.width < 2.0 * handleSize)
+        return 0;
+    const double middle = r.y + (r.height - handleSize) / 2;
+    if (y < middle || y > middle + 10)
+        return 0;
+    if ((m_resizableEdges & 1) && x - r.x < handleSize)
+        return -1;
+    if ((m_resizableEdges & 2) && r.x + r.width - x < handleSize)
+        return 1;
+    return 0;
+}
+
+void CDynamicRowListBoxRowItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
+{
+    if (!m_visible)
+        return;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxGREEN_BRUSH);
+    dc.DrawRectangle(truncated(getWindowRect(context)));
+}
+
+void CDynamicRowListBoxRowItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
+{
+    if (!m_visible || (context.hoveredItem != this && !context.isSelected(this)))
+        return;
+    graphics::CDoubleRect r = getWindowRect(context);
+    r.width -= 1;
+    r.height -= 1;
+    const wxRect t = truncated(r);
+    const wxPoint topLeft(t.x, t.y), topRight(t.x + t.width, t.y);
+    const wxPoint bottomRight(t.x + t.width, t.y + t.height), bottomLeft(t.x, t.y + t.height);
+    dc.SetPen(*wxRED_PEN);
+    dc.DrawLine(topLeft, topRight);
+    dc.DrawLine(topRight, bottomRight);
+    dc.DrawLine(bottomRight, bottomLeft);
+    dc.DrawLine(bottomLeft, topLeft);
+}
+
+bool CDynamicRowListBoxRowItem::canAssignFrom(CDynamicRowListBoxRowItem*)
+{
+    return false;
+}
+
+void CDynamicRowListBoxRowItem::assignFrom(CDynamicRowListBoxRowItem*)
+{
+    throw peru::CError("CDynamicRowListBoxRowItem not assignable", "Base class for the row items are not assignable!");
+}
+
+void CDynamicRowListBoxRowItem::paintResizeHandles(wxDC& dc, const wxRect& rect, int handleSize,
+                                                   const CDynamicRowListBoxPaintContext& context)
+{
+    if (context.hoveredItem != this || rect.width < 2 * handleSize)
+        return;
+    const int edge = hitTestEdge(context.pointer.x, context.pointer.y, handleSize, context);
+    const bool active = edge != 0 || context.resizingItem == this;
+    const wxColour colour = getSkinManager()->getColour(active ? 15 : 14);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
+    const int y = rect.y + (rect.height - handleSize) / 2;
+    if (m_resizableEdges & 1)
+        dc.DrawRectangle(rect.x, y, handleSize, handleSize);
+    if (m_resizableEdges & 2)
+        dc.DrawRectangle(rect.x + rect.width - handleSize, y, handleSize, handleSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard row
+
+void CDynamicRowListBoxRowImpl::addItem(CDynamicRowListBoxRowItem* item)
+{
+    m_items.emplace_back(item);
+}
+
+void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
+{
+    auto found = std::find(m_items.begin(), m_items.end(), item);
+    if (found != m_items.end())
+        m_items.erase(found);
+}
+
+void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem)
+{
+    auto found = std::find(m_items.begin(), m_items.end(), oldItem);
+    if (found != m_items.end())
+        *found = newItem;
+}
+
+void CDynamicRowListBoxRowImpl::removeAllItems()
+{
+    m_items.clear();
+}
+
+void CDynamicRowListBoxRowImpl::removeItemAt(int index)
+{
+    // The row's reference keeps the item alive through its own notification.
+    m_items[index]->onRemovedFromRow();
+    m_items.erase(m_items.begin() + index);
+}
+
+double CDynamicRowListBoxRowImpl::getLength()
+{
+    double length = 0;
+    for (const auto& item : m_items)
+        if (item->isVisible())
+            length = std::max(length, item->getEnd());
+    return length;
+}
+
+void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& lineStart, double& lineEnd)
+{
+    lineStart = end;
+    lineEnd = start;
+    const double width = end - start;
+    for (const auto& item : m_items) {
+        const double itemStart = item->getStart();
+        const double itemEnd = item->getEnd();
+        if (item->getDuration() > width &&
+            ((itemStart <= end && end <= itemEnd) || (start <= itemEnd && itemEnd <= end))) {
+            lineStart = start;
+            lineEnd = std::min(itemEnd, end);
+        }
+        if (start <= itemStart && itemEnd <= end) {
+            lineStart = std::min(lineStart, itemStart);
+            lineEnd = std::max(lineEnd, itemEnd);
+        }
+    }
+    if (lineEnd <= lineStart) {
+        lineStart = start;
+        lineEnd = end;
+    }
+}
+
+CDynamicRowListBoxPaintContext CDynamicRowListBoxRowImpl::contextForItem(const CDynamicRowListBoxPaintContext& context,
+                                                                         const CDynamicRowListBoxRowItem& item)
+{
+    CDynamicRowListBoxPaintContext copy = context;
+    copy.transform = graphics::CMatrix::Multiply(context.transform, graphics::CMatrix::Translate(item.getStart(), 0));
+    return copy;
+}
+
+int CDynamicRowListBoxRowImpl::findFirstIndexAt(double time) const
+{
+    if (time == 0)
+        return 0;
+    int lo = 0;
+    int hi = static_cast<int>(m_items.size());
+    while (hi - lo > 2) {
+        const int mid = lo + (hi - lo) / 2;
+        if (time < m_items[mid]->getStart())
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return lo;
+}
+
+void CDynamicRowListBoxRowImpl::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
+{
+    const bool all = std::fabs(context.visibleStart - context.visibleEnd) < 0.0001;
+    dc.SetClippingRegion(context.clipRect);
+    CDynamicRowListBoxRowItem* hovered = nullptr;
+    CDynamicRowListBoxPaintContext hoveredContext;
+    std::vector<std::pair<CDynamicRowListBoxRowItem*, CDynamicRowListBoxPaintContext>> selected;
+    const double from = context.visibleStart;
+    const double to = context.visibleEnd;
+    for (std::size_t i = findFirstIndexAt(from); i < m_items.size(); ++i) {
+        CDynamicRowListBoxRowItem* item = m_items[i].get();
+        const double start = item->getStart();
+        const double end = item->getEnd();
+        if (start > to) {
+            if (!all)
+                break;
+        } else if (!all && !(from <= start && start <= to) && !(from < end && end <= to) &&
+                   !(start <= from && end >= to)) {
+            continue;
+        }
+        const CDynamicRowListBoxPaintContext itemContext = contextForItem(context, *item);
+        item->paint(dc, itemContext);
+        if (item == context.hoveredItem) {
+            hovered = item;
+            hoveredContext = itemContext;
+        }
+        if (context.isSelected(item))
+            selected.emplace_back(item, itemContext);
+    }
+    if (hovered)
+        hovered->paintOverlay(dc, hoveredContext);
+    for (auto& [item, itemContext] : selected)
+        item->paintOverlay(dc, itemContext);
+    dc.DestroyClippingRegion();
+}
+
+peru::P<CDynamicRowListBoxRowItem> CDynamicRowListBoxRowImpl::hitTest(const CDynamicRowListBoxPaintContext& context,
+                                                                      int x, int y, int& offsetX, int& offsetY,
+                                                                      int& index)
+{
+    int winner = -1;
+    CDynamicRowListBoxPaintContext winnerContext;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const CDynamicRowListBoxPaintContext itemContext = contextForItem(context, *m_items[i]);
+        if (!m_items[i]->hitTest(x, y, itemContext))
+            continue;
+        if (winner < 0 || m_items[i]->getLayer() >= m_items[winner]->getLayer()) {
+            winner = static_cast<int>(i);
+            winnerContext = itemContext;
+        }
+    }
+    if (winner < 0)
+        return nullptr;
+    const graphics::CDoublePoint origin =
+        graphics::CMatrix::TransformPoint(winnerContext.transform, graphics::CDoublePoint(0.0, 0.0));
+    index = winner;
+    offsetX = static_cast<int>(origin.x) - x;
+    offsetY = static_cast<int>(origin.y) - y;
+    return m_items[winner];
+}
+
+void CDynamicRowListBoxRowImpl::detachItems()
+{
+    for (const auto& item : m_items)
+        item->markDetached();
+}
+
+int CDynamicRowListBoxRowImpl::indexOf(const CDynamicRowListBoxRowItem* item) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].get() == item)
+            return static_cast<int>(i);
+    return 0;
+}
+
+void CDynamicRowListBoxRowImpl::moveToFront(CDynamicRowListBoxRowItem* item)
+{
+    auto found = std::find(m_items.begin(), m_items.end(), item);
+    if (found != m_items.end())
+        std::rotate(m_items.begin(), found, found + 1);
+}
+
+void CDynamicRowListBoxRowImpl::moveToBack(CDynamicRowListBoxRowItem* item)
+{
+    auto found = std::find(m_items.begin(), m_items.end(), item);
+    if (found != m_items.end())
+        std::rotate(found, found + 1, m_items.end());
+}
+
+void CDynamicRowListBoxRowImpl::sortItemsByStart()
+{
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const auto& a, const auto& b) { return a->getStart() < b->getStart(); });
+}
+
+} // namespace med

@@ -1,0 +1,194 @@
+#pragma once
+// Rows of the dynamic row list box and the items they hold. Items know nothing of layout: each
+// paints and hit-tests itself in a local frame (its start at x = 0, in seconds; its row's top at
+// y = 0, in pixels) that the list and the row map to the window through the paint context.
+#include <cstdint>
+#include <vector>
+
+#include <wx/dc.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "framework/core/object/object.h"
+#include "graphics/document/matrix.h"
+
+namespace med {
+
+class CDynamicRowListBox;
+class CDynamicRowListBoxRowItem;
+struct IDynamicRowListBoxRow;
+
+// A plain value, copied freely; the item pointers hold no reference.
+struct CDynamicRowListBoxPaintContext
+{
+    graphics::CMatrix transform;
+    wxRect clipRect;
+    wxPoint pointer;
+    // A range shorter than 0.0001 s makes a row paint all its items.
+    double visibleStart = 0;
+    double visibleEnd = 0;
+    CDynamicRowListBoxRowItem* resizingItem = nullptr;
+    CDynamicRowListBoxRowItem* hoveredItem = nullptr;
+    std::vector<CDynamicRowListBoxRowItem*> selectedItems;
+
+    bool isSelected(const CDynamicRowListBoxRowItem* item) const;
+};
+
+class CDynamicRowListBoxRowItem : public peru::CObject
+{
+public:
+    CDynamicRowListBoxRowItem(IDynamicRowListBoxRow* ownerRow, double start, double end);
+
+    double getStart() const { return m_start; }
+    double getEnd() const { return m_end; }
+    std::int32_t getLayer() const { return m_layer; }
+    void setLayer(std::int32_t layer) { m_layer = layer; }
+    wxString getLabel() const { return m_label; }
+    void setLabel(const wxString& label) { m_label = label; }
+    IDynamicRowListBoxRow* getOwnerRow() const { return m_ownerRow; }
+
+    bool isHitTestable() const { return m_hitTestable; }
+    void setHitTestable(bool value) { m_hitTestable = value; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool value) { m_visible = value; }
+    bool isResizable() const { return m_resizable; }
+    void setResizable(bool value) { m_resizable = value; }
+    bool isMovable() const { return m_movable; }
+    void setMovable(bool value) { m_movable = value; }
+    // Bit 0 the start edge, bit 1 the end edge.
+    std::int32_t getResizableEdges() const { return m_resizableEdges; }
+    void setResizableEdges(std::int32_t mask) { m_resizableEdges = mask; }
+
+    void markDetached();
+    bool isDetached() const;
+
+    // Border pixels are no hit.
+    virtual bool hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context);
+    // -1 on the start edge's handle, 1 on the end edge's, else 0.
+    virtual int hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context);
+    virtual double getDuration() const { return m_end - m_start; }
+    virtual void setStartTime(double start) { m_start = start; }
+    virtual void setEndTime(double end) { m_end = end; }
+    virtual void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context);
+    // Marks the hovered and the selected items over what the rows painted.
+    virtual void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context);
+    virtual bool canAssignFrom(CDynamicRowListBoxRowItem* other);
+    virtual void assignFrom(CDynamicRowListBoxRowItem* other);
+    virtual void onRemovedFromRow() {}
+
+    // The item's local rectangle mapped to window pixels, not truncated.
+    graphics::CDoubleRect getWindowRect(const CDynamicRowListBoxPaintContext& context) const;
+    // For the item kinds' paint: the edge handles of the hovered item, in window pixels.
+    void paintResizeHandles(wxDC& dc, const wxRect& rect, int handleSize,
+                            const CDynamicRowListBoxPaintContext& context);
+
+protected:
+    bool meetsVisibleRange(const CDynamicRowListBoxPaintContext& context) const;
+
+private:
+    double m_start;
+    double m_end;
+    std::int32_t m_layer = 0;
+    bool m_hitTestable = true;
+    bool m_visible = true;
+    bool m_resizable = false;
+    bool m_movable = true;
+    std::int32_t m_resizableEdges = 3;
+    mutable wxCriticalSection m_lock;
+    bool m_detached = false;
+    wxString m_label;
+    IDynamicRowListBoxRow* m_ownerRow;
+};
+
+struct IDynamicRowListBoxRow : public virtual peru::IBase
+{
+    virtual int getItemCount() = 0;
+    virtual peru::P<CDynamicRowListBoxRowItem> getItem(int index) = 0;
+    virtual void removeItemAt(int index) = 0;
+    virtual CDynamicRowListBox* getOwner() = 0;
+    virtual void setOwner(CDynamicRowListBox* owner) = 0;
+    virtual int getHeight() = 0;
+    virtual double getLength() = 0;
+    // The line policy of this row: proposed [start, end] in, the line it wants out.
+    virtual void computeLine(double start, double end, double& lineStart, double& lineEnd) = 0;
+    virtual void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) = 0;
+    virtual peru::P<CDynamicRowListBoxRowItem> hitTest(const CDynamicRowListBoxPaintContext& context, int x, int y,
+                                                       int& offsetX, int& offsetY, int& index) = 0;
+    virtual void detachItems() = 0;
+};
+
+class CDynamicRowListBoxRowImpl : public peru::CObject, public IDynamicRowListBoxRow
+{
+public:
+    CDynamicRowListBoxRowImpl() = default;
+
+    virtual void addItem(CDynamicRowListBoxRowItem* item);
+    // Without onRemovedFromRow.
+    virtual void removeItem(CDynamicRowListBoxRowItem* item);
+    virtual void replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem);
+    virtual void removeAllItems();
+
+    int getItemCount() override { return static_cast<int>(m_items.size()); }
+    peru::P<CDynamicRowListBoxRowItem> getItem(int index) override { return m_items[index]; }
+    void removeItemAt(int index) override;
+    CDynamicRowListBox* getOwner() override { return m_owner; }
+    void setOwner(CDynamicRowListBox* owner) override { m_owner = owner; }
+    int getHeight() override { return m_height; }
+    double getLength() override;
+    void computeLine(double start, double end, double& lineStart, double& lineEnd) override;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    peru::P<CDynamicRowListBoxRowItem> hitTest(const CDynamicRowListBoxPaintContext& context, int x, int y,
+                                               int& offsetX, int& offsetY, int& index) override;
+    void detachItems() override;
+
+    void setHeight(int height) { m_height = height; }
+    // 0 for an item the row does not hold.
+    int indexOf(const CDynamicRowListBoxRowItem* item) const;
+    // Bisection over the start times; relies on the items being sorted by start.
+    int findFirstIndexAt(double time) const;
+    void moveToFront(CDynamicRowListBoxRowItem* item);
+    void moveToBack(CDynamicRowListBoxRowItem* item);
+    void sortItemsByStart();
+
+    // The context an item of this row is painted and hit-tested with.
+    static CDynamicRowListBoxPaintContext contextForItem(const CDynamicRowListBoxPaintContext& context,
+                                                         const CDynamicRowListBoxRowItem& item);
+
+private:
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> m_items;
+    std::int32_t m_height = 50;
+    CDynamicRowListBox* m_owner = nullptr;
+};
+
+// Vertical space between rows: no items, no painting.
+class CDynamicRowListBoxRowSpacer : public peru::CObject, public IDynamicRowListBoxRow
+{
+public:
+    explicit CDynamicRowListBoxRowSpacer(int height) : m_height(height) {}
+
+    int getItemCount() override { return 0; }
+    peru::P<CDynamicRowListBoxRowItem> getItem(int) override { return nullptr; }
+    void removeItemAt(int) override {}
+    CDynamicRowListBox* getOwner() override { return nullptr; }
+    void setOwner(CDynamicRowListBox*) override {}
+    int getHeight() override { return m_height; }
+    double getLength() override { return 0; }
+    void computeLine(double start, double end, double& lineStart, double& lineEnd) override
+    {
+        lineStart = start;
+        lineEnd = end;
+    }
+    void paint(wxDC&, const CDynamicRowListBoxPaintContext&) override {}
+    peru::P<CDynamicRowListBoxRowItem> hitTest(const CDynamicRowListBoxPaintContext&, int, int, int&, int&,
+                                               int&) override
+    {
+        return nullptr;
+    }
+    void detachItems() override {}
+
+private:
+    std::int32_t m_height;
+};
+
+} // namespace med

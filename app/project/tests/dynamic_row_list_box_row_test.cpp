@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "app/project/dynamic_row_list_box.h"
+#include "app/project/dynamic_row_list_box_row.h"
+#include "framework/core/error/error.h"
+
+using namespace med;
+
+namespace {
+
+using Item = CDynamicRowListBoxRowItem;
+using Row = CDynamicRowListBoxRowImpl;
+
+// 10 pixels per second, the row's top at window y 0.
+CDynamicRowListBoxPaintContext rowContext(double visibleStart = 0, double visibleEnd = 1000)
+{
+    CDynamicRowListBoxPaintContext context;
+    context.transform = graphics::CMatrix::Scale(10, 1);
+    context.visibleStart = visibleStart;
+    context.visibleEnd = visibleEnd;
+    return context;
+}
+
+peru::P<Item> addItem(Row& row, double start, double end)
+{
+    peru::P<Item> item = peru::adoptPtr(new Item(&row, start, end));
+    row.addItem(item.get());
+    return item;
+}
+
+class CRemovalCountingItem : public Item
+{
+public:
+    using Item::Item;
+    void onRemovedFromRow() override { ++removals; }
+    int removals = 0;
+};
+
+} // namespace
+
+TEST(DynamicRowListBoxItem, HitTestExcludesBordersAndHiddenItems)
+{
+    Row row; // height 50
+    peru::P<Item> item = addItem(row, 2, 5);
+    const CDynamicRowListBoxPaintContext context = Row::contextForItem(rowContext(), *item);
+    // Window rectangle (20, 0, 30, 50).
+    struct Case
+    {
+        int x, y;
+        bool hit;
+    } cases[] = {{21, 1, true},  {49, 49, true},  {20, 10, false}, {50, 10, false},
+                 {30, 0, false}, {30, 50, false}, {19, 10, false}, {35, 25, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(item->hitTest(c.x, c.y, context), c.hit) << c.x << "," << c.y;
+
+    item->setVisible(false);
+    EXPECT_FALSE(item->hitTest(35, 25, context));
+    item->setVisible(true);
+    item->setHitTestable(false);
+    EXPECT_FALSE(item->hitTest(35, 25, context));
+    item->setHitTestable(true);
+
+    // The visible range must meet the item; touching counts.
+    EXPECT_FALSE(item->hitTest(35, 25, Row::contextForItem(rowContext(6, 8), *item)));
+    EXPECT_TRUE(item->hitTest(35, 25, Row::contextForItem(rowContext(5, 8), *item)));
+    EXPECT_FALSE(item->hitTest(35, 25, Row::contextForItem(rowContext(0, 1.9), *item)));
+}
+
+TEST(DynamicRowListBoxItem, EdgeHandlesLieInTheMiddleBand)
+{
+    Row row;
+    peru::P<Item> item = addItem(row, 0, 3); // window rectangle (0, 0, 30, 50)
+    const CDynamicRowListBoxPaintContext context = Row::contextForItem(rowContext(), *item);
+    // The band starts half a handle above the middle: y 20 ... 30.
+    struct Case
+    {
+        int x, y, edge;
+    } cases[] = {{1, 25, -1}, {9, 20, -1}, {1, 30, -1}, {1, 19, 0},  {1, 31, 0},
+                 {29, 25, 1}, {21, 25, 1}, {20, 25, 0}, {15, 25, 0}, {10, 25, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(item->hitTestEdge(c.x, c.y, 10, context), c.edge) << c.x << "," << c.y;
+
+    item->setResizableEdges(2);
+    EXPECT_EQ(item->hitTestEdge(1, 25, 10, context), 0);
+    EXPECT_EQ(item->hitTestEdge(29, 25, 10, context), 1);
+    item->setResizableEdges(1);
+    EXPECT_EQ(item->hitTestEdge(29, 25, 10, context), 0);
+
+    // Narrower than two handles: no handles at all.
+    peru::P<Item> narrow = addItem(row, 0, 1.9);
+    const CDynamicRowListBoxPaintContext narrowContext = Row::contextForItem(rowContext(), *narrow);
+    EXPECT_EQ(narrow->hitTestEdge(1, 25, 10, narrowContext), 0);
+    EXPECT_EQ(narrow->hitTestEdge(18, 25, 10, narrowContext), 0);
+    peru::P<Item> justWide = addItem(row, 0, 2);
+    EXPECT_EQ(justWide->hitTestEdge(1, 25, 10, Row::contextForItem(rowContext(), *justWide)), -1);
+}
+
+TEST(DynamicRowListBoxItem, BaseItemIsNotAssignable)
+{
+    Row row;
+    peru::P<Item> a = addItem(row, 0, 1);
+    peru::P<Item> b = addItem(row, 1, 2);
+    EXPECT_FALSE(a->canAssignFrom(b.get()));
+    try {
+        a->assignFrom(b.get());
+        FAIL() << "no error";
+    } catch (const peru::CError& error) {
+        EXPECT_EQ(error.getType(), peru::String("Base class for the row items are not assignable!"));
+        EXPECT_EQ(error.getText(), peru::String("CDynamicRowListBoxRowItem not assignable"));
+    }
+    EXPECT_DOUBLE_EQ(b->getDuration(), 1);
+    EXPECT_FALSE(a->isDetached());
+    row.detachItems();
+    EXPECT_TRUE(a->isDetached());
+    EXPECT_TRUE(b->isDetached());
+}
+
+TEST(DynamicRowListBoxRow, FindFirstIndexAtBisectsStartTimes)
+{
+    Row empty;
+    EXPECT_EQ(empty.findFirstIndexAt(0), 0);
+    EXPECT_EQ(empty.findFirstIndexAt(3), 0);
+
+    Row row;
+    for (int i = 0; i < 8; ++i)
+        addItem(row, i, i + 1);
+    // The walk stops with two candidates left, so the answer may lie a little before the time.
+    struct Case
+    {
+        double time;
+        int index;
+    } cases[] = {{0, 0}, {0.5, 0}, {3.5, 2}, {4, 4}, {5.5, 4}, {100, 6}, {-1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(row.findFirstIndexAt(c.time), c.index) << c.time;
+}
+
+TEST(DynamicRowListBoxRow, ComputeLineKeepsWholeItems)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> items;
+        double start, end, lineStart, lineEnd;
+    } cases[] = {
+        {"empty row: the proposal", {}, 0, 10, 0, 10},
+        {"ends at the last whole item", {{0, 3}, {3, 6}, {6, 12}}, 0, 10, 0, 6},
+        {"an item longer than the line cuts it at the end", {{0, 25}}, 0, 10, 0, 10},
+        {"a long item ending on the line", {{-20, 4}, {4, 7}}, 0, 10, 0, 7},
+        {"nothing wholly inside: the proposal", {{-5, 5}, {5, 15}}, 0, 10, 0, 10},
+        {"starts at the first whole item", {{12, 14}, {15, 18}}, 10, 20, 12, 18},
+    };
+    for (const Case& c : cases) {
+        Row row;
+        for (auto [s, e] : c.items)
+            addItem(row, s, e);
+        double lineStart = -1, lineEnd = -1;
+        row.computeLine(c.start, c.end, lineStart, lineEnd);
+        EXPECT_DOUBLE_EQ(lineStart, c.lineStart) << c.name;
+        EXPECT_DOUBLE_EQ(lineEnd, c.lineEnd) << c.name;
+    }
+}
+
+TEST(DynamicRowListBoxRow, LengthCountsOnlyVisibleItems)
+{
+    Row row;
+    EXPECT_DOUBLE_EQ(row.getLength(), 0);
+    peru::P<Item> hidden = addItem(row, 0, 9);
+    hidden->setVisible(false);
+    EXPECT_DOUBLE_EQ(row.getLength(), 0);
+    addItem(row, 1, 4);
+    addItem(row, 0, 2);
+    EXPECT_DOUBLE_EQ(row.getLength(), 4);
+}
+
+TEST(DynamicRowListBoxRow, HitTestPrefersHigherLayerThenLaterItem)
+{
+    Row row;
+    peru::P<Item> first = addItem(row, 0, 4);
+    peru::P<Item> second = addItem(row, 2, 6);
+    const CDynamicRowListBoxPaintContext context = rowContext();
+    int offsetX = 0, offsetY = 0, index = -1;
+
+    EXPECT_EQ(row.hitTest(context, 30, 25, offsetX, offsetY, index), second);
+    EXPECT_EQ(index, 1);
+    // The grab offset: the item's window origin (20, 0) minus the point.
+    EXPECT_EQ(offsetX, -10);
+    EXPECT_EQ(offsetY, -25);
+
+    first->setLayer(1);
+    EXPECT_EQ(row.hitTest(context, 30, 25, offsetX, offsetY, index), first);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(offsetX, -30);
+
+    EXPECT_EQ(row.hitTest(context, 10, 25, offsetX, offsetY, index), first);
+    EXPECT_EQ(row.hitTest(context, 70, 25, offsetX, offsetY, index), nullptr);
+    EXPECT_EQ(row.hitTest(context, 30, 60, offsetX, offsetY, index), nullptr);
+
+    Row empty;
+    EXPECT_EQ(empty.hitTest(context, 30, 25, offsetX, offsetY, index), nullptr);
+}
+
+TEST(DynamicRowListBoxRow, ItemOrderOperations)
+{
+    Row row;
+    peru::P<Item> a = addItem(row, 5, 6);
+    peru::P<Item> b = addItem(row, 1, 2);
+    peru::P<Item> c = addItem(row, 1, 3);
+    peru::P<Item> stranger = peru::adoptPtr(new Item(&row, 0, 1));
+    EXPECT_EQ(row.indexOf(c.get()), 2);
+    EXPECT_EQ(row.indexOf(stranger.get()), 0);
+
+    row.sortItemsByStart(); // stable: b before c
+    EXPECT_EQ(row.getItem(0), b);
+    EXPECT_EQ(row.getItem(1), c);
+    EXPECT_EQ(row.getItem(2), a);
+    row.moveToFront(a.get());
+    EXPECT_EQ(row.getItem(0), a);
+    EXPECT_EQ(row.getItem(1), b);
+    row.moveToBack(a.get());
+    EXPECT_EQ(row.getItem(2), a);
+    EXPECT_EQ(row.getItem(0), b);
+
+    row.replaceItem(b.get(), stranger.get());
+    EXPECT_EQ(row.getItem(0), stranger);
+    row.replaceItem(b.get(), a.get()); // no longer held: nothing
+    EXPECT_EQ(row.getItemCount(), 3);
+    row.removeItem(stranger.get());
+    EXPECT_EQ(row.getItemCount(), 2);
+    row.removeAllItems();
+    EXPECT_EQ(row.getItemCount(), 0);
+}
+
+TEST(DynamicRowListBoxRow, RemoveItemAtTellsTheItem)
+{
+    Row row;
+    peru::P<CRemovalCountingItem> item = peru::adoptPtr(new CRemovalCountingItem(&row, 0, 1));
+    row.addItem(item.get());
+    row.removeItem(item.get());
+    EXPECT_EQ(item->removals, 0);
+    row.addItem(item.get());
+    row.removeItemAt(0);
+    EXPECT_EQ(item->removals, 1);
+    EXPECT_EQ(row.getItemCount(), 0);
+}
+
+TEST(DynamicRowListBoxRow, SpacerHasOnlyItsHeight)
+{
+    peru::P<CDynamicRowListBoxRowSpacer> spacer = peru::adoptPtr(new CDynamicRowListBoxRowSpacer(17));
+    EXPECT_EQ(spacer->getHeight(), 17);
+    EXPECT_EQ(spacer->getItemCount(), 0);
+    EXPECT_DOUBLE_EQ(spacer->getLength(), 0);
+    double lineStart = 0, lineEnd = 0;
+    spacer->computeLine(3, 8, lineStart, lineEnd);
+    EXPECT_DOUBLE_EQ(lineStart, 3);
+    EXPECT_DOUBLE_EQ(lineEnd, 8);
+    int offsetX = 0, offsetY = 0, index = 0;
+    EXPECT_EQ(spacer->hitTest(rowContext(), 5, 5, offsetX, offsetY, index), nullptr);
+}
+
+TEST(DynamicRowListBoxScroller, StepTable)
+{
+    struct Case
+    {
+        double distance;
+        bool limited;
+        double step;
+    } cases[] = {
+        {200, false, 10.765625},  {-200, false, -10.765625}, {64, false, 2},
+        {3, false, 1.0021972656}, {0.7, false, 0.7},         {200, true, 1},
+        {-50, true, -1},          {0.3, true, 0.3},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CDynamicRowListBox::CSmoothScrolling::computeStep(c.distance, c.limited), c.step, 1e-9)
+            << c.distance << (c.limited ? " limited" : "");
+    EXPECT_NEAR(CDynamicRowListBox::CSmoothScrolling::computeStep(200, false), 10.77, 0.005);
+}
+
+TEST(DynamicRowListBoxResize, StartEdgeClamps)
+{
+    // The item ends at 10 s.
+    struct Case
+    {
+        double t, minDuration, maxDuration, result;
+    } cases[] = {
+        {4, -1, -1, 4}, {9.5, -1, -1, 9}, {-3, -1, -1, 0}, {12, -1, -1, 9}, {8, 3, -1, 7}, {4, 3, -1, 4},
+        {2, -1, 5, 5},  {6, -1, 5, 6},    {9.5, 2, 6, 8},  {1, 2, 6, 4},    {3, 0, 0, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CDynamicRowListBox::clampResizeStart(c.t, 10, c.minDuration, c.maxDuration), c.result)
+            << c.t << " " << c.minDuration << " " << c.maxDuration;
+}
+
+TEST(DynamicRowListBoxResize, EndEdgeClamps)
+{
+    // The item starts at 4 s; the longest row ends at 20 s.
+    struct Case
+    {
+        double t, minDuration, maxDuration, result;
+    } cases[] = {
+        {10, -1, -1, 10}, {4.5, -1, -1, 5}, {30, -1, -1, 20}, {2, -1, -1, 5}, {6, 5, -1, 9},  {12, 5, -1, 12},
+        {15, -1, 6, 10},  {15, -1, 30, 15}, {30, -1, 30, 20}, {4.2, 3, 8, 7}, {19, 3, 8, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CDynamicRowListBox::clampResizeEnd(c.t, 4, 20, c.minDuration, c.maxDuration), c.result)
+            << c.t << " " << c.minDuration << " " << c.maxDuration;
+}
