@@ -3,12 +3,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/rawbmp.h>
 #include <wx/xml/xml.h>
 
 #include "authoring/data/movie_animation.h"
 #include "authoring/tests/fake_engine.h"
+#include "framework/core/locale/log.h"
+#include "framework/core/object/services.h"
 #include "render/description/infile.h"
 
 using namespace authed::data;
@@ -31,6 +34,27 @@ Pixel pixelAt(const wxBitmap& bitmap, int x, int y)
     it.Offset(data, x, y);
     return {it.Red(), it.Green(), it.Blue()};
 }
+
+// Keeps what the log is given.
+class RecordingLog : public peru::CLogBase
+{
+public:
+    void setLogLevel(std::int32_t) override {}
+    std::int32_t getLogLevel() override { return 0; }
+    void enterArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void leaveArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void write(std::int32_t level, const peru::String& area, const peru::String& text, std::int64_t) override
+    {
+        records.push_back({level, area.str(), text.str()});
+    }
+    struct Record
+    {
+        std::int32_t level;
+        std::string area;
+        std::string text;
+    };
+    std::vector<Record> records;
+};
 
 class MovieAnimationTest : public testing::Test
 {
@@ -181,9 +205,17 @@ TEST_F(MovieAnimationTest, ACreationEndingAfterTheAnimationWentReleasesItsExtrac
 TEST_F(MovieAnimationTest, AFailedCreationStaysIdleWithTheThumbnail)
 {
     engine->extractors = {nullptr};
+    peru::P<RecordingLog> log(peru::adoptPtr(new RecordingLog()));
+    peru::getLogManager()->addLog(peru::String("authed"), log.get());
     peru::P<CMovieAnimation> animation = makeAnimation();
     animation->Play();
     runner->drain();
+    peru::getLogManager()->removeLog(peru::String("authed"), log.get());
+    // What the worker caught is kept as a warning.
+    ASSERT_EQ(log->records.size(), 1u);
+    EXPECT_EQ(log->records[0].level, 3);
+    EXPECT_NE(log->records[0].text.find("std::exception"), std::string::npos);
+    EXPECT_NE(log->records[0].text.find("no extractor"), std::string::npos);
     EXPECT_FALSE(animation->IsPlaying());
     EXPECT_FALSE(animation->isCreating());
     EXPECT_EQ(animation->GetWidth(), -1);
