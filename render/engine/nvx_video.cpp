@@ -491,10 +491,10 @@ wxImage CNVXVideo::blankPicture() const
 
 wxImage CNVXVideo::getFrameBitmap(double seconds)
 {
-    m_rangeEnd = 0;
     if (m_manager)
         m_manager->touch(this);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_rangeEnd = 0;
     openLocked();
     m_current = wxImage();
     m_rangeMode = false;
@@ -524,15 +524,8 @@ std::vector<CNVXVideo::Frame> CNVXVideo::getFrames(double start, double end, IBi
     m_listener = listener;
     if (m_open)
         seek(start);
-    if (m_open) {
-        try {
-            work([this] { return m_endOfStream || m_rangeDone; }, kMaxStepsWithoutFrame);
-        } catch (...) {
-            m_listener = nullptr;
-            m_rangeMode = false;
-            throw;
-        }
-    }
+    if (m_open)
+        work([this] { return m_endOfStream || m_rangeDone; }, kMaxStepsWithoutFrame);
     m_listener = nullptr;
     m_rangeMode = false;
     std::vector<Frame> result;
