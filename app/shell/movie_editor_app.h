@@ -16,6 +16,7 @@
 namespace med {
 
 class CKestrelHandler;
+class CNVXVideoManager;
 class CPluginManager;
 struct IAnvilHandler;
 namespace profile {
@@ -214,6 +215,7 @@ public:
 
     // The typed getters; each is defined in the library of its service.
     peru::P<CKestrelHandler> getKestrelHandler() const;
+    peru::P<CNVXVideoManager> getNVXVideoManager() const;
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;

@@ -3,6 +3,7 @@
 #include "render/encode/kestrel_handler.h"
 #include "render/engine/host_rasteriser.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/engine/nvx_video.h"
 
 namespace med {
 
@@ -13,8 +14,15 @@ void createKestrelHandler(peru::P<peru::IBase>& out)
     peru::createInto<CKestrelHandler>(out);
 }
 
+void createNVXVideoManager(peru::P<peru::IBase>& out)
+{
+    peru::createInto<CNVXVideoManager>(out);
+}
+
 [[maybe_unused]] const bool g_registered =
     (registerAppServiceCreator(AppService::kestrelHandler, &createKestrelHandler), true);
+[[maybe_unused]] const bool g_grabbers =
+    (registerAppServiceCreator(AppService::nvxVideoManager, &createNVXVideoManager), true);
 
 // Every engine loaded in a program with this library can have its documents painted.
 [[maybe_unused]] const bool g_rasteriser = (kestrel::setHostRasteriser(&rasteriseForEngine, nullptr), true);
@@ -24,6 +32,11 @@ void createKestrelHandler(peru::P<peru::IBase>& out)
 peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
 {
     return peru::P<CKestrelHandler>(dynamic_cast<CKestrelHandler*>(getService(AppService::kestrelHandler).get()));
+}
+
+peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
+{
+    return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
 }
 
 peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
