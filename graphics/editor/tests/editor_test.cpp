@@ -15,6 +15,7 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
+#include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/xml_handlers.h"
 
 using namespace graphics;
@@ -35,6 +36,10 @@ public:
     void OnSelectionHub(CNotifyEvent&) { m_journal.push_back("selection"); }
     void OnContentHub(CNotifyEvent&) { m_journal.push_back("content"); }
     void OnModifiedHub(CNotifyEvent&) { m_journal.push_back("modified"); }
+    void OnValueHub(CNotifyEvent& event)
+    {
+        m_journal.push_back("value " + std::to_string(event.GetId()) + " " + std::to_string(event.GetValue()));
+    }
 
     bool OnBeforeOperation(COperation*, bool isUndo, bool isRedo) override
     {
@@ -46,6 +51,10 @@ public:
         m_journal.push_back(std::string("after") + flags(isUndo, isRedo));
     }
     void OnSelectionChanged() override { m_journal.push_back("selectionChanged"); }
+    void OnElementAdded(CGraphicElement* element) override
+    {
+        m_journal.push_back("elementAdded " + std::to_string(reinterpret_cast<wxIntPtr>(element)));
+    }
 
     bool allow = true;
 
@@ -59,6 +68,7 @@ class CTestEditor : public CEditor
 public:
     using CEditor::CEditor;
     using CEditor::FireElementAdded;
+    using CEditor::FireMouseEvent;
 
     void Connect(CRecorder* recorder)
     {
@@ -67,6 +77,8 @@ public:
         m_selectionHub->Connect(&CRecorder::OnSelectionHub, recorder);
         m_contentHub->Connect(&CRecorder::OnContentHub, recorder);
         m_modifiedHub->Connect(&CRecorder::OnModifiedHub, recorder);
+        m_elementAddedHub->Connect(&CRecorder::OnValueHub, recorder);
+        m_mouseHub->Connect(&CRecorder::OnValueHub, recorder);
     }
     int rebuilds = 0;
     void RebuildSelectionHandles() override { ++rebuilds; }
@@ -180,6 +192,30 @@ TEST_F(Editor, StartsInitialisedWithItsFeatures)
     EXPECT_FALSE(editor->HasDragBounds());
     editor->SetDragBounds(CDoubleRect(1.0, 2.0, 3.0, 4.0));
     EXPECT_TRUE(editor->HasDragBounds());
+}
+
+TEST_F(Editor, TheElementAddedAndMouseHubsCarryTheirValues)
+{
+    const std::string element = std::to_string(reinterpret_cast<wxIntPtr>(elements[1].get()));
+    editor->FireElementAdded(elements[1].get());
+    EXPECT_EQ(journal, Journal({"value 0 " + element, "elementAdded " + element}));
+    journal.clear();
+    editor->FireMouseEvent(elements[2].get(), 5234);
+    const std::string control =
+        std::to_string(reinterpret_cast<wxIntPtr>(static_cast<peru::IBase*>(elements[2].get())));
+    EXPECT_EQ(journal, Journal({"value 5234 " + control}));
+}
+
+TEST_F(Editor, ShowingOtherContentEmptiesTheSelection)
+{
+    ASSERT_TRUE(editor->ExecuteOperation(scripted()));
+    editor->SelectElement(elements[0], true);
+    editor->TransitionTo(CGraphicDocument::Create(), CFastFadeTransitionController::Create(10, 255));
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_FALSE(elements[0]->GetFlagBit1());
+    editor->Clear();
+    EXPECT_FALSE(editor->GetDocument());
+    EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 0);
 }
 
 TEST_F(Editor, AVetoChangesNothing)
