@@ -25,7 +25,29 @@ void dispatchWhilePending()
     wxTheApp->ProcessPendingEvents();
 }
 
+class CToolkitInputState : public IInputState
+{
+public:
+    bool IsKeyDown(wxKeyCode key) override { return wxGetKeyState(key); }
+    wxPoint GetPointerPosition() override { return wxGetMousePosition(); }
+};
+
+CToolkitInputState g_toolkitInput;
+IInputState* g_input = &g_toolkitInput;
+
 } // namespace
+
+IInputState* SetInputState(IInputState* state)
+{
+    IInputState* previous = g_input == &g_toolkitInput ? nullptr : g_input;
+    g_input = state ? state : &g_toolkitInput;
+    return previous;
+}
+
+wxPoint GetPointerPosition()
+{
+    return g_input->GetPointerPosition();
+}
 
 wxWindow* FindTopLevelParent(wxWindow* window)
 {
@@ -37,17 +59,17 @@ wxWindow* FindTopLevelParent(wxWindow* window)
 
 bool IsAltDown()
 {
-    return wxGetKeyState(WXK_ALT);
+    return g_input->IsKeyDown(WXK_ALT);
 }
 
 bool IsControlDown()
 {
-    return wxGetKeyState(WXK_CONTROL);
+    return g_input->IsKeyDown(WXK_CONTROL);
 }
 
 bool IsShiftDown()
 {
-    return wxGetKeyState(WXK_SHIFT);
+    return g_input->IsKeyDown(WXK_SHIFT);
 }
 
 void DispatchPendingEvents()

@@ -1,6 +1,8 @@
 #pragma once
 // Toolkit conveniences of the editors: menus and tool bars with bitmaps, modifier keys, the
 // top-level parent, and the pending-event pump that keeps windows alive during long work.
+#include <wx/defs.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 class wxBitmap;
@@ -13,6 +15,21 @@ class wxWindow;
 namespace graphics {
 
 wxWindow* FindTopLevelParent(wxWindow* window);
+
+// Where the modifier keys and the pointer are read. Everything that asks the keyboard or the
+// pointer outside an event goes through the installed provider, so a test can hold keys and
+// place the pointer without touching the display.
+class IInputState
+{
+public:
+    virtual ~IInputState() = default;
+    virtual bool IsKeyDown(wxKeyCode key) = 0;
+    // Screen coordinates.
+    virtual wxPoint GetPointerPosition() = 0;
+};
+// Installs a provider (not owned) and returns the previous one; null goes back to the toolkit's.
+IInputState* SetInputState(IInputState* state);
+wxPoint GetPointerPosition();
 bool IsAltDown();
 bool IsControlDown();
 bool IsShiftDown();

@@ -1044,7 +1044,7 @@ void CView::UpdateCursor(CGraphicElement* object)
 
 wxPoint CView::GetPointerScreenPosition() const
 {
-    return wxGetMousePosition();
+    return graphics::GetPointerPosition();
 }
 
 // ---- the XRC handler ----

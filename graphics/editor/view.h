@@ -270,6 +270,9 @@ protected:
     virtual void UpdateTransform();
     virtual void SetPaintedExtent(const CDoubleRect& rect) { m_paintedExtent = rect; }
     virtual void UpdateScrollBars();
+    // A plain view uses no feature bits; an editor keeps its switches here.
+    int GetFeatureMask() const { return m_featureMask; }
+    void SetFeatureMask(int mask) { m_featureMask = mask; }
 
     void OnSize(wxSizeEvent& event);
     void OnTransitionTimer(wxTimerEvent& event);

@@ -3,6 +3,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "graphics/editor/animation_control.h"
+#include "graphics/editor/editor.h"
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/view.h"
 
@@ -13,6 +14,7 @@ void AddXmlResourceHandlers(wxXmlResource& resources)
     // In front of the stock handlers, which would take its "wxFrame" nodes.
     resources.InsertHandler(new CModalFrameXmlHandler);
     resources.AddHandler(new CViewXmlHandler);
+    resources.AddHandler(new CEditorXmlHandler);
     resources.AddHandler(new CAnimationControlXmlHandler);
 }
 

@@ -1,0 +1,220 @@
+#pragma once
+// The view turned into an editor of its document: a selection with its group partners, one entry
+// point through which every change runs as an undoable operation, an owner that hears of (and may
+// veto) each change, the event hubs that announce changes, and the guide lines.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include "graphics/editor/drag_controller.h"
+#include "graphics/editor/drag_infos.h"
+#include "graphics/editor/editor_commands.h"
+#include "graphics/editor/editor_interface.h"
+#include "graphics/editor/event_hub.h"
+#include "graphics/editor/guide_line_drag_controller.h"
+#include "graphics/editor/operation.h"
+#include "graphics/editor/operation_history.h"
+#include "graphics/editor/view.h"
+
+class wxMenu;
+
+namespace graphics::components {
+
+// The owner's side of an editor: it mirrors the editor's changes into its own model and may
+// refuse an operation before it runs. Every call has a default that does nothing (or allows).
+class IEditorListener
+{
+public:
+    virtual ~IEditorListener() = default;
+    virtual void OnBuildInsertMenu(wxMenu*) {}
+    virtual void OnBuildSelectionMenu(wxMenu*) {}
+    virtual void OnElementAdded(CGraphicElement*) {}
+    // False vetoes the operation: nothing runs, nothing fires.
+    virtual bool OnBeforeOperation(COperation*, bool /*isUndo*/, bool /*isRedo*/) { return true; }
+    // Also after an operation that the history did not record.
+    virtual void OnAfterOperation(COperation*, bool /*isUndo*/, bool /*isRedo*/) {}
+    virtual void OnMakeEditOperation(peru::P<COperation>& /*out*/, CGraphicElement*, bool& /*handled*/) {}
+    virtual void OnSelectionChanged() {}
+    virtual void OnDragStarted() {}
+    // Kind 0 element pictures, 1 backgrounds; the folder of the chosen file.
+    virtual void OnImageFileChosen(int /*kind*/, const wxFileName& /*folder*/) {}
+};
+
+// Feature bits the editor core tests; the command surface has one per command besides.
+enum EditorFeature : int {
+    kFeatureTooltips = 0x8000,
+    kFeatureRotateHandle = 0x80000,
+    kFeatureAutoScroll = 0x100000,
+    kFeatureContextMenu = 0x400000,
+    kFeatureSelectByPress = 0x800000,
+    kFeaturesDefault = 0x1ffffff,
+};
+
+class CEditor : public CView, public IEditor
+{
+public:
+    static constexpr int kTagAlive = 123456;
+    static constexpr int kTagDestroyed = -1;
+
+    // Uncreated, for the layout loader; Create, then Init.
+    CEditor();
+    CEditor(wxWindow* parent, wxWindowID id, const wxPoint& position = wxDefaultPosition,
+            const wxSize& size = wxDefaultSize, long style = 0);
+    ~CEditor() override;
+    void Init();
+    int GetTag() const { return m_tag; }
+
+    // IEditor
+    int GetGuideLineCount() override { return static_cast<int>(m_guideLines.size()); }
+    void AddGuideLine(const peru::P<CGuideLine>& line) override;
+    void RemoveGuideLine(const peru::P<CGuideLine>& line) override;
+    void SetSelection(const std::vector<peru::P<CGraphicElement>>& elements, bool rebuild) override;
+    std::vector<peru::P<CGraphicElement>> GetSelection() override { return m_selection; }
+    peru::P<CGuideLine> GetGuideLine(int index) const { return m_guideLines.at(index); }
+
+    // IView: a new document starts with an empty history and nothing selected.
+    void SetDocument(const peru::P<CGraphicContainer>& document) override;
+    void TransitionTo(const peru::P<CGraphicContainer>& next,
+                      const peru::P<CTransitionController>& controller) override;
+    void Clear() override;
+    void ClearLayers() override;
+
+    void EnableFeatures(int bits) { SetFeatureMask(GetFeatureMask() | bits); }
+    void DisableFeatures(int bits) { SetFeatureMask(GetFeatureMask() & ~bits); }
+    // Any of the bits.
+    bool IsFeatureEnabled(int bits) const { return (GetFeatureMask() & bits) != 0; }
+
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetListener(IEditorListener* listener) { m_listener = listener; }
+    IEditorListener* GetListener() const { return m_listener; }
+    void SetDragBounds(const CDoubleRect& bounds);
+    bool HasDragBounds() const { return m_dragBoundsSet; }
+    CDoubleRect GetDragBounds() const { return m_dragBounds; }
+    void SetBackgroundLayer(const peru::P<CGraphicContainer>& layer) { m_backgroundLayer = layer; }
+    const peru::P<CGraphicContainer>& GetBackgroundLayer() const { return m_backgroundLayer; }
+    wxFileName GetLastPath(int index) const { return m_lastPaths[index]; }
+    void SetLastPath(int index, const wxFileName& name) { m_lastPaths[index] = name; }
+    CDoublePoint GetInsertionPoint() const { return m_insertionPoint; }
+    void SetInsertionPoint(const CDoublePoint& point) { m_insertionPoint = point; }
+
+    // Selection, in selection order; an element carries its selected mark exactly while listed.
+    void ClearSelection(bool rebuild);
+    void AddToSelection(const peru::P<CGraphicElement>& element, bool rebuild);
+    // With every document element that shares a group with it.
+    void SelectElement(const peru::P<CGraphicElement>& element, bool rebuild);
+    int GetSelectionCount() const { return static_cast<int>(m_selection.size()); }
+    peru::P<CGraphicElement> GetSelectedElement(int index) const { return m_selection.at(index); }
+    CDoubleRect GetSelectionBounds() const;
+    // The window point lies inside the selection bounds.
+    bool HitTestSelection(double x, double y) const;
+    // Ascending, each once; commonOnly keeps those every selected element belongs to.
+    std::vector<int> GetSelectionGroups(bool commonOnly) const;
+    peru::P<CDragInfos> CreateDragInfos();
+
+    // The one road of every change: asks the listener, runs the operation through the history
+    // and fires the hubs. An exception of the operation passes through.
+    bool ExecuteOperation(const peru::P<COperation>& operation);
+    void Undo();
+    void Redo();
+    const peru::P<COperationHistory>& GetOperationHistory() const { return m_history; }
+    peru::P<COperation> GetUndoOperation() const { return m_history->GetUndoOperation(); }
+    peru::P<COperation> GetRedoOperation() const { return m_history->GetRedoOperation(); }
+    void ClearUndoHistory() { m_history->Clear(); }
+
+    const peru::P<CCustomEventHub>& GetElementChangedEventHub() const { return m_elementChangedHub; }
+    const peru::P<CCustomEventHub>& GetModifiedEventHub() const { return m_modifiedHub; }
+
+    void ZoomToSelection();
+    void RefreshSelection(bool update);
+    // The point, moved along (step, step) until no element's centre sits on it.
+    CDoublePoint FindFreePosition(const CDoublePoint& point, double step) const;
+    // Each background element once: those tagged "background", then those tagged with the name
+    // of a background-layer element.
+    void VisitBackgroundElements(COperationElement& operation);
+    void StopAnimations();
+    // Adds or removes the tag of the background-layer element (id - first id) on the selection.
+    void ToggleBackgroundTag(int id);
+
+    // The selection handles are made and placed by the editor's painting side.
+    virtual void RebuildSelectionHandles() {}
+    virtual void UpdateSelectionHandles() {}
+    virtual bool IsExpertMode() { return m_expertMode; }
+    virtual int GetEditDialogMode() { return 0; }
+    // Every guide line in its normal state.
+    virtual void PaintGuideLines(CPaintContext& context);
+
+protected:
+    void FireElementChanged();
+    void FireHistoryChanged();
+    // Then the listener's OnSelectionChanged.
+    void FireSelectionChanged();
+    void FireContentChanged();
+    void FireModified();
+    // Then the listener's OnElementAdded.
+    void FireElementAdded(CGraphicElement* element);
+    void FireMouseEvent(peru::IBase* control, int commandId);
+
+    void OnToggleBackgroundTag(wxCommandEvent& event) { ToggleBackgroundTag(event.GetId()); }
+
+    int m_tag = 0;
+    bool m_readOnly = false;
+    bool m_menuOpen = false;
+    peru::P<CDragController> m_dragController;
+    peru::P<CGraphicControls> m_handleControls;
+    peru::P<COperationHistory> m_history;
+    peru::P<CCustomEventHub> m_elementChangedHub;
+    peru::P<CCustomEventHub> m_historyHub;
+    peru::P<CCustomEventHub> m_selectionHub;
+    peru::P<CCustomEventHub> m_contentHub;
+    peru::P<CCustomEventHub> m_modifiedHub;
+    peru::P<CCustomEventHub> m_elementAddedHub;
+    peru::P<CCustomEventHub> m_mouseHub;
+    peru::P<CGraphicContainer> m_backgroundLayer;
+    CDoublePoint m_insertionPoint;
+    std::vector<peru::P<CGuideLine>> m_guideLines;
+    std::vector<peru::P<CGraphicElement>> m_selection;
+    wxFileName m_lastPaths[2];
+    bool m_expertMode = false;
+    std::unique_ptr<wxTimer> m_dragTimer;
+    bool m_showIdentifiers = false;
+    CDoubleRect m_dragBounds;
+    bool m_dragBoundsSet = false;
+    IEditorListener* m_listener = nullptr;
+    double m_scrollSpeed[4] = {0, 0, 0, 0};
+
+private:
+    void readdHandleControls();
+
+    wxDECLARE_DYNAMIC_CLASS(CEditor);
+};
+
+class CEditorXmlHandler : public wxXmlResourceHandler
+{
+public:
+    CEditorXmlHandler();
+    wxObject* DoCreateResource() override;
+    bool CanHandle(wxXmlNode* node) override;
+};
+
+// Passes menu, update-UI, key and check-box events of a frame on to an editor or another
+// handler, refusing to forward an event of the type or id it is already forwarding.
+class CCommandEventForwarder
+{
+public:
+    CCommandEventForwarder();
+    // False when not forwarded or not handled. With force, any event type goes.
+    bool Forward(wxEvent& event, wxEvtHandler* target, bool force = false);
+
+private:
+    wxEventType m_type = 0;
+    int m_id = 0;
+    std::set<wxEventType> m_types;
+};
+
+} // namespace graphics::components
