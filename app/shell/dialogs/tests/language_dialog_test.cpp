@@ -16,6 +16,9 @@
 #include "app/shell/dialogs/tests/dialog_test_support.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/language/tests/pack_writer.h"
+#include "app/shell/online/link_opener.h"
+#include "app/shell/online/zvk_inet_manager.h"
+#include "framework/core/io/uri.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/locale/string_localizer.h"
 
@@ -237,6 +240,40 @@ TEST_F(LanguageDialogs, OKWithoutSelectionAsksForOneAndKeepsTheDialogOpen)
     EXPECT_TRUE(listFocused);
     ASSERT_EQ(m_boxes.messages.size(), 1u);
     EXPECT_EQ(m_boxes.messages[0], wxS("Please choose one language from the list"));
+    dialog->Destroy();
+}
+
+TEST_F(LanguageDialogs, WithTheOnlineManagerTheHyperlinkOpensTheTranslationLink)
+{
+    // The openers record instead of showing anything.
+    const zvk_manager2::LinkOpeners saved = zvk_manager2::linkOpeners();
+    std::vector<std::string> opened;
+    zvk_manager2::linkOpeners() = zvk_manager2::LinkOpeners{[&](const peru::IURI& book) {
+                                                                opened.push_back("book " + book.toString().str());
+                                                                return true;
+                                                            },
+                                                            [&](const peru::IURI& address) {
+                                                                opened.push_back("web " + address.toString().str());
+                                                                return true;
+                                                            }};
+    const peru::P<zvk_manager2::CZvkInetManager> online = peru::adoptPtr(
+        new zvk_manager2::CZvkInetManager(0, String("Lumetta"), String("0666"), String("1.0.2"), String(""),
+                                          String("Software\\Lumetta"), String("en-US"), String(m_folder.path), false));
+    CLanguageDialog* dialog = make();
+    bool hyperlinkShown = false;
+    wxTheApp->CallAfter([&] {
+        wxHyperlinkCtrl* link = dialog->getHyperlink();
+        hyperlinkShown = link->IsShown();
+        wxHyperlinkEvent click(link, link->GetId(), link->GetURL());
+        link->ProcessWindowEvent(click);
+        dialog_test::click(dialog->getCancelButton());
+    });
+    CLanguageID chosen;
+    EXPECT_FALSE(dialog->run(online, String("movieeditor"), chosen));
+    zvk_manager2::linkOpeners() = saved;
+    EXPECT_TRUE(hyperlinkShown);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("book file:", 0), 0u) << opened[0];
     dialog->Destroy();
 }
 
