@@ -35,7 +35,7 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
     </module>
     <module type="ct_scrolling" textid="test.nameless"/>
     <module type="ct_fading" textid="test.gamma" text="Gamma">
-      <text align="right" text="Only text"/>
+      <text align="right" size="big" text="Only text"/>
     </module>
     <module type="ct_scrolling" textid="test.delta" text="Delta"/>
   </creditsmodules>
@@ -74,6 +74,10 @@ TEST_F(ListFixture, ScrollingListShowsOnlyNamedScrollingModules)
     auto* fading = new CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_fading);
     ASSERT_EQ(fading->GetItemCount(), 1);
     EXPECT_EQ(fading->GetItemText(0), wxT("Gamma"));
+    // A size that is no number, and a text with only a default, still make a text element.
+    graphics::CGraphicText* only = graphics::castToGraphicText(fading->getModule(0)->GetElement(0).get());
+    EXPECT_EQ(only->GetPlainText(), wxT("Edit me"));
+    EXPECT_EQ(firstParagraph(only)->GetAttributes().GetAlignment(), wxTEXT_ALIGNMENT_RIGHT);
 }
 
 TEST_F(ListFixture, TextsTakeTheirStyleAndEditMeWhenTheyHaveNoText)
