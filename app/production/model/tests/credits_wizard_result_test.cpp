@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <memory>
-#include <regex>
 
 #include <wx/image.h>
 #include <wx/sstream.h>
@@ -19,20 +18,23 @@ namespace {
 using med::CCreditsWizardResult;
 using Result = peru::P<CCreditsWizardResult>;
 
-std::string toText(wxXmlNode* root)
+// The whole element as the project file would store it; the document takes the element.
+std::string toText(std::unique_ptr<wxXmlNode> root)
 {
     wxXmlDocument document;
-    document.SetRoot(root);
+    document.SetRoot(root.release());
     wxStringOutputStream out;
     document.Save(out);
-    document.DetachRoot();
     return std::string(out.GetString().utf8_str());
 }
 
 // Element identities are memory addresses: equal documents differ only there.
-std::string withoutIdentities(const std::string& xml)
+std::string withoutIdentities(std::string xml)
 {
-    return std::regex_replace(xml, std::regex(" unique=\"[0-9]+\""), "");
+    const std::string key = " unique=\"";
+    for (std::size_t at = xml.find(key); at != std::string::npos; at = xml.find(key, at))
+        xml.erase(at, xml.find('"', at + key.size()) + 1 - at);
+    return xml;
 }
 
 // The project file's element with the result's body.
@@ -151,8 +153,7 @@ TEST(CreditsWizardResult, RoundTripsEveryBackgroundWithAndWithoutPages)
             }
 
             std::unique_ptr<wxXmlNode> second = written(*read);
-            EXPECT_EQ(withoutIdentities(toText(second.release())),
-                      withoutIdentities(toText(written(*result).release())));
+            EXPECT_EQ(withoutIdentities(toText(std::move(second))), withoutIdentities(toText(written(*result))));
         }
     }
 }
