@@ -1,0 +1,177 @@
+#include "app/production/credits_wizard_edit_modules_list.h"
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/xml/xml.h>
+
+#include "app/production/credits_thumbnail.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "app/shell/language/wx_util.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_text.h"
+
+namespace med {
+
+namespace {
+
+wxString localized(const wxString& key, const wxString& defaultText)
+{
+    return peru::localizeWx(peru::fromWxString(key), peru::fromWxString(defaultText));
+}
+
+peru::P<graphics::CGraphicElement> makeText(const wxXmlNode* node)
+{
+    const int size = wxutil::getIntAttribute(node, wxT("size"), 20);
+    const wxString align = node->GetAttribute(wxT("align"), wxT("left"));
+    const wxString weight = node->GetAttribute(wxT("weight"), wxT("normal"));
+    const wxString style = node->GetAttribute(wxT("style"), wxT("normal"));
+    const wxString colour = node->GetAttribute(wxT("color"), wxT("#000000"));
+    const wxString textId = node->GetAttribute(wxT("textid"), wxEmptyString);
+    const wxString text = node->GetAttribute(wxT("text"), wxEmptyString);
+
+    const wxString shown = textId.empty() || text.empty()
+                               ? localized(wxT("med.CCreditsWizardEditModulesListParser.editme"), wxT("Edit me"))
+                               : localized(textId, text);
+
+    wxRichTextAttr attributes;
+    attributes.SetTextColour(wxColour(colour));
+    attributes.SetAlignment(align == wxT("center")  ? wxTEXT_ALIGNMENT_CENTRE
+                            : align == wxT("right") ? wxTEXT_ALIGNMENT_RIGHT
+                                                    : wxTEXT_ALIGNMENT_LEFT);
+    attributes.SetFont(wxFont(
+        size, wxFONTFAMILY_DEFAULT, style == wxT("italic") ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL,
+        weight == wxT("bold") ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, wxEmptyString, wxFONTENCODING_DEFAULT));
+    wxRichTextBuffer buffer;
+    buffer.SetBasicStyle(attributes);
+    buffer.AddParagraph(shown, &attributes);
+
+    peru::P<graphics::CGraphicElement> element = graphics::CGraphicText::Create();
+    graphics::castToGraphicText(element.get())->SetRichTextBuffer(buffer);
+    return element;
+}
+
+// Bounds are fractions of the page: the page is 100 units wide and 100 / aspect high.
+void placeElement(graphics::CGraphicElement& element, const wxXmlNode* node, double aspect)
+{
+    double x = 0, y = 0, width = 1, height = 1;
+    if (const wxXmlNode* bounds = wxutil::findChildElement(node, wxT("bounds"))) {
+        x = wxutil::getDoubleAttribute(bounds, wxT("x"), 0) * 100.0;
+        y = wxutil::getDoubleAttribute(bounds, wxT("y"), 0) * 100.0 / aspect;
+        width = wxutil::getDoubleAttribute(bounds, wxT("width"), 1) * 100.0;
+        height = wxutil::getDoubleAttribute(bounds, wxT("height"), 1) * 100.0 / aspect;
+    }
+    element.SetSize(width, height);
+    element.SetTopLeft(x, y);
+}
+
+wxBitmap pictureplaceholder()
+{
+    wxBitmap bitmap(100, 100, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBrush(wxBrush(wxColour(190, 190, 190)));
+    dc.SetPen(wxPen(*wxBLACK, 2, wxPENSTYLE_DOT));
+    dc.DrawRectangle(0, 0, 100, 100);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+wxBitmap moduleThumbnail(const graphics::CGraphicDocument& module, double aspect, const wxBitmap& placeholder)
+{
+    const peru::P<graphics::CGraphicContainer> clone = module.Clone();
+    for (int i = 0; i < clone->GetCount(); ++i) {
+        if (graphics::CGraphicImage* image = graphics::AsGraphicImage(clone->GetElement(i).get()))
+            image->SetBitmap(placeholder);
+    }
+    wxImage picture = renderCreditsDocument(clone.get(), aspect);
+    picture.Rescale(126, static_cast<int>(128 / aspect - 2), wxIMAGE_QUALITY_HIGH);
+    return composeCreditsThumbnail(picture, 128, static_cast<int>(128 / aspect), 1, 1);
+}
+
+} // namespace
+
+CCreditsWizardEditModulesListParser::CCreditsWizardEditModulesListParser(const wxFileName& file, int creditsType)
+    : m_creditsType(creditsType)
+{
+    wxXmlDocument document;
+    // A broken skin file only means there are no modules to offer.
+    const wxLogNull quiet;
+    if (!file.FileExists() || !document.Load(file.GetFullPath(), wxT("UTF-8")) || !document.GetRoot())
+        return;
+    const wxXmlNode* modules = wxutil::findChildElement(document.GetRoot(), wxT("creditsmodules"));
+    if (!modules)
+        return;
+    const double aspect = getMovieEditorApp()->getAspectRatioValue();
+    const wxString typeName = CCreditsWizardResult::creditsTypeToString(creditsType);
+    for (const wxXmlNode* module = modules->GetChildren(); module; module = module->GetNext()) {
+        if (module->GetType() != wxXML_ELEMENT_NODE || module->GetName() != wxT("module"))
+            continue;
+        if (module->GetAttribute(wxT("type"), wxEmptyString) != typeName)
+            continue;
+        readModule(module, aspect);
+    }
+}
+
+void CCreditsWizardEditModulesListParser::readModule(const wxXmlNode* module, double aspect)
+{
+    const wxString textId = module->GetAttribute(wxT("textid"), wxEmptyString);
+    const wxString text = module->GetAttribute(wxT("text"), wxEmptyString);
+    if (textId.empty() || text.empty())
+        return;
+    m_names.Add(localized(textId, text));
+
+    const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    for (const wxXmlNode* child = module->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        peru::P<graphics::CGraphicElement> element;
+        if (child->GetName() == wxT("text"))
+            element = makeText(child);
+        else if (child->GetName() == wxT("image"))
+            element = graphics::CGraphicImage::Create();
+        else
+            continue;
+        placeElement(*element, child, aspect);
+        document->AddElement(element);
+    }
+    m_documents.push_back(document);
+}
+
+CCreditsWizardEditModulesList::CCreditsWizardEditModulesList(wxWindow* parent, wxWindowID id, int creditsType)
+    : wxListView(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_ICON | wxLC_ALIGN_TOP | wxVSCROLL)
+{
+    SetBackgroundColour(wxNullColour);
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const double aspect = app->getAspectRatioValue();
+    wxFileName file = app->getSkinFolder();
+    file.SetFullName(wxT("creditsmodules.xml"));
+    m_parser = peru::adoptPtr(new CCreditsWizardEditModulesListParser(file, creditsType));
+
+    m_imageList = new wxImageList(128, static_cast<int>(128 / aspect), true);
+    const wxBitmap placeholder = pictureplaceholder();
+    for (int i = 0; i < m_parser->getModuleCount(); ++i)
+        m_imageList->Add(moduleThumbnail(*m_parser->getModule(i), aspect, placeholder));
+    AssignImageList(m_imageList, wxIMAGE_LIST_NORMAL);
+    for (int i = 0; i < m_parser->getModuleCount(); ++i)
+        InsertItem(i, OnGetItemText(i, 0), OnGetItemImage(i));
+}
+
+CCreditsWizardEditModulesList::~CCreditsWizardEditModulesList() = default;
+
+wxString CCreditsWizardEditModulesList::OnGetItemText(long item, long) const
+{
+    return m_parser->getModuleNames()[static_cast<std::size_t>(item)];
+}
+
+int CCreditsWizardEditModulesList::OnGetItemImage(long item) const
+{
+    return static_cast<int>(item);
+}
+
+} // namespace med
