@@ -4,7 +4,29 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 
-set(LUMETTA_WARNINGS -Wall -Wextra)
+# Sources compiled in batches count as included files: file-local test fixtures would warn on every test.
+set(LUMETTA_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
+# Test code does little work of its own: the engine and libraries it drives keep their optimisation, the tests
+# themselves compile at half the cost without it.
+set(LUMETTA_TEST_OPTIMISATION -O0)
+
+# The toolkit's precompiled header is made once for the libraries and once for the test programs (whose
+# optimisation differs), and every target reuses one of the two instead of compiling its own.
+function(lumetta_wx_pch_carriers)
+    if(TARGET lumetta_wx_pch)
+        return()
+    endif()
+    set(source ${PROJECT_SOURCE_DIR}/cmake/pch_carrier.cpp)
+    add_library(lumetta_wx_pch STATIC ${source})
+    target_compile_options(lumetta_wx_pch PRIVATE ${LUMETTA_WARNINGS})
+    target_link_libraries(lumetta_wx_pch PUBLIC lumetta::wx)
+    target_precompile_headers(lumetta_wx_pch PRIVATE <wx/wx.h> <string> <vector> <memory>)
+    add_executable(lumetta_wx_test_pch ${PROJECT_SOURCE_DIR}/cmake/pch_carrier_main.cpp)
+    target_compile_options(lumetta_wx_test_pch PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION})
+    target_link_libraries(lumetta_wx_test_pch PRIVATE lumetta::wx GTest::gtest)
+    target_precompile_headers(lumetta_wx_test_pch PRIVATE <wx/wx.h> <gtest/gtest.h>)
+    set_target_properties(lumetta_wx_pch lumetta_wx_test_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
+endfunction()
 set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 
 # lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
@@ -66,7 +88,8 @@ function(lumetta_use_wx target)
         target_link_libraries(${target} INTERFACE lumetta::wx)
     else()
         target_link_libraries(${target} PUBLIC lumetta::wx)
-        target_precompile_headers(${target} PRIVATE <wx/wx.h> <string> <vector> <memory>)
+        lumetta_wx_pch_carriers()
+        target_precompile_headers(${target} REUSE_FROM lumetta_wx_pch)
     endif()
 endfunction()
 
@@ -84,16 +107,16 @@ function(lumetta_tests library)
     add_executable(${exe} ${sources})
     # Window tests need a virtual X server and see the toolkit's own allocations: the sanitizer build leaves them
     # out (the target stays, so folders can still add sources to it).
-    if(ARG_GUI AND LUMETTA_SANITIZE)
+    if(LUMETTA_SANITIZE AND (ARG_GUI OR NOT exe IN_LIST LUMETTA_SANITIZE_TESTS))
         set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL TRUE)
         target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
         return()
     endif()
-    # Test code does little work of its own and compiles a third faster without the second optimisation level.
-    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS} -O1)
+    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION})
     target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
     if(ARG_GUI)
-        target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+        lumetta_wx_pch_carriers()
+        target_precompile_headers(${exe} REUSE_FROM lumetta_wx_test_pch)
         set(labels gui)
         # Window tests share one X server with no window manager: pointer and keyboard input and grabs of one
         # test would reach another's windows, so they take turns.
@@ -121,9 +144,10 @@ function(lumetta_gui_tests library)
     set(exe ${library}_gui_tests)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/*.cpp)
     add_executable(${exe} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp)
-    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS} -O1)
+    target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION})
     target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} X11::X11 GTest::gtest)
-    target_precompile_headers(${exe} PRIVATE <wx/wx.h> <gtest/gtest.h>)
+    lumetta_wx_pch_carriers()
+    target_precompile_headers(${exe} REUSE_FROM lumetta_wx_test_pch)
     lumetta_test_main(${exe})
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
@@ -135,6 +159,10 @@ endfunction()
 # temporary folders and the null audio device before any test runs.
 function(lumetta_test_main exe)
     target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp)
+    # Shared by every test program: compiled on its own, never merged with a program's tests.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp
+        TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
 endfunction()
 
@@ -177,3 +205,32 @@ function(lumetta_find_media)
         INTERFACE_INCLUDE_DIRECTORIES ${LUMETTA_FREEIMAGE_INCLUDE})
 endfunction()
 lumetta_find_media()
+
+# Sources that keep file-local helpers under the same names as a neighbour's are compiled on their own rather than
+# in a batch (cmake/unity_isolated.cmake lists them, relative to the source root). Called once, after every folder
+# has added its targets.
+function(lumetta_isolate_unity_sources)
+    include(${PROJECT_SOURCE_DIR}/cmake/unity_isolated.cmake)
+    list(TRANSFORM LUMETTA_UNITY_ISOLATED PREPEND ${PROJECT_SOURCE_DIR}/)
+    set(folders ${PROJECT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${subfolders})
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(sources ${target} SOURCES)
+            if(NOT sources)
+                continue()
+            endif()
+            get_target_property(base ${target} SOURCE_DIR)
+            foreach(source IN LISTS sources)
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${base} NORMALIZE OUTPUT_VARIABLE path)
+                if(path IN_LIST LUMETTA_UNITY_ISOLATED)
+                    set_source_files_properties(${path} TARGET_DIRECTORY ${target}
+                        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endforeach()
+        endforeach()
+    endwhile()
+endfunction()
