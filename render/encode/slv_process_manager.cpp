@@ -153,9 +153,14 @@ void CProcessManager::close() noexcept
         m_server = nullptr;
     } catch (...) {
     }
+    reapWorker();
+}
+
+void CProcessManager::reapWorker() noexcept
+{
     if (m_workerPid <= 0)
         return;
-    // The worker ends at the end of its stream; one that hangs is ended after a grace period.
+    // A worker that does not end within a grace period is killed.
     for (int i = 0; i < 500; ++i) {
         if (::waitpid(m_workerPid, nullptr, WNOHANG) != 0) {
             m_workerPid = 0;
@@ -187,8 +192,7 @@ void CProcessManager::connect()
         return;
     if (m_workerPid > 0) {
         ::kill(m_workerPid, SIGTERM);
-        ::waitpid(m_workerPid, nullptr, 0);
-        m_workerPid = 0;
+        reapWorker();
         throw CSlvError(peru::String("mge_slv did not connect within 30 s"));
     }
     throw CSlvError(peru::String("Client connection disappeared after connecting."));

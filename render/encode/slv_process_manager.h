@@ -53,6 +53,7 @@ public:
 private:
     peru::IPipeInStream& inStream();
     void close() noexcept;
+    void reapWorker() noexcept;
 
     peru::P<peru::IURI> m_executable;
     peru::P<peru::IPipeServer> m_server;
