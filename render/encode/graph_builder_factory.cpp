@@ -57,8 +57,8 @@ peru::P<IGraphBuilder> CGraphBuilderFactory::createFfmpegBuilder(bool inWorker, 
         call.setString(peru::String("temppathuri"), asciiText(tempFolder));
         return slv::createBoxedGraphBuilder(getWorkerExecutable(), call);
     }
-    return peru::adoptPtr<IGraphBuilder>(new CFfmpegGraphBuilder(
-        m_context, m_engineHandle, outputFile, formatName ? formatName : "", tempFolder, twoPass));
+    return peru::adoptPtr<IGraphBuilder>(new CFfmpegGraphBuilder(m_context, m_engineHandle, outputFile,
+                                                                 formatName ? formatName : "", tempFolder, twoPass));
 }
 
 peru::P<IGraphBuilder> CGraphBuilderFactory::createBlurayM2TSBuilder(bool inWorker,

@@ -18,8 +18,7 @@ struct IGraphBuilderFactory : public virtual peru::IBase
                                                            const peru::P<peru::IURI>& tempFolder, bool twoPass) = 0;
     // H.264 video.
     virtual peru::P<IGraphBuilder> createBlurayM2TSH264Builder(bool inWorker, const peru::P<peru::IURI>& outputFile,
-                                                               const peru::P<peru::IURI>& tempFolder,
-                                                               bool twoPass) = 0;
+                                                               const peru::P<peru::IURI>& tempFolder, bool twoPass) = 0;
     virtual void setFocusWindow(std::uint32_t window) = 0;
 };
 

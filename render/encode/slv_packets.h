@@ -38,10 +38,7 @@ class CSlvError : public peru::CError
 {
 public:
     explicit CSlvError(const peru::String& text) : peru::CError(text, peru::String("mge_slv error")) {}
-    peru::P<peru::CException> clone() const override
-    {
-        return peru::adoptPtr<peru::CException>(new CSlvError(*this));
-    }
+    peru::P<peru::CException> clone() const override { return peru::adoptPtr<peru::CException>(new CSlvError(*this)); }
 };
 
 // The payload primitives; reads raise CSlvError for lengths out of range.

@@ -91,8 +91,7 @@ private:
     std::size_t m_used = 0;
 };
 
-template <class Image, class Interface>
-peru::P<Interface> readCheckedImage(peru::IInStream& stream, bool yuv)
+template <class Image, class Interface> peru::P<Interface> readCheckedImage(peru::IInStream& stream, bool yuv)
 {
     const std::int32_t width = readInt32(stream);
     const std::int32_t height = readInt32(stream);
@@ -120,13 +119,12 @@ void checkPictureSize(std::int32_t width, std::int32_t height, bool yuv)
         valid = bytes <= kMaxPayloadBytes;
     }
     if (!valid)
-        throw CSlvError(peru::String("Picture size invalid: " + std::to_string(width) + " x " +
-                                     std::to_string(height)));
+        throw CSlvError(
+            peru::String("Picture size invalid: " + std::to_string(width) + " x " + std::to_string(height)));
 }
 
 CProcessManager::CProcessManager(const peru::P<peru::IURI>& executable)
-    : m_executable(executable ? peru::P<peru::IURI>(peru::adoptPtr<peru::IURI>(new peru::CURI(*executable)))
-                              : nullptr)
+    : m_executable(executable ? peru::P<peru::IURI>(peru::adoptPtr<peru::IURI>(new peru::CURI(*executable))) : nullptr)
 {
     std::string pattern = tempFolder() + "/mgeslv_XXXXXXXX_log";
     const int fd = ::mkstemps(pattern.data(), 4);

@@ -27,8 +27,7 @@ struct Context
     NVXContext ctx = nullptr;
 };
 
-template <class Builder>
-Builder* exactly(const peru::P<mge::IGraphBuilder>& builder)
+template <class Builder> Builder* exactly(const peru::P<mge::IGraphBuilder>& builder)
 {
     auto* typed = dynamic_cast<Builder*>(builder.get());
     EXPECT_TRUE(typed && typeid(*typed) == typeid(Builder));
@@ -42,7 +41,8 @@ TEST(GraphBuilderFactory, InProcessBuildersHaveTheirClassFormatAndEngineHandle)
     const peru::P<peru::IURI> out = uri("file:///tmp/out.bin");
     const peru::P<peru::IURI> temp = uri("file:///tmp/");
 
-    auto* wmf = exactly<CWmfGraphBuilder>(factory->createWmfBuilder(false, out, true));
+    const peru::P<mge::IGraphBuilder> wmfBuilder = factory->createWmfBuilder(false, out, true);
+    auto* wmf = exactly<CWmfGraphBuilder>(wmfBuilder);
     ASSERT_NE(wmf, nullptr);
     EXPECT_EQ(wmf->getEngineHandle(), 0u);
 

@@ -65,7 +65,8 @@ peru::P<peru::IURI> uri(const std::string& text)
 peru::P<mge::kestrel::CGraphBuilderFactory> factory(const char* script)
 {
     ::setenv("SLV_SCRIPT", script, 1);
-    peru::P<mge::kestrel::CGraphBuilderFactory> made = peru::adoptPtr(new mge::kestrel::CGraphBuilderFactory(nullptr, 0));
+    peru::P<mge::kestrel::CGraphBuilderFactory> made =
+        peru::adoptPtr(new mge::kestrel::CGraphBuilderFactory(nullptr, 0));
     made->setWorkerExecutable(uri(std::string("file://") + SCRIPTED_WORKER));
     return made;
 }
@@ -176,8 +177,7 @@ TEST(SlvLink, BuilderCallsRunAndCallbacksReachTheWorkerAndBack)
     EXPECT_NE(log.find("pixelaspect_den=\"1\" listener_id=\"1\" />\n</videoencoderinfo>"), std::string::npos) << log;
     EXPECT_NE(log.find("serializedkestrelcontext= serializedvideoinfo=<videoencoderinfo>\n"), std::string::npos);
     EXPECT_NE(log.find("call 10 encoderhandle=5 graphbuilderhandle=1\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("call 5 graphbuilderhandle=1 outputfileuri=file:///tmp/meta.xml\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("call 5 graphbuilderhandle=1 outputfileuri=file:///tmp/meta.xml\n"), std::string::npos) << log;
     EXPECT_NE(log.find("call 7 graphbuilderhandle=1\n"), std::string::npos) << log;
 
     // Letting go of the last proxy ends the worker and reaps it.
@@ -205,10 +205,12 @@ TEST(SlvLink, AnAbortEndsTheRunAtOnceAndTheLinkStaysInStep)
 TEST(SlvLink, WrongAnswersAndAFailingWorkerAreReported)
 {
     {
-        peru::P<mge::IGraphBuilder> builder = factory("wrongack")->createBlurayM2TSH264Builder(
-            true, uri("file:///tmp/o.m2ts"), uri("file:///tmp/"), true);
-        EXPECT_NE(logOf(*boxed(builder)).find("call 4 outputfileuri=file:///tmp/o.m2ts temppathuri=file:///tmp/ "
-                                              "twopassencoding=1\n"),
+        peru::P<mge::IGraphBuilder> builder =
+            factory("wrongack")
+                ->createBlurayM2TSH264Builder(true, uri("file:///tmp/o.m2ts"), uri("file:///tmp/"), true);
+        EXPECT_NE(logOf(*boxed(builder))
+                      .find("call 4 outputfileuri=file:///tmp/o.m2ts temppathuri=file:///tmp/ "
+                            "twopassencoding=1\n"),
                   std::string::npos);
         builder->setLogFileUri(uri("file:///tmp/x.log"));
         Streams s = streams();
@@ -226,7 +228,8 @@ TEST(SlvLink, WrongAnswersAndAFailingWorkerAreReported)
         EXPECT_NO_THROW(builder->deleteOutputFiles());
     }
     {
-        peru::P<mge::IGraphBuilder> builder = factory("bigpicture")->createWmfBuilder(true, uri("file:///o.wmv"), false);
+        peru::P<mge::IGraphBuilder> builder =
+            factory("bigpicture")->createWmfBuilder(true, uri("file:///o.wmv"), false);
         Streams s = streams();
         peru::P<mge::IEncoder> encoder = builder->createEncoder(s.video, s.audio, nullptr);
         EXPECT_EQ(slvError([&] { encoder->run(nullptr); }), "Picture size invalid: 70000 x 70000");

@@ -78,9 +78,9 @@ TEST(SlvPackets, SizesAndParameterOrderOnTheWire)
     appendInt(expected, 3);
     appendInt(expected, 4);
     const std::pair<const char*, const char*> params[] = {{"nvxformatname", "mux.avi"},
-                                                           {"outputfileuri", "file:///out.avi"},
-                                                           {"temppathuri", "file:///tmp/"},
-                                                           {"twopassencoding", "1"}};
+                                                          {"outputfileuri", "file:///out.avi"},
+                                                          {"temppathuri", "file:///tmp/"},
+                                                          {"twopassencoding", "1"}};
     for (const auto& [name, value] : params) {
         appendText(expected, name);
         appendText(expected, value);
@@ -176,6 +176,14 @@ TEST(SlvPackets, MalformedInputIsRefused)
     appendInt(bounce, (64 << 20) + 1);
     EXPECT_EQ(slvErrorOf(bounce), "Bounce length invalid");
 
+    // A packet cut anywhere ends in the stream's error, never in a packet.
+    CFunctionCallPacket whole(kPicture);
+    whole.setString(peru::String("imagetype"), peru::String("IRGBImage"));
+    const Bytes full = bytesOf(whole);
+    for (std::size_t cut = 0; cut < full.size(); ++cut)
+        EXPECT_THROW(parse(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))), peru::CException)
+            << cut;
+
     Bytes emptyBounce;
     appendText(emptyBounce, "CBouncePacket");
     appendInt(emptyBounce, -5);
@@ -192,10 +200,9 @@ TEST(SlvPackets, PictureHeadersAreCheckedBeforeAllocation)
         bool valid;
     };
     const Case cases[] = {
-        {70000, 70000, false, false}, {70000, 70000, true, false}, {0, 10, false, false},
-        {10, 0, true, false},         {-4, 4, true, false},        {4096, 4096, false, true},
-        {4097, 4096, false, false},   {8192, 5461, true, true},    {8192, 5462, true, false},
-        {1, 1, true, true},
+        {70000, 70000, false, false}, {70000, 70000, true, false}, {0, 10, false, false},      {10, 0, true, false},
+        {-4, 4, true, false},         {4096, 4096, false, true},   {4097, 4096, false, false}, {8192, 5461, true, true},
+        {8192, 5462, true, false},    {1, 1, true, true},
     };
     for (const Case& c : cases) {
         if (c.valid) {
