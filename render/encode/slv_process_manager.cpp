@@ -23,8 +23,6 @@ namespace mge::slv {
 
 namespace {
 
-constexpr std::int32_t kConnectTimeoutMs = 30000;
-
 std::string pathOf(const peru::IURI& uri)
 {
     peru::String path;
@@ -185,7 +183,7 @@ void CProcessManager::connect()
     peru::P<peru::IPipeServer> server;
     peru::getPipeManager()->createServer(server, peru::String(getPipeName()));
     m_server = server;
-    m_client = server->run(this, kConnectTimeoutMs);
+    m_client = server->run(this, m_connectTimeoutMs);
     if (m_client)
         return;
     if (m_workerPid > 0) {

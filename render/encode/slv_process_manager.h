@@ -44,6 +44,9 @@ public:
     peru::P<::kestrel::nvxstatus::IYUV420Image> readYUV420Image();
     peru::P<::kestrel::nvxstatus::IRGBImage> readRGBImage();
 
+    // The wait for the worker's connection; 30 s unless a test shortens it.
+    void setConnectTimeout(std::int32_t milliseconds) { m_connectTimeoutMs = milliseconds; }
+
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
 
@@ -62,6 +65,7 @@ private:
     std::string m_logPath;
     std::recursive_mutex m_mutex;
     pid_t m_workerPid = 0;
+    std::int32_t m_connectTimeoutMs = 30000;
 };
 
 // The picture header as the link carries it, checked: both sides positive and the pixels within

@@ -249,6 +249,15 @@ TEST(SlvLink, OnlyTheSpawnedWorkerIsAcceptedAndNothingIsSentWithoutOne)
     EXPECT_EQ(slvError([&] { idle->sendPacket(CAckPacket()); }), notRunning);
     EXPECT_EQ(slvError([&] { idle->receivePacket(); }), notRunning);
     EXPECT_EQ(slvError([&] { idle->connect(); }), "Error while executing slave. Errorcode: 2");
+
+    // A worker that never connects is given up and ended.
+    ::setenv("SLV_SCRIPT", "silent", 1);
+    peru::P<CProcessManager> silent =
+        peru::adoptPtr(new CProcessManager(uri(std::string("file://") + SCRIPTED_WORKER)));
+    silent->setConnectTimeout(200);
+    EXPECT_EQ(slvError([&] { silent->connect(); }), "mge_slv did not connect within 30 s");
+    EXPECT_EQ(silent->getWorkerPid(), 0);
+    EXPECT_FALSE(silent->isRunning());
 }
 
 } // namespace

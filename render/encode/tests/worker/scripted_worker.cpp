@@ -151,6 +151,10 @@ int main(int argc, char** argv)
     g_script = script ? script : "serve";
     std::printf("started %s %s %s\n", argv[1], argv[2], argv[3]);
     std::fflush(stdout);
+    if (g_script == "silent") {
+        ::sleep(60); // never connects
+        return 0;
+    }
     const bool refused = g_script == "impostor" && impostorRefused(argv[2]);
     peru::getPipeManager()->createClient(g_client, peru::String(argv[2]));
     if (!g_client->connect())
