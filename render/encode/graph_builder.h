@@ -82,6 +82,7 @@ public:
     const std::vector<peru::P<peru::IURI>>& getTemporaryFiles() const { return m_temporaryFiles; }
     const std::vector<peru::P<peru::IURI>>& getOutputFiles() const { return m_outputFiles; }
     peru::P<peru::IURI> getMetadataUri() const { return m_metadataUri; }
+    std::uintptr_t getEngineHandle() const { return m_engineHandle; }
 
 protected:
     // The context must outlive the builder.
