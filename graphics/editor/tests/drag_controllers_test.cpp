@@ -57,6 +57,11 @@ peru::P<CGuideLine> guide(int orientation, double position)
     return line;
 }
 
+wxColour pixel(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
 void expectRect(const CDoubleRect& actual, const CDoubleRect& expected, const std::string& what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
@@ -483,4 +488,84 @@ TEST_F(RotateDrag, MixedRotationsTurnByOneDeltaAndTheHandleFollowsTheCircle)
     EXPECT_EQ(a->GetRotation(), 10);
     EXPECT_NEAR(a->GetCenter().x, 10, 1e-6);
     EXPECT_NEAR(a->GetCenter().y, 10, 1e-6);
+}
+
+using DragFeedback = DragFixture;
+
+TEST_F(DragFeedback, HintsNameTheKeysNotHeld)
+{
+    add(box(10, 10, 20, 20), true);
+    add(box(130, 10, 20, 20), false);
+    const wxString alignObjects = "img[KEY_ALT] Align to objects ";
+    CDragMoveController move(nullptr, infos(), 0, 0, kView);
+    CDragResizeController resize(nullptr, infos(), 0, 0, kView, 2);
+    CDragRotateController rotate(nullptr, infos(), 0, 0, kView);
+    struct Case
+    {
+        std::set<wxKeyCode> held;
+        wxString move, resize, rotate;
+    };
+    const wxString allSnaps =
+        "img[KEY_ALT] Snap to 15 degree img[KEY_CONTROL] Snap to 45 degree img[KEY_SHIFT] Snap to 90 degree ";
+    const Case cases[] = {
+        {{}, alignObjects + "img[KEY_CONTROL] Align to centers", alignObjects + "img[KEY_CONTROL] Pin down at center ",
+         allSnaps},
+        {{WXK_CONTROL}, "img[KEY_SHIFT] Also align to object centers", alignObjects, ""},
+        {{WXK_CONTROL, WXK_SHIFT}, "", alignObjects, ""},
+        {{WXK_ALT}, "", "img[KEY_CONTROL] Pin down at center ", ""},
+    };
+    for (const Case& c : cases) {
+        keys.keys = c.held;
+        EXPECT_EQ(move.GetHintText(), c.move) << c.held.size();
+        EXPECT_EQ(resize.GetHintText(), c.resize) << c.held.size();
+        EXPECT_EQ(rotate.GetHintText(), c.rotate) << c.held.size();
+    }
+    keys.keys = {};
+    resize.SetModifiersEnabled(false);
+    EXPECT_EQ(resize.GetHintText(), "");
+}
+
+TEST_F(DragFeedback, ControlShowsCentreLinesAndASnappedTurnDrawsRed)
+{
+    add(box(10, 10, 20, 20), true);
+    auto paint = [](CDragController& drag) {
+        wxBitmap bitmap(300, 300, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        CPaintContext context(&dc, nullptr);
+        context.matrix = kView;
+        drag.Paint(context);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    // Reddish pixels down the page centre's column (window x 210), dotted.
+    auto redOnCentreColumn = [](const wxImage& image) {
+        int red = 0;
+        for (int y = 20; y < 300; ++y)
+            red += image.GetRed(210, y) > 200 && image.GetGreen(210, y) < 120;
+        return red;
+    };
+    CDragMoveController move(nullptr, infos(), 0, 0, kView);
+    EXPECT_EQ(redOnCentreColumn(paint(move)), 0);
+    keys.keys = {WXK_CONTROL};
+    const int dots = redOnCentreColumn(paint(move));
+    EXPECT_GT(dots, 50);
+    EXPECT_LT(dots, 270);
+
+    // From the centre (20, 20) to the right: window (50, 60) onwards.
+    keys.keys = {WXK_SHIFT};
+    peru::P<CGraphicHotspot> handle = CGraphicHotspot::Create(CDoubleRect(56, 16, 8, 8));
+    CDragRotateController rotate(handle, infos(), win(60, 20).x, win(60, 20).y, kView);
+    rotate.RecordStartState();
+    rotate.OnDrag(win(60, 21).x, win(60, 21).y, kView);
+    rotate.UpdateControls();
+    EXPECT_EQ(pixel(paint(rotate), 90, 61), wxColour(255, 0, 0));
+    keys.keys = {};
+    rotate.OnDrag(win(60, 30).x, win(60, 30).y, kView);
+    rotate.UpdateControls();
+    EXPECT_LT(rotate.GetSnappedAngle(), 0);
+    const wxImage free = paint(rotate);
+    EXPECT_NE(pixel(free, 90, 62), wxColour(255, 0, 0));
+    EXPECT_NE(pixel(free, 90, 61), wxColour(255, 0, 0));
 }
