@@ -376,6 +376,18 @@ TEST_F(ResizeDrag, InvalidStepsKeepTheLastValidOneAndMinimumSizesPushOut)
     expectRect(stiff->GetBoundingRect(), CDoubleRect(110, 10, 30, 20), "committed");
 }
 
+TEST_F(ResizeDrag, ATurnedFrameReadsThePointerInItsOwnAxes)
+{
+    peru::P<CGraphicElement> element = add(box(10, 10, 40, 20), true);
+    // The frame's right side faces down after a quarter turn about the centre.
+    CDragResizeController resize(nullptr, infos(), 0, 0, kView, 7);
+    resize.SetPivot(CDoublePoint(30, 20));
+    resize.SetFrameAngle(90);
+    resize.RecordStartState();
+    resize.OnDrag(win(30, 60).x, win(30, 60).y, kView);
+    expectRect(element->GetBoundingRect(), CDoubleRect(10, 10, 60, 20), "turned");
+}
+
 TEST_F(ResizeDrag, AStraightLineScalesAlongItsLength)
 {
     peru::P<CGraphicElement> line = add(box(10, 10, 0, 40), true);
