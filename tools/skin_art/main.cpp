@@ -1,5 +1,5 @@
 // Draws the small art of the graphic editors (arrows, element-kind icons, placeholder icons, zoom
-// commands) at build time into the graphics skin folder.
+// commands, play/stop overlays) at build time into the graphics skin folder.
 //
 //   make_skin_art <folder>
 #include <FreeImage.h>
@@ -55,6 +55,17 @@ void magnifier(Canvas& c)
     c.disc(6.5, 6.5, 4.3, kPaper);
     for (int i = 0; i < 5; ++i)
         c.fill(10 + i, 10 + i, 2, 2, kInk);
+}
+
+// The play/stop buttons laid over a selected animation: a dark round plate, lighter when hovered.
+void overlay(Canvas& c, bool stop, bool hover)
+{
+    c.disc(30, 30, 28, hover ? Colour{70, 120, 200, 230} : Colour{30, 30, 40, 170});
+    c.ring(30, 30, 28, 26, kPaper);
+    if (stop)
+        c.fill(20, 20, 20, 20, kPaper);
+    else
+        c.triangle(23, 17, 23, 43, 44, 30, kPaper);
 }
 
 struct Art
@@ -143,6 +154,10 @@ int main(int argc, char** argv)
              magnifier(c);
              c.frame(4, 4, 6, 6, kBlue);
          }},
+        {"play_overlay_normal.png", 60, [](Canvas& c) { overlay(c, false, false); }},
+        {"play_overlay_hover.png", 60, [](Canvas& c) { overlay(c, false, true); }},
+        {"stop_overlay_normal.png", 60, [](Canvas& c) { overlay(c, true, false); }},
+        {"stop_overlay_hover.png", 60, [](Canvas& c) { overlay(c, true, true); }},
     };
     FreeImage_Initialise(FALSE);
     int failures = 0;
