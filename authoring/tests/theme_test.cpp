@@ -81,12 +81,12 @@ std::string formatXml(const std::string& aspect, const std::string& usage, const
 
 std::string pngBytes()
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    // A handler of its own: registering one would outlive the test process's toolkit.
+    wxPNGHandler png;
     wxImage image(6, 4);
     image.SetRGB(wxRect(0, 0, 6, 4), 10, 200, 30);
     wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(png.SaveFile(&image, out, false));
     std::string bytes(out.GetSize(), '\0');
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;
