@@ -72,4 +72,25 @@ std::int32_t movieTypeFromText(const wxString& text)
     throwUnknownMovieType();
 }
 
+namespace {
+
+const char* const kMenuKindTexts[] = {"none", "mainmenu", "submenu", "chapter"};
+
+} // namespace
+
+wxString menuKindToText(std::int32_t code)
+{
+    if (code < kMenuNone || code > kMenuChapter)
+        return "unknown";
+    return kMenuKindTexts[code];
+}
+
+std::int32_t menuKindFromText(const wxString& text)
+{
+    for (std::int32_t code = kMenuNone; code <= kMenuChapter; ++code)
+        if (text == kMenuKindTexts[code])
+            return code;
+    return kMenuNone;
+}
+
 } // namespace authed::data

@@ -19,6 +19,19 @@ std::int32_t aspectRatioFromText(const wxString& text);
 // Height over width: 0.5625, 0.75, or 1.0 for other codes.
 double aspectHeightRatio(std::int32_t code);
 
+// What a menu page or a theme format serves.
+enum MenuKind : std::int32_t {
+    kMenuNone = 0,
+    kMenuMain = 1,
+    kMenuSub = 2,
+    kMenuChapter = 3,
+};
+
+// "none", "mainmenu", "submenu", "chapter"; "unknown" for other codes.
+wxString menuKindToText(std::int32_t code);
+// Exact comparison; any other text gives 0.
+std::int32_t menuKindFromText(const wxString& text);
+
 enum MovieType : std::int32_t {
     kMovieFile = 0,
     kMovieSlideshow = 1,

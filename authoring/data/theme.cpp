@@ -1,0 +1,168 @@
+#include "authoring/data/theme.h"
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+
+#include "authoring/data/disc_codes.h"
+#include "graphics/document/skin/skin.h"
+#include "graphics/document/wx_error.h"
+#include "graphics/document/xml_helpers.h"
+
+namespace authed::data {
+
+namespace {
+
+// A package is read without a word to the user; logging is on again whatever happens in between.
+class CLoggingOff
+{
+public:
+    CLoggingOff() { wxLog::EnableLogging(false); }
+    ~CLoggingOff() { wxLog::EnableLogging(true); }
+    CLoggingOff(const CLoggingOff&) = delete;
+    CLoggingOff& operator=(const CLoggingOff&) = delete;
+};
+
+// The entry the stream stands on, whole; false when it is larger than any entry the stores read.
+bool readCurrentEntry(wxInputStream& in, std::vector<char>& bytes)
+{
+    char chunk[16384];
+    for (;;) {
+        in.Read(chunk, sizeof chunk);
+        const std::size_t got = in.LastRead();
+        if (bytes.size() + got > graphics::kMaxZipEntryBytes)
+            return false;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got == 0 || !in.IsOk())
+            break;
+    }
+    const wxStreamError state = in.GetLastError();
+    return state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR;
+}
+
+} // namespace
+
+// Catalogue
+
+CTheme::CMyZipCatalogue::CMyZipCatalogue(wxZipInputStream* zip, const peru::P<graphics::skin::CPackages>& packages)
+    : m_zip(graphics::CZipCatalogue::Create(zip)), m_packages(packages)
+{
+}
+
+wxRichTextBuffer* CTheme::CMyZipCatalogue::GetRichText(wxXmlNode* node, const wxString& name)
+{
+    return m_zip->GetRichText(node, name);
+}
+
+wxBitmap* CTheme::CMyZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file)
+{
+    return m_zip->GetBitmap(node, name, file);
+}
+
+wxBitmap* CTheme::CMyZipCatalogue::GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type,
+                                                     wxFileName* file)
+{
+    return m_zip->GetBitmapWithFile(node, name, type, file);
+}
+
+wxMemoryBuffer* CTheme::CMyZipCatalogue::GetMemory(wxXmlNode* node, const wxString& name)
+{
+    return m_zip->GetMemory(node, name);
+}
+
+wxString CTheme::CMyZipCatalogue::GetTypeName(wxXmlNode* node)
+{
+    return m_zip->GetTypeName(node);
+}
+
+peru::P<graphics::IReusableResource> CTheme::CMyZipCatalogue::GetReusable(
+    wxXmlNode* node, const wxString& typeName, const peru::P<graphics::IReusableResource>& fresh)
+{
+    if (!graphics::skin::AsSkin(fresh.get()))
+        return m_read.Get(node, typeName, fresh, this);
+    wxString id;
+    graphics::GetXmlProperty(node, "skin-id", id);
+    if (!m_packages)
+        throw peru::CError("Could not find skin", peru::String());
+    const peru::P<graphics::skin::CSkin> skin = m_packages->FindSkin(id);
+    if (!skin)
+        throw wxutil::CWXError(wxString("Could not load skin"));
+    return peru::P<graphics::IReusableResource>(skin.get());
+}
+
+// Theme
+
+peru::P<CTheme> CTheme::create()
+{
+    return peru::adoptPtr(new CTheme());
+}
+
+CTheme::CTheme() : m_document(graphics::CGraphicDocument::Create())
+{
+    for (const std::int32_t aspect : {kAspect4To3, kAspect16To9})
+        for (const std::int32_t usage : {kMenuNone, kMenuMain, kMenuSub})
+            m_formats.push_back(CThemeFormat::create(aspect, usage));
+}
+
+bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFileName& file, bool thumbnailOnly)
+{
+    const CLoggingOff quiet;
+    if (!file.FileExists())
+        return false;
+    wxFFileInputStream in(file.GetFullPath());
+    if (!in.IsOk())
+        return false;
+    // Our packages carry ASCII entry names; UTF-8 keeps any others the same on every locale.
+    wxZipInputStream zip(in, wxConvUTF8);
+    const peru::P<CMyZipCatalogue> catalogue = peru::adoptPtr(new CMyZipCatalogue(&zip, packages));
+    if (!catalogue->zip().OpenEntry("theme.xml"))
+        return false;
+    std::vector<char> bytes;
+    if (!readCurrentEntry(zip, bytes))
+        return false;
+    wxMemoryInputStream text(bytes.data(), bytes.size());
+    wxXmlDocument xml;
+    if (!xml.Load(text, "UTF-8") || !xml.GetRoot())
+        return false;
+    readFormats(xml.GetRoot(), catalogue.get(), thumbnailOnly);
+    m_file = file;
+    return true;
+}
+
+void CTheme::readFormats(wxXmlNode* root, graphics::IResourceInputStore* store, bool thumbnailOnly)
+{
+    m_thumbnailOnly = thumbnailOnly;
+    m_thumbnail.reset(store->GetBitmap(root, "attachment-thumbnail", nullptr));
+    if (thumbnailOnly)
+        return;
+    if (wxXmlNode* document = graphics::FindXmlChild(root, "document"))
+        m_document->LoadXml(document, store);
+    wxXmlNode* formats = nullptr;
+    for (wxXmlNode* child = root->GetChildren(); child && !formats; child = child->GetNext())
+        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "formats")
+            formats = child;
+    if (!formats)
+        return;
+    for (wxXmlNode* child = formats->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE || child->GetName() != "format")
+            continue;
+        const peru::P<CThemeFormat> format = CThemeFormat::create();
+        format->read(child, store);
+        for (peru::P<CThemeFormat>& slot : m_formats)
+            if (slot->getAspectRatio() == format->getAspectRatio() && slot->getUsage() == format->getUsage()) {
+                slot = format;
+                break;
+            }
+    }
+}
+
+peru::P<CThemeFormat> CTheme::findFormat(std::int32_t aspectRatio, std::int32_t usage) const
+{
+    const std::int32_t kind = usage == kMenuChapter ? kMenuSub : usage;
+    for (const peru::P<CThemeFormat>& format : m_formats)
+        if (format->getAspectRatio() == aspectRatio && format->getUsage() == kind)
+            return format;
+    return nullptr;
+}
+
+} // namespace authed::data
