@@ -45,10 +45,15 @@ set(LUMETTA_UNITY_ISOLATED
     graphics/document/units.cpp
     graphics/document/xml_helpers.cpp
     graphics/editor/tests/display_widgets_test.cpp
+    graphics/editor/tests/drag_controllers_test.cpp
+    graphics/editor/tests/editor_test.cpp
+    graphics/editor/tests/graphic_handles_test.cpp
     graphics/editor/tests/guide_line_test.cpp
     graphics/editor/tests/modal_frame_test.cpp
     graphics/editor/tests/snapping_test.cpp
     graphics/editor/tests/view_test.cpp
+    render/encode/tests/graph_builder_factory_test.cpp
     render/encode/tests/graph_builder_test.cpp
+    render/encode/tests/slv_link_test.cpp
     render/encode/tests/status_node_test.cpp
 )
