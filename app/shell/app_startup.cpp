@@ -24,6 +24,7 @@
 #include "framework/platform/help.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/element_types.h"
+#include "graphics/document/geometry.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/xml_handlers.h"
@@ -219,6 +220,11 @@ void CMovieEditorApp::logDetail(const wxString& text) const
 void CMovieEditorApp::logError(const wxString& text) const
 {
     logException(text);
+}
+
+graphics::CDoubleRect CMovieEditorApp::referenceRectFor(double displayAspect)
+{
+    return graphics::CDoubleRect(0.0, 0.0, 160.0, static_cast<double>(static_cast<std::int32_t>(160.0 / displayAspect)));
 }
 
 void CMovieEditorApp::loadEncodingProfiles()

@@ -17,6 +17,9 @@
 namespace wxutil {
 struct ILogManager;
 }
+namespace graphics {
+class CDoubleRect;
+}
 
 namespace med {
 
@@ -109,6 +112,11 @@ public:
     void logException(const wxString& text) const;
     void logDetail(const wxString& text) const;
     void logError(const wxString& text) const;
+
+    // (0, 0, 160, h), h the whole part of 160 over the engine's display aspect: the frame of subtitle
+    // documents. Defined with the start-up, which knows the engine.
+    graphics::CDoubleRect getReferenceRect();
+    static graphics::CDoubleRect referenceRectFor(double displayAspect);
 
     // The first file below the profile folder becomes the encoding-profile set; none leaves it empty.
     void loadEncodingProfiles();

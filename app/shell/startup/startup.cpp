@@ -3,6 +3,7 @@
 #include "app/shell/language/app_log.h"
 #include "app/shell/language/toolkit_language.h"
 #include "app/shell/movie_editor_app.h"
+#include "graphics/document/geometry.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
 
@@ -23,6 +24,12 @@ bool startApplication(const wxFileName& programFolder, const wxString& version)
     wxutil::registerToolkitLanguageManager();
     app->loadEncodingProfiles();
     return app->onInit();
+}
+
+graphics::CDoubleRect CMovieEditorApp::getReferenceRect()
+{
+    const peru::P<CKestrelHandler> engine = getKestrelHandler();
+    return referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio() : getAspectRatioValue());
 }
 
 void endApplication()
