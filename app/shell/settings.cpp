@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/shell/keyring.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/data/enum.h"
 #include "framework/core/error/error.h"
@@ -171,17 +172,22 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     if (reader.dword("med.lastaverageuploadspeed", number))
         s.lastAverageUploadSpeed = number / 100.0;
 
-    // Passwords are never in this store: those of this run stay, the rest are asked for again.
+    // Passwords are never in this store but in the keyring; without one, those of this run stay.
     std::map<wxString, std::pair<wxString, wxString>> logins;
     for (const wxString& name : valueNames(*store)) {
         if (!name.StartsWith(kPortalPrefix))
             continue;
         const wxString portal = name.Mid(wxStrlen(kPortalPrefix)).BeforeFirst('.');
         wxString user;
-        if (reader.text(kPortalPrefix + portal + ".username", user)) {
+        if (logins.count(portal) || !reader.text(kPortalPrefix + portal + ".username", user))
+            continue;
+        wxString password;
+        if (!getPasswordKeyring().lookup(portal, user, password)) {
             const auto known = s.portalLogins.find(portal);
-            logins[portal] = {user, known != s.portalLogins.end() ? known->second.second : wxString()};
+            if (known != s.portalLogins.end() && known->second.first == user)
+                password = known->second.second;
         }
+        logins[portal] = {user, password};
     }
     s.portalLogins = std::move(logins);
     s.language = getLanguage();
@@ -257,10 +263,13 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
     dword("med.singlepictureduration", static_cast<std::int32_t>(s.singlePictureDuration * 100));
     dword("med.singletransitionduration", static_cast<std::int32_t>(s.singleTransitionDuration * 100));
     text("med.lastrandomplugins", joinNameList(s.lastRandomPlugins));
-    // The password is not written here: it is kept for this run only.
-    for (const auto& [portal, login] : s.portalLogins)
-        if (!login.first.empty() && !login.second.empty())
-            text(kPortalPrefix + portal + ".username", login.first);
+    for (const auto& [portal, login] : s.portalLogins) {
+        if (login.first.empty() || login.second.empty())
+            continue;
+        text(kPortalPrefix + portal + ".username", login.first);
+        if (!getPasswordKeyring().store(portal, login.first, login.second))
+            logError("no keyring took the password of the portal " + portal + "; it is kept for this run only");
+    }
     if (failed)
         logError("could not write every setting to " + keyPath);
 }

@@ -3,16 +3,42 @@
 #include <cstdlib>
 #include <fstream>
 #include <array>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <string>
 
+#include "app/shell/keyring.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/platform/registry.h"
 
 namespace {
 
 const wxString kKey = "Software\\Tarvolen\\Tarvolen Lumetta 2013";
+
+// A keyring in memory, or one that refuses everything.
+class CFakeKeyring : public med::IPasswordKeyring
+{
+public:
+    bool store(const wxString& portal, const wxString& user, const wxString& password) override
+    {
+        if (!available)
+            return false;
+        passwords[portal + "/" + user] = password;
+        return true;
+    }
+    bool lookup(const wxString& portal, const wxString& user, wxString& password) override
+    {
+        const auto found = passwords.find(portal + "/" + user);
+        if (!available || found == passwords.end())
+            return false;
+        password = found->second;
+        return true;
+    }
+
+    bool available = true;
+    std::map<wxString, wxString> passwords;
+};
 
 // The user's and the machine's stores in files of the test's own.
 class Settings : public testing::Test
@@ -27,11 +53,13 @@ protected:
         std::remove(m_machine.c_str());
         peru::win32::setRegistryFilePath(peru::win32::kHKeyCurrentUser, m_user);
         peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, m_machine);
+        med::setPasswordKeyring(&m_keyring);
     }
     void TearDown() override
     {
         peru::win32::setRegistryFilePath(peru::win32::kHKeyCurrentUser, "");
         peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, "");
+        med::setPasswordKeyring(nullptr);
     }
     // Values written straight into a store file.
     static void writeStore(const std::string& path, const std::vector<peru::win32::RegistryValue>& values)
@@ -67,6 +95,7 @@ protected:
 
     std::string m_user;
     std::string m_machine;
+    CFakeKeyring m_keyring;
 };
 
 TEST_F(Settings, ConvertsWhatItReads)
@@ -132,8 +161,24 @@ TEST_F(Settings, WritesAndReadsBack)
     EXPECT_EQ(med::CMovieEditorApp::joinNameList(app.getLastRandomPlugins()), "Fade;Wipe");
     const auto logins = app.getSettings().portalLogins;
     ASSERT_EQ(logins.count("tube"), 1u);
-    EXPECT_EQ(logins.at("tube").first, "someone");
+    EXPECT_EQ(logins.at("tube"), std::make_pair(wxString("someone"), wxString("secret-word"))) << "from the keyring";
     EXPECT_EQ(logins.count("half"), 0u) << "a log-in without password is not written";
+}
+
+TEST_F(Settings, WithoutAKeyringAPasswordLastsThisRun)
+{
+    m_keyring.available = false;
+    med::CMovieEditorApp app;
+    app.setPortalLogin("tube", "someone", "secret-word");
+    app.saveSettings(kKey);
+    EXPECT_EQ(fileText(m_user).find("secret-word"), std::string::npos);
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getSettings().portalLogins.at("tube").second, "secret-word");
+
+    med::CMovieEditorApp next;
+    next.loadSettings(kKey);
+    EXPECT_EQ(next.getSettings().portalLogins.at("tube"), std::make_pair(wxString("someone"), wxString()))
+        << "the next run asks again";
 }
 
 } // namespace
