@@ -40,12 +40,6 @@ const char* const kServiceNames[] = {"encoding profiles", "online-services manag
                                      "preview context", "graphic element factory"};
 static_assert(std::size(kServiceNames) == static_cast<std::size_t>(AppService::count));
 
-void debugOutput(const wxString& text)
-{
-    if (const char* flag = std::getenv("LUMETTA_DEBUG_OUTPUT"); flag && std::strcmp(flag, "1") == 0)
-        std::fputs(text.utf8_str(), stderr);
-}
-
 wxFileName subFolder(const wxFileName& folder, const char* name)
 {
     wxFileName result = folder;
@@ -68,6 +62,12 @@ void createRandomNumberGenerator(peru::P<peru::IBase>& out)
     (registerAppServiceCreator(AppService::randomNumberGenerator, &createRandomNumberGenerator), true);
 
 } // namespace
+
+void debugOutput(const wxString& text)
+{
+    if (const char* flag = std::getenv("LUMETTA_DEBUG_OUTPUT"); flag && std::strcmp(flag, "1") == 0)
+        std::fputs(text.utf8_str(), stderr);
+}
 
 void CMovieEditorApp::createOrSkip(AppService service)
 {

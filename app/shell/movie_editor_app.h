@@ -320,4 +320,7 @@ private:
 
 peru::P<CMovieEditorApp>& getMovieEditorApp();
 
+// Text for a developer watching the program: to stderr when LUMETTA_DEBUG_OUTPUT is "1", else nowhere.
+void debugOutput(const wxString& text);
+
 } // namespace med

@@ -98,6 +98,24 @@ TEST_F(AppStartup, MakesTheServicesInOrderAndReleasesThemInReverse)
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "the autosave folder is private";
 }
 
+TEST_F(AppStartup, UnregisteredServicesAreSkippedWithALine)
+{
+    registerRecorders(std::make_index_sequence<static_cast<std::size_t>(med::AppService::count)>());
+    med::registerAppServiceCreator(med::AppService::themeManager, nullptr);
+    ::setenv("LUMETTA_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
+    {
+        med::CMovieEditorApp app;
+        app.construct(program());
+        EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr);
+        EXPECT_NE(app.getService(med::AppService::nvxVideoManager), nullptr) << "the start goes on";
+    }
+    const std::string output = testing::internal::GetCapturedStderr();
+    ::unsetenv("LUMETTA_DEBUG_OUTPUT");
+    EXPECT_NE(output.find("no theme manager in this program\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("~CMovieEditorApp done\n"), std::string::npos) << output;
+}
+
 TEST_F(AppStartup, MissingFoldersAndEngineStopTheStart)
 {
     med::registerAppServiceCreator(med::AppService::kestrelHandler, nullptr);
