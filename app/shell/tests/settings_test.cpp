@@ -154,6 +154,12 @@ TEST_F(Settings, WritesAndReadsBack)
     ASSERT_EQ(::stat(m_user.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
+    const peru::P<peru::win32::CRegistryValueStore> store = peru::win32::newRegistryValueStore(
+        peru::win32::kHKeyCurrentUser, peru::String(std::string(kKey.utf8_str())), peru::kValueStoreRead);
+    EXPECT_EQ(store->getInt("med.globalpictureduration", 0), 7);
+    EXPECT_EQ(store->getInt("med.singletransitionduration", 0), 250);
+    EXPECT_EQ(store->getString("med.lastrandomplugins", "").str(), "Fade;Wipe");
+
     med::CMovieEditorApp app;
     app.loadSettings(kKey);
     EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 7);
