@@ -246,13 +246,24 @@ void CMovieEditorApp::createInetManager(std::uintptr_t owner)
     setService(AppService::inetManager, peru::P<peru::IBase>(manager.get()));
 }
 
+peru::P<zvk_manager2::CZvkInetManager> CMovieEditorApp::getZvkInetManager() const
+{
+    return peru::P<zvk_manager2::CZvkInetManager>(
+        dynamic_cast<zvk_manager2::CZvkInetManager*>(getService(AppService::inetManager).get()));
+}
+
+peru::P<peru::CMersenneTwisterRandomNumberGenerator> CMovieEditorApp::getRandomNumberGenerator() const
+{
+    return peru::P<peru::CMersenneTwisterRandomNumberGenerator>(
+        dynamic_cast<peru::CMersenneTwisterRandomNumberGenerator*>(getService(AppService::randomNumberGenerator).get()));
+}
+
 wxFileName CMovieEditorApp::getUniqueTempPath()
 {
     // A random name made with mkdir itself, so an existing folder is never taken over.
     wxFileName folder;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const peru::P<peru::IBase> service = getService(AppService::randomNumberGenerator);
-        auto* random = dynamic_cast<peru::CMersenneTwisterRandomNumberGenerator*>(service.get());
+        const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random = getRandomNumberGenerator();
         const std::uint32_t number = random ? random->nextInt() : peru::nextUniqueNameNumber();
         folder = subFolder(m_workFolder, wxString::Format("%x", number).utf8_str());
         if (::mkdir(folder.GetPath().utf8_str(), 0700) == 0)

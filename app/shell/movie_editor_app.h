@@ -20,6 +20,12 @@ struct ILogManager;
 namespace graphics {
 class CDoubleRect;
 }
+namespace zvk_manager2 {
+class CZvkInetManager;
+}
+namespace peru {
+class CMersenneTwisterRandomNumberGenerator;
+}
 
 namespace med {
 
@@ -277,6 +283,8 @@ public:
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
+    peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;
+    peru::P<peru::CMersenneTwisterRandomNumberGenerator> getRandomNumberGenerator() const;
 
 private:
     // Unregistered services are left out with a log line.

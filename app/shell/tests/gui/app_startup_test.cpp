@@ -9,6 +9,7 @@
 
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/util/random.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ TEST_F(AppStartup, UniqueTempPathsAreNewPrivateFolders)
     med::registerAppServiceCreator(med::AppService::randomNumberGenerator, m_saved[2]);
     med::CMovieEditorApp app;
     app.construct(program());
+    ASSERT_NE(app.getRandomNumberGenerator(), nullptr);
     const wxFileName first = app.getUniqueTempPath();
     const wxFileName second = app.getUniqueTempPath();
     EXPECT_NE(first.GetFullPath(), second.GetFullPath());
