@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <wx/dir.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
@@ -225,6 +226,32 @@ void CMovieEditorApp::logError(const wxString& text) const
 graphics::CDoubleRect CMovieEditorApp::referenceRectFor(double displayAspect)
 {
     return graphics::CDoubleRect(0.0, 0.0, 160.0, static_cast<double>(static_cast<std::int32_t>(160.0 / displayAspect)));
+}
+
+wxArrayString CMovieEditorApp::runOpenFilesDialog(wxWindow* parent, const wxString& title, const wxString& wildcard,
+                                                  bool multiple, const wxString& key)
+{
+    wxFileDialog dialog(parent, title, getLastFolder(key).GetPath(), wxEmptyString, wildcard,
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0));
+    wxArrayString paths;
+    if (dialog.ShowModal() != wxID_OK)
+        return paths;
+    dialog.GetPaths(paths);
+    if (!paths.empty())
+        setLastFolder(key, wxFileName::DirName(wxFileName(paths[0]).GetPath()));
+    return paths;
+}
+
+bool CMovieEditorApp::runFileDialog(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                                    const wxFileName& startFolder, const wxString& wildcard,
+                                    const wxArrayString& /*extraPatterns*/, wxFileName& out)
+{
+    wxFileDialog dialog(parent, title, startFolder.IsOk() ? startFolder.GetPath() : wxString(), defaultName, wildcard,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    out = wxFileName(dialog.GetPath());
+    return true;
 }
 
 void CMovieEditorApp::loadEncodingProfiles()

@@ -23,6 +23,7 @@ class CDoubleRect;
 namespace zvk_manager2 {
 class CZvkInetManager;
 }
+class wxWindow;
 namespace peru {
 class CMersenneTwisterRandomNumberGenerator;
 }
@@ -123,6 +124,15 @@ public:
     // documents. Defined with the start-up, which knows the engine.
     graphics::CDoubleRect getReferenceRect();
     static graphics::CDoubleRect referenceRectFor(double displayAspect);
+
+    // Starts in the key's remembered folder and remembers the folder of the first chosen file; empty
+    // when cancelled.
+    wxArrayString runOpenFilesDialog(wxWindow* parent, const wxString& title, const wxString& wildcard, bool multiple,
+                                     const wxString& key);
+    // A save dialog that asks before overwriting; extraPatterns is accepted for the callers and unused.
+    bool runFileDialog(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                       const wxFileName& startFolder, const wxString& wildcard, const wxArrayString& extraPatterns,
+                       wxFileName& out);
 
     // The first file below the profile folder becomes the encoding-profile set; none leaves it empty.
     void loadEncodingProfiles();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -94,6 +95,47 @@ TEST_F(AppStartupWindows, LoadsTheLayoutsOrSaysItCannot)
     CDialogAnswer answer;
     EXPECT_FALSE(app.onInit());
     EXPECT_EQ(answer.messages, (std::vector<std::string>{"Error loading XRC file"}));
+}
+
+// Chooses a file in every file dialog, or cancels it.
+class CFileDialogAnswer : public wxModalDialogHook
+{
+public:
+    explicit CFileDialogAnswer(wxString choice) : m_choice(std::move(choice)) { Register(); }
+    ~CFileDialogAnswer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_CANCEL;
+        directories.push_back(files->GetDirectory());
+        if (m_choice.empty())
+            return wxID_CANCEL;
+        files->SetPath(m_choice);
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+    std::vector<wxString> directories;
+
+private:
+    wxString m_choice;
+};
+
+// A cancelled dialog starts in its folder and changes nothing.
+TEST_F(AppStartupWindows, CancelledFileDialogsChangeNothing)
+{
+    med::CMovieEditorApp app;
+    const wxString themes = wxString::FromUTF8(m_root + "/themes");
+    app.setLastFolder("addFile", wxFileName::DirName(themes));
+    CFileDialogAnswer cancel("");
+    EXPECT_TRUE(app.runOpenFilesDialog(nullptr, "Open", "*.*", true, "addFile").empty());
+    EXPECT_EQ(app.getLastFolder("addFile").GetPath(), themes);
+    wxFileName out("unchanged.txt");
+    const wxString lang = wxString::FromUTF8(m_root + "/lang");
+    EXPECT_FALSE(app.runFileDialog(nullptr, "Save", "a.txt", wxFileName::DirName(lang), "*.*", wxArrayString(), out));
+    EXPECT_EQ(out.GetFullName(), "unchanged.txt");
+    EXPECT_EQ(cancel.directories, (std::vector<wxString>{themes, lang}));
 }
 
 } // namespace
