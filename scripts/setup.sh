@@ -17,7 +17,7 @@ LUMETTA_PACKAGES=(
     libwxgtk3.2-dev
     libfreeimage-dev libtinyxml-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-    libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev
+    libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth locales
     shared-mime-info adwaita-icon-theme

@@ -96,6 +96,7 @@ CMovieEditorApp::CMovieEditorApp()
 
 CMovieEditorApp::~CMovieEditorApp()
 {
+    debugOutput("~CMovieEditorApp done\n");
     releaseServices();
 }
 

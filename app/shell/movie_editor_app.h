@@ -12,6 +12,21 @@
 #include <wx/string.h>
 
 #include "framework/core/object/object.h"
+#include "framework/platform/help.h"
+
+namespace wxutil {
+struct ILogManager;
+}
+namespace graphics {
+class CDoubleRect;
+}
+namespace zvk_manager2 {
+class CZvkInetManager;
+}
+class wxWindow;
+namespace peru {
+class CMersenneTwisterRandomNumberGenerator;
+}
 
 namespace med {
 
@@ -35,6 +50,7 @@ enum class AppService {
     anvilHandler,
     logManager,
     previewContext,
+    graphicElementFactory,
     count
 };
 
@@ -81,6 +97,59 @@ class CMovieEditorApp : public peru::CObject
 public:
     CMovieEditorApp();
     ~CMovieEditorApp() override;
+
+    // The start of the program: the folders in their order, the language and help, then the services
+    // in their order; beforeEngine runs just before the engine handler is made. Throws med::CError
+    // code 8 for a missing folder and code 9 when there is no engine handler.
+    void construct(const wxFileName& programFolder, void (*beforeEngine)() = nullptr);
+    // Language packs, element factories and dialog layouts; false when the layouts cannot load.
+    bool onInit();
+    void addLanguagePacks();
+    void setLanguage(const wxString& tag);
+    void updateHelpFile();
+    wxFileName getHelpFile() const { return m_helpFile; }
+    void showHelpTopic(const wxString& topic);
+    // Shows "Error loading XRC file" and returns false when "med.xrc" does not load.
+    bool loadXrc();
+
+    // The log under the area "med"; dropped without a log manager.
+    void setLogManager(const peru::P<wxutil::ILogManager>& manager);
+    peru::P<wxutil::ILogManager> getLogManager() const;
+    void logMessage(const wxString& text) const;
+    void logException(const wxString& text) const;
+    void logDetail(const wxString& text) const;
+    void logError(const wxString& text) const;
+
+    // (0, 0, 160, h), h the whole part of 160 over the engine's display aspect: the frame of subtitle
+    // documents. Defined with the start-up, which knows the engine.
+    graphics::CDoubleRect getReferenceRect();
+    static graphics::CDoubleRect referenceRectFor(double displayAspect);
+
+    // Starts in the key's remembered folder and remembers the folder of the first chosen file; empty
+    // when cancelled.
+    wxArrayString runOpenFilesDialog(wxWindow* parent, const wxString& title, const wxString& wildcard, bool multiple,
+                                     const wxString& key);
+    // A save dialog that asks before overwriting; extraPatterns is accepted for the callers and unused.
+    bool runFileDialog(wxWindow* parent, const wxString& title, const wxString& defaultName,
+                       const wxFileName& startFolder, const wxString& wildcard, const wxArrayString& extraPatterns,
+                       wxFileName& out);
+
+    // The first file below the profile folder becomes the encoding-profile set; none leaves it empty.
+    void loadEncodingProfiles();
+    // The online-services manager, owned by the main window's native handle.
+    void createInetManager(std::uintptr_t owner);
+
+    // A new, private, empty folder in the work folder; med::CError code 19 when none can be made.
+    wxFileName getUniqueTempPath();
+
+    // The remembered settings in the user's store (key path such as "Software\Tarvolen\...").
+    void loadSettings(const wxString& keyPath);
+    void saveSettings(const wxString& keyPath);
+    void readDefaultLanguage(const wxString& keyPath);
+
+    bool hasPoorAudioDecoder() const { return m_poorAudioDecoder; }
+    void setPoorAudioDecoder(bool value) { m_poorAudioDecoder = value; }
+    bool getMoreThemesFlag() const { return false; }
 
     // Forms the program folders in their order, testing those the program cannot run without
     // (med::CError code 8) and making the work and user folders.
@@ -166,6 +235,11 @@ public:
     bool getLastAddMenuState() const { return read(&RememberedSettings::lastAddMenuState); }
     void setLastAddMenuState(bool value) { write(&RememberedSettings::lastAddMenuState, value); }
     wxString getLanguage() const { return read(&RememberedSettings::language); }
+    void setLastDefaultEditorImagePath(const wxFileName& value)
+    {
+        std::lock_guard<std::mutex> lock(m_settingsGuard);
+        m_lastDefaultEditorImagePath = value;
+    }
     double getGlobalPictureDuration() const { return read(&RememberedSettings::globalPictureDuration); }
     void setGlobalPictureDuration(double value) { write(&RememberedSettings::globalPictureDuration, value); }
     double getGlobalElementDuration() const { return read(&RememberedSettings::globalElementDuration); }
@@ -219,8 +293,13 @@ public:
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
+    peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;
+    peru::P<peru::CMersenneTwisterRandomNumberGenerator> getRandomNumberGenerator() const;
 
 private:
+    // Unregistered services are left out with a log line.
+    void createOrSkip(AppService service);
+
     template <class T> T read(T RememberedSettings::*member) const
     {
         std::lock_guard<std::mutex> lock(m_settingsGuard);
@@ -245,6 +324,9 @@ private:
     wxFileName m_discMenuSkinFolder;
     wxFileName m_defaultDiscMenuTheme;
     wxFileName m_lastDefaultEditorImagePath;
+    wxFileName m_helpFile;
+    peru::P<peru::IHelp> m_help;
+    bool m_poorAudioDecoder = false;
     mutable std::mutex m_servicesGuard;
     peru::P<peru::IBase> m_services[static_cast<int>(AppService::count)];
     std::int32_t m_outputMode = 0;
@@ -255,5 +337,8 @@ private:
 };
 
 peru::P<CMovieEditorApp>& getMovieEditorApp();
+
+// Text for a developer watching the program: to stderr when LUMETTA_DEBUG_OUTPUT is "1", else nowhere.
+void debugOutput(const wxString& text);
 
 } // namespace med

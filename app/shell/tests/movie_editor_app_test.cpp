@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/production/model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
+#include "graphics/document/geometry.h"
 #include "framework/core/error/app_error.h"
 #include "render/profiles/media_formats.h"
 
@@ -202,6 +204,40 @@ TEST(MovieEditorApp, FormsTheProgramFoldersAndRefusesMissingOnes)
     ASSERT_EQ(::symlink(program.c_str(), work.c_str()), 0);
     EXPECT_THROW(app.formFolders(programFolder), med::CError);
     ::unlink(work.c_str());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MovieEditorApp, ReferenceRectFollowsTheDisplayAspect)
+{
+    for (const auto& [aspect, height] : {std::pair{16.0 / 9.0, 90.0}, std::pair{4.0 / 3.0, 120.0}, std::pair{2.35, 68.0}}) {
+        const graphics::CDoubleRect rect = med::CMovieEditorApp::referenceRectFor(aspect);
+        EXPECT_EQ(rect.x, 0.0);
+        EXPECT_EQ(rect.y, 0.0);
+        EXPECT_EQ(rect.width, 160.0);
+        EXPECT_EQ(rect.height, height) << aspect;
+    }
+}
+
+// Only the first file of the profile folder is read; an empty folder leaves the set empty.
+TEST(MovieEditorApp, LoadsTheFirstProfileFile)
+{
+    char pattern[512];
+    std::snprintf(pattern, sizeof pattern, "%s/profilesXXXXXX", std::getenv("TMPDIR"));
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
+        ASSERT_EQ(::mkdir((root + folder).c_str(), 0700), 0);
+    med::CMovieEditorApp app;
+    app.formFolders(wxFileName::DirName(wxString::FromUTF8(root)));
+    app.loadEncodingProfiles();
+    EXPECT_EQ(app.getEncodingProfiles(), nullptr);
+    std::ofstream(root + "/profile/formats.xml") << "<mediaformats><format type=\"wmv\"/></mediaformats>";
+    app.loadEncodingProfiles();
+    ASSERT_NE(app.getEncodingProfiles(), nullptr);
+    EXPECT_EQ(app.getEncodingProfiles()->getFormatCount(), 1);
 }
 
 } // namespace

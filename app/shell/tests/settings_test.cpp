@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <array>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <string>
+
+#include "app/shell/keyring.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/platform/registry.h"
+
+namespace {
+
+const wxString kKey = "Software\\Tarvolen\\Tarvolen Lumetta 2013";
+
+// A keyring in memory, or one that refuses everything.
+class CFakeKeyring : public med::IPasswordKeyring
+{
+public:
+    bool store(const wxString& portal, const wxString& user, const wxString& password) override
+    {
+        if (!available)
+            return false;
+        passwords[portal + "/" + user] = password;
+        return true;
+    }
+    bool lookup(const wxString& portal, const wxString& user, wxString& password) override
+    {
+        const auto found = passwords.find(portal + "/" + user);
+        if (!available || found == passwords.end())
+            return false;
+        password = found->second;
+        return true;
+    }
+
+    bool available = true;
+    std::map<wxString, wxString> passwords;
+};
+
+// The user's and the machine's stores in files of the test's own.
+class Settings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string tmp = std::getenv("TMPDIR");
+        m_user = tmp + "/settings_user";
+        m_machine = tmp + "/settings_machine";
+        std::remove(m_user.c_str());
+        std::remove(m_machine.c_str());
+        peru::win32::setRegistryFilePath(peru::win32::kHKeyCurrentUser, m_user);
+        peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, m_machine);
+        med::setPasswordKeyring(&m_keyring);
+    }
+    void TearDown() override
+    {
+        peru::win32::setRegistryFilePath(peru::win32::kHKeyCurrentUser, "");
+        peru::win32::setRegistryFilePath(peru::win32::kHKeyLocalMachine, "");
+        med::setPasswordKeyring(nullptr);
+    }
+    // Values written straight into a store file.
+    static void writeStore(const std::string& path, const std::vector<peru::win32::RegistryValue>& values)
+    {
+        peru::win32::RegistryData data;
+        data.push_back({"Software", {}});
+        data.push_back({"Software\\Tarvolen", {}});
+        data.push_back({"Software\\Tarvolen\\Tarvolen Lumetta 2013", values});
+        std::ofstream(path) << peru::win32::formatRegistry(data);
+    }
+    static peru::win32::RegistryValue dword(const std::string& name, std::int32_t value)
+    {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
+        return {name, peru::win32::kRegDword, bytes};
+    }
+    static peru::win32::RegistryValue text(const std::string& name, const std::string& value)
+    {
+        std::string bytes;
+        for (char c : value + std::string(1, '\0')) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return {name, peru::win32::kRegSz, bytes};
+    }
+    static std::string fileText(const std::string& path)
+    {
+        std::ostringstream out;
+        out << std::ifstream(path).rdbuf();
+        return out.str();
+    }
+
+    std::string m_user;
+    std::string m_machine;
+    CFakeKeyring m_keyring;
+};
+
+TEST_F(Settings, ConvertsWhatItReads)
+{
+    writeStore(m_user, {dword("med.aspectratio", 3), dword("med.lastqualitysliderposition", -5),
+                        dword("med.singletransitionduration", 250), dword("med.lastwindowsize.x", 800),
+                        dword("med.lastwindowposition.x", 10), dword("med.lastwindowposition.y", 20),
+                        text("med.lastrandomplugins", "Fade;Wipe"), text("med.language", "fr-fr")});
+    writeStore(m_machine, {text("defaultLangID", "de-de")});
+    med::CMovieEditorApp app;
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getAspectRatio(), 2);
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 0);
+    EXPECT_DOUBLE_EQ(app.getSingleTransitionDuration(), 2.5);
+    EXPECT_EQ(app.getLastWindowSize(), std::make_pair(-1, -1)) << "a lone x is not used";
+    EXPECT_EQ(app.getLastWindowPosition(), std::make_pair(10, 20));
+    EXPECT_EQ(app.getLastRandomPlugins(), (wxArrayString{2, std::array<wxString, 2>{"Fade", "Wipe"}.data()}));
+    EXPECT_EQ(app.getLanguage(), "fr-fr") << "the user's language before the machine's";
+
+    writeStore(m_user, {dword("med.lastqualitysliderposition", 250), dword("med.aspectratio", 1)});
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 100);
+    EXPECT_EQ(app.getAspectRatio(), 1);
+    EXPECT_EQ(app.getLanguage(), "de-de") << "no user language: the machine's";
+}
+
+TEST_F(Settings, AnEmptyStoreIsNotRead)
+{
+    writeStore(m_user, {});
+    writeStore(m_machine, {text("defaultLangID", "de-de")});
+    med::CMovieEditorApp app;
+    app.setLanguage("en-us");
+    app.setGlobalPictureDuration(12);
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getLanguage(), "en-us") << "the machine's language is not asked either";
+    EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 30);
+}
+
+TEST_F(Settings, WritesAndReadsBack)
+{
+    {
+        med::CMovieEditorApp app;
+        app.setGlobalPictureDuration(7.9);
+        app.setSingleTransitionDuration(2.5);
+        app.setLastRandomPlugins(wxArrayString{2, std::array<wxString, 2>{"Fade", "Wipe"}.data()});
+        app.setPortalLogin("tube", "someone", "secret-word");
+        app.setPortalLogin("half", "nobody", "");
+        app.saveSettings(kKey);
+    }
+    const std::string stored = fileText(m_user);
+    EXPECT_NE(stored.find("med.lastrandomplugins"), std::string::npos);
+    EXPECT_EQ(stored.find("secret-word"), std::string::npos) << "no password in the settings file";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(m_user.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const peru::P<peru::win32::CRegistryValueStore> store = peru::win32::newRegistryValueStore(
+        peru::win32::kHKeyCurrentUser, peru::String(std::string(kKey.utf8_str())), peru::kValueStoreRead);
+    EXPECT_EQ(store->getInt("med.globalpictureduration", 0), 7);
+    EXPECT_EQ(store->getInt("med.singletransitionduration", 0), 250);
+    EXPECT_EQ(store->getString("med.lastrandomplugins", "").str(), "Fade;Wipe");
+
+    med::CMovieEditorApp app;
+    app.loadSettings(kKey);
+    EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 7);
+    EXPECT_DOUBLE_EQ(app.getSingleTransitionDuration(), 2.5);
+    EXPECT_EQ(med::CMovieEditorApp::joinNameList(app.getLastRandomPlugins()), "Fade;Wipe");
+    const auto logins = app.getSettings().portalLogins;
+    ASSERT_EQ(logins.count("tube"), 1u);
+    EXPECT_EQ(logins.at("tube"), std::make_pair(wxString("someone"), wxString("secret-word"))) << "from the keyring";
+    EXPECT_EQ(logins.count("half"), 0u) << "a log-in without password is not written";
+}
+
+TEST_F(Settings, WithoutAKeyringAPasswordLastsThisRun)
+{
+    m_keyring.available = false;
+    med::CMovieEditorApp app;
+    app.setPortalLogin("tube", "someone", "secret-word");
+    app.saveSettings(kKey);
+    EXPECT_EQ(fileText(m_user).find("secret-word"), std::string::npos);
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getSettings().portalLogins.at("tube").second, "secret-word");
+
+    med::CMovieEditorApp next;
+    next.loadSettings(kKey);
+    EXPECT_EQ(next.getSettings().portalLogins.at("tube"), std::make_pair(wxString("someone"), wxString()))
+        << "the next run asks again";
+}
+
+} // namespace
