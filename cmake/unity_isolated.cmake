@@ -3,6 +3,9 @@
 set(LUMETTA_UNITY_ISOLATED
     app/shell/dialogs/skin_manager.cpp
     app/shell/language/toolkit_language.cpp
+    app/shell/movie_editor_app.cpp
+    app/shell/settings.cpp
+    authoring/tests/gui/thumbnail_test.cpp
     engine/kestrel/tests/entry_points_test.cpp
     engine/kestrel/tests/slideshow_encode_test.cpp
     engine/kestrel/tests/source_nodes_test.cpp
