@@ -11,37 +11,6 @@
 
 namespace authed::data {
 
-namespace {
-
-// A package is read without a word to the user; logging is on again whatever happens in between.
-class CLoggingOff
-{
-public:
-    CLoggingOff() { wxLog::EnableLogging(false); }
-    ~CLoggingOff() { wxLog::EnableLogging(true); }
-    CLoggingOff(const CLoggingOff&) = delete;
-    CLoggingOff& operator=(const CLoggingOff&) = delete;
-};
-
-// The entry the stream stands on, whole; false when it is larger than any entry the stores read.
-bool readCurrentEntry(wxInputStream& in, std::vector<char>& bytes)
-{
-    char chunk[16384];
-    for (;;) {
-        in.Read(chunk, sizeof chunk);
-        const std::size_t got = in.LastRead();
-        if (bytes.size() + got > graphics::kMaxZipEntryBytes)
-            return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got == 0 || !in.IsOk())
-            break;
-    }
-    const wxStreamError state = in.GetLastError();
-    return state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR;
-}
-
-} // namespace
-
 // Catalogue
 
 CTheme::CMyZipCatalogue::CMyZipCatalogue(wxZipInputStream* zip, const peru::P<graphics::skin::CPackages>& packages)
@@ -106,7 +75,7 @@ CTheme::CTheme() : m_document(graphics::CGraphicDocument::Create())
 
 bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFileName& file, bool thumbnailOnly)
 {
-    const CLoggingOff quiet;
+    const wxLogNull quiet; // a package is read without a word to the user
     if (!file.FileExists())
         return false;
     wxFFileInputStream in(file.GetFullPath());
@@ -118,7 +87,7 @@ bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFi
     if (!catalogue->zip().OpenEntry("theme.xml"))
         return false;
     std::vector<char> bytes;
-    if (!readCurrentEntry(zip, bytes))
+    if (!graphics::ReadBoundedZipEntry(zip, bytes))
         return false;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;

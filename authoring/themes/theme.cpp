@@ -21,33 +21,6 @@ namespace {
 // 160 wide, 160 divided by the aspect high, truncated.
 constexpr double kPageWidth = 160;
 
-// A package is read without a word to the user; logging comes back on whatever happens in between.
-class CLoggingOff
-{
-public:
-    CLoggingOff() { wxLog::EnableLogging(false); }
-    ~CLoggingOff() { wxLog::EnableLogging(true); }
-    CLoggingOff(const CLoggingOff&) = delete;
-    CLoggingOff& operator=(const CLoggingOff&) = delete;
-};
-
-// The entry the stream stands on, whole; false when it is larger than any entry the stores read.
-bool readCurrentEntry(wxInputStream& in, std::vector<char>& bytes)
-{
-    char chunk[16384];
-    for (;;) {
-        in.Read(chunk, sizeof chunk);
-        const std::size_t got = in.LastRead();
-        if (bytes.size() + got > graphics::kMaxZipEntryBytes)
-            return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got == 0 || !in.IsOk())
-            break;
-    }
-    const wxStreamError state = in.GetLastError();
-    return state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR;
-}
-
 } // namespace
 
 // Formats
@@ -204,7 +177,7 @@ void CTheme::unlockContent()
 
 void CTheme::loadContent(bool documents)
 {
-    const CLoggingOff quiet;
+    const wxLogNull quiet; // a package is read without a word to the user
     wxFFileInputStream file(m_file.GetFullPath());
     if (!file.IsOk())
         return;
@@ -213,7 +186,7 @@ void CTheme::loadContent(bool documents)
     if (!catalogue->OpenEntry("theme.xml"))
         return;
     std::vector<char> bytes;
-    if (!readCurrentEntry(zip, bytes))
+    if (!graphics::ReadBoundedZipEntry(zip, bytes))
         return;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;

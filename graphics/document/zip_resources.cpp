@@ -177,6 +177,22 @@ wxZipEntry* CZipCatalogue::GetEntry(int index)
     return index >= 0 && index < static_cast<int>(m_entries.size()) ? m_entries[index] : nullptr;
 }
 
+bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes)
+{
+    char chunk[65536];
+    for (;;) {
+        zip.Read(chunk, sizeof chunk);
+        const std::size_t got = zip.LastRead();
+        if (bytes.size() + got > kMaxZipEntryBytes)
+            return false;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got == 0 || !zip.IsOk())
+            break;
+    }
+    const wxStreamError state = zip.GetLastError();
+    return state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR;
+}
+
 bool CZipCatalogue::readEntry(std::vector<unsigned char>& bytes, bool partialOk)
 {
     bytes.clear();

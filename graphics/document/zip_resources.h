@@ -16,6 +16,10 @@ namespace graphics {
 // Entries larger than this (uncompressed) are refused.
 constexpr std::uint64_t kMaxZipEntryBytes = std::uint64_t(256) << 20;
 
+// Reads the rest of the entry a zip stream stands on into bytes (appended); false when it grows past
+// kMaxZipEntryBytes or the stream fails before the entry's end.
+bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes);
+
 class CIdGenerator : public peru::CObject
 {
 public:

@@ -65,6 +65,17 @@ public:
                 if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
                     put(x, y, c);
     }
+    // Anti-aliased by the coverage of each pixel centre's distance to the edge, blended over what is there.
+    void smoothDisc(double cx, double cy, double radius, Colour c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                const double cover = std::clamp(radius - d + 0.5, 0.0, 1.0);
+                if (cover > 0)
+                    blend(x, y, c, cover);
+            }
+    }
     void ring(double cx, double cy, double outer, double inner, Colour c)
     {
         for (int y = 0; y < m_h; ++y)
@@ -144,6 +155,19 @@ public:
     }
 
 private:
+    void blend(int x, int y, Colour c, double cover)
+    {
+        Colour& p = m_pixels[static_cast<std::size_t>(y * m_w + x)];
+        const double a = c.a / 255.0 * cover, below = p.a / 255.0;
+        const double out = a + below * (1 - a);
+        if (out <= 0)
+            return;
+        const auto channel = [&](std::uint8_t top, std::uint8_t under) {
+            return static_cast<std::uint8_t>(std::lround((top * a + under * below * (1 - a)) / out));
+        };
+        p = Colour{channel(c.r, p.r), channel(c.g, p.g), channel(c.b, p.b), std::uint8_t(std::lround(out * 255))};
+    }
+
     int m_w, m_h;
     std::vector<Colour> m_pixels;
 };

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
+
 namespace {
 
-struct Colour
-{
-    std::uint8_t r, g, b, a;
-};
+using art::Canvas;
+using art::Colour;
+using art::kClear;
+using art::mix;
 
-constexpr Colour kClear{0, 0, 0, 0};
 constexpr Colour kInk{18, 20, 26, 255};
 constexpr Colour kDusk{38, 44, 58, 255};
 constexpr Colour kPanel{30, 34, 44, 230};
@@ -29,102 +30,6 @@ constexpr Colour kFillDeep{0, 110, 200, 255};
 constexpr Colour kWhite{245, 247, 250, 255};
 constexpr Colour kGlow{170, 225, 255, 255};
 
-Colour mix(Colour a, Colour b, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    const auto lerp = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
-    };
-    return Colour{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a)};
-}
-
-class Canvas
-{
-public:
-    Canvas(int w, int h, Colour c = kClear) : m_w(w), m_h(h), m_pixels(std::size_t(w) * std::size_t(h), c) {}
-
-    void put(int x, int y, Colour c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h)
-            m_pixels[std::size_t(y) * std::size_t(m_w) + std::size_t(x)] = c;
-    }
-    void fill(int x, int y, int w, int h, Colour c)
-    {
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-                put(i, j, c);
-    }
-    void verticalGradient(int x, int y, int w, int h, Colour top, Colour bottom)
-    {
-        for (int j = 0; j < h; ++j)
-            fill(x, y + j, w, 1, mix(top, bottom, h > 1 ? double(j) / (h - 1) : 0));
-    }
-    // Anti-aliased by coverage of the pixel centre's distance to the edge.
-    void disc(double cx, double cy, double radius, Colour c)
-    {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-                const double cover = std::clamp(radius - d + 0.5, 0.0, 1.0);
-                if (cover > 0)
-                    blend(x, y, c, cover);
-            }
-    }
-    void triangle(double ax, double ay, double bx, double by, double cx, double cy, Colour c)
-    {
-        const auto side = [](double px, double py, double qx, double qy, double x, double y) {
-            return (qx - px) * (y - py) - (qy - py) * (x - px);
-        };
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double d1 = side(ax, ay, bx, by, px, py), d2 = side(bx, by, cx, cy, px, py),
-                             d3 = side(cx, cy, ax, ay, px, py);
-                if (!((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0)))
-                    put(x, y, c);
-            }
-    }
-    bool save(const std::string& path) const
-    {
-        FIBITMAP* dib = FreeImage_Allocate(m_w, m_h, 32);
-        if (!dib)
-            return false;
-        for (int y = 0; y < m_h; ++y) {
-            // FreeImage rows run bottom-up.
-            BYTE* row = FreeImage_GetScanLine(dib, m_h - 1 - y);
-            for (int x = 0; x < m_w; ++x) {
-                const Colour& c = m_pixels[std::size_t(y) * std::size_t(m_w) + std::size_t(x)];
-                row[x * 4 + FI_RGBA_RED] = c.r;
-                row[x * 4 + FI_RGBA_GREEN] = c.g;
-                row[x * 4 + FI_RGBA_BLUE] = c.b;
-                row[x * 4 + FI_RGBA_ALPHA] = c.a;
-            }
-        }
-        const bool ok = FreeImage_Save(FIF_PNG, dib, path.c_str(), 0) != 0;
-        FreeImage_Unload(dib);
-        if (!ok)
-            std::fprintf(stderr, "make_preview_skin: cannot write %s\n", path.c_str());
-        return ok;
-    }
-
-private:
-    void blend(int x, int y, Colour c, double cover)
-    {
-        Colour& p = m_pixels[std::size_t(y) * std::size_t(m_w) + std::size_t(x)];
-        const double a = c.a / 255.0 * cover, below = p.a / 255.0;
-        const double out = a + below * (1 - a);
-        if (out <= 0)
-            return;
-        const auto channel = [&](std::uint8_t top, std::uint8_t under) {
-            return static_cast<std::uint8_t>(std::lround((top * a + under * below * (1 - a)) / out));
-        };
-        p = Colour{channel(c.r, p.r), channel(c.g, p.g), channel(c.b, p.b), std::uint8_t(std::lround(out * 255))};
-    }
-
-    int m_w, m_h;
-    std::vector<Colour> m_pixels;
-};
-
 enum class Glyph { play, pause, stop };
 
 // A round button: a dark disc with a light ring and the glyph; the hover form glows.
@@ -132,8 +37,8 @@ Canvas button(int size, Glyph glyph, bool hover)
 {
     Canvas c(size, size);
     const double centre = size / 2.0, radius = size / 2.0 - 1;
-    c.disc(centre, centre, radius, hover ? kGlow : Colour{200, 205, 215, 255});
-    c.disc(centre, centre, radius - std::max(1.5, size / 16.0), hover ? Colour{20, 90, 150, 240} : kPanel);
+    c.smoothDisc(centre, centre, radius, hover ? kGlow : Colour{200, 205, 215, 255});
+    c.smoothDisc(centre, centre, radius - std::max(1.5, size / 16.0), hover ? Colour{20, 90, 150, 240} : kPanel);
     const Colour ink = hover ? kWhite : Colour{225, 228, 235, 255};
     const double g = size * 0.22;
     switch (glyph) {
@@ -163,7 +68,7 @@ Canvas trackPiece(int w, int h, Colour top, Colour bottom, int roundedSide)
             for (int x = 0; x < w; ++x)
                 if ((roundedSide < 0 ? x < w - (h / 2 - 3) : x >= h / 2 - 3))
                     c.put(x, y, kClear);
-        c.disc(roundedSide < 0 ? w : 0, h / 2.0, h / 2.0 - 3, mix(top, bottom, 0.5));
+        c.smoothDisc(roundedSide < 0 ? w : 0, h / 2.0, h / 2.0 - 3, mix(top, bottom, 0.5));
     }
     return c;
 }
@@ -171,8 +76,8 @@ Canvas trackPiece(int w, int h, Colour top, Colour bottom, int roundedSide)
 Canvas thumb(int size, bool highlight)
 {
     Canvas c(size, size);
-    c.disc(size / 2.0, size / 2.0, size / 2.0 - 0.5, highlight ? kGlow : Colour{210, 214, 222, 255});
-    c.disc(size / 2.0, size / 2.0, size / 2.0 - 3, highlight ? kFill : Colour{150, 156, 168, 255});
+    c.smoothDisc(size / 2.0, size / 2.0, size / 2.0 - 0.5, highlight ? kGlow : Colour{210, 214, 222, 255});
+    c.smoothDisc(size / 2.0, size / 2.0, size / 2.0 - 3, highlight ? kFill : Colour{150, 156, 168, 255});
     return c;
 }
 

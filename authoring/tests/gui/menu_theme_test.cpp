@@ -96,10 +96,12 @@ TEST_F(ShippedMenuTheme, SkinsHaveTheHighlightStatesInAFewColours)
             for (const char* name : {"normal", "hover", "hover_low"}) {
                 ASSERT_TRUE(skin->GetState(name)) << name;
                 EXPECT_GT(skin->GetState(name)->GetLayerCount(), 0) << name;
-                for (int l = 0; l < skin->GetState(name)->GetLayerCount(); ++l)
+                for (int l = 0; l < skin->GetState(name)->GetLayerCount(); ++l) {
                     if (auto* layer = dynamic_cast<graphics::skin::CAnimationLayer*>(
-                            skin->GetState(name)->GetLayer(l).get()))
+                            skin->GetState(name)->GetLayer(l).get())) {
                         EXPECT_TRUE(layer->GetBitmap().IsOk()) << name;
+                    }
+                }
             }
             const auto palette = highlightPalette(*skin);
             EXPECT_GE(palette.size(), 1u);
@@ -149,8 +151,9 @@ TEST_F(ShippedMenuTheme, MainMenusOfBothAspectsCarryThePlaceholders)
                     custom = custom || normal->GetLayer(l)->GetKind() == graphics::skin::kLayerCustom;
                 EXPECT_TRUE(custom);
             }
-            if (button)
+            if (button) {
                 EXPECT_EQ(button->GetSkin(), m_packages->FindSkin(button->GetSkin()->GetId()));
+            }
             if (element->HasTag("button") && element->HasTag("small") && button)
                 ++small;
             if (element->HasTag("button") && element->HasTag("large") && button)

@@ -21,22 +21,6 @@ namespace {
 
 const char* const kPackageEntry = "package.xml";
 
-// The entry the stream stands on, up to the store's bound; false when it is larger or damaged.
-bool readCurrentEntry(wxInputStream& zip, std::vector<char>& bytes)
-{
-    char chunk[65536];
-    for (;;) {
-        zip.Read(chunk, sizeof chunk);
-        const std::size_t got = zip.LastRead();
-        if (bytes.size() + got > kMaxZipEntryBytes)
-            return false;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got == 0 || !zip.IsOk())
-            break;
-    }
-    return zip.GetLastError() == wxSTREAM_EOF || zip.GetLastError() == wxSTREAM_NO_ERROR;
-}
-
 // Folder listings in one order on every machine: ignoring case by code point, ties by exact code point.
 bool listingOrder(const wxString& a, const wxString& b)
 {
@@ -101,7 +85,7 @@ void CPackage::Load(const wxFileName& file)
             wxXmlDocument document;
             if (!catalogue->OpenEntry(kPackageEntry))
                 problem = "it is no skin package";
-            else if (!readCurrentEntry(zip, bytes))
+            else if (!ReadBoundedZipEntry(zip, bytes))
                 problem = "its description cannot be read";
             else if (wxMemoryInputStream xml(bytes.data(), bytes.size()); !document.Load(xml, "UTF-8"))
                 problem = "its description is no XML";
