@@ -164,6 +164,7 @@ function(lumetta_test_main exe)
     # Shared by every test program: compiled on its own, never merged with a program's tests.
     set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/wx_console_environment.cpp
         TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
 endfunction()

@@ -1,5 +1,5 @@
-// The toolkit as a console program: pictures and XML, no window, font or screen, so that the
-// sanitizer build runs these tests too.
+// For test programs that need pictures and XML but no display: the toolkit runs as a console program
+// (no window, font or screen may be touched), so the sanitizer build can run them.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
