@@ -35,6 +35,8 @@ public:
 
     int w() const { return m_w; }
     int h() const { return m_h; }
+    const std::vector<Colour>& pixels() const { return m_pixels; }
+    Colour at(int x, int y) const { return m_pixels[static_cast<std::size_t>(y * m_w + x)]; }
     void put(int x, int y, Colour c)
     {
         if (x >= 0 && y >= 0 && x < m_w && y < m_h)
@@ -64,6 +66,28 @@ public:
             for (int x = 0; x < m_w; ++x)
                 if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
                     put(x, y, c);
+    }
+    // Whole canvas, top to bottom.
+    void verticalGradient(Colour top, Colour bottom) { verticalGradient(0, 0, m_w, m_h, top, bottom); }
+    void line(double x0, double y0, double x1, double y1, Colour c)
+    {
+        const int steps = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            put(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)),
+                c);
+        }
+    }
+    // The heart curve (x² + y² − 1)³ = x² y³, filled, size being its half width.
+    void heart(double cx, double cy, double size, Colour c)
+    {
+        for (int y = 0; y < m_h; ++y)
+            for (int x = 0; x < m_w; ++x) {
+                const double u = (x + 0.5 - cx) / size, v = -(y + 0.5 - cy) / size;
+                const double f = std::pow(u * u + v * v - 1, 3) - u * u * v * v * v;
+                if (f <= 0)
+                    put(x, y, c);
+            }
     }
     // Anti-aliased by the coverage of each pixel centre's distance to the edge, blended over what is there.
     void smoothDisc(double cx, double cy, double radius, Colour c)

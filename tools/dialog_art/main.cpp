@@ -11,74 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
+
 namespace {
 
-struct Colour
-{
-    std::uint8_t r, g, b, a;
-};
-
-class Canvas
-{
-public:
-    Canvas(int w, int h, Colour c) : m_w(w), m_h(h), m_pixels(static_cast<std::size_t>(w * h), c) {}
-
-    int w() const { return m_w; }
-    int h() const { return m_h; }
-    const std::vector<Colour>& pixels() const { return m_pixels; }
-    Colour at(int x, int y) const { return m_pixels[static_cast<std::size_t>(y * m_w + x)]; }
-    void put(int x, int y, Colour c)
-    {
-        if (x >= 0 && y >= 0 && x < m_w && y < m_h)
-            m_pixels[static_cast<std::size_t>(y * m_w + x)] = c;
-    }
-    void fill(int x, int y, int w, int h, Colour c)
-    {
-        for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-                put(i, j, c);
-    }
-    void verticalGradient(Colour top, Colour bottom)
-    {
-        for (int y = 0; y < m_h; ++y) {
-            const double t = m_h > 1 ? double(y) / (m_h - 1) : 0;
-            const auto lerp = [t](std::uint8_t a, std::uint8_t b) {
-                return static_cast<std::uint8_t>(std::lround(a + (b - a) * t));
-            };
-            fill(0, y, m_w, 1, Colour{lerp(top.r, bottom.r), lerp(top.g, bottom.g), lerp(top.b, bottom.b), 255});
-        }
-    }
-    void disc(double cx, double cy, double radius, Colour c)
-    {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x)
-                if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius)
-                    put(x, y, c);
-    }
-    void line(double x0, double y0, double x1, double y1, Colour c)
-    {
-        const int steps = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-        for (int i = 0; i <= steps; ++i) {
-            const double t = double(i) / steps;
-            put(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)),
-                c);
-        }
-    }
-    void heart(double cx, double cy, double size, Colour c)
-    {
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
-                const double u = (x + 0.5 - cx) / size, v = -(y + 0.5 - cy) / size;
-                const double f = std::pow(u * u + v * v - 1, 3) - u * u * v * v * v;
-                if (f <= 0)
-                    put(x, y, c);
-            }
-    }
-
-private:
-    int m_w, m_h;
-    std::vector<Colour> m_pixels;
-};
+using art::Canvas;
+using art::Colour;
 
 constexpr int kWidth = 150;
 constexpr int kHeight = 73;
