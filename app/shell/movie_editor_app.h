@@ -150,6 +150,12 @@ public:
     bool hasPoorAudioDecoder() const { return m_poorAudioDecoder; }
     void setPoorAudioDecoder(bool value) { m_poorAudioDecoder = value; }
     bool getMoreThemesFlag() const { return false; }
+    // The window the media engine treats as its focus window (a native handle, 0 for none). The setter also
+    // hands it to the engine handler, so it is defined with the handler.
+    std::uintptr_t getFocusWindowHandle() const { return m_focusWindow; }
+    void setFocusWindowHandle(std::uintptr_t window);
+    // Links by key (such as "morethemes") lead nowhere in this program.
+    void openLink(const wxString&) {}
 
     // Forms the program folders in their order, testing those the program cannot run without
     // (med::CError code 8) and making the work and user folders.
@@ -327,6 +333,7 @@ private:
     wxFileName m_helpFile;
     peru::P<peru::IHelp> m_help;
     bool m_poorAudioDecoder = false;
+    std::uintptr_t m_focusWindow = 0;
     mutable std::mutex m_servicesGuard;
     peru::P<peru::IBase> m_services[static_cast<int>(AppService::count)];
     std::int32_t m_outputMode = 0;

@@ -39,6 +39,13 @@ peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
     return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
 }
 
+void CMovieEditorApp::setFocusWindowHandle(std::uintptr_t window)
+{
+    m_focusWindow = window;
+    if (const peru::P<CKestrelHandler> handler = getKestrelHandler())
+        handler->setFocusWindow(window);
+}
+
 peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
 {
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();

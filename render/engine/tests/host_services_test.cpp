@@ -53,6 +53,32 @@ TEST(EngineHostServices, ThePainterAndTheApplicationsFoldersReachTheEngine)
     dlclose(library);
 }
 
+// The application object keeps the focus window and hands it to its engine handler, when it has one.
+TEST(EngineHostServices, TheFocusWindowReachesTheEngine)
+{
+    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    app->setService(med::AppService::kestrelHandler, nullptr);
+    app->setFocusWindowHandle(0x51);
+    EXPECT_EQ(app->getFocusWindowHandle(), 0x51u);
+
+    g_path = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
+    kestrel::setPluginPathFunction(&recordingPlugin);
+    app->createService(med::AppService::kestrelHandler);
+    kestrel::setPluginPathFunction(nullptr);
+    ASSERT_TRUE(app->getKestrelHandler());
+    app->setFocusWindowHandle(0x1234);
+    EXPECT_EQ(app->getFocusWindowHandle(), 0x1234u);
+
+    void* library = dlopen(g_path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using Focus = std::uintptr_t (*)();
+    const auto focus = reinterpret_cast<Focus>(dlsym(library, "recording_focusWindow"));
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus(), 0x1234u);
+    app->setService(med::AppService::kestrelHandler, nullptr);
+    dlclose(library);
+}
+
 TEST(EngineHostServices, WithoutTheToolkitNothingIsPainted)
 {
     const std::string xml = "<graphicdocument/>";

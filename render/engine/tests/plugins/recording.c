@@ -7,6 +7,7 @@
 static KestrelHostServices g_services;
 static char g_workFolder[4096];
 static char g_programFolder[4096];
+static uintptr_t g_focusWindow;
 
 static void keep(char* out, const char* text)
 {
@@ -30,6 +31,16 @@ KESTREL_API int32_t Kestrel_setHostServices(const KestrelHostServices* services)
     g_services.workFolderUtf8 = g_workFolder;
     g_services.programFolderUtf8 = g_programFolder;
     return 1;
+}
+
+KESTREL_API void Kestrel_setFocusWindow(uintptr_t window)
+{
+    g_focusWindow = window;
+}
+
+KESTREL_API uintptr_t recording_focusWindow(void)
+{
+    return g_focusWindow;
 }
 
 KESTREL_API const KestrelHostServices* recording_hostServices(void)
