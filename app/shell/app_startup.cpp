@@ -62,7 +62,14 @@ void createRandomNumberGenerator(peru::P<peru::IBase>& out)
 [[maybe_unused]] const bool g_random =
     (registerAppServiceCreator(AppService::randomNumberGenerator, &createRandomNumberGenerator), true);
 
+ThemeScan g_themeScan = nullptr;
+
 } // namespace
+
+void registerThemeScan(ThemeScan scan)
+{
+    g_themeScan = scan;
+}
 
 void debugOutput(const wxString& text)
 {
@@ -129,6 +136,8 @@ bool CMovieEditorApp::onInit()
         if (auto* factory = dynamic_cast<graphics::IGraphicElementFactory*>(authored.get()))
             graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(factory));
     graphics::RegisterElementFactory(graphics::skin::CGraphicElementSkinFactory::Create());
+    if (const peru::P<peru::IBase> themes = getService(AppService::themeManager); themes && g_themeScan)
+        g_themeScan(*themes);
     return loadXrc();
 }
 

@@ -33,6 +33,7 @@ namespace med {
 class CKestrelHandler;
 class CNVXVideoManager;
 class CPluginManager;
+class CThemeManager;
 struct IAnvilHandler;
 namespace profile {
 struct IMediaFormats;
@@ -58,6 +59,9 @@ enum class AppService {
 using AppServiceCreator = void (*)(peru::P<peru::IBase>& out);
 void registerAppServiceCreator(AppService service, AppServiceCreator creator);
 AppServiceCreator getAppServiceCreator(AppService service);
+// Fills the theme catalogue during start-up; the library that holds the catalogue registers it.
+using ThemeScan = void (*)(peru::IBase& catalogue);
+void registerThemeScan(ThemeScan scan);
 
 // The values remembered between runs, at their defaults.
 struct RememberedSettings
@@ -297,6 +301,7 @@ public:
     peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CNVXVideoManager> getNVXVideoManager() const;
     peru::P<CPluginManager> getPluginManager() const;
+    peru::P<CThemeManager> getThemeManager() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
     peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;

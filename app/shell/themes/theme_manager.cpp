@@ -1,0 +1,46 @@
+#include "app/shell/themes/theme_manager.h"
+
+#include <algorithm>
+
+#include <wx/dir.h>
+
+#include "app/shell/movie_editor_app.h"
+
+namespace med {
+
+namespace {
+
+// Linux lists a folder in hash order; a fixed order keeps the catalogue the same on every machine.
+bool themeListingBefore(const wxString& left, const wxString& right)
+{
+    const int folded = left.CmpNoCase(right);
+    return folded != 0 ? folded < 0 : left.Cmp(right) < 0;
+}
+
+} // namespace
+
+void CThemeManager::scanThemes()
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    if (!app) {
+        m_themes.clear();
+        return;
+    }
+    scanThemesIn(app->getThemesFolder());
+}
+
+void CThemeManager::scanThemesIn(const wxFileName& folder)
+{
+    m_themes.clear();
+    wxArrayString files;
+    if (wxDir::Exists(folder.GetPath()))
+        wxDir::GetAllFiles(folder.GetPath(), &files, "*.medtheme", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    std::sort(files.begin(), files.end(), themeListingBefore);
+    for (const wxString& path : files) {
+        peru::P<theme::CTheme> loaded = theme::CTheme::create();
+        loaded->loadFrom(wxFileName(path));
+        m_themes.push_back(loaded);
+    }
+}
+
+} // namespace med
