@@ -33,6 +33,7 @@ namespace med {
 class CKestrelHandler;
 class CNVXVideoManager;
 class CPluginManager;
+class CKenBurnsEffectListLoader;
 struct IAnvilHandler;
 namespace profile {
 struct IMediaFormats;
@@ -51,6 +52,7 @@ enum class AppService {
     logManager,
     previewContext,
     graphicElementFactory,
+    kenBurnsTemplates,
     count
 };
 
@@ -291,6 +293,8 @@ public:
     peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CNVXVideoManager> getNVXVideoManager() const;
     peru::P<CPluginManager> getPluginManager() const;
+    // The default templates, read from the skin folder on first use.
+    peru::P<CKenBurnsEffectListLoader> getKenBurnsTemplates() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
     peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;
