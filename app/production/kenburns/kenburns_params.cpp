@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include <wx/app.h>
 #include <wx/xml/xml.h>
 
 #include "app/shell/language/wx_util.h"
@@ -148,9 +147,8 @@ void CKenBurnsRandomParams::drawRandomMotion(double& startX, double& startY, dou
     if (const DrawSource source = g_kenBurnsDrawSource.load()) {
         u = source();
     } else {
-        auto* app = dynamic_cast<CMovieEditorApp*>(wxTheApp);
         const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random =
-            app ? app->getRandomNumberGenerator() : peru::P<peru::CMersenneTwisterRandomNumberGenerator>();
+            getMovieEditorApp()->getRandomNumberGenerator();
         if (!random)
             return;
         u = random->nextInt();

@@ -1,7 +1,5 @@
 // The Ken Burns library's services: the default templates in the application object's table and the
 // random motion behind the toolkit helpers' hook.
-#include <wx/app.h>
-
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
 #include "app/production/kenburns/kenburns_params.h"
 #include "app/shell/movie_editor_app.h"
@@ -14,10 +12,9 @@ namespace {
 void createKenBurnsTemplates(peru::P<peru::IBase>& out)
 {
     peru::P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
-    if (auto* app = dynamic_cast<CMovieEditorApp*>(wxTheApp)) {
-        wxFileName file(app->getSkinFolder().GetPath(), "kenburns_effects.xml");
-        loader->load(file.GetFullPath());
-    }
+    // A missing file is not checked for: it simply gives an empty list.
+    const wxFileName file(getMovieEditorApp()->getSkinFolder().GetPath(), "kenburns_effects.xml");
+    loader->load(file.GetFullPath());
     out = loader;
 }
 
