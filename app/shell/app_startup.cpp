@@ -38,7 +38,8 @@ namespace {
 const char* const kServiceNames[] = {"encoding profiles", "online-services manager", "random number generator",
                                      "engine handler", "transition catalogue", "theme manager",
                                      "frame-grabber manager", "disc-writer handler", "log manager",
-                                     "preview context", "graphic element factory"};
+                                     "preview context", "graphic element factory",
+                                     "Ken Burns templates"};
 static_assert(std::size(kServiceNames) == static_cast<std::size_t>(AppService::count));
 
 wxFileName subFolder(const wxFileName& folder, const char* name)

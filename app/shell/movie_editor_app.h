@@ -34,6 +34,7 @@ class CKestrelHandler;
 class CNVXVideoManager;
 class CPluginManager;
 class CThemeManager;
+class CKenBurnsEffectListLoader;
 struct IAnvilHandler;
 namespace profile {
 struct IMediaFormats;
@@ -52,6 +53,7 @@ enum class AppService {
     logManager,
     previewContext,
     graphicElementFactory,
+    kenBurnsTemplates,
     count
 };
 
@@ -302,6 +304,8 @@ public:
     peru::P<CNVXVideoManager> getNVXVideoManager() const;
     peru::P<CPluginManager> getPluginManager() const;
     peru::P<CThemeManager> getThemeManager() const;
+    // The default templates, read from the skin folder on first use.
+    peru::P<CKenBurnsEffectListLoader> getKenBurnsTemplates() const;
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
     peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;

@@ -1,0 +1,49 @@
+// The Ken Burns library's services: the default templates in the application object's table and the
+// random motion behind the toolkit helpers' hook.
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+
+namespace med {
+
+namespace {
+
+void createKenBurnsTemplates(peru::P<peru::IBase>& out)
+{
+    peru::P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+    // A missing file is not checked for: it simply gives an empty list.
+    const wxFileName file(getMovieEditorApp()->getSkinFolder().GetPath(), "kenburns_effects.xml");
+    loader->load(file.GetFullPath());
+    out = loader;
+}
+
+void drawKenBurnsMotion(double& startX, double& startY, double& startZoom, double& endX, double& endY,
+                        double& endZoom)
+{
+    CKenBurnsRandomParams::create()->drawRandomMotion(startX, startY, startZoom, endX, endY, endZoom);
+}
+
+[[maybe_unused]] const bool g_kenBurnsRegistered =
+    (registerAppServiceCreator(AppService::kenBurnsTemplates, &createKenBurnsTemplates),
+     setKenBurnsRandomHook(&drawKenBurnsMotion), true);
+
+} // namespace
+
+peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
+{
+    // Read once per run, on first use.
+    if (!getService(AppService::kenBurnsTemplates))
+        const_cast<CMovieEditorApp*>(this)->createService(AppService::kenBurnsTemplates);
+    return peru::P<CKenBurnsEffectListLoader>(
+        dynamic_cast<CKenBurnsEffectListLoader*>(getService(AppService::kenBurnsTemplates).get()));
+}
+
+} // namespace med
+
+// Referenced by the linker option of every program that links this library, so the registrations
+// above are never dropped from the link.
+extern "C" {
+extern const int lumetta_app_production_kenburns_services_anchor;
+const int lumetta_app_production_kenburns_services_anchor = 1;
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <wx/filename.h>
+
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/util/random.h"
+
+namespace {
+
+using med::CKenBurnsEffectListLoader;
+using med::CKenBurnsEffectListLoaderItem;
+using peru::P;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeAll(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class KenBurnsTemplates : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kbXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    std::string path(const char* name) const { return m_folder + "/" + name; }
+
+    std::string m_folder;
+};
+
+const char* const kKenBurnsSample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<anything>
+ <other/>
+ <effects>
+  <effect textid="kb.zoomin" text="Zoom in" img="48x48_kb_zoomin.png">
+   <float name="startx" value="0.100000"/>
+   <float name="endz" value="0,150000"/>
+  </effect>
+  <effect text="Mine"/>
+  <notaneffect text="skipped"/>
+ </effects>
+</anything>
+)";
+
+TEST_F(KenBurnsTemplates, LoadSaveLoadKeepsTheList)
+{
+    writeAll(path("in.xml"), kKenBurnsSample);
+    P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+    ASSERT_TRUE(loader->load(path("in.xml")));
+    ASSERT_EQ(loader->getCount(), 2u);
+    EXPECT_EQ(loader->getItem(0)->getTextId(), "kb.zoomin");
+    EXPECT_EQ(loader->getItem(0)->getImage(), "48x48_kb_zoomin.png");
+    EXPECT_DOUBLE_EQ(loader->getItem(0)->getParams()->getStartX(), 0.1);
+    EXPECT_DOUBLE_EQ(loader->getItem(0)->getParams()->getEndZ(), 0.15);
+    EXPECT_EQ(loader->getItem(1)->getText(), "Mine");
+    EXPECT_EQ(loader->getItem(1)->getParams()->getEndZ(), 0);
+    EXPECT_EQ(loader->getItem(1)->getParams()->getType(), 4);
+
+    ASSERT_TRUE(loader->save(path("out.xml")));
+    const std::string saved = readAll(path("out.xml"));
+    EXPECT_NE(saved.find("<movieeditor>"), std::string::npos);
+    EXPECT_NE(saved.find(R"(<effect textid="kb.zoomin" text="Zoom in" img="48x48_kb_zoomin.png">)"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find(R"(<effect text="Mine">)"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"(<float name="endz" value="0.150000"/>)"), std::string::npos) << saved;
+
+    P<CKenBurnsEffectListLoader> again = CKenBurnsEffectListLoader::create();
+    ASSERT_TRUE(again->load(path("out.xml")));
+    ASSERT_EQ(again->getCount(), loader->getCount());
+    for (std::size_t i = 0; i < again->getCount(); ++i) {
+        EXPECT_EQ(again->getItem(i)->getTextId(), loader->getItem(i)->getTextId());
+        EXPECT_EQ(again->getItem(i)->getText(), loader->getItem(i)->getText());
+        EXPECT_EQ(again->getItem(i)->getImage(), loader->getItem(i)->getImage());
+        EXPECT_EQ(again->getItem(i)->getParams()->getStartX(), loader->getItem(i)->getParams()->getStartX());
+        EXPECT_EQ(again->getItem(i)->getParams()->getEndZ(), loader->getItem(i)->getParams()->getEndZ());
+    }
+    EXPECT_EQ(readAll(path("out.xml")), saved);
+    EXPECT_FALSE(again->save(path("missing/folder/out.xml")));
+}
+
+TEST_F(KenBurnsTemplates, EmptyListWritesAnEmptyEffectsElement)
+{
+    P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+    ASSERT_TRUE(loader->save(path("empty.xml")));
+    const std::string saved = readAll(path("empty.xml"));
+    EXPECT_NE(saved.find("<effects/>"), std::string::npos) << saved;
+    EXPECT_TRUE(loader->load(path("empty.xml")));
+    EXPECT_EQ(loader->getCount(), 0u);
+}
+
+TEST_F(KenBurnsTemplates, MalformedUserFileIsSetAside)
+{
+    const std::string broken = "<movieeditor><effects><effect text=\"Lost?\">";
+    writeAll(path("kenburns_effects.xml"), broken);
+    P<CKenBurnsEffectListLoader> user = CKenBurnsEffectListLoader::create();
+    const wxString message = med::loadUserKenBurnsTemplates(*user, path("kenburns_effects.xml"));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(user->getCount(), 0u);
+    EXPECT_EQ(readAll(path("kenburns_effects.xml.broken")), broken);
+
+    P<CKenBurnsEffectListLoaderItem> item = CKenBurnsEffectListLoaderItem::create();
+    item->setText("Added");
+    user->append(item);
+    ASSERT_TRUE(user->save(path("kenburns_effects.xml")));
+    EXPECT_EQ(readAll(path("kenburns_effects.xml.broken")), broken);
+    P<CKenBurnsEffectListLoader> again = CKenBurnsEffectListLoader::create();
+    EXPECT_TRUE(med::loadUserKenBurnsTemplates(*again, path("kenburns_effects.xml")).empty());
+    ASSERT_EQ(again->getCount(), 1u);
+    EXPECT_EQ(again->getItem(0)->getText(), "Added");
+
+    // A missing file is simply an empty list, with nothing to report.
+    EXPECT_TRUE(med::loadUserKenBurnsTemplates(*again, path("none.xml")).empty());
+    EXPECT_EQ(again->getCount(), 0u);
+}
+
+TEST_F(KenBurnsTemplates, ShippedDefaultsLoad)
+{
+    P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+    ASSERT_TRUE(loader->load(LUMETTA_SOURCE_DATA "/skins/default/kenburns_effects.xml"));
+    ASSERT_GE(loader->getCount(), 17u);
+    for (std::size_t i = 0; i < loader->getCount(); ++i) {
+        EXPECT_FALSE(loader->getItem(i)->getTextId().empty()) << i;
+        EXPECT_FALSE(loader->getItem(i)->getText().empty()) << i;
+        EXPECT_FALSE(loader->getItem(i)->getImage().empty()) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KenBurnsTemplates, DefaultListIsReadOnceFromTheSkinFolder)
+{
+    for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
+        ::mkdir((m_folder + folder).c_str(), 0700);
+    writeAll(m_folder + "/skins/default/kenburns_effects.xml", kKenBurnsSample);
+    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    app->formFolders(wxFileName::DirName(wxString::FromUTF8(m_folder)));
+    app->setService(med::AppService::kenBurnsTemplates, nullptr);
+    P<CKenBurnsEffectListLoader> first = app->getKenBurnsTemplates();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getCount(), 2u);
+    writeAll(m_folder + "/skins/default/kenburns_effects.xml", "<movieeditor><effects/></movieeditor>");
+    EXPECT_EQ(app->getKenBurnsTemplates().get(), first.get());
+    EXPECT_EQ(app->getKenBurnsTemplates()->getCount(), 2u);
+    app->setService(med::AppService::kenBurnsTemplates, nullptr);
+}
+
+TEST(KenBurnsRandomHook, ToolkitHelpersDrawFromTheApplication)
+{
+    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    const P<peru::IBase> saved = app->getService(med::AppService::randomNumberGenerator);
+    app->setService(med::AppService::randomNumberGenerator,
+                    peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(5489u)));
+    ASSERT_TRUE(med::getKenBurnsRandomHook());
+    double v[6] = {1, 1, 1, 1, 1, 1};
+    med::getKenBurnsRandomHook()(v[0], v[1], v[2], v[3], v[4], v[5]);
+    // The first MT19937 output seeded 5489 falls in row 13: zoom in to the centre.
+    EXPECT_EQ(v[0] + v[1] + v[2] + v[3] + v[4], 0);
+    EXPECT_DOUBLE_EQ(v[5], static_cast<float>(0.15));
+    app->setService(med::AppService::randomNumberGenerator, saved);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// The Ken Burns templates as an icon list: the shipped defaults first, then the user's own, which are
+// read when the list opens and written back when it closes.
+#include <cstddef>
+
+#include <wx/dialog.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+
+namespace med {
+
+class CKenBurnsEffectList : public wxListView
+{
+public:
+    CKenBurnsEffectList(wxWindow* parent, wxWindowID id);
+    ~CKenBurnsEffectList() override;
+
+    std::size_t getTemplateCount() const;
+    bool isUserTemplate(long row) const;
+    peru::P<CKenBurnsParams> getTemplateParams(long row) const;
+    void addTemplate(const wxString& name, const CKenBurnsParams& params);
+    void removeTemplate(long row);
+
+    wxString OnGetItemText(long row, long column) const override;
+    int OnGetItemImage(long row) const override;
+
+    static wxString userFilePath();
+
+private:
+    void refresh();
+    peru::P<CKenBurnsEffectListLoaderItem> itemAt(long row) const;
+
+    wxImageList* m_images;
+    peru::P<CKenBurnsEffectListLoader> m_defaults;
+    peru::P<CKenBurnsEffectListLoader> m_user;
+    // False when an unreadable user file could not be set aside: saving would destroy it.
+    bool m_saveOnClose = true;
+};
+
+class CKenBurnsNameDialog : public wxDialog
+{
+public:
+    explicit CKenBurnsNameDialog(wxWindow* parent);
+    bool run(wxString& name);
+
+private:
+    void onOk(wxCommandEvent& event);
+    void onCancel(wxCommandEvent& event);
+    void onHelp(wxCommandEvent& event);
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace med
