@@ -263,32 +263,27 @@ bool CEditor::ExecuteOperation(const peru::P<COperation>& operation)
 
 void CEditor::Undo()
 {
-    if (!m_history->CanUndo())
-        return;
-    const peru::P<COperation> operation = m_history->GetUndoOperation();
-    if (m_listener && !m_listener->OnBeforeOperation(operation.get(), true, false))
-        return;
-    m_history->Undo();
-    if (m_listener)
-        m_listener->OnAfterOperation(operation.get(), true, false);
-    Refresh(false);
-    ClearSelection(true);
-    FireHistoryChanged();
-    FireContentChanged();
-    FireSelectionChanged();
-    FireModified();
+    StepHistory(true);
 }
 
 void CEditor::Redo()
 {
-    if (!m_history->CanRedo())
+    StepHistory(false);
+}
+
+void CEditor::StepHistory(bool undo)
+{
+    if (undo ? !m_history->CanUndo() : !m_history->CanRedo())
         return;
-    const peru::P<COperation> operation = m_history->GetRedoOperation();
-    if (m_listener && !m_listener->OnBeforeOperation(operation.get(), false, true))
+    const peru::P<COperation> operation = undo ? m_history->GetUndoOperation() : m_history->GetRedoOperation();
+    if (m_listener && !m_listener->OnBeforeOperation(operation.get(), undo, !undo))
         return;
-    m_history->Redo();
+    if (undo)
+        m_history->Undo();
+    else
+        m_history->Redo();
     if (m_listener)
-        m_listener->OnAfterOperation(operation.get(), false, true);
+        m_listener->OnAfterOperation(operation.get(), undo, !undo);
     Refresh(false);
     ClearSelection(true);
     FireHistoryChanged();

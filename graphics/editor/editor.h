@@ -189,6 +189,8 @@ protected:
     double m_scrollSpeed[4] = {0, 0, 0, 0};
 
 private:
+    // One step back (undo) or forward through the history, with the listener's veto and the hubs.
+    void StepHistory(bool undo);
     void readdHandleControls();
 
     wxDECLARE_DYNAMIC_CLASS(CEditor);
