@@ -1,0 +1,77 @@
+// The slideshow's render-description writer.
+#include "render/description/writers/slideshow_writer.h"
+
+#include <algorithm>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "app/shell/catalogues/extra_params.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "framework/core/text/wx_string.h"
+
+namespace med {
+
+using namespace kestrel::infilexml;
+
+peru::P<CTracklistSlideshowXmlWriter> CTracklistSlideshowXmlWriter::create(bool ownColour, const wxColour& colour,
+                                                                           bool fade)
+{
+    return peru::adoptPtr(new CTracklistSlideshowXmlWriter(ownColour, colour, fade));
+}
+
+CTracklistSlideshowXmlWriter::CTracklistSlideshowXmlWriter(bool ownColour, const wxColour& colour, bool fade)
+    : m_fade(fade), m_randomKenBurns(CKenBurnsRandomParams::create()), m_ownColour(ownColour), m_colour(colour)
+{}
+
+CTracklistSlideshowXmlWriter::~CTracklistSlideshowXmlWriter() = default;
+
+void CTracklistSlideshowXmlWriter::writeVideo(const wxFileName&, const CutList&, double, double, double, double, bool,
+                                              const peru::P<IExtraParams>&)
+{
+    // A slideshow shows pictures only.
+}
+
+void CTracklistSlideshowXmlWriter::writePicture(const wxFileName& file, double, double start, double duration,
+                                                double rotation, const wxColour& background, bool kenBurns, bool shadow,
+                                                bool, const peru::P<IExtraParams>& effect)
+{
+    extendCurrentTime(start + duration);
+    // A shadow on black cannot be seen.
+    if (background.Red() == 0 && background.Green() == 0 && background.Blue() == 0)
+        shadow = false;
+    const std::int32_t index = m_pictureTrackCounter++;
+    const peru::P<CPluginItem> sequence = getDedicatedDescriptor(kenBurns ? 3 : 2);
+    const peru::P<CFilter> filter = CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*sequence)));
+    CExtraParamsImpl params;
+    params.add(CExtraParamsBooleanValue::create(u"enableshadow", shadow));
+    params.add(CExtraParamsFloatValue::create(u"rotation", rotation));
+    params.add(CExtraParamsStringValue::createFromWxString(
+        u"color", (m_ownColour ? m_colour : background).GetAsString(wxC2S_HTML_SYNTAX)));
+    params.add(CExtraParamsURIValue::create(u"first", file));
+    params.addToInfileParams(*filter);
+    if (effect)
+        effect->addToInfileParams(*filter);
+    else if (kenBurns)
+        m_randomKenBurns->addToInfileParams(*filter);
+    addVideoTrack(index, start, duration, filter);
+    if (m_fade && m_openingFadePending) {
+        addFadeTrack(true, start, std::min(1.0, duration));
+        m_openingFadePending = false;
+    }
+}
+
+void CTracklistSlideshowXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double start,
+                                                double duration)
+{
+    CKestrelWriterBase::writeCredits(credits, start, duration);
+    if (m_fade && credits && credits->getBackgroundType() != CCreditsWizardResult::bt_transparent && start > 1.0)
+        addFadeTrack(false, start - 1.0, 1.0);
+}
+
+void CTracklistSlideshowXmlWriter::beforeOutput()
+{
+    if (m_fade)
+        addFadeTrack(false, m_currentTime - 1.0, 1.0);
+}
+
+} // namespace med

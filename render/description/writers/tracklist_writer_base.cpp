@@ -1,0 +1,362 @@
+// The common part of the render-description writers.
+#include "render/description/writers/tracklist_writer_base.h"
+
+#include <algorithm>
+
+#include <wx/mstream.h>
+#include <wx/xml/xml.h>
+
+#include "app/production/model/credits_wizard_result.h"
+#include "app/shell/catalogues/extra_params.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/language/wx_util.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_container.h"
+#include "render/description/node_text.h"
+#include "render/description/render_filters.h"
+#include "render/discmenu/content.h"
+
+namespace med {
+
+using namespace kestrel::infilexml;
+
+namespace {
+
+// Music this short is left out of the audio list.
+constexpr double kTracklistWriterShortestMusic = 1.0;
+
+peru::String tracklistWriterText(const wxString& text)
+{
+    return peru::fromWxString(text);
+}
+
+} // namespace
+
+wxString getPluginSourcePath(const CPluginItem& descriptor)
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const bool isFilter = dynamic_cast<const CFilterItem*>(&descriptor) != nullptr;
+    const wxFileName folder = isFilter ? app->getFilterFolder() : app->getAnimationsFolder();
+    wxFileName source = descriptor.getSourceFile();
+    source.MakeRelativeTo(folder.GetPath());
+    return toBackslashPath(source.GetFullPath());
+}
+
+peru::P<CPluginItem> getDedicatedDescriptor(std::int32_t specialUse)
+{
+    const peru::P<CPluginManager> manager = getMovieEditorApp()->getPluginManager();
+    peru::P<CPluginItem> item;
+    if (manager) {
+        switch (specialUse) {
+        case 2:
+            item = manager->getSpecialTransition2();
+            break;
+        case 3:
+            item = manager->getSpecialTransition3();
+            break;
+        case 100:
+            item = manager->getSpecialFilter100();
+            break;
+        case 101:
+            item = manager->getSpecialFilter101();
+            break;
+        case 102:
+            item = manager->getSpecialFilter102();
+            break;
+        default:
+            break;
+        }
+    }
+    if (!item)
+        throw CError(3, wxString::Format("no descriptor of special use %d", int(specialUse)));
+    return item;
+}
+
+wxString makeGraphicDocumentPageText(graphics::CGraphicDocument& document)
+{
+    wxXmlDocument xml;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "graphicdocument");
+    xml.SetRoot(root);
+    const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+    store->SetUseFiles(true);
+    document.SaveXml(root, store.get());
+    wxMemoryOutputStream out;
+    xml.Save(out, 1);
+    wxMemoryInputStream in(out);
+    wxString text;
+    wxutil::readStreamToString(in, text);
+    return text;
+}
+
+wxString descriptionBytesToWxString(const std::string& bytes)
+{
+    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    // An identifier in the code page outside ASCII is no UTF-8.
+    if (text.empty() && !bytes.empty())
+        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+    return text;
+}
+
+CKestrelWriterBase::CKestrelWriterBase() : m_infile(CInfile::create())
+{
+    m_infile->getVideoTracklist()->setListId("movietrack0");
+    m_infile->getAudioTracklist()->setListId("audiotrack0");
+}
+
+CKestrelWriterBase::~CKestrelWriterBase() = default;
+
+void CKestrelWriterBase::extendCurrentTime(double end)
+{
+    m_currentTime = std::max(m_currentTime, end);
+}
+
+void CKestrelWriterBase::addVideoTrack(std::int32_t index, double start, double duration,
+                                       const peru::P<CTrackItem>& item)
+{
+    const peru::P<CVideoTracklist> list = m_infile->getVideoTracklist();
+    if (!list)
+        return;
+    const peru::P<CTrack> track = CTrack::create(index, start, duration);
+    track->setItem(item);
+    list->addTrack(track);
+}
+
+void CKestrelWriterBase::addAudioTrack(std::int32_t index, double start, double duration, const peru::P<CAudio>& item)
+{
+    const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist();
+    if (!list)
+        return;
+    const peru::P<CTrack> track = CTrack::create(index, start, duration);
+    track->setItem(item);
+    list->addTrack(track);
+    m_lastAudio = item;
+}
+
+void CKestrelWriterBase::writeTransition(const peru::P<CPluginItem>& transition, double start, double duration, bool,
+                                         bool, std::int32_t index)
+{
+    if (!transition || isNearlyEqual(duration, 0.0))
+        return;
+    const peru::P<CFilter> filter = CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*transition)));
+    if (const peru::P<IExtraParams> params = transition->createDefaultParams())
+        params->addToInfileParams(*filter);
+    addVideoTrack(index, start, duration, filter);
+}
+
+void CKestrelWriterBase::writeMusic(const wxFileName& file, double duration)
+{
+    m_music.push_back({file, duration});
+}
+
+void CKestrelWriterBase::writeSubtitle(std::int32_t, const peru::P<graphics::CGraphicDocument>& document, double start,
+                                       double duration, double fadeDuration, std::int32_t)
+{
+    const std::int32_t n = m_overlayTrackCounter;
+    const peru::P<CSubtitleFilter> filter = CSubtitleFilter::create(duration);
+    filter->setSrc(tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(101))));
+    if (document)
+        filter->setPluginData(tracklistWriterText(makeGraphicDocumentPageText(*document)));
+    addVideoTrack(n, start, duration, filter);
+    m_overlayTrackCounter = n + 1;
+    if (fadeDuration > 0) {
+        addAlphaFadeTrack(true, start, fadeDuration);
+        addAlphaFadeTrack(false, start + duration - fadeDuration, fadeDuration);
+    }
+    m_overlayTrackCounter = n + 2;
+    addSpecialFilterTrack(start, duration);
+    m_overlayTrackCounter = n + 3;
+}
+
+void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credits, double start, double duration)
+{
+    extendCurrentTime(start + duration);
+    if (!credits)
+        return;
+    const peru::P<CCreditsFilter> filter = CCreditsFilter::create(duration);
+    const std::int32_t background = credits->getBackgroundType();
+    CExtraParamsImpl params;
+    params.add(CExtraParamsURIValue::create(u"skinpath", getMovieEditorApp()->getSkinFolder()));
+    params.add(CExtraParamsStringValue::createFromWxString(u"backgroundtype",
+                                                           CCreditsWizardResult::backgroundTypeToString(background)));
+    params.add(CExtraParamsStringValue::createFromWxString(
+        u"type", CCreditsWizardResult::creditsTypeToString(credits->getType())));
+    params.add(CExtraParamsStringValue::createFromWxString(
+        u"color", credits->getBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX)));
+    if (background == CCreditsWizardResult::bt_image)
+        params.add(CExtraParamsURIValue::create(u"imagepath", credits->getBackgroundImage()));
+    params.addToInfileParams(*filter);
+    for (std::int32_t i = 0; i < credits->getPageCount(); ++i) {
+        const peru::P<graphics::CGraphicDocument> page = credits->getPage(i);
+        filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page)) : peru::String(""));
+    }
+    addVideoTrack(kCreditsTrack, start, duration, filter);
+    if (background == CCreditsWizardResult::bt_transparent) {
+        addSpecialFilterTrack(start, duration);
+    } else if (credits->getFadeInOut() && (credits->getPosition() == CCreditsWizardResult::cp_begin ||
+                                           credits->getPosition() == CCreditsWizardResult::cp_end)) {
+        addFadeTrack(false, start + duration - 1.0, 1.0);
+        addFadeTrack(true, start, 1.0);
+    }
+}
+
+void CKestrelWriterBase::addFade(bool fadeIn, bool alpha, double start, double duration)
+{
+    if (!m_infile->getVideoTracklist())
+        return;
+    const peru::P<CFilter> filter =
+        CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(100))));
+    filter->addStringParameter("fadein", fadeIn ? "true" : "false");
+    filter->addStringParameter("alphafade", alpha ? "true" : "false");
+    addVideoTrack(m_overlayTrackCounter, start, duration, filter);
+}
+
+void CKestrelWriterBase::addFadeTrack(bool fadeIn, double start, double duration)
+{
+    addFade(fadeIn, false, start, duration);
+}
+
+void CKestrelWriterBase::addAlphaFadeTrack(bool fadeIn, double start, double duration)
+{
+    addFade(fadeIn, true, start, duration);
+}
+
+void CKestrelWriterBase::addSpecialFilterTrack(double start, double duration)
+{
+    if (!m_infile->getVideoTracklist())
+        return;
+    const peru::P<CFilter> filter =
+        CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(102))));
+    addVideoTrack(m_overlayTrackCounter, start, duration, filter);
+}
+
+void CKestrelWriterBase::resetVideoTracklist(bool remove)
+{
+    if (remove)
+        m_infile->setVideoTracklist(nullptr);
+    else if (const peru::P<CVideoTracklist> list = m_infile->getVideoTracklist())
+        list->clearTracks();
+}
+
+void CKestrelWriterBase::resetAudioTracklist(bool remove)
+{
+    if (remove)
+        m_infile->setAudioTracklist(nullptr);
+    else if (const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist())
+        list->clearTracks();
+    m_lastAudio = nullptr;
+}
+
+void CKestrelWriterBase::buildAudioTracklist()
+{
+    const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist();
+    if (!list)
+        return;
+    std::erase_if(m_music, [](const MusicEntry& entry) { return entry.duration <= kTracklistWriterShortestMusic; });
+    if (m_music.empty()) {
+        if (m_silenceFallback)
+            addAudioTrack(0, 0.0, m_currentTime, CSilentAudio::create(m_currentTime));
+        return;
+    }
+    list->clearTracks();
+    m_lastAudio = nullptr;
+    double rest = m_currentTime;
+    double position = 0.0;
+    std::int32_t index = 0;
+    for (std::size_t next = 0; rest > 0; next = (next + 1) % m_music.size()) {
+        const MusicEntry& entry = m_music[next];
+        const double length = std::min(entry.duration, rest);
+        const peru::P<CAudio> audio =
+            CAudio::create(0.0, length, tracklistWriterText(peru::pathToURIWxString(entry.file.GetFullPath())));
+        audio->setFadeIn(1.0);
+        audio->setFadeOut(1.0);
+        addAudioTrack(index, position, length, audio);
+        position += length;
+        ++index;
+        rest -= entry.duration;
+    }
+}
+
+void CKestrelWriterBase::prepareTracklists()
+{
+    buildAudioTracklist();
+    if (const peru::P<CVideoTracklist> video = m_infile->getVideoTracklist())
+        video->setDuration(m_currentTime);
+    if (const peru::P<CAudioTracklist> audio = m_infile->getAudioTracklist())
+        audio->setDuration(m_currentTime);
+}
+
+wxString CKestrelWriterBase::getInfileText()
+{
+    beforeOutput();
+    prepareTracklists();
+    return descriptionBytesToWxString(writeNodeAsBytes(*m_infile, "infile"));
+}
+
+wxXmlNode* CKestrelWriterBase::takeInfileElement()
+{
+    beforeOutput();
+    prepareTracklists();
+    const std::string bytes = writeNodeAsBytes(*m_infile, "infile");
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    wxXmlDocument document;
+    {
+        wxLogNull quiet;
+        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+            return nullptr;
+    }
+    return document.DetachRoot();
+}
+
+wxString CKestrelWriterBase::getXml()
+{
+    beforeOutput();
+    prepareTracklists();
+    if (m_lastAudio)
+        m_lastAudio->setFadeOut(1.0);
+
+    const peru::P<brm::discmenuxml::CContent> content = brm::discmenuxml::CContent::create();
+    const peru::P<brm::discmenuxml::CDisplaySettings> display = content->getDisplaySettings();
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    switch (app->getOutputMode()) {
+    case 0:
+        display->setFormat(0);
+        break;
+    case 1:
+        display->setFormat(1);
+        break;
+    default:
+        break;
+    }
+    switch (app->getAspectRatio()) {
+    case 1:
+        display->setAspect(0);
+        break;
+    case 2:
+        display->setAspect(1);
+        break;
+    default:
+        break;
+    }
+    switch (app->getVideoNorm()) {
+    case 1:
+        display->setDisplayFormat(1);
+        break;
+    case 2:
+        display->setDisplayFormat(2);
+        break;
+    default:
+        break;
+    }
+    const peru::P<brm::discmenuxml::CInfile> entry = brm::discmenuxml::CInfile::create();
+    entry->setRenderDescription(m_infile);
+    entry->setId("slideshow");
+    content->getInfiles()->addInfile(entry);
+    return descriptionBytesToWxString(textBytes(content->toXmlText()));
+}
+
+} // namespace med
