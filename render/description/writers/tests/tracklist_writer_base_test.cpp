@@ -3,6 +3,7 @@
 #include <wx/xml/xml.h>
 
 #include "app/production/model/credits_wizard_result.h"
+#include "framework/core/error/app_error.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/writers/movie_writer.h"
@@ -326,6 +327,25 @@ TEST_F(TracklistWriterBase, DiscContentHoldsTheShowWithTheApplicationsDisplaySet
         EXPECT_EQ(description->audio->tracks[0].item->fadeOut, 1.0);
         EXPECT_EQ(description->video->duration, 6.0);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TracklistWriterBase, AMissingDedicatedFilterIsAClearError)
+{
+    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    const peru::P<peru::IBase> catalogue = app->getService(med::AppService::pluginManager);
+    app->setService(med::AppService::pluginManager, nullptr);
+    std::int32_t code = -1;
+    try {
+        writer->writeSubtitle(0, graphics::CGraphicDocument::Create(), 0.0, 2.0, 0.0, 0);
+    } catch (const med::CError& e) {
+        code = e.getCode();
+    }
+    app->setService(med::AppService::pluginManager, catalogue);
+    EXPECT_EQ(code, 3);
 }
 
 } // namespace
