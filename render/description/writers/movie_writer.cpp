@@ -9,7 +9,8 @@
 
 namespace med {
 
-using namespace kestrel::infilexml;
+// Spelled out: the library compiles in batches, where a using-directive would reach the next file.
+namespace kix = kestrel::infilexml;
 
 peru::P<CTracklistKestrelXmlWriter> CTracklistKestrelXmlWriter::create()
 {
@@ -22,14 +23,14 @@ void CTracklistKestrelXmlWriter::writePicture(const wxFileName& file, double, do
 {
     extendCurrentTime(start + duration);
     const std::int32_t index = m_videoTrackCounter;
-    const peru::P<CFilter> filter =
-        CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*getDedicatedDescriptor(2))));
+    const peru::P<kix::CFilter> filter =
+        kix::CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*getDedicatedDescriptor(2))));
     CExtraParamsImpl params;
     params.add(CExtraParamsURIValue::create(u"first", file));
     params.add(CExtraParamsFloatValue::create(u"rotation", rotation));
     params.addToInfileParams(*filter);
     addVideoTrack(index, start, duration, filter);
-    addAudioTrack(index, start, duration, CSilentAudio::create(duration));
+    addAudioTrack(index, start, duration, kix::CSilentAudio::create(duration));
     ++m_videoTrackCounter;
 }
 
@@ -56,9 +57,9 @@ void CTracklistKestrelXmlWriter::writePiece(const wxFileName& file, double posit
     extendCurrentTime(position + length);
     const std::int32_t index = m_videoTrackCounter;
     const peru::String src = peru::fromWxString(peru::pathToURIWxString(file.GetFullPath()));
-    addVideoTrack(index, position, length, CVideo::create(inPoint, length, src));
-    const peru::P<CAudio> sound =
-        hasSound ? CAudio::create(inPoint, length, src) : peru::P<CAudio>(CSilentAudio::create(length));
+    addVideoTrack(index, position, length, kix::CVideo::create(inPoint, length, src));
+    const peru::P<kix::CAudio> sound =
+        hasSound ? kix::CAudio::create(inPoint, length, src) : peru::P<kix::CAudio>(kix::CSilentAudio::create(length));
     const bool noFade = isNearlyEqual(fade, 0.0);
     sound->setFadeIn(m_firstPiece || noFade ? 1.0 : fade);
     sound->setFadeOut(noFade ? 1.0 : fade);

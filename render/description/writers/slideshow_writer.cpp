@@ -11,7 +11,8 @@
 
 namespace med {
 
-using namespace kestrel::infilexml;
+// Spelled out: the library compiles in batches, where a using-directive would reach the next file.
+namespace kix = kestrel::infilexml;
 
 peru::P<CTracklistSlideshowXmlWriter> CTracklistSlideshowXmlWriter::create(bool ownColour, const wxColour& colour,
                                                                            bool fade)
@@ -41,7 +42,8 @@ void CTracklistSlideshowXmlWriter::writePicture(const wxFileName& file, double, 
         shadow = false;
     const std::int32_t index = m_pictureTrackCounter++;
     const peru::P<CPluginItem> sequence = getDedicatedDescriptor(kenBurns ? 3 : 2);
-    const peru::P<CFilter> filter = CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*sequence)));
+    const peru::P<kix::CFilter> filter =
+        kix::CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*sequence)));
     CExtraParamsImpl params;
     params.add(CExtraParamsBooleanValue::create(u"enableshadow", shadow));
     params.add(CExtraParamsFloatValue::create(u"rotation", rotation));

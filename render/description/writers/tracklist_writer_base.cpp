@@ -23,7 +23,8 @@
 
 namespace med {
 
-using namespace kestrel::infilexml;
+// Spelled out: the library compiles in batches, where a using-directive would reach the next file.
+namespace kix = kestrel::infilexml;
 
 namespace {
 
@@ -102,7 +103,7 @@ wxString descriptionBytesToWxString(const std::string& bytes)
     return text;
 }
 
-CKestrelWriterBase::CKestrelWriterBase() : m_infile(CInfile::create())
+CKestrelWriterBase::CKestrelWriterBase() : m_infile(kix::CInfile::create())
 {
     m_infile->getVideoTracklist()->setListId("movietrack0");
     m_infile->getAudioTracklist()->setListId("audiotrack0");
@@ -116,22 +117,23 @@ void CKestrelWriterBase::extendCurrentTime(double end)
 }
 
 void CKestrelWriterBase::addVideoTrack(std::int32_t index, double start, double duration,
-                                       const peru::P<CTrackItem>& item)
+                                       const peru::P<kix::CTrackItem>& item)
 {
-    const peru::P<CVideoTracklist> list = m_infile->getVideoTracklist();
+    const peru::P<kix::CVideoTracklist> list = m_infile->getVideoTracklist();
     if (!list)
         return;
-    const peru::P<CTrack> track = CTrack::create(index, start, duration);
+    const peru::P<kix::CTrack> track = kix::CTrack::create(index, start, duration);
     track->setItem(item);
     list->addTrack(track);
 }
 
-void CKestrelWriterBase::addAudioTrack(std::int32_t index, double start, double duration, const peru::P<CAudio>& item)
+void CKestrelWriterBase::addAudioTrack(std::int32_t index, double start, double duration,
+                                       const peru::P<kix::CAudio>& item)
 {
-    const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist();
+    const peru::P<kix::CAudioTracklist> list = m_infile->getAudioTracklist();
     if (!list)
         return;
-    const peru::P<CTrack> track = CTrack::create(index, start, duration);
+    const peru::P<kix::CTrack> track = kix::CTrack::create(index, start, duration);
     track->setItem(item);
     list->addTrack(track);
     m_lastAudio = item;
@@ -142,7 +144,8 @@ void CKestrelWriterBase::writeTransition(const peru::P<CPluginItem>& transition,
 {
     if (!transition || isNearlyEqual(duration, 0.0))
         return;
-    const peru::P<CFilter> filter = CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*transition)));
+    const peru::P<kix::CFilter> filter =
+        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*transition)));
     if (const peru::P<IExtraParams> params = transition->createDefaultParams())
         params->addToInfileParams(*filter);
     addVideoTrack(index, start, duration, filter);
@@ -157,7 +160,7 @@ void CKestrelWriterBase::writeSubtitle(std::int32_t, const peru::P<graphics::CGr
                                        double duration, double fadeDuration, std::int32_t)
 {
     const std::int32_t n = m_overlayTrackCounter;
-    const peru::P<CSubtitleFilter> filter = CSubtitleFilter::create(duration);
+    const peru::P<kix::CSubtitleFilter> filter = kix::CSubtitleFilter::create(duration);
     filter->setSrc(tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(101))));
     if (document)
         filter->setPluginData(tracklistWriterText(makeGraphicDocumentPageText(*document)));
@@ -177,7 +180,7 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
     extendCurrentTime(start + duration);
     if (!credits)
         return;
-    const peru::P<CCreditsFilter> filter = CCreditsFilter::create(duration);
+    const peru::P<kix::CCreditsFilter> filter = kix::CCreditsFilter::create(duration);
     const std::int32_t background = credits->getBackgroundType();
     CExtraParamsImpl params;
     params.add(CExtraParamsURIValue::create(u"skinpath", getMovieEditorApp()->getSkinFolder()));
@@ -208,8 +211,8 @@ void CKestrelWriterBase::addFade(bool fadeIn, bool alpha, double start, double d
 {
     if (!m_infile->getVideoTracklist())
         return;
-    const peru::P<CFilter> filter =
-        CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(100))));
+    const peru::P<kix::CFilter> filter =
+        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(100))));
     filter->addStringParameter("fadein", fadeIn ? "true" : "false");
     filter->addStringParameter("alphafade", alpha ? "true" : "false");
     addVideoTrack(m_overlayTrackCounter, start, duration, filter);
@@ -229,8 +232,8 @@ void CKestrelWriterBase::addSpecialFilterTrack(double start, double duration)
 {
     if (!m_infile->getVideoTracklist())
         return;
-    const peru::P<CFilter> filter =
-        CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(102))));
+    const peru::P<kix::CFilter> filter =
+        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(102))));
     addVideoTrack(m_overlayTrackCounter, start, duration, filter);
 }
 
@@ -238,7 +241,7 @@ void CKestrelWriterBase::resetVideoTracklist(bool remove)
 {
     if (remove)
         m_infile->setVideoTracklist(nullptr);
-    else if (const peru::P<CVideoTracklist> list = m_infile->getVideoTracklist())
+    else if (const peru::P<kix::CVideoTracklist> list = m_infile->getVideoTracklist())
         list->clearTracks();
 }
 
@@ -246,20 +249,20 @@ void CKestrelWriterBase::resetAudioTracklist(bool remove)
 {
     if (remove)
         m_infile->setAudioTracklist(nullptr);
-    else if (const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist())
+    else if (const peru::P<kix::CAudioTracklist> list = m_infile->getAudioTracklist())
         list->clearTracks();
     m_lastAudio = nullptr;
 }
 
 void CKestrelWriterBase::buildAudioTracklist()
 {
-    const peru::P<CAudioTracklist> list = m_infile->getAudioTracklist();
+    const peru::P<kix::CAudioTracklist> list = m_infile->getAudioTracklist();
     if (!list)
         return;
     std::erase_if(m_music, [](const MusicEntry& entry) { return entry.duration <= kTracklistWriterShortestMusic; });
     if (m_music.empty()) {
         if (m_silenceFallback)
-            addAudioTrack(0, 0.0, m_currentTime, CSilentAudio::create(m_currentTime));
+            addAudioTrack(0, 0.0, m_currentTime, kix::CSilentAudio::create(m_currentTime));
         return;
     }
     list->clearTracks();
@@ -270,8 +273,8 @@ void CKestrelWriterBase::buildAudioTracklist()
     for (std::size_t next = 0; rest > 0; next = (next + 1) % m_music.size()) {
         const MusicEntry& entry = m_music[next];
         const double length = std::min(entry.duration, rest);
-        const peru::P<CAudio> audio =
-            CAudio::create(0.0, length, tracklistWriterText(peru::pathToURIWxString(entry.file.GetFullPath())));
+        const peru::P<kix::CAudio> audio =
+            kix::CAudio::create(0.0, length, tracklistWriterText(peru::pathToURIWxString(entry.file.GetFullPath())));
         audio->setFadeIn(1.0);
         audio->setFadeOut(1.0);
         addAudioTrack(index, position, length, audio);
@@ -284,9 +287,9 @@ void CKestrelWriterBase::buildAudioTracklist()
 void CKestrelWriterBase::prepareTracklists()
 {
     buildAudioTracklist();
-    if (const peru::P<CVideoTracklist> video = m_infile->getVideoTracklist())
+    if (const peru::P<kix::CVideoTracklist> video = m_infile->getVideoTracklist())
         video->setDuration(m_currentTime);
-    if (const peru::P<CAudioTracklist> audio = m_infile->getAudioTracklist())
+    if (const peru::P<kix::CAudioTracklist> audio = m_infile->getAudioTracklist())
         audio->setDuration(m_currentTime);
 }
 
@@ -294,14 +297,14 @@ wxString CKestrelWriterBase::getInfileText()
 {
     beforeOutput();
     prepareTracklists();
-    return descriptionBytesToWxString(writeNodeAsBytes(*m_infile, "infile"));
+    return descriptionBytesToWxString(kix::writeNodeAsBytes(*m_infile, "infile"));
 }
 
 wxXmlNode* CKestrelWriterBase::takeInfileElement()
 {
     beforeOutput();
     prepareTracklists();
-    const std::string bytes = writeNodeAsBytes(*m_infile, "infile");
+    const std::string bytes = kix::writeNodeAsBytes(*m_infile, "infile");
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxXmlDocument document;
     {
@@ -356,7 +359,7 @@ wxString CKestrelWriterBase::getXml()
     entry->setRenderDescription(m_infile);
     entry->setId("slideshow");
     content->getInfiles()->addInfile(entry);
-    return descriptionBytesToWxString(textBytes(content->toXmlText()));
+    return descriptionBytesToWxString(kix::textBytes(content->toXmlText()));
 }
 
 } // namespace med
