@@ -47,9 +47,8 @@ wxString noMenuAudioText()
 peru::P<dm::CContent> noMenuProduce(bool pal, bool bluray, bool lines720, bool wide, const wxString& video,
                                     const wxString& audio)
 {
-    peru::P<med::CMenuContentProducerBase> producer =
-        peru::adoptPtr<med::CMenuContentProducerBase>(new med::CNoMenuContentProducer(pal, bluray, lines720, wide,
-                                                                                      video, audio));
+    peru::P<med::CMenuContentProducerBase> producer = peru::adoptPtr<med::CMenuContentProducerBase>(
+        new med::CNoMenuContentProducer(pal, bluray, lines720, wide, video, audio));
     return producer->produceContent();
 }
 

@@ -12,7 +12,7 @@ namespace graphics::kestrel {
 
 namespace {
 
-namespace ix = ::kestrel::infilexml;
+namespace ixdoc = ::kestrel::infilexml;
 
 // The engine expects the embedded document with its "=" fill; the document model's encoder leaves it off.
 std::string documentDescriptionPaddedBase64(const std::string& bytes)
@@ -25,16 +25,16 @@ std::string documentDescriptionPaddedBase64(const std::string& bytes)
 
 // A factory track covers the whole frame when it sits at the origin with no size or the full size
 // (0 and 1 both mean the whole output).
-bool documentDescriptionCoversFrame(const ix::CTrack& track)
+bool documentDescriptionCoversFrame(const ixdoc::CTrack& track)
 {
     const auto full = [](double extent) { return extent <= 0 || extent >= 1; };
     return track.getX() <= 0 && track.getY() <= 0 && full(track.getWidth()) && full(track.getHeight());
 }
 
-void documentDescriptionAddMerge(ix::CVideoTracklist& video, double duration, std::int32_t& index)
+void documentDescriptionAddMerge(ixdoc::CVideoTracklist& video, double duration, std::int32_t& index)
 {
-    peru::P<ix::CTrack> track = ix::CTrack::createIndexed(index, 0, duration);
-    track->setItem(ix::CMergeFilter::create(duration));
+    peru::P<ixdoc::CTrack> track = ixdoc::CTrack::createIndexed(index, 0, duration);
+    track->setItem(ixdoc::CMergeFilter::create(duration));
     video.addTrack(track);
     ++index;
 }
@@ -52,23 +52,23 @@ peru::P<CInfileCreator> CInfileCreator::create(const peru::P<graphics::CGraphicD
     return peru::adoptPtr(new CInfileCreator(document, factory));
 }
 
-peru::P<ix::CInfile> CInfileCreator::createInfile(double duration, const graphics::CDoublePoint& outputSize)
+peru::P<ixdoc::CInfile> CInfileCreator::createInfile(double duration, const graphics::CDoublePoint& outputSize)
 {
     const graphics::CDoubleRect contentBox = m_document->GetContentBox();
     for (int i = 0; i < m_document->GetCount(); ++i)
         m_factory->classify(this, *m_layers, m_document->GetElement(i), contentBox);
 
     m_outputSize = outputSize;
-    peru::P<ix::CInfile> infile = ix::CInfile::create();
-    peru::P<ix::CVideoTracklist> video = infile->getVideoTracklist();
+    peru::P<ixdoc::CInfile> infile = ixdoc::CInfile::create();
+    peru::P<ixdoc::CVideoTracklist> video = infile->getVideoTracklist();
     video->setListId("video");
     video->setDuration(duration);
-    peru::P<ix::CAudioTracklist> audio = infile->getAudioTracklist();
+    peru::P<ixdoc::CAudioTracklist> audio = infile->getAudioTracklist();
     audio->setListId("audio");
     audio->setDuration(duration);
 
-    peru::P<ix::CTrack> silence = ix::CTrack::createIndexed(0, 0, duration);
-    silence->setItem(ix::CSilentAudio::create(duration));
+    peru::P<ixdoc::CTrack> silence = ixdoc::CTrack::createIndexed(0, 0, duration);
+    silence->setItem(ixdoc::CSilentAudio::create(duration));
     audio->addTrack(silence);
 
     std::int32_t index = 0;
@@ -94,7 +94,7 @@ peru::P<ix::CInfile> CInfileCreator::createInfile(double duration, const graphic
     return infile;
 }
 
-void CInfileCreator::addGraphicsLayer(ix::CVideoTracklist& video, const graphics::CGraphicLayer& layer,
+void CInfileCreator::addGraphicsLayer(ixdoc::CVideoTracklist& video, const graphics::CGraphicLayer& layer,
                                       double duration, std::int32_t& index)
 {
     peru::P<graphics::CGraphicDocument> page = graphics::CGraphicDocument::Create();
@@ -122,11 +122,11 @@ void CInfileCreator::addGraphicsLayer(ix::CVideoTracklist& video, const graphics
     if (!bytes.empty())
         out.CopyTo(bytes.data(), bytes.size());
 
-    peru::P<ix::CAuthoringFilter> filter = ix::CAuthoringFilter::create(duration);
+    peru::P<ixdoc::CAuthoringFilter> filter = ixdoc::CAuthoringFilter::create(duration);
     filter->setSkinPath("");
     filter->setPluginData(peru::String(documentDescriptionPaddedBase64(bytes)));
     filter->setNoAlpha(index == 0);
-    peru::P<ix::CTrack> track = ix::CTrack::createIndexed(index, 0, duration);
+    peru::P<ixdoc::CTrack> track = ixdoc::CTrack::createIndexed(index, 0, duration);
     track->setItem(filter);
     video.addTrack(track);
     if (m_factory)
@@ -134,7 +134,7 @@ void CInfileCreator::addGraphicsLayer(ix::CVideoTracklist& video, const graphics
     ++index;
 }
 
-void CInfileCreator::addElementLayer(const peru::P<ix::CInfile>& infile, const graphics::CGraphicLayer& layer,
+void CInfileCreator::addElementLayer(const peru::P<ixdoc::CInfile>& infile, const graphics::CGraphicLayer& layer,
                                      double duration, std::int32_t& index)
 {
     if (layer.GetItems().empty())
@@ -150,18 +150,18 @@ void CInfileCreator::addElementLayer(const peru::P<ix::CInfile>& infile, const g
     matrices.PushMultiply(graphics::CMatrix::Scale(m_outputSize.x / box.width, m_outputSize.y / box.height));
     matrices.PushMultiply(graphics::CMatrix::FromTranslation(-box.getPoint(0)));
 
-    peru::P<ix::CVideoTracklist> tracks = ix::CVideoTracklist::create();
+    peru::P<ixdoc::CVideoTracklist> tracks = ixdoc::CVideoTracklist::create();
     m_factory->fill(this, infile, tracks, element, matrices, duration, m_outputSize);
 
-    peru::P<ix::CVideoTracklist> video = infile->getVideoTracklist();
+    peru::P<ixdoc::CVideoTracklist> video = infile->getVideoTracklist();
     if (index == 0 && !(tracks->getTrackCount() > 0 && documentDescriptionCoversFrame(*tracks->getTrack(0)))) {
-        peru::P<ix::CTrack> black = ix::CTrack::createIndexed(0, 0, duration);
-        black->setItem(ix::CBlackFrameFilter::create(duration));
+        peru::P<ixdoc::CTrack> black = ixdoc::CTrack::createIndexed(0, 0, duration);
+        black->setItem(ixdoc::CBlackFrameFilter::create(duration));
         video->addTrack(black);
         index = 1;
     }
     for (std::int32_t i = 0; i < tracks->getTrackCount(); ++i) {
-        peru::P<ix::CTrack> track = tracks->getTrack(i);
+        peru::P<ixdoc::CTrack> track = tracks->getTrack(i);
         track->setIndex(index);
         video->addTrack(track);
         ++index;

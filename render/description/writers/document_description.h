@@ -30,7 +30,8 @@ struct IInfileFactory : public virtual peru::IBase
     // Puts the element into a layer of the list (GetOrAddTopLayer): kind 1 when the engine renders it as a
     // track of its own, else kind 0.
     virtual void classify(IInfileCreator* creator, graphics::CGraphicLayers& layers,
-                          const peru::P<graphics::CGraphicElement>& element, const graphics::CDoubleRect& contentBox) = 0;
+                          const peru::P<graphics::CGraphicElement>& element,
+                          const graphics::CDoubleRect& contentBox) = 0;
     // Adds the tracks that render the element to the given new list; the matrix maps document
     // coordinates to output pixels. The result is not used.
     virtual bool fill(IInfileCreator* creator, const peru::P<::kestrel::infilexml::CInfile>& infile,

@@ -20,46 +20,47 @@ using graphics::kestrel::CInfileCreator;
 
 namespace {
 
-struct TrackGeometry
+struct DocumentDescriptionGeometry
 {
     double x, y, width, height;
 };
 
 // A moving picture: the fake factory renders it as the tracks it lists.
-class CTestMovie : public graphics::CGraphicElement, public graphics::kestrel::IElement
+class CDocumentDescriptionMovie : public graphics::CGraphicElement, public graphics::kestrel::IElement
 {
 public:
-    explicit CTestMovie(std::vector<TrackGeometry> tracks) : tracks(std::move(tracks)) {}
-    static peru::P<graphics::CGraphicElement> Create(std::vector<TrackGeometry> tracks)
+    explicit CDocumentDescriptionMovie(std::vector<DocumentDescriptionGeometry> tracks) : tracks(std::move(tracks)) {}
+    static peru::P<graphics::CGraphicElement> Create(std::vector<DocumentDescriptionGeometry> tracks)
     {
-        return peru::adoptPtr<graphics::CGraphicElement>(new CTestMovie(std::move(tracks)));
+        return peru::adoptPtr<graphics::CGraphicElement>(new CDocumentDescriptionMovie(std::move(tracks)));
     }
     peru::P<graphics::CGraphicElement> Clone() const override { return Create(tracks); }
     int GetType() const override { return graphics::kTypeRectangle; }
     wxString GetCustomTypeName() const override { return "test-movie"; }
 
-    std::vector<TrackGeometry> tracks;
+    std::vector<DocumentDescriptionGeometry> tracks;
 };
 
 // Goes to an element layer without offering the element interface.
-class CTestBareElement : public graphics::CGraphicElement
+class CDocumentDescriptionBareElement : public graphics::CGraphicElement
 {
 public:
     peru::P<graphics::CGraphicElement> Clone() const override
     {
-        return peru::adoptPtr<graphics::CGraphicElement>(new CTestBareElement());
+        return peru::adoptPtr<graphics::CGraphicElement>(new CDocumentDescriptionBareElement());
     }
     int GetType() const override { return graphics::kTypeRectangle; }
     wxString GetCustomTypeName() const override { return "test-bare"; }
 };
 
-class CFakeFactory : public peru::CObject, public graphics::kestrel::IInfileFactory
+class CDocumentDescriptionFactory : public peru::CObject, public graphics::kestrel::IInfileFactory
 {
 public:
     void classify(graphics::kestrel::IInfileCreator*, graphics::CGraphicLayers& layers,
                   const peru::P<graphics::CGraphicElement>& element, const graphics::CDoubleRect&) override
     {
-        const bool own = dynamic_cast<CTestMovie*>(element.get()) || dynamic_cast<CTestBareElement*>(element.get());
+        const bool own = dynamic_cast<CDocumentDescriptionMovie*>(element.get()) ||
+                         dynamic_cast<CDocumentDescriptionBareElement*>(element.get());
         layers.GetOrAddTopLayer(own ? 1 : 0)->AddItem(element);
     }
     bool fill(graphics::kestrel::IInfileCreator*, const peru::P<ix::CInfile>&,
@@ -69,7 +70,7 @@ public:
         matrix = matrices.current;
         fillDuration = duration;
         fillSize = outputSize;
-        for (const TrackGeometry& g : static_cast<CTestMovie&>(*element).tracks) {
+        for (const DocumentDescriptionGeometry& g : static_cast<CDocumentDescriptionMovie&>(*element).tracks) {
             peru::P<ix::CTrack> track = ix::CTrack::create(99, 1, duration - 1);
             track->setX(g.x);
             track->setY(g.y);
@@ -109,12 +110,23 @@ peru::P<graphics::CGraphicDocument> descriptionPage(const std::string& letters)
     page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 720.0, 576.0));
     for (char c : letters) {
         switch (c) {
-        case 'g': page->AddElement(descriptionRectangle(10, 10, 50, 20)); break;
-        case 'F': page->AddElement(CTestMovie::Create({{0, 0, 0, 0}})); break;
-        case 'H': page->AddElement(CTestMovie::Create({{0.25, 0.25, 0.5, 0.5}})); break;
-        case 'E': page->AddElement(CTestMovie::Create({})); break;
-        case 'X': page->AddElement(peru::adoptPtr<graphics::CGraphicElement>(new CTestBareElement())); break;
-        default: ADD_FAILURE() << c;
+        case 'g':
+            page->AddElement(descriptionRectangle(10, 10, 50, 20));
+            break;
+        case 'F':
+            page->AddElement(CDocumentDescriptionMovie::Create({{0, 0, 0, 0}}));
+            break;
+        case 'H':
+            page->AddElement(CDocumentDescriptionMovie::Create({{0.25, 0.25, 0.5, 0.5}}));
+            break;
+        case 'E':
+            page->AddElement(CDocumentDescriptionMovie::Create({}));
+            break;
+        case 'X':
+            page->AddElement(peru::adoptPtr<graphics::CGraphicElement>(new CDocumentDescriptionBareElement()));
+            break;
+        default:
+            ADD_FAILURE() << c;
         }
     }
     return page;
@@ -178,7 +190,7 @@ std::string descriptionSaved(graphics::CGraphicContainer& document)
 
 TEST(DocumentDescription, EmptyPageGivesSilenceAndNoVideoTracks)
 {
-    peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+    peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
     peru::P<ix::CInfile> infile = CInfileCreator::create(descriptionPage(""), factory)->createInfile(12.5, {720, 576});
 
     const ix::CVideoTracklist& video = *infile->getVideoTracklist();
@@ -207,18 +219,18 @@ TEST(DocumentDescription, LayersBecomeTracksInOrder)
         const char* shape;
     } cases[] = {
         {"g", "A"},
-        {"gg", "A"},         // consecutive graphics share one layer
-        {"gFg", "Ava"},      // only the bottom authoring track is opaque
-        {"E", "B"},          // nothing from the factory: black frame, no merge
-        {"F", "v"},          // the factory's track covers the frame
-        {"H", "BvM"},        // a smaller picture needs the black frame, the two are merged
-        {"FgF", "vavM"},     // a graphics layer ends a run of element layers: one merge, at the end
+        {"gg", "A"},          // consecutive graphics share one layer
+        {"gFg", "Ava"},       // only the bottom authoring track is opaque
+        {"E", "B"},           // nothing from the factory: black frame, no merge
+        {"F", "v"},           // the factory's track covers the frame
+        {"H", "BvM"},         // a smaller picture needs the black frame, the two are merged
+        {"FgF", "vavM"},      // a graphics layer ends a run of element layers: one merge, at the end
         {"gFgHH", "AvavMvM"}, // graphics, full-frame movie, graphics, two pictures in a row
-        {"X", ""},           // an element layer without the element interface is skipped
+        {"X", ""},            // an element layer without the element interface is skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+        peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
         peru::P<ix::CInfile> infile =
             CInfileCreator::create(descriptionPage(c.page), factory)->createInfile(8, {720, 576});
         const std::string shape = descriptionShape(*infile);
@@ -245,7 +257,7 @@ TEST(DocumentDescription, LayersBecomeTracksInOrder)
 
 TEST(DocumentDescription, FactoryTracksKeepTheirTimesAndGeometry)
 {
-    peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+    peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
     peru::P<ix::CInfile> infile = CInfileCreator::create(descriptionPage("H"), factory)->createInfile(8, {720, 576});
     ASSERT_EQ(descriptionShape(*infile), "BvM");
     const ix::CTrack& track = *infile->getVideoTracklist()->getTrack(1);
@@ -259,7 +271,7 @@ TEST(DocumentDescription, BlackFrameUnlessTheFirstFactoryTrackCoversTheFrame)
 {
     const struct
     {
-        TrackGeometry first;
+        DocumentDescriptionGeometry first;
         bool black;
     } cases[] = {
         {{0, 0, 0, 0}, false},   {{0, 0, 1, 1}, false},  {{-5, -5, 2, 0}, false}, {{0, 0, 0.5, 0}, true},
@@ -270,8 +282,8 @@ TEST(DocumentDescription, BlackFrameUnlessTheFirstFactoryTrackCoversTheFrame)
                                         << c.first.height);
         peru::P<graphics::CGraphicDocument> page = descriptionPage("");
         // Only the first track counts; the second never covers the frame.
-        page->AddElement(CTestMovie::Create({c.first, {0.5, 0.5, 0.1, 0.1}}));
-        peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+        page->AddElement(CDocumentDescriptionMovie::Create({c.first, {0.5, 0.5, 0.1, 0.1}}));
+        peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
         peru::P<ix::CInfile> infile = CInfileCreator::create(page, factory)->createInfile(3, {720, 576});
         EXPECT_EQ(descriptionShape(*infile), c.black ? "BvvM" : "vvM");
     }
@@ -281,8 +293,8 @@ TEST(DocumentDescription, FactoryMatrixMapsTheContentBoxOntoTheOutputFrame)
 {
     peru::P<graphics::CGraphicDocument> page = graphics::CGraphicDocument::Create();
     page->SetContentBox(graphics::CDoubleRect(10.0, 5.0, 100.0, 56.25));
-    page->AddElement(CTestMovie::Create({}));
-    peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+    page->AddElement(CDocumentDescriptionMovie::Create({}));
+    peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
     peru::P<CInfileCreator> creator = CInfileCreator::create(page, factory);
     creator->createInfile(4.5, {1280, 720});
 
@@ -307,9 +319,9 @@ TEST(DocumentDescription, AuthoringTrackCarriesTheLayerAsADocument)
     peru::P<graphics::CGraphicElement> above = descriptionRectangle(500, 400, 80, 60);
     page->AddElement(below1);
     page->AddElement(below2);
-    page->AddElement(CTestMovie::Create({{0, 0, 0, 0}}));
+    page->AddElement(CDocumentDescriptionMovie::Create({{0, 0, 0, 0}}));
     page->AddElement(above);
-    peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+    peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
     peru::P<ix::CInfile> infile = CInfileCreator::create(page, factory)->createInfile(6, {720, 576});
     ASSERT_EQ(descriptionShape(*infile), "Ava");
 
@@ -350,7 +362,7 @@ TEST(DocumentDescription, AuthoringTrackCarriesTheLayerAsADocument)
 
 TEST(DocumentDescription, GivenStoreReachesTheFactory)
 {
-    peru::P<CFakeFactory> factory = peru::adoptPtr(new CFakeFactory());
+    peru::P<CDocumentDescriptionFactory> factory = peru::adoptPtr(new CDocumentDescriptionFactory());
     peru::P<CInfileCreator> creator = CInfileCreator::create(descriptionPage("gFg"), factory);
     peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
     creator->setSource(store);
