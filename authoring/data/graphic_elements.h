@@ -12,15 +12,7 @@
 #include "graphics/document/element_types.h"
 #include "graphics/document/skin/skin.h"
 #include "graphics/document/skin/skin_button.h"
-
-namespace graphics::kestrel {
-
-// Marks the elements that the render-description conversion hands to its infile factory.
-struct IElement : public virtual peru::IBase
-{
-};
-
-} // namespace graphics::kestrel
+#include "render/description/writers/document_description.h"
 
 namespace authed::data {
 
