@@ -183,6 +183,8 @@ wxBitmap renderThumbnailStrip(const ThumbnailStripRequest& request)
 {
     const int width = request.width;
     const int height = request.height;
+    if (width < 1 || height < 1)
+        return wxBitmap();
     wxImage canvas = picturesClearCanvas(width, height);
 
     if (request.thumbnail && request.thumbnail->IsOk() && request.thumbnail->GetHeight() > 0) {

@@ -28,7 +28,7 @@ struct ThumbnailStripRequest
     double duration = 0;
 };
 // The thumbnail repeated across width x height with separators, the duration label and a
-// rounded frame; the corners are transparent.
+// rounded frame; the corners are transparent. Invalid for an empty size.
 wxBitmap renderThumbnailStrip(const ThumbnailStripRequest& request);
 
 // The picture in a frame of the preview size at a position (0 ... 1) along its pan-and-zoom path.

@@ -128,6 +128,8 @@ TEST_F(ThumbnailStrip, ShowsAtLeastOneCopyHoweverNarrow)
         EXPECT_TRUE(picturestest::colourNear(strip, 3 * size.x / 4, size.y / 2, 0, 0, 200, 4))
             << size.x << " x " << size.y;
     }
+    EXPECT_FALSE(med::renderThumbnailStrip({&thumbnail, 0, 30, 3}).IsOk());
+    EXPECT_FALSE(med::renderThumbnailStrip({&thumbnail, 30, 0, 3}).IsOk());
 }
 
 int lightPixels(const wxImage& image, const wxRect& area)

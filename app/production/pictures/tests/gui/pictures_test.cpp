@@ -152,6 +152,29 @@ TEST_F(Composition, SplitsOnlyTheFirstTwoPicturesAlongTheDiagonal)
     EXPECT_FALSE(med::composePreviewBitmap({failed}, 1, nullptr, false, false, false, kBlue).IsOk());
 }
 
+TEST_F(Composition, CentresTheOverlayIconOnASplit)
+{
+    const wxString red = jpeg("full-red", 640, 360, wxColour(220, 0, 0));
+    const wxString green = jpeg("full-green", 640, 360, wxColour(0, 220, 0));
+    wxImage icon(20, 20);
+    icon.SetRGB(wxRect(0, 0, 20, 20), 255, 255, 255);
+    icon.SetRGB(wxRect(0, 0, 20, 10), 255, 0, 255);
+    icon.SetMaskColour(255, 0, 255);
+    const wxBitmap overlay(icon);
+    const wxImage composed =
+        med::composePreviewBitmap({pictureItem(red), pictureItem(green)}, 1, &overlay, false, false, false, kBlue)
+            .ConvertToImage();
+    ASSERT_EQ(composed.GetSize(), wxSize(640, 360));
+    EXPECT_TRUE(colourNear(composed, 320, 185, 255, 255, 255, 0));
+    // The masked half shows the split beneath.
+    EXPECT_FALSE(colourNear(composed, 320, 174, 255, 0, 255, 40));
+    EXPECT_FALSE(colourNear(composed, 320, 174, 255, 255, 255, 40));
+    // A single contribution is shown without the icon.
+    const wxImage single =
+        med::composePreviewBitmap({pictureItem(red)}, 1, &overlay, false, false, false, kBlue).ConvertToImage();
+    EXPECT_TRUE(colourNear(single, 320, 185, 220, 0, 0));
+}
+
 peru::P<med::CTrackItemPictureFields> creditsItem(void (*background)(med::CCreditsWizardResult&), int type)
 {
     auto item = med::CTrackItemPictureFields::create(med::CTrackItemPictureFields::Kind::credits);
