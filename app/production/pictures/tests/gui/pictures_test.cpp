@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/frame.h>
+
+#include "app/production/pictures/new_element_buttons.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/screen_controls.h"
+#include "pictures_support.h"
+
+namespace {
+
+using picturestest::alphaAt;
+using picturestest::colourNear;
+using picturestest::PicturesTest;
+
+const wxColour kBlue(0, 0, 255);
+// The blue background after tinting the flat template.
+constexpr int kTintedBlue = 255 * picturestest::kTemplateGrey / 256;
+
+using PictureThumbnail = PicturesTest;
+
+TEST_F(PictureThumbnail, CentresThePictureWithoutPanAndZoom)
+{
+    auto item = pictureItem(jpeg("narrow-red", 320, 360, wxColour(220, 0, 0)));
+    const wxImage plain = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
+    ASSERT_EQ(plain.GetSize(), wxSize(640, 360));
+    EXPECT_EQ(alphaAt(plain, 100, 180), 0);
+    EXPECT_EQ(alphaAt(plain, 600, 180), 0);
+    EXPECT_TRUE(colourNear(plain, 170, 180, 220, 0, 0));
+    EXPECT_TRUE(colourNear(plain, 470, 180, 220, 0, 0));
+    EXPECT_EQ(alphaAt(plain, 320, 180), 255);
+}
+
+TEST_F(PictureThumbnail, ShadesTheEdgesBesideANarrowPicture)
+{
+    auto item = pictureItem(jpeg("narrow-red", 320, 360, wxColour(220, 0, 0)));
+    const wxImage shaded = med::renderPictureThumbnail(*item, 0, true, false, true, kBlue).ConvertToImage();
+    // The picture spans 160 ... 479; the ramps darken towards it in steps of 18.
+    const int row = 180;
+    EXPECT_TRUE(colourNear(shaded, 100, row, 0, 0, kTintedBlue, 1));
+    for (int i = 0; i < 10; ++i) {
+        const int shade = kTintedBlue * (255 - i * 18) / 255;
+        EXPECT_TRUE(colourNear(shaded, 150 + i, row, 0, 0, shade, 1)) << "left step " << i;
+        EXPECT_TRUE(colourNear(shaded, 489 - i, row, 0, 0, shade, 1)) << "right step " << i;
+    }
+    EXPECT_TRUE(colourNear(shaded, 320, row, 220, 0, 0));
+    EXPECT_EQ(alphaAt(shaded, 10, 10), 255);
+}
+
+TEST_F(PictureThumbnail, LetsTheBackgroundThroughWhereTheViewLeavesThePicture)
+{
+    auto item = pictureItem(jpeg("wide-red", 640, 360, wxColour(220, 0, 0)));
+    // Shifted left by a quarter of the frame: the view starts 160 pixels before the picture.
+    item->kenBurns = med::CKenBurnsParams::create();
+    item->kenBurns->setStart(0.5, 0, 0);
+    item->kenBurns->setEnd(0.5, 0, 0);
+    const wxImage bare = med::renderPictureThumbnail(*item, 0.5, false, false, false, kBlue).ConvertToImage();
+    EXPECT_EQ(alphaAt(bare, 40, 180), 0);
+    EXPECT_EQ(alphaAt(bare, 150, 180), 0);
+    EXPECT_TRUE(colourNear(bare, 480, 180, 220, 0, 0));
+    EXPECT_EQ(alphaAt(bare, 480, 180), 255);
+
+    // The item's own colour when asked for, else the given one.
+    item->backgroundColour = wxColour(0, 255, 0);
+    const wxImage given = med::renderPictureThumbnail(*item, 0.5, true, false, false, kBlue).ConvertToImage();
+    const wxImage own = med::renderPictureThumbnail(*item, 0.5, true, true, false, kBlue).ConvertToImage();
+    EXPECT_TRUE(colourNear(given, 40, 180, 0, 0, kTintedBlue, 1));
+    EXPECT_TRUE(colourNear(own, 40, 180, 0, kTintedBlue, 0, 1));
+    EXPECT_TRUE(colourNear(given, 480, 180, 220, 0, 0));
+}
+
+TEST_F(PictureThumbnail, GivesTheEmptyCanvasForAnUnreadablePicture)
+{
+    for (const wxString& file : {picturestest::folder() + wxT("/pictures/missing.jpg"), wxString()}) {
+        auto item = pictureItem(file);
+        const wxImage empty = med::renderPictureThumbnail(*item, 0, true, false, true, kBlue).ConvertToImage();
+        ASSERT_EQ(empty.GetSize(), wxSize(640, 360));
+        int opaque = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 640; ++x)
+                opaque += alphaAt(empty, x, y) != 0;
+        EXPECT_EQ(opaque, 0);
+    }
+}
+
+using BackgroundPreview = PicturesTest;
+
+TEST_F(BackgroundPreview, FollowsTheBackgroundType)
+{
+    const wxString picture = jpeg("background", 300, 200, wxColour(20, 200, 20));
+    const wxColour orange(250, 120, 0);
+
+    const wxImage fromPicture = med::createBackgroundPreviewBitmap(0, 16.0 / 9.0, picture, orange).ConvertToImage();
+    ASSERT_EQ(fromPicture.GetSize(), wxSize(600, 337));
+    EXPECT_TRUE(colourNear(fromPicture, 300, 168, 20, 200, 20));
+    EXPECT_FALSE(med::createBackgroundPreviewBitmap(0, 16.0 / 9.0, picture + wxT(".gone"), orange).IsOk());
+
+    const wxImage block = med::createBackgroundPreviewBitmap(1, 16.0 / 9.0, wxString(), orange).ConvertToImage();
+    ASSERT_EQ(block.GetSize(), wxSize(100, 56));
+    EXPECT_TRUE(colourNear(block, 0, 0, 250, 120, 0, 0));
+    EXPECT_TRUE(colourNear(block, 99, 55, 250, 120, 0, 0));
+
+    const wxImage gradient = med::createBackgroundPreviewBitmap(2, 16.0 / 9.0, wxString(), orange).ConvertToImage();
+    ASSERT_EQ(gradient.GetSize(), wxSize(64, 36));
+    EXPECT_TRUE(colourNear(gradient, 30, 20, 250 * 255 / 256, 120 * 255 / 256, 0, 1));
+
+    EXPECT_FALSE(med::createBackgroundPreviewBitmap(3, 16.0 / 9.0, picture, orange).IsOk());
+    EXPECT_FALSE(med::createBackgroundPreviewBitmap(7, 16.0 / 9.0, picture, orange).IsOk());
+}
+
+using Composition = PicturesTest;
+
+TEST_F(Composition, SplitsOnlyTheFirstTwoPicturesAlongTheDiagonal)
+{
+    const wxString red = jpeg("full-red", 640, 360, wxColour(220, 0, 0));
+    const wxString green = jpeg("full-green", 640, 360, wxColour(0, 220, 0));
+    const wxString blue = jpeg("full-blue", 640, 360, wxColour(0, 0, 220));
+    const wxImage composed = med::composePreviewBitmap({pictureItem(red), pictureItem(green), pictureItem(blue)}, 1,
+                                                       nullptr, false, false, false, kBlue)
+                                 .ConvertToImage();
+    ASSERT_TRUE(composed.IsOk());
+
+    const wxBitmap a = med::renderPictureThumbnail(*pictureItem(red), 0.25, false, false, false, kBlue);
+    const wxBitmap b = med::renderPictureThumbnail(*pictureItem(green), 0.25, false, false, false, kBlue);
+    const std::unique_ptr<wxBitmap> expected(med::blendDiagonalSplit(a, b));
+    const wxImage split = expected->ConvertToImage();
+    ASSERT_EQ(composed.GetSize(), split.GetSize());
+    int differing = 0, bluish = 0;
+    for (int y = 0; y < split.GetHeight(); ++y)
+        for (int x = 0; x < split.GetWidth(); ++x) {
+            if (!colourNear(composed, x, y, split.GetRed(x, y), split.GetGreen(x, y), split.GetBlue(x, y), 1))
+                ++differing;
+            if (composed.GetBlue(x, y) > 60)
+                ++bluish;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(bluish, 0);
+
+    // One picture alone is shown as it is; a failed one and other kinds add nothing.
+    auto failed = pictureItem(red);
+    failed->pictureFailed = true;
+    const wxImage single = med::composePreviewBitmap(
+                               {failed, med::CTrackItemPictureFields::create(med::CTrackItemPictureFields::Kind::other),
+                                pictureItem(green)},
+                               1, nullptr, false, false, false, kBlue)
+                               .ConvertToImage();
+    EXPECT_TRUE(colourNear(single, 50, 300, 0, 220, 0));
+    EXPECT_TRUE(colourNear(single, 600, 20, 0, 220, 0));
+    EXPECT_FALSE(med::composePreviewBitmap({failed}, 1, nullptr, false, false, false, kBlue).IsOk());
+}
+
+TEST_F(Composition, CentresTheOverlayIconOnASplit)
+{
+    const wxString red = jpeg("full-red", 640, 360, wxColour(220, 0, 0));
+    const wxString green = jpeg("full-green", 640, 360, wxColour(0, 220, 0));
+    wxImage icon(20, 20);
+    icon.SetRGB(wxRect(0, 0, 20, 20), 255, 255, 255);
+    icon.SetRGB(wxRect(0, 0, 20, 10), 255, 0, 255);
+    icon.SetMaskColour(255, 0, 255);
+    const wxBitmap overlay(icon);
+    const wxImage composed =
+        med::composePreviewBitmap({pictureItem(red), pictureItem(green)}, 1, &overlay, false, false, false, kBlue)
+            .ConvertToImage();
+    ASSERT_EQ(composed.GetSize(), wxSize(640, 360));
+    EXPECT_TRUE(colourNear(composed, 320, 185, 255, 255, 255, 0));
+    // The masked half shows the split beneath.
+    EXPECT_FALSE(colourNear(composed, 320, 174, 255, 0, 255, 40));
+    EXPECT_FALSE(colourNear(composed, 320, 174, 255, 255, 255, 40));
+    // A single contribution is shown without the icon.
+    const wxImage single =
+        med::composePreviewBitmap({pictureItem(red)}, 1, &overlay, false, false, false, kBlue).ConvertToImage();
+    EXPECT_TRUE(colourNear(single, 320, 185, 220, 0, 0));
+}
+
+peru::P<med::CTrackItemPictureFields> creditsItem(void (*background)(med::CCreditsWizardResult&), int type)
+{
+    auto item = med::CTrackItemPictureFields::create(med::CTrackItemPictureFields::Kind::credits);
+    item->start = 0;
+    item->end = 10;
+    item->credits = med::CCreditsWizardResult::create();
+    item->credits->setType(type);
+    item->credits->setDuration(10);
+    auto page = graphics::CGraphicDocument::Create();
+    page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 56.25));
+    item->credits->addPage(page);
+    background(*item->credits);
+    return item;
+}
+
+TEST_F(Composition, LeavesALoneTransparentCreditsItemEmpty)
+{
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        auto transparent = creditsItem([](med::CCreditsWizardResult& r) { r.setBackgroundTransparent(); }, type);
+        EXPECT_FALSE(med::composePreviewBitmap({transparent}, 2, nullptr, false, false, false, kBlue).IsOk());
+        // With a background of its own the credits item is a contribution.
+        auto coloured =
+            creditsItem([](med::CCreditsWizardResult& r) { r.setBackgroundColour(wxColour(250, 120, 0)); }, type);
+        EXPECT_TRUE(med::composePreviewBitmap({coloured}, 2, nullptr, false, false, false, kBlue).IsOk());
+    }
+}
+
+TEST_F(Composition, AsksTheClipsGrabberForThePositionOverItsCuts)
+{
+    struct Case
+    {
+        double time;
+        double length;
+        double expected;
+    };
+    const med::CutList cuts{{3.0, 4.0}};
+    const Case cases[] = {
+        {5, 20, med::mapTimeOverCuts(3, 1, cuts)},
+        // Past the end less 0.2 s the last frame is shown.
+        {30, 20, 19.8},
+        {30, 0.1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        auto clip = med::CTrackItemPictureFields::create(med::CTrackItemPictureFields::Kind::videoClip);
+        clip->start = 2;
+        clip->end = 40;
+        clip->sourceStart = 1;
+        clip->clipLength = c.length;
+        clip->cuts = cuts;
+        std::vector<double> asked;
+        clip->frameGrabber = [&asked](double seconds) {
+            asked.push_back(seconds);
+            wxImage frame(64, 36);
+            frame.SetRGB(wxRect(0, 0, 64, 36), 10, 20, 30);
+            return frame;
+        };
+        const wxImage frame =
+            med::composePreviewBitmap({clip}, c.time, nullptr, false, false, false, kBlue).ConvertToImage();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_DOUBLE_EQ(asked[0], c.expected);
+        ASSERT_EQ(frame.GetSize(), wxSize(64, 36));
+        EXPECT_TRUE(colourNear(frame, 5, 5, 10, 20, 30, 0));
+    }
+}
+
+using NewElementButtons = PicturesTest;
+
+TEST_F(NewElementButtons, StackThreeCaptionedButtons)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("buttons"));
+    peru::P<graphics::components::CGraphicScreenControls> controls;
+    graphics::components::CGraphicScreenControls::Create(controls);
+    med::createNewElementButtons(*controls, frame);
+    ASSERT_EQ(controls->GetCount(), 3);
+
+    const struct
+    {
+        int id;
+        const char* caption;
+    } expected[] = {{6203, "New text"}, {6204, "New image"}, {6205, "New shape"}};
+    double nextTop = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const peru::P<graphics::CGraphicElement> element = controls->GetElement(i);
+        auto* button = dynamic_cast<graphics::components::CGraphicScreenButton*>(element.get());
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->GetCommandId(), expected[i].id);
+        EXPECT_EQ(button->GetCaption(), wxString::FromUTF8(expected[i].caption));
+        EXPECT_DOUBLE_EQ(button->GetTopLeft().x, 4);
+        EXPECT_DOUBLE_EQ(button->GetTopLeft().y, nextTop);
+        EXPECT_DOUBLE_EQ(button->GetSize().width, 80);
+        EXPECT_GT(button->GetSize().height, 16);
+        nextTop = button->GetTopLeft().y + button->GetSize().height + 5;
+    }
+    frame->Destroy();
+}
+
+} // namespace

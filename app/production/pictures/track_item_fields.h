@@ -1,0 +1,56 @@
+#pragma once
+// What the track-item pictures read of an item: the item kinds of the track list hand over these
+// fields, so the pictures need nothing of the list itself.
+#include <functional>
+
+#include <wx/colour.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "framework/core/object/object.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+
+namespace med {
+
+class CTrackItemPictureFields : public peru::CObject
+{
+public:
+    enum class Kind { picture, videoClip, credits, other };
+    // The frame at a source position in seconds; an invalid image when there is none.
+    using FrameGrabber = std::function<wxImage(double seconds)>;
+
+    static peru::P<CTrackItemPictureFields> create(Kind kind)
+    {
+        peru::P<CTrackItemPictureFields> fields = peru::adoptPtr(new CTrackItemPictureFields);
+        fields->kind = kind;
+        return fields;
+    }
+
+    Kind kind = Kind::other;
+    // On the time line, in seconds.
+    double start = 0;
+    double end = 0;
+
+    // Picture items. The rotation is handed to the picture loader as the item keeps it.
+    wxString pictureFile;
+    double rotation = 0;
+    peru::P<CKenBurnsParams> kenBurns;
+    wxColour backgroundColour{0, 0, 0};
+    bool pictureFailed = false;
+
+    // Video clip items.
+    double sourceStart = 0;
+    double clipLength = 0;
+    CutList cuts;
+    FrameGrabber frameGrabber;
+
+    // Credits items.
+    peru::P<CCreditsWizardResult> credits;
+
+private:
+    CTrackItemPictureFields() = default;
+};
+
+} // namespace med

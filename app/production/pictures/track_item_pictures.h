@@ -1,0 +1,58 @@
+#pragma once
+// The bitmaps of the track items and of the idle preview: duration labels, thumbnail strips,
+// picture thumbnails with their pan-and-zoom view, credits background previews and the still
+// composed of the items under a time. GUI thread only; nothing is kept between calls. Every
+// result is a new bitmap; an invalid one means there is nothing to show.
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include "app/production/pictures/track_item_fields.h"
+#include "framework/core/object/object.h"
+
+namespace med {
+
+class CKestrelHandlerDisplaySystemInfo;
+
+// The seconds ("12.5s"), followed by " - " and the label's first line when a label is given and
+// fits; white text with a dark outline, softened by a blur.
+wxBitmap createDurationLabelBitmap(double seconds, int maximumAlpha, const wxString& label, int availableWidth);
+
+struct ThumbnailStripRequest
+{
+    const wxBitmap* thumbnail = nullptr;
+    int width = 0;
+    int height = 0;
+    double duration = 0;
+};
+// The thumbnail repeated across width x height with separators, the duration label and a
+// rounded frame; the corners are transparent. Invalid for an empty size.
+wxBitmap renderThumbnailStrip(const ThumbnailStripRequest& request);
+
+// The picture in a frame of the preview size at a position (0 ... 1) along its pan-and-zoom path.
+// The empty canvas when the picture does not load.
+wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double position, bool drawBackground,
+                                bool useOwnColour, bool drawEdgeShadows, const wxColour& backgroundColour);
+
+// Of a credits background type: 0 the picture on a 600 pixels wide canvas, 1 a block of the colour,
+// 2 the tinted gradient; invalid for the transparent type, any other one and an unreadable picture.
+wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, const wxString& pictureFile,
+                                       const wxColour& colour);
+
+// The still of the items under a time: two contributions are split along the diagonal, one is
+// shown alone. The list is released.
+wxBitmap composePreviewBitmap(std::vector<peru::P<CTrackItemPictureFields>> items, double time,
+                              const wxBitmap* overlayIcon, bool drawBackground, bool useItemColours,
+                              bool drawEdgeShadows, const wxColour& backgroundColour);
+
+// The whole picture, or fitted into sizeHint x sizeHint for a hint above 0; invalid when it cannot
+// be read.
+wxBitmap loadPictureFile(const wxString& path, int sizeHint);
+
+// Where the preview frame size comes from; by default the application's engine. For tests.
+using DisplayInfoQuery = peru::P<CKestrelHandlerDisplaySystemInfo> (*)();
+void setDisplayInfoQuery(DisplayInfoQuery query);
+
+} // namespace med
