@@ -237,8 +237,9 @@ TEST_F(WorkerEncode, WorkerKilledMidRunRaisesItsLog)
         EXPECT_EQ(text.rfind("Error in mge_slv:\n\n", 0), 0u) << text;
         EXPECT_NE(text.find("connected to process"), std::string::npos) << text;
         EXPECT_EQ(text.find("fatal signal 11\n") != std::string::npos, c.crashReport) << text;
-        if (c.crashReport)
+        if (c.crashReport) {
             EXPECT_NE(text.find("[0x"), std::string::npos) << "a backtrace follows:\n" << text;
+        }
     }
 }
 
