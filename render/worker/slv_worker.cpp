@@ -71,6 +71,7 @@ const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& 
     if (!root)
         throw peru::CError(peru::String("The engine context text is not readable."), peru::String::null());
     ::kestrel::IContext* context = ::kestrel::getPluginLoader()->createContext(workerIntAttribute(*root, "kind", 0));
+    int count = 0;
     for (const TiXmlElement* infile = root->FirstChildElement("infile"); infile;
          infile = infile->NextSiblingElement("infile")) {
         const char* id = infile->Attribute("id");
@@ -79,8 +80,11 @@ const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& 
             context->release();
             throw peru::CError(peru::String("The engine refused a description of the context."), peru::String::null());
         }
+        ++count;
     }
     context->setPlainFile(workerIntAttribute(*root, "plainfile", 0) != 0);
+    workerLog("engine context of kind " + std::to_string(context->kind()) + " with " + std::to_string(count) +
+              " descriptions");
     return context;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/tests/encode_support/encode_graphs.h"
 #include "framework/core/io/pathes.h"
 #include "render/encode/graph_builder_factory.h"
+#include "render/encode/kestrel_handler.h"
 #include "render/encode/slv_boxed.h"
 #include "render/worker/tests/worker_show.h"
 
@@ -155,14 +156,19 @@ TEST_F(WorkerEncode, ProgramStreamOfThreePicturesWithProgressPicturesAndWorkStep
     EXPECT_NE(logOf(builder).find("graph builder 1: ffmpeg mux.mpeg2"), std::string::npos) << logOf(builder);
 }
 
-TEST_F(WorkerEncode, TwoPassWindowsMediaGoesBackInTimeOnce)
+TEST_F(WorkerEncode, TwoPassWindowsMediaWithAnEngineContextGoesBackInTimeOnce)
 {
     const Show& s = show(0.2);
     const std::string out = dir + "/two.wmv";
     peru::P<Listener> listener = peru::adoptPtr(new Listener);
     peru::P<mge::IGraphBuilder> builder = factory->createWmfBuilder(true, fileUri(out), true);
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s, 44100)}, nullptr);
+    // The worker rebuilds the context from its text: the nested descriptions and the kind come across.
+    ::kestrel::IContext* context = ::kestrel::getPluginLoader()->createContext(2);
+    ASSERT_TRUE(context->addInfile("nested", s.video.c_str()));
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s, 44100)}, context);
+    context->release();
     ASSERT_TRUE(runEncode(encoder)) << logOf(builder);
+    EXPECT_NE(logOf(builder).find("engine context of kind 2 with 1 descriptions"), std::string::npos) << logOf(builder);
     EXPECT_EQ(listener->timesBack(), 1);
     EXPECT_EQ(listener->times.size(), static_cast<std::size_t>(2 * s.frames));
     probe::expectStreams(probe::probeFile(out),

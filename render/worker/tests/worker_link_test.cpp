@@ -341,6 +341,11 @@ TEST(WorkerLink, TrafficOfARunHasTheLinksExactBytesAndNothingUnasked)
                      peru::String(videoXml.data(), static_cast<std::int32_t>(videoXml.size())));
     create.setString(peru::String("serializedaudioinfo"),
                      peru::String(audioXml.data(), static_cast<std::int32_t>(audioXml.size())));
+    // A context text that does not parse fails the encoder; the next one gets the first handle.
+    create.setString(peru::String("serializedkestrelcontext"), peru::String("<kestrel-context kind=\"2\""));
+    writePacket(session->out(), create);
+    EXPECT_EQ(linkTestCall(readPacket(session->in()))->getString(peru::String("intresult")).str(), "0");
+    EXPECT_NE(session->readLog().find("The engine context text is not readable."), std::string::npos);
     create.setString(peru::String("serializedkestrelcontext"), peru::String());
     writePacket(session->out(), create);
     EXPECT_EQ(linkTestCall(readPacket(session->in()))->getInt(peru::String("intresult")), 1);
