@@ -15,7 +15,7 @@ const peru::String kWorkerBuilderHandle("graphbuilderhandle");
 const peru::String kWorkerIntResult("intresult");
 const peru::String kWorkerListenerId("encoderlistenerid");
 
-bool isLowerHex(char c)
+bool workerIsLowerHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
@@ -26,10 +26,10 @@ std::string workerErrorText(const peru::CException& error)
 }
 
 // The program's listener, reached over the link.
-class CProxyListener : public peru::CObject, public ::kestrel::nvxstatus::IProcessListener
+class CWorkerProxyListener : public peru::CObject, public ::kestrel::nvxstatus::IProcessListener
 {
 public:
-    CProxyListener(CWorker& worker, std::int32_t id) : m_worker(worker), m_id(id) {}
+    CWorkerProxyListener(CWorker& worker, std::int32_t id) : m_worker(worker), m_id(id) {}
     void setPosition(NVXId, double seconds) override { m_worker.sendProgress(m_id, seconds); }
     void setPicture(::kestrel::nvxstatus::IImage* image) override { m_worker.sendPicture(m_id, image); }
     bool isAborted() override { return m_worker.askAbort(m_id); }
@@ -100,7 +100,7 @@ bool isWorkerPipeName(const std::string& name)
         if (name[at] != '-')
             return false;
         for (std::size_t i = 1; i <= 8; ++i)
-            if (!isLowerHex(name[at + i]))
+            if (!workerIsLowerHex(name[at + i]))
                 return false;
     }
     return true;
@@ -369,7 +369,7 @@ std::int32_t CWorker::createEncoder(const CFunctionCallPacket& call)
     }
     for (std::size_t i = 0; i < record.streams.video.size(); ++i)
         record.streams.video[i].listener =
-            peru::adoptPtr<::kestrel::nvxstatus::IProcessListener>(new CProxyListener(*this, record.streams.listenerIds[i]));
+            peru::adoptPtr<::kestrel::nvxstatus::IProcessListener>(new CWorkerProxyListener(*this, record.streams.listenerIds[i]));
     try {
         record.engineContext = workerRebuildContext(call.getString(peru::String("serializedkestrelcontext")).str());
         record.encoder = builder->createEncoder(record.streams.video, record.streams.audio, record.engineContext);

@@ -29,7 +29,7 @@ constexpr int kWidth = 176;
 constexpr int kHeight = 144;
 
 // Positions and pictures as the program's listener sees them; a hook may act on a position.
-struct Listener : peru::CObject, kestrel::nvxstatus::IProcessListener
+struct EncodeListener : peru::CObject, kestrel::nvxstatus::IProcessListener
 {
     std::vector<double> times;
     int pictures = 0;
@@ -55,18 +55,18 @@ struct Listener : peru::CObject, kestrel::nvxstatus::IProcessListener
     }
 };
 
-struct WorkSteps : mge::IGraphWorkListener
+struct EncodeWorkSteps : mge::IGraphWorkListener
 {
     int steps = 0;
     void onGraphWork(mge::IEncoder*) override { ++steps; }
 };
 
-peru::P<peru::IURI> fileUri(const std::string& path)
+peru::P<peru::IURI> encodeFileUri(const std::string& path)
 {
     return peru::parseURI(peru::String("file://" + path));
 }
 
-VideoEncoderInfo videoInfo(const Show& s, const peru::P<Listener>& listener)
+VideoEncoderInfo encodeVideoInfo(const Show& s, const peru::P<EncodeListener>& listener)
 {
     VideoEncoderInfo info;
     info.width = kWidth;
@@ -80,7 +80,7 @@ VideoEncoderInfo videoInfo(const Show& s, const peru::P<Listener>& listener)
     return info;
 }
 
-AudioEncoderInfo audioInfo(const Show& s, int sampleRate = 48000, int framesPerPacket = 0)
+AudioEncoderInfo encodeAudioInfo(const Show& s, int sampleRate = 48000, int framesPerPacket = 0)
 {
     return {192, sampleRate, 2, framesPerPacket, s.audio.c_str(), "file:///C:/"};
 }
@@ -97,7 +97,7 @@ protected:
         peru::P<mge::IGraphBuilderFactory> made = mge::kestrel::createGraphBuilderFactory(m_context, 0);
         factory = peru::P<mge::kestrel::CGraphBuilderFactory>(
             dynamic_cast<mge::kestrel::CGraphBuilderFactory*>(made.get()));
-        factory->setWorkerExecutable(fileUri(MGE_SLV));
+        factory->setWorkerExecutable(encodeFileUri(MGE_SLV));
         dir = kestrel::media::testgen::makeTempFolder("worker_encodes");
     }
     void TearDown() override { nvx_destroy(m_context); }
@@ -125,7 +125,7 @@ private:
     NVXContext m_context = nullptr;
 };
 
-bool runEncode(const peru::P<mge::IEncoder>& encoder, mge::IGraphWorkListener* steps = nullptr)
+bool encodeRun(const peru::P<mge::IEncoder>& encoder, mge::IGraphWorkListener* steps = nullptr)
 {
     try {
         return encoder->run(steps);
@@ -141,12 +141,12 @@ TEST_F(WorkerEncode, ProgramStreamOfThreePicturesWithProgressPicturesAndWorkStep
 {
     const Show& s = show(3.0);
     const std::string out = dir + "/show.mpg";
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
-    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, fileUri(out), "mux.mpeg2",
-                                                                       fileUri(dir + "/"), false);
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s)}, nullptr);
-    WorkSteps steps;
-    ASSERT_TRUE(runEncode(encoder, &steps)) << logOf(builder);
+    peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
+    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2",
+                                                                       encodeFileUri(dir + "/"), false);
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
+    EncodeWorkSteps steps;
+    ASSERT_TRUE(encodeRun(encoder, &steps)) << logOf(builder);
     EXPECT_GE(listener->times.size(), 225u);
     EXPECT_EQ(listener->timesBack(), 0);
     EXPECT_GT(listener->pictures, 0);
@@ -160,14 +160,14 @@ TEST_F(WorkerEncode, TwoPassWindowsMediaWithAnEngineContextGoesBackInTimeOnce)
 {
     const Show& s = show(0.2);
     const std::string out = dir + "/two.wmv";
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
-    peru::P<mge::IGraphBuilder> builder = factory->createWmfBuilder(true, fileUri(out), true);
+    peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
+    peru::P<mge::IGraphBuilder> builder = factory->createWmfBuilder(true, encodeFileUri(out), true);
     // The worker rebuilds the context from its text: the nested descriptions and the kind come across.
     ::kestrel::IContext* context = ::kestrel::getPluginLoader()->createContext(2);
     ASSERT_TRUE(context->addInfile("nested", s.video.c_str()));
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s, 44100)}, context);
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s, 44100)}, context);
     context->release();
-    ASSERT_TRUE(runEncode(encoder)) << logOf(builder);
+    ASSERT_TRUE(encodeRun(encoder)) << logOf(builder);
     EXPECT_NE(logOf(builder).find("engine context of kind 2 with 1 descriptions"), std::string::npos) << logOf(builder);
     EXPECT_EQ(listener->timesBack(), 1);
     EXPECT_EQ(listener->times.size(), static_cast<std::size_t>(2 * s.frames));
@@ -181,13 +181,13 @@ TEST_F(WorkerEncode, DiscBuildersOfBothVideoKindsWriteMpeg2TransportStreams)
     for (bool h264 : {false, true}) {
         SCOPED_TRACE(h264 ? "H.264 asked" : "MPEG-2 asked");
         const std::string out = dir + (h264 ? "/h264.m2ts" : "/mpeg2.m2ts");
-        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
         peru::P<mge::IGraphBuilder> builder =
-            h264 ? factory->createBlurayM2TSH264Builder(true, fileUri(out), fileUri(dir + "/"), false)
-                 : factory->createBlurayM2TSBuilder(true, fileUri(out), fileUri(dir + "/"), false);
+            h264 ? factory->createBlurayM2TSH264Builder(true, encodeFileUri(out), encodeFileUri(dir + "/"), false)
+                 : factory->createBlurayM2TSBuilder(true, encodeFileUri(out), encodeFileUri(dir + "/"), false);
         peru::P<mge::IEncoder> encoder =
-            builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s, 48000, 240)}, nullptr);
-        ASSERT_TRUE(runEncode(encoder)) << logOf(builder);
+            builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s, 48000, 240)}, nullptr);
+        ASSERT_TRUE(encodeRun(encoder)) << logOf(builder);
         ASSERT_TRUE(fs::exists(out));
         EXPECT_EQ(fs::file_size(out) % 192, 0u);
         probe::expectStreams(probe::probeFile(out), {"mpegts", "mpeg2video", kWidth, kHeight, s.frames, "pcm_bluray",
@@ -199,11 +199,11 @@ TEST_F(WorkerEncode, AbortEndsTheRunAndTheNextDeleteIsAcknowledged)
 {
     const Show& s = show(0.2);
     const std::string out = dir + "/aborted.mpg";
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
     listener->abortAfter = 3;
-    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, fileUri(out), "mux.mpeg2",
-                                                                       fileUri(dir + "/"), true);
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s)}, nullptr);
+    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2",
+                                                                       encodeFileUri(dir + "/"), true);
+    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
     EXPECT_FALSE(encoder->run(nullptr));
     // A result the worker sent after the abort would be taken for this call's answer and fail it.
     EXPECT_NO_THROW(builder->deleteOutputFiles());
@@ -223,16 +223,16 @@ TEST_F(WorkerEncode, WorkerKilledMidRunRaisesItsLog)
     };
     for (const Case c : {Case{SIGKILL, false}, Case{SIGSEGV, true}}) {
         SCOPED_TRACE("signal " + std::to_string(c.signal));
-        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
         peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(
-            true, fileUri(dir + "/killed.mpg"), "mux.mpeg2", fileUri(dir + "/"), false);
+            true, encodeFileUri(dir + "/killed.mpg"), "mux.mpeg2", encodeFileUri(dir + "/"), false);
         const pid_t worker =
             dynamic_cast<mge::slv::CBoxedGraphBuilder*>(builder.get())->getProcessManager()->getWorkerPid();
         listener->onPosition = [&](std::size_t count) {
             if (count == 2)
                 ::kill(worker, c.signal);
         };
-        peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(s, listener)}, {audioInfo(s)}, nullptr);
+        peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
         std::string text;
         try {
             encoder->run(nullptr);
