@@ -112,9 +112,9 @@ double encodeOnce(mge::IGraphBuilderFactory& factory, bool inWorker, const Show&
     AudioEncoderInfo audio{192, 48000, 2, 0, show.audio.c_str(), "file:///C:/"};
     const auto start = std::chrono::steady_clock::now();
     peru::P<mge::IGraphBuilder> builder =
-        o.format == "wmv" ? factory.createWmfBuilder(inWorker, fileUri(out), false)
-                          : factory.createFfmpegBuilder(inWorker, fileUri(out), o.format.c_str(), fileUri(o.dir + "/"),
-                                                        false);
+        o.format == "wmv"
+            ? factory.createWmfBuilder(inWorker, fileUri(out), false)
+            : factory.createFfmpegBuilder(inWorker, fileUri(out), o.format.c_str(), fileUri(o.dir + "/"), false);
     if (startup)
         *startup += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peru::P<mge::IEncoder> encoder = builder->createEncoder({video}, {audio}, nullptr);
@@ -183,8 +183,8 @@ int main(int argc, char** argv)
     encodeOnce(*factory, true, show, o, frames);
     for (int r = 0; r < o.runs; ++r)
         for (bool inWorker : {false, true})
-            fps[inWorker ? 1 : 0].push_back(frames / encodeOnce(*factory, inWorker, show, o, frames,
-                                                                         &startup[inWorker ? 1 : 0]));
+            fps[inWorker ? 1 : 0].push_back(
+                frames / encodeOnce(*factory, inWorker, show, o, frames, &startup[inWorker ? 1 : 0]));
     double medians[2] = {0, 0};
     for (int kind = 0; kind < 2; ++kind) {
         std::vector<double>& all = fps[kind];

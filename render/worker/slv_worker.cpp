@@ -368,8 +368,8 @@ std::int32_t CWorker::createEncoder(const CFunctionCallPacket& call)
         return 0;
     }
     for (std::size_t i = 0; i < record.streams.video.size(); ++i)
-        record.streams.video[i].listener =
-            peru::adoptPtr<::kestrel::nvxstatus::IProcessListener>(new CWorkerProxyListener(*this, record.streams.listenerIds[i]));
+        record.streams.video[i].listener = peru::adoptPtr<::kestrel::nvxstatus::IProcessListener>(
+            new CWorkerProxyListener(*this, record.streams.listenerIds[i]));
     try {
         record.engineContext = workerRebuildContext(call.getString(peru::String("serializedkestrelcontext")).str());
         record.encoder = builder->createEncoder(record.streams.video, record.streams.audio, record.engineContext);

@@ -95,8 +95,8 @@ protected:
         ::unsetenv("WAYLAND_DISPLAY");
         ASSERT_EQ(nvx_create(&m_context), 1);
         peru::P<mge::IGraphBuilderFactory> made = mge::kestrel::createGraphBuilderFactory(m_context, 0);
-        factory = peru::P<mge::kestrel::CGraphBuilderFactory>(
-            dynamic_cast<mge::kestrel::CGraphBuilderFactory*>(made.get()));
+        factory =
+            peru::P<mge::kestrel::CGraphBuilderFactory>(dynamic_cast<mge::kestrel::CGraphBuilderFactory*>(made.get()));
         factory->setWorkerExecutable(encodeFileUri(MGE_SLV));
         dir = kestrel::media::testgen::makeTempFolder("worker_encodes");
     }
@@ -142,9 +142,10 @@ TEST_F(WorkerEncode, ProgramStreamOfThreePicturesWithProgressPicturesAndWorkStep
     const Show& s = show(3.0);
     const std::string out = dir + "/show.mpg";
     peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
-    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2",
-                                                                       encodeFileUri(dir + "/"), false);
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
+    peru::P<mge::IGraphBuilder> builder =
+        factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2", encodeFileUri(dir + "/"), false);
+    peru::P<mge::IEncoder> encoder =
+        builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
     EncodeWorkSteps steps;
     ASSERT_TRUE(encodeRun(encoder, &steps)) << logOf(builder);
     EXPECT_GE(listener->times.size(), 225u);
@@ -165,7 +166,8 @@ TEST_F(WorkerEncode, TwoPassWindowsMediaWithAnEngineContextGoesBackInTimeOnce)
     // The worker rebuilds the context from its text: the nested descriptions and the kind come across.
     ::kestrel::IContext* context = ::kestrel::getPluginLoader()->createContext(2);
     ASSERT_TRUE(context->addInfile("nested", s.video.c_str()));
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s, 44100)}, context);
+    peru::P<mge::IEncoder> encoder =
+        builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s, 44100)}, context);
     context->release();
     ASSERT_TRUE(encodeRun(encoder)) << logOf(builder);
     EXPECT_NE(logOf(builder).find("engine context of kind 2 with 1 descriptions"), std::string::npos) << logOf(builder);
@@ -201,9 +203,10 @@ TEST_F(WorkerEncode, AbortEndsTheRunAndTheNextDeleteIsAcknowledged)
     const std::string out = dir + "/aborted.mpg";
     peru::P<EncodeListener> listener = peru::adoptPtr(new EncodeListener);
     listener->abortAfter = 3;
-    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2",
-                                                                       encodeFileUri(dir + "/"), true);
-    peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
+    peru::P<mge::IGraphBuilder> builder =
+        factory->createFfmpegBuilder(true, encodeFileUri(out), "mux.mpeg2", encodeFileUri(dir + "/"), true);
+    peru::P<mge::IEncoder> encoder =
+        builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
     EXPECT_FALSE(encoder->run(nullptr));
     // A result the worker sent after the abort would be taken for this call's answer and fail it.
     EXPECT_NO_THROW(builder->deleteOutputFiles());
@@ -232,7 +235,8 @@ TEST_F(WorkerEncode, WorkerKilledMidRunRaisesItsLog)
             if (count == 2)
                 ::kill(worker, c.signal);
         };
-        peru::P<mge::IEncoder> encoder = builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
+        peru::P<mge::IEncoder> encoder =
+            builder->createEncoder({encodeVideoInfo(s, listener)}, {encodeAudioInfo(s)}, nullptr);
         std::string text;
         try {
             encoder->run(nullptr);

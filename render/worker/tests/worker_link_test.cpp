@@ -37,8 +37,7 @@ std::string linkTestPipeName()
 {
     static unsigned counter = 0;
     char name[64];
-    std::snprintf(name, sizeof name, "mge_slv-%08x-%08x-%08x", static_cast<unsigned>(::getpid()), ++counter,
-                  0xfeedu);
+    std::snprintf(name, sizeof name, "mge_slv-%08x-%08x-%08x", static_cast<unsigned>(::getpid()), ++counter, 0xfeedu);
     return name;
 }
 
@@ -313,11 +312,11 @@ TEST(WorkerLink, TrafficOfARunHasTheLinksExactBytesAndNothingUnasked)
     ASSERT_TRUE(session->link) << session->readLog();
 
     // A format named twice: the later value counts.
-    const std::string duplicate =
-        linkTestText("CFunctionCallPacket") + linkTestInt(kCreateFfmpegBuilder) + linkTestInt(4) +
-        linkTestText("nvxformatname") + linkTestText("mux.mpeg2") + linkTestText("nvxformatname") +
-        linkTestText("mux.avi") + linkTestText("outputfileuri") + linkTestText("file://" + out) +
-        linkTestText("twopassencoding") + linkTestText("0");
+    const std::string duplicate = linkTestText("CFunctionCallPacket") + linkTestInt(kCreateFfmpegBuilder) +
+                                  linkTestInt(4) + linkTestText("nvxformatname") + linkTestText("mux.mpeg2") +
+                                  linkTestText("nvxformatname") + linkTestText("mux.avi") +
+                                  linkTestText("outputfileuri") + linkTestText("file://" + out) +
+                                  linkTestText("twopassencoding") + linkTestText("0");
     ASSERT_TRUE(session->link->write(duplicate.data(), static_cast<std::int32_t>(duplicate.size())));
     EXPECT_EQ(linkTestCall(readPacket(session->in()))->getInt(peru::String("intresult")), 1) << "handles start at 1";
     EXPECT_NE(session->readLog().find("graph builder 1: ffmpeg mux.avi"), std::string::npos) << session->readLog();
@@ -443,9 +442,9 @@ TEST(WorkerLink, StartUpRefusesForeignArgumentsAndAServerThatIsNotItsParent)
         pid_t shell = 0;
         bool onPipeCreated() override
         {
-            shell = linkTestSpawn({"/bin/sh", "-c", "\"$0\" $$ \"$1\" \"$2\"; status=$?; exit $status", MGE_SLV, name,
-                                   "file://" + log},
-                                  log);
+            shell = linkTestSpawn(
+                {"/bin/sh", "-c", "\"$0\" $$ \"$1\" \"$2\"; status=$?; exit $status", MGE_SLV, name, "file://" + log},
+                log);
             return shell > 0;
         }
     };
