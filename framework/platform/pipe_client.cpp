@@ -126,6 +126,19 @@ bool CPipeClient::close()
     return true;
 }
 
+bool CPipeClient::getPeerCredentials(std::int32_t& pid, std::uint32_t& uid)
+{
+    std::lock_guard<std::mutex> lock(m_socketGuard);
+    const int fd = m_socket.load();
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    pid = credentials.pid;
+    uid = credentials.uid;
+    return true;
+}
+
 void CPipeClient::markBroken() noexcept
 {
     m_broken = true;

@@ -43,6 +43,9 @@ public:
     P<IBase> getAttachment() override;
     void setAttachment(const P<IBase>& attachment) override;
     void abortRead() override;
+    // The process at the other end as the kernel reports it; for a client that connected, the process
+    // that made the server's socket. False when unconnected or the kernel cannot tell.
+    bool getPeerCredentials(std::int32_t& pid, std::uint32_t& uid);
 
 private:
     // The streams are parts of their client: their references are the client's, so a stream
