@@ -31,9 +31,9 @@ graphics::components::CBitmapButton* newProjectButton(wxWindow* parent, int id, 
                                                       const wxString& picture)
 {
     auto* button = new graphics::components::CBitmapButton(
-        parent, id, label, newProjectSkinBitmap(picture + wxS(".png")), newProjectSkinBitmap(picture + wxS("_hover.png")),
-        newProjectSkinBitmap(picture + wxS("_pressed.png")), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-        wxS("CBitmapButton"));
+        parent, id, label, newProjectSkinBitmap(picture + wxS(".png")),
+        newProjectSkinBitmap(picture + wxS("_hover.png")), newProjectSkinBitmap(picture + wxS("_pressed.png")),
+        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, wxS("CBitmapButton"));
     button->SetHoverAnimation(true);
     button->SetCenterBitmap(true);
     button->SetMinSize(wxSize(190, 190));
@@ -45,8 +45,7 @@ graphics::components::CBitmapButton* newProjectButton(wxWindow* parent, int id, 
 CNewProjectWizard::CNewProjectWizardPage::CNewProjectWizardPage(CNewProjectWizard* wizard, const wxString& name,
                                                                 const wxString& helpTopic, bool finishAllowed)
     : CWizardPageBase(wizard), m_pageName(name), m_helpTopic(helpTopic), m_finishAllowed(finishAllowed)
-{
-}
+{}
 
 CNewProjectWizard::CNewProjectWizard(wxWindow* parent, const wxArrayString& fileTypes, const wxString& defaultLocation)
 {
@@ -116,7 +115,8 @@ void CNewProjectWizard::collectPages()
                               peru::localizeWx(u"med.CNewProjectWizard.aspectpage.secondtitle",
                                                u"Please select the desired aspect ratio for your project."),
                               wxS("32x32_select_aspect_ratio.png"), true);
-    XRCCTRL(*m_aspectPage, "WidescreenAspectBitmap", wxStaticBitmap)->SetBitmap(newProjectSkinBitmap(wxS("16_9_icon.png")));
+    XRCCTRL(*m_aspectPage, "WidescreenAspectBitmap", wxStaticBitmap)
+        ->SetBitmap(newProjectSkinBitmap(wxS("16_9_icon.png")));
     XRCCTRL(*m_aspectPage, "NormalAspectBitmap", wxStaticBitmap)->SetBitmap(newProjectSkinBitmap(wxS("4_3_icon.png")));
 
     m_pages.push_back(m_firstPage);

@@ -93,8 +93,7 @@ class CNewProjectWizardSlideshow : public CNewProjectWizard
 public:
     CNewProjectWizardSlideshow(wxWindow* parent, const wxArrayString& fileTypes, const wxString& defaultLocation)
         : CNewProjectWizard(parent, fileTypes, defaultLocation)
-    {
-    }
+    {}
 
 protected:
     wxString getFirstPageHelpTopic() const override;

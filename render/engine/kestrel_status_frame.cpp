@@ -20,8 +20,7 @@ CKestrelStatusFrame::CKestrelStatusFrame(wxWindow* parent) : CStatusFrame(parent
 std::int32_t CKestrelStatusFrame::decoderProgress(const char* decoderUtf8, const char* portUtf8) noexcept
 {
     try {
-        wxString text =
-            peru::localizeWx(u"med.CStatusFrame.kestrelprogresstext", u"Trying %DECODER% on %PORT%");
+        wxString text = peru::localizeWx(u"med.CStatusFrame.kestrelprogresstext", u"Trying %DECODER% on %PORT%");
         text.Replace(wxS("%DECODER%"), wxString::FromUTF8(decoderUtf8 ? decoderUtf8 : ""));
         text.Replace(wxS("%PORT%"), wxString::FromUTF8(portUtf8 ? portUtf8 : ""));
         // Thread-safe: the frame shows the text when the GUI thread handles its events.

@@ -119,8 +119,8 @@ void CStatusFrame::showProgress(int current, int count)
             // A negative step count would wrap around in the taskbar's unsigned range.
             if (m_taskbarList && current >= 0)
                 m_taskbarList->setProgress(static_cast<std::uint64_t>(current), static_cast<std::uint64_t>(count));
-            wxString text = peru::localizeWx(u"med.CStatusFrame.progresslabel",
-                                             u"%CURRENTFILE% of %FILECOUNT% (%PERCENTDONE%%)");
+            wxString text =
+                peru::localizeWx(u"med.CStatusFrame.progresslabel", u"%CURRENTFILE% of %FILECOUNT% (%PERCENTDONE%%)");
             text.Replace(wxS("%CURRENTFILE%"), statusFrameNumber(current));
             text.Replace(wxS("%FILECOUNT%"), statusFrameNumber(count));
             text.Replace(wxS("%PERCENTDONE%"), statusFrameNumber(percent));

@@ -32,8 +32,7 @@ class CFakeOpenWizard : public med::CNewProjectWizardSlideshow
 public:
     CFakeOpenWizard(const wxArrayString& types, const wxString& defaultLocation, std::vector<wxString> answers)
         : CNewProjectWizardSlideshow(nullptr, types, defaultLocation), m_answers(std::move(answers))
-    {
-    }
+    {}
 
     std::vector<wxString> wildcards;
     std::vector<wxString> startFolders;
@@ -113,8 +112,9 @@ protected:
         for (const char* picture : {"newProject", "openProject"})
             for (const char* state : {"", "_hover", "_pressed"}) {
                 const wxString file = skin + wxString::Format(wxS("72x72_%s%s.png"), picture, state);
-                if (!wxFileName::FileExists(file))
+                if (!wxFileName::FileExists(file)) {
                     ASSERT_TRUE(wxImage(72, 72).SaveFile(file, wxBITMAP_TYPE_PNG));
+                }
             }
         med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
         wxXmlResource::Get()->InitAllHandlers();
@@ -175,18 +175,19 @@ struct RunCase
     const char* name;
     int storedAspect;
     std::vector<wxString> files;
-    std::function<void(Wizard&)> steps;
     int result;
     int aspect;
     const char* selectedFile;
+    std::function<void(Wizard&)> steps;
 };
 
 // Every way out of the wizard: cancelled, a new project with its aspect ratio, a project to open.
 TEST_F(NewProjectWizard, RunReturnsWhatTheUserChose)
 {
+    // clang-format off
     const std::vector<RunCase> cases = {
-        {"cancel on the first page", 1, {}, [](Wizard& w) { clickNewProject(w, wxID_CANCEL); }, 0, 1, ""},
-        {"open cancelled, then create and finish", 1, {wxString()},
+        {"cancel on the first page", 1, {}, 0, 1, "", [](Wizard& w) { clickNewProject(w, wxID_CANCEL); }},
+        {"open cancelled, then create and finish", 1, {wxString()}, 1, 1, "",
          [](Wizard& w) {
              clickNewProject(w, Wizard::kOpenButtonId);
              EXPECT_EQ(w.GetCurrentPage(), w.getFirstPage());
@@ -195,24 +196,22 @@ TEST_F(NewProjectWizard, RunReturnsWhatTheUserChose)
              EXPECT_EQ(navigation(w), std::make_pair(true, true));
              EXPECT_EQ(w.getNextButton()->GetLabel(), wxS("&New project"));
              clickNewProject(w, wxID_FORWARD);
-         },
-         1, 1, ""},
-        {"stored 4:3 is preselected", 2, {},
+         }},
+        {"stored 4:3 is preselected", 2, {}, 1, 2, "",
          [](Wizard& w) {
              EXPECT_TRUE(XRCCTRL(*w.getAspectPage(), "NormalAspectRadio", wxRadioButton)->GetValue());
              clickNewProject(w, Wizard::kCreateButtonId);
              clickNewProject(w, wxID_FORWARD);
-         },
-         1, 2, ""},
-        {"open a file", 1, {wxS("/projects/holiday.lmproj")},
-         [](Wizard& w) { clickNewProject(w, Wizard::kOpenButtonId); }, 2, 1, "/projects/holiday.lmproj"},
-        {"created, then cancelled on the aspect page", 1, {},
+         }},
+        {"open a file", 1, {wxS("/projects/holiday.lmproj")}, 2, 1, "/projects/holiday.lmproj",
+         [](Wizard& w) { clickNewProject(w, Wizard::kOpenButtonId); }},
+        {"created, then cancelled on the aspect page", 1, {}, 0, 1, "",
          [](Wizard& w) {
              clickNewProject(w, Wizard::kCreateButtonId);
              clickNewProject(w, wxID_CANCEL);
-         },
-         0, 1, ""},
+         }},
     };
+    // clang-format on
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -256,12 +255,11 @@ TEST_F(NewProjectWizard, CancelDisabledOnRequest)
     make(1, {wxS("/projects/a.lmproj")});
     bool cancelEnabled = true;
     std::pair<bool, bool> onFirst{true, true};
-    CNewProjectUser user(
-        [&](Wizard& w) {
-            cancelEnabled = w.getCancelButton()->IsEnabled();
-            onFirst = navigation(w);
-            clickNewProject(w, Wizard::kOpenButtonId);
-        });
+    CNewProjectUser user([&](Wizard& w) {
+        cancelEnabled = w.getCancelButton()->IsEnabled();
+        onFirst = navigation(w);
+        clickNewProject(w, Wizard::kOpenButtonId);
+    });
     EXPECT_EQ(m_wizard->run(true, false), 2);
     EXPECT_FALSE(cancelEnabled);
     EXPECT_EQ(onFirst, std::make_pair(false, false));

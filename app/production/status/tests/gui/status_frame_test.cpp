@@ -113,7 +113,8 @@ TEST_F(StatusFrame, ShowsTheAnimationCentredOverTheParent)
 
     EXPECT_EQ(m_frame->GetSize(), wxSize(400, 280));
     const wxRect parent = m_parent->GetScreenRect();
-    EXPECT_EQ(m_frame->GetPosition(), wxPoint(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2));
+    EXPECT_EQ(m_frame->GetPosition(),
+              wxPoint(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2));
     EXPECT_FALSE(m_frame->isAbortRequested());
 }
 
