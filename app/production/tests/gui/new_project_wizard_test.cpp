@@ -20,6 +20,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "framework/platform/help.h"
 
 namespace {
 
@@ -54,6 +55,20 @@ protected:
 private:
     std::vector<wxString> m_answers;
 };
+
+// Notes the topics the help is asked to show.
+std::vector<wxString> g_helpTopics;
+
+class CRecordingHelp : public peru::CObject, public virtual peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { g_helpTopics.push_back(wxString::FromUTF8(topic.str())); }
+};
+
+void createRecordingHelp(peru::P<peru::IHelp>& out, const peru::IURI&)
+{
+    peru::createInto<CRecordingHelp>(out);
+}
 
 // Plays the user: runs the steps once the wizard's modal loop is running.
 class CNewProjectUser : public wxModalDialogHook
@@ -264,6 +279,27 @@ TEST_F(NewProjectWizard, CancelDisabledOnRequest)
     EXPECT_FALSE(cancelEnabled);
     EXPECT_EQ(onFirst, std::make_pair(false, false));
     EXPECT_EQ(m_wizard->getSelectedFile(), wxS("/projects/a.lmproj"));
+}
+
+// Help shows the topic of the page the user is on.
+TEST_F(NewProjectWizard, HelpShowsThePageTopic)
+{
+    auto& toolkit = peru::win32::helpToolkit();
+    const auto previous = toolkit.createBookHelp;
+    toolkit.createBookHelp = &createRecordingHelp;
+    med::getMovieEditorApp()->updateHelpFile();
+    g_helpTopics.clear();
+    CNewProjectUser user([](Wizard& w) {
+        clickNewProject(w, wxID_HELP);
+        clickNewProject(w, Wizard::kCreateButtonId);
+        clickNewProject(w, wxID_HELP);
+        clickNewProject(w, wxID_CANCEL);
+    });
+    EXPECT_EQ(m_wizard->run(false, false), 0);
+    toolkit.createBookHelp = previous;
+    med::getMovieEditorApp()->updateHelpFile();
+    EXPECT_EQ(g_helpTopics,
+              (std::vector<wxString>{"med_CNewProjectWizardSlideshow_firstpage", "med_CNewProjectWizardSelectAspect"}));
 }
 
 } // namespace
