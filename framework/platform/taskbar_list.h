@@ -15,8 +15,8 @@ public:
     explicit CTaskbarList(void* window) : m_window(window) {}
     ~CTaskbarList() override { clearProgress(); }
 
-    void setProgress(std::uint64_t completed, std::uint64_t total);
-    void clearProgress();
+    virtual void setProgress(std::uint64_t completed, std::uint64_t total);
+    virtual void clearProgress();
     // False: there is no taskbar interface to drive.
     bool hasTaskbar() const noexcept { return false; }
     void* getWindow() const noexcept { return m_window; }
