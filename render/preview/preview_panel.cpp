@@ -801,7 +801,8 @@ void CwxPreviewPanel::paintTo(wxDC& dc)
         buffering = m_slot.buffering;
         overlayState = m_slot.overlayState;
     }
-    if (kind == SlotKind::none || !isPlayerThreadRunning()) {
+    // A thread that ended on an error leaves a stale frame behind.
+    if (kind == SlotKind::none || (m_thread && m_threadFinished->isSet())) {
         m_fullRepaint = false;
         dc.DrawBitmap(scaledBackground(area), b, b, false);
         wxDCClipper clip(dc, wxRect(wxPoint(b, b), area));

@@ -17,11 +17,8 @@
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
 #include "framework/platform/audio.h"
+#include "render/description/infile.h"
 #include "render/preview/preview_helpers.h"
-
-namespace kestrel::infilexml {
-class CInfile;
-}
 
 namespace kestrel::wx::preview {
 
@@ -173,6 +170,9 @@ public:
     bool isAnalyzerMode() const { return m_analyzerMode; }
     bool isPlayerThreadRunning() const;
     const wxString& getInfoText() const { return m_infoText; }
+    peru::P<CBufferedExtractorListener> getBufferListener() const { return m_bufferListener; }
+    // The picture of a show with sound only; null otherwise.
+    peru::P<CAudioAnalyzerAnimationExtractor> getAnalyzer() const { return m_analyzer; }
     wxSize getPictureAreaSize() const;
     // The frame last published by the player thread, red and blue in the toolkit's order; invalid when none.
     wxBitmap getPublishedFrame();
