@@ -126,7 +126,8 @@ void CVideoPlayerPreviewPanel::initialize(bool keepIdleRendering)
     peru::P<CSkinManager> skin = CSkinManager::getInstance();
     if (!skin)
         peru::createInto<CSkinManager>(skin);
-    {
+    // The controls are made once; a later initialize only restarts the panel.
+    if (!m_bottomStrip) {
         std::lock_guard<std::recursive_mutex> lock(overlayLock());
         const auto button = [&](double x, double y, const char* normal, const char* hover, std::int32_t command) {
             peru::P<CButtonControl> control;

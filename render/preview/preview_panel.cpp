@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+#include <wx/thread.h>
 
 #include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
@@ -478,10 +479,10 @@ void CwxPreviewPanel::play()
     }
     if (!isStopped())
         return;
-    if (m_playerListener && !m_inStartRequest) {
+    if (IWXMoviePlayerListener* listener = m_playerListener; listener && !m_inStartRequest) {
         m_inStartRequest = true;
         try {
-            m_playerListener->startRequested(this);
+            listener->startRequested(this);
         } catch (...) {
             m_inStartRequest = false;
             throw;
@@ -568,8 +569,18 @@ void CwxPreviewPanel::reportPosition()
     const std::uint32_t tick = now();
     if (std::uint32_t(tick - m_lastReportTick) <= 500)
         return;
-    m_playerListener->positionChanged(this, m_position, m_length);
     m_lastReportTick = tick;
+    const double position = m_position;
+    const double length = m_length;
+    // The listener updates windows, which only the GUI thread may touch.
+    if (wxThread::IsMain()) {
+        m_playerListener.load()->positionChanged(this, position, length);
+        return;
+    }
+    CallAfter([this, position, length] {
+        if (IWXMoviePlayerListener* listener = m_playerListener)
+            listener->positionChanged(this, position, length);
+    });
 }
 
 // ---- the player's passes ----------------------------------------------------------------------------------------

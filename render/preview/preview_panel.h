@@ -32,7 +32,8 @@ wxDECLARE_EVENT(EVT_PREVIEW_FRAME, wxThreadEvent);
 
 struct IWXMoviePlayerListener
 {
-    // Called on the player thread at most every 500 ms while the audio device is open.
+    // At most every 500 ms while the audio device is open; the player thread keeps the time, the call itself
+    // arrives on the GUI thread.
     virtual void positionChanged(CwxPreviewPanel* panel, double position, double length) = 0;
     // Asked when play is asked of a stopped panel; the listener starts playback itself.
     virtual bool startRequested(CwxPreviewPanel* panel) = 0;
@@ -279,7 +280,7 @@ private:
     std::string m_audioText;
     std::string m_texts[3];
 
-    IWXMoviePlayerListener* m_playerListener = nullptr;
+    std::atomic<IWXMoviePlayerListener*> m_playerListener{nullptr};
     IOverlayPainterListener* m_overlayPainter = nullptr;
     wxTimer m_idleTimer;
 

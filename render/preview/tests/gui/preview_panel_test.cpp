@@ -130,7 +130,11 @@ private:
 class StartListener final : public IWXMoviePlayerListener
 {
 public:
-    void positionChanged(CwxPreviewPanel*, double, double) override {}
+    void positionChanged(CwxPreviewPanel*, double, double length) override
+    {
+        ++reports;
+        lastLength = length;
+    }
     bool startRequested(CwxPreviewPanel*) override
     {
         ++starts;
@@ -138,6 +142,8 @@ public:
     }
     void playerClosed(CwxPreviewPanel*) override {}
     int starts = 0;
+    int reports = 0;
+    double lastLength = 0;
 };
 
 // Exposes the fade rule's result.
@@ -350,6 +356,23 @@ TEST_F(PreviewPanelTest, ControlCommandsBecomePanelOperations)
     EXPECT_EQ(panel->getTimeDisplay()->getTimePosition(), 0);
     EXPECT_EQ(panel->getTimeDisplay()->getTimeLength(), 0);
     EXPECT_GT(audio.rewinds, 0);
+}
+
+TEST_F(PreviewPanelTest, PositionReportsGoOutAtMostEveryHalfSecond)
+{
+    CwxPreviewPanel* panel = playScripted<CwxPreviewPanel>(0.0);
+    StartListener listener;
+    panel->setPlayerListener(&listener);
+    panel->reportPosition();
+    EXPECT_EQ(listener.reports, 1);
+    EXPECT_DOUBLE_EQ(listener.lastLength, 60);
+    g_previewTick += 500;
+    panel->reportPosition();
+    EXPECT_EQ(listener.reports, 1);
+    g_previewTick += 1;
+    panel->reportPosition();
+    EXPECT_EQ(listener.reports, 2);
+    panel->setPlayerListener(nullptr);
 }
 
 TEST_F(PreviewPanelTest, ControlsFadeInOverTwoHundredMillisecondsWhileTheMouseIsInside)
