@@ -65,7 +65,11 @@ public:
         time = seconds;
         return true;
     }
-    bool nextFrame() noexcept override { return true; }
+    bool nextFrame() noexcept override
+    {
+        time += step;
+        return true;
+    }
     double currentTime() const noexcept override { return time; }
     double frameDuration() const noexcept override { return 0.04; }
     double length() const noexcept override { return m_length; }
@@ -88,6 +92,7 @@ public:
     std::int32_t droppedFrames() const noexcept override { return 0; }
 
     double time = 0;
+    double step = 0;
     int refs = 1;
     int starts = 0;
     std::vector<double> seeks;
@@ -485,6 +490,29 @@ TEST_F(PreviewPanelTest, PaintedWindowHasBorderFrameAndControlsInPlace)
     EXPECT_EQ(image.GetBlue(8 + 4, 8 + y), expected.GetBlue(4, y));
     EXPECT_NE(expected.GetGreen(4, y), 0xC0) << "the strip covers the frame there";
     EXPECT_EQ(image.GetGreen(8 + 4, 8 + 284 - stripHeight - 30), 0xC0) << "the frame shows above the strip";
+}
+
+TEST_F(PreviewPanelTest, ThePlayerThreadJoinsOnEveryStopAndTheSourcesAreReleased)
+{
+    video.step = 0.04; // the picture runs ahead of the silent clock, so the thread sleeps in step with it
+    auto* panel = makePanel<CVideoPlayerPreviewPanel>(127);
+    panel->initialize(false);
+    panel->playInfileNode(nullptr, &video, &audio, wxSize(32, 24), "", "", "", 0.0, false);
+    ASSERT_TRUE(panel->isPlayerThreadRunning());
+    ASSERT_TRUE(pumpUntil([&] { return panel->getPublishedFrame().IsOk(); }));
+    panel->pause();
+    panel->play();
+    panel->seek(10);
+    ASSERT_TRUE(pumpUntil([&] { return panel->getPublishedFrame().IsOk(); }));
+    panel->stop();
+    EXPECT_TRUE(panel->isPlayerThreadRunning()) << "a stopped panel draws its still picture";
+    panel->initialize(false);
+    EXPECT_FALSE(panel->isPlayerThreadRunning());
+    panel->play();
+    ASSERT_TRUE(panel->isPlayerThreadRunning());
+    panel->Destroy();
+    EXPECT_EQ(video.refs, 1);
+    EXPECT_EQ(audio.refs, 1);
 }
 
 // ---- real playback through the engine --------------------------------------------------------------------------
