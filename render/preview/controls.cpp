@@ -42,8 +42,8 @@ wxImage controlsImageOf(const wxBitmap& bitmap)
 
 wxRect controlRect(const wxRect& area, double x, double y, const wxSize& size)
 {
-    return wxRect(area.x + controlsAxisOffset(x, area.width, size.x), area.y + controlsAxisOffset(y, area.height, size.y),
-                  size.x, size.y);
+    return wxRect(area.x + controlsAxisOffset(x, area.width, size.x),
+                  area.y + controlsAxisOffset(y, area.height, size.y), size.x, size.y);
 }
 
 wxRect controlRect(const IControl& control, const wxRect& area)
@@ -108,8 +108,8 @@ void CHoverImageControl::paint(const wxRect& area, wxDC& dc, std::int32_t opacit
         drawImageAlpha(m_hover, at, dc, opacity);
 }
 
-CButtonControl::CButtonControl(double x, double y, const wxBitmap& normal, const wxBitmap& hover,
-                               wxEvtHandler* handler, std::int32_t command)
+CButtonControl::CButtonControl(double x, double y, const wxBitmap& normal, const wxBitmap& hover, wxEvtHandler* handler,
+                               std::int32_t command)
     : CHoverImageControl(x, y, 200, normal, hover), m_handler(handler), m_command(command)
 {}
 

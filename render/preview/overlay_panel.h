@@ -58,7 +58,13 @@ public:
         bottomStripFlag = 64,
     };
     // The commands the controls post.
-    enum Command : std::int32_t { playCommand = 1, pauseCommand = 2, seekCommand = 3, stopCommand = 4, volumeCommand = 5 };
+    enum Command : std::int32_t {
+        playCommand = 1,
+        pauseCommand = 2,
+        seekCommand = 3,
+        stopCommand = 4,
+        volumeCommand = 5
+    };
 
     CVideoPlayerPreviewPanel(wxWindow* parent, int id, std::int32_t controlFlags);
     ~CVideoPlayerPreviewPanel() override;

@@ -342,7 +342,8 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
         audioRequest.animationBaseUri = m_texts[1].c_str();
         audioRequest.themeBaseUri = m_texts[2].c_str();
 
-        const EngineRef<kestrel::IContext> context = EngineRef<kestrel::IContext>::adopt(m_engineHandle->createContext(0));
+        const EngineRef<kestrel::IContext> context =
+            EngineRef<kestrel::IContext>::adopt(m_engineHandle->createContext(0));
         for (std::int32_t i = 0; i < infile->getDependentCount(); ++i) {
             const peru::P<kestrel::infilexml::CInfile> nested = infile->getDependentAt(i);
             const std::string id = kestrel::infilexml::textBytes(nested->getId());
@@ -861,10 +862,11 @@ void CwxPreviewPanel::onPaint(wxPaintEvent&)
     paintTo(dc);
 }
 
-void CwxPreviewPanel::onFrame(wxThreadEvent&)
+void CwxPreviewPanel::onFrame(wxThreadEvent& event)
 {
     m_framePosted = false;
     Refresh(false);
+    event.Skip();
 }
 
 // ---- window events ----------------------------------------------------------------------------------------------

@@ -143,8 +143,8 @@ public:
     void playInfileNode(const peru::P<kestrel::infilexml::CInfile>& infile, kestrel::IAnimationExtractor* video,
                         kestrel::IAudioExtractor* audio, const wxSize& size, const wxString& text1,
                         const wxString& text2, const wxString& text3, double startTime, bool useBufferLevel);
-    void playInfileText(const wxString& videoText, const wxString& audioText, const wxSize& size,
-                        const wxString& text1, const wxString& text2, const wxString& text3, double startTime);
+    void playInfileText(const wxString& videoText, const wxString& audioText, const wxSize& size, const wxString& text1,
+                        const wxString& text2, const wxString& text3, double startTime);
     void playInfile(const wxString& videoText, const wxString& audioText, const wxSize& size, const wxString& text1,
                     const wxString& text2, const wxString& text3)
     {

@@ -15,8 +15,8 @@ TEST(PreviewControlPlacement, FractionsCentreInsideTheAreaAndPixelsOffset)
         double x, y;
         int left, top;
     } cases[] = {
-        {0.5, 0.5, 300, 220},  {0, 0.99, 0, 440},    {100, 0.99, 100, 440},
-        {0.01, 0.5, 6, 220},   {0.99, 0.5, 600, 220}, {1, 1, 1, 1},
+        {0.5, 0.5, 300, 220}, {0, 0.99, 0, 440},     {100, 0.99, 100, 440},
+        {0.01, 0.5, 6, 220},  {0.99, 0.5, 600, 220}, {1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         const wxRect r = controlRect(wxRect(0, 0, 640, 480), c.x, c.y, control);

@@ -421,9 +421,8 @@ TEST_F(PreviewPanelTest, WithoutControlFlagsOnlyThePictureShowsAndClicksDoNothin
             panel->paintTo(dc);
         }
         const wxImage image = painted.ConvertToImage();
-        const wxImage background = scaleToCover(CSkinManager::getInstance()->getImage("background.png"),
-                                                wxSize(384, 284))
-                                       .ConvertToImage();
+        const wxImage background =
+            scaleToCover(CSkinManager::getInstance()->getImage("background.png"), wxSize(384, 284)).ConvertToImage();
         // The big play button is the only thing that may differ from the background.
         int differing = 0;
         for (int y = 0; y < 284; y += 4)
