@@ -22,6 +22,8 @@ CEditor::~CEditor()
     if (m_tag == kTagAlive)
         StopAnimations();
     m_tag = kTagDestroyed;
+    if (HasCapture())
+        ReleaseMouse();
     if (m_dragTimer)
         m_dragTimer->Stop();
     m_dragTimer.reset();

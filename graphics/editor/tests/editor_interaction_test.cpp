@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sstream.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/xml/xml.h>
 
@@ -626,6 +627,21 @@ TEST_F(EditorInteraction, MenusFollowTheFeatureBits)
                                                  kCmdRotateLeft, kCmdRotateRight, kCmdFlipVertical,
                                                  kCmdFlipHorizontal, -1, kCmdLoadBackground, kCmdClearBackground}));
         EXPECT_EQ(menu.FindItem(kCmdToFront)->GetItemLabel(), "Send to front\tCtrl+F");
+    }
+    {
+        auto* toolBar = new wxToolBar(panel, wxID_ANY, wxPoint(0, 320), wxSize(500, 40));
+        editor->EnableFeatures(0x8000000);
+        editor->AppendZoomTools(toolBar);
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < toolBar->GetToolsCount(); ++i) {
+            const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+            ids.push_back(tool->IsSeparator() ? -1 : tool->GetId());
+        }
+        EXPECT_EQ(ids, (std::vector<int>{kCmdUndo, kCmdRedo, -1, kCmdCut, kCmdCopy, kCmdPaste, kCmdDuplicate, -1,
+                                         kCmdDelete, -1, kViewZoomAll, kViewZoomIn, kViewZoomOut, kCmdZoomSelection,
+                                         -1, kCmdToFront, kCmdToBack, -1, kCmdRotateLeft, kCmdRotateRight,
+                                         kCmdFlipVertical, kCmdFlipHorizontal, -1, kCmdAcquireImage}));
+        EXPECT_EQ(toolBar->FindById(kCmdUndo)->GetShortHelp(), "Undo");
     }
     EXPECT_EQ(editor->GetCommandText(kCmdZoomSelection, "F5"), "Zoom selection\tF5");
     EXPECT_EQ(editor->GetCommandText(kCmdAddTable, ""), "Table");
