@@ -58,7 +58,9 @@ void interactionFlush()
 struct CInteractionSelectionCounter : wxEvtHandler
 {
     void OnHub(CNotifyEvent&) { ++count; }
+    void OnMouseHub(CNotifyEvent& event) { mouse.emplace_back(event.GetId(), event.GetValue()); }
     int count = 0;
+    std::vector<std::pair<int, wxIntPtr>> mouse;
 };
 
 // Counts the mouse events that reached it, records the commands it ran and reads context menus
@@ -90,11 +92,22 @@ public:
         commands.push_back(id);
         return CEditor::RunCommand(id);
     }
-    void ShowContextMenu(wxMenu&, int, int) override { ++menusShown; }
-    void ConnectSelection(CInteractionSelectionCounter* counter) { m_selectionHub->Connect(&CInteractionSelectionCounter::OnHub, counter); }
+    void ShowContextMenu(wxMenu& menu, int, int) override
+    {
+        ++menusShown;
+        shownItems.clear();
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            shownItems.emplace_back(item->GetId(), item->GetItemLabel().ToStdString());
+    }
+    void ConnectSelection(CInteractionSelectionCounter* counter)
+    {
+        m_selectionHub->Connect(&CInteractionSelectionCounter::OnHub, counter);
+        m_mouseHub->Connect(&CInteractionSelectionCounter::OnMouseHub, counter);
+    }
 
     wxPoint lastMotion;
     int motions = 0, presses = 0, releases = 0, menusShown = 0;
+    std::vector<std::pair<int, std::string>> shownItems;
     std::vector<int> commands;
 };
 
@@ -794,6 +807,29 @@ TEST_F(EditorInteraction, ARightPressShowsTheMenuOnceAndSelectsTheElement)
     interactionFlush();
     EXPECT_EQ(editor->menusShown, 1);
     EXPECT_EQ(selection(), std::vector{elements[1]});
+}
+
+TEST_F(EditorInteraction, ARightPressOnAControlOffersItsCommandWhichReachesTheMouseHub)
+{
+    peru::P<CGraphicControls> controls = CGraphicControls::Create();
+    peru::P<CGraphicHotspot> spot = CGraphicHotspot::Create(CDoubleRect(150, 100, 40, 40));
+    spot->SetMenuText("Spot action");
+    controls->AddElement(spot);
+    editor->AddEditorControlsLayer(2, controls);
+    ASSERT_TRUE(moveTo(windowPoint(170, 120)));
+    const int before = editor->presses;
+    wxUIActionSimulator().MouseDown(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(interactionPump([&] { return editor->presses > before; }));
+    wxUIActionSimulator().MouseUp(wxMOUSE_BTN_RIGHT);
+    interactionFlush();
+    ASSERT_EQ(editor->menusShown, 1);
+    ASSERT_FALSE(editor->shownItems.empty());
+    EXPECT_EQ(editor->shownItems.back(), std::make_pair(int(kCmdControlCommand), std::string("Spot action")));
+    wxCommandEvent command(wxEVT_MENU, kCmdControlCommand);
+    editor->GetEventHandler()->ProcessEvent(command);
+    ASSERT_EQ(counter.mouse.size(), 1u);
+    EXPECT_EQ(counter.mouse[0].first, spot->GetCommandId());
+    EXPECT_EQ(counter.mouse[0].second, reinterpret_cast<wxIntPtr>(static_cast<peru::IBase*>(spot.get())));
 }
 
 TEST_F(EditorInteraction, AScriptedSessionSavesStablyAndUndoesToTheStart)
