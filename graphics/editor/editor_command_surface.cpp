@@ -61,8 +61,15 @@ const SurfaceCommand kSurfaceCommands[] = {
 };
 
 // The element kinds whose icons stand for the insertion commands.
-enum : int { kSurfaceImage = 2, kSurfaceText = 3, kSurfaceCircle = 4, kSurfaceTable = 5, kSurfaceShape = 10,
-             kSurfaceAnimation = 16, kSurfaceMirror = 17 };
+enum : int {
+    kSurfaceImage = 2,
+    kSurfaceText = 3,
+    kSurfaceCircle = 4,
+    kSurfaceTable = 5,
+    kSurfaceShape = 10,
+    kSurfaceAnimation = 16,
+    kSurfaceMirror = 17
+};
 
 const SurfaceCommand* surfaceCommand(int id)
 {
@@ -131,12 +138,11 @@ void CEditor::CollectAccelerators(std::vector<wxAcceleratorEntry>& entries)
     CView::CollectAccelerators(entries);
     entries.emplace_back(0, WXK_F5, kCmdZoomSelection);
     entries.emplace_back(0, WXK_DELETE, kCmdDelete);
-    const std::pair<int, int> ctrl[] = {{'Z', kCmdUndo},          {'Y', kCmdRedo},          {'X', kCmdCut},
-                                        {'C', kCmdCopy},          {'V', kCmdPaste},         {'D', kCmdDuplicate},
-                                        {'A', kCmdSelectAll},     {'E', kCmdEdit},          {'F', kCmdToFront},
-                                        {'B', kCmdToBack},        {'L', kCmdRotateLeft},    {'R', kCmdRotateRight},
-                                        {'Q', kCmdFlipVertical},  {'W', kCmdFlipHorizontal}, {'T', kCmdAddText},
-                                        {'I', kCmdAddImage}};
+    const std::pair<int, int> ctrl[] = {
+        {'Z', kCmdUndo},         {'Y', kCmdRedo},           {'X', kCmdCut},        {'C', kCmdCopy},
+        {'V', kCmdPaste},        {'D', kCmdDuplicate},      {'A', kCmdSelectAll},  {'E', kCmdEdit},
+        {'F', kCmdToFront},      {'B', kCmdToBack},         {'L', kCmdRotateLeft}, {'R', kCmdRotateRight},
+        {'Q', kCmdFlipVertical}, {'W', kCmdFlipHorizontal}, {'T', kCmdAddText},    {'I', kCmdAddImage}};
     for (const auto& [key, id] : ctrl)
         entries.emplace_back(wxACCEL_CTRL, key, id);
 }
@@ -223,10 +229,8 @@ void CEditor::AppendElementMenuItems(wxMenu* menu)
     }
     if (IsFeatureEnabled(0x80 | 0x100 | 0x200 | 0x400)) {
         AppendMenuSeparator(menu);
-        const std::pair<int, int> items[] = {{0x80, kCmdRotateLeft},
-                                             {0x100, kCmdRotateRight},
-                                             {0x200, kCmdFlipVertical},
-                                             {0x400, kCmdFlipHorizontal}};
+        const std::pair<int, int> items[] = {
+            {0x80, kCmdRotateLeft}, {0x100, kCmdRotateRight}, {0x200, kCmdFlipVertical}, {0x400, kCmdFlipHorizontal}};
         for (const auto& [bit, id] : items)
             if (IsFeatureEnabled(bit))
                 surfaceAppend(*this, menu, id);
@@ -251,14 +255,15 @@ void CEditor::AppendZoomTools(wxToolBar* toolBar)
         const wxBitmap* picture = bitmap ? bitmap : surfaceSkin(command ? command->bitmap : nullptr);
         AddToolWithBitmap(toolBar, id, GetCommandText(id, wxString()), picture ? *picture : wxNullBitmap);
     };
-    for (int id : std::initializer_list<int>{kCmdUndo, kCmdRedo, -1, kCmdCut, kCmdCopy, kCmdPaste, kCmdDuplicate, -1, kCmdDelete, -1})
+    for (int id : std::initializer_list<int>{kCmdUndo, kCmdRedo, -1, kCmdCut, kCmdCopy, kCmdPaste, kCmdDuplicate, -1,
+                                             kCmdDelete, -1})
         if (id < 0)
             toolBar->AddSeparator();
         else
             tool(id);
     CView::AppendZoomTools(toolBar);
-    for (int id : std::initializer_list<int>{kCmdZoomSelection, -1, kCmdToFront, kCmdToBack, -1, kCmdRotateLeft, kCmdRotateRight,
-                   kCmdFlipVertical, kCmdFlipHorizontal})
+    for (int id : std::initializer_list<int>{kCmdZoomSelection, -1, kCmdToFront, kCmdToBack, -1, kCmdRotateLeft,
+                                             kCmdRotateRight, kCmdFlipVertical, kCmdFlipHorizontal})
         if (id < 0)
             toolBar->AddSeparator();
         else
@@ -337,7 +342,8 @@ wxString CEditor::GetUndoRedoText(bool redo)
                     : surfaceText("graphics.CEditor.UndoName", "Undo: %UNDONAME%");
         text.Replace(redo ? "%REDONAME%" : "%UNDONAME%", operation->GetName());
     } else {
-        text = redo ? surfaceText("graphics.CEditor.RedoMenu", "Redo") : surfaceText("graphics.CEditor.UndoMenu", "Undo");
+        text =
+            redo ? surfaceText("graphics.CEditor.RedoMenu", "Redo") : surfaceText("graphics.CEditor.UndoMenu", "Undo");
     }
     return text + (redo ? "\tCtrl+Y" : "\tCtrl+Z");
 }

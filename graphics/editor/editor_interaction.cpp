@@ -349,8 +349,7 @@ void CEditor::PaintIdentifiers(CPaintContext& context, CGraphicContainer& docume
 
 void CEditor::PaintScrollArrows(wxDC& dc)
 {
-    static const char* const names[4] = {"arrows_left.png", "arrows_top.png", "arrows_right.png",
-                                         "arrows_bottom.png"};
+    static const char* const names[4] = {"arrows_left.png", "arrows_top.png", "arrows_right.png", "arrows_bottom.png"};
     for (int edge = 0; edge < 4; ++edge) {
         if (!CanAutoScroll(edge))
             continue;
@@ -459,8 +458,7 @@ bool CEditor::CanAutoScroll(int edge)
 
 CDoubleRect CEditor::GetScrollZone(int edge)
 {
-    static const char* const names[4] = {"arrows_left.png", "arrows_top.png", "arrows_right.png",
-                                         "arrows_bottom.png"};
+    static const char* const names[4] = {"arrows_left.png", "arrows_top.png", "arrows_right.png", "arrows_bottom.png"};
     const wxBitmap* picture = CSkinManager::GetInstance()->GetBitmap(names[edge], true);
     const double w = picture ? picture->GetWidth() : 16, h = picture ? picture->GetHeight() : 16;
     CDoubleRect area;
@@ -528,9 +526,8 @@ void CEditor::OnMouseMotion(wxMouseEvent& event)
         const bool top = x >= s;
         auto* running = dynamic_cast<CGuideLineDragController*>(m_dragController.get());
         if (!running || (running->GetOrientation() != 0) != top) {
-            peru::P<CDragController> controller =
-                CGuideLineDragController::Create(peru::P<peru::IBase>(),
-                                                 CreateDragInfos(), x, y, GetViewTransform(), top ? 1 : 0);
+            peru::P<CDragController> controller = CGuideLineDragController::Create(
+                peru::P<peru::IBase>(), CreateDragInfos(), x, y, GetViewTransform(), top ? 1 : 0);
             BeginDrag(controller, x, y);
         }
         DragStep();

@@ -287,7 +287,10 @@ int main(int argc, char** argv)
              c.triangle(1, 15, 3, 11, 5, 13, kInk);
          }},
         {"16x16_play_normal.png", 16, [](Canvas& c) { c.triangle(4, 2, 4, 14, 13, 8, kGreen); }},
-        {"16x16_stop_normal.png", 16, [](Canvas& c) { c.fill(3, 3, 10, 10, Colour{200, 50, 50, 255}); }},
+        {"16x16_stop_normal.png", 16,
+         [](Canvas& c) {
+             c.fill(3, 3, 10, 10, Colour{200, 50, 50, 255});
+         }},
         {"16_16_frontbutton.png", 16, [](Canvas& c) { sheets(c, true); }},
         {"16x16_backbutton.png", 16, [](Canvas& c) { sheets(c, false); }},
         {"16x16_mirror_x.png", 16, [](Canvas& c) { mirrorIcon(c, true); }},

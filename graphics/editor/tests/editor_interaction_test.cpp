@@ -164,7 +164,8 @@ protected:
         interactionFlush();
         document = CGraphicDocument::Create();
         document->SetContentBox(CDoubleRect(0, 0, 200, 150));
-        elements = {interactionBox(10, 10, 30, 30), interactionBox(60, 10, 30, 30), interactionBox(110, 10, 30, 30), interactionBox(110, 90, 30, 30)};
+        elements = {interactionBox(10, 10, 30, 30), interactionBox(60, 10, 30, 30), interactionBox(110, 10, 30, 30),
+                    interactionBox(110, 90, 30, 30)};
         for (const auto& element : elements)
             document->AddElement(element);
         elements[2]->SetGroups({4});
@@ -420,13 +421,12 @@ TEST_F(EditorInteraction, AutoScrollSpeedsUpInTheZoneAndStopsOutsideOrAtTheEnd)
     bar->SetThumbPosition(bar->GetRange() / 4);
     CInteractionPointer pointer;
     SetInputState(&pointer);
-    editor->BeginDrag(CDragMoveController::Create(nullptr, editor->CreateDragInfos(), 30, 30,
-                                                  editor->GetViewTransform()),
-                      30, 30);
+    editor->BeginDrag(
+        CDragMoveController::Create(nullptr, editor->CreateDragInfos(), 30, 30, editor->GetViewTransform()), 30, 30);
     // The zone moves up out of the way of the hint bar, which shows the drag's hint.
     const CDoubleRect zone = editor->GetScrollZone(2);
-    pointer.pointer = editor->ClientToScreen(wxPoint(static_cast<int>(zone.x + zone.width / 2),
-                                                     static_cast<int>(zone.y + zone.height / 2)));
+    pointer.pointer = editor->ClientToScreen(
+        wxPoint(static_cast<int>(zone.x + zone.width / 2), static_cast<int>(zone.y + zone.height / 2)));
     wxTimerEvent tick;
     int position = bar->GetThumbPosition();
     for (int i = 1; i <= 12; ++i) {
@@ -442,8 +442,8 @@ TEST_F(EditorInteraction, AutoScrollSpeedsUpInTheZoneAndStopsOutsideOrAtTheEnd)
     editor->OnDragTimer(tick);
     EXPECT_EQ(editor->GetScrollSpeed(2), 0.0);
 
-    pointer.pointer = editor->ClientToScreen(wxPoint(static_cast<int>(zone.x + zone.width / 2),
-                                                     static_cast<int>(zone.y + zone.height / 2)));
+    pointer.pointer = editor->ClientToScreen(
+        wxPoint(static_cast<int>(zone.x + zone.width / 2), static_cast<int>(zone.y + zone.height / 2)));
     bar->SetThumbPosition(bar->GetRange() - bar->GetThumbSize() - 5);
     const int end = bar->GetThumbPosition();
     EXPECT_FALSE(editor->CanAutoScroll(2));
@@ -500,9 +500,9 @@ TEST_F(EditorInteraction, TheDragImageIsBlendedAtAlpha200OverTheCachedBackground
     const wxColour under(without.GetRed(inside.x, inside.y), without.GetGreen(inside.x, inside.y),
                          without.GetBlue(inside.x, inside.y));
 
-    editor->BeginDrag(CDragMoveController::Create(nullptr, editor->CreateDragInfos(), inside.x, inside.y,
-                                                  editor->GetViewTransform()),
-                      inside.x, inside.y);
+    editor->BeginDrag(
+        CDragMoveController::Create(nullptr, editor->CreateDragInfos(), inside.x, inside.y, editor->GetViewTransform()),
+        inside.x, inside.y);
     const wxImage during = render();
     editor->EndDrag(true);
     auto blend = [](int top, int bottom) { return (top * 200 + bottom * 55) / 255; };
@@ -556,16 +556,26 @@ TEST_F(EditorInteraction, EnableRulesFollowTheSelectionAndTheDocument)
         bool enabled;
     };
     const Case cases[] = {
-        {{}, 0, false, kCmdSelectAll, true},          {{}, 0, true, kCmdSelectAll, false},
-        {{0}, 0, false, kCmdEdit, true},              {{0, 1}, 0, false, kCmdEdit, false},
-        {{}, 0, false, kCmdDelete, false},            {{0}, 0, false, kCmdDelete, true},
-        {{0}, 0, false, kCmdToFront, true},           {{0, 1, 2, 3}, 0, false, kCmdToFront, false},
-        {{0, 1, 2, 3}, 0, false, kCmdToBack, false},  {{0}, 0x200, false, kCmdRotateLeft, false},
-        {{0}, 0x200, false, kCmdRotateRight, false},  {{0}, 0x400, false, kCmdFlipVertical, false},
-        {{0}, 0x200, false, kCmdFlipVertical, true},  {{0}, 0, false, kCmdClearBackground, false},
-        {{}, 0, false, kCmdAddText, true},            {{}, 0, true, kCmdAddText, false},
-        {{}, 0, false, kCmdUndo, false},              {{}, 0, false, kCmdPlay, false},
-        {{0}, 0, false, kCmdZoomSelection, true},     {{}, 0, false, kCmdContentTextFirst, true},
+        {{}, 0, false, kCmdSelectAll, true},
+        {{}, 0, true, kCmdSelectAll, false},
+        {{0}, 0, false, kCmdEdit, true},
+        {{0, 1}, 0, false, kCmdEdit, false},
+        {{}, 0, false, kCmdDelete, false},
+        {{0}, 0, false, kCmdDelete, true},
+        {{0}, 0, false, kCmdToFront, true},
+        {{0, 1, 2, 3}, 0, false, kCmdToFront, false},
+        {{0, 1, 2, 3}, 0, false, kCmdToBack, false},
+        {{0}, 0x200, false, kCmdRotateLeft, false},
+        {{0}, 0x200, false, kCmdRotateRight, false},
+        {{0}, 0x400, false, kCmdFlipVertical, false},
+        {{0}, 0x200, false, kCmdFlipVertical, true},
+        {{0}, 0, false, kCmdClearBackground, false},
+        {{}, 0, false, kCmdAddText, true},
+        {{}, 0, true, kCmdAddText, false},
+        {{}, 0, false, kCmdUndo, false},
+        {{}, 0, false, kCmdPlay, false},
+        {{0}, 0, false, kCmdZoomSelection, true},
+        {{}, 0, false, kCmdContentTextFirst, true},
     };
     for (const Case& c : cases) {
         std::vector<peru::P<CGraphicElement>> chosen;
@@ -636,9 +646,10 @@ TEST_F(EditorInteraction, MenusFollowTheFeatureBits)
     {
         wxMenu menu;
         editor->AppendElementMenuItems(&menu);
-        EXPECT_EQ(interactionIds(menu), (std::vector<int>{kCmdEdit, -1, kCmdClear, -1, kCmdToFront, kCmdToBack, -1,
-                                                 kCmdRotateLeft, kCmdRotateRight, kCmdFlipVertical,
-                                                 kCmdFlipHorizontal, -1, kCmdLoadBackground, kCmdClearBackground}));
+        EXPECT_EQ(
+            interactionIds(menu),
+            (std::vector<int>{kCmdEdit, -1, kCmdClear, -1, kCmdToFront, kCmdToBack, -1, kCmdRotateLeft, kCmdRotateRight,
+                              kCmdFlipVertical, kCmdFlipHorizontal, -1, kCmdLoadBackground, kCmdClearBackground}));
         EXPECT_EQ(menu.FindItem(kCmdToFront)->GetItemLabel(), "Send to front\tCtrl+F");
     }
     {
@@ -650,10 +661,12 @@ TEST_F(EditorInteraction, MenusFollowTheFeatureBits)
             const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
             ids.push_back(tool->IsSeparator() ? -1 : tool->GetId());
         }
-        EXPECT_EQ(ids, (std::vector<int>{kCmdUndo, kCmdRedo, -1, kCmdCut, kCmdCopy, kCmdPaste, kCmdDuplicate, -1,
-                                         kCmdDelete, -1, kViewZoomAll, kViewZoomIn, kViewZoomOut, kCmdZoomSelection,
-                                         -1, kCmdToFront, kCmdToBack, -1, kCmdRotateLeft, kCmdRotateRight,
-                                         kCmdFlipVertical, kCmdFlipHorizontal, -1, kCmdAcquireImage}));
+        EXPECT_EQ(ids, (std::vector<int>{
+                           kCmdUndo,         kCmdRedo,           -1,           kCmdCut,           kCmdCopy,
+                           kCmdPaste,        kCmdDuplicate,      -1,           kCmdDelete,        -1,
+                           kViewZoomAll,     kViewZoomIn,        kViewZoomOut, kCmdZoomSelection, -1,
+                           kCmdToFront,      kCmdToBack,         -1,           kCmdRotateLeft,    kCmdRotateRight,
+                           kCmdFlipVertical, kCmdFlipHorizontal, -1,           kCmdAcquireImage}));
         EXPECT_EQ(toolBar->FindById(kCmdUndo)->GetShortHelp(), "Undo");
     }
     EXPECT_EQ(editor->GetCommandText(kCmdZoomSelection, "F5"), "Zoom selection\tF5");
@@ -716,7 +729,9 @@ TEST_F(EditorInteraction, TheContextMenuOffersGroupingByTheSharedGroups)
         editor->BuildContextMenu(&menu, 5, 5, false);
         return interactionIds(menu);
     };
-    auto has = [](const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); };
+    auto has = [](const std::vector<int>& list, int id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
     editor->SetSelection({first, second}, true);
     std::vector<int> offered = ids();
     EXPECT_TRUE(has(offered, kCmdConvertToCircularText));
@@ -770,8 +785,9 @@ TEST_F(EditorInteraction, TheArrangeSubmenuListsTheControlsUnderTheClickFirst)
     for (int type = 0; type < 6; ++type) {
         wxMenu* sub = arrange->FindItemByPosition(type)->GetSubMenu();
         const int base = kCmdArrangePresetFirst + 3 * type;
-        EXPECT_EQ(interactionRows(*sub), (std::vector<InteractionMenuRow>{{base, "Second", true}, {-1, "-", true},
-                                                      {base + 1, "First", true}, {base + 2, "Third", true}}));
+        EXPECT_EQ(interactionRows(*sub),
+                  (std::vector<InteractionMenuRow>{
+                      {base, "Second", true}, {-1, "-", true}, {base + 1, "First", true}, {base + 2, "Third", true}}));
         EXPECT_EQ(editor->GetArrangePresets()[3 * type].type, type);
     }
     EXPECT_EQ(editor->GetArrangePresets().back().rect.x, 130.0);
