@@ -279,6 +279,17 @@ TEST_F(EditorInteraction, PressesSelectWithTheModifiersAndEmptySpace)
     EXPECT_TRUE(editor->GetHandleControls()->GetCount() == 0) << "no handles for an empty selection";
 }
 
+TEST_F(EditorInteraction, AReadOnlyEditorNeitherSelectsNorDrags)
+{
+    editor->SetReadOnly(true);
+    ASSERT_TRUE(drag(windowPoint(25, 25), windowPoint(60, 60)));
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(elements[0]->GetCenter().x, 25.0);
+    ASSERT_TRUE(drag(windowPoint(5, 140), windowPoint(190, 5)));
+    EXPECT_TRUE(selection().empty()) << "no rubber band either";
+    EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 0);
+}
+
 TEST_F(EditorInteraction, ALeftDragMovesAsOneUndoableStepThatTheKeysStepThrough)
 {
     const wxString start = interactionXml(*document);
