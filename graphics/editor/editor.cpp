@@ -22,8 +22,13 @@ CEditor::~CEditor()
     if (m_tag == kTagAlive)
         StopAnimations();
     m_tag = kTagDestroyed;
+    if (HasCapture())
+        ReleaseMouse();
+    if (m_dragTimer)
+        m_dragTimer->Stop();
     m_dragTimer.reset();
     m_dragController = nullptr;
+    releaseDraggedElements();
     m_selection.clear();
     m_guideLines.clear();
 }
@@ -51,6 +56,24 @@ void CEditor::Init()
     createOperationHistory(m_history);
     m_dragController = nullptr;
     Bind(wxEVT_MENU, &CEditor::OnToggleBackgroundTag, this, kCmdBackgroundTagFirst, kCmdBackgroundTagLast);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) {
+            if (!RunCommand(event.GetId()))
+                event.Skip();
+        },
+        kCmdControlCommand, kCmdAcquireBackground);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) {
+            const int id = event.GetId();
+            event.Enable(IsCommandEnabled(id));
+            if (id == kCmdUndo || id == kCmdRedo)
+                event.SetText(GetUndoRedoText(id == kCmdRedo));
+        },
+        kCmdControlCommand, kCmdAcquireBackground);
+    bindInteraction();
+    UpdateAcceleratorTable();
 }
 
 // ---- guide lines ----

@@ -16,12 +16,14 @@
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/editor_interface.h"
 #include "graphics/editor/event_hub.h"
+#include "graphics/editor/graphic_handles.h"
 #include "graphics/editor/guide_line_drag_controller.h"
 #include "graphics/editor/operation.h"
 #include "graphics/editor/operation_history.h"
 #include "graphics/editor/view.h"
 
 class wxMenu;
+class wxToolBar;
 
 namespace graphics::components {
 
@@ -141,15 +143,86 @@ public:
     // Adds or removes the tag of the background-layer element (id - first id) on the selection.
     void ToggleBackgroundTag(int id);
 
-    // The selection handles are made and placed by the editor's painting side.
-    virtual void RebuildSelectionHandles() {}
-    virtual void UpdateSelectionHandles() {}
+    // The on-canvas handles: made afresh for the selection, then placed around it.
+    virtual void RebuildSelectionHandles();
+    virtual void UpdateSelectionHandles();
+    const peru::P<CGraphicControls>& GetHandleControls() const { return m_handleControls; }
+    const peru::P<CGraphicHandleMoveResize>& GetHandle(int boxPoint) const { return m_handles[boxPoint]; }
+    const peru::P<CGraphicHandleRotate>& GetRotateHandle() const { return m_rotateHandle; }
+    int GetAnimationHandleCount() const { return static_cast<int>(m_animationHandles.size()); }
+
+    // Drags: one at a time, holding the mouse capture and the drag timer while it runs.
+    virtual void BeginDrag(const peru::P<CDragController>& controller, int x, int y);
+    // Cancel puts the start state back and records nothing; otherwise the controller's operation runs.
+    void EndDrag(bool cancel);
+    // One step from the pointer's current position.
+    void DragStep();
+    const peru::P<CDragController>& GetDragController() const { return m_dragController; }
+    // Edges 0 left, 1 top, 2 right, 3 bottom.
+    bool CanAutoScroll(int edge);
+    CDoubleRect GetScrollZone(int edge);
+    double GetScrollSpeed(int edge) const { return m_scrollSpeed[edge]; }
+    void OnDragTimer(wxTimerEvent& event);
+    bool IsMenuOpen() const { return m_menuOpen; }
+
+    // The command surface.
+    wxString GetCommandText(int id, const wxString& accelerator) override;
+    void CollectAccelerators(std::vector<wxAcceleratorEntry>& entries) override;
+    void AppendZoomMenuItems(wxMenu* menu) override;
+    void AppendZoomTools(wxToolBar* toolBar) override;
+    virtual void AppendEditMenuItems(wxMenu* menu);
+    virtual void AppendInsertMenuItems(wxMenu* menu);
+    virtual void AppendElementMenuItems(wxMenu* menu);
+    // Appends the commands that fit the selection for a click at the window point.
+    virtual void BuildContextMenu(wxMenu* menu, int x, int y, bool allowInsert);
+    // The update-UI rule of the command; true for a command without one.
+    bool IsCommandEnabled(int id);
+    // The undo (or redo) item's label with the name of the operation it would step over.
+    wxString GetUndoRedoText(bool redo);
+    bool IsWritable() const { return GetDocument() && !m_readOnly; }
+    struct ArrangePreset
+    {
+        int type = 0;
+        CDoubleRect rect;
+    };
+    const std::vector<ArrangePreset>& GetArrangePresets() const { return m_arrangePresets; }
     virtual bool IsExpertMode() { return m_expertMode; }
     virtual int GetEditDialogMode() { return 0; }
     // Every guide line in its normal state.
     virtual void PaintGuideLines(CPaintContext& context);
 
 protected:
+    // Runs a command of the surface; false for an id it does not know.
+    virtual bool RunCommand(int id);
+    virtual void OnControlCommand();
+
+    void Paint(wxDC& dc) override;
+    void PaintContent(CPaintContext& context) override;
+    void PaintLayersAbove(CPaintContext& context) override;
+    void PaintRulers(CPaintContext& context) override;
+    void FillPaintContext(CPaintContext& context) override;
+    void PaintExtras(CPaintContext& context) override;
+    void PaintLayer(CPaintContext& context, const CViewLayer& layer) override;
+    virtual void PaintScrollArrows(wxDC& dc);
+    virtual void PaintPlaceholderLabels(CPaintContext& context);
+    virtual void PaintIdentifierLabel(CPaintContext& context, CGraphicElement& element, const wxString& text);
+    virtual void PaintIdentifierFrame(CPaintContext& context, CGraphicElement& element);
+    virtual void PaintIdentifiers(CPaintContext& context, CGraphicContainer& document);
+    void RenderDragCache(CPaintContext& context);
+
+    void OnMouseMotion(wxMouseEvent& event) override;
+    void OnMouseDown(wxMouseEvent& event) override;
+    void OnMouseUp(wxMouseEvent& event) override;
+    void OnLeaveWindow(wxMouseEvent& event) override;
+    void OnMousePressed(wxMouseEvent& event, CGraphicElement* object) override;
+    void OnMouseDoubleClicked(wxMouseEvent& event, CGraphicElement* object) override;
+    void OnMouseMoved(wxMouseEvent& event, CGraphicElement* object) override;
+    void UpdateCursor(CGraphicElement* object) override;
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    // Shows the popup; a test replaces it to read the menu instead.
+    virtual void ShowContextMenu(wxMenu& menu, int x, int y);
+
     void FireElementChanged();
     void FireHistoryChanged();
     // Then the listener's OnSelectionChanged.
@@ -187,11 +260,24 @@ protected:
     bool m_dragBoundsSet = false;
     IEditorListener* m_listener = nullptr;
     double m_scrollSpeed[4] = {0, 0, 0, 0};
+    peru::P<CGraphicHandleMoveResize> m_handles[9];
+    peru::P<CGraphicHandleRotate> m_rotateHandle;
+    std::vector<peru::P<CGraphicHandleAnimation>> m_animationHandles;
+    std::unique_ptr<wxBitmap> m_dragBackground;
+    CDoubleRect m_dragBackgroundRect;
+    std::unique_ptr<wxBitmap> m_dragImage;
+    peru::P<CGraphicContainer> m_draggedElements;
+    bool m_dragCacheValid = false;
+    peru::P<CGraphicControl> m_menuControl;
+    std::vector<ArrangePreset> m_arrangePresets;
 
 private:
     // One step back (undo) or forward through the history, with the listener's veto and the hubs.
     void StepHistory(bool undo);
     void readdHandleControls();
+    void bindInteraction();
+    void setHiddenWhileDragging(bool hidden);
+    void releaseDraggedElements();
 
     wxDECLARE_DYNAMIC_CLASS(CEditor);
 };

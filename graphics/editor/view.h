@@ -273,6 +273,10 @@ protected:
     // A plain view uses no feature bits; an editor keeps its switches here.
     int GetFeatureMask() const { return m_featureMask; }
     void SetFeatureMask(int mask) { m_featureMask = mask; }
+    bool AreRulersShown() const { return m_showRulers; }
+    bool IsHintBarShown() const { return m_showHintBar; }
+    wxTimer* GetRepaintTimer() const { return m_repaintTimer.get(); }
+    int GetZoomMode() const { return m_zoomMode; }
 
     void OnSize(wxSizeEvent& event);
     void OnTransitionTimer(wxTimerEvent& event);
