@@ -16,8 +16,7 @@ class CDynamicRowListBoxRowItem;
 
 wxDECLARE_EVENT(EVT_MED_NOTIFICATION, wxCommandEvent);
 
-enum NotificationId : int
-{
+enum NotificationId : int {
     kNotifyItemResolved = 6469,
     kNotifyPictureUnreadable = 6477,
     kNotifyResolverFinished = 6478,

@@ -102,8 +102,7 @@ void CTrackListBoxVideoItem::onResolved(const CTrackListBoxItemResolverCommandEv
 CTrackListBoxPictureItem::CTrackListBoxPictureItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row,
                                                    const wxFileName& file, double start, double end,
                                                    const peru::P<CTrackListBoxVideoItemResolver>& resolver)
-    : CTrackListBoxVideoItem(trackList, row, file, start, end, resolver),
-      m_displayAspect(trackListDisplayAspect()),
+    : CTrackListBoxVideoItem(trackList, row, file, start, end, resolver), m_displayAspect(trackListDisplayAspect()),
       m_eventTarget(trackList)
 {
     setResizableEdges(2);
@@ -198,8 +197,7 @@ void CTrackListBoxVideoClipItem::releaseFrames()
 // ---------------------------------------------------------------------------------------------
 // Transitions
 
-CTrackListBoxVideoTransitionItem::CTrackListBoxVideoTransitionItem(IDynamicRowListBoxRow* row, double start,
-                                                                   double end)
+CTrackListBoxVideoTransitionItem::CTrackListBoxVideoTransitionItem(IDynamicRowListBoxRow* row, double start, double end)
     : CTrackListBoxCommonItem(row, start, end)
 {
     setLayer(-10);
@@ -309,8 +307,7 @@ void CTrackListBoxCreditsItem::clearCache()
     m_stripBitmap.reset();
 }
 
-CTrackListBoxSubtitleCreditsItem::CTrackListBoxSubtitleCreditsItem(IDynamicRowListBoxRow* row, double start,
-                                                                   double end)
+CTrackListBoxSubtitleCreditsItem::CTrackListBoxSubtitleCreditsItem(IDynamicRowListBoxRow* row, double start, double end)
     : CTrackListBoxCommonItem(row, start, end)
 {
     setResizable(true);
@@ -343,8 +340,8 @@ void CTrackListBoxSubtitleCreditsItem::setEndTime(double end)
 // Subtitles
 
 CTrackListBoxSubtitleItem::CTrackListBoxSubtitleItem(IDynamicRowListBoxRow* row,
-                                                     const peru::P<graphics::CGraphicDocument>& document,
-                                                     double start, double end)
+                                                     const peru::P<graphics::CGraphicDocument>& document, double start,
+                                                     double end)
     : CTrackListBoxCommonItem(row, start, end), m_document(document)
 {
     setResizable(true);

@@ -19,8 +19,8 @@
 
 #include "app/project/dynamic_row_list_box_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "graphics/document/graphic_container.h"
 #include "framework/core/object/object.h"
+#include "graphics/document/graphic_container.h"
 
 namespace med {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include <wx/datetime.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/pen.h>
 #include <wx/settings.h>
-#include <wx/datetime.h>
 
 #include "app/shell/catalogues/skin_manager.h"
 
@@ -15,7 +15,7 @@ namespace med {
 
 namespace {
 
-wxFont timeLabelFont()
+wxFont timelineRowLabelFont()
 {
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(10);
@@ -33,7 +33,7 @@ void drawTimeLabel(wxDC& dc, int x, int y, double seconds, bool centred)
 {
     const wxString text = formatTimeLabel(seconds);
     const wxFont previous = dc.GetFont();
-    dc.SetFont(timeLabelFont());
+    dc.SetFont(timelineRowLabelFont());
     const int left = centred ? x - dc.GetTextExtent(text).x / 2 : x;
     if (left >= 0)
         dc.DrawText(text, left, y);
@@ -47,7 +47,7 @@ wxBitmap renderTimeLabel(double seconds)
     wxSize size;
     {
         wxMemoryDC dc(canvas);
-        dc.SetFont(timeLabelFont());
+        dc.SetFont(timelineRowLabelFont());
         size = dc.GetTextExtent(text);
     }
     canvas.Create(std::max(size.x, 1), std::max(size.y, 1), 24);
@@ -55,7 +55,7 @@ wxBitmap renderTimeLabel(double seconds)
         wxMemoryDC dc(canvas);
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
-        dc.SetFont(timeLabelFont());
+        dc.SetFont(timelineRowLabelFont());
         dc.SetTextForeground(*wxWHITE);
         dc.DrawText(text, 0, 0);
     }
@@ -119,7 +119,8 @@ void CTrackListBoxTimelineRow::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
 {
     const int width = m_trackList ? m_trackList->GetClientSize().x : dc.GetSize().x;
     const graphics::CDoubleRect row =
-        graphics::CMatrix::TransformRect(context.transform, graphics::CDoubleRect(0.0, 0.0, static_cast<double>(width), static_cast<double>(getHeight())));
+        graphics::CMatrix::TransformRect(context.transform, graphics::CDoubleRect(0.0, 0.0, static_cast<double>(width),
+                                                                                  static_cast<double>(getHeight())));
     const int y = static_cast<int>(row.y);
     const int h = static_cast<int>(row.height);
     const wxRect& visible = context.clipRect;
@@ -147,8 +148,9 @@ void CTrackListBoxTimelineRow::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     dc.SetTextForeground(colour);
 
     const double p = context.transform.GetScaleX();
-    const graphics::CDoubleRect times = graphics::CMatrix::TransformRect(
-        graphics::CMatrix::Inverse(context.transform), graphics::CDoubleRect(0.0, 0.0, static_cast<double>(width), 0.0));
+    const graphics::CDoubleRect times =
+        graphics::CMatrix::TransformRect(graphics::CMatrix::Inverse(context.transform),
+                                         graphics::CDoubleRect(0.0, 0.0, static_cast<double>(width), 0.0));
     const double t0 = times.x;
     const double span = times.width;
     const auto first = static_cast<std::int64_t>(std::trunc(t0 - 10));

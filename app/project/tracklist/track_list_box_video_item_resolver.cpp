@@ -407,7 +407,7 @@ void CTrackListBoxVideoItemListenerThread::workPicture(const peru::P<CTrackListB
 }
 
 void CTrackListBoxVideoItemListenerThread::workClip(const peru::P<CTrackListBoxVideoItem>& item,
-                                                     const std::vector<double>& times)
+                                                    const std::vector<double>& times)
 {
     peru::P<ITrackListBoxFrameGrabber> grabber;
     try {

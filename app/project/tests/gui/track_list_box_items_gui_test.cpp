@@ -122,7 +122,7 @@ TEST(TrackListButtons, ContainIncludesTheBorderLines)
         wxPoint point;
         bool inside;
     } cases[] = {
-        {{5, 5}, true}, {{15, 13}, true}, {{15, 5}, true}, {{5, 13}, true}, {{10, 9}, true},
+        {{5, 5}, true},  {{15, 13}, true},  {{15, 5}, true},   {{5, 13}, true}, {{10, 9}, true},
         {{4, 5}, false}, {{16, 13}, false}, {{15, 14}, false}, {{5, 4}, false},
     };
     for (const auto& c : cases)

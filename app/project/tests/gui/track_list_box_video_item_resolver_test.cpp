@@ -208,6 +208,11 @@ struct Scenario
     std::function<void(ResolverTest&)> run;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
 const Scenario kScenarios[] = {
     {"ResubmittedBeforeStartKeepsOneJobWithTheNewTimes",
      [](ResolverTest& t) {
@@ -408,7 +413,8 @@ const Scenario kScenarios[] = {
 };
 
 class ResolverScenario : public testing::TestWithParam<Scenario>
-{};
+{
+};
 
 TEST_P(ResolverScenario, Runs)
 {
@@ -432,8 +438,8 @@ TEST(Resolver, AnItemLeftOnlyToItsJobDiesOnTheGuiThread)
     ResolverTest t;
     std::thread::id diedOn;
     {
-        P<DyingClip> clip = peru::adoptPtr(
-            new DyingClip(&t.sink, &t.row, wxFileName("/media/d.mp4"), 0, 5, t.resolver));
+        P<DyingClip> clip =
+            peru::adoptPtr(new DyingClip(&t.sink, &t.row, wxFileName("/media/d.mp4"), 0, 5, t.resolver));
         clip->diedOn = &diedOn;
         // The second time has no frame, so no event holds the item once the first frame was handled.
         t.fake.holdCall("d.mp4", 1);
