@@ -378,9 +378,12 @@ const Scenario kScenarios[] = {
          const auto bad = t.picture("bad.jpg");
          const auto raising = t.picture("throw.jpg");
          const auto dated = t.picture("dated.jpg");
+         // Queued before the worker starts, so one worker takes all three.
+         t.resolver->pause();
          bad->requestThumbnail();
          raising->requestThumbnail();
          dated->requestThumbnail();
+         t.resolver->resume();
          t.waitForWorkerEnds(1);
          EXPECT_EQ(t.sink.unreadable, (std::vector<void*>{bad.get(), raising.get()}));
          EXPECT_TRUE(bad->isUnreadable());
