@@ -1,0 +1,255 @@
+#pragma once
+// The track list's items: they are the project. Each kind fixes its flags in its constructor; times are seconds
+// on the slideshow's timeline. Items belong to the GUI thread, except that the thumbnail resolver's worker reads
+// a media item's file and rotation and marks a picture unreadable.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/datetime.h>
+#include <wx/event.h>
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "app/project/dynamic_row_list_box_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "framework/core/object/object.h"
+#include "graphics/document/graphic_container.h"
+
+namespace med {
+
+class CCreditsWizardResult;
+class CKenBurnsParams;
+class CPluginItem;
+class CTrackListBoxItemResolverCommandEvent;
+class CTrackListBoxSubtitleCreditsItem;
+
+struct ITrackListBoxCachedItem : public virtual peru::IBase
+{
+    // Drops the cached drawings; the next paint makes them at the current scale.
+    virtual void clearCache() = 0;
+};
+
+class CTrackListBoxCommonItem : public CDynamicRowListBoxRowItem
+{
+public:
+    CTrackListBoxCommonItem(IDynamicRowListBoxRow* row, double start, double end);
+
+    bool getAutoresizable() const { return m_autoresizable; }
+    void setAutoresizable(bool value) { m_autoresizable = value; }
+    virtual void clearCache() {}
+
+private:
+    bool m_autoresizable = true;
+};
+
+// Base of pictures and clips: a media file and the frames the resolver delivered for it.
+class CTrackListBoxVideoItem : public CTrackListBoxCommonItem, public ITrackListBoxCachedItem
+{
+public:
+    // The resolver may be null: the item then asks for no frames.
+    CTrackListBoxVideoItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row, const wxFileName& file, double start,
+                           double end, const peru::P<CTrackListBoxVideoItemResolver>& resolver);
+    ~CTrackListBoxVideoItem() override;
+
+    wxFileName getFile() const { return m_file; }
+    double getRotation() const { return m_rotation.load(); }
+    void setRotation(double radians) { m_rotation.store(radians); }
+    // The first frame within 0.1 s of the time, or null.
+    const wxBitmap* getFrame(double time) const;
+    int getFrameCount() const { return static_cast<int>(m_frames.size()); }
+    const wxBitmap* getThumbnail() const { return m_thumbnail.get(); }
+    void setThumbnail(std::unique_ptr<wxBitmap> thumbnail) { m_thumbnail = std::move(thumbnail); }
+    const peru::P<CTrackListBoxVideoItemResolver>& getResolver() const { return m_resolver; }
+    wxEvtHandler* getTrackList() const { return m_trackList; }
+    // Queues the job for the single time 0.
+    void requestThumbnail();
+
+    void clearCache() override;
+    // Drops the frames and the item's job.
+    virtual void releaseFrames();
+    // On the GUI thread: takes the event's frames as bitmaps, drops the cache and repaints the list.
+    virtual void onResolved(const CTrackListBoxItemResolverCommandEvent& event);
+
+private:
+    wxFileName m_file;
+    std::atomic<double> m_rotation{0.0};
+    std::vector<std::pair<double, std::unique_ptr<wxBitmap>>> m_frames;
+    std::unique_ptr<wxBitmap> m_thumbnail;
+    peru::P<CTrackListBoxVideoItemResolver> m_resolver;
+    wxEvtHandler* m_trackList;
+};
+
+class CTrackListBoxPictureItem : public CTrackListBoxVideoItem
+{
+public:
+    CTrackListBoxPictureItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row, const wxFileName& file, double start,
+                             double end, const peru::P<CTrackListBoxVideoItemResolver>& resolver = nullptr);
+    ~CTrackListBoxPictureItem() override;
+
+    bool isThumbnailWanted() const { return m_thumbnailWanted; }
+    void setThumbnailWanted(bool value) { m_thumbnailWanted = value; }
+    double getDisplayAspect() const { return m_displayAspect; }
+    wxDateTime getDate() const { return m_date; }
+    wxColour getAverageColour() const { return m_averageColour; }
+    wxSize getImageSize() const { return m_imageSize; }
+    peru::P<CKenBurnsParams> getKenBurns() const;
+    void setKenBurns(const peru::P<CKenBurnsParams>& params);
+    bool isUnreadable() const { return m_unreadable.load(); }
+    // On the resolver's worker: marks the picture and tells the track list, which removes it.
+    void markUnreadable();
+
+    bool canAssignFrom(CDynamicRowListBoxRowItem* other) override;
+    void assignFrom(CDynamicRowListBoxRowItem* other) override;
+    void clearCache() override;
+    void releaseFrames() override;
+    void onResolved(const CTrackListBoxItemResolverCommandEvent& event) override;
+
+private:
+    bool m_thumbnailWanted = true;
+    double m_displayAspect;
+    std::atomic<bool> m_unreadable{false};
+    wxDateTime m_date;
+    wxColour m_averageColour = *wxBLACK;
+    wxSize m_imageSize{512, 512};
+    peru::P<CKenBurnsParams> m_kenBurns;
+    wxEvtHandler* m_eventTarget;
+};
+
+class CTrackListBoxVideoClipItem : public CTrackListBoxVideoItem
+{
+public:
+    using Cut = std::pair<double, double>;
+
+    CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row, const wxFileName& file,
+                               double start, double end,
+                               const peru::P<CTrackListBoxVideoItemResolver>& resolver = nullptr);
+
+    virtual double getFileOffset() const { return m_fileOffset; }
+    virtual void setFileOffset(double seconds) { m_fileOffset = seconds; }
+    const std::vector<Cut>& getCuts() const { return m_cuts; }
+    void setCuts(const std::vector<Cut>& cuts);
+    double getMediaDuration() const { return m_mediaDuration; }
+    void setMediaDuration(double seconds) { m_mediaDuration = seconds; }
+    bool isStripStale() const { return m_stripNeedsFrames; }
+    void markStripStale() { m_stripNeedsFrames = true; }
+    void markStripFilled() { m_stripNeedsFrames = false; }
+
+    void releaseFrames() override;
+
+private:
+    double m_fileOffset = 0;
+    bool m_stripNeedsFrames = true;
+    double m_mediaDuration = 0;
+    std::vector<Cut> m_cuts;
+};
+
+class CTrackListBoxVideoTransitionItem : public CTrackListBoxCommonItem, public ITrackListBoxCachedItem
+{
+public:
+    CTrackListBoxVideoTransitionItem(IDynamicRowListBoxRow* row, double start, double end);
+    ~CTrackListBoxVideoTransitionItem() override;
+
+    peru::P<CPluginItem> getTransition() const;
+    void setTransition(const peru::P<CPluginItem>& transition);
+    bool isManual() const { return m_manual; }
+    void setManual(bool value) { m_manual = value; }
+    bool hasCachedBitmap() const;
+    void setCachedBitmap(std::unique_ptr<wxBitmap> bitmap);
+
+    bool canAssignFrom(CDynamicRowListBoxRowItem* other) override;
+    void assignFrom(CDynamicRowListBoxRowItem* other) override;
+    void clearCache() override;
+
+private:
+    peru::P<CPluginItem> m_transition;
+    bool m_manual = false;
+    mutable wxCriticalSection m_cacheLock;
+    std::unique_ptr<wxBitmap> m_cachedBitmap;
+};
+
+// A credits block of the main row; its partner in the credits row always shares its times.
+class CTrackListBoxCreditsItem : public CTrackListBoxCommonItem
+{
+public:
+    CTrackListBoxCreditsItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row,
+                             const peru::P<CTrackListBoxSubtitleCreditsItem>& partner,
+                             const peru::P<CCreditsWizardResult>& credits, double start, double end);
+    ~CTrackListBoxCreditsItem() override;
+
+    const peru::P<CCreditsWizardResult>& getCredits() const { return m_credits; }
+    const peru::P<CTrackListBoxSubtitleCreditsItem>& getPartner() const { return m_partner; }
+    void setRemovingPartner(bool value) { m_removingPartner = value; }
+    bool isRemovingPartner() const { return m_removingPartner; }
+
+    void setStartTime(double start) override;
+    void setEndTime(double end) override;
+    // Unless the partner's removal brought this one about, unlinks the partner and has the list remove it.
+    void onRemovedFromRow() override;
+    void clearCache() override;
+
+private:
+    peru::P<CTrackListBoxSubtitleCreditsItem> m_partner;
+    peru::P<CCreditsWizardResult> m_credits;
+    bool m_removingPartner = false;
+    std::unique_ptr<wxBitmap> m_stripBitmap;
+    std::unique_ptr<wxBitmap> m_backgroundBitmap;
+    wxEvtHandler* m_trackList;
+};
+
+class CTrackListBoxSubtitleCreditsItem : public CTrackListBoxCommonItem
+{
+public:
+    CTrackListBoxSubtitleCreditsItem(IDynamicRowListBoxRow* row, double start, double end);
+
+    // Not a reference: the credits item owns this one.
+    void setCreditsItem(CTrackListBoxCreditsItem* item) { m_creditsItem = item; }
+    CTrackListBoxCreditsItem* getCreditsItem() const { return m_creditsItem; }
+
+    void setStartTime(double start) override;
+    void setEndTime(double end) override;
+
+private:
+    CTrackListBoxCreditsItem* m_creditsItem = nullptr;
+};
+
+class CTrackListBoxSubtitleItem : public CTrackListBoxCommonItem
+{
+public:
+    CTrackListBoxSubtitleItem(IDynamicRowListBoxRow* row, const peru::P<graphics::CGraphicDocument>& document,
+                              double start, double end);
+    ~CTrackListBoxSubtitleItem() override;
+
+    const peru::P<graphics::CGraphicDocument>& getDocument() const { return m_document; }
+    std::int32_t getOrder() const { return m_order; }
+    void setOrder(std::int32_t order) { m_order = order; }
+    double getFadeDuration() const { return m_fadeDuration; }
+    void setFadeDuration(double seconds) { m_fadeDuration = seconds; }
+    std::int32_t getSpecialUse() const { return m_specialUse; }
+    void setSpecialUse(std::int32_t value) { m_specialUse = value; }
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool value) { m_highlighted = value; }
+    wxString getPlainText() const { return m_plainText; }
+
+    void addElement(const peru::P<graphics::CGraphicElement>& element);
+    bool removeElement(const graphics::CGraphicElement* element);
+    int getElementCount() const;
+    // The text of the document's first text element becomes the text and the tooltip.
+    void updateText();
+
+private:
+    peru::P<graphics::CGraphicDocument> m_document;
+    std::int32_t m_specialUse = 0;
+    bool m_highlighted = false;
+    double m_fadeDuration = -1.0;
+    std::int32_t m_order = 0;
+    wxString m_plainText;
+};
+
+} // namespace med
