@@ -123,6 +123,10 @@ function(lumetta_tests library)
         # Window tests share one X server with no window manager: pointer and keyboard input and grabs of one
         # test would reach another's windows, so they take turns.
         set(lock RESOURCE_LOCK x_display)
+    elseif(exe IN_LIST LUMETTA_SANITIZE_TESTS)
+        # Run by the sanitizer build; the main build's test command leaves them to it.
+        set(labels sanitized)
+        set(lock)
     else()
         set(labels unit)
         set(lock)

@@ -15,10 +15,11 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 status=0
+long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
 # The long encodes that check sizes and bit rates (two-pass WMV at 720p, M2TS with LPCM, the second-pass rate
 # cases) run only in the main build: the shorter encodes take this build through the same code.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
-    -E '(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)' \
+    -E "$long_encodes" \
     || status=1
 
 # ThreadSanitizer: the media-graph library's thread-safe part, and the engine's encode and decode tests (codec

@@ -9,7 +9,11 @@ lumetta_build
 jobs="$(nproc)"
 cd "$LUMETTA_BUILD"
 status=0
-ctest --output-on-failure --parallel "$jobs" -LE gui || status=1
+# Tests labelled "sanitized" run in the sanitizer build below; of them only the long encodes that check sizes and
+# bit rates run here (the sanitizer build takes the same code through shorter encodes).
+long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
+ctest --output-on-failure --parallel "$jobs" -LE 'gui|sanitized' || status=1
+ctest --output-on-failure --parallel "$jobs" -L sanitized -R "$long_encodes" || status=1
 if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L gui || status=1
 fi
