@@ -157,12 +157,14 @@ wxBitmap roundCorners(const wxBitmap& bitmap, double radius)
     }
     wxImage image = bitmap.ConvertToImage();
     const wxImage maskImage = mask.ConvertToImage();
-    if (!image.HasAlpha())
+    const bool hadAlpha = image.HasAlpha();
+    if (!hadAlpha)
         image.InitAlpha();
     unsigned char* alpha = image.GetAlpha();
     const unsigned char* red = maskImage.GetData();
+    // Transparency the picture already has stays: the mask only takes the corners away.
     for (int i = 0; i < width * height; ++i)
-        alpha[i] = red[i * 3];
+        alpha[i] = hadAlpha ? static_cast<unsigned char>((alpha[i] * red[i * 3] + 127) / 255) : red[i * 3];
     return wxBitmap(image);
 }
 

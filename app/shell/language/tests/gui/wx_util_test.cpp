@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -190,6 +191,18 @@ TEST(WxUtil, RoundCornersMakesTheCornersTransparent)
     EXPECT_EQ(image.GetAlpha(20, 15), 255);
     EXPECT_EQ(image.GetAlpha(20, 0), 255) << "the edge between the corners stays";
     EXPECT_EQ(image.GetGreen(20, 15), 200) << "the picture itself is kept";
+
+    // A picture with transparent parts keeps them inside the rounded rectangle.
+    source.InitAlpha();
+    std::fill_n(source.GetAlpha(), 40 * 30, static_cast<unsigned char>(255));
+    for (int x = 0; x < 40; ++x)
+        source.SetAlpha(x, 15, 0);
+    source.SetAlpha(20, 10, 128);
+    const wxImage kept = wxutil::roundCorners(wxBitmap(source), 10).ConvertToImage();
+    EXPECT_EQ(kept.GetAlpha(20, 15), 0);
+    EXPECT_NEAR(kept.GetAlpha(20, 10), 128, 1);
+    EXPECT_EQ(kept.GetAlpha(20, 20), 255);
+    EXPECT_EQ(kept.GetAlpha(0, 0), 0);
 }
 
 } // namespace
