@@ -11,17 +11,17 @@ using peru::P;
 
 namespace {
 
-struct Span
+struct LayoutSpan
 {
     double start;
     double end;
 };
 
 // The lanes the row gives subtitles added in the given order.
-std::vector<int> lanesOf(const std::vector<Span>& spans)
+std::vector<int> layoutLanesOf(const std::vector<LayoutSpan>& spans)
 {
     P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
-    for (const Span& span : spans)
+    for (const LayoutSpan& span : spans)
         row->addItem(new CTrackListBoxSubtitleItem(row.get(), nullptr, span.start, span.end));
     std::vector<int> lanes;
     for (int i = 0; i < row->getItemCount(); ++i)
@@ -29,7 +29,7 @@ std::vector<int> lanesOf(const std::vector<Span>& spans)
     return lanes;
 }
 
-CDynamicRowListBoxPaintContext scaledContext(double pixelsPerSecond)
+CDynamicRowListBoxPaintContext layoutContext(double pixelsPerSecond)
 {
     CDynamicRowListBoxPaintContext context;
     context.transform = graphics::CMatrix::Scale(pixelsPerSecond, 1);
@@ -46,7 +46,7 @@ TEST(SubtitleLanes, OverlappingSubtitlesStackAndTheFifthWrapsToTheTop)
     const struct
     {
         const char* what;
-        std::vector<Span> spans;
+        std::vector<LayoutSpan> spans;
         std::vector<int> lanes;
     } cases[] = {
         {"four over one span", {{0, 4}, {0, 4}, {0, 4}, {0, 4}}, {0, 1, 2, 3}},
@@ -57,7 +57,7 @@ TEST(SubtitleLanes, OverlappingSubtitlesStackAndTheFifthWrapsToTheTop)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(lanesOf(c.spans), c.lanes);
+        EXPECT_EQ(layoutLanesOf(c.spans), c.lanes);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(SubtitleLanes, AThirtySixPixelRowHasNinePixelLanes)
     P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
     EXPECT_EQ(row->getHeight(), 36);
     P<CTrackListBoxSubtitleItem> subtitle = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 2));
-    CDynamicRowListBoxPaintContext context = scaledContext(50);
+    CDynamicRowListBoxPaintContext context = layoutContext(50);
     context.transform = graphics::CMatrix::Multiply(graphics::CMatrix::Translate(0, 100), context.transform);
     const struct
     {
@@ -97,7 +97,7 @@ TEST(SubtitleLanes, EdgeGripsAreEightPixelsAtEitherEnd)
 {
     P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
     P<CTrackListBoxSubtitleItem> subtitle = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 2));
-    const CDynamicRowListBoxPaintContext context = scaledContext(50);
+    const CDynamicRowListBoxPaintContext context = layoutContext(50);
     // The lane is (0, 0, 100, 9).
     const struct
     {

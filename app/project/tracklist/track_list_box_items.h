@@ -160,9 +160,6 @@ public:
     void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
     void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
-    // An info text template with its fields filled in.
-    static wxString fillInfoText(wxString text, const wxString& fileName, const wxSize& size, const wxString& aspect);
-
 private:
     void openMedia();
     void setInfo(const wxSize& size, const wxString& aspect);

@@ -97,6 +97,16 @@ void itemsPaintBlendInto(wxImage& base, const wxImage& overlay, int left, int to
     }
 }
 
+// An info text template with its fields filled in.
+wxString itemsPaintFillInfoText(wxString text, const wxString& fileName, const wxSize& size, const wxString& aspect)
+{
+    text.Replace(wxS("%FILENAME%"), fileName);
+    text.Replace(wxS("%WIDTH%"), wxString::Format(wxS("%d"), size.x));
+    text.Replace(wxS("%HEIGHT%"), wxString::Format(wxS("%d"), size.y));
+    text.Replace(wxS("%ASPECT%"), aspect);
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -165,26 +175,16 @@ CTrackListBoxVideoClipItem::CTrackListBoxVideoClipItem(wxEvtHandler* trackList, 
 
 CTrackListBoxVideoClipItem::~CTrackListBoxVideoClipItem() = default;
 
-wxString CTrackListBoxVideoClipItem::fillInfoText(wxString text, const wxString& fileName, const wxSize& size,
-                                                  const wxString& aspect)
-{
-    text.Replace(wxS("%FILENAME%"), fileName);
-    text.Replace(wxS("%WIDTH%"), wxString::Format(wxS("%d"), size.x));
-    text.Replace(wxS("%HEIGHT%"), wxString::Format(wxS("%d"), size.y));
-    text.Replace(wxS("%ASPECT%"), aspect);
-    return text;
-}
-
 void CTrackListBoxVideoClipItem::setInfo(const wxSize& size, const wxString& aspect)
 {
     m_videoSize = size;
     m_aspectText = aspect.empty() ? peru::localizeWx(u"med.CTrackListBoxVideoClipItem.unknown", u"unknown") : aspect;
     const wxString name = getFile().GetFullName();
-    m_infoText = fillInfoText(peru::localizeWx(u"med.CTrackListBoxVideoClipItem.infotext",
-                                               u"Filename: %FILENAME%\nVideosize: %WIDTH%x%HEIGHT%\n"
-                                               u"Aspectratio: %ASPECT%"),
-                              name, size, m_aspectText);
-    m_shortInfoText = fillInfoText(
+    m_infoText = itemsPaintFillInfoText(peru::localizeWx(u"med.CTrackListBoxVideoClipItem.infotext",
+                                                         u"Filename: %FILENAME%\nVideosize: %WIDTH%x%HEIGHT%\n"
+                                                         u"Aspectratio: %ASPECT%"),
+                                        name, size, m_aspectText);
+    m_shortInfoText = itemsPaintFillInfoText(
         peru::localizeWx(u"med.CTrackListBoxVideoClipItem.infotextshort", u"%FILENAME%\n%WIDTH%x%HEIGHT%\n%ASPECT%"),
         name, size, m_aspectText);
     setLabel(m_infoText);

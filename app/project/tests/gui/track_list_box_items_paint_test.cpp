@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/catalogues/skin_manager.h"
@@ -29,11 +29,6 @@
 
 using namespace med;
 using peru::P;
-
-void PrintTo(const wxColour& colour, std::ostream* out)
-{
-    *out << "(" << int(colour.Red()) << ", " << int(colour.Green()) << ", " << int(colour.Blue()) << ")";
-}
 
 namespace {
 
@@ -59,7 +54,7 @@ public:
 };
 
 // Pumps the GUI thread's events until the condition holds; a generous cap keeps a broken run from hanging.
-bool pumpUntil(const std::function<bool()>& condition)
+bool itemsPaintPumpUntil(const std::function<bool()>& condition)
 {
     for (int i = 0; i < 3000; ++i) {
         wxTheApp->ProcessPendingEvents();
@@ -70,7 +65,7 @@ bool pumpUntil(const std::function<bool()>& condition)
     return false;
 }
 
-CDynamicRowListBoxPaintContext paintContext(double pixelsPerSecond, const wxSize& visible)
+CDynamicRowListBoxPaintContext itemsPaintContext(double pixelsPerSecond, const wxSize& visible)
 {
     CDynamicRowListBoxPaintContext context;
     context.transform = graphics::CMatrix::Scale(pixelsPerSecond, 1);
@@ -81,8 +76,8 @@ CDynamicRowListBoxPaintContext paintContext(double pixelsPerSecond, const wxSize
 }
 
 // Paints the item as its row does, onto a bitmap of the visible size filled with the background.
-wxImage paintItem(CDynamicRowListBoxRowItem& item, const CDynamicRowListBoxPaintContext& context,
-                  const wxColour& background = *wxBLACK)
+wxImage itemsPaintItem(CDynamicRowListBoxRowItem& item, const CDynamicRowListBoxPaintContext& context,
+                       const wxColour& background = *wxBLACK)
 {
     wxBitmap target(context.clipRect.GetSize());
     {
@@ -94,16 +89,18 @@ wxImage paintItem(CDynamicRowListBoxRowItem& item, const CDynamicRowListBoxPaint
     return target.ConvertToImage();
 }
 
-wxColour pixelAt(const wxImage& image, int x, int y)
+wxColour itemsPaintPixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-void expectNear(const wxColour& actual, const wxColour& expected, int tolerance, const char* where)
+void itemsPaintExpectColour(const wxColour& actual, const wxColour& expected, int tolerance, const std::string& where)
 {
-    EXPECT_NEAR(actual.Red(), expected.Red(), tolerance) << where;
-    EXPECT_NEAR(actual.Green(), expected.Green(), tolerance) << where;
-    EXPECT_NEAR(actual.Blue(), expected.Blue(), tolerance) << where;
+    const auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    EXPECT_TRUE(near(actual.Red(), expected.Red()) && near(actual.Green(), expected.Green()) &&
+                near(actual.Blue(), expected.Blue()))
+        << where << ": " << actual.GetAsString(wxC2S_CSS_SYNTAX).ToStdString() << " for "
+        << expected.GetAsString(wxC2S_CSS_SYNTAX).ToStdString();
 }
 
 class ItemsPaintFiles : public ::testing::Test
@@ -161,23 +158,24 @@ TEST_F(PicturePaint, GreyBoxUntilTheResolvedPictureShowsItsColour)
     P<CTrackListBoxPictureItem> first = picture(path("beach.jpg"));
     P<CTrackListBoxPictureItem> second = picture(path("beach.jpg"));
     P<CTrackListBoxPictureItem> third = picture(path("beach.jpg"));
-    const CDynamicRowListBoxPaintContext context = paintContext(20, wxSize(200, 60));
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(200, 60));
 
-    const wxImage waiting = paintItem(*third, context);
-    EXPECT_EQ(pixelAt(waiting, 50, 30), wxColour(80, 80, 80));
-    EXPECT_LT(pixelAt(waiting, 0, 0).Red(), 20) << "the box's outline";
-    EXPECT_EQ(pixelAt(waiting, 150, 30), *wxBLACK) << "right of the 100-pixel item";
+    const wxImage waiting = itemsPaintItem(*third, context);
+    itemsPaintExpectColour(itemsPaintPixel(waiting, 50, 30), wxColour(80, 80, 80), 0,
+                           "a grey box until the picture comes");
+    EXPECT_LT(itemsPaintPixel(waiting, 0, 0).Red(), 20) << "the box's outline";
+    itemsPaintExpectColour(itemsPaintPixel(waiting, 150, 30), *wxBLACK, 0, "right of the 100-pixel item");
     using Queue = std::vector<CTrackListBoxVideoItem*>;
     EXPECT_EQ(m_resolver->getQueuedItems(), (Queue{first.get(), third.get(), second.get()}));
-    paintItem(*second, context);
+    itemsPaintItem(*second, context);
     EXPECT_EQ(m_resolver->getQueuedItems(), (Queue{first.get(), second.get(), third.get()}))
         << "every paint moves the job up";
     EXPECT_TRUE(third->isThumbnailWanted());
 
     m_resolver->resume();
-    ASSERT_TRUE(pumpUntil([&] { return third->getFrameCount() > 0; }));
-    const wxImage shown = paintItem(*third, context);
-    expectNear(pixelAt(shown, 50, 30), colour, 8, "the box's centre");
+    ASSERT_TRUE(itemsPaintPumpUntil([&] { return third->getFrameCount() > 0; }));
+    const wxImage shown = itemsPaintItem(*third, context);
+    itemsPaintExpectColour(itemsPaintPixel(shown, 50, 30), colour, 8, "the box's centre");
     EXPECT_FALSE(third->isThumbnailWanted()) << "a drawn picture jumps the queue no more";
 }
 
@@ -185,12 +183,12 @@ TEST_F(PicturePaint, AnUnreadablePictureIsFilledRedAndReported)
 {
     std::ofstream(path("broken.jpg").ToStdString()) << "this is no picture";
     P<CTrackListBoxPictureItem> broken = picture(path("broken.jpg"));
-    ASSERT_TRUE(pumpUntil([&] { return !m_sink.notifications.empty(); }));
+    ASSERT_TRUE(itemsPaintPumpUntil([&] { return !m_sink.notifications.empty(); }));
     EXPECT_EQ(m_sink.notifications[0], (std::pair<int, void*>(kNotifyPictureUnreadable, broken.get())));
     EXPECT_TRUE(broken->isUnreadable());
-    const wxImage painted = paintItem(*broken, paintContext(20, wxSize(200, 60)));
-    EXPECT_EQ(pixelAt(painted, 50, 30), *wxRED);
-    EXPECT_EQ(pixelAt(painted, 150, 30), *wxBLACK);
+    const wxImage painted = itemsPaintItem(*broken, itemsPaintContext(20, wxSize(200, 60)));
+    itemsPaintExpectColour(itemsPaintPixel(painted, 50, 30), *wxRED, 0, "the red fill");
+    itemsPaintExpectColour(itemsPaintPixel(painted, 150, 30), *wxBLACK, 0, "150, 30");
 }
 
 class TransitionPaint : public ItemsPaintFiles
@@ -225,19 +223,19 @@ protected:
 
 TEST_F(TransitionPaint, TheBoxIsTranslucentWithItsIconWhenWideEnough)
 {
-    const CDynamicRowListBoxPaintContext context = paintContext(20, wxSize(400, 40));
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(400, 40));
     const wxColour fill = getSkinManager()->getColour(3);
     const auto over = [&](int background, int value) { return (value * 170 + background * 85) / 255; };
     P<CTrackListBoxVideoTransitionItem> wide = transition(0, 10);
     for (int background : {0, 255}) {
         SCOPED_TRACE(background);
         wide->clearCache();
-        const wxImage painted = paintItem(*wide, context, wxColour(background, background, background));
-        expectNear(
-            pixelAt(painted, 20, 20),
+        const wxImage painted = itemsPaintItem(*wide, context, wxColour(background, background, background));
+        itemsPaintExpectColour(
+            itemsPaintPixel(painted, 20, 20),
             wxColour(over(background, fill.Red()), over(background, fill.Green()), over(background, fill.Blue())), 2,
             "the fill");
-        const wxColour icon = pixelAt(painted, 100, 20);
+        const wxColour icon = itemsPaintPixel(painted, 100, 20);
         EXPECT_GT(icon.Red() - icon.Green(), 60) << "the icon in the middle";
     }
     const struct
@@ -250,8 +248,8 @@ TEST_F(TransitionPaint, TheBoxIsTranslucentWithItsIconWhenWideEnough)
     };
     for (const auto& c : plain) {
         SCOPED_TRACE(c.what);
-        const wxImage painted = paintItem(*c.item, context);
-        const wxColour middle = pixelAt(painted, c.item->getDuration() * 10, 20);
+        const wxImage painted = itemsPaintItem(*c.item, context);
+        const wxColour middle = itemsPaintPixel(painted, c.item->getDuration() * 10, 20);
         EXPECT_EQ(middle.Red(), middle.Green());
         EXPECT_GT(middle.Red(), 100);
     }
@@ -261,19 +259,19 @@ TEST_F(TransitionPaint, ABoxPartlyLeftOfTheViewShowsItsVisiblePart)
 {
     // 200 pixels wide, starting 50 pixels left of the view: its middle, and so its icon, is at 50.
     P<CTrackListBoxVideoTransitionItem> item = transition(-2.5, 7.5);
-    const CDynamicRowListBoxPaintContext context = paintContext(20, wxSize(400, 40));
-    const wxImage painted = paintItem(*item, context);
-    const wxColour icon = pixelAt(painted, 50, 20);
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(400, 40));
+    const wxImage painted = itemsPaintItem(*item, context);
+    const wxColour icon = itemsPaintPixel(painted, 50, 20);
     EXPECT_GT(icon.Red() - icon.Green(), 60);
-    const wxColour right = pixelAt(painted, 100, 20);
+    const wxColour right = itemsPaintPixel(painted, 100, 20);
     EXPECT_EQ(right.Red(), right.Green()) << "no icon right of the middle";
-    const wxColour left = pixelAt(painted, 0, 20);
+    const wxColour left = itemsPaintPixel(painted, 0, 20);
     EXPECT_EQ(left, right) << "the box's left outline lies outside the view";
-    EXPECT_NE(pixelAt(painted, 149, 20), *wxBLACK) << "the box goes on to its end";
-    EXPECT_EQ(pixelAt(painted, 151, 20), *wxBLACK);
+    EXPECT_NE(itemsPaintPixel(painted, 149, 20), *wxBLACK) << "the box goes on to its end";
+    itemsPaintExpectColour(itemsPaintPixel(painted, 151, 20), *wxBLACK, 0, "151, 20");
 }
 
-P<CCreditsWizardResult> paintCredits(std::int32_t background, std::int32_t position, double duration)
+P<CCreditsWizardResult> itemsPaintCredits(std::int32_t background, std::int32_t position, double duration)
 {
     P<CCreditsWizardResult> credits = CCreditsWizardResult::create();
     if (background == CCreditsWizardResult::bt_singlecolor)
@@ -293,7 +291,7 @@ struct PaintedCredits
         creditsRow.setHeight(36);
         partner = peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(&creditsRow, start, end));
         credits = peru::adoptPtr(new CTrackListBoxCreditsItem(
-            nullptr, &mainRow, partner, paintCredits(background, position, end - start), start, end));
+            nullptr, &mainRow, partner, itemsPaintCredits(background, position, end - start), start, end));
         partner->setCreditsItem(credits.get());
     }
     CDynamicRowListBoxRowImpl mainRow;
@@ -324,10 +322,10 @@ protected:
 TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
 {
     PaintedCredits pair(CCreditsWizardResult::bt_transparent, CCreditsWizardResult::cp_end, 0, 10);
-    const CDynamicRowListBoxPaintContext context = paintContext(20, wxSize(300, 60));
-    const wxImage main = paintItem(*pair.credits, context, *wxBLUE);
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(300, 60));
+    const wxImage main = itemsPaintItem(*pair.credits, context, *wxBLUE);
     for (int x : {2, 100, 198})
-        EXPECT_EQ(pixelAt(main, x, 30), *wxBLUE) << x;
+        itemsPaintExpectColour(itemsPaintPixel(main, x, 30), *wxBLUE, 0, std::to_string(x));
     CDynamicRowListBoxPaintContext hovered = CDynamicRowListBoxRowImpl::contextForItem(context, *pair.credits);
     hovered.hoveredItem = pair.credits.get();
     wxBitmap overlay(300, 60);
@@ -337,30 +335,30 @@ TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
         dc.Clear();
         pair.credits->paintOverlay(dc, hovered);
     }
-    EXPECT_EQ(pixelAt(overlay.ConvertToImage(), 0, 0), *wxBLUE) << "no frame either";
+    itemsPaintExpectColour(itemsPaintPixel(overlay.ConvertToImage(), 0, 0), *wxBLUE, 0, "no frame either");
 
     // The credits row: the item spans 200 pixels; the grips lie in the middle band of the 36-pixel row.
     const CDynamicRowListBoxPaintContext rowContext = CDynamicRowListBoxRowImpl::contextForItem(context, *pair.partner);
     EXPECT_EQ(pair.partner->hitTestEdge(3, 18, 10, rowContext), -1);
     EXPECT_EQ(pair.partner->hitTestEdge(197, 18, 10, rowContext), 0);
     EXPECT_TRUE(pair.partner->isResizable());
-    const wxImage row = paintItem(*pair.partner, context, *wxBLUE);
-    EXPECT_NE(pixelAt(row, 100, 3), *wxBLUE) << "the background is drawn";
-    EXPECT_EQ(pixelAt(row, 250, 3), *wxBLUE);
+    const wxImage row = itemsPaintItem(*pair.partner, context, *wxBLUE);
+    EXPECT_NE(itemsPaintPixel(row, 100, 3), *wxBLUE) << "the background is drawn";
+    itemsPaintExpectColour(itemsPaintPixel(row, 250, 3), *wxBLUE, 0, "250, 3");
 }
 
 TEST_F(CreditsPaint, OpeningCreditsGiveWayAtTheirEndAndShowTheirBackground)
 {
     PaintedCredits pair(CCreditsWizardResult::bt_singlecolor, CCreditsWizardResult::cp_begin, 0, 10);
-    const CDynamicRowListBoxPaintContext context = paintContext(20, wxSize(300, 60));
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(300, 60));
     const CDynamicRowListBoxPaintContext rowContext = CDynamicRowListBoxRowImpl::contextForItem(context, *pair.partner);
     EXPECT_EQ(pair.partner->hitTestEdge(3, 18, 10, rowContext), 0);
     EXPECT_EQ(pair.partner->hitTestEdge(197, 18, 10, rowContext), 1);
-    const wxImage main = paintItem(*pair.credits, context, *wxBLUE);
-    const wxColour middle = pixelAt(main, 100, 40);
+    const wxImage main = itemsPaintItem(*pair.credits, context, *wxBLUE);
+    const wxColour middle = itemsPaintPixel(main, 100, 40);
     EXPECT_GT(middle.Red(), 150);
     EXPECT_LT(middle.Blue(), 60);
-    EXPECT_EQ(pixelAt(main, 250, 40), *wxBLUE);
+    itemsPaintExpectColour(itemsPaintPixel(main, 250, 40), *wxBLUE, 0, "250, 40");
 }
 
 TEST_F(CreditsPaint, CreditsWithoutPagesAreLabelledWithTheirDuration)
@@ -440,7 +438,7 @@ TEST_F(ClipItem, AnUnreadFileShowsAnUnknownAspect)
 }
 
 // The toolkit smooths lines: a red line's pixels are red mixed with a little of what lies under them.
-int redPixelsIn(const wxImage& image, int x)
+int itemsPaintRedPixels(const wxImage& image, int x)
 {
     int count = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
@@ -465,14 +463,46 @@ TEST(ClipPaint, StripsShowCellsTextAndCutMarks)
     clip->onResolved(event);
     // 35 / 1.5 pixels per second put the first cell's middle at item time 1.5, file time 3.5.
     const double pixelsPerSecond = 35 / 1.5;
-    const wxImage painted = paintItem(*clip, paintContext(pixelsPerSecond, wxSize(400, 60)));
-    EXPECT_EQ(pixelAt(painted, 35, 30), *wxGREEN);
+    const wxImage painted = itemsPaintItem(*clip, itemsPaintContext(pixelsPerSecond, wxSize(400, 60)));
+    itemsPaintExpectColour(itemsPaintPixel(painted, 35, 30), *wxGREEN, 0, "35, 30");
     for (double markTime : {1.0, 3.0}) {
         const int x = static_cast<int>(markTime * pixelsPerSecond);
-        EXPECT_GT(redPixelsIn(painted, x), 20) << "a cut mark at " << markTime;
+        EXPECT_GT(itemsPaintRedPixels(painted, x), 20) << "a cut mark at " << markTime;
     }
-    EXPECT_EQ(redPixelsIn(painted, 100), 0);
-    EXPECT_EQ(pixelAt(painted, 150, 58), wxColour(80, 80, 80));
+    EXPECT_EQ(itemsPaintRedPixels(painted, 100), 0);
+    itemsPaintExpectColour(itemsPaintPixel(painted, 150, 58), wxColour(80, 80, 80), 0, "150, 58");
+}
+
+TEST(SubtitlePaint, EachSubtitleFillsItsLaneInItsColour)
+{
+    P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
+    P<CTrackListBoxSubtitleItem> plain = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 10));
+    P<CTrackListBoxSubtitleItem> special = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 10));
+    P<CTrackListBoxSubtitleItem> marked = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 10));
+    special->setSpecialUse(1);
+    marked->setHighlighted(true);
+    for (const auto& subtitle : {plain, special, marked})
+        row->addItem(subtitle.get());
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(300, 36));
+    wxBitmap target(300, 36);
+    {
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxBLUE_BRUSH);
+        dc.Clear();
+        // The visible time range leaves the subtitles out; the row paints them all the same.
+        CDynamicRowListBoxPaintContext late = context;
+        late.visibleStart = 50;
+        late.visibleEnd = 60;
+        row->paint(dc, late);
+    }
+    const wxImage painted = target.ConvertToImage();
+    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 4), getSkinManager()->getColour(20), 0, "lane 0");
+    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 13), getSkinManager()->getColour(21), 0, "lane 1");
+    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 22), *wxRED, 0, "lane 2, highlighted");
+    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 31), *wxBLUE, 0, "lane 3 is free");
+    itemsPaintExpectColour(itemsPaintPixel(painted, 250, 4), *wxBLUE, 0, "right of the subtitles");
+    row->clearHighlights();
+    EXPECT_FALSE(marked->isHighlighted());
 }
 
 } // namespace
