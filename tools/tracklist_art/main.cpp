@@ -20,6 +20,17 @@ Canvas timelineRowBackground()
     return c;
 }
 
+// The credits row's item background: a grey template the program tints, its rounded corners inside the
+// nine-part margins of 8 pixels.
+Canvas subtitleBackground()
+{
+    Canvas c(24, 24);
+    c.rounded(0, 0, 24, 24, 6, Colour{150, 150, 150, 255});
+    c.rounded(1, 1, 22, 22, 5, Colour{235, 235, 235, 255});
+    c.verticalGradient(2, 4, 20, 16, Colour{255, 255, 255, 255}, Colour{200, 200, 200, 255});
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,5 +41,6 @@ int main(int argc, char** argv)
     }
     const std::string skin = std::string(argv[1]) + "/";
     bool ok = timelineRowBackground().save(skin + "timelinerow_background.png");
+    ok = subtitleBackground().save(skin + "subtitle.png") && ok;
     return ok ? 0 : 1;
 }

@@ -176,12 +176,6 @@ void CTrackListBoxPictureItem::onResolved(const CTrackListBoxItemResolverCommand
     CTrackListBoxVideoItem::onResolved(event);
 }
 
-CTrackListBoxVideoClipItem::CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row,
-                                                       const wxFileName& file, double start, double end,
-                                                       const peru::P<CTrackListBoxVideoItemResolver>& resolver)
-    : CTrackListBoxVideoItem(trackList, row, file, start, end, resolver)
-{}
-
 void CTrackListBoxVideoClipItem::setCuts(const std::vector<Cut>& cuts)
 {
     m_cuts = cuts;

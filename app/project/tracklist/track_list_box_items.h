@@ -26,6 +26,8 @@ namespace med {
 
 class CCreditsWizardResult;
 class CKenBurnsParams;
+class CNVXVideo;
+class CSkinManagerBitmap;
 class CPluginItem;
 class CTrackListBoxItemResolverCommandEvent;
 class CTrackListBoxSubtitleCreditsItem;
@@ -110,6 +112,9 @@ public:
     void clearCache() override;
     void releaseFrames() override;
     void onResolved(const CTrackListBoxItemResolverCommandEvent& event) override;
+    // A painted picture jumps the resolver's queue until its frame is drawn.
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
     bool m_thumbnailWanted = true;
@@ -130,6 +135,7 @@ public:
     CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row, const wxFileName& file,
                                double start, double end,
                                const peru::P<CTrackListBoxVideoItemResolver>& resolver = nullptr);
+    ~CTrackListBoxVideoClipItem() override;
 
     virtual double getFileOffset() const { return m_fileOffset; }
     virtual void setFileOffset(double seconds) { m_fileOffset = seconds; }
@@ -140,14 +146,35 @@ public:
     bool isStripStale() const { return m_stripNeedsFrames; }
     void markStripStale() { m_stripNeedsFrames = true; }
     void markStripFilled() { m_stripNeedsFrames = false; }
+    bool hasAudio() const { return m_hasAudio; }
+    wxSize getVideoSize() const { return m_videoSize; }
+    wxString getAspectText() const { return m_aspectText; }
+    wxString getInfoText() const { return m_infoText; }
+    wxString getShortInfoText() const { return m_shortInfoText; }
+    // Null when the engine could not make them. The first is open from the start; the second is the display-
+    // sized one of the clip editor.
+    const peru::P<CNVXVideo>& getGrabber() const { return m_grabber; }
+    const peru::P<CNVXVideo>& getPreviewGrabber() const { return m_previewGrabber; }
 
     void releaseFrames() override;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
+    void openMedia();
+    void setInfo(const wxSize& size, const wxString& aspect);
+
     double m_fileOffset = 0;
     bool m_stripNeedsFrames = true;
     double m_mediaDuration = 0;
     std::vector<Cut> m_cuts;
+    bool m_hasAudio = false;
+    wxSize m_videoSize{0, 0};
+    wxString m_aspectText;
+    wxString m_infoText;
+    wxString m_shortInfoText;
+    peru::P<CNVXVideo> m_grabber;
+    peru::P<CNVXVideo> m_previewGrabber;
 };
 
 class CTrackListBoxVideoTransitionItem : public CTrackListBoxCommonItem, public ITrackListBoxCachedItem
@@ -166,6 +193,8 @@ public:
     bool canAssignFrom(CDynamicRowListBoxRowItem* other) override;
     void assignFrom(CDynamicRowListBoxRowItem* other) override;
     void clearCache() override;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
     peru::P<CPluginItem> m_transition;
@@ -193,6 +222,9 @@ public:
     // Unless the partner's removal brought this one about, unlinks the partner and has the list remove it.
     void onRemovedFromRow() override;
     void clearCache() override;
+    // Transparent credits are overlays: only their partner in the credits row shows them.
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
     peru::P<CTrackListBoxSubtitleCreditsItem> m_partner;
@@ -207,6 +239,7 @@ class CTrackListBoxSubtitleCreditsItem : public CTrackListBoxCommonItem
 {
 public:
     CTrackListBoxSubtitleCreditsItem(IDynamicRowListBoxRow* row, double start, double end);
+    ~CTrackListBoxSubtitleCreditsItem() override;
 
     // Not a reference: the credits item owns this one.
     void setCreditsItem(CTrackListBoxCreditsItem* item) { m_creditsItem = item; }
@@ -214,9 +247,19 @@ public:
 
     void setStartTime(double start) override;
     void setEndTime(double end) override;
+    // Closing transparent credits give way at their start, all others at their end.
+    int hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context) override;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    // The first text of the credits' first page, or empty.
+    wxString getCreditsText() const;
+    // The duration, with the credits' text when it fits the width.
+    wxBitmap makeLabel(int width) const;
 
 private:
     CTrackListBoxCreditsItem* m_creditsItem = nullptr;
+    // The skin's nine-part background, tinted; loaded by the first paint.
+    peru::P<CSkinManagerBitmap> m_background;
 };
 
 class CTrackListBoxSubtitleItem : public CTrackListBoxCommonItem
@@ -242,6 +285,14 @@ public:
     int getElementCount() const;
     // The text of the document's first text element becomes the text and the tooltip.
     void updateText();
+
+    // The item's lane of the row, in window pixels.
+    wxRect getLaneRect(const CDynamicRowListBoxPaintContext& context) const;
+    bool hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context) override;
+    // An 8-pixel grip at either end of the lane, whatever the handle size.
+    int hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context) override;
+    void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
     peru::P<graphics::CGraphicDocument> m_document;
