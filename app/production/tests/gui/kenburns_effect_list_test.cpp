@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ class KenBurnsEffectList : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const wxString program = wxFileName::CreateTempFileName(wxS("program"));
-        wxRemoveFile(program);
-        for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
-            wxFileName::Mkdir(program + wxString::FromUTF8(folder));
-        const wxString skin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
-        ASSERT_EQ(symlink(skin.utf8_str(), (program + wxS("/skins/default")).utf8_str()), 0);
-        med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
+        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
         wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));

@@ -21,6 +21,7 @@
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/editor/animation_control.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ protected:
     static void SetUpTestSuite()
     {
         // A program folder whose skin is the one drawn beside the test program.
-        const wxString program = wxFileName::CreateTempFileName(wxS("program"));
-        wxRemoveFile(program);
-        for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
-            wxFileName::Mkdir(program + wxString::FromUTF8(folder));
-        const wxString skin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
-        ASSERT_EQ(symlink(skin.utf8_str(), (program + wxS("/skins/default")).utf8_str()), 0);
-        med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
+        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }
