@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ using roadshow::Rgb;
 // A short show: 40 frames, picture 2 alone from 0.6 s to 1.2 s.
 constexpr double kUnit = 0.2;
 constexpr int kFrames = 40;
+// Frames 15 to 29 show picture 2 alone, frames 10 to 14 the crossfade.
+constexpr double kMiddleOf2 = 22 / 25.0;
+constexpr double kCrossfadeMiddle = 12 / 25.0;
 
 // The listener's pass rule: the first time the reported time goes back, the second pass has begun.
 struct PassListener : peru::CObject, kestrel::nvxstatus::IProcessListener
@@ -81,8 +85,11 @@ struct Produced
     peru::P<PassListener> listener;
     bool ran = false;
     std::string failure;
-    // Temporary files left after the builder's clean-up; whether the output survived the deletion asked for.
+    // Files the run made besides the output: during the run, and left after the builder's clean-up.
+    std::vector<std::string> madeTemporary;
     std::vector<std::string> leftTemporary;
+    // Whether the output was there before and after the deletion asked for on failure.
+    bool outputBeforeDelete = false;
     bool outputAfterDelete = false;
 };
 
@@ -92,12 +99,31 @@ std::string tempFolderText()
     return folder;
 }
 
+std::set<std::string> folderFiles()
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(tempFolderText()))
+        files.insert(entry.path().string());
+    return files;
+}
+
+// The files of the folder that were not there before, the output aside.
+std::vector<std::string> newFiles(const std::set<std::string>& before, const std::string& output)
+{
+    std::vector<std::string> made;
+    for (const std::string& path : folderFiles())
+        if (!before.count(path) && path != output)
+            made.push_back(path);
+    return made;
+}
+
 // The produce command's order: the context and its modules, the factory, the builder, the descriptions, the
 // encoder settings, the encoder, the run; then the builder's clean-up, and the output's removal on failure.
 Produced produce(const Produce& p, const std::string& name)
 {
     Produced out;
     out.file = tempFolderText() + "/" + name;
+    const std::set<std::string> before = folderFiles();
     NVXContext context = nullptr;
     EXPECT_EQ(nvx_create(&context), 1);
     nvx_loadPluginModule(context, "zvk_ffmpeg05.dll");
@@ -151,13 +177,11 @@ Produced produce(const Produce& p, const std::string& name)
         } catch (const mge::IError& e) {
             out.failure = std::string(e.getAdditionalErrorString()) + "\n" + e.getNvxLog();
         }
+        out.madeTemporary = newFiles(before, out.file);
         builder->deleteTemporaryFiles();
-        for (const auto& entry : fs::directory_iterator(tempFolderText())) {
-            const std::string path = entry.path().string();
-            if (path.rfind(out.file + ".", 0) == 0)
-                out.leftTemporary.push_back(path);
-        }
+        out.leftTemporary = newFiles(before, out.file);
         if (!out.ran) {
+            out.outputBeforeDelete = fs::exists(out.file);
             builder->deleteOutputFiles();
             out.outputAfterDelete = fs::exists(out.file);
         }
@@ -180,13 +204,14 @@ struct Picture
     }
 };
 
-Picture decodeAt(const std::string& path, double seconds)
+// One decode of the file for all the times asked; a time with no frame within half a frame stays empty.
+std::vector<Picture> decodeAt(const std::string& path, const std::vector<double>& times)
 {
-    Picture picture;
+    std::vector<Picture> pictures(times.size());
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
         ADD_FAILURE() << "cannot open " << path;
-        return picture;
+        return pictures;
     }
     avformat_find_stream_info(format, nullptr);
     const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -197,14 +222,15 @@ Picture decodeAt(const std::string& path, double seconds)
     avcodec_open2(decoder, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    double best = 1e9;
     const auto take = [&] {
         while (avcodec_receive_frame(decoder, frame) == 0) {
             // Program streams start their clock late; times count from the stream's start.
             const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
             const double t = double(frame->best_effort_timestamp - start) * av_q2d(stream->time_base);
-            if (std::abs(t - seconds) < best) {
-                best = std::abs(t - seconds);
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                Picture& picture = pictures[i];
+                if (std::abs(t - times[i]) > 0.5 / 25 || !picture.rgb.empty())
+                    continue;
                 picture.width = frame->width;
                 picture.height = frame->height;
                 picture.rgb.assign(std::size_t(frame->width) * frame->height * 3, 0);
@@ -233,7 +259,7 @@ Picture decodeAt(const std::string& path, double seconds)
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
-    return picture;
+    return pictures;
 }
 
 void expectColour(const Rgb& seen, const Rgb& expected, int tolerance, const char* what)
@@ -301,7 +327,8 @@ TEST_F(ProduceRoad, WmvInTwoAndOnePassesWithItsPicturesSubtitleAndPasses)
         EXPECT_NEAR(double(file.audio.frames) / file.audio.sampleRate, kFrames / 25.0, 1.0 / 25);
 
         // The middle frame of picture 2 (alone from 3u to 6u): its colour above the band, the band blended over it.
-        const Picture middle = decodeAt(produced.file, 4.5 * kUnit);
+        const std::vector<Picture> pictures = decodeAt(produced.file, {kMiddleOf2, kCrossfadeMiddle, 35 / 25.0});
+        const Picture& middle = pictures[0];
         ASSERT_EQ(middle.width, c.width);
         expectColour(middle.at(0.5, 0.35), roadshow::kPicture2, 3, "picture 2");
         const Rgb band = {roadshow::overBand(roadshow::kPicture2.r), roadshow::overBand(roadshow::kPicture2.g),
@@ -311,8 +338,10 @@ TEST_F(ProduceRoad, WmvInTwoAndOnePassesWithItsPicturesSubtitleAndPasses)
         const Rgb mixed = {(roadshow::kPicture1.r + roadshow::kPicture2.r) / 2,
                            (roadshow::kPicture1.g + roadshow::kPicture2.g) / 2,
                            (roadshow::kPicture1.b + roadshow::kPicture2.b) / 2};
-        expectColour(decodeAt(produced.file, 2.5 * kUnit).at(0.5, 0.5), mixed, 4, "the crossfade");
-        expectColour(decodeAt(produced.file, 7 * kUnit).at(0.5, 0.5), roadshow::kPicture3, 3, "picture 3");
+        ASSERT_EQ(pictures[1].width, c.width);
+        expectColour(pictures[1].at(0.5, 0.5), mixed, 4, "the crossfade");
+        ASSERT_EQ(pictures[2].width, c.width);
+        expectColour(pictures[2].at(0.5, 0.5), roadshow::kPicture3, 3, "picture 3");
         if (c.twoPass)
             expectReadBackRed(produced.file);
     }
@@ -338,6 +367,7 @@ TEST_F(ProduceRoad, TheOtherBuildersWriteProbedFilesAndLeaveNoTemporaryFile)
         const Produced produced = produce(c.produce, c.name);
         ASSERT_TRUE(produced.ran) << produced.failure;
         EXPECT_EQ(produced.listener->passStarts, c.produce.twoPass ? 1 : 0);
+        EXPECT_EQ(produced.madeTemporary.empty(), !c.produce.twoPass) << "the first pass writes temporary files";
         EXPECT_TRUE(produced.leftTemporary.empty()) << produced.leftTemporary.front();
         const probe::File file = probe::probeFile(produced.file);
         EXPECT_EQ(file.container, c.container);
@@ -347,7 +377,9 @@ TEST_F(ProduceRoad, TheOtherBuildersWriteProbedFilesAndLeaveNoTemporaryFile)
         EXPECT_NEAR(double(file.video.frames), kFrames, 1.0);
         EXPECT_EQ(file.audio.codec, c.audio);
         EXPECT_EQ(file.audio.sampleRate, 48000);
-        expectColour(decodeAt(produced.file, 4.5 * kUnit).at(0.5, 0.35), roadshow::kPicture2, 4, "picture 2");
+        const Picture middle = decodeAt(produced.file, {kMiddleOf2})[0];
+        ASSERT_EQ(middle.width, 320);
+        expectColour(middle.at(0.5, 0.35), roadshow::kPicture2, 4, "picture 2");
     }
 }
 
@@ -357,6 +389,7 @@ TEST_F(ProduceRoad, AnAbortFromTheListenerFailsTheRunAndTheOutputIsRemoved)
     EXPECT_FALSE(produced.ran);
     EXPECT_FALSE(produced.failure.empty());
     EXPECT_EQ(produced.listener->times.size(), 5u) << "the next work step after the answer fails";
+    EXPECT_TRUE(produced.outputBeforeDelete) << "the partial file was written";
     EXPECT_FALSE(produced.outputAfterDelete);
 }
 
