@@ -18,8 +18,9 @@ namespace {
 using namespace kestrel::wx::preview;
 using roadshow::Rgb;
 
-// Picture 1 alone until 1.2 s, picture 2 alone from 1.8 s to 3.6 s, the end at 4.8 s.
-constexpr double kPreviewUnit = 0.6;
+// Picture 1 alone until 1.6 s, picture 2 alone from 2.4 s to 4.8 s, the end at 6.4 s: wide margins for a busy
+// machine between the time the panel reports and the screenshot.
+constexpr double kPreviewUnit = 0.8;
 
 // Guards against a hang; never a measure of speed.
 template <class Done> bool previewRoadPump(Done done)
