@@ -18,6 +18,8 @@
 #include "framework/core/thread/thread.h"
 #include "framework/platform/audio.h"
 #include "render/description/infile.h"
+#include "render/preview/audio_analyzer.h"
+#include "render/preview/buffered_extractor_listener.h"
 #include "render/preview/preview_helpers.h"
 
 namespace kestrel::wx::preview {
