@@ -416,6 +416,32 @@ TEST_F(SelectMusicDialog, RemovingThePlayingRowStopsThePlayer)
     EXPECT_EQ(m_music->getCount(), 0);
 }
 
+// The player's own play button on a stopped player starts the first selected row, and nothing without one.
+TEST_F(SelectMusicDialog, StartRequestPlaysTheFirstSelectedRow)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    addKnown("first", files.long1, 20);
+    addKnown("second", files.long2, 20);
+    auto* dialog = makeSlideshow();
+    std::vector<bool> answers, playing;
+    wxString title;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        selectMusicRows(d, {});
+        answers.push_back(d.startRequested(d.getPreviewPanel()));
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        selectMusicRows(d, {1});
+        d.getPreviewPanel()->play();
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        title = d.getPlayingTitle();
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(playing, (std::vector<bool>{false, true}));
+    EXPECT_EQ(title, "second");
+    EXPECT_FALSE(dialog->getPreviewPanel()->isPlaying()) << "closing the dialog stops the player";
+}
+
 // One row cannot be shuffled; two rows always swap, and the first row is selected afterwards.
 TEST_F(SelectMusicDialog, ShuffleNeedsTwoRowsAndSwapsTwo)
 {
