@@ -411,6 +411,33 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
                        shown.GetBlue(centre.x, centre.y)),
               wxColour(250, 120, 10));
 
+    // The engine's pictures are B, G, R, X with padded rows; the listener hands them on as R, G, B, A.
+    std::vector<std::uint8_t> bgra(6 * 4 * 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            std::uint8_t* p = &bgra[(y * 6 + x) * 4];
+            p[0] = 200, p[1] = 40, p[2] = 30, p[3] = 0;
+        }
+    peru::P<med::CKestrelEncodeProcess> listener = peru::adoptPtr(new med::CKestrelEncodeProcess(dialog, false, 10.0));
+    peru::P<kestrel::nvxstatus::CRGBImage> engineImage =
+        peru::adoptPtr(new kestrel::nvxstatus::CRGBImage(5, 3, bgra.data(), 6 * 4));
+    listener->setPicture(engineImage.get());
+    statusFlush();
+    const wxImage fromEngine = render();
+    EXPECT_EQ(wxColour(fromEngine.GetRed(centre.x, centre.y), fromEngine.GetGreen(centre.x, centre.y),
+                       fromEngine.GetBlue(centre.x, centre.y)),
+              wxColour(30, 40, 200));
+    // A picture that is no RGB picture is not shown.
+    peru::P<kestrel::nvxstatus::CYUV420Image> yuv = peru::adoptPtr(new kestrel::nvxstatus::CYUV420Image);
+    listener->setPicture(yuv.get());
+    statusFlush();
+    const wxImage unchanged = render();
+    EXPECT_EQ(wxColour(unchanged.GetRed(centre.x, centre.y), unchanged.GetGreen(centre.x, centre.y),
+                       unchanged.GetBlue(centre.x, centre.y)),
+              wxColour(30, 40, 200));
+    dialog->GetEventHandler()->QueueEvent(picture.Clone());
+    statusFlush();
+
     // 2^15 x 2^15 pixels: refused before anything is read from the source.
     const med::CEncodeStatusSetPictureEvent huge(32768, 32768, rows.data(), 32768 * 4);
     EXPECT_EQ(huge.getPixels(), nullptr);
@@ -420,6 +447,53 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
     EXPECT_EQ(wxColour(after.GetRed(centre.x, centre.y), after.GetGreen(centre.x, centre.y),
                        after.GetBlue(centre.x, centre.y)),
               wxColour(250, 120, 10));
+}
+
+TEST_F(EncodeStatusDialog, ListenerMapsTimesOverBothPassesAndPostsEveryEleventhCall)
+{
+    dialog->Show();
+    statusFlush();
+    struct Step
+    {
+        double time;
+        int gauge; // after eleven calls at that time
+        const char* pass;
+    };
+    // Two passes over 100 s: pass 1 fills 40 %, a time going back starts pass 2, which fills the rest.
+    const Step twoPass[] = {{0, 0, "(Analyzing video)"},
+                            {50, 200, "(Analyzing video)"},
+                            {100, 400, "(Analyzing video)"},
+                            {10, 460, "(Creating video)"},
+                            {100, 1000, "(Creating video)"}};
+    peru::P<med::CKestrelEncodeProcess> listener = peru::adoptPtr(new med::CKestrelEncodeProcess(dialog, true, 100.0));
+    encoder->script = [&](mge::IGraphWorkListener* work) {
+        for (const Step& step : twoPass) {
+            SCOPED_TRACE(step.time);
+            const int before = gauge();
+            for (int call = 0; call < 10; ++call)
+                listener->setPosition(0, step.time);
+            work->onGraphWork(encoder.get());
+            EXPECT_EQ(gauge(), before) << "ten calls post nothing";
+            listener->setPosition(0, step.time);
+            work->onGraphWork(encoder.get());
+            EXPECT_EQ(gauge(), step.gauge);
+            EXPECT_EQ(label("PassLabel"), wxString(step.pass));
+        }
+        // One pass: the time is the progress, limited to the whole.
+        listener = peru::adoptPtr(new med::CKestrelEncodeProcess(dialog, false, 100.0));
+        for (int call = 0; call < 11; ++call)
+            listener->setPosition(0, 120.0);
+        work->onGraphWork(encoder.get());
+        EXPECT_EQ(gauge(), 1000);
+        return true;
+    };
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(listener->isAborted());
+    auto* button = XRCCTRL(*dialog, "AbortButton", wxButton);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    EXPECT_TRUE(listener->isAborted()) << "the listener answers with the dialog's flag";
 }
 
 // ---- a real encode ------------------------------------------------------------------------------------------------
