@@ -25,8 +25,10 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/language/country_calling_code.h"
 #include "app/shell/movie_editor_app.h"
+#include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
 
 namespace {
@@ -429,6 +431,32 @@ TEST_F(EncodeWizard, ScriptedRunIsReadBackThroughTheGetters)
     EXPECT_FALSE(wizard->isBlurayFlagChosen());
     EXPECT_EQ(wizard->getSpeed(), -1.0);
     EXPECT_EQ(med::getMovieEditorApp()->getLastQualitySliderPosition(), 100);
+}
+
+TEST_F(EncodeWizard, ClickOnAPanelTextChoosesIt)
+{
+    make(threeFormats(), wxS("f.one"));
+    auto* panel = wizard->getFormatPanels()[2];
+    wxWindow* text = nullptr;
+    for (wxWindow* child : panel->GetChildren())
+        if (dynamic_cast<EncodeWizardType::CProfileFormatSelectionTextPanel*>(child))
+            text = child;
+    ASSERT_NE(text, nullptr);
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(text);
+    text->ProcessWindowEvent(press);
+    wizardFlush();
+    EXPECT_EQ(radios(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(wizard->getSelectedFormat()->getTextId(), "f.three");
+}
+
+TEST_F(EncodeWizard, SkinHasTheBurnerAnimations)
+{
+    for (const char* name : {"insert_disc.anm", "burndone.anm", "burnfailed.anm"}) {
+        const auto animation = med::getSkinManager()->getAnimation(wxString::FromUTF8(name), 100);
+        ASSERT_TRUE(animation) << name;
+        EXPECT_GT(animation->GetFrameCount(), 1) << name;
+    }
 }
 
 TEST(EncodeLayouts, EveryObjectHasItsNamedControls)
