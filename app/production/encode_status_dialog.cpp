@@ -152,8 +152,10 @@ wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog) EVT_BUTTON(XRCID("AbortButton
 
     try {
         m_uploadAnimation = getSkinManager()->getAnimation(wxS("fileuploadanimation.anm"), 100);
-    } catch (const peru::CException& e) {
+    } catch (const IError& e) {
         // Only the never-fed upload display would show it.
+        encodeStatusLog(wxS("med::IError"), encodeStatusUtf8(e.getMessage()));
+    } catch (const peru::CException& e) {
         encodeStatusLog(wxS("peru::CException"), peru::toWxString(e.getText()));
     }
 
