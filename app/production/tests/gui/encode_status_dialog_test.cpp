@@ -279,6 +279,25 @@ TEST_F(EncodeStatusDialog, WithUploadEncodingFillsFortyPercentAndTheUploadTimeIs
     EXPECT_EQ(time, wxS("121 minutes remaining..."));
 }
 
+TEST_F(EncodeStatusDialog, UploadStatusFillsTheRestOfTheBar)
+{
+    wxString pass, time;
+    int bar = -1;
+    encoder->script = [&](mge::IGraphWorkListener* work) {
+        // Half of 100 MB at 100 kB/s: 512 s, 8 minutes, left.
+        dialog->GetEventHandler()->QueueEvent(new med::CUpdateUploadStatusEvent(0.5, 100 * 1024.0));
+        work->onGraphWork(encoder.get());
+        pass = label("PassLabel");
+        time = label("TimeestimationLabel");
+        bar = gauge();
+        return true;
+    };
+    ASSERT_TRUE(run(100 * 1024 * 1024, true, true));
+    EXPECT_EQ(pass, wxS("(Uploading video) (50.0mb of 100.0mb (100.00 kb/s))"));
+    EXPECT_EQ(bar, 700);
+    EXPECT_EQ(time, wxS("8 minutes remaining..."));
+}
+
 TEST_F(EncodeStatusDialog, AbortButtonSetsTheFlagOnceAndThenClosesTheFailedDialog)
 {
     CStatusModalClose modal;
