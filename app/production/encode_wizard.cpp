@@ -717,8 +717,8 @@ double CEncodeWizard::getSpeed() const
     auto* combo = wxDynamicCast(control("SpeedCombo"), wxComboBox);
     if (!combo || combo->GetSelection() == wxNOT_FOUND)
         return -1.0;
-    const double* speed = static_cast<const double*>(combo->GetClientData(combo->GetSelection()));
-    return speed ? *speed : -1.0;
+    auto* data = dynamic_cast<const CSpeedComboClientData*>(combo->GetClientObject(combo->GetSelection()));
+    return data ? data->getSpeed() : -1.0;
 }
 
 void CEncodeWizard::setDiscInsertTexts()
@@ -755,9 +755,8 @@ void CEncodeWizard::refillSpeedList(int)
     auto* combo = wxDynamicCast(control("SpeedCombo"), wxComboBox);
     if (!combo)
         return;
-    static const double automatic = -1.0;
     combo->Clear();
-    combo->Append(encodeWizardText("med.CEncodeWizard.automaticspeed", "automatic"), const_cast<double*>(&automatic));
+    combo->Append(encodeWizardText("med.CEncodeWizard.automaticspeed", "automatic"), new CSpeedComboClientData(-1.0));
     combo->SetSelection(0);
     combo->Enable(false);
 }

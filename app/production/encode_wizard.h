@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include <wx/clntdata.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -112,6 +113,17 @@ public:
         wxRadioButton* m_radio;
         wxWindow* m_owner;
         wxBitmap* m_icon = nullptr;
+    };
+
+    // The write speed of a "SpeedCombo" entry; -1 for automatic.
+    class CSpeedComboClientData : public wxClientData
+    {
+    public:
+        explicit CSpeedComboClientData(double speed) : m_speed(speed) {}
+        double getSpeed() const { return m_speed; }
+
+    private:
+        double m_speed;
     };
 
     // mode 3 always starts on the first page.
