@@ -223,6 +223,28 @@ Canvas discFrame(int size, int frame, int frames)
     return c;
 }
 
+// A written disc under a mark that pulses in: a tick when burning succeeded, a cross when it failed.
+Canvas burnResultFrame(int size, int frame, int frames, bool done)
+{
+    Canvas c(size, size);
+    const double cx = size / 2.0, cy = size * 0.45, t = 0.5 + 0.5 * double(frame + 1) / frames;
+    c.disc(cx, cy, size * 0.3, mix(kLight, kSky, 0.25));
+    c.ring(cx, cy, size * 0.3, size * 0.28, kSlate);
+    c.disc(cx, cy, size * 0.07, kClear);
+    const Colour mark = done ? kGreen : Colour{200, 40, 40, 255};
+    const double r = size * 0.22 * t;
+    for (double w = -2.5; w <= 2.5; w += 0.5) {
+        if (done) {
+            c.line(cx - r, cy + w, cx - r / 3, cy + r / 1.5 + w, mark);
+            c.line(cx - r / 3, cy + r / 1.5 + w, cx + r, cy - r / 1.5 + w, mark);
+        } else {
+            c.line(cx - r + w, cy - r, cx + r + w, cy + r, mark);
+            c.line(cx + r + w, cy - r, cx - r + w, cy + r, mark);
+        }
+    }
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -303,6 +325,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < 12; ++i)
         frames.push_back(discFrame(120, i, 12));
     ok &= writeAnimation(skin + "insert_disc.anm", frames);
+    for (const bool done : {true, false}) {
+        frames.clear();
+        for (int i = 0; i < 6; ++i)
+            frames.push_back(burnResultFrame(120, i, 6, done));
+        ok &= writeAnimation(skin + (done ? "burndone.anm" : "burnfailed.anm"), frames);
+    }
 
     {
         Canvas c(200, 56);
