@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -261,23 +262,25 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
     if (m_listener)
         m_listener->OnImageFileChosen(0, m_lastPaths[0]);
 
-    wxBitmap loaded;
+    // Scaled as a picture, before it becomes a bitmap: a huge one is converted only once.
+    wxImage picture;
     {
         wxLogNull quiet;
-        loaded.LoadFile(path, wxBITMAP_TYPE_ANY);
+        picture.LoadFile(path, wxBITMAP_TYPE_ANY);
     }
-    if (!loaded.IsOk()) {
+    if (!picture.IsOk()) {
         wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                      editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
         return nullptr;
     }
-    if (loaded.GetWidth() > kEditingMaxPicture || loaded.GetHeight() > kEditingMaxPicture) {
+    if (picture.GetWidth() > kEditingMaxPicture || picture.GetHeight() > kEditingMaxPicture) {
         const double f =
-            std::min(double(kEditingMaxPicture) / loaded.GetWidth(), double(kEditingMaxPicture) / loaded.GetHeight());
-        const int width = std::max(1, int(loaded.GetWidth() * f + 0.5));
-        const int height = std::max(1, int(loaded.GetHeight() * f + 0.5));
-        loaded = wxBitmap(loaded.ConvertToImage().Scale(width, height, wxIMAGE_QUALITY_HIGH));
+            std::min(double(kEditingMaxPicture) / picture.GetWidth(), double(kEditingMaxPicture) / picture.GetHeight());
+        const int width = std::max(1, int(picture.GetWidth() * f + 0.5));
+        const int height = std::max(1, int(picture.GetHeight() * f + 0.5));
+        picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
     }
+    const wxBitmap loaded(picture);
 
     const peru::P<CGraphicElement> edited(element);
     peru::P<COperationImageChangeBitmap> change;

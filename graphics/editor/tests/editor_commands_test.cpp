@@ -208,8 +208,9 @@ bool commandsNear(const CDoublePoint& a, double x, double y)
 wxString commandsPicture(int width, int height)
 {
     const wxString path = wxFileName::GetTempDir() + wxString::Format("/editor_commands_%dx%d.png", width, height);
+    // Black and barely compressed: the large one must stay quick to write and read.
     wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), 40, 90, 160);
+    image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
     EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
     return path;
 }
@@ -420,6 +421,18 @@ TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)
     select({image});
     wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path), wxExpectModal<wxMessageDialog>(wxID_OK));
     EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
+    EXPECT_EQ(historyCount(), 0);
+    wxRemoveFile(path);
+}
+
+TEST_F(EditorCommands, AGifThatDoesNotLoadInsertsNoAnimation)
+{
+    const wxString path = wxFileName::GetTempDir() + "/editor_commands_broken.gif";
+    wxFile(path, wxFile::write).Write("GIF89a but nothing more");
+    peru::P<CGraphicElement> inserted;
+    wxTEST_DIALOG(inserted = editor->AddAnimation(-1, -1, true), CCommandsPickFile(path));
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(document->GetCount(), 0);
     EXPECT_EQ(historyCount(), 0);
     wxRemoveFile(path);
 }
