@@ -25,7 +25,20 @@
 class wxMenu;
 class wxToolBar;
 
+namespace graphics {
+class CGraphicText;
+class CGraphicTable;
+class CGraphicImage;
+class CGraphicShape;
+class CFreeForm;
+namespace animation {
+class CGraphicAnimationImage;
+}
+} // namespace graphics
+
 namespace graphics::components {
+
+class COperationDeleteElement;
 
 // The owner's side of an editor: it mirrors the editor's changes into its own model and may
 // refuse an operation before it runs. Every call has a default that does nothing (or allows).
@@ -142,6 +155,71 @@ public:
     void StopAnimations();
     // Adds or removes the tag of the background-layer element (id - first id) on the selection.
     void ToggleBackgroundTag(int id);
+
+    // Editing an element's content: the dialog of its kind on a copy, then one operation that
+    // applies the result (null when cancelled or when there is nothing to edit).
+    peru::P<COperation> MakeEditOperation(CGraphicElement* element);
+    virtual peru::P<COperation> EditText(CGraphicText* element);
+    virtual peru::P<COperation> LoadAnimation(animation::CGraphicAnimationImage* element);
+    virtual peru::P<COperation> EditTable(CGraphicTable* element);
+    virtual peru::P<COperation> LoadImage(CGraphicImage* element);
+    virtual peru::P<COperation> EditShape(CGraphicShape* element);
+    // The layers below the document and the document itself, the same element objects.
+    peru::P<CGraphicDocument> BuildDialogBackdrop(bool withoutSelection);
+    void EditSelectedElement();
+    void AddSelectionToOperation(COperation& operation);
+    // The identifiers of the first selected element; not undoable.
+    void InsertTextId();
+    void InsertContentIndex();
+    void InsertContentId();
+
+    // Insertion: a negative coordinate places the element at a free position. Each returns the
+    // inserted element, null when nothing was inserted.
+    peru::P<CGraphicElement> AddText(double x, double y, bool select, const wxString& contentId);
+    peru::P<CGraphicElement> AddCircularText(double x, double y, bool select, const wxString& contentId);
+    peru::P<CGraphicElement> AddTable(double x, double y, const peru::P<CGraphicTable>& table, bool select);
+    peru::P<CGraphicElement> AddDefaultTable(double x, double y, bool select);
+    peru::P<CGraphicElement> AddShape(double x, double y, bool select, int shapeType,
+                                      const peru::P<CFreeForm>& freeForm);
+    peru::P<CGraphicElement> AddAnimation(double x, double y, bool select);
+    // The element keeps its own copy of the picture; without one the file dialog asks.
+    peru::P<CGraphicElement> AddImage(double x, double y, bool select, const wxBitmap* picture);
+    peru::P<CGraphicElement> AddMirrorForSelection(bool select);
+
+    // Arrangement of the selection, each one undoable step.
+    void RotateSelection(double angle);
+    void RotateQuarterTurn(bool left);
+    void FlipSelection(bool horizontal);
+    void ChangeZOrder(bool front);
+    void GroupSelection();
+    void UngroupSelection();
+    void ConvertToCircularText();
+    // Types 0-2 centre the selection in the rectangle, 3-5 fit it to the rectangle.
+    void Arrange(int type, const CDoubleRect& rect);
+    void ApplyArrangePreset(int id);
+    void MoveOrResizeSelection();
+    void FitPlaceholderToImage();
+    void ChangeScaleMargins();
+    void ToggleTransparentHit();
+
+    // The clipboard, deletion and selecting everything.
+    void CutSelection();
+    void CopySelection();
+    void Paste();
+    void PasteAndResize();
+    void DuplicateSelection();
+    void DeleteSelection();
+    void ClearSelectedContent();
+    void SelectAll();
+
+    // The background picture: an image tagged "background" covering the background frame at the
+    // bottom of the z-order. Without a picture LoadBackground asks for a file.
+    peru::P<CGraphicElement> LoadBackground(const wxBitmap* picture);
+    void ChangeBackground(CGraphicImage* image);
+    void ClearBackground();
+    peru::P<CGraphicElement> AcquireImage(bool asImage);
+    // The layer's content box when there is a background layer, else the document's.
+    CDoubleRect GetBackgroundFrame();
 
     // The on-canvas handles: made afresh for the selection, then placed around it.
     virtual void RebuildSelectionHandles();
@@ -278,6 +356,15 @@ private:
     void bindInteraction();
     void setHiddenWhileDragging(bool hidden);
     void releaseDraggedElements();
+    // Runs the element's dialog when asked, then inserts it as one step named so; the element
+    // is sized and placed already.
+    peru::P<CGraphicElement> insertNewElement(const peru::P<CGraphicElement>& element, const wxString& name,
+                                              bool withDialog, bool select, bool announceFirst);
+    // Selects what a paste inserted, then tells the hubs.
+    void selectInserted(const COperationElement& operation);
+    // Runs the removal, the insertion and the move to the bottom as one step.
+    peru::P<CGraphicElement> installBackground(const peru::P<COperationDeleteElement>& removal,
+                                               const peru::P<CGraphicElement>& background);
 
     wxDECLARE_DYNAMIC_CLASS(CEditor);
 };

@@ -376,7 +376,116 @@ bool CEditor::RunCommand(int id)
                 Refresh(false);
             }
         return true;
+    case kCmdSelectAll:
+        SelectAll();
+        return true;
+    case kCmdEdit:
+        EditSelectedElement();
+        return true;
+    case kCmdClear:
+        ClearSelectedContent();
+        return true;
+    case kCmdUseAsBackground:
+        if (!m_selection.empty())
+            if (CGraphicImage* image = AsGraphicImage(m_selection.front().get()))
+                ChangeBackground(image);
+        return true;
+    case kCmdLoadBackground:
+        LoadBackground(nullptr);
+        return true;
+    case kCmdClearBackground:
+        ClearBackground();
+        return true;
+    case kCmdDelete:
+        DeleteSelection();
+        return true;
+    case kCmdCut:
+        CutSelection();
+        return true;
+    case kCmdCopy:
+        CopySelection();
+        return true;
+    case kCmdPaste:
+        Paste();
+        return true;
+    case kCmdPasteAndResize:
+        PasteAndResize();
+        return true;
+    case kCmdDuplicate:
+        DuplicateSelection();
+        return true;
+    case kCmdToFront:
+    case kCmdToBack:
+        ChangeZOrder(id == kCmdToFront);
+        return true;
+    case kCmdAddText:
+        AddText(m_insertionPoint.x, m_insertionPoint.y, true, wxString());
+        return true;
+    case kCmdAddTextCircle:
+        AddCircularText(m_insertionPoint.x, m_insertionPoint.y, true, wxString());
+        return true;
+    case kCmdToggleTransparentHit:
+        ToggleTransparentHit();
+        return true;
+    case kCmdAddTable:
+        AddDefaultTable(m_insertionPoint.x, m_insertionPoint.y, true);
+        return true;
+    case kCmdRotateLeft:
+    case kCmdRotateRight:
+        RotateQuarterTurn(id == kCmdRotateLeft);
+        return true;
+    case kCmdFlipVertical:
+    case kCmdFlipHorizontal:
+        FlipSelection(id == kCmdFlipHorizontal);
+        return true;
+    case kCmdFitPlaceholderToImage:
+        FitPlaceholderToImage();
+        return true;
+    case kCmdInsertContentId:
+        InsertContentId();
+        return true;
+    case kCmdInsertContentIndex:
+        InsertContentIndex();
+        return true;
+    case kCmdInsertTextId:
+        InsertTextId();
+        return true;
+    case kCmdAddImage:
+        AddImage(m_insertionPoint.x, m_insertionPoint.y, true, nullptr);
+        return true;
+    case kCmdAddShape:
+        AddShape(m_insertionPoint.x, m_insertionPoint.y, true, 0, nullptr);
+        return true;
+    case kCmdAddAnimation:
+        AddAnimation(m_insertionPoint.x, m_insertionPoint.y, true);
+        return true;
+    case kCmdMirrorForSelection:
+        AddMirrorForSelection(true);
+        return true;
+    case kCmdGroup:
+        GroupSelection();
+        return true;
+    case kCmdConvertToCircularText:
+        ConvertToCircularText();
+        return true;
+    case kCmdUngroup:
+        UngroupSelection();
+        return true;
+    case kCmdMoveOrResize:
+        MoveOrResizeSelection();
+        return true;
+    case kCmdScaleMargins:
+        ChangeScaleMargins();
+        return true;
+    case kCmdAcquireImage:
+    case kCmdAcquireBackground:
+        AcquireImage(id == kCmdAcquireImage);
+        return true;
     default:
+        if (id >= kCmdArrangePresetFirst && id <= kCmdArrangePresetLast) {
+            ApplyArrangePreset(id);
+            return true;
+        }
         return false;
     }
 }

@@ -276,7 +276,11 @@ void COperationSetCircleType::Undo()
 
 bool COperationGroupElements::Do()
 {
-    const int number = static_cast<int>(static_cast<std::uint32_t>(peru::getTimeManager()->getCurrentTime()));
+    // Documents keep only group numbers from 1 up: a clock value with its top bit set, or 0,
+    // would be a group that the next load drops.
+    int number = static_cast<int>(static_cast<std::uint32_t>(peru::getTimeManager()->getCurrentTime()) & 0x7fffffffu);
+    if (number == 0)
+        number = 1;
     m_groups.clear();
     for (const auto& element : m_elements) {
         m_groups.push_back(element->GetGroups());

@@ -152,6 +152,7 @@ public:
 
     virtual void TransitionTo(const peru::P<CGraphicContainer>& next, const peru::P<CTransitionController>& controller);
     virtual void SetDocumentMask(const peru::P<CGraphicDocumentMask>& mask);
+    const peru::P<CGraphicDocumentMask>& GetDocumentMask() const { return m_mask; }
     virtual void ClearLayers();
     virtual void Clear();
     virtual CDoubleRect GetPaintedExtent() const { return m_paintedExtent; }

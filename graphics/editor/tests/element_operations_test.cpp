@@ -871,3 +871,18 @@ TEST_F(ElementOperations, TextKindsRefuseWhatTheyCannotApply)
 }
 
 } // namespace
+
+TEST_F(ElementOperations, GroupNumbersStayPositiveWhateverTheClockSays)
+{
+    const std::pair<std::int64_t, int> cases[] = {
+        {0x80000005LL, 5}, {0, 1}, {(std::int64_t(3) << 32) + 0xffffffffLL, 0x7fffffff}};
+    for (const auto& [now, number] : cases) {
+        clock->now = now;
+        peru::P<COperationGroupElements> op;
+        createOperation(op, document, "Group Elements");
+        op->AddElement(a);
+        ASSERT_TRUE(op->Do());
+        EXPECT_EQ(a->GetGroups(), std::vector<int>({number}));
+        op->Undo();
+    }
+}

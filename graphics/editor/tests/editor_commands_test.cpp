@@ -1,0 +1,883 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <wx/clipbrd.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/regex.h>
+#include <wx/sstream.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+#include <wx/xml/xml.h>
+
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/clipboard.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/rich_text.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "graphics/editor/editor.h"
+#include "graphics/editor/element_dialogs.h"
+#include "graphics/editor/element_operations.h"
+
+// Answers the text-entry box with a value and a button.
+template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
+{
+public:
+    explicit wxExpectModal(const wxString& value, int id = wxID_OK) : m_value(value), m_id(id) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(m_value);
+        return m_id;
+    }
+
+private:
+    wxString m_value;
+    int m_id;
+};
+
+// Picks the file in the toolkit's own file chooser, which takes the choice only once its folder
+// has been read.
+class CCommandsPickFile : public wxExpectModalBase<wxFileDialog, CCommandsPickFile>
+{
+public:
+    explicit CCommandsPickFile(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(m_path);
+        for (int i = 0; i < 1000 && dialog->GetPath().empty(); ++i)
+            graphics::DispatchPendingEvents();
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Stands in for the element dialogs: answers as scripted and counts its calls.
+class CFakeDialogs : public peru::CObject, public IElementDialogs
+{
+public:
+    bool EditText(CTextDialogRequest& request, wxRichTextBuffer& buffer) override
+    {
+        ++textCalls;
+        lastText = request;
+        if (!confirm)
+            return false;
+        buffer.Clear();
+        buffer.InsertTextWithUndo(0, newText, nullptr);
+        if (request.isCircle)
+            request.circleType = newCircleType;
+        return true;
+    }
+    bool EditTable(const CTableDialogRequest&, CGraphicTable&) override { return ++otherCalls, confirm; }
+    bool EditShape(const CShapeDialogRequest&, CGraphicShape&) override { return ++otherCalls, confirm; }
+    bool EditMoveResize(wxWindow*, CEditor&, int, CDoubleRect& rect) override
+    {
+        ++otherCalls;
+        rect = moveResizeTo;
+        return confirm;
+    }
+    bool EditScaleMargins(wxWindow*, CEditor&, CMargins& margins) override
+    {
+        ++otherCalls;
+        margins = newMargins;
+        return confirm;
+    }
+    wxBitmap AcquireImage(wxWindow*, CEditor&) override { return ++otherCalls, confirm ? acquired : wxBitmap(); }
+
+    bool confirm = true;
+    wxString newText = "new";
+    std::int32_t newCircleType = 1;
+    CDoubleRect moveResizeTo;
+    CMargins newMargins;
+    wxBitmap acquired;
+    int textCalls = 0;
+    int otherCalls = 0;
+    CTextDialogRequest lastText;
+};
+
+class CCommandRecorder : public wxEvtHandler, public IEditorListener
+{
+public:
+    explicit CCommandRecorder(Journal& journal) : m_journal(journal) {}
+    void OnElementChanged(CNotifyEvent&) { m_journal.push_back("elementChanged"); }
+    void OnHistory(CNotifyEvent&) { m_journal.push_back("history"); }
+    void OnSelection(CNotifyEvent&) { m_journal.push_back("selection"); }
+    void OnContent(CNotifyEvent&) { m_journal.push_back("content"); }
+    void OnModified(CNotifyEvent&) { m_journal.push_back("modified"); }
+    void OnAdded(CNotifyEvent&) { m_journal.push_back("added"); }
+    bool OnBeforeOperation(COperation*, bool, bool) override { return allow; }
+    void OnMakeEditOperation(peru::P<COperation>&, CGraphicElement*, bool& handled) override { handled = claimEdits; }
+
+    bool allow = true;
+    bool claimEdits = false;
+
+private:
+    Journal& m_journal;
+};
+
+class CCommandEditor : public CEditor
+{
+public:
+    using CEditor::CEditor;
+    using CEditor::RunCommand;
+    void Connect(CCommandRecorder* recorder)
+    {
+        m_elementChangedHub->Connect(&CCommandRecorder::OnElementChanged, recorder);
+        m_historyHub->Connect(&CCommandRecorder::OnHistory, recorder);
+        m_selectionHub->Connect(&CCommandRecorder::OnSelection, recorder);
+        m_contentHub->Connect(&CCommandRecorder::OnContent, recorder);
+        m_modifiedHub->Connect(&CCommandRecorder::OnModified, recorder);
+        m_elementAddedHub->Connect(&CCommandRecorder::OnAdded, recorder);
+    }
+    void SetArrangePresets(const std::vector<ArrangePreset>& presets) { m_arrangePresets = presets; }
+};
+
+peru::P<CGraphicElement> commandsBox(double x, double y, double w, double h)
+{
+    peru::P<CGraphicElement> element =
+        peru::adoptPtr<CGraphicElement>(new CGraphicRectangle(CDoubleRect(x, y, w, h), *wxBLACK_PEN, *wxRED_BRUSH));
+    return element;
+}
+
+peru::P<CGraphicElement> commandsText(double x, double y, const wxString& text)
+{
+    peru::P<CGraphicElement> element = CGraphicText::Create();
+    element->SetSize(40, 20);
+    element->SetTopLeft(x, y);
+    static_cast<CGraphicText*>(element.get())->SetText(text, false);
+    return element;
+}
+
+wxString commandsXml(CGraphicContainer& document)
+{
+    wxXmlDocument xml;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "document");
+    xml.SetRoot(root);
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    document.SaveXml(root, store.get());
+    wxStringOutputStream out;
+    xml.Save(out);
+    return out.GetString();
+}
+
+// Without the object identities, which a reload renews, and the cached bounding box, which the
+// reload computes afresh from the rounded numbers.
+wxString commandsComparable(wxString xml)
+{
+    wxRegEx("unique=\"[0-9]+\"").ReplaceAll(&xml, "");
+    wxRegEx("<bounding-box [^>]*/>").ReplaceAll(&xml, "");
+    return xml;
+}
+
+peru::P<CGraphicDocument> commandsReload(const wxString& text)
+{
+    wxStringInputStream in(text);
+    wxXmlDocument xml(in);
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    document->LoadXml(xml.GetRoot(), store.get());
+    return document;
+}
+
+bool commandsNear(const CDoublePoint& a, double x, double y)
+{
+    return std::abs(a.x - x) < 0.01 && std::abs(a.y - y) < 0.01;
+}
+
+// A picture file of the size, in the test's temporary folder.
+wxString commandsPicture(int width, int height)
+{
+    const wxString path = wxFileName::GetTempDir() + wxString::Format("/editor_commands_%dx%d.png", width, height);
+    // Black and barely compressed: the large one must stay quick to write and read.
+    wxImage image(width, height);
+    image.SetOption(wxIMAGE_OPTION_PNG_COMPRESSION_LEVEL, 1);
+    EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+    return path;
+}
+
+class EditorCommands : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "Commands", wxPoint(0, 0), wxSize(600, 500));
+        panel = new wxPanel(frame);
+        editor = new CCommandEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
+        frame->Show();
+        DispatchPendingEvents();
+        document = CGraphicDocument::Create();
+        document->SetContentBox(CDoubleRect(0, 0, 200, 150));
+        editor->SetDocument(document);
+        recorder = new CCommandRecorder(journal);
+        editor->Connect(recorder);
+        editor->SetListener(recorder);
+        dialogs = peru::adoptPtr(new CFakeDialogs());
+        SetElementDialogs(dialogs);
+    }
+    void TearDown() override
+    {
+        SetElementDialogs(nullptr);
+        editor->SetListener(nullptr);
+        frame->Destroy();
+        DispatchPendingEvents();
+        delete recorder;
+    }
+    peru::P<CGraphicElement> add(const peru::P<CGraphicElement>& element)
+    {
+        document->AddElement(element);
+        return element;
+    }
+    void select(const std::vector<peru::P<CGraphicElement>>& elements)
+    {
+        editor->ClearSelection(false);
+        for (const auto& element : elements)
+            editor->AddToSelection(element, true);
+    }
+    int historyCount() const { return editor->GetOperationHistory()->GetCount(); }
+    wxString undoName() const { return editor->GetUndoOperation() ? editor->GetUndoOperation()->GetName() : ""; }
+
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+    CCommandEditor* editor = nullptr;
+    CCommandRecorder* recorder = nullptr;
+    Journal journal;
+    peru::P<CGraphicDocument> document;
+    peru::P<CFakeDialogs> dialogs;
+};
+
+} // namespace
+
+// ---- insertion ----
+
+TEST_F(EditorCommands, InsertedTextsTakeTheNextFreeCentre)
+{
+    std::vector<peru::P<CGraphicElement>> texts;
+    for (int i = 0; i < 3; ++i)
+        texts.push_back(editor->AddText(-1, -1, true, "title"));
+    ASSERT_TRUE(texts[2]);
+    EXPECT_TRUE(commandsNear(texts[0]->GetCenter(), 60, 35));
+    EXPECT_TRUE(commandsNear(texts[1]->GetCenter(), 70, 45));
+    EXPECT_TRUE(commandsNear(texts[2]->GetCenter(), 80, 55));
+    // A content id fills the text: no dialog.
+    EXPECT_EQ(dialogs->textCalls, 0);
+    EXPECT_EQ(texts[0]->GetContentId(), "title");
+    texts[0]->SetCenter(CDoublePoint(150, 120));
+    const peru::P<CGraphicElement> fourth = editor->AddText(-1, -1, true, "title");
+    EXPECT_TRUE(commandsNear(fourth->GetCenter(), 60, 35));
+    EXPECT_EQ(historyCount(), 4);
+    EXPECT_EQ(undoName(), "Add Text");
+    ASSERT_EQ(editor->GetSelectionCount(), 1);
+    EXPECT_EQ(editor->GetSelectedElement(0), fourth);
+}
+
+TEST_F(EditorCommands, TheTextCommandOpensTheDialogAndPlacesAtTheInsertionPoint)
+{
+    editor->RunCommand(kCmdAddText);
+    ASSERT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(dialogs->textCalls, 1);
+    const peru::P<CGraphicElement> text = document->GetElement(0);
+    EXPECT_TRUE(commandsNear(text->GetTopLeft(), 0, 0));
+    EXPECT_NEAR(text->GetSize().width, 60, 1e-9);
+    EXPECT_EQ(static_cast<CGraphicText*>(text.get())->GetPlainText(), "new");
+
+    // Cancelled: nothing inserted, nothing recorded.
+    dialogs->confirm = false;
+    EXPECT_FALSE(editor->AddText(-1, -1, true, wxString()));
+    EXPECT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(historyCount(), 1);
+
+    // Undo removes it; redo puts the very same object back.
+    editor->Undo();
+    EXPECT_EQ(document->GetCount(), 0);
+    editor->Redo();
+    ASSERT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(document->GetElement(0), text);
+}
+
+TEST_F(EditorCommands, WithoutTheDialogsNothingThatNeedsOneIsInserted)
+{
+    SetElementDialogs(nullptr);
+    editor->RunCommand(kCmdAddText);
+    editor->RunCommand(kCmdAddTextCircle);
+    EXPECT_EQ(document->GetCount(), 0);
+    EXPECT_EQ(historyCount(), 0);
+    // A table needs no dialog.
+    editor->RunCommand(kCmdAddTable);
+    EXPECT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(undoName(), "Add Table");
+}
+
+TEST_F(EditorCommands, CircularTextTakesTheLaterOfTwoOverlappingControls)
+{
+    peru::P<CGraphicDocument> layer = CGraphicDocument::Create();
+    layer->AddElement(commandsBox(0, 0, 100, 100));
+    layer->AddElement(commandsBox(50, 50, 100, 60));
+    editor->SetBackgroundLayer(layer);
+    const peru::P<CGraphicElement> circle = editor->AddCircularText(70, 70, true, wxString());
+    ASSERT_TRUE(circle);
+    EXPECT_TRUE(commandsNear(circle->GetCenter(), 100, 80));
+    EXPECT_NEAR(circle->GetSize().width, 18, 1e-9);
+    EXPECT_NEAR(circle->GetSize().height, 18, 1e-9);
+    EXPECT_EQ(undoName(), "Add Circular Text");
+}
+
+// ---- editing ----
+
+TEST_F(EditorCommands, UndoingATextEditRestoresTextCircleTypeAndModifiedFlagAtOnce)
+{
+    const peru::P<CGraphicElement> circle = add(CGraphicTextCircle::Create());
+    circle->SetSize(50, 50);
+    auto* text = static_cast<CGraphicTextCircle*>(circle.get());
+    text->SetText("old", false);
+    select({circle});
+    editor->RunCommand(kCmdEdit);
+    EXPECT_EQ(dialogs->textCalls, 1);
+    EXPECT_TRUE(dialogs->lastText.isCircle);
+    EXPECT_EQ(text->GetPlainText(), "new");
+    EXPECT_EQ(text->GetCircleType(), 1);
+    EXPECT_TRUE(circle->IsModified());
+    EXPECT_EQ(historyCount(), 1);
+    EXPECT_EQ(undoName(), "Change Text");
+    editor->Undo();
+    EXPECT_EQ(text->GetPlainText(), "old");
+    EXPECT_EQ(text->GetCircleType(), 0);
+    EXPECT_FALSE(circle->IsModified());
+}
+
+TEST_F(EditorCommands, AListenerThatClaimsTheEditSuppressesTheDialog)
+{
+    const peru::P<CGraphicElement> text = add(commandsText(10, 10, "old"));
+    select({text});
+    recorder->claimEdits = true;
+    editor->RunCommand(kCmdEdit);
+    EXPECT_EQ(dialogs->textCalls, 0);
+    EXPECT_EQ(historyCount(), 0);
+    // Two selected: no edit either.
+    recorder->claimEdits = false;
+    select({text, add(commandsText(60, 10, "other"))});
+    editor->RunCommand(kCmdEdit);
+    EXPECT_EQ(dialogs->textCalls, 0);
+}
+
+TEST_F(EditorCommands, LoadingAPictureFitsItIntoTheElement)
+{
+    struct Case
+    {
+        int width, height;
+        double elementWidth, elementHeight;
+        int storedWidth, storedHeight;
+        double newWidth, newHeight;
+    };
+    const Case cases[] = {
+        {400, 200, 100, 100, 400, 200, 100, 50},
+        {6000, 2000, 90, 90, 3000, 1000, 90, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("%dx%d", c.width, c.height).ToStdString());
+        const wxString path = commandsPicture(c.width, c.height);
+        const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+        image->SetSize(c.elementWidth, c.elementHeight);
+        select({image});
+        wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path));
+        const wxBitmap* bitmap = AsGraphicImage(image.get())->GetBitmap();
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->GetWidth(), c.storedWidth);
+        EXPECT_EQ(bitmap->GetHeight(), c.storedHeight);
+        EXPECT_NEAR(image->GetSize().width, c.newWidth, 1e-6);
+        EXPECT_NEAR(image->GetSize().height, c.newHeight, 1e-6);
+        EXPECT_EQ(image->GetName(), wxFileName(path).GetFullName());
+        EXPECT_EQ(undoName(), "Change Image");
+        EXPECT_EQ(editor->GetLastPath(0).GetPath(), wxFileName(path).GetPath());
+        wxRemoveFile(path);
+    }
+}
+
+TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)
+{
+    const wxString path = wxFileName::GetTempDir() + "/editor_commands_not_a_picture.png";
+    wxFile(path, wxFile::write).Write("not a picture");
+    const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+    image->SetSize(100, 100);
+    select({image});
+    wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
+    EXPECT_EQ(historyCount(), 0);
+    wxRemoveFile(path);
+}
+
+TEST_F(EditorCommands, AGifThatDoesNotLoadInsertsNoAnimation)
+{
+    const wxString path = wxFileName::GetTempDir() + "/editor_commands_broken.gif";
+    wxFile(path, wxFile::write).Write("GIF89a but nothing more");
+    peru::P<CGraphicElement> inserted;
+    wxTEST_DIALOG(inserted = editor->AddAnimation(-1, -1, true), CCommandsPickFile(path));
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(document->GetCount(), 0);
+    EXPECT_EQ(historyCount(), 0);
+    wxRemoveFile(path);
+}
+
+TEST_F(EditorCommands, IdentifierBoxesKeepTheValueOnCancelAndClearOnAnEmptyAnswer)
+{
+    const peru::P<CGraphicElement> text = add(commandsText(10, 10, "t"));
+    text->SetTextId("caption");
+    text->SetContentId("slot");
+    text->SetContentIndex(4);
+    select({text});
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertTextId), wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL));
+    EXPECT_EQ(text->GetTextId(), "caption");
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertTextId), wxExpectModal<wxTextEntryDialog>(""));
+    EXPECT_EQ(text->GetTextId(), "");
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertContentId), wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL));
+    EXPECT_EQ(text->GetContentId(), "slot");
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertContentId), wxExpectModal<wxTextEntryDialog>("other"));
+    EXPECT_EQ(text->GetContentId(), "other");
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertContentIndex), wxExpectModal<wxTextEntryDialog>("17"));
+    EXPECT_EQ(text->GetContentIndex(), 17);
+    wxTEST_DIALOG(editor->RunCommand(kCmdInsertContentIndex), wxExpectModal<wxTextEntryDialog>("seven"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(text->GetContentIndex(), 17);
+    EXPECT_EQ(historyCount(), 0);
+}
+
+// ---- arrangement ----
+
+TEST_F(EditorCommands, QuarterTurnsLandOnMultiplesOfNinety)
+{
+    struct Case
+    {
+        double start;
+        int command;
+        double rotation;
+    };
+    const Case cases[] = {{0, kCmdRotateRight, 90}, {45, kCmdRotateRight, 90}, {45, kCmdRotateLeft, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        const peru::P<CGraphicElement> element = add(commandsBox(20, 20, 40, 20));
+        element->SetRotation(c.start);
+        select({element});
+        editor->RunCommand(c.command);
+        EXPECT_NEAR(element->GetRotation(), c.rotation, 1e-9);
+        EXPECT_EQ(undoName(), "Rotate");
+        document->RemoveElement(element.get());
+    }
+    // Two elements turn about the selection's centre: (40, 30) right of (20, 30) goes below it.
+    const peru::P<CGraphicElement> a = add(commandsBox(10, 20, 20, 20));
+    const peru::P<CGraphicElement> b = add(commandsBox(50, 20, 20, 20));
+    select({a, b});
+    editor->RunCommand(kCmdRotateRight);
+    EXPECT_TRUE(commandsNear(a->GetCenter(), 40, 10));
+    EXPECT_TRUE(commandsNear(b->GetCenter(), 40, 50));
+}
+
+TEST_F(EditorCommands, FlippingTwiceRestoresPlacesAndMirrorFlags)
+{
+    const peru::P<CGraphicElement> a = add(commandsBox(10, 10, 20, 20));
+    const peru::P<CGraphicElement> b = add(commandsBox(70, 30, 20, 20));
+    select({a, b});
+    editor->RunCommand(kCmdFlipHorizontal);
+    EXPECT_TRUE(commandsNear(a->GetCenter(), 80, 20));
+    EXPECT_TRUE(commandsNear(b->GetCenter(), 20, 40));
+    EXPECT_TRUE(a->GetFlagByte(1));
+    EXPECT_FALSE(a->GetFlagByte(0));
+    EXPECT_EQ(undoName(), "Flip horizontal");
+    editor->Undo();
+    EXPECT_TRUE(commandsNear(a->GetCenter(), 20, 20));
+    EXPECT_FALSE(a->GetFlagByte(1));
+    select({a, b});
+    editor->RunCommand(kCmdFlipVertical);
+    editor->RunCommand(kCmdFlipVertical);
+    EXPECT_TRUE(commandsNear(a->GetCenter(), 20, 20));
+    EXPECT_TRUE(commandsNear(b->GetCenter(), 80, 40));
+    EXPECT_FALSE(a->GetFlagByte(0));
+    EXPECT_FALSE(b->GetFlagByte(0));
+}
+
+TEST_F(EditorCommands, ArrangePresetsFitOrCentreTheSelectionFrame)
+{
+    const peru::P<CGraphicElement> a = add(commandsBox(0, 0, 50, 50));
+    const peru::P<CGraphicElement> b = add(commandsBox(50, 25, 50, 25));
+    select({a, b});
+    editor->SetArrangePresets({{3, CDoubleRect(100.0, 100.0, 200.0, 200.0)}, {1, CDoubleRect(0.0, 0.0, 10.0, 300.0)}});
+    editor->RunCommand(kCmdArrangePresetFirst);
+    EXPECT_NEAR(a->GetSize().width, 100, 1e-9);
+    EXPECT_NEAR(a->GetSize().height, 200, 1e-9);
+    EXPECT_NEAR(b->GetSize().width, 100, 1e-9);
+    EXPECT_NEAR(b->GetSize().height, 100, 1e-9);
+    const CDoubleRect frame = editor->GetSelectionBounds();
+    EXPECT_NEAR(frame.x, 100, 1e-9);
+    EXPECT_NEAR(frame.y, 100, 1e-9);
+    EXPECT_NEAR(frame.width, 200, 1e-9);
+    EXPECT_NEAR(frame.height, 200, 1e-9);
+    EXPECT_EQ(undoName(), "Arrange");
+
+    // "Center (Vertical)" moves along y only.
+    const double ax = a->GetCenter().x;
+    const double bx = b->GetCenter().x;
+    editor->RunCommand(kCmdArrangePresetFirst + 1);
+    EXPECT_EQ(a->GetCenter().x, ax);
+    EXPECT_EQ(b->GetCenter().x, bx);
+    EXPECT_NEAR(editor->GetSelectionBounds().getCenter().y, 150, 1e-9);
+
+    // A preset the last menu did not record does nothing.
+    const int before = historyCount();
+    editor->RunCommand(kCmdArrangePresetFirst + 2);
+    EXPECT_EQ(historyCount(), before);
+}
+
+TEST_F(EditorCommands, AFlatSelectionKeepsItsFlatAxisWhenFitted)
+{
+    const peru::P<CGraphicElement> line = add(commandsBox(10, 40, 50, 0));
+    select({line});
+    editor->Arrange(3, CDoubleRect(0.0, 0.0, 100.0, 80.0));
+    EXPECT_NEAR(line->GetSize().width, 100, 1e-9);
+    EXPECT_EQ(line->GetSize().height, 0);
+    EXPECT_FALSE(std::isnan(line->GetCenter().y));
+    EXPECT_NEAR(line->GetCenter().y, 0, 1e-9);
+}
+
+TEST_F(EditorCommands, MoveOrResizeGivesTheDialogsRectangle)
+{
+    const peru::P<CGraphicElement> element = add(commandsBox(10, 10, 40, 20));
+    select({element});
+    dialogs->moveResizeTo = CDoubleRect(30.0, 40.0, 80.0, 60.0);
+    editor->RunCommand(kCmdMoveOrResize);
+    const CDoubleRect r = element->GetBoundingRect();
+    EXPECT_NEAR(r.x, 30, 1e-9);
+    EXPECT_NEAR(r.y, 40, 1e-9);
+    EXPECT_NEAR(r.width, 80, 1e-9);
+    EXPECT_NEAR(r.height, 60, 1e-9);
+    EXPECT_EQ(undoName(), "Move or Resize");
+
+    // A rotated element that is only moved keeps its size.
+    const peru::P<CGraphicElement> turned = add(commandsBox(100, 50, 40, 20));
+    turned->SetRotation(30);
+    select({turned});
+    const CDoubleRect before = editor->GetSelectionBounds();
+    dialogs->moveResizeTo = CDoubleRect(before.x + 10, before.y + 5, before.width, before.height);
+    editor->RunCommand(kCmdMoveOrResize);
+    EXPECT_NEAR(turned->GetSize().width, 40, 1e-6);
+    EXPECT_NEAR(turned->GetSize().height, 20, 1e-6);
+
+    // Cancelled: nothing recorded.
+    const int count = historyCount();
+    dialogs->confirm = false;
+    editor->RunCommand(kCmdMoveOrResize);
+    EXPECT_EQ(historyCount(), count);
+}
+
+TEST_F(EditorCommands, UngroupingRemovesOnlyTheCommonGroups)
+{
+    std::vector<peru::P<CGraphicElement>> three;
+    for (int i = 0; i < 3; ++i) {
+        three.push_back(add(commandsBox(10 + 30 * i, 10, 20, 20)));
+        three.back()->AddToGroup(3);
+    }
+    three[0]->AddToGroup(5);
+    select(three);
+    editor->RunCommand(kCmdGroup);
+    EXPECT_EQ(undoName(), "Group Elements");
+    const std::vector<int> common = editor->GetSelectionGroups(true);
+    ASSERT_EQ(common.size(), 2u);
+    editor->RunCommand(kCmdUngroup);
+    EXPECT_EQ(undoName(), "Ungroup Elements");
+    EXPECT_EQ(three[0]->GetGroups(), std::vector<int>({5}));
+    EXPECT_TRUE(three[1]->GetGroups().empty());
+    EXPECT_TRUE(three[2]->GetGroups().empty());
+}
+
+TEST_F(EditorCommands, ConvertingToCircularTextEmptiesTheSelection)
+{
+    const peru::P<CGraphicElement> a = add(commandsText(10, 10, "a"));
+    const peru::P<CGraphicElement> b = add(commandsText(60, 10, "b"));
+    select({a, b});
+    editor->RunCommand(kCmdConvertToCircularText);
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    ASSERT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(document->GetElement(0)->GetType(), 4);
+    EXPECT_EQ(document->GetElement(1)->GetType(), 4);
+    EXPECT_EQ(undoName(), "Convert to Circular Text");
+}
+
+// ---- clipboard ----
+
+TEST_F(EditorCommands, PasteLandsInPlaceOrAtAFreePositionOnASmallPage)
+{
+    const peru::P<CGraphicElement> a = add(commandsBox(140, 100, 20, 20));
+    const peru::P<CGraphicElement> b = add(commandsBox(170, 110, 20, 20));
+    select({a, b});
+    editor->RunCommand(kCmdCopy);
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(document->GetCount(), 4);
+    EXPECT_TRUE(commandsNear(document->GetElement(2)->GetCenter(), 150, 110));
+    EXPECT_TRUE(commandsNear(document->GetElement(3)->GetCenter(), 180, 120));
+    EXPECT_EQ(editor->GetSelectionCount(), 2);
+    EXPECT_EQ(undoName(), "Paste from clipboard");
+
+    peru::P<CGraphicDocument> small = CGraphicDocument::Create();
+    small->SetContentBox(CDoubleRect(0, 0, 100, 80));
+    editor->SetDocument(small);
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(small->GetCount(), 2);
+    EXPECT_TRUE(commandsNear(small->GetBoundingBox().getCenter(), 35, 35));
+    // An element centred at (35, 35) pushes the next block along the diagonal.
+    small->AddElement(commandsBox(25, 25, 20, 20));
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(small->GetCount(), 5);
+    const CDoublePoint first = small->GetElement(3)->GetCenter();
+    const CDoublePoint second = small->GetElement(4)->GetCenter();
+    EXPECT_TRUE(commandsNear(CDoublePoint((first.x + second.x) / 2, (first.y + second.y) / 2), 45, 45));
+}
+
+TEST_F(EditorCommands, APictureAndATextPasteAsTwoElementsInOneStep)
+{
+    {
+        wxClipboardLocker lock;
+        ASSERT_TRUE(!!lock);
+        auto* both = new wxDataObjectComposite();
+        wxImage picture(40, 20);
+        both->Add(new wxBitmapDataObject(wxBitmap(picture)));
+        both->Add(new wxTextDataObject("pasted words"));
+        wxTheClipboard->SetData(both);
+    }
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(historyCount(), 1);
+    EXPECT_EQ(document->GetElement(0)->GetType(), 2);
+    EXPECT_EQ(document->GetElement(1)->GetType(), 3);
+    EXPECT_EQ(static_cast<CGraphicText*>(document->GetElement(1).get())->GetPlainText(), "pasted words");
+    // 60 x 45 fitted to the picture's 2:1.
+    EXPECT_NEAR(document->GetElement(0)->GetSize().width, 60, 1e-6);
+    EXPECT_NEAR(document->GetElement(0)->GetSize().height, 30, 1e-6);
+    editor->Undo();
+    EXPECT_EQ(document->GetCount(), 0);
+}
+
+TEST_F(EditorCommands, DuplicatesStepAlongTheDiagonal)
+{
+    const peru::P<CGraphicElement> a = add(commandsBox(20, 20, 20, 20));
+    const peru::P<CGraphicElement> b = add(commandsBox(60, 20, 20, 20));
+    select({a, b});
+    editor->RunCommand(kCmdDuplicate);
+    editor->RunCommand(kCmdDuplicate);
+    ASSERT_EQ(document->GetCount(), 6);
+    EXPECT_TRUE(commandsNear(document->GetElement(2)->GetCenter(), 40, 40));
+    EXPECT_TRUE(commandsNear(document->GetElement(3)->GetCenter(), 80, 40));
+    EXPECT_TRUE(commandsNear(document->GetElement(4)->GetCenter(), 50, 50));
+    EXPECT_TRUE(commandsNear(document->GetElement(5)->GetCenter(), 90, 50));
+    EXPECT_NE(document->GetElement(2), a);
+    EXPECT_EQ(editor->GetSelectionCount(), 2);
+    EXPECT_EQ(undoName(), "Duplicate");
+}
+
+TEST_F(EditorCommands, UndoAfterCutRestoresTheZOrder)
+{
+    std::vector<peru::P<CGraphicElement>> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(add(commandsBox(10 + 20 * i, 10, 15, 15)));
+    select({boxes[3], boxes[1]});
+    editor->RunCommand(kCmdCut);
+    EXPECT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(undoName(), "Cut Element");
+    editor->Undo();
+    ASSERT_EQ(document->GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(document->GetElement(i), boxes[i]);
+    // The clipboard keeps what was cut.
+    EXPECT_TRUE(CClipboard::Get()->HasGraphicDocument());
+}
+
+// ---- background ----
+
+TEST_F(EditorCommands, ABackgroundCoversTheFrameAtTheBottom)
+{
+    document->SetContentBox(CDoubleRect(0, 0, 200, 200));
+    add(commandsBox(10, 10, 20, 20));
+    const wxBitmap first(wxImage(400, 300));
+    const peru::P<CGraphicElement> background = editor->LoadBackground(&first);
+    ASSERT_TRUE(background);
+    EXPECT_NEAR(background->GetSize().width, 266.6667, 1e-3);
+    EXPECT_NEAR(background->GetSize().height, 200, 1e-9);
+    EXPECT_TRUE(commandsNear(background->GetCenter(), 100, 100));
+    EXPECT_EQ(document->IndexOf(background.get()), 0);
+    EXPECT_TRUE(background->HasTag("background"));
+    EXPECT_EQ(background->GetName(), "<Background>");
+    EXPECT_EQ(undoName(), "Change Background");
+
+    // A second one replaces the first in one step.
+    const wxBitmap second(wxImage(100, 100));
+    const peru::P<CGraphicElement> replacement = editor->LoadBackground(&second);
+    EXPECT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(document->IndexOf(background.get()), -1);
+    EXPECT_EQ(document->IndexOf(replacement.get()), 0);
+    editor->Undo();
+    EXPECT_EQ(document->IndexOf(background.get()), 0);
+    EXPECT_EQ(document->IndexOf(replacement.get()), -1);
+
+    // With a background layer the frame is the layer's content box.
+    peru::P<CGraphicDocument> layer = CGraphicDocument::Create();
+    layer->SetContentBox(CDoubleRect(50, 50, 100, 50));
+    editor->SetBackgroundLayer(layer);
+    const peru::P<CGraphicElement> framed = editor->LoadBackground(&second);
+    EXPECT_NEAR(framed->GetSize().width, 100, 1e-9);
+    EXPECT_NEAR(framed->GetSize().height, 100, 1e-9);
+    EXPECT_TRUE(commandsNear(framed->GetCenter(), 100, 75));
+
+    editor->RunCommand(kCmdClearBackground);
+    EXPECT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(undoName(), "Clear Background");
+}
+
+TEST_F(EditorCommands, UseAsBackgroundIsUndoneInOneStep)
+{
+    const peru::P<CGraphicElement> other = add(commandsBox(10, 10, 20, 20));
+    const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+    image->SetSize(40, 20);
+    image->SetCenter(CDoublePoint(100, 60));
+    AsGraphicImage(image.get())->SetBitmap(wxBitmap(wxImage(40, 20)));
+    select({image});
+    editor->RunCommand(kCmdUseAsBackground);
+    ASSERT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(document->IndexOf(image.get()), -1);
+    const peru::P<CGraphicElement> background = document->GetElement(0);
+    EXPECT_TRUE(background->HasTag("background"));
+    EXPECT_NEAR(background->GetSize().width, 300, 1e-9);
+    EXPECT_NEAR(background->GetSize().height, 150, 1e-9);
+    EXPECT_EQ(historyCount(), 1);
+    editor->Undo();
+    ASSERT_EQ(document->GetCount(), 2);
+    EXPECT_EQ(document->GetElement(0), other);
+    EXPECT_EQ(document->GetElement(1), image);
+    EXPECT_TRUE(commandsNear(image->GetCenter(), 100, 60));
+}
+
+TEST_F(EditorCommands, AcquiredPicturesAreTaggedUnlessTheInsertionIsVetoed)
+{
+    dialogs->acquired = wxBitmap(wxImage(30, 30));
+    editor->RunCommand(kCmdAcquireImage);
+    ASSERT_EQ(document->GetCount(), 1);
+    EXPECT_TRUE(document->GetElement(0)->HasTag("acquired"));
+    EXPECT_FALSE(document->GetElement(0)->HasTag("acquired-background"));
+    EXPECT_TRUE(commandsNear(document->GetElement(0)->GetCenter(), 35, 35));
+    const peru::P<CGraphicElement> background = editor->AcquireImage(false);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(background->HasTag("acquired"));
+    EXPECT_TRUE(background->HasTag("acquired-background"));
+    recorder->allow = false;
+    EXPECT_FALSE(editor->AcquireImage(false));
+    EXPECT_FALSE(editor->AcquireImage(true));
+    EXPECT_EQ(document->GetCount(), 2);
+}
+
+// ---- every command at once ----
+
+TEST_F(EditorCommands, EachCommandRecordsItsNameAndTellsItsHubs)
+{
+    struct Case
+    {
+        int command;
+        const char* name;
+        Journal hubs;
+    };
+    const Journal step = {"modified", "history"};
+    auto with = [&](std::initializer_list<const char*> more) {
+        Journal hubs = step;
+        hubs.insert(hubs.end(), more.begin(), more.end());
+        return hubs;
+    };
+    const Case cases[] = {
+        {kCmdAddText, "Add Text", with({"content", "selection", "added"})},
+        {kCmdAddTextCircle, "Add Circular Text", with({"content", "selection", "added"})},
+        {kCmdAddTable, "Add Table", with({"added", "content", "selection"})},
+        {kCmdAddShape, "Add shape", with({"content", "selection", "added"})},
+        {kCmdMirrorForSelection, "Add Mirror for selection", with({"content", "selection", "added"})},
+        {kCmdEdit, "Change Text", with({"elementChanged"})},
+        {kCmdRotateRight, "Rotate", with({"modified"})},
+        {kCmdFlipHorizontal, "Flip horizontal", step},
+        {kCmdFlipVertical, "Flip vertical", step},
+        {kCmdToFront, "Selection to front", with({"content"})},
+        {kCmdToBack, "Selection to back", with({"content"})},
+        {kCmdGroup, "Group Elements", with({"content"})},
+        {kCmdUngroup, "Ungroup Elements", with({"content"})},
+        {kCmdArrangePresetFirst, "Arrange", with({"content"})},
+        {kCmdMoveOrResize, "Move or Resize", with({"modified"})},
+        {kCmdFitPlaceholderToImage, "Fit placeholder to image", with({"modified"})},
+        {kCmdScaleMargins, "Change scale margins", with({"modified"})},
+        {kCmdDuplicate, "Duplicate", with({"content", "selection"})},
+        {kCmdPaste, "Paste from clipboard", with({"content", "selection"})},
+        {kCmdPasteAndResize, "Paste from clipboard and resize", with({"content", "selection"})},
+        {kCmdClear, "Clear", with({"elementChanged"})},
+        {kCmdUseAsBackground, "Change Background", with({"content"})},
+        {kCmdClearBackground, "Clear Background", with({"content"})},
+        {kCmdConvertToCircularText, "Convert to Circular Text", with({"content"})},
+        {kCmdCut, "Cut Element", with({"content"})},
+        {kCmdDelete, "Delete Element", with({"content"})},
+    };
+    editor->SetArrangePresets({{0, CDoubleRect(0.0, 0.0, 200.0, 150.0)}});
+    const wxString start = commandsXml(*document);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A text, an image with a picture and two boxes; the command works on the text and the image.
+        // Put in as a step of its own, so that undoing everything takes them out again.
+        const peru::P<CGraphicElement> image = CGraphicImage::Create();
+        image->SetSize(40, 40);
+        image->SetCenter(CDoublePoint(120, 60));
+        AsGraphicImage(image.get())->SetBitmap(wxBitmap(wxImage(20, 10)));
+        peru::P<COperationNewElement> fixture;
+        createOperation(fixture, document, "fixture");
+        fixture->AddElement(commandsText(10, 10, "words"));
+        fixture->AddElement(image);
+        for (const CDoubleRect& r : {CDoubleRect(150.0, 100.0, 20.0, 20.0), CDoubleRect(170.0, 120.0, 10.0, 10.0)}) {
+            const peru::P<CGraphicElement> grouped = commandsBox(r.x, r.y, r.width, r.height);
+            grouped->AddToGroup(9);
+            fixture->AddElement(grouped);
+        }
+        ASSERT_TRUE(editor->ExecuteOperation(fixture));
+        const int count = document->GetCount();
+        if (c.command == kCmdEdit || c.command == kCmdConvertToCircularText)
+            select({document->GetElement(count - 4)});
+        else if (c.command == kCmdUngroup)
+            select({document->GetElement(count - 2), document->GetElement(count - 1)});
+        else
+            select({image, document->GetElement(count - 4)});
+        if (c.command == kCmdFitPlaceholderToImage || c.command == kCmdScaleMargins || c.command == kCmdUseAsBackground)
+            select({image});
+        if (c.command == kCmdClearBackground)
+            editor->RunCommand(kCmdUseAsBackground);
+        if (c.command == kCmdPaste || c.command == kCmdPasteAndResize)
+            editor->RunCommand(kCmdCopy);
+        journal.clear();
+        editor->RunCommand(c.command);
+        EXPECT_EQ(undoName(), c.name);
+        EXPECT_EQ(journal, c.hubs);
+    }
+
+    // The document the script left survives a save and a reload unchanged...
+    const wxString saved = commandsXml(*document);
+    EXPECT_EQ(commandsComparable(commandsXml(*commandsReload(saved))), commandsComparable(saved));
+    // ...and undoing every step gives the start back.
+    while (editor->GetOperationHistory()->CanUndo())
+        editor->Undo();
+    EXPECT_EQ(commandsXml(*document), start);
+}
