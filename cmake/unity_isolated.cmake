@@ -13,14 +13,6 @@ set(LUMETTA_UNITY_ISOLATED
     engine/render/tests/document_test.cpp
     engine/render/tests/shipped_filters_test.cpp
     engine/render/tests/video_source_test.cpp
-    framework/core/error/uri_error.cpp
-    framework/core/tests/bucket_partitioned_test.cpp
-    framework/core/tests/data_array_test.cpp
-    framework/core/tests/format_string_test.cpp
-    framework/core/tests/memory_block_test.cpp
-    framework/core/tests/uri_escape_test.cpp
-    framework/core/tests/uri_parse_test.cpp
-    framework/core/text/string_storage.cpp
     framework/platform/file_system_volume.cpp
     framework/platform/file_types.cpp
     framework/platform/native_file_system.cpp
