@@ -13,19 +13,6 @@ set(LUMETTA_UNITY_ISOLATED
     engine/render/tests/document_test.cpp
     engine/render/tests/shipped_filters_test.cpp
     engine/render/tests/video_source_test.cpp
-    framework/platform/file_system_volume.cpp
-    framework/platform/file_types.cpp
-    framework/platform/native_file_system.cpp
-    framework/platform/net/http_client.cpp
-    framework/platform/shell_namespace.cpp
-    framework/platform/tests/file_operations_test.cpp
-    framework/platform/tests/folders_test.cpp
-    framework/platform/tests/http_client_test.cpp
-    framework/platform/tests/native_file_system_test.cpp
-    framework/platform/tests/net_test.cpp
-    framework/platform/tests/pipe_test.cpp
-    framework/platform/tests/shell_namespace_test.cpp
-    framework/platform/tests/system_test.cpp
     graphics/document/tests/effect_dc_test.cpp
     graphics/document/tests/free_image_reader_test.cpp
     graphics/document/tests/graphic_container_test.cpp
