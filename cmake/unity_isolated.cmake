@@ -13,19 +13,6 @@ set(LUMETTA_UNITY_ISOLATED
     engine/render/tests/document_test.cpp
     engine/render/tests/shipped_filters_test.cpp
     engine/render/tests/video_source_test.cpp
-    graphics/document/tests/effect_dc_test.cpp
-    graphics/document/tests/free_image_reader_test.cpp
-    graphics/document/tests/graphic_container_test.cpp
-    graphics/document/tests/graphic_element_test.cpp
-    graphics/document/tests/graphic_image_test.cpp
-    graphics/document/tests/graphic_shape_test.cpp
-    graphics/document/tests/graphic_state_button_test.cpp
-    graphics/document/tests/graphic_table_test.cpp
-    graphics/document/tests/graphic_text_circle_test.cpp
-    graphics/document/tests/headless/skin_packages_test.cpp
-    graphics/document/tests/screen_controls_test.cpp
-    graphics/document/units.cpp
-    graphics/document/xml_helpers.cpp
     graphics/editor/tests/display_widgets_test.cpp
     graphics/editor/tests/drag_controllers_test.cpp
     graphics/editor/tests/editor_test.cpp
