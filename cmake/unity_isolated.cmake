@@ -6,13 +6,6 @@ set(LUMETTA_UNITY_ISOLATED
     app/shell/movie_editor_app.cpp
     app/shell/settings.cpp
     authoring/tests/gui/thumbnail_test.cpp
-    engine/kestrel/tests/entry_points_test.cpp
-    engine/kestrel/tests/slideshow_encode_test.cpp
-    engine/kestrel/tests/source_nodes_test.cpp
-    engine/kestrel/tests/video_encode_test.cpp
-    engine/render/tests/document_test.cpp
-    engine/render/tests/shipped_filters_test.cpp
-    engine/render/tests/video_source_test.cpp
     graphics/editor/tests/display_widgets_test.cpp
     graphics/editor/tests/drag_controllers_test.cpp
     graphics/editor/tests/editor_test.cpp
