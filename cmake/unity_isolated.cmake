@@ -14,8 +14,4 @@ set(LUMETTA_UNITY_ISOLATED
     graphics/editor/tests/modal_frame_test.cpp
     graphics/editor/tests/snapping_test.cpp
     graphics/editor/tests/view_test.cpp
-    render/encode/tests/graph_builder_factory_test.cpp
-    render/encode/tests/graph_builder_test.cpp
-    render/encode/tests/slv_link_test.cpp
-    render/encode/tests/status_node_test.cpp
 )
