@@ -1,52 +1,6 @@
 # Sources compiled on their own instead of in their target's batches: each keeps a file-local helper under a name
 # that a neighbour in its batch uses too. Prefer a distinct name in new code.
 set(LUMETTA_UNITY_ISOLATED
-    app/shell/dialogs/skin_manager.cpp
-    app/shell/language/toolkit_language.cpp
-    app/shell/movie_editor_app.cpp
-    app/shell/settings.cpp
-    authoring/tests/gui/thumbnail_test.cpp
-    engine/kestrel/tests/entry_points_test.cpp
-    engine/kestrel/tests/slideshow_encode_test.cpp
-    engine/kestrel/tests/source_nodes_test.cpp
-    engine/kestrel/tests/video_encode_test.cpp
-    engine/render/tests/document_test.cpp
-    engine/render/tests/shipped_filters_test.cpp
-    engine/render/tests/video_source_test.cpp
-    framework/core/error/uri_error.cpp
-    framework/core/tests/bucket_partitioned_test.cpp
-    framework/core/tests/data_array_test.cpp
-    framework/core/tests/format_string_test.cpp
-    framework/core/tests/memory_block_test.cpp
-    framework/core/tests/uri_escape_test.cpp
-    framework/core/tests/uri_parse_test.cpp
-    framework/core/text/string_storage.cpp
-    framework/platform/file_system_volume.cpp
-    framework/platform/file_types.cpp
-    framework/platform/native_file_system.cpp
-    framework/platform/net/http_client.cpp
-    framework/platform/shell_namespace.cpp
-    framework/platform/tests/file_operations_test.cpp
-    framework/platform/tests/folders_test.cpp
-    framework/platform/tests/http_client_test.cpp
-    framework/platform/tests/native_file_system_test.cpp
-    framework/platform/tests/net_test.cpp
-    framework/platform/tests/pipe_test.cpp
-    framework/platform/tests/shell_namespace_test.cpp
-    framework/platform/tests/system_test.cpp
-    graphics/document/tests/effect_dc_test.cpp
-    graphics/document/tests/free_image_reader_test.cpp
-    graphics/document/tests/graphic_container_test.cpp
-    graphics/document/tests/graphic_element_test.cpp
-    graphics/document/tests/graphic_image_test.cpp
-    graphics/document/tests/graphic_shape_test.cpp
-    graphics/document/tests/graphic_state_button_test.cpp
-    graphics/document/tests/graphic_table_test.cpp
-    graphics/document/tests/graphic_text_circle_test.cpp
-    graphics/document/tests/headless/skin_packages_test.cpp
-    graphics/document/tests/screen_controls_test.cpp
-    graphics/document/units.cpp
-    graphics/document/xml_helpers.cpp
     graphics/editor/tests/display_widgets_test.cpp
     graphics/editor/tests/drag_controllers_test.cpp
     graphics/editor/tests/editor_test.cpp
@@ -55,8 +9,4 @@ set(LUMETTA_UNITY_ISOLATED
     graphics/editor/tests/modal_frame_test.cpp
     graphics/editor/tests/snapping_test.cpp
     graphics/editor/tests/view_test.cpp
-    render/encode/tests/graph_builder_factory_test.cpp
-    render/encode/tests/graph_builder_test.cpp
-    render/encode/tests/slv_link_test.cpp
-    render/encode/tests/status_node_test.cpp
 )

@@ -35,7 +35,7 @@ wxFileName folderName(const std::string& path)
     return path.empty() ? wxFileName() : wxFileName::DirName(wxString::FromUTF8(path));
 }
 
-wxFileName subFolder(const wxFileName& folder, const char* name)
+wxFileName appSubFolder(const wxFileName& folder, const char* name)
 {
     wxFileName result = folder;
     result.AppendDir(name);
@@ -114,9 +114,9 @@ void CMovieEditorApp::formFolders()
 void CMovieEditorApp::formFolders(const wxFileName& programFolder)
 {
     m_programFolder = programFolder;
-    m_skinFolder = subFolder(subFolder(m_programFolder, "skins"), "default");
+    m_skinFolder = appSubFolder(appSubFolder(m_programFolder, "skins"), "default");
     checkFolderExists(m_skinFolder);
-    m_animationsFolder = subFolder(m_programFolder, "animations");
+    m_animationsFolder = appSubFolder(m_programFolder, "animations");
     checkFolderExists(m_animationsFolder);
 
     // The work folder is the user's own: made private, and refused when someone else owns it.
@@ -131,20 +131,20 @@ void CMovieEditorApp::formFolders(const wxFileName& programFolder)
         throwMissingFolder(m_workFolder.GetFullPath());
     checkFolderExists(m_workFolder);
 
-    m_profileFolder = subFolder(m_programFolder, "profile");
+    m_profileFolder = appSubFolder(m_programFolder, "profile");
     checkFolderExists(m_profileFolder);
-    m_filterFolder = subFolder(m_programFolder, "filter");
+    m_filterFolder = appSubFolder(m_programFolder, "filter");
     checkFolderExists(m_filterFolder);
-    m_languageFolder = subFolder(m_programFolder, "lang");
+    m_languageFolder = appSubFolder(m_programFolder, "lang");
     checkFolderExists(m_languageFolder);
-    m_themesFolder = subFolder(m_programFolder, "themes");
+    m_themesFolder = appSubFolder(m_programFolder, "themes");
     checkFolderExists(m_themesFolder);
-    m_miscFolder = subFolder(m_programFolder, "misc");
-    m_discMenuSkinFolder = subFolder(m_themesFolder, "menu");
+    m_miscFolder = appSubFolder(m_programFolder, "misc");
+    m_discMenuSkinFolder = appSubFolder(m_themesFolder, "menu");
     m_defaultDiscMenuTheme = m_discMenuSkinFolder;
     m_defaultDiscMenuTheme.SetFullName("simplemenu.authedtheme");
 
-    m_userFolder = subFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
+    m_userFolder = appSubFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
     makeFolders(std::string(m_userFolder.GetPath().utf8_str()), 0700);
     makeFolders(std::string(getAutosaveFile().GetPath().utf8_str()), 0700);
 }

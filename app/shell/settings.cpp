@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kPortalPrefix = "med.portaldata.";
 
-peru::String toPeru(const wxString& text)
+peru::String settingsToPeru(const wxString& text)
 {
     return peru::String(std::string(text.utf8_str()));
 }
@@ -36,7 +36,7 @@ wxFileName homeFolder()
 peru::P<peru::win32::CRegistryValueStore> openFilled(std::uintptr_t root, const wxString& keyPath)
 {
     peru::P<peru::win32::CRegistryValueStore> store =
-        peru::win32::newRegistryValueStore(root, toPeru(keyPath), peru::kValueStoreRead);
+        peru::win32::newRegistryValueStore(root, settingsToPeru(keyPath), peru::kValueStoreRead);
     if (!store || !store->isOpen())
         return nullptr;
     if (!store->getValueNames()->hasNext() && !store->getSubStoreNames()->hasNext())
@@ -57,10 +57,10 @@ std::vector<wxString> valueNames(peru::win32::CRegistryValueStore& store)
     return names;
 }
 
-class CReader
+class CSettingsReader
 {
 public:
-    explicit CReader(peru::win32::CRegistryValueStore& store) : m_store(store) {}
+    explicit CSettingsReader(peru::win32::CRegistryValueStore& store) : m_store(store) {}
 
     bool dword(const char* name, std::int32_t& out)
     {
@@ -74,7 +74,7 @@ public:
     }
     bool text(const wxString& name, wxString& out)
     {
-        const peru::String key = toPeru(name);
+        const peru::String key = settingsToPeru(name);
         if (!m_store.hasValue(key))
             return false;
         bool found = false;
@@ -98,7 +98,7 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     const peru::P<peru::win32::CRegistryValueStore> store = openFilled(peru::win32::kHKeyCurrentUser, keyPath);
     if (!store)
         return;
-    CReader reader(*store);
+    CSettingsReader reader(*store);
     RememberedSettings s = getSettings();
     std::int32_t number = 0;
     wxString text;
@@ -206,7 +206,7 @@ void CMovieEditorApp::readDefaultLanguage(const wxString& keyPath)
     if (!store)
         return;
     wxString language;
-    if (CReader(*store).text("defaultLangID", language))
+    if (CSettingsReader(*store).text("defaultLangID", language))
         setLanguage(language);
 }
 
@@ -214,7 +214,7 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
 {
     peru::P<peru::win32::CRegistryValueStore> store;
     try {
-        store = peru::win32::newRegistryValueStore(peru::win32::kHKeyCurrentUser, toPeru(keyPath),
+        store = peru::win32::newRegistryValueStore(peru::win32::kHKeyCurrentUser, settingsToPeru(keyPath),
                                                    peru::kValueStoreWrite);
     } catch (const peru::CError&) {
         logError("could not open the settings " + keyPath);
@@ -230,7 +230,7 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
     };
     const auto dword = [&](const char* name, std::int32_t value) { guarded([&] { store->setInt(name, value); }); };
     const auto text = [&](const wxString& name, const wxString& value) {
-        guarded([&] { store->setString(toPeru(name), toPeru(value)); });
+        guarded([&] { store->setString(settingsToPeru(name), settingsToPeru(value)); });
     };
     const RememberedSettings s = getSettings();
     dword("med.globalpictureduration", static_cast<std::int32_t>(s.globalPictureDuration));

@@ -57,7 +57,7 @@ std::string unescapeHex(const std::string& text)
     return out;
 }
 
-bool isFolderPath(const std::string& path)
+bool volumeIsFolderPath(const std::string& path)
 {
     struct stat info
     {
@@ -73,7 +73,7 @@ bool pathExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string withoutTrailingSlash(std::string path)
+std::string volumeWithoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -90,7 +90,7 @@ std::string withTrailingSlash(std::string path)
 // The real path of the path's nearest existing folder or file, with the rest appended.
 std::string realPathOf(const std::string& path)
 {
-    std::string existing = withoutTrailingSlash(path);
+    std::string existing = volumeWithoutTrailingSlash(path);
     std::string rest;
     char resolved[PATH_MAX];
     while (!existing.empty()) {
@@ -159,7 +159,7 @@ std::vector<std::string> linksToDevice(const std::string& folder, std::uint32_t 
     return names;
 }
 
-P<IURI> fileURIOf(const std::string& path)
+P<IURI> volumeFileURIOf(const std::string& path)
 {
     P<IURI> uri;
     pathToURI(uri, String(path));
@@ -191,7 +191,7 @@ std::vector<MountEntry> parseMountInfo(const std::string& text)
         entry.major = static_cast<std::uint32_t>(std::strtoul(device.c_str(), nullptr, 10));
         entry.minor = static_cast<std::uint32_t>(std::strtoul(device.c_str() + colon + 1, nullptr, 10));
         entry.root = unescapeOctal(root);
-        entry.mountPoint = withoutTrailingSlash(unescapeOctal(mountPoint));
+        entry.mountPoint = volumeWithoutTrailingSlash(unescapeOctal(mountPoint));
         entry.source = unescapeOctal(entry.source);
         if (entry.mountPoint.empty() || entry.mountPoint[0] != '/')
             continue;
@@ -236,7 +236,7 @@ std::vector<MountEntry> CVolumeManager::listVolumes() const
 {
     std::vector<MountEntry> volumes;
     for (const MountEntry& mount : readMounts())
-        if ((mount.mountPoint == "/" || isRealFileSystem(mount)) && isFolderPath(mount.mountPoint))
+        if ((mount.mountPoint == "/" || isRealFileSystem(mount)) && volumeIsFolderPath(mount.mountPoint))
             volumes.push_back(mount);
     return volumes;
 }
@@ -256,7 +256,7 @@ bool CVolumeManager::findMountOf(const std::string& path, MountEntry& out) const
 
 bool CVolumeManager::findMountPoint(const std::string& mountPoint, MountEntry& out) const
 {
-    const std::string wanted = withoutTrailingSlash(mountPoint);
+    const std::string wanted = volumeWithoutTrailingSlash(mountPoint);
     for (const MountEntry& mount : readMounts()) {
         if (mount.mountPoint == wanted) {
             out = mount;
@@ -306,7 +306,7 @@ std::vector<std::string> CVolumeManager::getMountPaths(const MountEntry& mount) 
 {
     std::vector<std::string> paths;
     for (const MountEntry& other : readMounts())
-        if (other.major == mount.major && other.minor == mount.minor && isFolderPath(other.mountPoint))
+        if (other.major == mount.major && other.minor == mount.minor && volumeIsFolderPath(other.mountPoint))
             paths.push_back(withTrailingSlash(other.mountPoint));
     return paths;
 }
@@ -380,9 +380,9 @@ P<IEnum> CFileSystemVolume::getRootURIs()
     MountEntry mount;
     if (resolve(mount)) {
         for (const std::string& path : m_manager.getMountPaths(mount))
-            list->add(fileURIOf(path).get());
+            list->add(volumeFileURIOf(path).get());
     } else if (!m_path.empty()) {
-        list->add(fileURIOf(m_path).get());
+        list->add(volumeFileURIOf(m_path).get());
     }
     return list->createEnum();
 }

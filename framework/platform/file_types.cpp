@@ -45,7 +45,7 @@ struct GObjectDeleter
 };
 using GIconRef = std::unique_ptr<GIcon, GObjectDeleter>;
 
-std::string lowerAscii(std::string text)
+std::string fileTypesLowerAscii(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -91,7 +91,7 @@ std::string iconFileOf(const std::string& contentType)
     return iconToolkit().lookupThemeIcon(names.data(), kSmallIconSize);
 }
 
-P<IURI> fileURIOf(const std::string& path)
+P<IURI> fileTypesFileURIOf(const std::string& path)
 {
     P<IURI> uri;
     if (!path.empty())
@@ -213,7 +213,7 @@ std::vector<std::string> CFileTypesManager::registeredExtensions()
             if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 ||
                 pattern.find_first_of("*?[", 1) != std::string::npos)
                 continue;
-            extensions.insert(lowerAscii(pattern.substr(1)));
+            extensions.insert(fileTypesLowerAscii(pattern.substr(1)));
         }
     }
     return {extensions.begin(), extensions.end()};
@@ -239,7 +239,7 @@ bool CFileTypesManager::forEachFileType(IFileTypeVisitor* visitor, std::intptr_t
             type->setDescription(String(descriptionOf(contentType)));
             auto icon = icons.find(contentType);
             if (icon == icons.end())
-                icon = icons.emplace(contentType, fileURIOf(iconFileOf(contentType))).first;
+                icon = icons.emplace(contentType, fileTypesFileURIOf(iconFileOf(contentType))).first;
             type->setIconURI(icon->second.get());
             GText mimeType(g_content_type_get_mime_type(contentType.c_str()));
             const std::int32_t perceived = mimeType ? perceivedTypeOfMimeType(mimeType.get()) : 0;
@@ -286,7 +286,7 @@ bool CFileTypesManager::forEachFileType(IFileTypeVisitor* visitor, std::intptr_t
 
 P<IFileType> CFileTypesManager::getFileTypeForExtension(const String& extension)
 {
-    const std::string key = lowerAscii(textOf(extension));
+    const std::string key = fileTypesLowerAscii(textOf(extension));
     if (const auto cached = m_cache.find(key); cached != m_cache.end())
         return cached->second;
     const std::string contentType = key.empty() ? std::string() : guessContentType("file" + key);
@@ -301,7 +301,7 @@ P<IFileType> CFileTypesManager::getFileTypeForExtension(const String& extension)
     P<CFileType> type(new CFileType, adopt);
     type->addExtension(extension);
     type->setDescription(String(description));
-    type->setIconURI(fileURIOf(icon).get());
+    type->setIconURI(fileTypesFileURIOf(icon).get());
     m_cache.emplace(key, type.get());
     return P<IFileType>(type.get());
 }
@@ -309,12 +309,12 @@ P<IFileType> CFileTypesManager::getFileTypeForExtension(const String& extension)
 P<IFileType> CFileTypesManager::getFileTypeForURI(const IURI& uri)
 {
     const String extensionText = uri.getExtension();
-    const std::string extension = lowerAscii(textOf(extensionText));
+    const std::string extension = fileTypesLowerAscii(textOf(extensionText));
     const bool folder = uri.endsWithSlash();
     if (!folder && extension != ".exe" && extension != ".lnk")
         return getFileTypeForExtension(extensionText.isNull() ? String() : extensionText);
     const std::string path = nativePath(uri);
-    const std::string key = lowerAscii(path);
+    const std::string key = fileTypesLowerAscii(path);
     if (const auto cached = m_cache.find(key); !key.empty() && cached != m_cache.end())
         return cached->second;
     const std::string contentType = folder ? std::string("inode/directory") : guessContentType(path);
@@ -324,7 +324,7 @@ P<IFileType> CFileTypesManager::getFileTypeForURI(const IURI& uri)
     P<CFileType> type(new CFileType, adopt);
     type->addExtension(String(extension));
     type->setDescription(String(description));
-    type->setIconURI(fileURIOf(iconFileOf(contentType)).get());
+    type->setIconURI(fileTypesFileURIOf(iconFileOf(contentType)).get());
     if (!key.empty())
         m_cache.emplace(key, type.get());
     return P<IFileType>(type.get());

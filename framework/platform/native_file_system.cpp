@@ -68,7 +68,7 @@ std::string pathOf(const IURI& uri)
     return path.isNull() ? std::string() : path.str();
 }
 
-std::string withoutTrailingSlash(std::string path)
+std::string nativeWithoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -77,15 +77,15 @@ std::string withoutTrailingSlash(std::string path)
 
 std::string folderPathOf(const P<IURI>& uri)
 {
-    return uri ? withoutTrailingSlash(pathOf(*uri)) : std::string();
+    return uri ? nativeWithoutTrailingSlash(pathOf(*uri)) : std::string();
 }
 
 // Stock icon kinds of the icon factory.
 constexpr std::int32_t kUnknownDocumentIcon = 0;
-constexpr std::int32_t kClosedFolderIcon = 3;
+constexpr std::int32_t kNativeClosedFolderIcon = 3;
 constexpr std::int32_t kOpenFolderIcon = 4;
-constexpr std::int32_t kDesktopIcon = 5;
-constexpr std::int32_t kHomeIcon = 7;
+constexpr std::int32_t kNativeDesktopIcon = 5;
+constexpr std::int32_t kNativeHomeIcon = 7;
 
 } // namespace
 
@@ -113,7 +113,7 @@ P<IIcon> getShellIcon(const IURI& uri, bool open)
         P<IIconFactory>& factory = getIconFactory();
         if (!factory)
             return nullptr;
-        const std::string path = withoutTrailingSlash(pathOf(uri));
+        const std::string path = nativeWithoutTrailingSlash(pathOf(uri));
         struct stat info
         {
         };
@@ -122,10 +122,10 @@ P<IIcon> getShellIcon(const IURI& uri, bool open)
         if (S_ISDIR(info.st_mode)) {
             P<ISystem>& system = getSystem();
             if (system && path == folderPathOf(system->getUserFolder(8)))
-                return getStockIcon(kHomeIcon);
+                return getStockIcon(kNativeHomeIcon);
             if (system && path == folderPathOf(system->getDesktopFolder()))
-                return getStockIcon(kDesktopIcon);
-            return getStockIcon(open ? kOpenFolderIcon : kClosedFolderIcon);
+                return getStockIcon(kNativeDesktopIcon);
+            return getStockIcon(open ? kOpenFolderIcon : kNativeClosedFolderIcon);
         }
         P<IFileType> type = getFileTypesManager()->getFileTypeForURI(uri);
         P<IURI> icon = type ? type->getIconURI() : P<IURI>();

@@ -27,10 +27,10 @@ constexpr char kFolderItem = 'D';
 constexpr char kFileItem = 'F';
 
 // Stock icon kinds of the icon factory.
-constexpr std::int32_t kClosedFolderIcon = 3;
-constexpr std::int32_t kDesktopIcon = 5;
+constexpr std::int32_t kShellClosedFolderIcon = 3;
+constexpr std::int32_t kShellDesktopIcon = 5;
 constexpr std::int32_t kDriveIcon = 6;
-constexpr std::int32_t kHomeIcon = 7;
+constexpr std::int32_t kShellHomeIcon = 7;
 
 [[noreturn]] void throwNoPath()
 {
@@ -51,7 +51,7 @@ std::string pathOfURI(const P<IURI>& uri)
     return path.isNull() ? std::string() : path.str();
 }
 
-std::string withoutTrailingSlash(std::string path)
+std::string shellWithoutTrailingSlash(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -65,13 +65,13 @@ std::string knownFolderPath(std::uint8_t id)
         return std::string();
     P<ISystem>& system = getSystem();
     IWin32System* win32 = system ? interfaceCast<IWin32System>(system.get()) : nullptr;
-    return win32 ? withoutTrailingSlash(pathOfURI(win32->getSpecialFolder(id))) : std::string();
+    return win32 ? shellWithoutTrailingSlash(pathOfURI(win32->getSpecialFolder(id))) : std::string();
 }
 
 std::string desktopPath()
 {
     P<ISystem>& system = getSystem();
-    return system ? withoutTrailingSlash(pathOfURI(system->getDesktopFolder())) : std::string();
+    return system ? shellWithoutTrailingSlash(pathOfURI(system->getDesktopFolder())) : std::string();
 }
 
 const char* knownFolderName(std::uint8_t id)
@@ -105,14 +105,14 @@ std::string itemText(const std::string& item)
     return item.size() > 1 ? item.substr(1) : std::string();
 }
 
-P<IURI> uriOfPath(const std::string& path)
+P<IURI> shellUriOfPath(const std::string& path)
 {
     P<IURI> uri;
     pathToURI(uri, String(path));
     return uri;
 }
 
-bool isFolderPath(const std::string& path)
+bool shellIsFolderPath(const std::string& path)
 {
     struct stat info
     {
@@ -309,7 +309,7 @@ ShellPath resolveItemIDList(const CItemIDList& list)
         case kVolumeItem:
             if (i != 0 || text.empty() || text[0] != '/')
                 throwNoPath();
-            out.path = withoutTrailingSlash(text);
+            out.path = shellWithoutTrailingSlash(text);
             out.folder = true;
             break;
         case kFolderItem:
@@ -348,7 +348,7 @@ std::string itemIDListToPath(const CItemIDList& list, bool addSeparator)
 
 P<IURI> itemIDListToFileURI(const CItemIDList& list, bool addSeparator)
 {
-    return uriOfPath(itemIDListToPath(list, addSeparator));
+    return shellUriOfPath(itemIDListToPath(list, addSeparator));
 }
 
 P<CItemIDList> pathToItemIDList(const String& pathText)
@@ -374,7 +374,7 @@ P<CItemIDList> pathToItemIDList(const String& pathText)
         if (end == std::string::npos)
             end = path.size();
         const bool last = end == path.size();
-        const bool folder = !last || namedAsFolder || isFolderPath(path);
+        const bool folder = !last || namedAsFolder || shellIsFolderPath(path);
         items.push_back(std::string(1, folder ? kFolderItem : kFileItem) + path.substr(start, end - start));
         start = end + 1;
     }
@@ -392,7 +392,7 @@ CShellFolder::CShellFolder(const CItemIDList& absolute) : m_list(absolute)
         return;
     try {
         const ShellPath where = resolveItemIDList(absolute);
-        if (where.folder && isFolderPath(where.path))
+        if (where.folder && shellIsFolderPath(where.path))
             m_path = where.path;
     } catch (const CException&) {
     }
@@ -422,7 +422,7 @@ std::vector<P<CItemIDList>> CShellFolder::enumObjects(bool includeHidden) const
         return children;
     }
     P<IFileObjectCursor> cursor;
-    createInto<CFileSystemFolderCursor>(cursor, *uriOfPath(m_path + "/"), String());
+    createInto<CFileSystemFolderCursor>(cursor, *shellUriOfPath(m_path + "/"), String());
     while (cursor->next()) {
         const std::string name = cursor->getName().str();
         if (!includeHidden && (cursor->getFlags() & kFileFlagHidden))
@@ -501,7 +501,7 @@ String CShellFolder::getTypeName(const CItemIDList& child) const
     try {
         const ShellPath where = resolveItemIDList(*absoluteOf(child));
         P<IFileType> type =
-            getFileTypesManager()->getFileTypeForURI(*uriOfPath(where.path + (where.folder ? "/" : "")));
+            getFileTypesManager()->getFileTypeForURI(*shellUriOfPath(where.path + (where.folder ? "/" : "")));
         return type ? type->getDescription() : String();
     } catch (const CException&) {
         return String();
@@ -515,14 +515,15 @@ P<IIcon> CShellFolder::getIcon(const CItemIDList& child, bool open) const
         if (absolute->getItemCount() == 1) {
             const std::string& item = absolute->getItem(0);
             if (item.size() == 2 && item[0] == kKnownFolderItem)
-                return getStockIcon(static_cast<std::uint8_t>(item[1]) == 16   ? kDesktopIcon
-                                    : static_cast<std::uint8_t>(item[1]) == 40 ? kHomeIcon
-                                                                               : kClosedFolderIcon + (open ? 1 : 0));
+                return getStockIcon(static_cast<std::uint8_t>(item[1]) == 16 ? kShellDesktopIcon
+                                    : static_cast<std::uint8_t>(item[1]) == 40
+                                        ? kShellHomeIcon
+                                        : kShellClosedFolderIcon + (open ? 1 : 0));
             if (!item.empty() && item[0] == kVolumeItem)
                 return getStockIcon(kDriveIcon);
         }
         const ShellPath where = resolveItemIDList(*absolute);
-        return getShellIcon(*uriOfPath(where.path + (where.folder ? "/" : "")), open);
+        return getShellIcon(*shellUriOfPath(where.path + (where.folder ? "/" : "")), open);
     } catch (...) {
         return nullptr;
     }
@@ -553,7 +554,7 @@ void CShellFileObject::fill(CShellFolder* folder, const CItemIDList& child)
     m_absolute = adoptPtr(new CItemIDList(folder->getItemIDList()));
     m_absolute->append(child);
     m_shellURI = itemIDListToURI(*m_absolute, attributes.folder);
-    m_fileURI = path.empty() ? P<IURI>() : uriOfPath(path);
+    m_fileURI = path.empty() ? P<IURI>() : shellUriOfPath(path);
     m_uri = m_fileURI ? m_fileURI : m_shellURI;
     m_detailsRead = false;
     m_iconFetched[0] = m_iconFetched[1] = false;
@@ -686,7 +687,7 @@ void CDesktopFileObject::setFlags(std::int32_t)
 
 P<IIcon> CDesktopFileObject::getIcon(bool)
 {
-    return getStockIcon(kDesktopIcon);
+    return getStockIcon(kShellDesktopIcon);
 }
 
 } // namespace peru::win32

@@ -26,7 +26,7 @@ int userMeasureSystem()
 
 std::atomic<MeasureSystemQuery> g_measureQuery{&userMeasureSystem};
 
-wxString localized(const char* key, const char* defaultText)
+wxString unitsLocalized(const char* key, const char* defaultText)
 {
     return peru::toWxString(peru::localize(key, defaultText));
 }
@@ -80,11 +80,12 @@ wxString GetUnitName(bool longForm)
 {
     switch (GetMeasureSystem()) {
     case 1:
-        return localized("graphics.Unit.cm", "cm");
+        return unitsLocalized("graphics.Unit.cm", "cm");
     case 2:
-        return longForm ? localized("graphics.Unit.Inches", "inches") : localized("graphics.Unit.InchesShort", "\"");
+        return longForm ? unitsLocalized("graphics.Unit.Inches", "inches")
+                        : unitsLocalized("graphics.Unit.InchesShort", "\"");
     default:
-        return localized("graphics.Unit.mm", "mm");
+        return unitsLocalized("graphics.Unit.mm", "mm");
     }
 }
 
@@ -109,7 +110,7 @@ void SetLengthText(double millimetres, wxTextCtrl* control, wxStaticText* unitLa
 void FormatMeasure(double value, wxTextCtrl* control, wxStaticText* unitLabel)
 {
     control->SetValue(FormatNumber(value, 1, 2));
-    unitLabel->SetLabel(localized("graphics.ArrangeType.Pixels", "Pixels"));
+    unitLabel->SetLabel(unitsLocalized("graphics.ArrangeType.Pixels", "Pixels"));
 }
 
 wxString FormatLengthWithUnit(double millimetres, bool withUnit, int width, int precision)

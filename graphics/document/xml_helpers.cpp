@@ -28,7 +28,7 @@ constexpr int kFileWeightNormal = 90;
 constexpr int kFileWeightLight = 91;
 constexpr int kFileWeightBold = 92;
 
-wxString localized(const char* key, const char* defaultText)
+wxString xmlHelpersLocalized(const char* key, const char* defaultText)
 {
     return peru::toWxString(peru::localize(key, defaultText));
 }
@@ -489,17 +489,17 @@ wxString ArrangeTypeToStr(int kind)
 {
     switch (kind) {
     case 0:
-        return localized("graphics.ArrangeType.Center", "Center");
+        return xmlHelpersLocalized("graphics.ArrangeType.Center", "Center");
     case 1:
-        return localized("graphics.ArrangeType.CenterVertical", "Center (Vertical)");
+        return xmlHelpersLocalized("graphics.ArrangeType.CenterVertical", "Center (Vertical)");
     case 2:
-        return localized("graphics.ArrangeType.CenterHorizontal", "Center (Horizontal)");
+        return xmlHelpersLocalized("graphics.ArrangeType.CenterHorizontal", "Center (Horizontal)");
     case 3:
-        return localized("graphics.ArrangeType.Fitto", "Fit to");
+        return xmlHelpersLocalized("graphics.ArrangeType.Fitto", "Fit to");
     case 4:
-        return localized("graphics.ArrangeType.FittoVertical", "Fit to (Vertical)");
+        return xmlHelpersLocalized("graphics.ArrangeType.FittoVertical", "Fit to (Vertical)");
     case 5:
-        return localized("graphics.ArrangeType.FittoHorizontal", "Fit to (Horizontal)");
+        return xmlHelpersLocalized("graphics.ArrangeType.FittoHorizontal", "Fit to (Horizontal)");
     default:
         throw wxutil::CWXError(wxString("ArrangeTypeToStr. Unknwown arrange type:"));
     }

@@ -9,7 +9,7 @@ namespace common::dialog::wx {
 
 namespace {
 
-wxString wx(const peru::String& text)
+wxString skinManagerWx(const peru::String& text)
 {
     return wxString::FromUTF8(text.str());
 }
@@ -45,10 +45,10 @@ wxBitmap* CSkinManager::getBitmap(const wxString& name)
 
 wxString CSkinManager::flagName(const zvk_lang::CLanguageID& language)
 {
-    wxString code = wx(language.getTwoLetterCode());
+    wxString code = skinManagerWx(language.getTwoLetterCode());
     if (code.empty())
-        code = wx(language.getEffectiveThreeLetterCode());
-    const wxString country = wx(language.getCountryCode());
+        code = skinManagerWx(language.getEffectiveThreeLetterCode());
+    const wxString country = skinManagerWx(language.getCountryCode());
     if (!code.empty() && !country.empty())
         return "flags/" + code + "-" + country + ".png";
     if (!code.empty())

@@ -23,12 +23,12 @@ const char* const kDomain = "lumetta";
 // The language name the catalogue is offered under; the toolkit only matches it with itself.
 const char* const kCatalogueLanguage = "zz_ZZ";
 
-wxString toWx(const peru::String& text)
+wxString toolkitLanguageToWx(const peru::String& text)
 {
     return wxString(peru::toWideText(text));
 }
 
-peru::String fromWx(const wxString& text)
+peru::String toolkitLanguageFromWx(const wxString& text)
 {
     const std::wstring wide = text.ToStdWstring();
     return peru::fromWideText(wide.c_str(), wide.size());
@@ -173,13 +173,13 @@ CLanguageManager& CLanguageManager::getInstance()
 
 wxString CLanguageManager::getText(const wxString& text)
 {
-    const peru::String key = peru::String("id:") + fromWx(text);
+    const peru::String key = peru::String("id:") + toolkitLanguageFromWx(text);
     wxCriticalSectionLocker lock(m_lock);
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return it->second;
     peru::IStringLocalizer& localizer = m_localizer ? *m_localizer : *peru::getStringLocalizer();
-    const wxString answer = toWx(localizer.localize(key, fromWx(text)));
+    const wxString answer = toolkitLanguageToWx(localizer.localize(key, toolkitLanguageFromWx(text)));
     m_cache.emplace(key, answer);
     return answer;
 }
@@ -219,7 +219,7 @@ void CLanguageManager::installCatalogue()
     zvk_lang::CLanguageManager& source = m_source ? *m_source : zvk_lang::CLanguageManager::getInstance();
     std::map<std::string, std::string> explicitTexts;
     for (const peru::String& key : source.getKeys(peru::String("id:"))) {
-        const wxString original = toWx(key.subString(3, key.length()));
+        const wxString original = toolkitLanguageToWx(key.subString(3, key.length()));
         explicitTexts[utf8(original)] = utf8(getText(original));
     }
     // Stock texts are asked for with and without their mnemonic; a pack may give either form.

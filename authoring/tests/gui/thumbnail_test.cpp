@@ -13,7 +13,7 @@ using authoring_test::StoreRoundTrip;
 
 namespace {
 
-wxBitmap solid(int width, int height, unsigned char r, unsigned char g, unsigned char b)
+wxBitmap thumbnailSolid(int width, int height, unsigned char r, unsigned char g, unsigned char b)
 {
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), r, g, b);
@@ -61,11 +61,11 @@ class ThumbnailStores : public testing::TestWithParam<StoreKind>
 TEST_P(ThumbnailStores, MovieAndChapterPicturesRoundTrip)
 {
     peru::P<CMovieFile> movie = CMovieFile::create();
-    movie->setThumbnail(solid(32, 18, 200, 10, 10));
-    movie->setLargeThumbnail(solid(160, 90, 10, 200, 10));
+    movie->setThumbnail(thumbnailSolid(32, 18, 200, 10, 10));
+    movie->setLargeThumbnail(thumbnailSolid(160, 90, 10, 200, 10));
     peru::P<CChapter> chapter = CChapter::create();
     chapter->setName("One");
-    chapter->setThumbnail(solid(16, 9, 10, 10, 200));
+    chapter->setThumbnail(thumbnailSolid(16, 9, 10, 10, 200));
     movie->addChapter(chapter);
     peru::P<CSlideshow> bare = CSlideshow::create();
 
@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, ThumbnailStores, testing::Values(StoreKind::Bas
 TEST(Thumbnails, CopyFromKeepsPicturesTheSourceLacks)
 {
     peru::P<CSlideshow> target = CSlideshow::create();
-    target->setThumbnail(solid(8, 8, 1, 2, 3));
-    target->setLargeThumbnail(solid(8, 8, 4, 5, 6));
+    target->setThumbnail(thumbnailSolid(8, 8, 1, 2, 3));
+    target->setLargeThumbnail(thumbnailSolid(8, 8, 4, 5, 6));
     peru::P<CSlideshow> withSmall = CSlideshow::create();
-    withSmall->setThumbnail(solid(4, 4, 9, 9, 9));
+    withSmall->setThumbnail(thumbnailSolid(4, 4, 9, 9, 9));
     target->copyFrom(*CSlideshow::create());
     EXPECT_EQ(lookOf(target->getThumbnail()), (Look{8, 8, 1, 2, 3}));
     target->copyFrom(*withSmall);
@@ -109,10 +109,10 @@ TEST(Thumbnails, CopyFromKeepsPicturesTheSourceLacks)
 TEST(Thumbnails, ClonedChapterOwnsItsPicture)
 {
     peru::P<CChapter> chapter = CChapter::create();
-    chapter->setThumbnail(solid(6, 6, 50, 60, 70));
+    chapter->setThumbnail(thumbnailSolid(6, 6, 50, 60, 70));
     peru::P<CChapter> clone = chapter->clone();
     EXPECT_EQ(lookOf(clone->getThumbnail()), (Look{6, 6, 50, 60, 70}));
-    clone->setThumbnail(solid(3, 3, 0, 0, 0));
+    clone->setThumbnail(thumbnailSolid(3, 3, 0, 0, 0));
     EXPECT_EQ(lookOf(chapter->getThumbnail()), (Look{6, 6, 50, 60, 70}));
     EXPECT_EQ(lookOf(clone->getThumbnail()), (Look{3, 3, 0, 0, 0}));
 }

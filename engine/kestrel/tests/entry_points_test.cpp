@@ -15,7 +15,7 @@ using namespace kestreltest;
 
 namespace {
 
-std::string readFile(const std::string& path)
+std::string entryPointsReadFile(const std::string& path)
 {
     std::ifstream in(path);
     std::stringstream s;
@@ -130,7 +130,7 @@ TEST(KestrelEntryPoints, MediaRequestOfAnotherSizeIsRefusedAndLogged)
     r.size = 48;
     EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr);
     EXPECT_EQ(lastError().code, KESTREL_ERR_INVALID_ARGUMENT);
-    EXPECT_NE(readFile(folder + "/kestrel.log").find("bad request size 48"), std::string::npos);
+    EXPECT_NE(entryPointsReadFile(folder + "/kestrel.log").find("bad request size 48"), std::string::npos);
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -152,7 +152,7 @@ TEST(KestrelEntryPoints, LogGoesToThePrivateDefaultWorkFolder)
     KestrelMediaInfoRequest r = mediaRequest("/nonexistent.mp4");
     r.size = 60;
     EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr);
-    EXPECT_NE(readFile(folder + "/kestrel.log").find("bad request size 60"), std::string::npos);
+    EXPECT_NE(entryPointsReadFile(folder + "/kestrel.log").find("bad request size 60"), std::string::npos);
     struct stat st;
     ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -175,7 +175,7 @@ TEST(KestrelEntryPoints, WorkFolderThatIsNoFolderIsRefused)
         EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr);
         EXPECT_EQ(lastError().code, KESTREL_ERR_INVALID_ARGUMENT);
     }
-    EXPECT_EQ(readFile(notAFolder), "x");
+    EXPECT_EQ(entryPointsReadFile(notAFolder), "x");
     EXPECT_FALSE(std::filesystem::exists(target + "/kestrel.log"));
     setWorkFolder({});
     std::filesystem::remove_all(base);
@@ -336,7 +336,7 @@ TEST(KestrelContext, ParsesDescriptionsAndRefusesDeepOnes)
     deep += "</track></videotracklist></infile>";
     EXPECT_FALSE(context->addInfile("deep", deep.c_str()));
     EXPECT_EQ(lastError().code, KESTREL_ERR_INVALID_ARGUMENT);
-    EXPECT_NE(readFile(folder + "/kestrel.log").find("nested deeper than 256 elements"), std::string::npos);
+    EXPECT_NE(entryPointsReadFile(folder + "/kestrel.log").find("nested deeper than 256 elements"), std::string::npos);
     ASSERT_TRUE(setWorkFolder(""));
 }
 

@@ -23,19 +23,18 @@
 namespace {
 
 using kestreltest::Ref;
-using namespace probe;
 namespace gen = kestrel::media::testgen;
 
 constexpr double kSeconds = 6.0;
-constexpr int64_t kFrames = 150;
+constexpr int64_t kSlideshowFrames = 150;
 
-const std::string& folder()
+const std::string& slideshowFolder()
 {
     static const std::string path = gen::makeTempFolder("slideshow");
     return path;
 }
 
-std::string num(double v)
+std::string slideshowNum(double v)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -45,21 +44,22 @@ std::string num(double v)
 std::string pictureTrack(double start, double duration, int index, const std::string& file, double endZ,
                          const std::string& colour)
 {
-    return "<track start=\"" + num(start) + "\" duration=\"" + num(duration) + "\" index=\"" + std::to_string(index) +
-           "\"><filter duration=\"" + num(duration) +
+    return "<track start=\"" + slideshowNum(start) + "\" duration=\"" + slideshowNum(duration) + "\" index=\"" +
+           std::to_string(index) + "\"><filter duration=\"" + slideshowNum(duration) +
            "\" src=\"kenburns\\kenburns.kseq\"><boolean name=\"enableshadow\" value=\"0\"/><float name=\"rotation\" "
            "value=\"0\"/><string name=\"color\" value=\"" +
            colour + "\"/><uri name=\"first\" value=\"file://" + file +
            "\"/><float name=\"startx\" value=\"0\"/><float name=\"starty\" value=\"0\"/><float name=\"startz\" "
            "value=\"0\"/><float name=\"endx\" value=\"0.1\"/><float name=\"endy\" value=\"0.05\"/>"
            "<float name=\"endz\" value=\"" +
-           num(endZ) + "\"/></filter></track>";
+           slideshowNum(endZ) + "\"/></filter></track>";
 }
 
 std::string filterTrack(double start, double duration, int index, const std::string& src, const std::string& params)
 {
-    return "<track start=\"" + num(start) + "\" duration=\"" + num(duration) + "\" index=\"" + std::to_string(index) +
-           "\"><filter duration=\"" + num(duration) + "\" src=\"" + src + "\">" + params + "</filter></track>";
+    return "<track start=\"" + slideshowNum(start) + "\" duration=\"" + slideshowNum(duration) + "\" index=\"" +
+           std::to_string(index) + "\"><filter duration=\"" + slideshowNum(duration) + "\" src=\"" + src + "\">" +
+           params + "</filter></track>";
 }
 
 // The three pictures and the music, written once.
@@ -69,7 +69,7 @@ const std::vector<std::string>& pictureFiles()
         const uint32_t colours[] = {0xD04020, 0x30A050, 0x2050C0};
         std::vector<std::string> paths;
         for (int i = 0; i < 3; ++i) {
-            paths.push_back(folder() + "/picture" + std::to_string(i) + ".jpg");
+            paths.push_back(slideshowFolder() + "/picture" + std::to_string(i) + ".jpg");
             gen::PictureSpec spec;
             spec.width = 800;
             spec.height = 600;
@@ -84,7 +84,7 @@ const std::vector<std::string>& pictureFiles()
 const std::string& musicFile()
 {
     static const std::string path = [] {
-        const std::string music = folder() + "/music.wav";
+        const std::string music = slideshowFolder() + "/music.wav";
         gen::writeWav(music, {44100, 2, 440.0, 0.5, 8.0});
         return music;
     }();
@@ -100,7 +100,7 @@ struct Show
 
 std::string missingFile()
 {
-    return folder() + "/missing.jpg";
+    return slideshowFolder() + "/missing.jpg";
 }
 
 // Over 6 s: pictures [0, 2.5), [2, 4.5), [4, 6); a crossfade at 2 s and a wipe at 4 s; fades through black over
@@ -113,7 +113,7 @@ std::string showText(const Show& show = {})
         pictures[i] = i == show.missing ? missingFile() : pictureFiles()[i];
     const std::string fadeIn = "<string name=\"fadein\" value=\"true\"/><string name=\"alphafade\" value=\"false\"/>";
     const std::string fadeOut = "<string name=\"fadein\" value=\"false\"/><string name=\"alphafade\" value=\"false\"/>";
-    const std::string length = num(show.seconds);
+    const std::string length = slideshowNum(show.seconds);
     return "<infile><videotracklist duration=\"" + length + "\">" +
            pictureTrack(0, 2.5 * k, -100000, pictures[0], 0.15, show.background) +
            pictureTrack(2 * k, 2.5 * k, -99999, pictures[1], 0.2, show.background) +
@@ -123,15 +123,16 @@ std::string showText(const Show& show = {})
            filterTrack(0, k, 10000000, "fade\\fade.kfilter", fadeIn) +
            filterTrack(5 * k, k, 10000000, "fade\\fade.kfilter", fadeOut) +
            "</videotracklist><audiotracklist duration=\"" + length + "\"><track start=\"0\" duration=\"" + length +
-           "\" index=\"0\"><audio duration=\"" + length + "\" starttime=\"0\" fade-in=\"" + num(k) + "\" fade-out=\"" +
-           num(k) + "\" src=\"file://" + musicFile() + "\"/></track></audiotracklist></infile>";
+           "\" index=\"0\"><audio duration=\"" + length + "\" starttime=\"0\" fade-in=\"" + slideshowNum(k) +
+           "\" fade-out=\"" + slideshowNum(k) + "\" src=\"file://" + musicFile() +
+           "\"/></track></audiotracklist></infile>";
 }
 
-const std::string kAnimations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+const std::string kSlideshowAnimations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
 const std::string kFilters = "file://" + std::string(LUMETTA_DATA) + "/filter/";
 
 // The engine's source nodes for the show; the text must outlive them.
-KestrelINVXSourceNode* animationNode(NVXGraph g, int width, int height, const std::string& text)
+KestrelINVXSourceNode* slideshowAnimationNode(NVXGraph g, int width, int height, const std::string& text)
 {
     KestrelNodeRequest request{0, g, nullptr};
     KestrelVideoNodeSettings s{};
@@ -142,14 +143,14 @@ KestrelINVXSourceNode* animationNode(NVXGraph g, int width, int height, const st
     s.frameRateNum = 25;
     s.frameRateDen = 1;
     s.filterBaseUri = kFilters.c_str();
-    s.animationBaseUri = kAnimations.c_str();
+    s.animationBaseUri = kSlideshowAnimations.c_str();
     s.themeBaseUri = "";
     KestrelINVXSourceNode* node = Kestrel(getAnimationNVXNode)(&request, &s);
     EXPECT_TRUE(node) << kestreltest::lastError().message;
     return node;
 }
 
-KestrelINVXSourceNode* audioNode(NVXGraph g, int rate, const std::string& text)
+KestrelINVXSourceNode* slideshowAudioNode(NVXGraph g, int rate, const std::string& text)
 {
     KestrelNodeRequest request{0, g, nullptr};
     KestrelAudioNodeSettings s{};
@@ -166,14 +167,14 @@ KestrelINVXSourceNode* audioNode(NVXGraph g, int rate, const std::string& text)
 void keepFrame(contract::StatusNodeRGB& status, int64_t index, kestrel::media::CBgraFrame& frame)
 {
     status.setFrameObserver([index, &frame](NVXId, NVXTable f) {
-        if (tableInt(f, "frameindex") == index)
-            frame = copyFrame(f);
+        if (probe::tableInt(f, "frameindex") == index)
+            frame = probe::copyFrame(f);
     });
 }
 
 uint64_t frameChecksum(NVXTable t)
 {
-    const auto frame = copyFrame(t);
+    const auto frame = probe::copyFrame(t);
     uint64_t hash = 14695981039346656037ull;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width() * 4; ++x)
@@ -217,86 +218,86 @@ bool nearlyBlack(const kestrel::media::CBgraFrame& frame)
 
 // The show encoded through the multiplexer (or Blu-ray) builder's main graph, fed by the engine's source nodes.
 // false when the run failed.
-bool encodeShow(NVXContext ctx, const std::string& text, const MuxShape& shape, const EncodeSettings& s)
+bool encodeShow(NVXContext ctx, const std::string& text, const probe::MuxShape& shape, const probe::EncodeSettings& s)
 {
     NVXGraph g = nvx_newGraph(ctx, 0);
-    Ref<KestrelINVXSourceNode> anim(animationNode(g, s.width, s.height, text));
-    Ref<KestrelINVXSourceNode> audio(audioNode(g, s.sampleRate, text));
+    Ref<KestrelINVXSourceNode> anim(slideshowAnimationNode(g, s.width, s.height, text));
+    Ref<KestrelINVXSourceNode> audio(slideshowAudioNode(g, s.sampleRate, text));
     if (!anim || !audio) {
         nvx_release(g);
         return false;
     }
-    buildMuxGraph(g, shape, s, anim->outputPortId(), audio->outputPortId());
-    const RunResult r = runLikeTheEncoder(g);
+    probe::buildMuxGraph(g, shape, s, anim->outputPortId(), audio->outputPortId());
+    const probe::RunResult r = probe::runLikeTheEncoder(g);
     nvx_release(g);
-    EXPECT_EQ(r.code, 0) << lastError(ctx) << "\n" << r.log << "\n" << r.statusXml;
+    EXPECT_EQ(r.code, 0) << probe::lastError(ctx) << "\n" << r.log << "\n" << r.statusXml;
     return r.code == 0;
 }
 
 TEST(Slideshow, WindowsMediaInTwoPassesAt720p)
 {
-    Engine engine;
+    probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    Listener listener;
-    const auto status0 = statusPlugin(ctx, "nvxstatus.0", listener);
-    const auto status1 = statusPlugin(ctx, "nvxstatus.1", listener);
+    probe::Listener listener;
+    const auto status0 = probe::statusPlugin(ctx, "nvxstatus.0", listener);
+    const auto status1 = probe::statusPlugin(ctx, "nvxstatus.1", listener);
     std::vector<uint64_t> checksums[2];
     kestrel::media::CBgraFrame middle;
     status0->setFrameObserver([&](NVXId, NVXTable f) {
-        if (tableInt(f, "frameindex") == kFrames / 2)
-            middle = copyFrame(f);
+        if (probe::tableInt(f, "frameindex") == kSlideshowFrames / 2)
+            middle = probe::copyFrame(f);
         checksums[0].push_back(frameChecksum(f));
     });
     status1->setFrameObserver([&](NVXId, NVXTable f) { checksums[1].push_back(frameChecksum(f)); });
-    WmfSettings settings;
-    settings.out = folder() + "/show.wmv";
+    probe::WmfSettings settings;
+    settings.out = slideshowFolder() + "/show.wmv";
     settings.bitrate = 4000 * 1024;
     settings.maxRate = 6000 * 1024;
     const std::string text = showText();
 
     NVXGraph g = nvx_newGraph(ctx, 0);
-    Ref<KestrelINVXSourceNode> pass1(animationNode(g, 1280, 720, text));
-    Ref<KestrelINVXSourceNode> pass2(animationNode(g, 1280, 720, text));
-    Ref<KestrelINVXSourceNode> audio(audioNode(g, 44100, text));
+    Ref<KestrelINVXSourceNode> pass1(slideshowAnimationNode(g, 1280, 720, text));
+    Ref<KestrelINVXSourceNode> pass2(slideshowAnimationNode(g, 1280, 720, text));
+    Ref<KestrelINVXSourceNode> audio(slideshowAudioNode(g, 44100, text));
     ASSERT_TRUE(pass1 && pass2 && audio);
-    buildWmfGraph(g, settings, {pass1->outputPortId(), pass2->outputPortId()}, audio->outputPortId());
-    const bool ok = run(g, 2000000);
+    probe::buildWmfGraph(g, settings, {pass1->outputPortId(), pass2->outputPortId()}, audio->outputPortId());
+    const bool ok = probe::run(g, 2000000);
     nvx_release(g);
-    ASSERT_TRUE(ok) << lastError(ctx) << "\n" << logText(ctx);
+    ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
 
-    ASSERT_EQ(checksums[0].size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(checksums[0].size(), static_cast<size_t>(kSlideshowFrames));
     EXPECT_EQ(checksums[1], checksums[0]) << "both passes encode the same pictures";
 
     const std::string& out = settings.out;
-    const File f = probeFile(out);
-    expectStreams(f, {"asf", "wmv2", 1280, 720, kFrames, "wmav2", 44100, 2, kSeconds});
+    const probe::File f = probe::probeFile(out);
+    probe::expectStreams(f, {"asf", "wmv2", 1280, 720, kSlideshowFrames, "wmav2", 44100, 2, kSeconds});
 
     EXPECT_TRUE(nearlyBlack(decodeFrame(out, 0))) << "the show opens with a fade-in from black";
-    const auto decoded = decodeFrame(out, kFrames / 2);
+    const auto decoded = decodeFrame(out, kSlideshowFrames / 2);
     ASSERT_EQ(decoded.width(), middle.width());
     EXPECT_GT(psnr(decoded, middle), 30.0);
 }
 
 TEST(Slideshow, Mpeg2ProgramStreamAtPalSize)
 {
-    Engine engine;
+    probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    Listener listener;
-    const auto status = statusPlugin(ctx, "nvxstatus.0", listener);
+    probe::Listener listener;
+    const auto status = probe::statusPlugin(ctx, "nvxstatus.0", listener);
     kestrel::media::CBgraFrame middle;
-    keepFrame(*status, kFrames / 2, middle);
-    EncodeSettings settings;
-    settings.out = folder() + "/show.mpg";
+    keepFrame(*status, kSlideshowFrames / 2, middle);
+    probe::EncodeSettings settings;
+    settings.out = slideshowFolder() + "/show.mpg";
     settings.bitrate = 6000 * 1024;
     settings.maxRate = 8000 * 1024;
-    ASSERT_TRUE(encodeShow(ctx, showText(), programStream(), settings));
+    ASSERT_TRUE(encodeShow(ctx, showText(), probe::programStream(), settings));
 
     const std::string& out = settings.out;
-    const File f = probeFile(out);
-    expectStreams(f, {"mpeg", "mpeg2video", 720, 576, kFrames, "mp2", 48000, 2, kSeconds});
+    const probe::File f = probe::probeFile(out);
+    probe::expectStreams(f, {"mpeg", "mpeg2video", 720, 576, kSlideshowFrames, "mp2", 48000, 2, kSeconds});
 
     EXPECT_TRUE(nearlyBlack(decodeFrame(out, 0))) << "the show opens with a fade-in from black";
-    const auto decoded = decodeFrame(out, kFrames / 2);
+    const auto decoded = decodeFrame(out, kSlideshowFrames / 2);
     ASSERT_EQ(decoded.width(), middle.width());
     EXPECT_GT(psnr(decoded, middle), 30.0);
 }
@@ -310,27 +311,28 @@ constexpr int64_t kMiddlePictureAlone = 27;
 // hold the whole show.
 TEST(Slideshow, BluRayMpeg2WithLpcm)
 {
-    Engine engine;
+    probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << lastError(ctx);
-    Listener listener;
-    const auto status = statusPlugin(ctx, "nvxstatus.0", listener);
+    ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << probe::lastError(ctx);
+    probe::Listener listener;
+    const auto status = probe::statusPlugin(ctx, "nvxstatus.0", listener);
     kestrel::media::CBgraFrame middle;
     keepFrame(*status, kMiddlePictureAlone, middle);
-    EncodeSettings settings;
-    settings.out = folder() + "/show.m2ts";
+    probe::EncodeSettings settings;
+    settings.out = slideshowFolder() + "/show.m2ts";
     settings.width = 640;
     settings.height = 360;
     Show show;
     show.seconds = kShortSeconds;
-    ASSERT_TRUE(encodeShow(ctx, showText(show), bluRay("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), settings));
+    ASSERT_TRUE(encodeShow(ctx, showText(show), probe::bluRay("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), settings));
     EXPECT_EQ(static_cast<int64_t>(listener.times.size()), kShortFrames);
 
     const std::string& out = settings.out;
     EXPECT_EQ(std::filesystem::file_size(out) % 192, 0u) << "m2ts packets are 192 bytes";
-    const File f = probeFile(out);
-    expectStreams(f, {"mpegts", "mpeg2video", 640, 360, kShortFrames, "pcm_bluray", 48000, 2, kShortSeconds, 0.04});
-    const Detail d = probeDetail(out);
+    const probe::File f = probe::probeFile(out);
+    probe::expectStreams(f,
+                         {"mpegts", "mpeg2video", 640, 360, kShortFrames, "pcm_bluray", 48000, 2, kShortSeconds, 0.04});
+    const probe::Detail d = probe::probeDetail(out);
     EXPECT_EQ(d.bitsPerSample, 16);
     EXPECT_EQ(d.videoProfile, 4) << "Main";
 
@@ -339,7 +341,7 @@ TEST(Slideshow, BluRayMpeg2WithLpcm)
     EXPECT_GT(psnr(decoded, middle), 30.0);
 }
 
-std::string readFile(const std::string& path)
+std::string slideshowReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -369,27 +371,27 @@ TEST(Slideshow, AMissingPictureShowsAsItsBackground)
 {
     const std::string logFolder = gen::makeTempFolder("slideshow-log") + "/zvk_tmp";
     ASSERT_TRUE(kestreltest::setWorkFolder(logFolder));
-    Engine engine;
+    probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    Listener listener;
-    const auto status = statusPlugin(ctx, "nvxstatus.0", listener);
+    probe::Listener listener;
+    const auto status = probe::statusPlugin(ctx, "nvxstatus.0", listener);
     kestrel::media::CBgraFrame alone;
     keepFrame(*status, kMiddlePictureAlone, alone);
     Show show;
     show.seconds = kShortSeconds;
     show.missing = 1;
     show.background = "#C08040";
-    EncodeSettings settings;
-    settings.out = folder() + "/missing.mpg";
+    probe::EncodeSettings settings;
+    settings.out = slideshowFolder() + "/missing.mpg";
     settings.width = 320;
     settings.height = 240;
-    const bool ok = encodeShow(ctx, showText(show), programStream(), settings);
+    const bool ok = encodeShow(ctx, showText(show), probe::programStream(), settings);
     kestreltest::setWorkFolder("");
     ASSERT_TRUE(ok);
     EXPECT_EQ(static_cast<int64_t>(listener.times.size()), kShortFrames);
 
-    const File f = probeFile(settings.out);
-    expectStreams(f, {"mpeg", "mpeg2video", 320, 240, kShortFrames, "mp2", 48000, 2, kShortSeconds});
+    const probe::File f = probe::probeFile(settings.out);
+    probe::expectStreams(f, {"mpeg", "mpeg2video", 320, 240, kShortFrames, "mp2", 48000, 2, kShortSeconds});
 
     ASSERT_EQ(alone.width(), 320);
     EXPECT_EQ(rowsUnlikeTheBackground(alone, 0xC08040), 0);
@@ -397,7 +399,7 @@ TEST(Slideshow, AMissingPictureShowsAsItsBackground)
     const auto decoded = decodeFrame(settings.out, kMiddlePictureAlone);
     EXPECT_GT(psnr(decoded, alone), 30.0);
 
-    const std::string log = readFile(logFolder + "/kestrel.log");
+    const std::string log = slideshowReadFile(logFolder + "/kestrel.log");
     EXPECT_NE(log.find("picture \"" + missingFile() + "\" shows as its background"), std::string::npos) << log;
 }
 

@@ -57,7 +57,7 @@ double doubleOf(NVXTable t, const char* key)
     return v;
 }
 
-std::string picture()
+std::string sourcePicture()
 {
     static const std::string path = [] {
         const std::string file = gen::makeTempFolder("source_nodes") + "/picture.png";
@@ -72,14 +72,15 @@ std::string picture()
 }
 
 // 9 s of one picture; the still effect comes from the built-in table's source beside the tests.
-std::string show()
+std::string sourceShow()
 {
     return "<infile><videotracklist duration=\"9\"><track start=\"0\" duration=\"9\" index=\"-100000\">"
            "<filter duration=\"9\" src=\"still\\still.kseq\"><uri name=\"first\" value=\"file://" +
-           picture() + "\"/><string name=\"color\" value=\"#000000\"/></filter></track></videotracklist></infile>";
+           sourcePicture() +
+           "\"/><string name=\"color\" value=\"#000000\"/></filter></track></videotracklist></infile>";
 }
 
-KestrelINVXSourceNode* animationNode(NVXGraph graph, const std::string& text, int width = 160, int height = 90)
+KestrelINVXSourceNode* sourceAnimationNode(NVXGraph graph, const std::string& text, int width = 160, int height = 90)
 {
     static const std::string animations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
     KestrelNodeRequest request{0, graph, nullptr};
@@ -96,7 +97,7 @@ KestrelINVXSourceNode* animationNode(NVXGraph graph, const std::string& text, in
     return Kestrel(getAnimationNVXNode)(&request, &settings);
 }
 
-KestrelINVXSourceNode* audioNode(NVXGraph graph, const std::string& text, int rate = 48000)
+KestrelINVXSourceNode* sourceAudioNode(NVXGraph graph, const std::string& text, int rate = 48000)
 {
     KestrelNodeRequest request{0, graph, nullptr};
     KestrelAudioNodeSettings settings{};
@@ -107,7 +108,7 @@ KestrelINVXSourceNode* audioNode(NVXGraph graph, const std::string& text, int ra
     return Kestrel(getAudioNVXNode)(&request, &settings);
 }
 
-std::string music(double seconds)
+std::string sourceMusic(double seconds)
 {
     static const std::string wav = [] {
         const std::string file = gen::makeTempFolder("source_nodes") + "/music.wav";
@@ -122,7 +123,7 @@ std::string music(double seconds)
 TEST(SourceNodes, AnimationGivesEveryFrameWithItsTimeIndexAndYuvPlanesThenTheEnd)
 {
     Graph g;
-    Ref<KestrelINVXSourceNode> node(animationNode(g.graph, show()));
+    Ref<KestrelINVXSourceNode> node(sourceAnimationNode(g.graph, sourceShow()));
     ASSERT_TRUE(node) << kestreltest::lastError().message;
     EXPECT_EQ(nvx_graphFindNodePort(g.graph, nvx_graphFindNode(g.graph, "kestrel.animation"), "kestrel.animation.out"),
               node->outputPortId());
@@ -159,7 +160,7 @@ TEST(SourceNodes, AnimationGivesEveryFrameWithItsTimeIndexAndYuvPlanesThenTheEnd
 TEST(SourceNodes, AudioGivesExactlyTheShowsFramesInBlocksThenTheEnd)
 {
     Graph g;
-    Ref<KestrelINVXSourceNode> node(audioNode(g.graph, music(9)));
+    Ref<KestrelINVXSourceNode> node(sourceAudioNode(g.graph, sourceMusic(9)));
     ASSERT_TRUE(node) << kestreltest::lastError().message;
     ASSERT_TRUE(g.connect(node.get()));
     ASSERT_TRUE(g.run()) << nvxtest::lastError(g.ctx);
@@ -196,7 +197,8 @@ TEST(SourceNodes, NothingIsRenderedOrSentWhileTheEndOfTheChainIsClosed)
     for (bool audio : {false, true}) {
         SCOPED_TRACE(audio ? "audio" : "animation");
         Graph g;
-        Ref<KestrelINVXSourceNode> node(audio ? audioNode(g.graph, music(2)) : animationNode(g.graph, show()));
+        Ref<KestrelINVXSourceNode> node(audio ? sourceAudioNode(g.graph, sourceMusic(2))
+                                              : sourceAnimationNode(g.graph, sourceShow()));
         ASSERT_TRUE(g.connect(node.get()));
         nvx_portSetDemand(g.graph, g.sink.in, 0);
         for (int step = 0; step < 50; ++step)
@@ -206,7 +208,7 @@ TEST(SourceNodes, NothingIsRenderedOrSentWhileTheEndOfTheChainIsClosed)
     }
     // Reopened, the same node starts at its beginning.
     Graph g;
-    Ref<KestrelINVXSourceNode> node(animationNode(g.graph, show()));
+    Ref<KestrelINVXSourceNode> node(sourceAnimationNode(g.graph, sourceShow()));
     ASSERT_TRUE(g.connect(node.get()));
     nvx_portSetDemand(g.graph, g.sink.in, 0);
     for (int step = 0; step < 50; ++step)
@@ -222,7 +224,8 @@ TEST(SourceNodes, ReleasingTheObjectBeforeTheGraphFailsTheNextWorkCleanly)
     for (bool audio : {false, true}) {
         SCOPED_TRACE(audio ? "audio" : "animation");
         Graph g;
-        KestrelINVXSourceNode* node = audio ? audioNode(g.graph, music(9)) : animationNode(g.graph, show());
+        KestrelINVXSourceNode* node =
+            audio ? sourceAudioNode(g.graph, sourceMusic(9)) : sourceAnimationNode(g.graph, sourceShow());
         ASSERT_TRUE(g.connect(node));
         for (int step = 0; step < 5; ++step)
             ASSERT_TRUE(nvx_graphWork(g.graph));
@@ -235,11 +238,11 @@ TEST(SourceNodes, ReleasingTheObjectBeforeTheGraphFailsTheNextWorkCleanly)
 TEST(SourceNodes, BadRequestsFailWithTheirError)
 {
     Graph g;
-    EXPECT_FALSE(animationNode(g.graph, "<infile><bogus/></infile>"));
+    EXPECT_FALSE(sourceAnimationNode(g.graph, "<infile><bogus/></infile>"));
     EXPECT_EQ(kestreltest::lastError().code, KESTREL_ERR_INFILE_PARSE);
-    EXPECT_FALSE(animationNode(g.graph, "<infile><videotracklist><track start=\"0\" duration=\"1\" index=\"0\">"
-                                        "<filter duration=\"1\" src=\"nothing\\here.kfilter\"/></track>"
-                                        "</videotracklist></infile>"));
+    EXPECT_FALSE(sourceAnimationNode(g.graph, "<infile><videotracklist><track start=\"0\" duration=\"1\" index=\"0\">"
+                                              "<filter duration=\"1\" src=\"nothing\\here.kfilter\"/></track>"
+                                              "</videotracklist></infile>"));
     EXPECT_EQ(kestreltest::lastError().code, KESTREL_ERR_UNKNOWN_EFFECT);
     KestrelNodeRequest noGraph{0, nullptr, nullptr};
     KestrelAudioNodeSettings settings{};

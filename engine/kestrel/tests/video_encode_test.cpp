@@ -26,9 +26,9 @@ using probe::copyFrame;
 using probe::tableInt;
 namespace gen = kestrel::media::testgen;
 
-constexpr int64_t kFrames = 100;
+constexpr int64_t kVideoEncodeFrames = 100;
 
-class Listener : public contract::IProcessListener
+class VideoEncodeListener : public contract::IProcessListener
 {
 public:
     void setPosition(NVXId, double) override {}
@@ -45,7 +45,7 @@ bool black(const kestrel::media::CBgraFrame& frame)
     return true;
 }
 
-std::string readFile(const std::string& path)
+std::string videoEncodeReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -103,7 +103,7 @@ TEST(VideoEncode, FaultyClipsAndNestedDescriptionsStillEncode)
 
     probe::Engine engine;
     NVXContext ctx = engine.ctx;
-    Listener listener;
+    VideoEncodeListener listener;
     contract::StatusNodeRGB status(ctx, "nvxstatus.0", [] { return uint64_t{0}; });
     status.fillFormats();
     status.setListener(&listener);
@@ -177,7 +177,7 @@ TEST(VideoEncode, FaultyClipsAndNestedDescriptionsStillEncode)
     const probe::File f = probe::probeFile(out);
     ASSERT_TRUE(f.video.present);
     EXPECT_EQ(f.video.codec, "mpeg2video");
-    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(kFrames), 1.0);
+    EXPECT_NEAR(static_cast<double>(f.video.frames), static_cast<double>(kVideoEncodeFrames), 1.0);
     ASSERT_TRUE(f.audio.present);
 
     ASSERT_EQ(seen.size(), 5u);
@@ -189,7 +189,7 @@ TEST(VideoEncode, FaultyClipsAndNestedDescriptionsStillEncode)
     EXPECT_FALSE(black(seen[70]));
     EXPECT_FALSE(black(seen[90])) << "the nested description renders through the context";
 
-    const std::string log = readFile(folder + "/kestrel.log");
+    const std::string log = videoEncodeReadFile(folder + "/kestrel.log");
     EXPECT_NE(log.find("junk.mp4\" cannot be decoded"), std::string::npos) << log;
     EXPECT_NE(log.find("cut.avi\" ends at"), std::string::npos) << log;
     kestreltest::setWorkFolder({});

@@ -116,7 +116,7 @@ const std::string kSubtitle = "subtitlefilter\\filter_subtitle.filter";
 const std::string kMerge = "mergefilter\\filter_merge.filter";
 const std::string kAuthoring = "authoringfilter\\filter_authoring.filter";
 const std::string kCredits = "creditsfilter\\filter_credits.filter";
-const std::string kBlack = "blackframefilter\\filter_blackframe.filter";
+const std::string kDocumentBlackFilter = "blackframefilter\\filter_blackframe.filter";
 
 std::string alphaFade(double start, double duration, int index, bool in)
 {
@@ -133,7 +133,7 @@ std::unique_ptr<CRenderer> renderWith(const std::string& text, const std::shared
     return test::makeRenderer(text, width, height, 25, options);
 }
 
-::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 1)
+::testing::AssertionResult documentNear(uint32_t actual, uint32_t expected, int tolerance = 1)
 {
     for (int shift = 0; shift < 32; shift += 8) {
         const int a = static_cast<int>(actual >> shift & 0xFF);
@@ -216,11 +216,11 @@ TEST_F(Documents, SubtitleAtMidFadeHasAllFourChannelsHalved)
     EXPECT_EQ(painter->requests[0].height, 36);
 
     const auto mid = renderer->renderFrame(5); // q = 5 / 10
-    EXPECT_TRUE(near(pixelAt(mid, 30, 25), over(0x644B3219u, picture)));
+    EXPECT_TRUE(documentNear(pixelAt(mid, 30, 25), over(0x644B3219u, picture)));
     EXPECT_EQ(pixelAt(mid, 30, 5), picture);
-    EXPECT_TRUE(near(pixelAt(renderer->renderFrame(25), 30, 25), over(ink, picture)));
+    EXPECT_TRUE(documentNear(pixelAt(renderer->renderFrame(25), 30, 25), over(ink, picture)));
     EXPECT_EQ(pixelAt(renderer->renderFrame(0), 30, 25), picture);
-    EXPECT_TRUE(near(pixelAt(renderer->renderFrame(44), 30, 25), over(0x644B3219u, picture)));
+    EXPECT_TRUE(documentNear(pixelAt(renderer->renderFrame(44), 30, 25), over(0x644B3219u, picture)));
 }
 
 TEST_F(Documents, EachDistinctDocumentIsPaintedOnceWhileTheDescriptionIsPrepared)
@@ -318,7 +318,7 @@ TEST_F(Documents, WithoutAPainterDocumentsAreTransparentWithOneWarningPerDescrip
 TEST_F(Documents, DiscPageLayersCompositeInOrder)
 {
     // A white picture below proves the opaque layer hides everything; its transparent parts show black.
-    const std::string text = show(solidTrack(0, 1, -1, "#FFFFFF") + filterTrack(0, 1, 0, kBlack) +
+    const std::string text = show(solidTrack(0, 1, -1, "#FFFFFF") + filterTrack(0, 1, 0, kDocumentBlackFilter) +
                                   filterTrack(0, 1, 1, kAuthoring,
                                               passthrough("plugindata", doc(rect(0, 0, 32, 36, "80800000"))) +
                                                   "<boolean name=\"noalpha\" value=\"1\"/>") +
@@ -331,9 +331,9 @@ TEST_F(Documents, DiscPageLayersCompositeInOrder)
     EXPECT_TRUE(painter->requests[0].noAlpha);
     EXPECT_FALSE(painter->requests[1].noAlpha);
     const auto frame = renderer->renderFrame(3);
-    EXPECT_TRUE(near(pixelAt(frame, 4, 10), 0xFF800000u));                     // opaque layer alone, over black
-    EXPECT_TRUE(near(pixelAt(frame, 20, 10), over(0x80008000u, 0xFF800000u))); // the alpha layer above it
-    EXPECT_TRUE(near(pixelAt(frame, 40, 10), 0xFF008000u));                    // alpha layer over black
+    EXPECT_TRUE(documentNear(pixelAt(frame, 4, 10), 0xFF800000u));                     // opaque layer alone, over black
+    EXPECT_TRUE(documentNear(pixelAt(frame, 20, 10), over(0x80008000u, 0xFF800000u))); // the alpha layer above it
+    EXPECT_TRUE(documentNear(pixelAt(frame, 40, 10), 0xFF008000u));                    // alpha layer over black
     EXPECT_EQ(pixelAt(frame, 60, 10), 0xFF000000u);
 }
 
@@ -392,8 +392,8 @@ TEST_F(Documents, FadingCreditsShowOnePageAtATimeWithCrossfadesAtTheBoundaries)
     EXPECT_EQ(painter->calls(), 3u);
     EXPECT_EQ(pixelAt(renderer->renderFrame(15), 5, 5), 0xFFFF0000u);
     EXPECT_EQ(pixelAt(renderer->renderFrame(37), 5, 5), 0xFF00FF00u) << "page 2 alone at 1.5 d / 3";
-    EXPECT_TRUE(near(pixelAt(renderer->renderFrame(25), 5, 5), 0xFF808000u)) << "halfway through the crossfade";
-    EXPECT_TRUE(near(pixelAt(renderer->renderFrame(50), 5, 5), 0xFF008080u));
+    EXPECT_TRUE(documentNear(pixelAt(renderer->renderFrame(25), 5, 5), 0xFF808000u)) << "halfway through the crossfade";
+    EXPECT_TRUE(documentNear(pixelAt(renderer->renderFrame(50), 5, 5), 0xFF008080u));
     EXPECT_EQ(pixelAt(renderer->renderFrame(70), 5, 5), 0xFF0000FFu);
     // The crossfade lasts 0.5 s: a quarter second before the boundary the old page is still alone.
     EXPECT_EQ(pixelAt(renderer->renderFrame(18), 5, 5), 0xFFFF0000u);
@@ -406,7 +406,7 @@ TEST_F(Documents, CreditsBackgrounds)
     {
         const auto renderer = renderWith(show(credits(1, "ct_fading", "bt_gradient", empty)), painter, 32, 36);
         const auto frame = renderer->renderFrame(0);
-        EXPECT_TRUE(near(pixelAt(frame, 10, 0), 0xFFC86432u));
+        EXPECT_TRUE(documentNear(pixelAt(frame, 10, 0), 0xFFC86432u));
         EXPECT_EQ(pixelAt(frame, 10, 35), 0xFF000000u);
     }
     {
@@ -446,8 +446,8 @@ TEST_F(Documents, CreditsBackgrounds)
             EXPECT_NEAR(static_cast<int>(top >> 8 & 0xFF), static_cast<int>(bottom >> 8 & 0xFF), 2) << "row " << y;
         }
         EXPECT_LT(static_cast<int>(pixelAt(frame, 30, 0) >> 16 & 0xFF), 128) << "the red band is mostly cropped";
-        EXPECT_TRUE(near(pixelAt(frame, 30, 18), 0xFF00FF00u));
-        EXPECT_TRUE(near(pixelAt(frame, 0, 18), 0xFF00FF00u)) << "the width is covered";
+        EXPECT_TRUE(documentNear(pixelAt(frame, 30, 18), 0xFF00FF00u));
+        EXPECT_TRUE(documentNear(pixelAt(frame, 0, 18), 0xFF00FF00u)) << "the width is covered";
     }
 }
 

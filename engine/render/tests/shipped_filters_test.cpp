@@ -29,7 +29,7 @@ std::unique_ptr<CRenderer> shippedRenderer(const std::string& tracks)
     return std::make_unique<CRenderer>(std::move(description), format);
 }
 
-bool uniform(const media::CBgraFrame& frame, uint32_t colour)
+bool shippedUniform(const media::CBgraFrame& frame, uint32_t colour)
 {
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
@@ -59,24 +59,24 @@ TEST(ShippedFilters, FadesStartAndEndBlackAndTheBlackFrameIsOpaqueBlack)
     const uint32_t kBlack = 0xFF000000u;
     const std::string picture = solidTrack(0, 4, -100000, "#C86432");
     const auto reference = shippedRenderer(picture)->renderFrame(30);
-    ASSERT_FALSE(uniform(reference, kBlack));
+    ASSERT_FALSE(shippedUniform(reference, kBlack));
 
     // The writer's opening fade passes "fadein" from the descriptor; the source's default is a fade-in too.
     for (const std::string params : {std::string("<string name=\"fadein\" value=\"true\"/>"), std::string()}) {
         SCOPED_TRACE(params);
         const auto fadeIn = shippedRenderer(picture + filterTrack(0, 2, 10000000, "fade\\fade.kfilter", params));
-        EXPECT_TRUE(uniform(fadeIn->renderFrame(0), kBlack)) << "black at the fade's first frame";
+        EXPECT_TRUE(shippedUniform(fadeIn->renderFrame(0), kBlack)) << "black at the fade's first frame";
         EXPECT_TRUE(test::sameBytes(fadeIn->renderFrame(49), reference)) << "the source at its last frame";
     }
     const auto fadeOut = shippedRenderer(
         picture + filterTrack(3, 1, 10000000, "fade\\fade.kfilter", "<string name=\"fadein\" value=\"false\"/>"));
     EXPECT_TRUE(test::sameBytes(fadeOut->renderFrame(75), reference));
-    EXPECT_TRUE(uniform(fadeOut->renderFrame(99), kBlack));
+    EXPECT_TRUE(shippedUniform(fadeOut->renderFrame(99), kBlack));
 
     // The ready-made black frame hides what lies below it.
     const auto black =
         shippedRenderer(picture + filterTrack(1, 1, -99999, "blackframefilter\\filter_blackframe.filter"));
-    EXPECT_TRUE(uniform(black->renderFrame(30), kBlack));
+    EXPECT_TRUE(shippedUniform(black->renderFrame(30), kBlack));
     EXPECT_TRUE(test::sameBytes(black->renderFrame(60), reference));
 }
 

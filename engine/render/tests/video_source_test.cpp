@@ -24,13 +24,13 @@ namespace {
 
 namespace gen = media::testgen;
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kVideoSourceBlack = 0xFF000000u;
 
 // Log lines of the media layer while a test runs.
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
 
-void collect(int, const char* line)
+void videoSourceCollect(int, const char* line)
 {
     std::lock_guard lock(g_logMutex);
     g_log.emplace_back(line);
@@ -78,7 +78,7 @@ std::string flags(int mirrorVertical = 0, int mirrorHorizontal = 0, double rotat
            "\" mirrorhorizontal=\"" + std::to_string(mirrorHorizontal) + "\"";
 }
 
-bool sameBytes(const media::CBgraFrame& a, const media::CBgraFrame& b)
+bool videoSourceSameBytes(const media::CBgraFrame& a, const media::CBgraFrame& b)
 {
     if (a.width() != b.width() || a.height() != b.height())
         return false;
@@ -88,7 +88,7 @@ bool sameBytes(const media::CBgraFrame& a, const media::CBgraFrame& b)
     return true;
 }
 
-bool uniform(const media::CBgraFrame& frame, uint32_t colour)
+bool videoSourceUniform(const media::CBgraFrame& frame, uint32_t colour)
 {
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
@@ -97,7 +97,7 @@ bool uniform(const media::CBgraFrame& frame, uint32_t colour)
     return true;
 }
 
-int luma(uint32_t pixel)
+int videoSourceLuma(uint32_t pixel)
 {
     return static_cast<int>(((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3);
 }
@@ -153,7 +153,7 @@ protected:
             std::lock_guard lock(g_logMutex);
             g_log.clear();
         }
-        media::setMediaLogSink(&collect);
+        media::setMediaLogSink(&videoSourceCollect);
     }
     void TearDown() override { media::setMediaLogSink(nullptr); }
 
@@ -257,8 +257,8 @@ TEST_F(VideoSource, MirrorsFlipTheCodeBlocks)
     for (const Case c : {Case{0, 1, 2}, Case{1, 0, 4}, Case{1, 1, 3}}) {
         SCOPED_TRACE(c.orientation);
         const auto frame = renderer(track(0, 4, 0, video(src, 1, 4, flags(c.vertical, c.horizontal))))->renderFrame(10);
-        EXPECT_FALSE(sameBytes(frame, plain));
-        EXPECT_TRUE(sameBytes(media::orientFrame(frame, c.orientation), plain));
+        EXPECT_FALSE(videoSourceSameBytes(frame, plain));
+        EXPECT_TRUE(videoSourceSameBytes(media::orientFrame(frame, c.orientation), plain));
     }
 }
 
@@ -272,16 +272,16 @@ TEST_F(VideoSource, ClippingRectangleShowsOnlyTheNamedBlocks)
                            ->renderFrame(5);
     for (int bit = 0; bit < 4; ++bit) {
         SCOPED_TRACE(bit);
-        const int level = luma(frame.pixel(20 + 40 * bit, 45));
+        const int level = videoSourceLuma(frame.pixel(20 + 40 * bit, 45));
         if (bit % 2 == 0)
             EXPECT_GT(level, 200);
         else
             EXPECT_LT(level, 40);
     }
     for (int x = 0; x < 160; x += 7) {
-        EXPECT_EQ(frame.pixel(x, 24), kBlack);
-        EXPECT_EQ(frame.pixel(x, 65), kBlack);
-        EXPECT_NE(frame.pixel(x, 26), kBlack);
+        EXPECT_EQ(frame.pixel(x, 24), kVideoSourceBlack);
+        EXPECT_EQ(frame.pixel(x, 65), kVideoSourceBlack);
+        EXPECT_NE(frame.pixel(x, 26), kVideoSourceBlack);
     }
 }
 
@@ -290,10 +290,10 @@ TEST_F(VideoSource, TurnedClipFitsAsPortraitIntoAWideTrack)
     // Displayed 90 x 160; in a 284 x 160 track it fits at its own size, centred.
     const auto frame = renderer(track(0, 2, 0, video(uri("turned.mp4"), 0, 2, flags())), 284, 160)->renderFrame(25);
     for (int y = 0; y < 160; y += 9) {
-        EXPECT_EQ(frame.pixel(96, y), kBlack);
-        EXPECT_NE(frame.pixel(97, y), kBlack);
-        EXPECT_NE(frame.pixel(186, y), kBlack);
-        EXPECT_EQ(frame.pixel(187, y), kBlack);
+        EXPECT_EQ(frame.pixel(96, y), kVideoSourceBlack);
+        EXPECT_NE(frame.pixel(97, y), kVideoSourceBlack);
+        EXPECT_NE(frame.pixel(186, y), kVideoSourceBlack);
+        EXPECT_EQ(frame.pixel(187, y), kVideoSourceBlack);
     }
     // As displayed the code runs down the right edge; a quarter turn back gives the stored picture.
     EXPECT_EQ(gen::readFrameCode(media::orientFrame(region(frame, 97, 0, 90, 160), 8)), 25);
@@ -301,14 +301,14 @@ TEST_F(VideoSource, TurnedClipFitsAsPortraitIntoAWideTrack)
     // A quarter turn of the item itself (pi/2 as the writers print it) turns the plain clip the same way.
     const auto turnedItem =
         renderer(track(0, 2, 0, video(uri("clip.mp4"), 0, 2, flags(0, 0, 1.5708))), 284, 160)->renderFrame(25);
-    EXPECT_EQ(turnedItem.pixel(96, 80), kBlack);
+    EXPECT_EQ(turnedItem.pixel(96, 80), kVideoSourceBlack);
     EXPECT_EQ(gen::readFrameCode(media::orientFrame(region(turnedItem, 97, 0, 90, 160), 8)), 25);
 }
 
 TEST_F(VideoSource, UnregisteredDescriptionShowsBlackAndIsLogged)
 {
     const auto frame = renderer(track(0, 1, 0, nestedVideo("nowhere", 1)))->renderFrame(3);
-    EXPECT_TRUE(uniform(frame, kBlack));
+    EXPECT_TRUE(videoSourceUniform(frame, kVideoSourceBlack));
     EXPECT_TRUE(logged("\"nowhere\" is not registered"));
 }
 
@@ -320,7 +320,7 @@ TEST_F(VideoSource, NestedDescriptionsRenderAtTheTracksSizeFromTheirStartTime)
     // The right half of a 320 x 90 frame: the nested show at 160 x 90, from its own 3 s on.
     const auto frame = renderer(track(0, 2, 0, item, "x=\"0.5\" width=\"0.5\""), 320, 90, infiles)->renderFrame(1);
     EXPECT_EQ(gen::readFrameCode(region(frame, 160, 0, 160, 90)), 176);
-    EXPECT_EQ(frame.pixel(100, 40), kBlack);
+    EXPECT_EQ(frame.pixel(100, 40), kVideoSourceBlack);
 }
 
 TEST_F(VideoSource, SelfNestingAndDeepChainsStopWithBlack)
@@ -335,7 +335,7 @@ TEST_F(VideoSource, SelfNestingAndDeepChainsStopWithBlack)
                                              64, 36, 25, RenderOptions{false, infiles});
         const auto frame = show->renderFrame(0);
         EXPECT_EQ(frame.pixel(10, 10), 0xFFFF0000u);
-        EXPECT_EQ(frame.pixel(50, 10), kBlack);
+        EXPECT_EQ(frame.pixel(50, 10), kVideoSourceBlack);
         EXPECT_TRUE(logged("\"A\" contains itself"));
     }
     // Level i shows its colour and, above it, level i + 1.
@@ -353,7 +353,7 @@ TEST_F(VideoSource, SelfNestingAndDeepChainsStopWithBlack)
     };
     EXPECT_EQ(chain(16).pixel(5, 5), 0xFFA05F00u); // level 16's own colour
     EXPECT_FALSE(logged("deeper than 16 levels"));
-    EXPECT_EQ(chain(17).pixel(5, 5), kBlack);
+    EXPECT_EQ(chain(17).pixel(5, 5), kVideoSourceBlack);
     EXPECT_TRUE(logged("\"level17\" lies deeper than 16 levels"));
 }
 
@@ -397,11 +397,11 @@ TEST_F(VideoSource, SharedDecoderDecodesEachFrameOnceAndFramesDoNotDependOnThrea
                          [&](size_t i) { parallel[first + i] = show->renderFrame(static_cast<int64_t>(first + i)); });
     EXPECT_EQ(decodedVideoFrames() - before, 50u);
     for (size_t n = 0; n < parallel.size(); ++n)
-        EXPECT_TRUE(sameBytes(parallel[n], single[n])) << n;
+        EXPECT_TRUE(videoSourceSameBytes(parallel[n], single[n])) << n;
 
     // After seeks both ways, and after the decoder was closed, the frames are the same bytes.
     for (int64_t n : {40, 3, 29, 49, 0}) {
-        EXPECT_TRUE(sameBytes(show->renderFrame(n), single[static_cast<size_t>(n)])) << n;
+        EXPECT_TRUE(videoSourceSameBytes(show->renderFrame(n), single[static_cast<size_t>(n)])) << n;
         if (n == 29) {
             show->releaseOutside(100, 200);
             EXPECT_EQ(show->residentTracks(), 0);
@@ -412,8 +412,8 @@ TEST_F(VideoSource, SharedDecoderDecodesEachFrameOnceAndFramesDoNotDependOnThrea
 TEST_F(VideoSource, UndecodableFileShowsBlackAndTruncatedClipHoldsItsLastFrame)
 {
     const auto broken = renderer(track(0, 1, 0, video(uri("junk.mp4"), 0, 1, flags())));
-    EXPECT_TRUE(uniform(broken->renderFrame(0), kBlack));
-    EXPECT_TRUE(uniform(broken->renderFrame(24), kBlack));
+    EXPECT_TRUE(videoSourceUniform(broken->renderFrame(0), kVideoSourceBlack));
+    EXPECT_TRUE(videoSourceUniform(broken->renderFrame(24), kVideoSourceBlack));
     EXPECT_TRUE(logged("junk.mp4\" cannot be decoded"));
 
     const auto truncated = renderer(track(0, 4, 0, video(uri("cut.avi"), 0, 4, flags())));

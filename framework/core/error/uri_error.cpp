@@ -5,12 +5,12 @@
 namespace peru {
 
 namespace {
-P<IURI> copyOf(const P<IURI>& uri)
+P<IURI> uriErrorCopyOf(const P<IURI>& uri)
 {
     return uri ? uri->clone() : P<IURI>();
 }
 
-String replaced(const String& text, const char* what, const String& by)
+String uriErrorReplaced(const String& text, const char* what, const String& by)
 {
     String result;
     text.replaceTo(result, String(what), by);
@@ -21,12 +21,12 @@ String uriDescription(const String& text, IURI* uri)
 {
     if (text.isNull())
         return text;
-    return replaced(text, "%URI%", uri ? uriToText(uri) : String("<uri unknown>"));
+    return uriErrorReplaced(text, "%URI%", uri ? uriToText(uri) : String("<uri unknown>"));
 }
 } // namespace
 
 CURIError::CURIError(const String& text, const P<IURI>& uri)
-    : CError(String::null(), String::null()), m_uri(copyOf(uri))
+    : CError(String::null(), String::null()), m_uri(uriErrorCopyOf(uri))
 {
     if (!text.isNull())
         setText(uriDescription(text, m_uri.get()));
@@ -47,8 +47,8 @@ P<CException> CFileError::clone() const
 CFileNotFoundError::CFileNotFoundError(const P<IURI>& uri) : CFileError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(replaced(localize("peru.CFileNotFoundError.Desc", "The file '%FILE%' was not found."), "%FILE%",
-                         uriToText(own)));
+        setText(uriErrorReplaced(localize("peru.CFileNotFoundError.Desc", "The file '%FILE%' was not found."), "%FILE%",
+                                 uriToText(own)));
     else
         setText(localize("peru.CFileNotFoundError.GeneralDesc", "The file was not found."));
 }
@@ -61,9 +61,9 @@ P<CException> CFileNotFoundError::clone() const
 CURITypeNotSupportedError::CURITypeNotSupportedError(const P<IURI>& uri) : CURIError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(
-            replaced(localize("peru.CURITypeNotSupportedError.Desc", "This type of URI ('%URI%') is not supported."),
-                     "%URI%", own->toString()));
+        setText(uriErrorReplaced(
+            localize("peru.CURITypeNotSupportedError.Desc", "This type of URI ('%URI%') is not supported."), "%URI%",
+            own->toString()));
     else
         setText(localize("peru.CURITypeNotSupportedError.GeneralDesc", "This type URI is not supported."));
 }
@@ -76,8 +76,8 @@ P<CException> CURITypeNotSupportedError::clone() const
 CURIFormatError::CURIFormatError(const P<IURI>& uri) : CURIError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(replaced(localize("peru.CURIFormatError.Desc", "The URI ('%URI%') has an invalid format."), "%URI%",
-                         own->toString()));
+        setText(uriErrorReplaced(localize("peru.CURIFormatError.Desc", "The URI ('%URI%') has an invalid format."),
+                                 "%URI%", own->toString()));
     else
         setText(localize("peru.CURIFormatError.GeneralDesc", "The URI has an invalid format."));
 }

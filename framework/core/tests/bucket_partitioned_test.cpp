@@ -10,14 +10,14 @@ namespace {
 using peru::P;
 using peru::String;
 
-class CItem : public peru::CObject
+class CBucketItem : public peru::CObject
 {
 };
 
 class PartitionedBucket : public ::testing::Test
 {
 protected:
-    P<peru::IBase> item() { return items.emplace_back(peru::adoptPtr<peru::IBase>(new CItem())); }
+    P<peru::IBase> item() { return items.emplace_back(peru::adoptPtr<peru::IBase>(new CBucketItem())); }
 
     std::vector<peru::IBase*> read(P<peru::IEnum> e)
     {

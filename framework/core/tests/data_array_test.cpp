@@ -16,7 +16,7 @@ using peru::IEnum;
 using peru::P;
 using peru::PC;
 
-class CItem : public peru::CObject
+class CDataArrayItem : public peru::CObject
 {
 };
 
@@ -53,7 +53,7 @@ protected:
     DataArrayTest()
     {
         for (auto* p : {&a, &b, &c, &x, &y, &z, &e})
-            p->adopt(new CItem);
+            p->adopt(new CDataArrayItem);
     }
     P<peru::CArray> make(std::initializer_list<IBase*> items)
     {
@@ -160,15 +160,15 @@ TEST_F(DataArrayTest, IndexOfAndReleasedReferences)
     EXPECT_EQ(array->indexOf(1, a.get()), 2);
     EXPECT_EQ(array->indexOf(3, a.get()), -1);
     EXPECT_TRUE(array->contains(b.get()));
-    EXPECT_EQ(dynamic_cast<CItem*>(a.get())->getRefCount(), 3);
+    EXPECT_EQ(dynamic_cast<CDataArrayItem*>(a.get())->getRefCount(), 3);
     array->removeAt(0);
     array->setCount(1);
-    EXPECT_EQ(dynamic_cast<CItem*>(a.get())->getRefCount(), 1);
+    EXPECT_EQ(dynamic_cast<CDataArrayItem*>(a.get())->getRefCount(), 1);
     array->set(0, e.get());
-    EXPECT_EQ(dynamic_cast<CItem*>(b.get())->getRefCount(), 1);
+    EXPECT_EQ(dynamic_cast<CDataArrayItem*>(b.get())->getRefCount(), 1);
     array->clear();
     EXPECT_TRUE(array->isEmpty());
-    EXPECT_EQ(dynamic_cast<CItem*>(e.get())->getRefCount(), 1);
+    EXPECT_EQ(dynamic_cast<CDataArrayItem*>(e.get())->getRefCount(), 1);
 }
 
 TEST_F(DataArrayTest, ReverseEnumeratorReadsLiveAndEnds)
@@ -236,7 +236,7 @@ TEST(DataArraySortTest, HeapSortWithNullsAndComparator)
 TEST(DataArraySortTest, ElementWithoutNaturalOrderRaisesCastError)
 {
     P<peru::CArray> array(new peru::CArray, peru::adopt);
-    P<IBase> item(new CItem, peru::adopt);
+    P<IBase> item(new CDataArrayItem, peru::adopt);
     const peru::String s("s");
     array->add(item.get());
     array->add(s.get());

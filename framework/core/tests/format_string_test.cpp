@@ -48,7 +48,7 @@ String format(const char16_t* pattern, const std::vector<Arg>& args)
     return f.getResult();
 }
 
-struct Case
+struct FormatCase
 {
     const char16_t* pattern;
     std::vector<Arg> args;
@@ -57,7 +57,7 @@ struct Case
 
 TEST(StringFormat, Table)
 {
-    const Case cases[] = {
+    const FormatCase cases[] = {
         {u"%d%%", {s(5)}, u"5%"},
         {u"100%%", {}, u"100%"},
         {u"plain text", {}, u"plain text"},
@@ -101,7 +101,7 @@ TEST(StringFormat, Table)
         {u"%08.3f|%-8.1e|", {s(3), s(12345)}, u"0003.000|1.2e+04 |"},
         {u"\u00e4%d\u00f6", {s(1)}, u"\u00e41\u00f6"},
     };
-    for (const Case& c : cases) {
+    for (const FormatCase& c : cases) {
         SCOPED_TRACE(String(c.pattern).str());
         EXPECT_EQ(format(c.pattern, c.args).str(), String(c.expected).str());
     }

@@ -11,13 +11,13 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using peru::CMemoryBlock;
 
-Bytes contents(const CMemoryBlock& block)
+Bytes memoryBlockContents(const CMemoryBlock& block)
 {
     const auto* data = static_cast<const unsigned char*>(block.getData());
     return Bytes(data, data + block.getSize());
 }
 
-struct Case
+struct MemoryBlockCase
 {
     const char* name;
     Bytes start;
@@ -29,7 +29,7 @@ struct Case
 TEST(MemoryBlockTest, OperationsTable)
 {
     const unsigned char abc[] = {7, 8, 9};
-    const std::vector<Case> cases = {
+    const std::vector<MemoryBlockCase> cases = {
         {"append to empty", {}, [&](CMemoryBlock& b) { b.append(abc, 3); }, {7, 8, 9}, 3},
         {"append grows exactly", {1, 2}, [&](CMemoryBlock& b) { b.append(abc, 2); }, {1, 2, 7, 8}, 4},
         {"append nothing", {1}, [&](CMemoryBlock& b) { b.append(abc, 0); }, {1}, 1},
@@ -45,11 +45,11 @@ TEST(MemoryBlockTest, OperationsTable)
         {"assign replaces", {1, 2, 3}, [&](CMemoryBlock& b) { b.assign(abc, 2); }, {7, 8}, 3},
         {"makeWritable keeps an own buffer", {1, 2}, [](CMemoryBlock& b) { b.makeWritable(); }, {1, 2}, 2},
     };
-    for (const Case& c : cases) {
+    for (const MemoryBlockCase& c : cases) {
         SCOPED_TRACE(c.name);
         CMemoryBlock block(static_cast<std::int32_t>(c.start.size()), c.start.empty() ? nullptr : c.start.data());
         c.operation(block);
-        EXPECT_EQ(contents(block), c.expected);
+        EXPECT_EQ(memoryBlockContents(block), c.expected);
         EXPECT_EQ(block.getCapacity(), c.capacity);
         EXPECT_EQ(block.getData() == nullptr, c.capacity == 0);
     }

@@ -16,7 +16,7 @@ void terminate(ICharEncoding* encoding, std::uint8_t* buffer, std::int32_t byteL
     encoding->encode(0, buffer, byteLength + terminatorSize, byteLength);
 }
 
-std::uint8_t* allocate(std::int32_t bytes)
+std::uint8_t* allocateStorage(std::int32_t bytes)
 {
     return static_cast<std::uint8_t*>(::operator new(static_cast<std::size_t>(bytes)));
 }
@@ -45,7 +45,7 @@ CString::CString(const IString& source, ICharEncoding* target)
         }
     }
     const std::int32_t terminatorSize = target->encodedSize(0);
-    std::uint8_t* buffer = allocate(total + terminatorSize);
+    std::uint8_t* buffer = allocateStorage(total + terminatorSize);
     it.reset();
     std::int32_t pos = 0;
     while (it.next())
@@ -76,7 +76,7 @@ void CString::store(const void* text, std::int32_t byteLength, std::int32_t char
         m_terminated = terminated;
     } else {
         const std::int32_t terminatorSize = encoding->encodedSize(0);
-        std::uint8_t* buffer = allocate(byteLength + terminatorSize);
+        std::uint8_t* buffer = allocateStorage(byteLength + terminatorSize);
         if (byteLength > 0)
             std::memcpy(buffer, text, static_cast<std::size_t>(byteLength));
         terminate(encoding, buffer, byteLength, terminatorSize);
@@ -214,7 +214,7 @@ void CString::assemble(P<IString>& out, StringPosition from, StringPosition to, 
     }
     const std::int32_t total = from.unitOffset + insertedBytes + (m_byteLength - to.unitOffset);
     const std::int32_t terminatorSize = m_encoding->encodedSize(0);
-    std::uint8_t* buffer = allocate(total + terminatorSize);
+    std::uint8_t* buffer = allocateStorage(total + terminatorSize);
     std::memcpy(buffer, m_text, static_cast<std::size_t>(from.unitOffset));
     std::int32_t pos = from.unitOffset;
     inserted.reset();

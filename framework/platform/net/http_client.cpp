@@ -16,7 +16,7 @@ namespace peru::net {
 
 namespace {
 
-std::int64_t nowMillis()
+std::int64_t httpClientNowMillis()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -301,8 +301,8 @@ void CHTTPClient::open(const IURI& address)
 void CHTTPClient::checkDeadline()
 {
     if (m_deadline < 0)
-        m_deadline = nowMillis() + m_fetchTimeout;
-    else if (nowMillis() >= m_deadline)
+        m_deadline = httpClientNowMillis() + m_fetchTimeout;
+    else if (httpClientNowMillis() >= m_deadline)
         throw win32::CSocketError(win32::kSocketTimedOut);
 }
 

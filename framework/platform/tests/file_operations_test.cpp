@@ -19,18 +19,18 @@ namespace {
 using peru::P;
 using peru::String;
 
-peru::ISystem& sys()
+peru::ISystem& fileOpsSys()
 {
     return *peru::getSystem();
 }
 
-std::string readAll(const std::string& path)
+std::string fileOpsReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const std::string& path, const std::string& content)
+void fileOpsWriteFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -43,9 +43,9 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-P<peru::IURI> uri(const std::string& path)
+P<peru::IURI> fileOpsUri(const std::string& path)
 {
-    return sys().pathToURI(String(path));
+    return fileOpsSys().pathToURI(String(path));
 }
 
 // A private folder per test; removed afterwards.
@@ -70,23 +70,23 @@ protected:
 
 TEST_F(FileOperations, MoveFilesWithAndWithoutReplace)
 {
-    writeFile(path("a"), "A");
-    writeFile(path("b"), "B");
-    EXPECT_THROW(sys().moveFile(*uri(path("a")), *uri(path("b")), false), peru::CFileError);
-    EXPECT_EQ(readAll(path("b")), "B");
+    fileOpsWriteFile(path("a"), "A");
+    fileOpsWriteFile(path("b"), "B");
+    EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), false), peru::CFileError);
+    EXPECT_EQ(fileOpsReadAll(path("b")), "B");
     EXPECT_TRUE(exists(path("a")));
 
-    sys().moveFile(*uri(path("a")), *uri(path("b")), true);
-    EXPECT_EQ(readAll(path("b")), "A");
+    fileOpsSys().moveFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), true);
+    EXPECT_EQ(fileOpsReadAll(path("b")), "A");
     EXPECT_FALSE(exists(path("a")));
 
-    sys().moveFile(*uri(path("b")), *uri(path("c")), false);
-    EXPECT_EQ(readAll(path("c")), "A");
+    fileOpsSys().moveFile(*fileOpsUri(path("b")), *fileOpsUri(path("c")), false);
+    EXPECT_EQ(fileOpsReadAll(path("c")), "A");
 
     // A failed replacing move keeps the destination.
-    writeFile(path("d"), "D");
-    EXPECT_THROW(sys().moveFile(*uri(path("missing")), *uri(path("d")), true), peru::CFileError);
-    EXPECT_EQ(readAll(path("d")), "D");
+    fileOpsWriteFile(path("d"), "D");
+    EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("missing")), *fileOpsUri(path("d")), true), peru::CFileError);
+    EXPECT_EQ(fileOpsReadAll(path("d")), "D");
 }
 
 TEST_F(FileOperations, MoveAcrossFileSystems)
@@ -98,23 +98,24 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
     if (::mkdir(other.c_str(), 0700) != 0 || ::stat(other.c_str(), &a) != 0 || ::stat(m_root.c_str(), &b) != 0 ||
         a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
-    writeFile(path("x"), "cross");
+    fileOpsWriteFile(path("x"), "cross");
     ::chmod(path("x").c_str(), 0640);
-    sys().moveFile(*uri(path("x")), *uri(other + "/x"), false);
+    fileOpsSys().moveFile(*fileOpsUri(path("x")), *fileOpsUri(other + "/x"), false);
     EXPECT_FALSE(exists(path("x")));
-    EXPECT_EQ(readAll(other + "/x"), "cross");
+    EXPECT_EQ(fileOpsReadAll(other + "/x"), "cross");
     struct stat moved
     {
     };
     ::stat((other + "/x").c_str(), &moved);
     EXPECT_EQ(moved.st_mode & 0777, 0640u);
-    writeFile(path("y"), "again");
-    EXPECT_THROW(sys().moveFile(*uri(path("y")), *uri(other + "/x"), false), peru::CFileError);
-    sys().moveFile(*uri(path("y")), *uri(other + "/x"), true);
-    EXPECT_EQ(readAll(other + "/x"), "again");
+    fileOpsWriteFile(path("y"), "again");
+    EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), false), peru::CFileError);
+    fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), true);
+    EXPECT_EQ(fileOpsReadAll(other + "/x"), "again");
     // Folders do not cross file systems.
     ::mkdir(path("f").c_str(), 0700);
-    EXPECT_THROW(sys().moveFolder(*uri(path("f") + "/"), *uri(other + "/f/"), false), peru::CFileError);
+    EXPECT_THROW(fileOpsSys().moveFolder(*fileOpsUri(path("f") + "/"), *fileOpsUri(other + "/f/"), false),
+                 peru::CFileError);
     EXPECT_TRUE(exists(path("f")));
     std::system(("rm -rf '" + other + "'").c_str());
 }
@@ -122,13 +123,14 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
 TEST_F(FileOperations, MoveFolderReplacingKeepsNothingOld)
 {
     ::mkdir(path("src").c_str(), 0700);
-    writeFile(path("src/new"), "N");
+    fileOpsWriteFile(path("src/new"), "N");
     ::mkdir(path("dst").c_str(), 0700);
-    writeFile(path("dst/old"), "O");
-    EXPECT_THROW(sys().moveFolder(*uri(path("src/")), *uri(path("dst/")), false), peru::CFileError);
+    fileOpsWriteFile(path("dst/old"), "O");
+    EXPECT_THROW(fileOpsSys().moveFolder(*fileOpsUri(path("src/")), *fileOpsUri(path("dst/")), false),
+                 peru::CFileError);
     EXPECT_TRUE(exists(path("dst/old")));
-    sys().moveFolder(*uri(path("src/")), *uri(path("dst/")), true);
-    EXPECT_EQ(readAll(path("dst/new")), "N");
+    fileOpsSys().moveFolder(*fileOpsUri(path("src/")), *fileOpsUri(path("dst/")), true);
+    EXPECT_EQ(fileOpsReadAll(path("dst/new")), "N");
     EXPECT_FALSE(exists(path("dst/old")));
     EXPECT_FALSE(exists(path("src")));
     // Only the moved folder is left: no aside copy.
@@ -137,99 +139,99 @@ TEST_F(FileOperations, MoveFolderReplacingKeepsNothingOld)
 
 TEST_F(FileOperations, CopyKeepsModeAndTime)
 {
-    writeFile(path("a"), "content");
+    fileOpsWriteFile(path("a"), "content");
     ::chmod(path("a").c_str(), 0604);
     const struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
     ::utimensat(AT_FDCWD, path("a").c_str(), times, 0);
-    sys().copyFile(*uri(path("a")), *uri(path("b")), false);
+    fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), false);
     struct stat info
     {
     };
     ::stat(path("b").c_str(), &info);
-    EXPECT_EQ(readAll(path("b")), "content");
+    EXPECT_EQ(fileOpsReadAll(path("b")), "content");
     EXPECT_EQ(info.st_mode & 0777, 0604u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
-    writeFile(path("c"), "keep");
+    fileOpsWriteFile(path("c"), "keep");
     try {
-        sys().copyFile(*uri(path("a")), *uri(path("c")), false);
+        fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("c")), false);
         FAIL() << "copied over an existing file";
     } catch (const peru::CFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Error copying file"), std::string::npos);
     }
-    EXPECT_EQ(readAll(path("c")), "keep");
-    sys().copyFile(*uri(path("a")), *uri(path("c")), true);
-    EXPECT_EQ(readAll(path("c")), "content");
+    EXPECT_EQ(fileOpsReadAll(path("c")), "keep");
+    fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("c")), true);
+    EXPECT_EQ(fileOpsReadAll(path("c")), "content");
     // Onto itself: refused, the file intact.
-    EXPECT_THROW(sys().copyFile(*uri(path("a")), *uri(path("a")), true), peru::CFileError);
-    EXPECT_EQ(readAll(path("a")), "content");
+    EXPECT_THROW(fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("a")), true), peru::CFileError);
+    EXPECT_EQ(fileOpsReadAll(path("a")), "content");
 }
 
 TEST_F(FileOperations, DeleteFilesAndTrees)
 {
-    writeFile(path("ro"), "x");
+    fileOpsWriteFile(path("ro"), "x");
     ::chmod(path("ro").c_str(), 0400);
-    EXPECT_TRUE(sys().deleteFileByURI(*uri(path("ro"))));
+    EXPECT_TRUE(fileOpsSys().deleteFileByURI(*fileOpsUri(path("ro"))));
     EXPECT_FALSE(exists(path("ro")));
-    EXPECT_FALSE(sys().deleteFileByURI(*uri(path("ro"))));
-    EXPECT_FALSE(sys().deleteFileByURI(*peru::parseURI(String("http://example.com/a"))));
+    EXPECT_FALSE(fileOpsSys().deleteFileByURI(*fileOpsUri(path("ro"))));
+    EXPECT_FALSE(fileOpsSys().deleteFileByURI(*peru::parseURI(String("http://example.com/a"))));
 
     // A tree with a link to an outside folder: the link goes, the outside stays.
     ::mkdir(path("outside").c_str(), 0700);
-    writeFile(path("outside/precious"), "P");
+    fileOpsWriteFile(path("outside/precious"), "P");
     ::mkdir(path("tree").c_str(), 0700);
     ::mkdir(path("tree/sub").c_str(), 0700);
-    writeFile(path("tree/sub/f"), "f");
-    writeFile(path("tree/ro"), "r");
+    fileOpsWriteFile(path("tree/sub/f"), "f");
+    fileOpsWriteFile(path("tree/ro"), "r");
     ::chmod(path("tree/ro").c_str(), 0400);
     ASSERT_EQ(::symlink(path("outside").c_str(), path("tree/sub/link").c_str()), 0);
     ASSERT_EQ(::symlink(path("outside/precious").c_str(), path("tree/filelink").c_str()), 0);
-    EXPECT_TRUE(sys().deleteFolderByURI(*uri(path("tree") + "/")));
+    EXPECT_TRUE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("tree") + "/")));
     EXPECT_FALSE(exists(path("tree")));
-    EXPECT_EQ(readAll(path("outside/precious")), "P");
-    EXPECT_FALSE(sys().deleteFolderByURI(*uri(path("tree") + "/")));
+    EXPECT_EQ(fileOpsReadAll(path("outside/precious")), "P");
+    EXPECT_FALSE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("tree") + "/")));
 
     // A link named as the tree is not followed.
     ASSERT_EQ(::symlink(path("outside").c_str(), path("linkedtree").c_str()), 0);
-    EXPECT_FALSE(sys().deleteFolderByURI(*uri(path("linkedtree") + "/")));
-    EXPECT_EQ(readAll(path("outside/precious")), "P");
+    EXPECT_FALSE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("linkedtree") + "/")));
+    EXPECT_EQ(fileOpsReadAll(path("outside/precious")), "P");
 
     ::mkdir(path("empty").c_str(), 0700);
-    EXPECT_TRUE(sys().removeFolderByURI(*uri(path("empty/"))));
-    EXPECT_FALSE(sys().removeFolderByURI(*uri(path("empty/"))));
-    EXPECT_THROW(sys().removeFolderByURI(*uri(path("outside/"))), peru::CError);
+    EXPECT_TRUE(fileOpsSys().removeFolderByURI(*fileOpsUri(path("empty/"))));
+    EXPECT_FALSE(fileOpsSys().removeFolderByURI(*fileOpsUri(path("empty/"))));
+    EXPECT_THROW(fileOpsSys().removeFolderByURI(*fileOpsUri(path("outside/"))), peru::CError);
 }
 
 TEST_F(FileOperations, CreateFolders)
 {
-    sys().createFolder(*uri(path("a/b/c/")), false);
-    EXPECT_TRUE(sys().isFolder(*uri(path("a/b/c/"))));
-    sys().createFolder(*uri(path("a/b/c/")), false);
-    EXPECT_THROW(sys().createFolder(*uri(path("a/b/c/")), true), peru::CError);
+    fileOpsSys().createFolder(*fileOpsUri(path("a/b/c/")), false);
+    EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsUri(path("a/b/c/"))));
+    fileOpsSys().createFolder(*fileOpsUri(path("a/b/c/")), false);
+    EXPECT_THROW(fileOpsSys().createFolder(*fileOpsUri(path("a/b/c/")), true), peru::CError);
     // With a trailing separator a new folder is no "already exists".
-    sys().createFolder(*uri(path("a/new/")), true);
-    EXPECT_TRUE(sys().isFolder(*uri(path("a/new/"))));
-    writeFile(path("file"), "x");
-    EXPECT_FALSE(sys().isFolder(*uri(path("file"))));
-    EXPECT_FALSE(sys().isFolder(*uri(path("missing"))));
-    EXPECT_TRUE(sys().isFolder(*uri("/")));
-    EXPECT_THROW(sys().createFolder(*uri(path("file")), false), peru::CError);
-    EXPECT_EQ(sys().getFileSize(*uri(path("file"))), 1u);
-    EXPECT_EQ(sys().findFile(*uri(path("file"))), 1u);
-    EXPECT_THROW(sys().getFileSize(*uri(path("missing"))), peru::CFileNotFoundError);
-    EXPECT_TRUE(sys().fileExists(*uri(path("file"))));
-    EXPECT_FALSE(sys().getFileAttributes(*uri(path("missing"))));
+    fileOpsSys().createFolder(*fileOpsUri(path("a/new/")), true);
+    EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsUri(path("a/new/"))));
+    fileOpsWriteFile(path("file"), "x");
+    EXPECT_FALSE(fileOpsSys().isFolder(*fileOpsUri(path("file"))));
+    EXPECT_FALSE(fileOpsSys().isFolder(*fileOpsUri(path("missing"))));
+    EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsUri("/")));
+    EXPECT_THROW(fileOpsSys().createFolder(*fileOpsUri(path("file")), false), peru::CError);
+    EXPECT_EQ(fileOpsSys().getFileSize(*fileOpsUri(path("file"))), 1u);
+    EXPECT_EQ(fileOpsSys().findFile(*fileOpsUri(path("file"))), 1u);
+    EXPECT_THROW(fileOpsSys().getFileSize(*fileOpsUri(path("missing"))), peru::CFileNotFoundError);
+    EXPECT_TRUE(fileOpsSys().fileExists(*fileOpsUri(path("file"))));
+    EXPECT_FALSE(fileOpsSys().getFileAttributes(*fileOpsUri(path("missing"))));
 }
 
 TEST_F(FileOperations, UniqueNames)
 {
-    P<peru::IURI> file = sys().createUniqueFile(*uri(m_root + "/"), String("tmp"), String(".png"));
+    P<peru::IURI> file = fileOpsSys().createUniqueFile(*fileOpsUri(m_root + "/"), String("tmp"), String(".png"));
     const std::string name = file->getFileName().str();
     ASSERT_EQ(name.size(), 3u + 8 + 4);
     EXPECT_EQ(name.substr(0, 3), "tmp");
     EXPECT_EQ(name.substr(11), ".png");
     for (char c : name.substr(3, 8))
         EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << name;
-    const std::string filePath = sys().uriToPath(*file, false).str();
+    const std::string filePath = fileOpsSys().uriToPath(*file, false).str();
     struct stat info
     {
     };
@@ -237,29 +239,29 @@ TEST_F(FileOperations, UniqueNames)
     EXPECT_EQ(info.st_size, 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    P<peru::IURI> folder = sys().createUniqueFolder(*uri(m_root + "/"), String("dir"), String());
+    P<peru::IURI> folder = fileOpsSys().createUniqueFolder(*fileOpsUri(m_root + "/"), String("dir"), String());
     EXPECT_TRUE(folder->endsWithSlash());
-    ASSERT_EQ(::stat(sys().uriToPath(*folder, false).str().c_str(), &info), 0);
+    ASSERT_EQ(::stat(fileOpsSys().uriToPath(*folder, false).str().c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    P<peru::IURI> temp = sys().createTempFile(String("t"), String());
-    EXPECT_TRUE(sys().deleteFileByURI(*temp));
-    EXPECT_THROW(sys().createUniqueFile(*uri(path("missing/")), String("x"), String()), peru::CError);
+    P<peru::IURI> temp = fileOpsSys().createTempFile(String("t"), String());
+    EXPECT_TRUE(fileOpsSys().deleteFileByURI(*temp));
+    EXPECT_THROW(fileOpsSys().createUniqueFile(*fileOpsUri(path("missing/")), String("x"), String()), peru::CError);
 }
 
 TEST_F(FileOperations, TrashOnTheSameFileSystem)
 {
     // The test's data folder lies on the same file system as its temporary folder.
-    writeFile(path("bin"), "trash me");
-    EXPECT_TRUE(sys().deleteFileViaShell(*uri(path("bin"))));
+    fileOpsWriteFile(path("bin"), "trash me");
+    EXPECT_TRUE(fileOpsSys().deleteFileViaShell(*fileOpsUri(path("bin"))));
     EXPECT_FALSE(exists(path("bin")));
     const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files";
     EXPECT_EQ(std::system(("grep -rqs 'trash me' '" + trash + "'").c_str()), 0);
     ::mkdir(path("binfolder").c_str(), 0700);
-    EXPECT_TRUE(sys().deleteFolderViaShell(*uri(path("binfolder/"))));
+    EXPECT_TRUE(fileOpsSys().deleteFolderViaShell(*fileOpsUri(path("binfolder/"))));
     EXPECT_FALSE(exists(path("binfolder")));
-    EXPECT_FALSE(sys().deleteFileViaShell(*uri(path("bin"))));
+    EXPECT_FALSE(fileOpsSys().deleteFileViaShell(*fileOpsUri(path("bin"))));
 }
 
 TEST_F(FileOperations, TrashRefusedIsAnErrorNeverADeletion)
@@ -271,15 +273,15 @@ TEST_F(FileOperations, TrashRefusedIsAnErrorNeverADeletion)
     if (::mkdir(other.c_str(), 0700) != 0 || ::stat(other.c_str(), &a) != 0 || ::stat(m_root.c_str(), &b) != 0 ||
         a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
-    writeFile(other + "/f", "keep");
+    fileOpsWriteFile(other + "/f", "keep");
     // A read-only folder on a file system without a usable trash: the shell reports an error.
     ::chmod(other.c_str(), 0500);
     try {
-        sys().deleteFileViaShell(*uri(other + "/f"));
+        fileOpsSys().deleteFileViaShell(*fileOpsUri(other + "/f"));
         EXPECT_TRUE(exists(other + "/f") == false) << "reported success but kept the file";
     } catch (const peru::CError& e) {
         EXPECT_NE(std::string(e.what()).find("shell error"), std::string::npos) << e.what();
-        EXPECT_EQ(readAll(other + "/f"), "keep");
+        EXPECT_EQ(fileOpsReadAll(other + "/f"), "keep");
     }
     ::chmod(other.c_str(), 0700);
     std::system(("rm -rf '" + other + "'").c_str());

@@ -20,7 +20,7 @@ std::string env(const char* name)
 }
 
 // The path of a folder URI, or "<null>".
-std::string pathOf(const P<peru::IURI>& uri)
+std::string foldersPathOf(const P<peru::IURI>& uri)
 {
     if (!uri)
         return "<null>";
@@ -28,7 +28,7 @@ std::string pathOf(const P<peru::IURI>& uri)
     return peru::getSystem()->uriToPath(*uri, false).str();
 }
 
-peru::win32::CSystem& sys()
+peru::win32::CSystem& foldersSys()
 {
     return *dynamic_cast<peru::win32::CSystem*>(peru::getSystem().get());
 }
@@ -56,32 +56,32 @@ TEST(Folders, TableFromTheXdgFolders)
                           Case{2, home + "/"}, Case{3, home + "/"}, Case{5, config + "/autostart/"},
                           Case{6, home + "/Docs/"}, Case{7, home + "/Docs/"}, Case{8, home + "/"},
                           Case{9, home + "/Docs/"}, Case{-1, home + "/Docs/"}})
-        EXPECT_EQ(pathOf(sys().getUserFolder(c.kind)), c.path) << c.kind;
+        EXPECT_EQ(foldersPathOf(foldersSys().getUserFolder(c.kind)), c.path) << c.kind;
 
-    EXPECT_EQ(pathOf(sys().getLocalAppDataFolder()), env("XDG_DATA_HOME") + "/");
-    EXPECT_EQ(pathOf(sys().getDesktopFolder()), home + "/") << "no desktop named: the home folder";
-    EXPECT_EQ(pathOf(sys().getTempFolder()), env("TMPDIR") + "/");
-    EXPECT_EQ(pathOf(sys().getWindowsFolder()), "<null>");
-    EXPECT_EQ(pathOf(sys().getSpecialFolder(54)), "<null>");
-    EXPECT_EQ(pathOf(sys().getSpecialFolder(55)), "<null>");
-    EXPECT_EQ(pathOf(sys().getSpecialFolder(40)), home + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getLocalAppDataFolder()), env("XDG_DATA_HOME") + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getDesktopFolder()), home + "/") << "no desktop named: the home folder";
+    EXPECT_EQ(foldersPathOf(foldersSys().getTempFolder()), env("TMPDIR") + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getWindowsFolder()), "<null>");
+    EXPECT_EQ(foldersPathOf(foldersSys().getSpecialFolder(54)), "<null>");
+    EXPECT_EQ(foldersPathOf(foldersSys().getSpecialFolder(55)), "<null>");
+    EXPECT_EQ(foldersPathOf(foldersSys().getSpecialFolder(40)), home + "/");
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(pathOf(sys().getCurrentFolder()), std::string(cwd) + "/");
-    EXPECT_EQ(pathOf(sys().getAbsolutePath()), std::string(cwd) + "/");
-    EXPECT_EQ(sys().getUserFolder(1)->toString().str().back(), '/');
+    EXPECT_EQ(foldersPathOf(foldersSys().getCurrentFolder()), std::string(cwd) + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getAbsolutePath()), std::string(cwd) + "/");
+    EXPECT_EQ(foldersSys().getUserFolder(1)->toString().str().back(), '/');
 
     // Without the file, every user folder is the home folder.
     ::unlink(dirs.c_str());
-    EXPECT_EQ(pathOf(sys().getUserFolder(0)), home + "/");
-    EXPECT_EQ(pathOf(sys().getUserFolder(1)), home + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getUserFolder(0)), home + "/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getUserFolder(1)), home + "/");
 }
 
 TEST(Folders, TemporaryFolderWithoutTmpdirIsTmp)
 {
     const std::string saved = env("TMPDIR");
     ::unsetenv("TMPDIR");
-    EXPECT_EQ(pathOf(sys().getTempFolder()), "/tmp/");
+    EXPECT_EQ(foldersPathOf(foldersSys().getTempFolder()), "/tmp/");
     ::setenv("TMPDIR", saved.c_str(), 1);
 }
 

@@ -252,7 +252,7 @@ TEST_F(HttpClient, WholeFetchLimit)
     try {
         readAll(*in);
         ADD_FAILURE() << "no time-out";
-    } catch (const win32::CSocketError& error) {
+    } catch (const peru::net::win32::CSocketError& error) {
         EXPECT_EQ(error.getCode(), 10060);
     }
     in->close();
@@ -331,10 +331,10 @@ TEST(HttpRequest, HeadFoldsLineBreaksAndRemovesNullValues)
 }
 
 // Writes down what it is told; may act on the operation while it is told of the start.
-class CRecordingListener : public CObject, public virtual IHTTPListener
+class CHttpRecordingListener : public CObject, public virtual IHTTPListener
 {
 public:
-    CRecordingListener(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
+    CHttpRecordingListener(std::vector<std::string>& journal, const char* name) : m_journal(journal), m_name(name) {}
     void onSendStart(std::int64_t size) override
     {
         m_journal.push_back(m_name + " start " + std::to_string(size));
@@ -409,7 +409,7 @@ TEST(HttpOperation, ListenersFollowTheRequestBody)
             stream->seekFromStart(0);
             exchange.operation->setRequestBody(P<IInStream>(stream.get()));
         }
-        auto listener = adoptPtr(new CRecordingListener(journal, "a"));
+        auto listener = adoptPtr(new CHttpRecordingListener(journal, "a"));
         exchange.operation->addListener(listener.get());
         EXPECT_EQ(listener->getRefCount(), 1); // the list does not own it
         bool done = false;
@@ -426,9 +426,9 @@ TEST(HttpOperation, ListenersMayRemoveEntriesWhileTold)
 {
     std::vector<std::string> journal;
     MemoryExchange exchange;
-    auto first = adoptPtr(new CRecordingListener(journal, "first"));
-    auto second = adoptPtr(new CRecordingListener(journal, "second"));
-    auto third = adoptPtr(new CRecordingListener(journal, "third"));
+    auto first = adoptPtr(new CHttpRecordingListener(journal, "first"));
+    auto second = adoptPtr(new CHttpRecordingListener(journal, "second"));
+    auto third = adoptPtr(new CHttpRecordingListener(journal, "third"));
     for (auto* listener : {first.get(), second.get(), third.get()})
         exchange.operation->addListener(listener);
     // Told first, the last one removes itself and the first one, which is then never told.

@@ -22,19 +22,19 @@ using peru::P;
 using peru::String;
 using peru::win32::CFileSystem;
 
-P<peru::IURI> uri(const std::string& text)
+P<peru::IURI> nativeUri(const std::string& text)
 {
     return peru::parseURI(String(text));
 }
 
-P<peru::IURI> fileURI(const std::string& path)
+P<peru::IURI> nativeFileURI(const std::string& path)
 {
     P<peru::IURI> out;
     peru::pathToURI(out, String(path));
     return out;
 }
 
-template <class Enum> std::vector<std::string> texts(const P<Enum>& e)
+template <class Enum> std::vector<std::string> nativeTexts(const P<Enum>& e)
 {
     std::vector<std::string> out;
     while (e->hasNext()) {
@@ -47,14 +47,14 @@ template <class Enum> std::vector<std::string> texts(const P<Enum>& e)
     return out;
 }
 
-std::string makeTempFolder()
+std::string nativeMakeTempFolder()
 {
     std::string pattern = std::string(std::getenv("TMPDIR")) + "/fsXXXXXX";
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     return pattern;
 }
 
-void writeFile(const std::string& path, const std::string& content = "x")
+void nativeWriteFile(const std::string& path, const std::string& content = "x")
 {
     std::ofstream(path) << content;
 }
@@ -97,10 +97,10 @@ public:
     peru::win32::IVolumeNoticeSink* sink = nullptr;
 };
 
-class CRecordingListener : public peru::CObject, public virtual peru::IFileSystemVolumeListener
+class CNativeRecordingListener : public peru::CObject, public virtual peru::IFileSystemVolumeListener
 {
 public:
-    CRecordingListener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    CNativeRecordingListener(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
     void volumeArrived(peru::IFileSystem& source) override
     {
         m_log.push_back(m_name + " arrived");
@@ -126,24 +126,24 @@ TEST(NativeFileSystem, ServesFileAndShellURIsAndOwnVolumeIds)
     for (const Case& c :
          {Case{"file:///tmp/a.txt", true, false}, Case{"FILE:///tmp/", true, false}, Case{"shellid:/", true, true},
           Case{"x://h/p", false, true}, Case{"/tmp/a.txt", false, true}, Case{"http://h/p", false, true}}) {
-        EXPECT_EQ(fs->canHandle(*uri(c.uri)), c.handled) << c.uri;
-        EXPECT_EQ(fs->isVirtual(*uri(c.uri)), c.isVirtual) << c.uri;
+        EXPECT_EQ(fs->canHandle(*nativeUri(c.uri)), c.handled) << c.uri;
+        EXPECT_EQ(fs->isVirtual(*nativeUri(c.uri)), c.isVirtual) << c.uri;
     }
     EXPECT_TRUE(fs->ownsVolumeId(String("osfs:/")));
     EXPECT_TRUE(fs->ownsVolumeId(String("osfs:dev:8:1")));
     EXPECT_FALSE(fs->ownsVolumeId(String("/")));
     EXPECT_FALSE(fs->ownsVolumeId(String::null()));
     EXPECT_THROW(fs->getVolumeById(String("C:\\")), peru::CInvalidVolumeIDError);
-    EXPECT_EQ(texts(fs->getRoots()), std::vector<std::string>{"shellid:/"});
+    EXPECT_EQ(nativeTexts(fs->getRoots()), std::vector<std::string>{"shellid:/"});
 }
 
 TEST(NativeFileSystem, ListsVolumeIdsOfMountPoints)
 {
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem);
-    const std::vector<std::string> ids = texts(fs->getVolumeIds(String::null()));
+    const std::vector<std::string> ids = nativeTexts(fs->getVolumeIds(String::null()));
     ASSERT_FALSE(ids.empty());
-    EXPECT_EQ(ids, texts(fs->getVolumeIds(String("file"))));
-    EXPECT_TRUE(texts(fs->getVolumeIds(String("http"))).empty());
+    EXPECT_EQ(ids, nativeTexts(fs->getVolumeIds(String("file"))));
+    EXPECT_TRUE(nativeTexts(fs->getVolumeIds(String("http"))).empty());
     bool root = false;
     for (const std::string& id : ids) {
         EXPECT_EQ(id.rfind("osfs:/", 0), 0u) << id;
@@ -151,8 +151,9 @@ TEST(NativeFileSystem, ListsVolumeIdsOfMountPoints)
         root = root || id == "osfs:/";
         P<peru::IFileSystemVolume> volume = fs->getVolumeById(String(id));
         EXPECT_EQ(volume->getId().str().rfind("osfs:", 0), 0u);
-        const std::vector<std::string> roots = texts(volume->getRootURIs());
-        EXPECT_NE(std::find(roots.begin(), roots.end(), fileURI(id.substr(5))->toString().str()), roots.end()) << id;
+        const std::vector<std::string> roots = nativeTexts(volume->getRootURIs());
+        EXPECT_NE(std::find(roots.begin(), roots.end(), nativeFileURI(id.substr(5))->toString().str()), roots.end())
+            << id;
     }
     EXPECT_TRUE(root) << "the root file system is always a volume";
 }
@@ -160,28 +161,28 @@ TEST(NativeFileSystem, ListsVolumeIdsOfMountPoints)
 TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
 {
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem);
-    const std::string folder = makeTempFolder();
-    writeFile(folder + "/a.txt");
+    const std::string folder = nativeMakeTempFolder();
+    nativeWriteFile(folder + "/a.txt");
     const std::string mountPoint = expectedMountPoint(folder + "/a.txt");
 
-    P<peru::IFileSystemVolume> volume = fs->getVolume(*fileURI(folder + "/a.txt"));
-    const std::vector<std::string> roots = texts(volume->getRootURIs());
-    const std::string rootURI = fileURI(mountPoint == "/" ? "/" : mountPoint + "/")->toString().str();
+    P<peru::IFileSystemVolume> volume = fs->getVolume(*nativeFileURI(folder + "/a.txt"));
+    const std::vector<std::string> roots = nativeTexts(volume->getRootURIs());
+    const std::string rootURI = nativeFileURI(mountPoint == "/" ? "/" : mountPoint + "/")->toString().str();
     EXPECT_NE(std::find(roots.begin(), roots.end(), rootURI), roots.end()) << rootURI;
     // A file yet to be written lies on the same volume.
-    EXPECT_EQ(texts(fs->getVolume(*fileURI(folder + "/new/b.txt"))->getRootURIs()), roots);
+    EXPECT_EQ(nativeTexts(fs->getVolume(*nativeFileURI(folder + "/new/b.txt"))->getRootURIs()), roots);
 
     // The unique name a volume gives of itself leads back to the same volume.
     const String id = volume->getId();
     EXPECT_TRUE(fs->ownsVolumeId(id));
     EXPECT_NE(id.str(), "osfs:" + mountPoint) << "the unique name, not the mount point";
-    EXPECT_EQ(texts(fs->getVolumeById(id)->getRootURIs()), roots);
+    EXPECT_EQ(nativeTexts(fs->getVolumeById(id)->getRootURIs()), roots);
     EXPECT_EQ(fs->getVolumeById(id)->getId().str(), id.str());
 
     // Free space: the caller's share never exceeds the total for all users.
     auto& native = *peru::checkedInterfaceCast<peru::win32::IWin32FileSystemVolume>(volume.get());
     const std::int64_t totalBefore = volume->getTotalFreeSpace();
-    const std::int64_t forCaller = fs->getFreeSpace(*fileURI(folder + "/a.txt"));
+    const std::int64_t forCaller = fs->getFreeSpace(*nativeFileURI(folder + "/a.txt"));
     const std::int64_t nativeForCaller = native.getFreeSpaceForCaller();
     const std::int64_t totalAfter = static_cast<peru::IFileSystemVolume&>(native).getFreeSpace();
     EXPECT_GT(totalBefore, 0);
@@ -190,19 +191,20 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
 
     // The manager serves the same through the system's file system.
     P<peru::IFileSystemManager>& manager = peru::getFileSystemManager();
-    EXPECT_TRUE(manager->canHandle(*fileURI(folder)));
-    EXPECT_EQ(texts(manager->getVolume(*fileURI(folder + "/a.txt"))->getRootURIs()), roots);
-    EXPECT_FALSE(texts(manager->getVolumeIds(String::null())).empty());
-    EXPECT_THROW(manager->getFileObject(*uri("x://h/p")), peru::CURITypeNotSupportedError);
+    EXPECT_TRUE(manager->canHandle(*nativeFileURI(folder)));
+    EXPECT_EQ(nativeTexts(manager->getVolume(*nativeFileURI(folder + "/a.txt"))->getRootURIs()), roots);
+    EXPECT_FALSE(nativeTexts(manager->getVolumeIds(String::null())).empty());
+    EXPECT_THROW(manager->getFileObject(*nativeUri("x://h/p")), peru::CURITypeNotSupportedError);
     EXPECT_THROW(manager->getVolumeById(String("/")), peru::CInvalidVolumeIDError);
 }
 
 TEST(NativeFileSystem, VolumeOfAPathThatIsNoMountPoint)
 {
-    const std::string folder = makeTempFolder();
+    const std::string folder = nativeMakeTempFolder();
     P<peru::IFileSystemVolume> volume = peru::adoptPtr(new peru::win32::CFileSystemVolume(String("osfs:" + folder)));
     EXPECT_EQ(volume->getId().str(), "osfs:" + folder + "/");
-    EXPECT_EQ(texts(volume->getRootURIs()), std::vector<std::string>{fileURI(folder + "/")->toString().str()});
+    EXPECT_EQ(nativeTexts(volume->getRootURIs()),
+              std::vector<std::string>{nativeFileURI(folder + "/")->toString().str()});
     EXPECT_GT(volume->getTotalFreeSpace(), 0);
 
     P<peru::IFileSystemVolume> gone =
@@ -212,17 +214,17 @@ TEST(NativeFileSystem, VolumeOfAPathThatIsNoMountPoint)
     P<peru::IFileSystemVolume> unknown =
         peru::adoptPtr(new peru::win32::CFileSystemVolume(String("osfs:no-such-volume")));
     EXPECT_EQ(unknown->getId().str(), "osfs:no-such-volume");
-    EXPECT_TRUE(texts(unknown->getRootURIs()).empty());
+    EXPECT_TRUE(nativeTexts(unknown->getRootURIs()).empty());
     EXPECT_THROW(unknown->getTotalFreeSpace(), peru::CFileNotFoundError);
 }
 
 TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
 {
-    const std::string folder = makeTempFolder();
+    const std::string folder = nativeMakeTempFolder();
     ::mkdir((folder + "/with blank").c_str(), 0700);
     ::mkdir((folder + "/disk").c_str(), 0700);
     ::mkdir((folder + "/srv").c_str(), 0700);
-    writeFile(folder + "/file-mount");
+    nativeWriteFile(folder + "/file-mount");
     const std::string table = "20 1 0:30 / / rw - overlay overlay rw\n"
                               "21 20 0:20 / /proc rw - proc proc rw\n"
                               "22 20 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
@@ -248,7 +250,7 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     EXPECT_EQ(entries[7].root, "/etc/hosts");
 
     const std::string info = folder + "/mountinfo";
-    writeFile(info, text);
+    nativeWriteFile(info, text);
     peru::win32::VolumeSources sources;
     sources.mountInfo = info;
     sources.byUuid = folder + "/by-uuid";
@@ -305,7 +307,7 @@ TEST(MountTable, UniqueNamesAndLabelsFromTheDeviceLinks)
     const std::string node = rootDeviceNode(major, minor);
     if (node.empty())
         GTEST_SKIP() << "no block device node for the root file system";
-    const std::string folder = makeTempFolder();
+    const std::string folder = nativeMakeTempFolder();
     peru::win32::VolumeSources sources;
     sources.byUuid = folder + "/by-uuid";
     sources.byLabel = folder + "/by-label";
@@ -323,7 +325,8 @@ TEST(MountTable, UniqueNamesAndLabelsFromTheDeviceLinks)
     P<peru::IFileSystemVolume> volume = fs->getVolumeById(String("osfs:/"));
     EXPECT_EQ(volume->getId().str(), "osfs:1234-ABCD");
     EXPECT_EQ(volume->getLabel().str(), "My Disk");
-    EXPECT_EQ(texts(fs->getVolumeById(String("osfs:1234-ABCD"))->getRootURIs()), texts(volume->getRootURIs()));
+    EXPECT_EQ(nativeTexts(fs->getVolumeById(String("osfs:1234-ABCD"))->getRootURIs()),
+              nativeTexts(volume->getRootURIs()));
 }
 
 TEST(NativeFileSystem, VolumeNoticesReachListenersThroughTheMonitor)
@@ -331,8 +334,8 @@ TEST(NativeFileSystem, VolumeNoticesReachListenersThroughTheMonitor)
     CFakeMonitor::created = 0;
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem(&CFakeMonitor::create));
     std::vector<std::string> log;
-    P<CRecordingListener> a = peru::adoptPtr(new CRecordingListener(log, "a"));
-    P<CRecordingListener> b = peru::adoptPtr(new CRecordingListener(log, "b"));
+    P<CNativeRecordingListener> a = peru::adoptPtr(new CNativeRecordingListener(log, "a"));
+    P<CNativeRecordingListener> b = peru::adoptPtr(new CNativeRecordingListener(log, "b"));
     EXPECT_FALSE(fs->isMonitoring());
     fs->addVolumeListener(a.get());
     fs->addOwnedVolumeListener(b.get());

@@ -191,7 +191,7 @@ TEST(NetResolver, ProcessManagerResolvesTcpNamesThroughDns)
     ASSERT_TRUE(concrete);
     ASSERT_EQ(concrete->getResolverCount(), 2);
     EXPECT_TRUE(interfaceCast<CTCPUDPNameResolver>(concrete->getResolver(0).get()));
-    EXPECT_TRUE(interfaceCast<win32::CDNSNameResolver>(concrete->getResolver(1).get()));
+    EXPECT_TRUE(interfaceCast<peru::net::win32::CDNSNameResolver>(concrete->getResolver(1).get()));
 
     // A fake "dns" resolver stands in for the network; added last, it is asked first.
     P<INetNameResolver> fake(adoptPtr(new CFakeResolver("web.test", 0x0A010203u)));
@@ -219,7 +219,7 @@ TEST(NetResolver, DnsResolverOfDottedAddresses)
     ASSERT_TRUE(resolution->isDone());
     EXPECT_EQ(text(resolution->getAddress()->toString()), "127.0.0.1:1234");
 
-    win32::CDNSNameResolver dns;
+    peru::net::win32::CDNSNameResolver dns;
     EXPECT_FALSE(dns.startResolution(*parseURI(String("dns://127.0.0.1"))));
     EXPECT_FALSE(dns.startResolution(*parseURI(String("tcp://127.0.0.1:1"))));
     EXPECT_THROW(dns.startResolutionOrThrow(*parseURI(String("dns://127.0.0.1"))), CURIError);
@@ -229,7 +229,7 @@ TEST(NetResolver, DnsResolverOfDottedAddresses)
 }
 
 // A lookup that waits until the test lets it answer.
-class CHeldResolution : public win32::CDNSNameResolver::CResolution
+class CHeldResolution : public peru::net::win32::CDNSNameResolver::CResolution
 {
 public:
     using CResolution::CResolution;
@@ -343,7 +343,7 @@ TEST_F(NetConnection, RefusedPortFailsAtFirstUse)
     try {
         connection->getInStream()->readAvailable(&byte, 1);
         ADD_FAILURE() << "no error";
-    } catch (const win32::CSocketError& error) {
+    } catch (const peru::net::win32::CSocketError& error) {
         EXPECT_EQ(error.getCode(), 10061);
         EXPECT_EQ(text(error.getText()), "Connection refused by the remote side (code=10061).");
     }
@@ -405,7 +405,7 @@ TEST_F(NetConnection, SilentPeerTimesOut)
     try {
         connection->getInStream()->read(&byte, 1);
         ADD_FAILURE() << "no time-out";
-    } catch (const win32::CSocketError& error) {
+    } catch (const peru::net::win32::CSocketError& error) {
         EXPECT_EQ(error.getCode(), 10060);
         EXPECT_EQ(text(error.getText()), "The connection timed out (code=10060).");
     }
@@ -417,9 +417,9 @@ TEST_F(NetConnection, SocketClosesAfterTheSecondStream)
     P<IConnection> connection = connectTo(listener.port());
     const int peer = listener.accept();
     ASSERT_GE(peer, 0);
-    auto* socketConnection = interfaceCast<win32::CSocketConnection>(connection.get());
+    auto* socketConnection = interfaceCast<peru::net::win32::CSocketConnection>(connection.get());
     ASSERT_TRUE(socketConnection);
-    P<win32::CSocket> socket = socketConnection->getSocket();
+    P<peru::net::win32::CSocket> socket = socketConnection->getSocket();
     P<IInStream> in = connection->getInStream();
     P<IOutStream> out = connection->getOutStream();
 
@@ -460,8 +460,8 @@ TEST(NetSocketError, TextsByCode)
         {EBADF, EBADF, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(win32::socketErrorFromErrno(c.errnoValue), c.code);
-        win32::CSocketError error(c.code);
+        EXPECT_EQ(peru::net::win32::socketErrorFromErrno(c.errnoValue), c.code);
+        peru::net::win32::CSocketError error(c.code);
         if (c.text)
             EXPECT_EQ(text(error.getText()), c.text);
         else
@@ -480,7 +480,7 @@ TEST(NetConnectionManager, AsksTheLastFactoryFirstAndRefusesOtherAddresses)
     } catch (const CError& error) {
         EXPECT_EQ(text(error.getText()), "Cannot create network connection. The address type is not supported.");
     }
-    P<IConnectionFactory> tcp(adoptPtr(new win32::CTCPConnectionFactory()));
+    P<IConnectionFactory> tcp(adoptPtr(new peru::net::win32::CTCPConnectionFactory()));
     manager.addFactory(tcp);
     EXPECT_FALSE(manager.tryCreateConnection(plain, 0, true));
     EXPECT_THROW(tcp->createConnection(plain, 0, true), CCastError);

@@ -22,7 +22,7 @@ using peru::P;
 using peru::String;
 using peru::win32::CPipeServer;
 
-std::string makeTempFolder()
+std::string pipeMakeTempFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp ? tmp : "/tmp") + "/pipe-XXXXXX";
@@ -38,7 +38,7 @@ protected:
     {
         saveEnv("XDG_RUNTIME_DIR", m_savedRuntime);
         saveEnv("TMPDIR", m_savedTmp);
-        m_runtime = makeTempFolder();
+        m_runtime = pipeMakeTempFolder();
         ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
     }
     void TearDown() override
@@ -128,7 +128,7 @@ P<ConnectOnCreation> connecting(std::vector<P<peru::IPipeClient>> clients)
     return listener;
 }
 
-std::string readAll(peru::IPipeClient& end, std::int32_t count)
+std::string pipeReadAll(peru::IPipeClient& end, std::int32_t count)
 {
     std::string data(static_cast<std::size_t>(count), '\0');
     end.readExactly(data.data(), count);
@@ -150,7 +150,7 @@ TEST_F(PipeTest, BytesArriveInOrderWhateverTheWritesWere)
     EXPECT_EQ(pair.server->getClientCount(), 1);
     pair.client->write("abcd", 4);
     pair.client->getOutStream()->write("efghij", 6);
-    EXPECT_EQ(readAll(*pair.accepted, 10), "abcdefghij");
+    EXPECT_EQ(pipeReadAll(*pair.accepted, 10), "abcdefghij");
 
     // And the other way, through the streams.
     P<peru::IPipeOutStream> out = pair.accepted->getOutStream();
@@ -207,7 +207,7 @@ TEST_F(PipeTest, ThePeerClosingFinishesReads)
     pair.server->stop();
     // What was sent before the close is still read.
     EXPECT_TRUE(pair.client->isConnected());
-    EXPECT_EQ(readAll(*pair.client, 4), "last");
+    EXPECT_EQ(pipeReadAll(*pair.client, 4), "last");
     char c;
     EXPECT_THROW(pair.client->readExactly(&c, 1), peru::CFinishedError);
     try {
@@ -288,7 +288,7 @@ TEST_F(PipeTest, BroadcastSkipsClientsThatAreGone)
     dead->close();
     EXPECT_EQ(s->writeToAllClients("hi", 2), 2);
     s->getOutStream()->write("!", 1);
-    EXPECT_EQ(readAll(*live, 3), "hi!");
+    EXPECT_EQ(pipeReadAll(*live, 3), "hi!");
     EXPECT_EQ(s->getClientCount(), 2) << "gone clients are skipped, not removed";
 }
 
@@ -364,7 +364,7 @@ TEST_F(PipeTest, AWrongPeerIsClosedAndTheServerKeepsWaiting)
         char byte;
         EXPECT_THROW(intruder->readExactly(&byte, 1), peru::CFinishedError) << "the server closed it";
         rightful->write("r", 1);
-        EXPECT_EQ(readAll(*accepted, 1), "r");
+        EXPECT_EQ(pipeReadAll(*accepted, 1), "r");
     }
 }
 
@@ -428,7 +428,7 @@ TEST_F(PipeTest, TheSocketIsPrivateToTheUser)
 
 TEST_F(PipeTest, WithoutAPrivateRuntimeFolderTheWorkFolderServes)
 {
-    const std::string tmp = makeTempFolder();
+    const std::string tmp = pipeMakeTempFolder();
     ::setenv("TMPDIR", tmp.c_str(), 1);
     const std::string work = tmp + "/zvk_tmp-" + std::to_string(::getuid());
     for (const char* runtime : {"", "relative", "link"}) {

@@ -21,31 +21,31 @@ using peru::P;
 using peru::String;
 using peru::win32::CItemIDList;
 
-P<peru::IURI> uri(const std::string& text)
+P<peru::IURI> shellUri(const std::string& text)
 {
     return peru::parseURI(String(text));
 }
 
-P<peru::IURI> fileURI(const std::string& path)
+P<peru::IURI> shellFileURI(const std::string& path)
 {
     P<peru::IURI> out;
     peru::pathToURI(out, String(path));
     return out;
 }
 
-std::string makeTempFolder()
+std::string shellMakeTempFolder()
 {
     std::string pattern = std::string(std::getenv("TMPDIR")) + "/shXXXXXX";
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     return pattern;
 }
 
-void writeFile(const std::string& path)
+void shellWriteFile(const std::string& path)
 {
     std::ofstream(path) << "x";
 }
 
-std::vector<std::string> texts(const P<peru::IEnum>& e)
+std::vector<std::string> shellTexts(const P<peru::IEnum>& e)
 {
     std::vector<std::string> out;
     while (e->hasNext()) {
@@ -56,7 +56,7 @@ std::vector<std::string> texts(const P<peru::IEnum>& e)
     return out;
 }
 
-peru::win32::IWin32System& win32()
+peru::win32::IWin32System& shellWin32()
 {
     return *peru::checkedInterfaceCast<peru::win32::IWin32System>(peru::getSystem().get());
 }
@@ -68,10 +68,10 @@ struct RawList
     explicit RawList(const CItemIDList& items)
     {
         const std::vector<std::uint8_t> bytes = items.toBytes();
-        list = static_cast<peru::win32::ItemIDList*>(win32().allocShellMemory(bytes.size()));
+        list = static_cast<peru::win32::ItemIDList*>(shellWin32().allocShellMemory(bytes.size()));
         std::memcpy(list, bytes.data(), bytes.size());
     }
-    ~RawList() { win32().freeShellMemory(list); }
+    ~RawList() { shellWin32().freeShellMemory(list); }
     RawList(const RawList&) = delete;
     RawList& operator=(const RawList&) = delete;
     std::vector<std::uint8_t> bytes() const
@@ -99,12 +99,12 @@ TEST(ShellId, CodecRoundTrip)
     P<CItemIDList> empty = peru::win32::uriToItemIDList(*desktop);
     EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ(empty->toBytes(), (std::vector<std::uint8_t>{0, 0}));
-    EXPECT_EQ(peru::win32::uriToItemIDList(*uri("SHELLID:/4142"))->getItem(0), "AB");
+    EXPECT_EQ(peru::win32::uriToItemIDList(*shellUri("SHELLID:/4142"))->getItem(0), "AB");
 
-    EXPECT_THROW(peru::win32::uriToItemIDList(*uri("shellid:/4g")), peru::CParseError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*uri("shellid:/414")), peru::CURIFormatError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*uri("shellid:4142")), peru::CURIFormatError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*uri("file:///a")), peru::CURITypeNotSupportedError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:/4g")), peru::CParseError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:/414")), peru::CURIFormatError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:4142")), peru::CURIFormatError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("file:///a")), peru::CURITypeNotSupportedError);
 
     CItemIDList one(std::vector<std::string>{"x"});
     EXPECT_TRUE(one.removeLast());
@@ -116,14 +116,14 @@ TEST(ShellId, CodecRoundTrip)
 TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
 {
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObject> desktop = fs->getFileObject(*uri("shellid:/"));
+    P<peru::IFileObject> desktop = fs->getFileObject(*shellUri("shellid:/"));
     EXPECT_TRUE(desktop->isFolder());
     EXPECT_EQ(desktop->getName().str(), "Desktop");
     EXPECT_EQ(desktop->getSize(), -1);
     EXPECT_EQ(desktop->getURI()->toString().str(), "shellid:/");
     EXPECT_THROW(desktop->setFlags(0), peru::CReadOnlyError);
 
-    P<peru::IFileObjectCursor> cursor = fs->createShellFolderCursor(*uri("shellid:/"));
+    P<peru::IFileObjectCursor> cursor = fs->createShellFolderCursor(*shellUri("shellid:/"));
     std::vector<std::string> names;
     std::string homeURI;
     while (cursor->next()) {
@@ -136,17 +136,17 @@ TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
     ASSERT_GE(names.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
               (std::vector<std::string>{"Home", "Desktop", "Documents", "Pictures", "Music", "Videos"}));
-    EXPECT_EQ(homeURI, fileURI(std::string(std::getenv("HOME")) + "/")->toString().str());
+    EXPECT_EQ(homeURI, shellFileURI(std::string(std::getenv("HOME")) + "/")->toString().str());
 }
 
 TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
 {
     const std::string home = std::getenv("HOME");
-    writeFile(home + "/visible.txt");
-    writeFile(home + "/.hidden.txt");
+    shellWriteFile(home + "/visible.txt");
+    shellWriteFile(home + "/.hidden.txt");
     // The desktop's first child is Home; its shell URI carries the item list.
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObjectCursor> desktop = fs->createShellFolderCursor(*uri("shellid:/"));
+    P<peru::IFileObjectCursor> desktop = fs->createShellFolderCursor(*shellUri("shellid:/"));
     ASSERT_TRUE(desktop->next());
     P<peru::IFileObjectCursor> homeCursor = desktop->openChildCursor();
     std::vector<std::string> inHome;
@@ -158,25 +158,25 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
     const CItemIDList homeItem(std::vector<std::string>{std::string("K\x28", 2)});
     const CItemIDList fileItem(std::vector<std::string>{std::string("K\x28", 2), "Fvisible.txt"});
     RawList raw(fileItem);
-    EXPECT_EQ(win32().getURIFromItemIDList(raw.list, false)->toString().str(),
-              fileURI(home + "/visible.txt")->toString().str());
+    EXPECT_EQ(shellWin32().getURIFromItemIDList(raw.list, false)->toString().str(),
+              shellFileURI(home + "/visible.txt")->toString().str());
     RawList homeRaw(homeItem);
-    EXPECT_EQ(win32().getPathFromItemIDList(homeRaw.list, false).str(), home + "/") << "a folder ends in /";
+    EXPECT_EQ(shellWin32().getPathFromItemIDList(homeRaw.list, false).str(), home + "/") << "a folder ends in /";
 
     RawList leaf;
-    RawList parent(win32().splitItemIDList(raw.list, &leaf.list));
+    RawList parent(shellWin32().splitItemIDList(raw.list, &leaf.list));
     EXPECT_EQ(parent.bytes(), homeItem.toBytes());
     EXPECT_EQ(leaf.bytes(), CItemIDList(std::vector<std::string>{"Fvisible.txt"}).toBytes());
     RawList homeLeaf;
-    RawList desktopParent(win32().splitItemIDList(homeRaw.list, &homeLeaf.list));
+    RawList desktopParent(shellWin32().splitItemIDList(homeRaw.list, &homeLeaf.list));
     EXPECT_EQ(desktopParent.bytes(), (std::vector<std::uint8_t>{0, 0})) << "a one-item list has the desktop as parent";
     EXPECT_EQ(homeLeaf.bytes(), homeItem.toBytes());
-    RawList copy(win32().copyItemIDList(raw.list));
+    RawList copy(shellWin32().copyItemIDList(raw.list));
     EXPECT_EQ(copy.bytes(), raw.bytes());
 
     // A shell item of a file: its URI is the file's, and it can be changed.
     P<peru::IFileObject> item = fs->getFileObject(*peru::win32::itemIDListToURI(fileItem, false));
-    EXPECT_EQ(item->getURI()->toString().str(), fileURI(home + "/visible.txt")->toString().str());
+    EXPECT_EQ(item->getURI()->toString().str(), shellFileURI(home + "/visible.txt")->toString().str());
     EXPECT_EQ(item->getSize(), 1);
     item->setFlags(peru::kFileFlagReadOnly);
     EXPECT_EQ(item->getFlags(), peru::kFileFlagReadOnly);
@@ -184,8 +184,8 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
 
     // A list that names nothing of the file system has no path.
     RawList bogus(CItemIDList(std::vector<std::string>{"Fno-parent"}));
-    EXPECT_TRUE(win32().getPathFromItemIDList(bogus.list, false).isNull());
-    EXPECT_EQ(win32().getURIFromItemIDList(bogus.list, false), nullptr);
+    EXPECT_TRUE(shellWin32().getPathFromItemIDList(bogus.list, false).isNull());
+    EXPECT_EQ(shellWin32().getURIFromItemIDList(bogus.list, false), nullptr);
     EXPECT_THROW(fs->getFileObject(*peru::win32::itemIDListToURI(
                      CItemIDList(std::vector<std::string>{"Fno-parent", "Fchild"}), false)),
                  peru::CError);
@@ -193,20 +193,20 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
 
 TEST(ShellNamespace, LinksAreSymbolicLinks)
 {
-    const std::string folder = makeTempFolder();
-    writeFile(folder + "/target.txt");
+    const std::string folder = shellMakeTempFolder();
+    shellWriteFile(folder + "/target.txt");
     ASSERT_EQ(::symlink((folder + "/target.txt").c_str(), (folder + "/link").c_str()), 0);
     P<CItemIDList> link = peru::win32::pathToItemIDList(String(folder + "/link"));
     RawList raw(*link);
-    EXPECT_EQ(win32().getPathFromItemIDList(raw.list, true).str(), folder + "/target.txt");
-    EXPECT_EQ(win32().getPathFromItemIDList(raw.list, false).str(), folder + "/link");
-    RawList target(win32().getLinkTarget(raw.list, false));
+    EXPECT_EQ(shellWin32().getPathFromItemIDList(raw.list, true).str(), folder + "/target.txt");
+    EXPECT_EQ(shellWin32().getPathFromItemIDList(raw.list, false).str(), folder + "/link");
+    RawList target(shellWin32().getLinkTarget(raw.list, false));
     EXPECT_EQ(target.bytes(), peru::win32::pathToItemIDList(String(folder + "/target.txt"))->toBytes());
 
     P<CItemIDList> plain = peru::win32::pathToItemIDList(String(folder + "/target.txt"));
     RawList plainRaw(*plain);
-    EXPECT_EQ(win32().getLinkTarget(plainRaw.list, false), nullptr);
-    RawList fallback(win32().getLinkTarget(plainRaw.list, true));
+    EXPECT_EQ(shellWin32().getLinkTarget(plainRaw.list, false), nullptr);
+    RawList fallback(shellWin32().getLinkTarget(plainRaw.list, true));
     EXPECT_EQ(fallback.bytes(), plainRaw.bytes());
 }
 
@@ -214,33 +214,34 @@ TEST(ShellNamespace, NoShellObjectsAreHandedOut)
 {
     RawList desktop(CItemIDList(std::vector<std::string>{}));
     peru::win32::ItemIDList* leaf = desktop.list;
-    EXPECT_THROW(win32().bindToFolder(desktop.list, typeid(peru::IBase)), peru::CMethodNotImplementedError);
-    EXPECT_THROW(win32().getParentFolder(desktop.list, typeid(peru::IBase), &leaf), peru::CMethodNotImplementedError);
+    EXPECT_THROW(shellWin32().bindToFolder(desktop.list, typeid(peru::IBase)), peru::CMethodNotImplementedError);
+    EXPECT_THROW(shellWin32().getParentFolder(desktop.list, typeid(peru::IBase), &leaf),
+                 peru::CMethodNotImplementedError);
     EXPECT_EQ(leaf, nullptr);
-    EXPECT_THROW(win32().getUIObject(desktop.list, typeid(peru::IBase), 0), peru::CMethodNotImplementedError);
-    EXPECT_THROW(win32().getDesktopShellFolder(), peru::CMethodNotImplementedError);
+    EXPECT_THROW(shellWin32().getUIObject(desktop.list, typeid(peru::IBase), 0), peru::CMethodNotImplementedError);
+    EXPECT_THROW(shellWin32().getDesktopShellFolder(), peru::CMethodNotImplementedError);
 }
 
 TEST(ShellNamespace, PathURIsLeadFromTheDesktopDownToTheItem)
 {
-    const std::string folder = makeTempFolder();
+    const std::string folder = shellMakeTempFolder();
     ::mkdir((folder + "/a").c_str(), 0700);
     ::mkdir((folder + "/a/b").c_str(), 0700);
-    writeFile(folder + "/a/b/c.jpg");
+    shellWriteFile(folder + "/a/b/c.jpg");
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    const std::vector<std::string> chain = texts(fs->getPathURIs(*fileURI(folder + "/a/b/c.jpg")));
+    const std::vector<std::string> chain = shellTexts(fs->getPathURIs(*shellFileURI(folder + "/a/b/c.jpg")));
     ASSERT_GE(chain.size(), 5u);
     EXPECT_EQ(chain.front(), "shellid:/");
-    EXPECT_EQ(chain.back(), fileURI(folder + "/a/b/c.jpg")->toString().str());
-    EXPECT_EQ(chain[chain.size() - 2], fileURI(folder + "/a/b/")->toString().str());
-    EXPECT_EQ(chain[chain.size() - 3], fileURI(folder + "/a/")->toString().str());
+    EXPECT_EQ(chain.back(), shellFileURI(folder + "/a/b/c.jpg")->toString().str());
+    EXPECT_EQ(chain[chain.size() - 2], shellFileURI(folder + "/a/b/")->toString().str());
+    EXPECT_EQ(chain[chain.size() - 3], shellFileURI(folder + "/a/")->toString().str());
     EXPECT_EQ(chain[1].rfind("file:///", 0), 0u) << "a volume's mount point comes next";
     EXPECT_EQ(chain[1].back(), '/');
 
     // A shell URI gives the same chain, and its items the same file objects.
     P<CItemIDList> list = peru::win32::pathToItemIDList(String(folder + "/a/b/c.jpg"));
     P<peru::IURI> shell = peru::win32::itemIDListToURI(*list, false);
-    EXPECT_EQ(texts(fs->getPathURIs(*shell)), chain);
+    EXPECT_EQ(shellTexts(fs->getPathURIs(*shell)), chain);
     EXPECT_EQ(peru::win32::CFileSystem::toFileURI(*shell)->toString().str(), chain.back());
     EXPECT_EQ(fs->getFileObject(*shell)->getURI()->toString().str(), chain.back());
     P<peru::IFileObjectCursor> cursor = fs->createFolderCursor(
@@ -248,10 +249,10 @@ TEST(ShellNamespace, PathURIsLeadFromTheDesktopDownToTheItem)
     ASSERT_TRUE(cursor->next());
     EXPECT_EQ(cursor->getURI()->toString().str(), chain.back());
 
-    EXPECT_EQ(texts(fs->getPathURIs(*uri("shellid:/"))), std::vector<std::string>{"shellid:/"});
-    EXPECT_THROW(fs->getPathURIs(*uri("x://h/p")), peru::CURITypeNotSupportedError);
-    EXPECT_THROW(peru::win32::CFileSystem::toFileURI(*uri("x://h/p")), peru::CURITypeNotSupportedError);
-    EXPECT_EQ(peru::win32::CFileSystem::toFileURI(*uri("shellid:/"))->toString().str(),
+    EXPECT_EQ(shellTexts(fs->getPathURIs(*shellUri("shellid:/"))), std::vector<std::string>{"shellid:/"});
+    EXPECT_THROW(fs->getPathURIs(*shellUri("x://h/p")), peru::CURITypeNotSupportedError);
+    EXPECT_THROW(peru::win32::CFileSystem::toFileURI(*shellUri("x://h/p")), peru::CURITypeNotSupportedError);
+    EXPECT_EQ(peru::win32::CFileSystem::toFileURI(*shellUri("shellid:/"))->toString().str(),
               peru::getSystem()->getDesktopFolder()->toString().str());
 }
 

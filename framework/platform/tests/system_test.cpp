@@ -21,14 +21,14 @@ namespace {
 using peru::P;
 using peru::String;
 
-P<peru::ISystem>& sys()
+P<peru::ISystem>& systemSys()
 {
     return peru::getSystem();
 }
 
-peru::win32::IWin32System& win32()
+peru::win32::IWin32System& systemWin32()
 {
-    return *peru::checkedInterfaceCast<peru::win32::IWin32System>(sys().get());
+    return *peru::checkedInterfaceCast<peru::win32::IWin32System>(systemSys().get());
 }
 
 std::string testFolder()
@@ -36,7 +36,7 @@ std::string testFolder()
     return std::string(std::getenv("TMPDIR")) + "/system_test";
 }
 
-std::string writeFile(const std::string& name, const std::string& content)
+std::string systemWriteFile(const std::string& name, const std::string& content)
 {
     ::mkdir(testFolder().c_str(), 0700);
     const std::string path = testFolder() + "/" + name;
@@ -44,31 +44,31 @@ std::string writeFile(const std::string& name, const std::string& content)
     return path;
 }
 
-P<peru::IURI> fileURI(const std::string& path)
+P<peru::IURI> systemFileURI(const std::string& path)
 {
-    return sys()->pathToURI(String(path));
+    return systemSys()->pathToURI(String(path));
 }
 
 TEST(System, SubSystemsAreFoundByTypeWhateverTheCase)
 {
     P<peru::CObject> first(new peru::CObject, peru::adopt);
     P<peru::CObject> second(new peru::CObject, peru::adopt);
-    sys()->registerSubSystem("Test.Codec", first.get());
-    sys()->registerSubSystem("TEST.CODEC", second.get());
-    EXPECT_EQ(sys()->findSubSystem("test.codec").get(), static_cast<peru::IBase*>(first.get()));
-    EXPECT_EQ(sys()->getSubSystem("Test.CODEC").get(), static_cast<peru::IBase*>(first.get()));
-    P<peru::IEnum> both = sys()->enumSubSystems("test.Codec");
+    systemSys()->registerSubSystem("Test.Codec", first.get());
+    systemSys()->registerSubSystem("TEST.CODEC", second.get());
+    EXPECT_EQ(systemSys()->findSubSystem("test.codec").get(), static_cast<peru::IBase*>(first.get()));
+    EXPECT_EQ(systemSys()->getSubSystem("Test.CODEC").get(), static_cast<peru::IBase*>(first.get()));
+    P<peru::IEnum> both = systemSys()->enumSubSystems("test.Codec");
     EXPECT_EQ(both->getCount(), 2);
 
-    EXPECT_TRUE(sys()->unregisterSubSystem("test.codec", first.get()));
-    EXPECT_FALSE(sys()->unregisterSubSystem("test.codec", first.get()));
-    EXPECT_EQ(sys()->findSubSystem("Test.Codec").get(), static_cast<peru::IBase*>(second.get()));
-    EXPECT_TRUE(sys()->unregisterSubSystem("test.codec", second.get()));
+    EXPECT_TRUE(systemSys()->unregisterSubSystem("test.codec", first.get()));
+    EXPECT_FALSE(systemSys()->unregisterSubSystem("test.codec", first.get()));
+    EXPECT_EQ(systemSys()->findSubSystem("Test.Codec").get(), static_cast<peru::IBase*>(second.get()));
+    EXPECT_TRUE(systemSys()->unregisterSubSystem("test.codec", second.get()));
 
-    EXPECT_TRUE(sys()->findSubSystem("Never.Registered").isNull());
-    EXPECT_EQ(sys()->enumSubSystems("Never.Registered")->getCount(), 0);
+    EXPECT_TRUE(systemSys()->findSubSystem("Never.Registered").isNull());
+    EXPECT_EQ(systemSys()->enumSubSystems("Never.Registered")->getCount(), 0);
     try {
-        sys()->getSubSystem("Never.Registered");
+        systemSys()->getSubSystem("Never.Registered");
         ADD_FAILURE() << "no error";
     } catch (const peru::CNoSuchObjectError& error) {
         EXPECT_EQ(error.getText().str(), "No sub system of type Never.Registered was found.");
@@ -91,15 +91,15 @@ TEST(System, OperatingSystemTextFromARedirectedOsRelease)
                           Case{"PRETTY_NAME=Bare\n", "Bare"},
                           Case{"PRETTY_NAME=\"Escaped \\\"name\\\"\"\n", "Escaped \"name\""},
                           Case{"NAME=Nothing pretty\n", "Linux"}}) {
-        peru::win32::setOsReleasePath(writeFile("os-release", c.content));
-        EXPECT_EQ(sys()->getOSInfo().str(), c.name + suffix);
+        peru::win32::setOsReleasePath(systemWriteFile("os-release", c.content));
+        EXPECT_EQ(systemSys()->getOSInfo().str(), c.name + suffix);
     }
     peru::win32::setOsReleasePath(testFolder() + "/missing");
-    EXPECT_EQ(sys()->getOSInfo().str(), "Linux" + suffix);
-    peru::win32::setOsReleasePath(writeFile("os-release", "PRETTY_NAME=\"Testix 12\"\n"));
+    EXPECT_EQ(systemSys()->getOSInfo().str(), "Linux" + suffix);
+    peru::win32::setOsReleasePath(systemWriteFile("os-release", "PRETTY_NAME=\"Testix 12\"\n"));
     peru::OSVersion version;
     version.servicePackMajor = 77;
-    sys()->getOSVersion(version);
+    systemSys()->getOSVersion(version);
     EXPECT_EQ(version.majorVersion, 6u);
     EXPECT_EQ(version.minorVersion, 1u);
     EXPECT_EQ(version.platformId, 2u);
@@ -110,7 +110,7 @@ TEST(System, OperatingSystemTextFromARedirectedOsRelease)
 
 TEST(System, VersionTestsAnswerAsWindows7)
 {
-    peru::win32::IWin32System& w = win32();
+    peru::win32::IWin32System& w = systemWin32();
     EXPECT_TRUE(w.isWindowsNT());
     EXPECT_TRUE(w.isWindows2000Or98());
     EXPECT_TRUE(w.isWindows2000OrMe());
@@ -136,28 +136,28 @@ TEST(System, VersionTestsAnswerAsWindows7)
 
 TEST(System, ProcessMemoryUserAndExecutable)
 {
-    EXPECT_EQ(sys()->getProcessId(), static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(sys()->getProcessorCount(), static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(systemSys()->getProcessId(), static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(systemSys()->getProcessorCount(), static_cast<std::int32_t>(::sysconf(_SC_NPROCESSORS_ONLN)));
     peru::MemoryStatus memory;
-    sys()->getMemoryStatus(memory);
+    systemSys()->getMemoryStatus(memory);
     EXPECT_GT(memory.totalPhysical, 0u);
     EXPECT_LE(memory.availablePhysical, memory.totalPhysical);
     EXPECT_GE(memory.totalVirtual, memory.totalPhysical);
     EXPECT_LE(memory.availableVirtual, memory.totalVirtual);
-    EXPECT_EQ(sys()->getUserName().str(), ::getpwuid(::geteuid())->pw_name);
-    EXPECT_EQ(sys()->getLineSeparator().str(), "\r\n");
+    EXPECT_EQ(systemSys()->getUserName().str(), ::getpwuid(::geteuid())->pw_name);
+    EXPECT_EQ(systemSys()->getLineSeparator().str(), "\r\n");
 
     char own[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", own, sizeof own - 1), 0);
-    P<peru::IURI> exe = sys()->getExecutableURI();
+    P<peru::IURI> exe = systemSys()->getExecutableURI();
     ASSERT_TRUE(exe);
-    EXPECT_EQ(sys()->uriToPath(*exe, false).str(), own);
-    EXPECT_EQ(sys()->pathToURI(String(std::string(own)))->toString(), exe->toString());
+    EXPECT_EQ(systemSys()->uriToPath(*exe, false).str(), own);
+    EXPECT_EQ(systemSys()->pathToURI(String(std::string(own)))->toString(), exe->toString());
 }
 
 TEST(System, InformationObjectsForOurExecutableAndATextFile)
 {
-    P<peru::IFileInformation> exe = sys()->createFileInformation(*sys()->getExecutableURI());
+    P<peru::IFileInformation> exe = systemSys()->createFileInformation(*systemSys()->getExecutableURI());
     ASSERT_TRUE(exe->getFileVersion());
     EXPECT_EQ(exe->getFileVersion()->toString().str(), "1.0.2.12");
     EXPECT_EQ(exe->getFileVersion()->getBuild(), 2);
@@ -166,8 +166,8 @@ TEST(System, InformationObjectsForOurExecutableAndATextFile)
     EXPECT_EQ(exe->getProductName().str(), "Tarvolen Lumetta 2013");
     EXPECT_GT(exe->getSize(), 0);
 
-    const std::string path = writeFile("notes.txt", "twelve bytes");
-    P<peru::IFileInformation> text = sys()->createFileInformation(*fileURI(path));
+    const std::string path = systemWriteFile("notes.txt", "twelve bytes");
+    P<peru::IFileInformation> text = systemSys()->createFileInformation(*systemFileURI(path));
     EXPECT_TRUE(text->getFileVersion().isNull());
     for (const String& s : {text->getCompanyName(), text->getLegalCopyright(), text->getLegalTrademarks(),
                             text->getOriginalFilename(), text->getProductName(), text->getProductVersion(),
@@ -182,11 +182,11 @@ TEST(System, InformationObjectsForOurExecutableAndATextFile)
     EXPECT_EQ(times->getLastWriteTime(), written);
     EXPECT_GT(times->getCreationTime(), 0);
     EXPECT_LE(times->getCreationTime(), written);
-    EXPECT_EQ(sys()->createFileTimes(*fileURI(path))->getLastWriteTime(), written);
-    EXPECT_EQ(sys()->createFileTimes(*fileURI(testFolder() + "/missing"))->getLastWriteTime(), 0);
+    EXPECT_EQ(systemSys()->createFileTimes(*systemFileURI(path))->getLastWriteTime(), written);
+    EXPECT_EQ(systemSys()->createFileTimes(*systemFileURI(testFolder() + "/missing"))->getLastWriteTime(), 0);
 
-    P<peru::IProcessorInformation> cpu = sys()->createProcessorInformation();
-    EXPECT_EQ(cpu->getLogicalProcessorCount(), sys()->getProcessorCount());
+    P<peru::IProcessorInformation> cpu = systemSys()->createProcessorInformation();
+    EXPECT_EQ(cpu->getLogicalProcessorCount(), systemSys()->getProcessorCount());
 #if defined(__x86_64__)
     EXPECT_EQ(cpu->getVendor().length(), 12);
     EXPECT_GT(cpu->getFamily(), 0);
@@ -197,9 +197,9 @@ TEST(System, InformationObjectsForOurExecutableAndATextFile)
 TEST(System, AMissingFileIsReportedByItsNativePath)
 {
     const std::string path = testFolder() + "/no such file.txt";
-    P<peru::IURI> uri = fileURI(path);
+    P<peru::IURI> uri = systemFileURI(path);
     try {
-        sys()->createFileInformation(*uri);
+        systemSys()->createFileInformation(*uri);
         ADD_FAILURE() << "no error";
     } catch (const peru::CFileNotFoundError& error) {
         const std::string text = error.getText().str();
@@ -234,17 +234,17 @@ TEST(System, ShellExecuteOpensOnlyWebAddressesAndExistingFiles)
         Opened::local.push_back(path);
         return true;
     };
-    const std::string existing = writeFile("open me.txt", "x");
+    const std::string existing = systemWriteFile("open me.txt", "x");
     for (const char* refused : {"javascript:alert(1)", "ftp://example.org/x", "mailto:someone@example.org",
                                 "vbscript:run", "file:///nowhere/at/all.txt"})
-        sys()->shellExecute(*peru::parseURI(refused));
+        systemSys()->shellExecute(*peru::parseURI(refused));
     EXPECT_TRUE(Opened::web.empty());
     EXPECT_TRUE(Opened::local.empty());
 
-    sys()->shellExecute(*peru::parseURI("https://example.org/help?topic=1"));
-    sys()->shellExecute(*peru::parseURI("HTTP://example.org/"));
-    sys()->shellExecute(*fileURI(existing));
-    sys()->shellExecute(*fileURI(testFolder()));
+    systemSys()->shellExecute(*peru::parseURI("https://example.org/help?topic=1"));
+    systemSys()->shellExecute(*peru::parseURI("HTTP://example.org/"));
+    systemSys()->shellExecute(*systemFileURI(existing));
+    systemSys()->shellExecute(*systemFileURI(testFolder()));
     toolkit = saved;
     EXPECT_EQ(Opened::web, (std::vector<std::string>{"https://example.org/help?topic=1", "HTTP://example.org/"}));
     EXPECT_EQ(Opened::local, (std::vector<std::string>{existing, testFolder()}));
@@ -255,9 +255,9 @@ TEST(System, WithoutTheToolkitDisplaysAndTouchAnswerNothing)
     peru::win32::SystemToolkit& toolkit = peru::win32::systemToolkit();
     const peru::win32::SystemToolkit saved = toolkit;
     toolkit = peru::win32::SystemToolkit();
-    EXPECT_EQ(sys()->getDisplayDevices()->getCount(), 0);
-    EXPECT_FALSE(sys()->hasTouchInput());
-    EXPECT_TRUE(sys()->getDefaultApplication(*sys()->getExecutableURI()).isNull());
+    EXPECT_EQ(systemSys()->getDisplayDevices()->getCount(), 0);
+    EXPECT_FALSE(systemSys()->hasTouchInput());
+    EXPECT_TRUE(systemSys()->getDefaultApplication(*systemSys()->getExecutableURI()).isNull());
     toolkit = saved;
     EXPECT_EQ(peru::win32::timerIntervalForPeriod(0), 100);
     EXPECT_EQ(peru::win32::timerIntervalForPeriod(5), 20);

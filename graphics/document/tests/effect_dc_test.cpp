@@ -14,9 +14,9 @@ using namespace graphics;
 
 namespace {
 
-using Paint = std::function<void(CEffectBitmapDC&)>;
+using EffectDcPaint = std::function<void(CEffectBitmapDC&)>;
 
-wxImage render(int w, int h, const Paint& paint, bool maskPass = false)
+wxImage effectDcRender(int w, int h, const EffectDcPaint& paint, bool maskPass = false)
 {
     wxBitmap bitmap = CreateWorkBitmap(w, h, maskPass);
     {
@@ -26,7 +26,7 @@ wxImage render(int w, int h, const Paint& paint, bool maskPass = false)
     return bitmap.ConvertToImage();
 }
 
-wxColour pixel(const wxImage& image, int x, int y)
+wxColour effectDcPixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), image.GetAlpha(x, y));
 }
@@ -42,7 +42,7 @@ wxColour inkColour(const wxImage& image)
                 bestX = x;
                 bestY = y;
             }
-    return pixel(image, bestX, bestY);
+    return effectDcPixel(image, bestX, bestY);
 }
 
 bool hasInk(const wxImage& image, int top, int bottom)
@@ -95,22 +95,22 @@ TEST(EffectDC, ModesChangePenBrushAndTextColours)
     };
     for (const auto& c : cases) {
         const int mode = static_cast<int>(c.mode);
-        const wxImage pen = render(20, 20, [&](CEffectBitmapDC& dc) {
+        const wxImage pen = effectDcRender(20, 20, [&](CEffectBitmapDC& dc) {
             applyMode(dc, c.mode);
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
             dc.SetPen(wxPen(red, 5));
             dc.DrawLine(2, 10, 18, 10);
         });
-        EXPECT_EQ(pixel(pen, 10, 10), c.expected) << "pen, mode " << mode;
-        const wxImage brush = render(20, 20, [&](CEffectBitmapDC& dc) {
+        EXPECT_EQ(effectDcPixel(pen, 10, 10), c.expected) << "pen, mode " << mode;
+        const wxImage brush = effectDcRender(20, 20, [&](CEffectBitmapDC& dc) {
             applyMode(dc, c.mode);
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(red));
             dc.DrawRectangle(5, 5, 10, 10);
         });
-        EXPECT_EQ(pixel(brush, 10, 10), c.expected) << "brush, mode " << mode;
+        EXPECT_EQ(effectDcPixel(brush, 10, 10), c.expected) << "brush, mode " << mode;
         EXPECT_EQ(brush.GetAlpha(1, 1), 0) << "mode " << mode;
-        const wxImage text = render(60, 50, [&](CEffectBitmapDC& dc) {
+        const wxImage text = effectDcRender(60, 50, [&](CEffectBitmapDC& dc) {
             applyMode(dc, c.mode);
             dc.SetFont(bigFont());
             dc.SetTextForeground(wxColour(255, 0, 0, 40)); // the colour's own alpha is dropped
@@ -122,19 +122,19 @@ TEST(EffectDC, ModesChangePenBrushAndTextColours)
 
 TEST(EffectDC, GreyKeepsWhite)
 {
-    const wxImage image = render(10, 10, [](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(10, 10, [](CEffectBitmapDC& dc) {
         dc.SetGreyMode(true);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.DrawRectangle(0, 0, 10, 10);
     });
-    EXPECT_EQ(pixel(image, 5, 5), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(effectDcPixel(image, 5, 5), wxColour(255, 255, 255, 255));
 }
 
 TEST(EffectDC, LockedPenSurvivesMaskMode)
 {
     const wxPen blue(wxColour(0, 0, 255), 5);
-    const wxImage image = render(20, 20, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(20, 20, [&](CEffectBitmapDC& dc) {
         dc.LockPen(&blue);
         dc.SetMaskMode(true);
         EXPECT_TRUE(dc.IsPenLocked());
@@ -144,7 +144,7 @@ TEST(EffectDC, LockedPenSurvivesMaskMode)
         EXPECT_FALSE(dc.IsPenLocked());
         EXPECT_EQ(dc.GetPen().GetColour(), wxColour(0, 0, 255));
     });
-    EXPECT_EQ(pixel(image, 10, 10), wxColour(0, 0, 255, 255));
+    EXPECT_EQ(effectDcPixel(image, 10, 10), wxColour(0, 0, 255, 255));
 }
 
 TEST(EffectDC, BitmapsInMaskMode)
@@ -154,24 +154,24 @@ TEST(EffectDC, BitmapsInMaskMode)
     masked.SetRGB(wxRect(0, 0, 4, 4), 10, 200, 30);
     masked.SetRGB(wxRect(0, 0, 2, 4), 255, 0, 255);
     masked.SetMaskColour(255, 0, 255);
-    const wxImage fromMask = render(6, 6, [&](CEffectBitmapDC& dc) {
+    const wxImage fromMask = effectDcRender(6, 6, [&](CEffectBitmapDC& dc) {
         dc.SetMaskMode(true);
         dc.DrawBitmap(wxBitmap(masked), 1, 1);
     });
-    EXPECT_EQ(pixel(fromMask, 1, 2), wxColour(0, 0, 0, 255));
-    EXPECT_EQ(pixel(fromMask, 4, 2), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(effectDcPixel(fromMask, 1, 2), wxColour(0, 0, 0, 255));
+    EXPECT_EQ(effectDcPixel(fromMask, 4, 2), wxColour(255, 255, 255, 255));
     EXPECT_EQ(fromMask.GetAlpha(0, 0), 0);
 
     // Without alpha and mask: a white rectangle of its size, and the DC stays white.
     wxImage opaque(4, 4);
     opaque.SetRGB(wxRect(0, 0, 4, 4), 10, 20, 30);
-    const wxImage fromOpaque = render(8, 8, [&](CEffectBitmapDC& dc) {
+    const wxImage fromOpaque = effectDcRender(8, 8, [&](CEffectBitmapDC& dc) {
         dc.SetMaskMode(true);
         dc.DrawBitmap(wxBitmap(opaque), 2, 2);
         EXPECT_EQ(dc.GetBrush().GetColour(), *wxWHITE);
         EXPECT_EQ(dc.GetPen().GetColour(), *wxWHITE);
     });
-    EXPECT_EQ(pixel(fromOpaque, 3, 3), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(effectDcPixel(fromOpaque, 3, 3), wxColour(255, 255, 255, 255));
     EXPECT_EQ(fromOpaque.GetAlpha(7, 7), 0);
 
     // With alpha: its coverage as grey.
@@ -179,18 +179,18 @@ TEST(EffectDC, BitmapsInMaskMode)
     alpha.SetRGB(wxRect(0, 0, 4, 4), 200, 0, 0);
     alpha.SetAlpha();
     std::fill(alpha.GetAlpha(), alpha.GetAlpha() + 16, 128);
-    const wxImage fromAlpha = render(4, 4, [&](CEffectBitmapDC& dc) {
+    const wxImage fromAlpha = effectDcRender(4, 4, [&](CEffectBitmapDC& dc) {
         dc.SetMaskMode(true);
         dc.DrawBitmap(wxBitmap(alpha, 32), 0, 0);
     });
-    const wxColour grey = pixel(fromAlpha, 1, 1);
+    const wxColour grey = effectDcPixel(fromAlpha, 1, 1);
     EXPECT_NEAR(grey.Alpha(), 128, 2);
     EXPECT_NEAR(grey.Red(), 128, 3);
     EXPECT_EQ(grey.Red(), grey.Blue());
 
     // Outside mask mode the picture is drawn as it is.
-    const wxImage plain = render(4, 4, [&](CEffectBitmapDC& dc) { dc.DrawBitmap(wxBitmap(opaque), 0, 0); });
-    EXPECT_EQ(pixel(plain, 1, 1), wxColour(10, 20, 30, 255));
+    const wxImage plain = effectDcRender(4, 4, [&](CEffectBitmapDC& dc) { dc.DrawBitmap(wxBitmap(opaque), 0, 0); });
+    EXPECT_EQ(effectDcPixel(plain, 1, 1), wxColour(10, 20, 30, 255));
 }
 
 TEST(EffectDC, ContrastOutlineConditions)
@@ -210,7 +210,7 @@ TEST(EffectDC, ContrastOutlineConditions)
         {*wxRED, wxBrush(*wxRED, wxBRUSHSTYLE_TRANSPARENT), wxBRUSHSTYLE_TRANSPARENT, false},
     };
     for (const auto& c : cases) {
-        const wxImage image = render(60, 50, [&](CEffectBitmapDC& dc) {
+        const wxImage image = effectDcRender(60, 50, [&](CEffectBitmapDC& dc) {
             dc.SetContrastOutline(true);
             dc.SetReferenceColour(white);
             dc.SetBrush(c.brush);
@@ -238,7 +238,7 @@ TEST(EffectDC, ContrastOutlineConditions)
 TEST(EffectDC, MultilineTextKeepsEmptyLines)
 {
     int lineHeight = 0;
-    const wxImage image = render(40, 120, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(40, 120, [&](CEffectBitmapDC& dc) {
         dc.SetFont(wxFontInfo(14));
         dc.SetTextForeground(*wxBLACK);
         lineHeight = dc.GetCharHeight();
@@ -253,7 +253,7 @@ TEST(EffectDC, MultilineTextKeepsEmptyLines)
 
 TEST(EffectDC, HaloText)
 {
-    const wxImage image = render(60, 50, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(60, 50, [&](CEffectBitmapDC& dc) {
         dc.SetFont(bigFont());
         dc.DrawHaloText("H", 5, 2, *wxBLACK, *wxWHITE);
     });
@@ -301,7 +301,7 @@ TEST(CircleText, SmallRadiusIsFullAndStaysFull)
 {
     std::vector<CCircleGlyph> glyphs;
     SetCircleGlyphSink([&](const CCircleGlyph& g) { glyphs.push_back(g); });
-    render(100, 100, [&](CEffectBitmapDC& dc) {
+    effectDcRender(100, 100, [&](CEffectBitmapDC& dc) {
         dc.SetFont(wxFontInfo(10));
         const CCircleTextState state = dc.DrawCircleText("abc", 50, 50, 14.9, 0, 0, 0);
         EXPECT_TRUE(state.full);
@@ -325,7 +325,7 @@ TEST(CircleText, RunsContinueAlongTheCircle)
     std::vector<CCircleGlyph> whole, pieces;
     auto paint = [](std::vector<CCircleGlyph>& out, std::initializer_list<const char*> runs, int type) {
         SetCircleGlyphSink([&](const CCircleGlyph& g) { out.push_back(g); });
-        render(200, 200, [&](CEffectBitmapDC& dc) {
+        effectDcRender(200, 200, [&](CEffectBitmapDC& dc) {
             dc.SetFont(wxFontInfo(10));
             dc.SetCircleText(true, type);
             dc.SetCircleTextCentre({100, 100});
@@ -365,7 +365,7 @@ TEST(CircleText, RingStepsInward)
     std::vector<CCircleGlyph> glyphs;
     SetCircleGlyphSink([&](const CCircleGlyph& g) { glyphs.push_back(g); });
     CCircleTextState state;
-    render(200, 200, [&](CEffectBitmapDC& dc) {
+    effectDcRender(200, 200, [&](CEffectBitmapDC& dc) {
         dc.SetFont(wxFontInfo(10));
         dc.SetCircleText(false, 0);
         state = dc.DrawCircleText(wxString('m', 60), 100, 100, 30, 0, 0, 0);
@@ -401,10 +401,10 @@ TEST(EffectDC, NestedContextLeavesNoTransformOrClip)
         outer.DrawRectangle(18, 18, 2, 2);
     }
     const wxImage image = bitmap.ConvertToImage();
-    EXPECT_EQ(pixel(image, 11, 11), wxColour(0, 0, 255, 255)); // inner drew, clipped and moved
+    EXPECT_EQ(effectDcPixel(image, 11, 11), wxColour(0, 0, 255, 255)); // inner drew, clipped and moved
     EXPECT_EQ(image.GetAlpha(15, 15), 0);
-    EXPECT_EQ(pixel(image, 1, 1), wxColour(255, 0, 0, 255));   // outer without the inner transform
-    EXPECT_EQ(pixel(image, 19, 19), wxColour(255, 0, 0, 255)); // nor its clip
+    EXPECT_EQ(effectDcPixel(image, 1, 1), wxColour(255, 0, 0, 255));   // outer without the inner transform
+    EXPECT_EQ(effectDcPixel(image, 19, 19), wxColour(255, 0, 0, 255)); // nor its clip
 }
 
 TEST(EffectDC, NestedInheritsMaskModeAndLocks)
@@ -434,7 +434,7 @@ TEST(EffectDC, BitmapsMeasureAt96PixelsPerInch)
 
 TEST(EffectDC, TextWithoutAntialiasingHasTwoAlphas)
 {
-    const wxImage image = render(80, 50, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(80, 50, [&](CEffectBitmapDC& dc) {
         dc.SetTextAntialiasing(false);
         dc.SetFont(wxFontInfo(20).Family(wxFONTFAMILY_ROMAN).Italic());
         dc.SetTextForeground(*wxBLACK);
@@ -448,7 +448,7 @@ TEST(EffectDC, TextWithoutAntialiasingHasTwoAlphas)
 
 TEST(EffectDC, AntialiasedEdgesArePartlyTransparent)
 {
-    const wxImage image = render(40, 40, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(40, 40, [&](CEffectBitmapDC& dc) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(*wxBLACK_BRUSH);
         dc.DrawEllipse(3, 3, 33, 33);
@@ -466,7 +466,7 @@ TEST(EffectGraphicsContext, NearestFilterKeepsFlatHalves)
     wxImage source(2, 1);
     source.SetRGB(0, 0, 0, 0, 0);
     source.SetRGB(1, 0, 255, 255, 255);
-    const wxImage image = render(8, 1, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(8, 1, [&](CEffectBitmapDC& dc) {
         peru::P<TEffectGraphicsContext> gc = GetEffectGraphicsContext(&dc);
         ASSERT_TRUE(gc);
         gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
@@ -474,13 +474,13 @@ TEST(EffectGraphicsContext, NearestFilterKeepsFlatHalves)
     });
     for (int x = 0; x < 8; ++x) {
         const int expected = x < 4 ? 0 : 255;
-        EXPECT_EQ(pixel(image, x, 0), wxColour(expected, expected, expected, 255)) << x;
+        EXPECT_EQ(effectDcPixel(image, x, 0), wxColour(expected, expected, expected, 255)) << x;
     }
 }
 
 TEST(EffectGraphicsContext, MaskModeIsTakenWhenMade)
 {
-    const wxImage image = render(10, 10, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(10, 10, [&](CEffectBitmapDC& dc) {
         dc.SetMaskMode(true);
         peru::P<TEffectGraphicsContext> gc = GetEffectGraphicsContext(&dc);
         dc.SetMaskMode(false);
@@ -489,7 +489,7 @@ TEST(EffectGraphicsContext, MaskModeIsTakenWhenMade)
         gc->SetBrush(wxBrush(wxColour(200, 0, 0, 128)));
         gc->GetContext()->DrawRectangle(0, 0, 10, 10);
     });
-    EXPECT_EQ(pixel(image, 5, 5), wxColour(128, 128, 128, 255));
+    EXPECT_EQ(effectDcPixel(image, 5, 5), wxColour(128, 128, 128, 255));
 }
 
 TEST(WorkBitmap, SizesAndBackgrounds)
@@ -500,7 +500,7 @@ TEST(WorkBitmap, SizesAndBackgrounds)
         EXPECT_FALSE(CreateWorkBitmap(kMaxWorkBitmapSide + 1, 1).IsOk());
     }
     const wxImage mask = CreateWorkBitmap(2, 2, true).ConvertToImage();
-    EXPECT_EQ(pixel(mask, 1, 1), wxColour(0, 0, 0, 255));
+    EXPECT_EQ(effectDcPixel(mask, 1, 1), wxColour(0, 0, 0, 255));
     const wxImage clear = CreateWorkBitmap(2, 2).ConvertToImage();
     EXPECT_EQ(clear.GetAlpha(1, 1), 0);
 }
@@ -514,15 +514,15 @@ TEST(EffectGraphicsContext, MaskModePictures)
     alpha.SetAlpha(0, 0, 0);
     wxImage opaque(4, 4);
     opaque.SetRGB(wxRect(0, 0, 4, 4), 10, 20, 30);
-    const wxImage image = render(12, 6, [&](CEffectBitmapDC& dc) {
+    const wxImage image = effectDcRender(12, 6, [&](CEffectBitmapDC& dc) {
         dc.SetMaskMode(true);
         peru::P<TEffectGraphicsContext> gc = GetEffectGraphicsContext(&dc);
         gc->SetInterpolationQuality(wxINTERPOLATION_NONE);
         gc->DrawBitmap(wxBitmap(alpha, 32), 0, 0, 4, 4);
         gc->DrawBitmap(wxBitmap(opaque), 7, 1, 4, 4); // a white rectangle one pixel up and left
     });
-    EXPECT_EQ(pixel(image, 2, 2), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(effectDcPixel(image, 2, 2), wxColour(255, 255, 255, 255));
     EXPECT_EQ(image.GetAlpha(0, 0), 0);
-    EXPECT_EQ(pixel(image, 6, 0), wxColour(255, 255, 255, 255));
+    EXPECT_EQ(effectDcPixel(image, 6, 0), wxColour(255, 255, 255, 255));
     EXPECT_EQ(image.GetAlpha(11, 5), 0);
 }

@@ -24,7 +24,7 @@ struct Rgb
     std::uint8_t r, g, b;
 };
 
-constexpr Rgb kRed{230, 20, 20}, kGreen{20, 230, 20}, kBlue{20, 20, 230}, kGrey{128, 128, 128};
+constexpr Rgb kReaderRed{230, 20, 20}, kReaderGreen{20, 230, 20}, kReaderBlue{20, 20, 230}, kGrey{128, 128, 128};
 
 struct ReaderDeleter
 {
@@ -72,8 +72,8 @@ fs::path markedJpeg(int orientation)
         "marked" + std::to_string(orientation) + ".jpg", FIF_JPEG, 64, 32,
         [](int x, int y) {
             if (y < 16)
-                return x < 16 ? kRed : x >= 48 ? kGreen : kGrey;
-            return x < 16 ? kBlue : kGrey;
+                return x < 16 ? kReaderRed : x >= 48 ? kReaderGreen : kGrey;
+            return x < 16 ? kReaderBlue : kGrey;
         },
         JPEG_QUALITYSUPERB);
     if (orientation != 0)
@@ -153,7 +153,7 @@ TEST(FreeImageReader, ExtraRotationCancelsTheExifTurn)
 
 TEST(FreeImageReader, FitsIntoTheTargetOnABorderOfTheSetAlpha)
 {
-    ReaderPtr r = reader(save("wide.png", FIF_PNG, 400, 100, [](int, int) { return kGreen; }));
+    ReaderPtr r = reader(save("wide.png", FIF_PNG, 400, 100, [](int, int) { return kReaderGreen; }));
     r->SetSize(200, 200);
     r->SetBorderAlpha(7);
     r->Load();

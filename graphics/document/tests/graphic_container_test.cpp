@@ -74,7 +74,7 @@ private:
     bool m_ring;
 };
 
-class CTestFactory : public peru::CObject, public IGraphicElementFactory
+class CContainerTestFactory : public peru::CObject, public IGraphicElementFactory
 {
 public:
     peru::P<CGraphicElement> CreateElement(const wxString& name) override
@@ -90,7 +90,7 @@ public:
 void registerKinds()
 {
     static const bool once = [] {
-        RegisterElementFactory(peru::adoptPtr<IGraphicElementFactory>(new CTestFactory()));
+        RegisterElementFactory(peru::adoptPtr<IGraphicElementFactory>(new CContainerTestFactory()));
         return true;
     }();
     (void)once;
@@ -104,7 +104,7 @@ peru::P<CGraphicElement> box(double x, double y, double w, double h, bool ring =
     return e;
 }
 
-void expectRect(const CDoubleRect& r, double x, double y, double w, double h)
+void expectContainerRect(const CDoubleRect& r, double x, double y, double w, double h)
 {
     EXPECT_NEAR(r.x, x, 1e-9);
     EXPECT_NEAR(r.y, y, 1e-9);
@@ -142,27 +142,27 @@ peru::P<CGraphicDocument> loaded(const wxString& xml)
 TEST(GraphicContainer, BoundingBoxFollowsAddAndUpdates)
 {
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
-    expectRect(document->GetBoundingBox(), 0, 0, 0, 0);
+    expectContainerRect(document->GetBoundingBox(), 0, 0, 0, 0);
     peru::P<CGraphicElement> a = box(0, 0, 10, 10);
     peru::P<CGraphicElement> b = box(20, 5, 10, 10);
     b->SetVisible(false); // hidden elements count
     document->AddElement(a);
     document->AddElement(b);
-    expectRect(document->GetBoundingBox(), 0, 0, 30, 15);
+    expectContainerRect(document->GetBoundingBox(), 0, 0, 30, 15);
     EXPECT_TRUE(b->HasListener(document.get()));
 
     document->RemoveElement(b.get());
     EXPECT_FALSE(b->HasListener(document.get()));
-    expectRect(document->GetBoundingBox(), 0, 0, 30, 15); // a bare removal keeps the box
+    expectContainerRect(document->GetBoundingBox(), 0, 0, 30, 15); // a bare removal keeps the box
     document->AddElement(b);
     document->GetBoundingBox();
     document->BeginUpdate();
     document->RemoveElement(b.get());
     document->EndUpdate();
-    expectRect(document->GetBoundingBox(), 0, 0, 10, 10);
+    expectContainerRect(document->GetBoundingBox(), 0, 0, 10, 10);
 
     a->SetCenter({50, 50}); // the container hears its elements
-    expectRect(document->GetBoundingBox(), 45, 45, 10, 10);
+    expectContainerRect(document->GetBoundingBox(), 45, 45, 10, 10);
 }
 
 TEST(GraphicContainer, MoveElement)
@@ -186,7 +186,7 @@ TEST(GraphicContainer, FitInto)
     peru::P<CGraphicElement> e = box(0, 0, 10, 10);
     document->AddElement(e);
     document->FitInto(CDoubleRect(0.0, 0.0, 20.0, 40.0));
-    expectRect(document->GetBoundingBox(), 0, 0, 20, 40);
+    expectContainerRect(document->GetBoundingBox(), 0, 0, 20, 40);
     EXPECT_NEAR(e->GetCenter().x, 10, 1e-9);
     EXPECT_NEAR(e->GetCenter().y, 20, 1e-9);
 
@@ -194,7 +194,7 @@ TEST(GraphicContainer, FitInto)
     peru::P<CGraphicDocument> flat = CGraphicDocument::Create();
     flat->AddElement(box(5, 5, 0, 10));
     flat->FitInto(CDoubleRect(0.0, 0.0, 20.0, 40.0));
-    expectRect(flat->GetBoundingBox(), 5, 5, 0, 10);
+    expectContainerRect(flat->GetBoundingBox(), 5, 5, 0, 10);
 }
 
 TEST(GraphicContainer, TagsAndRemovals)
@@ -232,7 +232,7 @@ TEST(GraphicContainer, CloneCopiesElementsAndExtraData)
     EXPECT_TRUE(copy->GetElement(0)->HasListener(copy.get()));
     EXPECT_EQ(copy->GetXDatas()->GetInt("page"), 3);
     EXPECT_NE(copy->GetXDatas().get(), document->GetXDatas().get());
-    expectRect(copy->GetContentBox(), 0, 0, 50, 50);
+    expectContainerRect(copy->GetContentBox(), 0, 0, 50, 50);
 }
 
 TEST(GraphicContainer, XmlRoundTrip)
@@ -270,7 +270,7 @@ TEST(GraphicContainer, XmlRoundTrip)
     ASSERT_EQ(read->GetCount(), 3);
     EXPECT_EQ(read->GetElement(0), read->GetElement(2)); // one object, shared again
     EXPECT_EQ(read->GetElement(1)->GetCustomTypeName(), "test-ring");
-    expectRect(read->GetElement(1)->GetBoundingRect(), 10, 0, 2, 2);
+    expectContainerRect(read->GetElement(1)->GetBoundingRect(), 10, 0, 2, 2);
     EXPECT_TRUE(read->HasContentBox());
     EXPECT_EQ(read->GetXDatas()->Get("title")->GetTypeName(), "string");
 }
@@ -300,7 +300,7 @@ TEST(GraphicContainer, FailingLoadKeepsEarlierElementsAndReleasesTheLock)
     document->BeginUpdate();
     document->RemoveElement(extra.get());
     document->EndUpdate();
-    expectRect(document->GetBoundingBox(), -1, -1, 2, 2);
+    expectContainerRect(document->GetBoundingBox(), -1, -1, 2, 2);
 }
 
 TEST(GraphicContainer, LoadsKindsByElementName)

@@ -337,7 +337,7 @@ TEST(GraphicElement, OwnerItemIsNotCounted)
 
 namespace {
 
-class CTestFactory : public peru::CObject, public IGraphicElementFactory
+class CElementTestFactory : public peru::CObject, public IGraphicElementFactory
 {
 public:
     peru::P<CGraphicElement> CreateElement(const wxString& name) override
@@ -386,7 +386,7 @@ TEST(ElementTypes, Tables)
 TEST(ElementTypes, NewInstance)
 {
     static const bool registered = [] {
-        RegisterElementFactory(peru::adoptPtr<IGraphicElementFactory>(new CTestFactory()));
+        RegisterElementFactory(peru::adoptPtr<IGraphicElementFactory>(new CElementTestFactory()));
         SetBuiltInCreator(kTypeLine, &makeTestLine);
         return true;
     }();

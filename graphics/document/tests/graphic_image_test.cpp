@@ -15,7 +15,7 @@ using namespace graphics;
 
 namespace {
 
-wxBitmap solid(int w, int h, unsigned char r, unsigned char g, unsigned char b)
+wxBitmap imageSolid(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 {
     wxImage image(w, h);
     image.SetRGB(wxRect(0, 0, w, h), r, g, b);
@@ -28,7 +28,7 @@ peru::P<CGraphicImage> image(const wxBitmap& bitmap, double x, double y, double 
 }
 
 // Paints on white and gives the picture back.
-wxImage paint(CGraphicImage& element, const void* owner, int unitMode = 0, std::uint8_t quality = 0)
+wxImage imagePaint(CGraphicImage& element, const void* owner, int unitMode = 0, std::uint8_t quality = 0)
 {
     wxBitmap target(200, 200, 24);
     {
@@ -48,7 +48,7 @@ wxImage paint(CGraphicImage& element, const void* owner, int unitMode = 0, std::
 
 TEST(GraphicImage, FitSizeToBitmapKeepsTheCentre)
 {
-    peru::P<CGraphicImage> element = image(solid(100, 50, 255, 0, 0), 0, 0, 300, 300);
+    peru::P<CGraphicImage> element = image(imageSolid(100, 50, 255, 0, 0), 0, 0, 300, 300);
     element->FitSizeToBitmap();
     EXPECT_DOUBLE_EQ(element->GetSize().width, 300);
     EXPECT_DOUBLE_EQ(element->GetSize().height, 150);
@@ -63,7 +63,7 @@ TEST(GraphicImage, FitSizeToBitmapKeepsTheCentre)
 
 TEST(GraphicImage, XmlRoundTripAndClone)
 {
-    peru::P<CGraphicImage> element = image(solid(8, 4, 0, 0, 255), 0, 0, 80, 40);
+    peru::P<CGraphicImage> element = image(imageSolid(8, 4, 0, 0, 255), 0, 0, 80, 40);
     CMargins margins;
     margins.Set(1, 2, 3, 4);
     element->SetScaleMargins(margins);
@@ -111,31 +111,31 @@ TEST(GraphicImage, PaintPaths)
 {
     int ownerA = 0, ownerB = 0;
     // Larger than its box: a variant per owner and quality, greyed when uncoloured.
-    peru::P<CGraphicImage> big = image(solid(400, 400, 255, 0, 0), 0, 0, 100, 100);
+    peru::P<CGraphicImage> big = image(imageSolid(400, 400, 255, 0, 0), 0, 0, 100, 100);
     big->SetColoured(false);
-    wxImage shot = paint(*big, &ownerA);
+    wxImage shot = imagePaint(*big, &ownerA);
     EXPECT_EQ(big->GetVariantCount(), 1u);
     EXPECT_EQ(shot.GetRed(50, 50), shot.GetGreen(50, 50));
     EXPECT_LT(shot.GetRed(50, 50), 200);
-    paint(*big, &ownerA);
+    imagePaint(*big, &ownerA);
     EXPECT_EQ(big->GetVariantCount(), 1u);
-    paint(*big, &ownerB);
-    paint(*big, &ownerB, 0, 1);
+    imagePaint(*big, &ownerB);
+    imagePaint(*big, &ownerB, 0, 1);
     EXPECT_EQ(big->GetVariantCount(), 3u);
     big->SetRotation(10);
     EXPECT_EQ(big->GetVariantCount(), 0u);
 
     // Smaller than its box: drawn scaled up in colour, no variant.
-    peru::P<CGraphicImage> small = image(solid(10, 10, 255, 0, 0), 0, 0, 100, 100);
+    peru::P<CGraphicImage> small = image(imageSolid(10, 10, 255, 0, 0), 0, 0, 100, 100);
     small->SetColoured(false);
-    shot = paint(*small, &ownerA);
+    shot = imagePaint(*small, &ownerA);
     EXPECT_EQ(small->GetVariantCount(), 0u);
     EXPECT_GT(shot.GetRed(50, 50), 200);
     EXPECT_LT(shot.GetGreen(50, 50), 50);
 
     // "noscale" in unit mode 1: pixel size at the corner, in colour.
     small->SetNoScale(true);
-    shot = paint(*small, &ownerA, 1);
+    shot = imagePaint(*small, &ownerA, 1);
     EXPECT_GT(shot.GetRed(5, 5), 200);
     EXPECT_LT(shot.GetGreen(5, 5), 50);
     EXPECT_EQ(shot.GetGreen(50, 50), 255);
@@ -144,14 +144,14 @@ TEST(GraphicImage, PaintPaths)
     peru::P<CGraphicElement> empty = CGraphicImage::Create();
     empty->SetSize(100, 100);
     empty->SetCenter({50, 50});
-    shot = paint(*static_cast<CGraphicImage*>(empty.get()), &ownerA);
+    shot = imagePaint(*static_cast<CGraphicImage*>(empty.get()), &ownerA);
     EXPECT_EQ(shot.GetRed(0, 0), 255);
     EXPECT_EQ(shot.GetGreen(50, 50), 255);
 }
 
 namespace {
 
-wxColour pixel(const wxImage& shot, int x, int y)
+wxColour imagePixel(const wxImage& shot, int x, int y)
 {
     return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
 }
@@ -189,9 +189,9 @@ TEST(GraphicImage, MarginsDrawDirectlyOnlyAtRotationZero)
     margins.Set(4, 4, 4, 4);
     element->SetScaleMargins(margins);
 
-    wxImage shot = paint(*withLoadedRotation(*element, "0"), &owner);
-    EXPECT_EQ(pixel(shot, 20, 50), wxColour(0, 0, 255)) << "direct draw at the truncated corner";
-    EXPECT_EQ(pixel(shot, 80, 50), *wxWHITE);
+    wxImage shot = imagePaint(*withLoadedRotation(*element, "0"), &owner);
+    EXPECT_EQ(imagePixel(shot, 20, 50), wxColour(0, 0, 255)) << "direct draw at the truncated corner";
+    EXPECT_EQ(imagePixel(shot, 80, 50), *wxWHITE);
     // Nine-sliced: the frame keeps its 4 pixels, the middle stretches.
     EXPECT_EQ(shot.GetBlue(23, 50), 255);
     EXPECT_EQ(shot.GetRed(24, 50), 255);
@@ -199,7 +199,7 @@ TEST(GraphicImage, MarginsDrawDirectlyOnlyAtRotationZero)
     EXPECT_EQ(shot.GetRed(50, 22), 0);
     EXPECT_EQ(shot.GetRed(50, 25), 255);
 
-    shot = paint(*withLoadedRotation(*element, "0.0005"), &owner);
+    shot = imagePaint(*withLoadedRotation(*element, "0.0005"), &owner);
     const auto blended = [&shot](int x, int y) {
         return shot.GetBlue(x, y) > 60 && shot.GetRed(x, y) > 60 && shot.GetGreen(x, y) > 60 &&
                shot.GetGreen(x, y) < 200;
@@ -247,10 +247,10 @@ TEST(GraphicImage, PlaceholderOnlyInEditorModes)
         const bool editor = mode == 1 || mode == 2;
         EXPECT_EQ(marks(shot) > 0, editor) << "placeholder in mode " << mode;
         // The outline in frame colour 0.
-        EXPECT_EQ(pixel(shot, 25, 100), editor ? wxColour(191, 191, 191) : *wxWHITE) << mode;
+        EXPECT_EQ(imagePixel(shot, 25, 100), editor ? wxColour(191, 191, 191) : *wxWHITE) << mode;
     }
     // Hot and empty with the placeholder bit: the outline in frame colour 1.
     const wxImage hot = painted(1, true);
-    EXPECT_EQ(pixel(hot, 25, 100), wxColour(128, 128, 128));
+    EXPECT_EQ(imagePixel(hot, 25, 100), wxColour(128, 128, 128));
     EXPECT_GT(marks(hot), 0);
 }

@@ -25,7 +25,7 @@ peru::P<CGraphicShape> makeShape(const CDoubleRect& rect)
     return peru::P<CGraphicShape>(AsGraphicShape(element.get()));
 }
 
-wxImage paint(CGraphicElement& element, const CMatrix& matrix, int size = 130)
+wxImage shapePaint(CGraphicElement& element, const CMatrix& matrix, int size = 130)
 {
     wxBitmap target(size, size, 24);
     {
@@ -39,17 +39,17 @@ wxImage paint(CGraphicElement& element, const CMatrix& matrix, int size = 130)
     return target.ConvertToImage();
 }
 
-bool isBlack(const wxImage& image, int x, int y)
+bool shapeIsBlack(const wxImage& image, int x, int y)
 {
     return image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60;
 }
 
-bool isWhite(const wxImage& image, int x, int y)
+bool shapeIsWhite(const wxImage& image, int x, int y)
 {
     return image.GetRed(x, y) > 200 && image.GetGreen(x, y) > 200 && image.GetBlue(x, y) > 200;
 }
 
-peru::P<CGraphicShape> roundTrip(CGraphicShape& shape, wxXmlNode* saved = nullptr)
+peru::P<CGraphicShape> shapeRoundTrip(CGraphicShape& shape, wxXmlNode* saved = nullptr)
 {
     wxXmlNode node(wxXML_ELEMENT_NODE, "shape");
     peru::P<CBase64Resources> store = CBase64Resources::Create();
@@ -160,12 +160,12 @@ TEST(GraphicShape, StarStretchedOntoItsBox)
     EXPECT_NEAR(points[4].x, 100, 1e-9);
     EXPECT_NEAR(points[6].y, 50, 1e-9);
 
-    const wxImage image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 50, 4));   // the top point
-    EXPECT_TRUE(isWhite(image, 3, 3));    // beside it, left
-    EXPECT_TRUE(isWhite(image, 96, 3));   // and right
-    EXPECT_TRUE(isBlack(image, 50, 30));  // the body
-    EXPECT_TRUE(isWhite(image, 50, 48));  // between the lower points
+    const wxImage image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 50, 4));   // the top point
+    EXPECT_TRUE(shapeIsWhite(image, 3, 3));    // beside it, left
+    EXPECT_TRUE(shapeIsWhite(image, 96, 3));   // and right
+    EXPECT_TRUE(shapeIsBlack(image, 50, 30));  // the body
+    EXPECT_TRUE(shapeIsWhite(image, 50, 48));  // between the lower points
 }
 
 // A form with no extent in a direction collapses onto the middle of the box there instead of
@@ -215,20 +215,20 @@ TEST(GraphicShape, FlatFreeFormsCollapseOntoTheMiddle)
         }
 
         // Painted, a line stays a line through the middle; the corners of the box stay clear.
-        const wxImage image = paint(*shape, CMatrix::Identity());
+        const wxImage image = shapePaint(*shape, CMatrix::Identity());
         if (!c.flatX) {
-            EXPECT_TRUE(isBlack(image, 30, 45));
+            EXPECT_TRUE(shapeIsBlack(image, 30, 45));
         }
         if (!c.flatY) {
-            EXPECT_TRUE(isBlack(image, 60, 30));
+            EXPECT_TRUE(shapeIsBlack(image, 60, 30));
         }
-        EXPECT_TRUE(isWhite(image, 12, 22));
-        EXPECT_TRUE(isWhite(image, 108, 68));
+        EXPECT_TRUE(shapeIsWhite(image, 12, 22));
+        EXPECT_TRUE(shapeIsWhite(image, 108, 68));
         if (c.flatY) {
-            EXPECT_TRUE(isWhite(image, 60, 24));
+            EXPECT_TRUE(shapeIsWhite(image, 60, 24));
         }
         if (c.flatX) {
-            EXPECT_TRUE(isWhite(image, 14, 45));
+            EXPECT_TRUE(shapeIsWhite(image, 14, 45));
         }
     }
 }
@@ -273,7 +273,7 @@ TEST(GraphicShape, XmlRoundTrip)
     shape->SetShapeType(kShapeRoundedRectangle);
 
     wxXmlNode saved;
-    peru::P<CGraphicShape> read = roundTrip(*shape, &saved);
+    peru::P<CGraphicShape> read = shapeRoundTrip(*shape, &saved);
     ASSERT_TRUE(read);
     EXPECT_EQ(saved.GetAttribute("shape"), "rounded-rectangle");
     EXPECT_EQ(read->GetShapeType(), kShapeRoundedRectangle);
@@ -293,7 +293,7 @@ TEST(GraphicShape, XmlRoundTrip)
     // A stored polygon replaces the built-in vertices of its form.
     shape->SetShapeType(kShapeFreeForm);
     shape->SetFreeForm(squareIn(CFreeFormStar::Create(), 2));
-    read = roundTrip(*shape);
+    read = shapeRoundTrip(*shape);
     ASSERT_TRUE(read->GetFreeForm());
     EXPECT_NE(read->GetFreeForm().get(), shape->GetFreeForm().get());
     EXPECT_EQ(read->GetFreeForm()->GetName(), "freeform.star");
@@ -332,8 +332,8 @@ TEST(GraphicShape, LoadingKindNamesAndUnknownForms)
     EXPECT_EQ(shape->GetShapeType(), kShapeFreeForm);
     EXPECT_FALSE(shape->GetFreeForm());
     EXPECT_TRUE(shape->GetFreeFormPoints().empty());
-    const wxImage image = paint(*shape, CMatrix::Identity(), 20);
-    EXPECT_TRUE(isWhite(image, 5, 5));
+    const wxImage image = shapePaint(*shape, CMatrix::Identity(), 20);
+    EXPECT_TRUE(shapeIsWhite(image, 5, 5));
 }
 
 TEST(GraphicShape, RoundedCornerRadiusIsClampedToHalfTheBox)
@@ -342,64 +342,64 @@ TEST(GraphicShape, RoundedCornerRadiusIsClampedToHalfTheBox)
     peru::P<CGraphicShape> shape = makeShape(CDoubleRect(6.25, 2.5, 7.5, 25.0));
     shape->SetShapeType(kShapeRoundedRectangle);
     shape->SetCornerRadius(5);  // 20 device pixels, more than half the width
-    wxImage image = paint(*shape, CMatrix::Scale(4, 4));
-    EXPECT_TRUE(isBlack(image, 40, 12));   // the top of the half circle
-    EXPECT_TRUE(isWhite(image, 26, 13));   // outside its curve
-    EXPECT_TRUE(isBlack(image, 27, 30));   // the straight side below it
-    EXPECT_TRUE(isBlack(image, 27, 90));
-    EXPECT_TRUE(isWhite(image, 26, 107));  // the lower curve
+    wxImage image = shapePaint(*shape, CMatrix::Scale(4, 4));
+    EXPECT_TRUE(shapeIsBlack(image, 40, 12));   // the top of the half circle
+    EXPECT_TRUE(shapeIsWhite(image, 26, 13));   // outside its curve
+    EXPECT_TRUE(shapeIsBlack(image, 27, 30));   // the straight side below it
+    EXPECT_TRUE(shapeIsBlack(image, 27, 90));
+    EXPECT_TRUE(shapeIsWhite(image, 26, 107));  // the lower curve
 
     shape->SetCornerRadius(1);  // 4 pixels
-    image = paint(*shape, CMatrix::Scale(4, 4));
-    EXPECT_TRUE(isBlack(image, 27, 16));
-    EXPECT_TRUE(isWhite(image, 25, 10));
+    image = shapePaint(*shape, CMatrix::Scale(4, 4));
+    EXPECT_TRUE(shapeIsBlack(image, 27, 16));
+    EXPECT_TRUE(shapeIsWhite(image, 25, 10));
 }
 
 TEST(GraphicShape, EllipseRectangleAndMirroredTriangle)
 {
     peru::P<CGraphicShape> shape = makeShape(CDoubleRect(10, 10, 80, 40));
     shape->SetShapeType(kShapeEllipse);
-    wxImage image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 50, 30));
-    EXPECT_TRUE(isWhite(image, 13, 13));
-    EXPECT_TRUE(isWhite(image, 86, 47));
+    wxImage image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 50, 30));
+    EXPECT_TRUE(shapeIsWhite(image, 13, 13));
+    EXPECT_TRUE(shapeIsWhite(image, 86, 47));
 
     shape->SetShapeType(kShapeRectangle);
-    image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 13, 13));
-    EXPECT_TRUE(isWhite(image, 8, 30));
+    image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 13, 13));
+    EXPECT_TRUE(shapeIsWhite(image, 8, 30));
 
     // The triangle's apex is at the top; mirroring turns it down.
     shape->SetShapeType(kShapeFreeForm);
     shape->SetFreeForm(CFreeFormTriangle::Create());
-    image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 50, 14));
-    EXPECT_TRUE(isWhite(image, 20, 13));
-    EXPECT_TRUE(isBlack(image, 20, 47));
+    image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 50, 14));
+    EXPECT_TRUE(shapeIsWhite(image, 20, 13));
+    EXPECT_TRUE(shapeIsBlack(image, 20, 47));
     shape->SetFlagByte(0, true);
-    image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 20, 13));
-    EXPECT_TRUE(isWhite(image, 20, 47));
-    EXPECT_TRUE(isBlack(image, 50, 46));
+    image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 20, 13));
+    EXPECT_TRUE(shapeIsWhite(image, 20, 47));
+    EXPECT_TRUE(shapeIsBlack(image, 50, 46));
 }
 
 TEST(GraphicShape, GradientRunsLeftToRightAndTurnsWithTheElement)
 {
     peru::P<CGraphicShape> shape = makeShape(CDoubleRect(10, 40, 100, 40));
     shape->SetGradient(CColourPair(*wxRED, *wxBLUE, 0));
-    wxImage image = paint(*shape, CMatrix::Identity());
+    wxImage image = shapePaint(*shape, CMatrix::Identity());
     EXPECT_GT(image.GetRed(12, 60), 220);
     EXPECT_LT(image.GetBlue(12, 60), 40);
     EXPECT_GT(image.GetBlue(107, 60), 220);
     EXPECT_LT(image.GetRed(107, 60), 40);
 
     shape->SetRotation(180);
-    image = paint(*shape, CMatrix::Identity());
+    image = shapePaint(*shape, CMatrix::Identity());
     EXPECT_GT(image.GetBlue(12, 60), 220);
     EXPECT_GT(image.GetRed(107, 60), 220);
 
     // Switched off, the brush fills.
     shape->SetGradient(CColourPair());
-    image = paint(*shape, CMatrix::Identity());
-    EXPECT_TRUE(isBlack(image, 12, 60));
+    image = shapePaint(*shape, CMatrix::Identity());
+    EXPECT_TRUE(shapeIsBlack(image, 12, 60));
 }

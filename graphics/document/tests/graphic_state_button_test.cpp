@@ -18,7 +18,7 @@ using namespace graphics;
 
 namespace {
 
-wxImage paint(CGraphicElement& element, int paintMode, int size = 100)
+wxImage stateButtonPaint(CGraphicElement& element, int paintMode, int size = 100)
 {
     wxBitmap target(size, size, 24);
     {
@@ -33,12 +33,12 @@ wxImage paint(CGraphicElement& element, int paintMode, int size = 100)
     return target.ConvertToImage();
 }
 
-wxColour pixel(const wxImage& image, int x, int y)
+wxColour stateButtonPixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
-peru::P<CGraphicElement> roundTrip(CGraphicElement& element, wxXmlNode* saved = nullptr)
+peru::P<CGraphicElement> stateButtonRoundTrip(CGraphicElement& element, wxXmlNode* saved = nullptr)
 {
     wxXmlNode node(wxXML_ELEMENT_NODE, GraphicTypeToXml(element.GetType()));
     peru::P<CBase64Resources> store = CBase64Resources::Create();
@@ -75,7 +75,7 @@ TEST(GraphicStateButton, DefaultsTypesAndRotation)
 
     // Nor does a stored rotation turn it, or a copy of a turned element: hit area and frame stay upright.
     wxXmlNode saved(wxXML_ELEMENT_NODE, "state-button");
-    roundTrip(*button, &saved);
+    stateButtonRoundTrip(*button, &saved);
     EXPECT_TRUE(saved.HasAttribute("rotation"));
     saved.DeleteAttribute("rotation");
     saved.AddAttribute("rotation", "90");
@@ -115,11 +115,11 @@ TEST(GraphicStateButton, ColoursByModeAndFlags)
         button->SetLabel(wxString());
         button->SetCenter({50, 50});
         button->SetFlags(button->GetFlags() | c.flags);
-        const wxImage image = paint(*button, c.mode);
-        EXPECT_EQ(pixel(image, 50, 50), c.fill);
-        EXPECT_EQ(pixel(image, 50, 30), *wxWHITE);
+        const wxImage image = stateButtonPaint(*button, c.mode);
+        EXPECT_EQ(stateButtonPixel(image, 50, 50), c.fill);
+        EXPECT_EQ(stateButtonPixel(image, 50, 30), *wxWHITE);
         // The outline is black on grey, white on the state colours.
-        const wxColour edge = pixel(image, 50, 40);
+        const wxColour edge = stateButtonPixel(image, 50, 40);
         EXPECT_EQ(edge, c.fill == grey ? *wxBLACK : *wxWHITE);
     }
 }
@@ -131,7 +131,7 @@ TEST(GraphicStateButton, LabelIsDrawnCentredAndStored)
     button->SetCenter({50, 50});
     button->SetLabel("WWWW");
     button->SetButtonHint("Play all");
-    const wxImage image = paint(*button, 0);
+    const wxImage image = stateButtonPaint(*button, 0);
     int dark = 0;
     for (int x = 21; x < 80; ++x)
         for (int y = 41; y < 60; ++y)
@@ -139,7 +139,7 @@ TEST(GraphicStateButton, LabelIsDrawnCentredAndStored)
     EXPECT_GT(dark, 10);
 
     wxXmlNode saved;
-    peru::P<CGraphicElement> read = roundTrip(*button, &saved);
+    peru::P<CGraphicElement> read = stateButtonRoundTrip(*button, &saved);
     EXPECT_EQ(saved.GetAttribute("label"), "WWWW");
     EXPECT_EQ(saved.GetAttribute("hint"), "Play all");
     EXPECT_EQ(AsGraphicStateButton(read.get())->GetLabel(), "WWWW");
@@ -224,7 +224,7 @@ TEST(GraphicMirror, CloneCopiesAndAssignSharesTheDocument)
 
     // The stored form holds the document; loading replaces it, and its absence keeps it.
     wxXmlNode saved;
-    peru::P<CGraphicElement> read = roundTrip(*mirror, &saved);
+    peru::P<CGraphicElement> read = stateButtonRoundTrip(*mirror, &saved);
     ASSERT_TRUE(FindXmlChild(&saved, "graphic-document"));
     ASSERT_TRUE(AsGraphicMirror(read.get())->GetDocument());
     EXPECT_EQ(AsGraphicMirror(read.get())->GetDocument()->GetElement(0)->GetType(), 9);

@@ -23,7 +23,7 @@ peru::P<CGraphicTable> newTable(int cols, int rows)
     return table;
 }
 
-void setText(CGraphicTable& table, int col, int row, const wxString& text)
+void tableSetText(CGraphicTable& table, int col, int row, const wxString& text)
 {
     wxRichTextBuffer buffer;
     buffer.AddParagraph(text);
@@ -85,8 +85,8 @@ TEST(GraphicTable, RowEditing)
     table->GetRow(0)->SetSize(7);
     EXPECT_TRUE(table->NeedsLayout());
     table->GetRow(1)->SetSize(12);
-    setText(*table, 0, 0, "a");
-    setText(*table, 1, 1, "d");
+    tableSetText(*table, 0, 0, "a");
+    tableSetText(*table, 1, 1, "d");
 
     // At an index: the template is the row found there, and text cells get empty texts in its style.
     table->InsertRows(0, 2);
@@ -141,7 +141,7 @@ TEST(GraphicTable, ColumnEditing)
     } cases[] = {{-1, 20}, {0.00005, 20}, {0, 20}, {35, 35}};
     for (const auto& c : cases) {
         peru::P<CGraphicTable> table = newTable(1, 2);
-        setText(*table, 0, 1, "x");
+        tableSetText(*table, 0, 1, "x");
         table->InsertCols(0, 2, c.width);
         ASSERT_EQ(table->GetColCount(), 3);
         EXPECT_DOUBLE_EQ(table->GetCol(0)->GetWidth(), c.expected) << c.width;
@@ -153,7 +153,7 @@ TEST(GraphicTable, ColumnEditing)
     }
 
     peru::P<CGraphicTable> table = newTable(4, 2);
-    setText(*table, 3, 0, "last");
+    tableSetText(*table, 3, 0, "last");
     table->DeleteCols(1, 2);
     ASSERT_EQ(table->GetColCount(), 2);
     EXPECT_EQ(textOf(*table, 1, 0), "last");
@@ -244,7 +244,7 @@ TEST(GraphicTable, XmlRoundTripAndClone)
     table->GetCol(1)->SetVisible(false);
     table->GetCol(1)->SetHiddenByTheme(true);
     table->GetCol(1)->SetContentId("col-id");
-    setText(*table, 1, 0, "Hello");
+    tableSetText(*table, 1, 0, "Hello");
     table->GetCell(1, 0)->SetMargin(1.5);
     table->GetCell(1, 0)->SetVerticalAlign(CGraphicTable::kAlignBottom);
     table->GetCell(0, 1)->SetVerticalAlign(CGraphicTable::kAlignCenter);

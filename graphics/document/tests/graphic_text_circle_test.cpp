@@ -43,7 +43,7 @@ peru::P<CGraphicTextCircle> circle(const wxString& text, double w, double h)
 }
 
 // Unit mode 1 at zoom 1: a millimetre is a pixel; the circle's centre is at (100, 100).
-wxImage paint(CGraphicElement& element, int mode = 0)
+wxImage textCirclePaint(CGraphicElement& element, int mode = 0)
 {
     wxBitmap target(200, 200, 24);
     {
@@ -65,7 +65,7 @@ TEST(TextCircle, DrawsInsideTheSmallerSide)
 {
     peru::P<CGraphicTextCircle> element = circle("Around the circle we go", 100, 60);
     GlyphRecorder recorder;
-    const wxImage shot = paint(*element);
+    const wxImage shot = textCirclePaint(*element);
     ASSERT_GT(recorder.glyphs.size(), 5u);
     // The radius is half of 60: every glyph stands on the circle around the centre.
     for (const CCircleGlyph& glyph : recorder.glyphs)
@@ -94,14 +94,14 @@ TEST(TextCircle, StartsAtTheTopTurnedByTheRotation)
     peru::P<CGraphicTextCircle> element = circle("ABC", 80, 80);
     {
         GlyphRecorder recorder;
-        paint(*element);
+        textCirclePaint(*element);
         ASSERT_FALSE(recorder.glyphs.empty());
         EXPECT_NEAR(recorder.glyphs[0].x, 0, 1);
         EXPECT_NEAR(recorder.glyphs[0].y, -40, 1);
     }
     element->SetRotation(90);
     GlyphRecorder recorder;
-    paint(*element);
+    textCirclePaint(*element);
     ASSERT_GE(recorder.glyphs.size(), 2u);
     EXPECT_NEAR(recorder.glyphs[0].x, 40, 1);
     EXPECT_NEAR(recorder.glyphs[0].y, 0, 1);
@@ -115,12 +115,12 @@ TEST(TextCircle, ConcaveTextRunsReversedInside)
     std::vector<CCircleGlyph> convex;
     {
         GlyphRecorder recorder;
-        paint(*element);
+        textCirclePaint(*element);
         convex = recorder.glyphs;
     }
     element->SetCircleType(1);
     GlyphRecorder recorder;
-    paint(*element);
+    textCirclePaint(*element);
     ASSERT_GE(recorder.glyphs.size(), 2u);
     ASSERT_GE(convex.size(), 2u);
     EXPECT_LT(std::hypot(recorder.glyphs[0].x, recorder.glyphs[0].y), 38);
@@ -134,7 +134,7 @@ TEST(TextCircle, TooSmallCircleShowsNoText)
 {
     peru::P<CGraphicTextCircle> element = circle("Tiny", 25, 25);
     GlyphRecorder recorder;
-    const wxImage shot = paint(*element);
+    const wxImage shot = textCirclePaint(*element);
     EXPECT_TRUE(recorder.glyphs.empty());
     for (int y = 80; y < 120; ++y)
         for (int x = 80; x < 120; ++x)
@@ -191,7 +191,7 @@ TEST(Label, ShrinksACopyOfItsFontToFit)
     label->SetColour(*wxBLUE);
     label->SetSize(fits.x, fits.y);
     label->SetTopLeft(20, 30);
-    const wxImage shot = paint(*label);
+    const wxImage shot = textCirclePaint(*label);
 
     // The same text drawn by hand at 12 points, centred in the box.
     wxBitmap expected(200, 200, 24);

@@ -24,7 +24,7 @@ peru::P<CGraphicScreenButton> button(int kind, double w, double h, const wxStrin
     return b;
 }
 
-wxColour pixel(const wxImage& image, int x, int y)
+wxColour screenControlPixel(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y),
                     image.HasAlpha() ? image.GetAlpha(x, y) : 255);
@@ -233,31 +233,31 @@ TEST(ScreenControls, FacesByKindAndState)
     auto flat = button(3, 40, 20);
     flat->SetOpacity(255);
     flat->SetAnimated(false);
-    EXPECT_EQ(pixel(look(*flat), 20, 10), wxColour(38, 38, 38));
+    EXPECT_EQ(screenControlPixel(look(*flat), 20, 10), wxColour(38, 38, 38));
     // No frame: the edge shows the face.
-    EXPECT_EQ(pixel(look(*flat), 0, 10), wxColour(38, 38, 38));
+    EXPECT_EQ(screenControlPixel(look(*flat), 0, 10), wxColour(38, 38, 38));
     flat->SetFlags(flat->GetFlags() | kControlHighlighted);
-    EXPECT_EQ(pixel(look(*flat), 20, 10), wxColour(72, 72, 72));
-    EXPECT_EQ(pixel(look(*flat), 20, 2), wxColour(72, 72, 72));
+    EXPECT_EQ(screenControlPixel(look(*flat), 20, 10), wxColour(72, 72, 72));
+    EXPECT_EQ(screenControlPixel(look(*flat), 20, 2), wxColour(72, 72, 72));
 
     // Kind 1: two bands, the upper one from 1.2 times the first colour down to it; a grey frame.
     auto blue = button(1, 40, 20);
     blue->SetOpacity(255);
     const wxImage face = look(*blue);
-    const wxColour top = pixel(face, 20, 2);
+    const wxColour top = screenControlPixel(face, 20, 2);
     EXPECT_NEAR(top.Red(), 47, 4);
     EXPECT_NEAR(top.Green(), 130, 4);
     EXPECT_NEAR(top.Blue(), 210, 6);
-    EXPECT_NEAR(pixel(face, 20, 18).Blue(), 145, 6);
-    EXPECT_GT(pixel(face, 0, 10).Red(), 100);
+    EXPECT_NEAR(screenControlPixel(face, 20, 18).Blue(), 145, 6);
+    EXPECT_GT(screenControlPixel(face, 0, 10).Red(), 100);
 
     // Disabled: a grey gradient, light at the bottom.
     blue->SetAnimated(false);
     blue->SetFlags(blue->GetFlags() & ~kControlEnabled);
     const wxImage grey = look(*blue);
-    EXPECT_NEAR(pixel(grey, 20, 2).Red(), 109, 6);
-    EXPECT_NEAR(pixel(grey, 20, 18).Red(), 181, 6);
-    EXPECT_EQ(pixel(grey, 20, 18).Red(), pixel(grey, 20, 18).Blue());
+    EXPECT_NEAR(screenControlPixel(grey, 20, 2).Red(), 109, 6);
+    EXPECT_NEAR(screenControlPixel(grey, 20, 18).Red(), 181, 6);
+    EXPECT_EQ(screenControlPixel(grey, 20, 18).Red(), screenControlPixel(grey, 20, 18).Blue());
 }
 
 TEST(ScreenControls, IconsBesideTheCaptionAndGreyWhenDisabled)
@@ -272,22 +272,22 @@ TEST(ScreenControls, IconsBesideTheCaptionAndGreyWhenDisabled)
     b->SetRightIcon(&icon);
     // No caption: the two icons and one gap centred: x from 30 - 12 = 18 to 42, y from 7.
     wxImage image = look(*b);
-    EXPECT_EQ(pixel(image, 20, 12), wxColour(255, 0, 0));
-    EXPECT_EQ(pixel(image, 30, 12), wxColour(38, 38, 38));
-    EXPECT_EQ(pixel(image, 40, 12), wxColour(255, 0, 0));
-    EXPECT_EQ(pixel(image, 17, 12), wxColour(38, 38, 38));
+    EXPECT_EQ(screenControlPixel(image, 20, 12), wxColour(255, 0, 0));
+    EXPECT_EQ(screenControlPixel(image, 30, 12), wxColour(38, 38, 38));
+    EXPECT_EQ(screenControlPixel(image, 40, 12), wxColour(255, 0, 0));
+    EXPECT_EQ(screenControlPixel(image, 17, 12), wxColour(38, 38, 38));
     b->SetFlags(b->GetFlags() & ~kControlEnabled);
     image = look(*b);
-    const wxColour grey = pixel(image, 20, 12);
+    const wxColour grey = screenControlPixel(image, 20, 12);
     EXPECT_EQ(grey.Red(), grey.Green());
     EXPECT_NEAR(grey.Red(), 76, 1);
     // In a column the icons keep their colour even when disabled.
     b->SetLayoutMode(1);
     b->SetSize(24, 60);
-    EXPECT_EQ(pixel(look(*b), 12, 20), wxColour(255, 0, 0, 150));
+    EXPECT_EQ(screenControlPixel(look(*b), 12, 20), wxColour(255, 0, 0, 150));
     // Other layout modes draw no content.
     b->SetLayoutMode(2);
-    EXPECT_LT(pixel(look(*b), 12, 20).Red(), 200);
+    EXPECT_LT(screenControlPixel(look(*b), 12, 20).Red(), 200);
 }
 
 TEST(ScreenControls, DisablingFadesToTheGreyLook)
@@ -295,7 +295,7 @@ TEST(ScreenControls, DisablingFadesToTheGreyLook)
     auto b = button(2, 40, 20);
     Canvas canvas;
     EXPECT_EQ(canvas.paint(*b), 0);
-    const wxColour coloured = pixel(canvas.bitmap.ConvertToImage(), 20, 14);
+    const wxColour coloured = screenControlPixel(canvas.bitmap.ConvertToImage(), 20, 14);
 
     b->SetFlags(b->GetFlags() & ~kControlEnabled);
     ASSERT_TRUE(b->GetTransition());
@@ -305,7 +305,7 @@ TEST(ScreenControls, DisablingFadesToTheGreyLook)
     for (int paint = 1; paint <= 10; ++paint) {
         requests.push_back(canvas.paint(*b));
         if (paint == 5)
-            middle = pixel(canvas.bitmap.ConvertToImage(), 20, 14);
+            middle = screenControlPixel(canvas.bitmap.ConvertToImage(), 20, 14);
     }
     EXPECT_EQ(requests, (std::vector<int>{5, 5, 5, 5, 5, 5, 5, 5, 5, 10}));
     EXPECT_FALSE(b->GetTransition());
@@ -315,7 +315,7 @@ TEST(ScreenControls, DisablingFadesToTheGreyLook)
 
     Canvas after;
     EXPECT_EQ(after.paint(*b), 0);
-    const wxColour grey = pixel(after.bitmap.ConvertToImage(), 20, 14);
+    const wxColour grey = screenControlPixel(after.bitmap.ConvertToImage(), 20, 14);
     EXPECT_EQ(grey.Alpha(), 150);
     EXPECT_NEAR(grey.Red(), grey.Blue(), 2);
 
@@ -361,9 +361,9 @@ TEST(ScreenControls, PaintBlitsTheLookAtItsScreenPlace)
     canvas.paint(*b);
     const wxImage image = canvas.bitmap.ConvertToImage();
     // Covers (75, 45) to (95, 55).
-    EXPECT_EQ(pixel(image, 85, 50), wxColour(38, 38, 38));
-    EXPECT_EQ(pixel(image, 74, 50).Alpha(), 0);
-    EXPECT_EQ(pixel(image, 95, 50).Alpha(), 0);
+    EXPECT_EQ(screenControlPixel(image, 85, 50), wxColour(38, 38, 38));
+    EXPECT_EQ(screenControlPixel(image, 74, 50).Alpha(), 0);
+    EXPECT_EQ(screenControlPixel(image, 95, 50).Alpha(), 0);
 }
 
 TEST(ScreenControls, ControlAtFindsTheTopmostMatching)
@@ -394,8 +394,8 @@ TEST(ScreenControls, ControlAtFindsTheTopmostMatching)
     // Painting the container paints the visible controls.
     Canvas canvas(200, 100);
     canvas.paint(*controls);
-    EXPECT_GT(pixel(canvas.bitmap.ConvertToImage(), 5, 10).Alpha(), 0);
-    EXPECT_EQ(pixel(canvas.bitmap.ConvertToImage(), 45, 10).Alpha(), 0);
+    EXPECT_GT(screenControlPixel(canvas.bitmap.ConvertToImage(), 5, 10).Alpha(), 0);
+    EXPECT_EQ(screenControlPixel(canvas.bitmap.ConvertToImage(), 45, 10).Alpha(), 0);
 }
 
 namespace {

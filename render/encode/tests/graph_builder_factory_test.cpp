@@ -15,15 +15,15 @@ namespace {
 
 using namespace mge::kestrel;
 
-peru::P<peru::IURI> uri(const std::string& text)
+peru::P<peru::IURI> factoryUri(const std::string& text)
 {
     return peru::parseURI(peru::String(text));
 }
 
-struct Context
+struct FactoryContext
 {
-    Context() { EXPECT_EQ(nvx_create(&ctx), 1); }
-    ~Context() { nvx_destroy(ctx); }
+    FactoryContext() { EXPECT_EQ(nvx_create(&ctx), 1); }
+    ~FactoryContext() { nvx_destroy(ctx); }
     NVXContext ctx = nullptr;
 };
 
@@ -36,10 +36,10 @@ template <class Builder> Builder* exactly(const peru::P<mge::IGraphBuilder>& bui
 
 TEST(GraphBuilderFactory, InProcessBuildersHaveTheirClassFormatAndEngineHandle)
 {
-    Context context;
+    FactoryContext context;
     peru::P<mge::IGraphBuilderFactory> factory = createGraphBuilderFactory(context.ctx, 0);
-    const peru::P<peru::IURI> out = uri("file:///tmp/out.bin");
-    const peru::P<peru::IURI> temp = uri("file:///tmp/");
+    const peru::P<peru::IURI> out = factoryUri("file:///tmp/out.bin");
+    const peru::P<peru::IURI> temp = factoryUri("file:///tmp/");
 
     const peru::P<mge::IGraphBuilder> wmfBuilder = factory->createWmfBuilder(false, out, true);
     auto* wmf = exactly<CWmfGraphBuilder>(wmfBuilder);
@@ -83,9 +83,9 @@ TEST(GraphBuilderFactory, WorkerBuildersAreProxiesOfTheWorkerNamedByTheSetter)
     EXPECT_EQ(defaultWorker.substr(defaultWorker.rfind('/')), "/mge_slv");
 
     ::setenv("SLV_SCRIPT", "serve", 1);
-    factory->setWorkerExecutable(uri(std::string("file://") + SCRIPTED_WORKER));
-    peru::P<mge::IGraphBuilder> builder =
-        factory->createFfmpegBuilder(true, uri("file:///tmp/out.avi"), "mux.avi", uri("file:///tmp/"), false);
+    factory->setWorkerExecutable(factoryUri(std::string("file://") + SCRIPTED_WORKER));
+    peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, factoryUri("file:///tmp/out.avi"),
+                                                                       "mux.avi", factoryUri("file:///tmp/"), false);
     auto* proxy = peru::interfaceCast<mge::slv::CBoxedGraphBuilder>(builder.get());
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->getHandle(), 1);

@@ -81,7 +81,7 @@ const Show& show()
 }
 
 // Keeps every position; answers aborted once abortAfter of them came (never when negative).
-struct Listener : peru::CObject, kestrel::nvxstatus::IProcessListener
+struct GraphBuilderListener : peru::CObject, kestrel::nvxstatus::IProcessListener
 {
     std::vector<double> times;
     int abortAfter = -1;
@@ -97,7 +97,7 @@ struct Listener : peru::CObject, kestrel::nvxstatus::IProcessListener
     }
 };
 
-VideoEncoderInfo videoInfo(const peru::P<Listener>& listener)
+VideoEncoderInfo videoInfo(const peru::P<GraphBuilderListener>& listener)
 {
     VideoEncoderInfo info;
     info.width = kWidth;
@@ -123,15 +123,16 @@ peru::P<peru::IURI> fileUri(const std::string& path)
 }
 
 // A library context with the modules the produce command loads.
-struct Context
+struct GraphBuilderContext
 {
-    explicit Context(std::vector<const char*> modules = {"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_m2tsmux.dll"})
+    explicit GraphBuilderContext(std::vector<const char*> modules = {"zvk_ffmpeg05.dll", "zvk_wmf.dll",
+                                                                     "zvk_m2tsmux.dll"})
     {
         EXPECT_EQ(nvx_create(&ctx), 1);
         for (const char* module : modules)
             EXPECT_EQ(nvx_loadPluginModule(ctx, module), 1) << module;
     }
-    ~Context() { nvx_destroy(ctx); }
+    ~GraphBuilderContext() { nvx_destroy(ctx); }
     std::string log() const { return probe::logText(ctx); }
     NVXContext ctx = nullptr;
 };
@@ -179,9 +180,9 @@ TEST(MultiplexerBuilder, EncodesEveryFormatInOneAndTwoPasses)
     for (const MuxCase& c : kMuxCases) {
         for (bool twoPass : {false, true}) {
             SCOPED_TRACE(std::string(c.format) + (twoPass ? " two-pass" : " one pass"));
-            Context context;
+            GraphBuilderContext context;
             const std::string out = dir + "/show " + c.format + (twoPass ? "-2" : "-1") + c.extension;
-            peru::P<Listener> listener = peru::adoptPtr(new Listener);
+            peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
             peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
                 new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), c.format, fileUri(dir + "/"), twoPass));
             // A second video entry is counted for the multiplexer but gets no chain.
@@ -216,9 +217,9 @@ TEST(WmfBuilder, EncodesInOneAndTwoPassesAndTheSecondPassRestartsTheTime)
     const std::string dir = folder("wmf_encodes");
     for (bool twoPass : {false, true}) {
         SCOPED_TRACE(twoPass ? "two-pass" : "one pass");
-        Context context;
+        GraphBuilderContext context;
         const std::string out = dir + (twoPass ? "/two.wmv" : "/one.wmv");
-        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
         peru::P<CWmfGraphBuilder> builder = peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(out), twoPass));
         AudioEncoderInfo audio = audioInfo();
         audio.sampleRate = 44100;
@@ -242,9 +243,9 @@ TEST(BlurayBuilders, WriteTransportStreamsWithTheSoundOnStreamOne)
     const std::string dir = folder("m2ts_encodes");
     for (bool h264 : {false, true}) {
         SCOPED_TRACE(h264 ? "H.264" : "MPEG-2");
-        Context context;
+        GraphBuilderContext context;
         const std::string out = dir + (h264 ? "/h264.m2ts" : "/mpeg2.m2ts");
-        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
         peru::P<CFfmpegGraphBuilder> builder =
             h264 ? peru::P<CFfmpegGraphBuilder>(peru::adoptPtr(
                        new CBlurayM2TSH264GraphBuilder(context.ctx, 0, fileUri(out), fileUri(dir + "/"), false)))
@@ -346,9 +347,9 @@ std::vector<std::string> videoConnections(int status)
 
 TEST(MultiplexerBuilder, GraphsHoldTheNodesConnectionsAndStreamTablesInOrder)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("mux_graphs");
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
         new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/out.mpg"), "mux.mpeg2", fileUri(dir + "/"), true));
     VideoEncoderInfo info = videoInfo(listener);
@@ -426,8 +427,8 @@ TEST(MultiplexerBuilder, StreamTableKeysFollowTheStreamDescription)
     const std::string dir = folder("mux_tables");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " gop " + std::to_string(c.gopSize));
-        Context context;
-        peru::P<Listener> listener = peru::adoptPtr(new Listener);
+        GraphBuilderContext context;
+        peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
         peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
             new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/t.avi"), c.format, fileUri(dir + "/"), false));
         VideoEncoderInfo info = videoInfo(listener);
@@ -455,9 +456,9 @@ TEST(MultiplexerBuilder, StreamTableKeysFollowTheStreamDescription)
 
 TEST(BlurayBuilders, GraphUsesTheTransportMultiplexerWithProfileAndLevel)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("m2ts_graph");
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
         new CBlurayM2TSH264GraphBuilder(context.ctx, 0, fileUri(dir + "/b.m2ts"), fileUri(dir + "/"), false));
     EXPECT_EQ(builder->getFormatName(), "mux.m2ts.h264.lpcm");
@@ -480,9 +481,9 @@ TEST(BlurayBuilders, GraphUsesTheTransportMultiplexerWithProfileAndLevel)
 
 TEST(WmfBuilder, GraphHasOneBoxedEncoderFedTwiceAndDefaultSound)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("wmf_graph");
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     peru::P<CWmfGraphBuilder> builder =
         peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/w.wmv"), true));
     builder->setMetadataUri(fileUri(dir + "/meta.xml"));
@@ -514,10 +515,10 @@ TEST(WmfBuilder, GraphHasOneBoxedEncoderFedTwiceAndDefaultSound)
 
 TEST(GraphBuilderFiles, TwoPassFilesAreListedAndDeletedOnce)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("builder_files");
     const std::string out = dir + "/my show.avi";
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     peru::P<CFfmpegGraphBuilder> builder =
         peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/temp"), true));
     peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {}, nullptr);
@@ -555,7 +556,7 @@ TEST(GraphBuilderFiles, TwoPassFilesAreListedAndDeletedOnce)
 
 TEST(GraphBuilderFiles, WithoutVideoTheOutputIsNeverListed)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("builder_audio_only");
     peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
         new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/a.mpg"), "mux.mpeg1", fileUri(dir + "/"), true));
@@ -580,10 +581,10 @@ std::int32_t errorOf(const std::function<void()>& action, std::string& message, 
 TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
 {
     const std::string dir = folder("builder_failures");
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     std::string message, xml;
     {
-        Context context;
+        GraphBuilderContext context;
         peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
             new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/x"), "mux.nothing", fileUri(dir + "/"), false));
         EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 4);
@@ -591,7 +592,7 @@ TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
         EXPECT_EQ(xml, "");
     }
     {
-        Context context({"zvk_wmf.dll"});
+        GraphBuilderContext context({"zvk_wmf.dll"});
         peru::P<CWmfGraphBuilder> builder =
             peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(dir + "/x.wmv"), false));
         EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {audioInfo()}, nullptr); }, message, xml),
@@ -602,7 +603,7 @@ TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
         EXPECT_EQ(message, "no video stream");
     }
     {
-        Context context({"zvk_ffmpeg05.dll"});
+        GraphBuilderContext context({"zvk_ffmpeg05.dll"});
         peru::P<CFfmpegGraphBuilder> builder = peru::adoptPtr(
             new CBlurayM2TSGraphBuilder(context.ctx, 0, fileUri(dir + "/x.m2ts"), fileUri(dir + "/"), false));
         EXPECT_EQ(errorOf([&] { builder->createEncoder({videoInfo(listener)}, {}, nullptr); }, message, xml), 1);
@@ -610,7 +611,7 @@ TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
     }
     {
         // Nodes of a status plug-in registered by someone else would report to that one's listener.
-        Context context;
+        GraphBuilderContext context;
         peru::P<kestrel::nvxstatus::CNVXStatusNodeRGB> other =
             peru::adoptPtr(new kestrel::nvxstatus::CNVXStatusNodeRGB(context.ctx, "nvxstatus.0"));
         peru::P<CWmfGraphBuilder> builder =
@@ -628,10 +629,10 @@ TEST(GraphBuilderFailures, UnknownFormatsMissingModulesAndMissingVideo)
 
 TEST(GraphBuilderFailures, AnAbortEndsTheRunAndTheOutputFileCanBeDeleted)
 {
-    Context context;
+    GraphBuilderContext context;
     const std::string dir = folder("builder_abort");
     const std::string out = dir + "/aborted.avi";
-    peru::P<Listener> listener = peru::adoptPtr(new Listener);
+    peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
     listener->abortAfter = 4;
     peru::P<CFfmpegGraphBuilder> builder =
         peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/"), false));

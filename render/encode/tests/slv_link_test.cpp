@@ -56,7 +56,7 @@ struct CountingWork : mge::IGraphWorkListener
     int steps = 0;
 };
 
-peru::P<peru::IURI> uri(const std::string& text)
+peru::P<peru::IURI> slvLinkUri(const std::string& text)
 {
     return peru::parseURI(peru::String(text));
 }
@@ -67,7 +67,7 @@ peru::P<mge::kestrel::CGraphBuilderFactory> factory(const char* script)
     ::setenv("SLV_SCRIPT", script, 1);
     peru::P<mge::kestrel::CGraphBuilderFactory> made =
         peru::adoptPtr(new mge::kestrel::CGraphBuilderFactory(nullptr, 0));
-    made->setWorkerExecutable(uri(std::string("file://") + SCRIPTED_WORKER));
+    made->setWorkerExecutable(slvLinkUri(std::string("file://") + SCRIPTED_WORKER));
     return made;
 }
 
@@ -133,14 +133,14 @@ std::string slvError(const std::function<void()>& action)
 TEST(SlvLink, BuilderCallsRunAndCallbacksReachTheWorkerAndBack)
 {
     peru::P<mge::IGraphBuilder> builder = factory("serve")->createFfmpegBuilder(
-        true, uri("file:///tmp/out.avi"), "mux.avi", uri("file:///tmp/work/"), true);
+        true, slvLinkUri("file:///tmp/out.avi"), "mux.avi", slvLinkUri("file:///tmp/work/"), true);
     peru::P<CBoxedGraphBuilder> proxy = boxed(builder);
     ASSERT_TRUE(proxy);
     EXPECT_EQ(proxy->getHandle(), 1);
     const pid_t worker = proxy->getProcessManager()->getWorkerPid();
     ASSERT_GT(worker, 0);
 
-    builder->setLogFileUri(uri("file:///tmp/encode.log"));
+    builder->setLogFileUri(slvLinkUri("file:///tmp/encode.log"));
     Streams s = streams();
     peru::P<mge::IEncoder> encoder = builder->createEncoder(s.video, s.audio, nullptr);
     CountingWork work;
@@ -150,7 +150,7 @@ TEST(SlvLink, BuilderCallsRunAndCallbacksReachTheWorkerAndBack)
     // The picture for an unknown listener was read off the link and dropped.
     EXPECT_EQ(s.listener->pictures, std::vector<std::string>{"4x2"});
     EXPECT_EQ(s.listener->firstBytes, std::vector<int>{1});
-    builder->setMetadataUri(uri("file:///tmp/meta.xml"));
+    builder->setMetadataUri(slvLinkUri("file:///tmp/meta.xml"));
     builder->deleteOutputFiles();
 
     const std::string log = logOf(*proxy);
@@ -191,7 +191,8 @@ TEST(SlvLink, BuilderCallsRunAndCallbacksReachTheWorkerAndBack)
 
 TEST(SlvLink, AnAbortEndsTheRunAtOnceAndTheLinkStaysInStep)
 {
-    peru::P<mge::IGraphBuilder> builder = factory("serve")->createWmfBuilder(true, uri("file:///tmp/o.wmv"), false);
+    peru::P<mge::IGraphBuilder> builder =
+        factory("serve")->createWmfBuilder(true, slvLinkUri("file:///tmp/o.wmv"), false);
     Streams s = streams(true);
     peru::P<mge::IEncoder> encoder = builder->createEncoder(s.video, s.audio, nullptr);
     EXPECT_FALSE(encoder->run(nullptr));
@@ -207,19 +208,19 @@ TEST(SlvLink, WrongAnswersAndAFailingWorkerAreReported)
     {
         peru::P<mge::IGraphBuilder> builder =
             factory("wrongack")
-                ->createBlurayM2TSH264Builder(true, uri("file:///tmp/o.m2ts"), uri("file:///tmp/"), true);
+                ->createBlurayM2TSH264Builder(true, slvLinkUri("file:///tmp/o.m2ts"), slvLinkUri("file:///tmp/"), true);
         EXPECT_NE(logOf(*boxed(builder))
                       .find("call 4 outputfileuri=file:///tmp/o.m2ts temppathuri=file:///tmp/ "
                             "twopassencoding=1\n"),
                   std::string::npos);
-        builder->setLogFileUri(uri("file:///tmp/x.log"));
+        builder->setLogFileUri(slvLinkUri("file:///tmp/x.log"));
         Streams s = streams();
         EXPECT_EQ(slvError([&] { builder->createEncoder(s.video, s.audio, nullptr); }),
                   "sendPacketBlocking, no ack packet returned");
     }
     {
-        peru::P<mge::IGraphBuilder> builder =
-            factory("crash")->createBlurayM2TSBuilder(true, uri("file:///tmp/o.m2ts"), uri("file:///tmp/"), false);
+        peru::P<mge::IGraphBuilder> builder = factory("crash")->createBlurayM2TSBuilder(
+            true, slvLinkUri("file:///tmp/o.m2ts"), slvLinkUri("file:///tmp/"), false);
         Streams s = streams();
         const std::string error = slvError([&] { builder->createEncoder(s.video, s.audio, nullptr); });
         EXPECT_EQ(error.rfind("Error in mge_slv:\n\nstarted ", 0), 0u) << error;
@@ -229,7 +230,7 @@ TEST(SlvLink, WrongAnswersAndAFailingWorkerAreReported)
     }
     {
         peru::P<mge::IGraphBuilder> builder =
-            factory("bigpicture")->createWmfBuilder(true, uri("file:///o.wmv"), false);
+            factory("bigpicture")->createWmfBuilder(true, slvLinkUri("file:///o.wmv"), false);
         Streams s = streams();
         peru::P<mge::IEncoder> encoder = builder->createEncoder(s.video, s.audio, nullptr);
         EXPECT_EQ(slvError([&] { encoder->run(nullptr); }), "Picture size invalid: 70000 x 70000");
@@ -240,10 +241,11 @@ TEST(SlvLink, OnlyTheSpawnedWorkerIsAcceptedAndNothingIsSentWithoutOne)
 {
     // The worker lets a forked process of the same user connect first; it answers the builder call
     // with 7 only when that process was closed by the program.
-    peru::P<mge::IGraphBuilder> builder = factory("impostor")->createWmfBuilder(true, uri("file:///o.wmv"), true);
+    peru::P<mge::IGraphBuilder> builder =
+        factory("impostor")->createWmfBuilder(true, slvLinkUri("file:///o.wmv"), true);
     EXPECT_EQ(boxed(builder)->getHandle(), 7);
 
-    peru::P<CProcessManager> idle = peru::adoptPtr(new CProcessManager(uri("file:///nonexistent/mge_slv")));
+    peru::P<CProcessManager> idle = peru::adoptPtr(new CProcessManager(slvLinkUri("file:///nonexistent/mge_slv")));
     EXPECT_FALSE(idle->isRunning());
     const char* notRunning = "Can't send packet, because there is no slave process running";
     EXPECT_EQ(slvError([&] { idle->sendPacket(CAckPacket()); }), notRunning);
@@ -253,7 +255,7 @@ TEST(SlvLink, OnlyTheSpawnedWorkerIsAcceptedAndNothingIsSentWithoutOne)
     // A worker that never connects is given up and ended.
     ::setenv("SLV_SCRIPT", "silent", 1);
     peru::P<CProcessManager> silent =
-        peru::adoptPtr(new CProcessManager(uri(std::string("file://") + SCRIPTED_WORKER)));
+        peru::adoptPtr(new CProcessManager(slvLinkUri(std::string("file://") + SCRIPTED_WORKER)));
     silent->setConnectTimeout(200);
     EXPECT_EQ(slvError([&] { silent->connect(); }), "mge_slv did not connect within 30 s");
     EXPECT_EQ(silent->getWorkerPid(), 0);

@@ -21,7 +21,7 @@ std::uint32_t steppingClock()
     return now;
 }
 
-struct Listener : peru::CObject, IProcessListener
+struct StatusNodeListener : peru::CObject, IProcessListener
 {
     std::vector<std::pair<NVXId, double>> positions;
     std::vector<double> pictureTimes;
@@ -75,7 +75,7 @@ protected:
         ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_testsource.so"), 1);
         status = peru::adoptPtr(new CNVXStatusNodeRGB(ctx, "nvxstatus.0"));
         status->fillFormats();
-        listener = peru::adoptPtr(new Listener);
+        listener = peru::adoptPtr(new StatusNodeListener);
         status->setListener(listener);
         g_now = 5000;
         setTickFunction(&steppingClock);
@@ -128,7 +128,7 @@ protected:
     NVXId source = 0, node = 0;
     Sink sink;
     peru::P<CNVXStatusNodeRGB> status;
-    peru::P<Listener> listener;
+    peru::P<StatusNodeListener> listener;
 };
 
 TEST_F(StatusNode, TablesPassUnchangedAndEveryTimeIsReported)

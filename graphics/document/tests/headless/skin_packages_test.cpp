@@ -55,7 +55,7 @@ std::string errorText(const std::function<void()>& action)
     return "(nothing raised)";
 }
 
-void ensureFactory()
+void skinPackagesEnsureFactory()
 {
     static const bool registered = [] {
         RegisterElementFactory(peru::P<IGraphicElementFactory>(CGraphicElementSkinFactory::Create()));
@@ -210,7 +210,7 @@ TEST(SkinPackages, SavedPackagesLoadWithTheirSkinsStatesLayersAndPictures)
 
 TEST(SkinButton, TheFactoryMakesAnUnskinnedButtonAtTheTopLeft)
 {
-    ensureFactory();
+    skinPackagesEnsureFactory();
     const peru::P<CGraphicElement> element = NewInstance("Skin-Button");
     CGraphicSkinButton* button = skinButton(element);
     ASSERT_NE(button, nullptr);
@@ -261,7 +261,7 @@ TEST(SkinButton, StatesFollowTheModeAndFlagsUnlessOneIsForced)
 
 TEST(SkinButton, SharedSkinsAreStoredOnceAndSharedAgainAfterLoading)
 {
-    ensureFactory();
+    skinPackagesEnsureFactory();
     const peru::P<CSkin> skin = buttonSkin("shared");
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
     for (int i = 0; i < 2; ++i) {
