@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
