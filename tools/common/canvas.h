@@ -196,4 +196,14 @@ private:
     std::vector<Colour> m_pixels;
 };
 
+// Writes a picture into the output folder of a generator; a failure is told on stderr under the tool's name.
+inline bool saveInto(const Canvas& canvas, const std::string& folder, const std::string& name, const char* tool)
+{
+    const std::string path = folder + "/" + name;
+    if (canvas.save(path))
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s\n", tool, path.c_str());
+    return false;
+}
+
 } // namespace art

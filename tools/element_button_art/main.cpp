@@ -69,12 +69,7 @@ int main(int argc, char** argv)
         {imageButton(), "Imagebutton.png"},
         {shapeButton(), "Shapebutton.png"},
     };
-    for (const auto& [canvas, name] : icons) {
-        const std::string path = folder + "/" + name;
-        if (!canvas.save(path)) {
-            std::fprintf(stderr, "make_element_button_art: cannot write %s\n", path.c_str());
-            ok = false;
-        }
-    }
+    for (const auto& [canvas, name] : icons)
+        ok = art::saveInto(canvas, folder, name, "make_element_button_art") && ok;
     return ok ? 0 : 1;
 }

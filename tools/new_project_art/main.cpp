@@ -61,13 +61,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    auto save = [&](const Canvas& canvas, const std::string& name) {
-        const std::string path = folder + "/" + name;
-        if (canvas.save(path))
-            return true;
-        std::fprintf(stderr, "make_new_project_art: cannot write %s\n", path.c_str());
-        return false;
-    };
+    auto save = [&](const Canvas& canvas, const std::string& name) { return art::saveInto(canvas, folder, name, "make_new_project_art"); };
     bool ok = save(createNewProject(), "32x32_create_new_project.png");
     ok = save(selectAspectRatio(), "32x32_select_aspect_ratio.png") && ok;
     ok = save(aspectScreen(96, 54), "16_9_icon.png") && ok;

@@ -88,13 +88,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    auto save = [&](const Canvas& canvas, const std::string& name) {
-        const std::string path = folder + "/" + name;
-        if (canvas.save(path))
-            return true;
-        std::fprintf(stderr, "make_production_art: cannot write %s\n", path.c_str());
-        return false;
-    };
+    auto save = [&](const Canvas& canvas, const std::string& name) { return art::saveInto(canvas, folder, name, "make_production_art"); };
     constexpr double X = 0.1, Y = 0.1, Z = 0.15;
     const KenBurnsIcon motions[] = {
         {"zoomin_lowerright", -X, Y, 0, 0, 0, Z}, {"zoomout_bottom", 0, Y, Z, 0, 0, 0},

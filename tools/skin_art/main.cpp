@@ -312,10 +312,8 @@ int main(int argc, char** argv)
     for (const Art& art : arts) {
         Canvas canvas(art.size, art.size);
         art.draw(canvas);
-        if (!canvas.save(folder + "/" + art.name)) {
-            std::fprintf(stderr, "make_skin_art: cannot write %s/%s\n", folder.c_str(), art.name);
+        if (!art::saveInto(canvas, folder, art.name, "make_skin_art"))
             ++failures;
-        }
     }
     FreeImage_DeInitialise();
     return failures ? 1 : 0;
