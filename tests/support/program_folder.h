@@ -1,7 +1,9 @@
 #pragma once
-// A private program folder for window tests: the folders the application object expects, with the default
-// skin linked to the one drawn beside the test program at build time. Header only: the toolkit and the
-// application object come with the test program that includes it.
+// A private program folder for window tests: the folders the application object expects, with skins linked to
+// the ones drawn beside the test program at build time. Header only: the toolkit and the application object
+// come with the test program that includes it.
+#include <initializer_list>
+
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -11,18 +13,21 @@
 
 namespace testsupport {
 
-// Forms the application's folders on a new program folder; false when the skin could not be linked.
-inline bool formProgramFolderWithBuiltSkin()
+// Forms the application's folders on a new program folder and answers its path; empty when a skin could not
+// be linked.
+inline wxString formProgramFolderWithBuiltSkin(std::initializer_list<const char*> skins = {"default"})
 {
     const wxString program = wxFileName::CreateTempFileName(wxS("program"));
     wxRemoveFile(program);
     for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
         wxFileName::Mkdir(program + wxString::FromUTF8(folder));
-    const wxString skin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
-    if (symlink(skin.utf8_str(), (program + wxS("/skins/default")).utf8_str()) != 0)
-        return false;
+    const wxString built = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/");
+    for (const char* skin : skins) {
+        if (symlink((built + skin).utf8_str(), (program + wxS("/skins/") + skin).utf8_str()) != 0)
+            return wxString();
+    }
     med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
-    return true;
+    return program;
 }
 
 } // namespace testsupport

@@ -37,6 +37,7 @@
 #include "render/encode/encode_errors.h"
 #include "render/encode/wmf_graph_builder.h"
 #include "render/engine/kestrel_error.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -144,13 +145,7 @@ class EncodeStatusDialog : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const wxString program = wxFileName::CreateTempFileName(wxS("program"));
-        wxRemoveFile(program);
-        for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
-            wxFileName::Mkdir(program + wxString::FromUTF8(folder));
-        const wxString skin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
-        ASSERT_EQ(symlink(skin.utf8_str(), (program + wxS("/skins/default")).utf8_str()), 0);
-        med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }

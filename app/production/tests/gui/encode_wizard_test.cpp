@@ -30,6 +30,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -154,13 +155,8 @@ class EncodeWizard : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_program = wxFileName::CreateTempFileName(wxS("program"));
-        wxRemoveFile(s_program);
-        for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
-            wxFileName::Mkdir(s_program + wxString::FromUTF8(folder));
-        const wxString skin = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
-        ASSERT_EQ(symlink(skin.utf8_str(), (s_program + wxS("/skins/default")).utf8_str()), 0);
-        med::getMovieEditorApp()->formFolders(wxFileName::DirName(s_program));
+        s_program = testsupport::formProgramFolderWithBuiltSkin();
+        ASSERT_FALSE(s_program.empty());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }

@@ -40,7 +40,7 @@ class KenBurnsEffectList : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));

@@ -102,7 +102,7 @@ protected:
     static void SetUpTestSuite()
     {
         // A program folder whose skin is the one drawn beside the test program, with the dialog's icon.
-        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }

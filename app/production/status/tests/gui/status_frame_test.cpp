@@ -66,7 +66,7 @@ protected:
     static void SetUpTestSuite()
     {
         // A program folder whose skin is the one drawn beside the test program.
-        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }

@@ -32,6 +32,7 @@
 #include "framework/platform/help.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -203,15 +204,8 @@ protected:
     static void SetUpTestSuite()
     {
         // A program folder whose skins (the program's and the player's) are those drawn beside the test program.
-        const wxString program = wxFileName::CreateTempFileName(wxS("program"));
-        wxRemoveFile(program);
-        for (const char* folder : {"", "/skins", "/animations", "/profile", "/filter", "/lang", "/themes"})
-            wxFileName::Mkdir(program + wxString::FromUTF8(folder));
-        const wxString skins = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/");
-        for (const char* skin : {"default", "wxpreview"})
-            ASSERT_EQ(symlink((skins + skin).utf8_str(), (program + wxS("/skins/") + skin).utf8_str()), 0);
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin({"default", "wxpreview"}).empty());
         const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-        app->formFolders(wxFileName::DirName(program));
         if (!app->getKestrelHandler())
             app->createService(med::AppService::kestrelHandler);
         if (!app->getRandomNumberGenerator())
