@@ -32,7 +32,7 @@ class KestrelStatusFrame : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(testsupport::formProgramFolderWithBuiltSkin());
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
     }
