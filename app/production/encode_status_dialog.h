@@ -140,26 +140,4 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The encode's listener: turns the graph's presentation times into the progress over both passes
-// and posts it, with the preview pictures, to the status dialog.
-class CKestrelEncodeProcess : public peru::CObject, public kestrel::nvxstatus::IProcessListener
-{
-public:
-    // duration: the show's length in seconds.
-    CKestrelEncodeProcess(CEncodeStatusDialog* dialog, bool twoPass, double duration);
-
-    void setPosition(NVXId node, double seconds) override;
-    // The engine's BGRA pictures go out as RGBA.
-    void setPicture(kestrel::nvxstatus::IImage* image) override;
-    bool isAborted() override;
-
-private:
-    CEncodeStatusDialog* m_dialog;
-    bool m_twoPass;
-    double m_duration;
-    bool m_secondPass = false;
-    double m_lastTime = -1.0;
-    std::int32_t m_calls = 0;
-};
-
 } // namespace med

@@ -25,6 +25,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/encode_progress_listener.h"
 #include "app/production/status/status_frame.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/encode_support/probe.h"
