@@ -136,9 +136,11 @@ CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuLi
 
 CTrackListBox::~CTrackListBox()
 {
-    if (m_resolver)
+    // The worker posts to this window: it must have returned before the window goes.
+    if (m_resolver) {
         m_resolver->clear();
-    m_capturedPositions.clear();
+        m_resolver->joinWorker();
+    }
     m_contextItem = nullptr;
     m_buttons.reset();
     m_copyBuffer.reset();

@@ -202,7 +202,6 @@ private:
     bool m_showSubtitleLabel = false;
     wxBitmap m_subtitleLabel;
     ITrackListBoxEmptyClickListener* m_emptyClickListener = nullptr;
-    std::vector<peru::P<CSubtitlePosition>> m_capturedPositions;
     wxPoint m_contextMenuPosition;
     int m_dragBorderWidth = 0;
 };

@@ -347,6 +347,23 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
 
+TEST_F(SlideshowBox, ZoomButtonsPostMenuCommandsToTheParent)
+{
+    std::vector<int> commands;
+    m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+    const wxSize client = m_list->GetClientSize();
+    const int right = client.x - m_list->getScrollBar()->GetSize().x;
+    const wxSize zoom(24, 24);
+    for (const wxPoint point : {wxPoint(right - 2, client.y - 2), wxPoint(right - zoom.x - 2, client.y - 2)}) {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetPosition(point);
+        m_list->ProcessWindowEvent(press);
+    }
+    pump();
+    EXPECT_EQ(commands, (std::vector<int>{CTrackListBox::kMenuZoomIn, CTrackListBox::kMenuZoomOut}));
+    EXPECT_TRUE(m_list->getSelection().empty());
+}
+
 class SlideshowBoxClips : public SlideshowBox
 {
 protected:
