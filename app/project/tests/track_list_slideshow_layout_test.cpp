@@ -87,7 +87,7 @@ public:
             break;
         }
         default: {
-            const std::int32_t position = (spec.kind == 'O' || spec.kind == 'o') ? CCreditsWizardResult::cp_begin
+            const std::int32_t position = (spec.kind == 'O' || spec.kind == 'o')   ? CCreditsWizardResult::cp_begin
                                           : (spec.kind == 'C' || spec.kind == 'c') ? CCreditsWizardResult::cp_end
                                                                                    : CCreditsWizardResult::cp_timestamp;
             P<CTrackListBoxSubtitleCreditsItem> partner =
@@ -110,9 +110,9 @@ public:
         std::string text;
         for (int i = 0; i < main.getItemCount(); ++i) {
             CDynamicRowListBoxRowItem* item = main.getItem(i).get();
-            char kind = dynamic_cast<CTrackListBoxPictureItem*>(item) ? 'P'
+            char kind = dynamic_cast<CTrackListBoxPictureItem*>(item)           ? 'P'
                         : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? 'T'
-                                                                                 : 'C';
+                                                                                : 'C';
             char span[64];
             std::snprintf(span, sizeof span, "%s%c%g-%g", text.empty() ? "" : " ", kind, item->getStart(),
                           item->getEnd());
@@ -138,33 +138,23 @@ TEST(SlideshowLayout, LaysTheMainRowOut)
         {"three pictures get two transitions",
          {{'P', 0, 1}, {'P', 1, 2}, {'P', 2, 3}},
          "P0-5 T5-7 P7-12 T12-14 P14-19"},
-        {"the sequence follows the start times, not the row order",
-         {{'P', 4, 5}, {'p', 0, 3}},
-         "P0-3 T3-5 P5-10"},
+        {"the sequence follows the start times, not the row order", {{'P', 4, 5}, {'p', 0, 3}}, "P0-3 T3-5 P5-10"},
         {"four transitions for three pictures: the two latest go, the others keep their start order",
          {{'P', 0, 1}, {'t', 9, 10}, {'P', 1, 2}, {'t', 6, 8}, {'P', 2, 3}, {'t', 20, 23}, {'t', 30, 34}},
          "P0-5 T5-7 P7-12 T12-13 P13-18"},
-        {"a fixed picture keeps its length",
-         {{'P', 0, 1}, {'p', 1, 9}, {'P', 9, 10}},
-         "P0-5 T5-7 P7-15 T15-17 P17-22"},
+        {"a fixed picture keeps its length", {{'P', 0, 1}, {'p', 1, 9}, {'P', 9, 10}}, "P0-5 T5-7 P7-15 T15-17 P17-22"},
         {"closing credits follow the show",
          {{'P', 0, 1}, {'P', 1, 2}, {'P', 2, 3}, {'C', 40, 50}},
          "P0-5 T5-7 P7-12 T12-14 P14-19 C19-29"},
         {"overlay closing credits end with the show",
          {{'P', 0, 1}, {'P', 1, 2}, {'P', 2, 3}, {'c', 40, 50}},
          "P0-5 T5-7 P7-12 C9-19 T12-14 P14-19"},
-        {"opening credits come first, an overlay one lies over the pictures",
-         {{'P', 0, 1}, {'o', 2, 5}},
-         "P0-5 C0-3"},
+        {"opening credits come first, an overlay one lies over the pictures", {{'P', 0, 1}, {'o', 2, 5}}, "P0-5 C0-3"},
         {"opening credits keep their lengths one after the other",
          {{'P', 0, 1}, {'O', 0, 4}, {'O', 0, 10}, {'o', 0, 3}},
          "C0-4 C4-14 P14-19 C14-17"},
-        {"time-stamped credits are part of the sequence",
-         {{'P', 0, 1}, {'S', 3, 6}},
-         "P0-5 T5-7 C7-10"},
-        {"credits only: every transition goes, the credits stay",
-         {{'O', 3, 13}, {'T', 1, 2}, {'t', 4, 6}},
-         "C3-13"},
+        {"time-stamped credits are part of the sequence", {{'P', 0, 1}, {'S', 3, 6}}, "P0-5 T5-7 C7-10"},
+        {"credits only: every transition goes, the credits stay", {{'O', 3, 13}, {'T', 1, 2}, {'t', 4, 6}}, "C3-13"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,11 +329,11 @@ TEST(SlideshowRows, TrimFitAndContentLength)
 class LayoutRecordingWriter : public peru::CObject, public virtual ITracklistWriter
 {
 public:
-    void writeVideo(const wxFileName& file, const CutList& cuts, double start, double inPoint, double duration,
-                    double, bool, const P<IExtraParams>&) override
+    void writeVideo(const wxFileName& file, const CutList& cuts, double start, double inPoint, double duration, double,
+                    bool, const P<IExtraParams>&) override
     {
-        add("video " + file.GetFullName() + wxString::Format(" %g %g %g cuts %d", start, inPoint, duration,
-                                                              int(cuts.size())));
+        add("video " + file.GetFullName() +
+            wxString::Format(" %g %g %g cuts %d", start, inPoint, duration, int(cuts.size())));
     }
     void writePicture(const wxFileName&, double length, double start, double duration, double rotation,
                       const wxColour& background, bool kenBurns, bool, bool autoResizable,
@@ -416,9 +406,9 @@ TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
     settings.transitionDuration = 2;
     writeTrackListRows(rows.main, rows.subtitles, *durations, settings, writer);
 
-    const std::vector<std::string> expected = {
-        "picture 0 7",          "subtitle 1 order 1", "transition 5 2 0 fade", "picture 5 9",
-        "subtitle 8 order 0",   "transition 12 2 0 fade", "picture 12 7"};
+    const std::vector<std::string> expected = {"picture 0 7", "subtitle 1 order 1", "transition 5 2 0 fade",
+                                               "picture 5 9", "subtitle 8 order 0", "transition 12 2 0 fade",
+                                               "picture 12 7"};
     EXPECT_EQ(writer.calls, expected);
     EXPECT_EQ(writer.lengths, (std::vector<double>{5, 5, 5}));
     EXPECT_EQ(writer.rotations[0], 1.5);
@@ -445,8 +435,8 @@ TEST(SlideshowWrite, ClipsCreditsAndBareTransitionsInTheirPlace)
     rows.add({'O', 0, 4});
     rows.add({'P', 4, 9});
     rows.add({'T', 9, 10});
-    P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(
-        new CTrackListBoxVideoClipItem(nullptr, &rows.main, wxFileName("/movies/holiday.mp4"), 10, 16));
+    P<CTrackListBoxVideoClipItem> clip =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &rows.main, wxFileName("/movies/holiday.mp4"), 10, 16));
     clip->setFileOffset(2.5);
     clip->setCuts({{3, 4}});
     rows.main.addItem(clip.get());

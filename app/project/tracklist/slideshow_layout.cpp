@@ -57,9 +57,8 @@ void layoutClearCache(CDynamicRowListBoxRowItem* item)
 
 void layoutSortByStart(std::vector<ItemRef>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const ItemRef& a, const ItemRef& b) {
-        return a->getStart() < b->getStart();
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ItemRef& a, const ItemRef& b) { return a->getStart() < b->getStart(); });
 }
 
 std::vector<ItemRef> layoutItemsOf(IDynamicRowListBoxRow& row)
@@ -197,8 +196,8 @@ void layoutSlideshowRow(CDynamicRowListBoxRowImpl& mainRow, const CSlideshowLayo
     mainRow.sortItemsByStart();
 }
 
-void computeAutoLengthDurations(IDynamicRowListBoxRow& mainRow, const CSlideDuration& durations,
-                                double musicDuration, double& pictureDuration, double& transitionDuration)
+void computeAutoLengthDurations(IDynamicRowListBoxRow& mainRow, const CSlideDuration& durations, double musicDuration,
+                                double& pictureDuration, double& transitionDuration)
 {
     std::vector<ItemRef> fixedPictures, fixedTransitions, fixedCredits;
     int pictures = 0;
@@ -275,8 +274,8 @@ void trimSubtitleRow(IDynamicRowListBoxRow& subtitleRow, double time, const Trac
 
 namespace {
 
-peru::P<CKenBurnsParams> writeDefaultKenBurns(const CTrackListBoxPictureItem& picture,
-                                              const CSlideDuration& durations, double aspectRatio)
+peru::P<CKenBurnsParams> writeDefaultKenBurns(const CTrackListBoxPictureItem& picture, const CSlideDuration& durations,
+                                              double aspectRatio)
 {
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create(durations.getKenBurnsEffectType());
     const wxSize frame(512, static_cast<int>(512 / aspectRatio));

@@ -42,8 +42,8 @@ void layoutSlideshowRow(CDynamicRowListBoxRowImpl& mainRow, const CSlideshowLayo
                         const TrackListRemover& remove = removeFromTrackListRow);
 
 // The picture and transition durations that fit the show to the music, the fixed items taken out first.
-void computeAutoLengthDurations(IDynamicRowListBoxRow& mainRow, const CSlideDuration& durations,
-                                double musicDuration, double& pictureDuration, double& transitionDuration);
+void computeAutoLengthDurations(IDynamicRowListBoxRow& mainRow, const CSlideDuration& durations, double musicDuration,
+                                double& pictureDuration, double& transitionDuration);
 
 // The end of the last item that is no credits, less the credits that are played before or between the
 // pictures rather than laid over them.

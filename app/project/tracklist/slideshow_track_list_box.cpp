@@ -42,8 +42,7 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
                                                const peru::P<CMusicManager>& music)
     : CTrackListBox(parent, menuListener),
       m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations),
-      m_music(music)
+      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations), m_music(music)
 {
     setTimeScale(25.0);
     setWrapMode(true);
@@ -109,8 +108,9 @@ void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transit
             source.installedTransitions.push_back(plugins->getTransition(i));
     if (m_durations)
         source.randomTransitions = m_durations->getRandomTransitions();
-    layoutSlideshowRow(getMainRow(), source, transition, pictureDuration, transitionDuration,
-                       [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
+    layoutSlideshowRow(
+        getMainRow(), source, transition, pictureDuration, transitionDuration,
+        [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
 }
 
 void CSlideshowTrackListBox::deleteSelectedItems()

@@ -114,14 +114,14 @@ CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuLi
 
     m_buttons = std::make_unique<CTrackListBoxButtonControls>(this);
     wxEvtHandler* commandTarget = parent ? static_cast<wxEvtHandler*>(parent) : this;
-    m_buttons->addButton(peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomIn,
-                                                                trackListSkinBitmap("Zoom_in_normal.png"),
-                                                                trackListSkinBitmap("Zoom_in_hover.png")))
-                             .get());
-    m_buttons->addButton(peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomOut,
-                                                                trackListSkinBitmap("Zoom_out_normal.png"),
-                                                                trackListSkinBitmap("Zoom_out_hover.png")))
-                             .get());
+    m_buttons->addButton(
+        peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomIn, trackListSkinBitmap("Zoom_in_normal.png"),
+                                               trackListSkinBitmap("Zoom_in_hover.png")))
+            .get());
+    m_buttons->addButton(
+        peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomOut, trackListSkinBitmap("Zoom_out_normal.png"),
+                                               trackListSkinBitmap("Zoom_out_hover.png")))
+            .get());
 
     Bind(EVT_MED_NOTIFICATION, &CTrackListBox::onNotification, this);
     Bind(wxEVT_MENU, &CTrackListBox::onCopyPasteCommand, this, kMenuCopy, kMenuPaste);
@@ -348,7 +348,7 @@ void CTrackListBox::paintMarkers(wxDC& dc)
             const int top = static_cast<int>(point.y);
             dc.SetPen(wxPen(kind == kEditMarker ? wxColour(255, 160, 0) : *wxRED, 1));
             dc.DrawLine(x, top, x, top + std::min(getLineHeight(), height));
-            const wxBitmap& bitmap = kind == kPlayMarker ? m_playMarkerBitmap
+            const wxBitmap& bitmap = kind == kPlayMarker   ? m_playMarkerBitmap
                                      : kind == kEditMarker ? m_editMarkerBitmap
                                                            : wxNullBitmap;
             if (bitmap.IsOk())
@@ -357,13 +357,12 @@ void CTrackListBox::paintMarkers(wxDC& dc)
     }
 }
 
-peru::P<CTrackListBoxPictureItem> CTrackListBox::addPictureItem(const wxFileName& file, double duration,
-                                                                double start)
+peru::P<CTrackListBoxPictureItem> CTrackListBox::addPictureItem(const wxFileName& file, double duration, double start)
 {
     trackListAssertGuiThread();
     const double begin = start >= 0 ? start : m_mainRow->getLength();
-    peru::P<CTrackListBoxPictureItem> item = peru::adoptPtr(
-        new CTrackListBoxPictureItem(this, m_mainRow.get(), file, begin, begin + duration, m_resolver));
+    peru::P<CTrackListBoxPictureItem> item =
+        peru::adoptPtr(new CTrackListBoxPictureItem(this, m_mainRow.get(), file, begin, begin + duration, m_resolver));
     markLinesStale();
     m_mainRow->addItem(item.get());
     item->requestThumbnail();
@@ -386,8 +385,8 @@ peru::P<CTrackListBoxVideoClipItem> CTrackListBox::addVideoClipItem(const wxFile
     double length = info->getVideoDuration();
     if (maximumLength > 0 && maximumLength < length)
         length = maximumLength;
-    peru::P<CTrackListBoxVideoClipItem> item = peru::adoptPtr(
-        new CTrackListBoxVideoClipItem(this, m_mainRow.get(), file, start, start + length, m_resolver));
+    peru::P<CTrackListBoxVideoClipItem> item =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(this, m_mainRow.get(), file, start, start + length, m_resolver));
     if (fileOffset > 0)
         item->setFileOffset(fileOffset);
     m_mainRow->addItem(item.get());
@@ -410,16 +409,17 @@ peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::addTransitionItem(const
     return item;
 }
 
-peru::P<CTrackListBoxSubtitleItem> CTrackListBox::addSubtitleWithElements(
-    const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start, double length)
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                                       double length)
 {
     trackListAssertGuiThread();
     const int height = m_subtitleRow->getHeight();
     peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
-    document->SetContentBox(CMovieEditorApp::referenceRectFor(
-        engine ? engine->queryDisplayInfo()->getAspectRatio() : app->getAspectRatioValue()));
+    document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
+                                                                     : app->getAspectRatioValue()));
     for (const auto& element : elements)
         document->AddElement(element);
     peru::P<CTrackListBoxSubtitleItem> item =
@@ -434,15 +434,15 @@ peru::P<CTrackListBoxSubtitleItem> CTrackListBox::addSubtitleWithElements(
     return item;
 }
 
-peru::P<CTrackListBoxSubtitleItem> CTrackListBox::addSubtitleWithElement(
-    const peru::P<graphics::CGraphicElement>& element, double start, double length)
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double start, double length)
 {
     trackListAssertGuiThread();
     peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
-    document->SetContentBox(CMovieEditorApp::referenceRectFor(
-        engine ? engine->queryDisplayInfo()->getAspectRatio() : app->getAspectRatioValue()));
+    document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
+                                                                     : app->getAspectRatioValue()));
     document->AddElement(element);
     peru::P<CTrackListBoxSubtitleItem> item =
         peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));

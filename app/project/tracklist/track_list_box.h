@@ -111,10 +111,10 @@ public:
     // Null when the engine finds no playable video in the file. A maximum length above 0 caps the clip.
     peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
                                                          double maximumLength, kestrel::IDecoderProgress* status);
-    peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition,
-                                                                double length);
-    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElements(
-        const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start, double length);
+    peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
+    peru::P<CTrackListBoxSubtitleItem>
+    addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                            double length);
     peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
                                                               double start, double length);
 

@@ -127,9 +127,9 @@ protected:
         CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
         for (int i = 0; i < row.getItemCount(); ++i) {
             CDynamicRowListBoxRowItem* item = row.getItem(i).get();
-            const char kind = dynamic_cast<CTrackListBoxPictureItem*>(item) ? 'P'
+            const char kind = dynamic_cast<CTrackListBoxPictureItem*>(item)           ? 'P'
                               : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? 'T'
-                                                                                       : 'C';
+                                                                                      : 'C';
             text += wxString::Format("%s%c%g-%g", text.empty() ? "" : " ", kind, item->getStart(), item->getEnd())
                         .ToStdString();
         }
