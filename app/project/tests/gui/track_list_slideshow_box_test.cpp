@@ -347,6 +347,28 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
 
+TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPicture(name);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    P<CTrackListBoxSubtitleItem> onSecond = m_list->addSubtitleWithElements({}, 8, 2);
+    P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addSubtitleWithElements({}, 4, 2);
+
+    m_list->relayout(nullptr, 10, 2, true, false);
+    EXPECT_EQ(describeMain(), "P0-10 T10-12 P12-22 T22-24 P24-34");
+    EXPECT_NEAR(onSecond->getStart(), 14, 1e-9);
+    EXPECT_NEAR(onSecond->getEnd(), 16, 1e-9) << "the length is kept";
+    EXPECT_NEAR(acrossTransition->getStart(), 8, 1e-9);
+
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_NEAR(onSecond->getStart(), 8, 1e-9);
+    EXPECT_NEAR(onSecond->getEnd(), 9, 1e-9) << "the end follows its picture";
+
+    m_list->relayout(nullptr, 10, 2, false, true);
+    EXPECT_NEAR(onSecond->getStart(), 8, 1e-9) << "skipped subtitles stay";
+}
+
 TEST_F(SlideshowBox, ZoomButtonsPostMenuCommandsToTheParent)
 {
     std::vector<int> commands;
