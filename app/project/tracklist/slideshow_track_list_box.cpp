@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/menu.h>
+#include <wx/thread.h>
 
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/notification_event.h"
@@ -60,6 +61,7 @@ CSlideshowTrackListBox::~CSlideshowTrackListBox()
 void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, double pictureDuration,
                                       double transitionDuration, bool keepSubtitleLengths, bool skipSubtitles)
 {
+    wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
     beginUpdate();
     m_currentTransition = transition;
     m_currentPictureDuration = pictureDuration;
