@@ -31,6 +31,63 @@ Canvas subtitleBackground()
     return c;
 }
 
+// The drag scroll arrow at the list's left border; its width is the border in which a drag scrolls.
+Canvas stripArrowsLeft()
+{
+    Canvas c(16, 32);
+    c.triangle(12, 6, 12, 26, 3, 16, Colour{255, 255, 255, 200});
+    return c;
+}
+
+// A marker's head above its line: a downward triangle in the marker's colour.
+Canvas timelineMarking(Colour colour)
+{
+    Canvas c(16, 16);
+    c.triangle(1, 2, 15, 2, 8, 14, colour);
+    c.fill(7, 2, 2, 14, colour);
+    return c;
+}
+
+// A round zoom button with a plus or a minus; the hovered one is brighter.
+Canvas zoomButton(bool plus, bool hover)
+{
+    Canvas c(24, 24);
+    const Colour face = hover ? Colour{120, 160, 220, 255} : Colour{80, 90, 105, 230};
+    c.smoothDisc(12, 12, 11, face);
+    c.fill(6, 11, 12, 2, Colour{255, 255, 255, 255});
+    if (plus)
+        c.fill(11, 6, 2, 12, Colour{255, 255, 255, 255});
+    return c;
+}
+
+// Menu icons of the track list's context menu.
+Canvas videoAdd()
+{
+    Canvas c(16, 16);
+    c.rounded(1, 3, 11, 10, 2, Colour{70, 110, 170, 255});
+    c.fill(11, 8, 5, 2, Colour{40, 160, 60, 255});
+    c.fill(12, 7, 2, 5, Colour{40, 160, 60, 255});
+    return c;
+}
+
+Canvas videoBeginEnd()
+{
+    Canvas c(16, 16);
+    c.rounded(2, 3, 12, 10, 2, Colour{70, 110, 170, 255});
+    c.fill(3, 5, 1, 6, Colour{255, 255, 255, 255});
+    c.fill(12, 5, 1, 6, Colour{255, 255, 255, 255});
+    return c;
+}
+
+Canvas transitionSettings()
+{
+    Canvas c(16, 16);
+    c.fill(1, 3, 7, 10, Colour{200, 90, 60, 255});
+    c.fill(8, 3, 7, 10, Colour{60, 120, 200, 255});
+    c.line(5, 13, 11, 3, Colour{255, 255, 255, 255});
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,5 +99,17 @@ int main(int argc, char** argv)
     const std::string skin = std::string(argv[1]) + "/";
     bool ok = timelineRowBackground().save(skin + "timelinerow_background.png");
     ok = subtitleBackground().save(skin + "subtitle.png") && ok;
+    const std::string folder(argv[1]);
+    const char* tool = "make_tracklist_art";
+    ok = art::saveInto(stripArrowsLeft(), folder, "strip_arrows_left.png", tool) && ok;
+    ok = art::saveInto(timelineMarking(Colour{255, 160, 0, 255}), folder, "timeline_marking_edit.png", tool) && ok;
+    ok = art::saveInto(timelineMarking(Colour{230, 30, 30, 255}), folder, "timeline_marking_play.png", tool) && ok;
+    ok = art::saveInto(zoomButton(true, false), folder, "Zoom_in_normal.png", tool) && ok;
+    ok = art::saveInto(zoomButton(true, true), folder, "Zoom_in_hover.png", tool) && ok;
+    ok = art::saveInto(zoomButton(false, false), folder, "Zoom_out_normal.png", tool) && ok;
+    ok = art::saveInto(zoomButton(false, true), folder, "Zoom_out_hover.png", tool) && ok;
+    ok = art::saveInto(videoAdd(), folder, "16x16_video_add.png", tool) && ok;
+    ok = art::saveInto(videoBeginEnd(), folder, "16x16_video_beginend.png", tool) && ok;
+    ok = art::saveInto(transitionSettings(), folder, "16x16_transition_settings.png", tool) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_timeline_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "engine/tests/media_gen/media_gen.h"
+#include "graphics/document/skin_manager.h"
+#include "render/engine/kestrel_handler.h"
+#include "tests/support/program_folder.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+struct SlideshowBoxMenuListener : ITracklistBoxMenuListener
+{
+    void addAtTime(double time) override { added.push_back(time); }
+    void editContextItem(CDynamicRowListBoxRowItem* item) override { edited.push_back(item); }
+    std::vector<double> added;
+    std::vector<CDynamicRowListBoxRowItem*> edited;
+};
+
+struct SlideshowBoxEmptyClicks : ITrackListBoxEmptyClickListener
+{
+    void onEmptyClick(CTrackListBox*) override { ++count; }
+    int count = 0;
+};
+
+struct SlideshowBoxRemovals : IDynamicRowItemChangeListener
+{
+    void onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem*) override {}
+    void onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item) override { removed.push_back(item); }
+    std::vector<CDynamicRowListBoxRowItem*> removed;
+};
+
+class SlideshowBox : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics"});
+        ASSERT_FALSE(program.empty());
+        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+    }
+
+    void SetUp() override
+    {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "track list", wxDefaultPosition, wxSize(800, 400));
+        m_frame->Bind(EVT_MED_NOTIFICATION, [this](wxCommandEvent& event) {
+            if (event.GetId() == kNotifyMainRowLaidOut)
+                ++m_laidOut;
+        });
+        m_durations = peru::adoptPtr(new CSlideDuration);
+        m_music = peru::adoptPtr(new CMusicManager);
+        m_list = new CSlideshowTrackListBox(m_frame, &m_menus, m_durations, m_music);
+        // Test pictures are no files: the thumbnail worker must not report them unreadable on its own.
+        m_list->getResolver()->pause();
+        m_frame->Show();
+        wxYield();
+    }
+
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        wxYield();
+    }
+
+    void pump()
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+    }
+
+    P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
+    {
+        return m_list->addPictureItem(wxFileName("/pictures/" + wxString(name)), 5, -1);
+    }
+
+    static P<CCreditsWizardResult> credits(std::int32_t position)
+    {
+        P<CCreditsWizardResult> result = CCreditsWizardResult::create();
+        result->setBackgroundColour(*wxBLUE);
+        result->setPosition(position);
+        return result;
+    }
+
+    std::string menuOf(CDynamicRowListBoxRowItem* item)
+    {
+        wxMenu menu;
+        bool show = false;
+        m_list->fillContextMenu(item, &menu, show);
+        EXPECT_TRUE(show);
+        std::string text;
+        bool afterSeparator = false;
+        for (const wxMenuItem* entry : menu.GetMenuItems()) {
+            if (entry->IsSeparator()) {
+                text += " |";
+                afterSeparator = true;
+                continue;
+            }
+            if (!text.empty())
+                text += afterSeparator ? " " : ", ";
+            text += std::to_string(entry->GetId()) + " " + entry->GetItemLabelText().ToStdString();
+            afterSeparator = false;
+        }
+        return text;
+    }
+
+    std::string describeMain()
+    {
+        std::string text;
+        CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i) {
+            CDynamicRowListBoxRowItem* item = row.getItem(i).get();
+            const char kind = dynamic_cast<CTrackListBoxPictureItem*>(item)           ? 'P'
+                              : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? 'T'
+                                                                                      : 'C';
+            text += wxString::Format("%s%c%g-%g", text.empty() ? "" : " ", kind, item->getStart(), item->getEnd())
+                        .ToStdString();
+        }
+        return text;
+    }
+
+    wxFrame* m_frame = nullptr;
+    CSlideshowTrackListBox* m_list = nullptr;
+    SlideshowBoxMenuListener m_menus;
+    P<CSlideDuration> m_durations;
+    P<CMusicManager> m_music;
+    int m_laidOut = 0;
+};
+
+TEST_F(SlideshowBox, ANewListHasItsRowsAndNoMarkers)
+{
+    ASSERT_EQ(m_list->getRowCount(), 7);
+    EXPECT_NE(dynamic_cast<CTrackListBoxTimelineRow*>(m_list->getRow(0).get()), nullptr);
+    for (int spacer : {1, 3, 6})
+        EXPECT_NE(dynamic_cast<CDynamicRowListBoxRowSpacer*>(m_list->getRow(spacer).get()), nullptr) << spacer;
+    EXPECT_EQ(m_list->getRow(CTrackListBox::kMainRow).get(), &m_list->getMainRow());
+    EXPECT_EQ(m_list->getRow(CTrackListBox::kCreditsRow).get(), &m_list->getCreditsRow());
+    EXPECT_EQ(m_list->getRow(CTrackListBox::kSubtitleRow).get(), &m_list->getSubtitleRow());
+    EXPECT_EQ(m_list->getMainRow().getHeight(), 65);
+    EXPECT_EQ(m_list->getCreditsRow().getHeight(), 22);
+    for (int row = 0; row < m_list->getRowCount(); ++row)
+        EXPECT_EQ(m_list->getRow(row)->getItemCount(), 0) << row;
+    EXPECT_TRUE(m_list->getSelection().empty());
+    EXPECT_FALSE(m_list->hasItems());
+    EXPECT_EQ(m_list->getTotalLength(), 0);
+    EXPECT_EQ(m_list->getTimeScale(), 25.0);
+    EXPECT_TRUE(m_list->isWrapMode());
+    EXPECT_EQ(m_list->GetMinSize().y, 180);
+    for (int kind : {0, 1, 2, 3, -1})
+        EXPECT_EQ(m_list->getMarker(kind), -1) << kind;
+    m_list->setMarker(1, 4.5);
+    m_list->setMarker(3, 7);
+    EXPECT_EQ(m_list->getMarker(1), 4.5);
+    EXPECT_EQ(m_list->getMarker(3), -1);
+    EXPECT_EQ(m_list->getCurrentPictureDuration(), getMovieEditorApp()->getGlobalPictureDuration());
+    EXPECT_EQ(m_list->getCurrentTransitionDuration(), getMovieEditorApp()->getSingleTransitionDuration());
+}
+
+TEST_F(SlideshowBox, AddsPicturesAtTheEndOrAtTheirStart)
+{
+    P<CTrackListBoxPictureItem> appended = addPicture();
+    P<CTrackListBoxPictureItem> placed = m_list->addPictureItem(wxFileName("/pictures/b.jpg"), 4, 12);
+    P<CTrackListBoxPictureItem> next = m_list->addPictureItem(wxFileName("/pictures/c.jpg"), 3, -1);
+    EXPECT_EQ(std::make_pair(appended->getStart(), appended->getEnd()), std::make_pair(0.0, 5.0));
+    EXPECT_EQ(std::make_pair(placed->getStart(), placed->getEnd()), std::make_pair(12.0, 16.0));
+    EXPECT_EQ(std::make_pair(next->getStart(), next->getEnd()), std::make_pair(16.0, 19.0));
+    EXPECT_TRUE(m_list->hasItems());
+    EXPECT_EQ(m_list->countPictures(), 3);
+    EXPECT_EQ(m_list->getResolver()->getPendingCount(), 3) << "each picture asks for its thumbnail";
+}
+
+TEST_F(SlideshowBox, ContextMenusFollowTheItemKind)
+{
+    P<CTrackListBoxPictureItem> picture = addPicture();
+    addPicture("b.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    auto transition = P<CTrackListBoxVideoTransitionItem>(
+        dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_list->getMainRow().getItem(1).get()));
+    ASSERT_TRUE(transition);
+    P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 1, 2);
+    P<CTrackListBoxCreditsItem> creditsItem = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 4);
+
+    struct Case
+    {
+        const char* what;
+        CDynamicRowListBoxRowItem* item;
+        const char* expected;
+    };
+    const Case before[] = {
+        {"nothing", nullptr, "6260 Add"},
+        {"a picture", picture.get(), "6260 Add | 6262 Copy | 1 Delete"},
+        {"a transition", transition.get(), "6260 Add | 6262 Copy | 6261 Edit"},
+        {"a subtitle", subtitle.get(), "6260 Add | 6257 Edit | 1 Delete"},
+        {"credits", creditsItem.get(), "6260 Add | 6257 Edit"},
+        {"credits in their row", creditsItem->getPartner().get(), "6260 Add | 6257 Edit"},
+    };
+    for (const Case& c : before) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menuOf(c.item), c.expected);
+        EXPECT_EQ(m_list->getContextItem().get(), c.item);
+    }
+
+    // Copy on the picture's menu: pictures, and only pictures, now take a paste.
+    menuOf(picture.get());
+    wxCommandEvent copy(wxEVT_MENU, CTrackListBox::kMenuCopy);
+    m_list->ProcessWindowEvent(copy);
+    EXPECT_EQ(m_list->getCopyBuffer().getItem(), picture.get());
+    EXPECT_EQ(menuOf(picture.get()), "6260 Add | 6262 Copy, 6263 Paste | 1 Delete");
+    EXPECT_EQ(menuOf(transition.get()), "6260 Add | 6262 Copy | 6261 Edit");
+
+    // Edit and Add reach the main window.
+    menuOf(transition.get());
+    wxCommandEvent edit(wxEVT_MENU, CTrackListBox::kMenuEditTransition);
+    m_list->ProcessWindowEvent(edit);
+    wxCommandEvent add(wxEVT_MENU, CTrackListBox::kMenuAdd);
+    m_list->ProcessWindowEvent(add);
+    ASSERT_EQ(m_menus.edited.size(), 1u);
+    EXPECT_EQ(m_menus.edited[0], transition.get());
+    EXPECT_EQ(m_menus.added.size(), 1u);
+}
+
+TEST_F(SlideshowBox, AnUnreadablePictureRemovesOnlyItself)
+{
+    P<CTrackListBoxPictureItem> first = addPicture("same.jpg");
+    P<CTrackListBoxPictureItem> second = addPicture("same.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    second->markUnreadable();
+    pump();
+    ASSERT_EQ(m_list->getMainRow().getItemCount(), 1);
+    EXPECT_EQ(m_list->getMainRow().getItem(0), first);
+    const wxArrayString failed = m_list->getResolver()->takeFailedFiles();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0], "same.jpg");
+}
+
+TEST_F(SlideshowBox, CreditsGoTogetherWithTheirPartner)
+{
+    for (const bool viaPartner : {false, true}) {
+        SCOPED_TRACE(viaPartner ? "through the credits row" : "through the main row");
+        SlideshowBoxRemovals removals;
+        m_list->setItemChangeListener(&removals);
+        addPicture();
+        m_list->relayout(nullptr, 5, 2, false, false);
+        P<CTrackListBoxCreditsItem> item = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_begin), 4);
+        ASSERT_EQ(describeMain(), "C0-4 P4-9");
+        ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
+        const P<CTrackListBoxSubtitleCreditsItem> partner = item->getPartner();
+        m_list->removeItem(viaPartner ? static_cast<CDynamicRowListBoxRowItem*>(partner.get()) : item.get());
+        EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+        EXPECT_EQ(describeMain(), "P0-5");
+        const std::vector<CDynamicRowListBoxRowItem*> once = {item.get(), partner.get()};
+        std::vector<CDynamicRowListBoxRowItem*> removed = removals.removed;
+        std::sort(removed.begin(), removed.end());
+        std::vector<CDynamicRowListBoxRowItem*> expected = once;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(removed, expected);
+        m_list->setItemChangeListener(nullptr);
+        m_list->clearAllItems();
+    }
+}
+
+TEST_F(SlideshowBox, AnEmptyListTellsOfALeftPress)
+{
+    SlideshowBoxEmptyClicks clicks;
+    m_list->setEmptyClickListener(&clicks);
+    P<CTrackListBoxPictureItem> picture = addPicture();
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const auto press = [this] {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetPosition(wxPoint(300, 10));
+        event.SetEventObject(m_list);
+        m_list->ProcessWindowEvent(event);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetPosition(wxPoint(300, 10));
+        m_list->ProcessWindowEvent(release);
+    };
+    press();
+    EXPECT_EQ(clicks.count, 0);
+    m_list->removeItem(picture.get());
+    EXPECT_FALSE(m_list->hasItems());
+    press();
+    EXPECT_EQ(clicks.count, 1);
+}
+
+TEST_F(SlideshowBox, EveryRelayoutTellsTheParent)
+{
+    addPicture();
+    addPicture("b.jpg");
+    P<CTrackListBoxPictureItem> third = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    m_list->relayoutWithCurrentTransition(4, 1, false, true);
+    pump();
+    EXPECT_EQ(m_laidOut, 2);
+    EXPECT_EQ(describeMain(), "P0-4 T4-5 P5-9 T9-10 P10-14");
+
+    // Transitions are never deleted by the user; a selection of them deletes nothing, yet lays out.
+    m_list->setSelection({m_list->getMainRow().getItem(1)});
+    m_list->deleteSelectedItems();
+    EXPECT_EQ(describeMain(), "P0-4 T4-5 P5-9 T9-10 P10-14");
+    m_list->setSelection({third});
+    m_list->deleteSelectedItems();
+    EXPECT_EQ(describeMain(), "P0-4 T4-5 P5-9");
+    m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 3);
+    pump();
+    EXPECT_EQ(m_laidOut, 5);
+}
+
+TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
+{
+    m_durations->setAutoLengthEnabled(true);
+    m_durations->setMusicLoopCount(1);
+    m_music->add(peru::adoptPtr(new CMusicItem("song", "/music/song.mp3", 60)));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        addPicture(name);
+    m_list->recomputeAutoLength();
+    m_list->relayoutWithCurrentTransition(m_list->getCurrentPictureDuration(), m_list->getCurrentTransitionDuration(),
+                                          false, false);
+    double p = 0, t = 0, total = 0;
+    m_durations->computeDurations(4, 3, 60, p, t, total);
+    EXPECT_DOUBLE_EQ(m_list->getCurrentPictureDuration(), p);
+    EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
+
+    m_list->setSelection({m_list->getMainRow().getItem(2)});
+    m_list->deleteSelectedItems();
+    m_durations->computeDurations(3, 2, 60, p, t, total);
+    EXPECT_DOUBLE_EQ(m_list->getCurrentPictureDuration(), p);
+    EXPECT_DOUBLE_EQ(m_list->getCurrentTransitionDuration(), t);
+    EXPECT_EQ(m_list->countPictures(), 3);
+    EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
+}
+
+TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPicture(name);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    P<CTrackListBoxSubtitleItem> onSecond = m_list->addSubtitleWithElements({}, 8, 2);
+    P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addSubtitleWithElements({}, 4, 2);
+
+    m_list->relayout(nullptr, 10, 2, true, false);
+    EXPECT_EQ(describeMain(), "P0-10 T10-12 P12-22 T22-24 P24-34");
+    EXPECT_NEAR(onSecond->getStart(), 14, 1e-9);
+    EXPECT_NEAR(onSecond->getEnd(), 16, 1e-9) << "the length is kept";
+    EXPECT_NEAR(acrossTransition->getStart(), 8, 1e-9);
+
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_NEAR(onSecond->getStart(), 8, 1e-9);
+    EXPECT_NEAR(onSecond->getEnd(), 9, 1e-9) << "the end follows its picture";
+
+    m_list->relayout(nullptr, 10, 2, false, true);
+    EXPECT_NEAR(onSecond->getStart(), 8, 1e-9) << "skipped subtitles stay";
+}
+
+TEST_F(SlideshowBox, ZoomButtonsPostMenuCommandsToTheParent)
+{
+    std::vector<int> commands;
+    m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) { commands.push_back(event.GetId()); });
+    const wxSize client = m_list->GetClientSize();
+    const int right = client.x - m_list->getScrollBar()->GetSize().x;
+    const wxSize zoom(24, 24);
+    for (const wxPoint point : {wxPoint(right - 2, client.y - 2), wxPoint(right - zoom.x - 2, client.y - 2)}) {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetPosition(point);
+        m_list->ProcessWindowEvent(press);
+    }
+    pump();
+    EXPECT_EQ(commands, (std::vector<int>{CTrackListBox::kMenuZoomIn, CTrackListBox::kMenuZoomOut}));
+    EXPECT_TRUE(m_list->getSelection().empty());
+}
+
+class SlideshowBoxClips : public SlideshowBox
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SlideshowBox::SetUpTestSuite();
+        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        s_clip = new wxString(wxFileName::CreateTempFileName("clip") + ".mp4");
+        gen::ClipSpec spec;
+        spec.seconds = 60;
+        spec.fps = 5;
+        spec.width = 64;
+        spec.height = 36;
+        spec.gop = 25;
+        spec.audio = false;
+        gen::writeClip(s_clip->ToStdString(), spec);
+    }
+    static void TearDownTestSuite()
+    {
+        getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr);
+        wxRemoveFile(*s_clip);
+        delete s_clip;
+    }
+    static wxString* s_clip;
+};
+wxString* SlideshowBoxClips::s_clip = nullptr;
+
+TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
+{
+    addPicture();
+    P<CTrackListBoxVideoClipItem> capped = m_list->addVideoClipItem(wxFileName(*s_clip), -1, 10, nullptr);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(std::make_pair(capped->getStart(), capped->getEnd()), std::make_pair(5.0, 15.0));
+    EXPECT_EQ(capped->getFileOffset(), 0);
+    P<CTrackListBoxVideoClipItem> whole = m_list->addVideoClipItem(wxFileName(*s_clip), 5, 0, nullptr);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->getStart(), 15);
+    EXPECT_NEAR(whole->getEnd() - whole->getStart(), 60, 0.25);
+    EXPECT_EQ(whole->getFileOffset(), 5);
+    EXPECT_EQ(m_list->countVideoClips(), 2);
+
+    EXPECT_FALSE(m_list->addVideoClipItem(wxFileName("/movies/missing.mp4"), 0, -1, nullptr));
+    EXPECT_EQ(m_list->getMainRow().getItemCount(), 3) << "a file without video adds nothing";
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// The track list of the slideshow window: its main row is laid out as a slideshow after every change of the
+// sequence, optionally fitted to the music, and written item by item into a track-list writer.
+#include "app/project/tracklist/track_list_box.h"
+
+namespace med {
+
+class CMusicManager;
+class CSlideDuration;
+
+class CSlideshowTrackListBox : public CTrackListBox
+{
+public:
+    CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
+                           const peru::P<CSlideDuration>& durations, const peru::P<CMusicManager>& music);
+    ~CSlideshowTrackListBox() override;
+
+    // Takes the transition and durations as the current ones and lays the main row out; subtitles follow the
+    // pictures they lie on unless skipped. The parent is told afterwards (6480).
+    void relayout(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration,
+                  bool keepSubtitleLengths, bool skipSubtitles);
+    void relayoutWithCurrentTransition(double pictureDuration, double transitionDuration, bool keepSubtitleLengths,
+                                       bool skipSubtitles);
+    // With automatic length on: the current durations fit the show to the music.
+    void recomputeAutoLength();
+
+    peru::P<CPluginItem> getCurrentTransition() const { return m_currentTransition; }
+    double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
+    double getCurrentPictureDuration() const { return m_currentPictureDuration; }
+
+    void deleteSelectedItems() override;
+    void removeItemAt(int row, int index) override;
+    void endDrag(bool cancelled) override;
+    void endResize(bool cancelled) override;
+    void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
+    peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
+                                                     double length) override;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
+    void writeTo(ITracklistWriter& writer) override;
+    void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
+
+private:
+    void relayoutWithCurrentValues(bool keepSubtitleLengths);
+    void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
+    void onContextCommand(wxCommandEvent& event);
+
+    peru::P<CPluginItem> m_currentTransition;
+    double m_currentTransitionDuration;
+    double m_currentPictureDuration;
+    peru::P<CSlideDuration> m_durations;
+    peru::P<CMusicManager> m_music;
+};
+
+} // namespace med

@@ -1,0 +1,779 @@
+#include "app/project/tracklist/track_list_box.h"
+
+#include <algorithm>
+
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+#include <wx/thread.h>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/slideshow_layout.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_timeline_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/catalogues/skin_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/engine/kestrel_handler.h"
+#include "render/engine/movie_info.h"
+
+namespace med {
+
+namespace {
+
+// Rows and items belong to the GUI thread: GTK allows window work nowhere else.
+void trackListAssertGuiThread()
+{
+    wxASSERT_MSG(wxIsMainThread(), "track list rows change on the GUI thread only");
+}
+
+int trackListSkinHeight(const wxString& name)
+{
+    const peru::P<CSkinManagerBitmap> bitmap = getSkinManager()->getBitmap(name);
+    return bitmap && bitmap->getBitmap() ? bitmap->getBitmap()->GetHeight() : 0;
+}
+
+wxBitmap trackListSkinBitmap(const wxString& name, const wxSize& size = wxSize(-1, -1))
+{
+    const peru::P<CSkinManagerBitmap> bitmap = getSkinManager()->getBitmap(name, false, false, size);
+    return bitmap && bitmap->getBitmap() ? *bitmap->getBitmap() : wxBitmap();
+}
+
+// White text whose glyphs carry the given alpha.
+wxBitmap trackListRenderLabel(const wxString& text, int pointSize, unsigned char alpha)
+{
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(pointSize);
+    wxBitmap canvas(1, 1);
+    wxSize size;
+    {
+        wxMemoryDC dc(canvas);
+        dc.SetFont(font);
+        size = dc.GetTextExtent(text);
+    }
+    canvas.Create(std::max(size.x, 1), std::max(size.y, 1), 24);
+    {
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        dc.SetFont(font);
+        dc.SetTextForeground(*wxWHITE);
+        dc.DrawText(text, 0, 0);
+    }
+    wxImage image = canvas.ConvertToImage();
+    image.InitAlpha();
+    const int count = image.GetWidth() * image.GetHeight();
+    for (int i = 0; i < count; ++i) {
+        image.GetAlpha()[i] = static_cast<unsigned char>(image.GetData()[3 * i] * alpha / 255);
+        image.GetData()[3 * i] = image.GetData()[3 * i + 1] = image.GetData()[3 * i + 2] = 255;
+    }
+    return wxBitmap(image);
+}
+
+bool trackListIsMedia(const CDynamicRowListBoxRowItem* item)
+{
+    return dynamic_cast<const CTrackListBoxVideoItem*>(item) != nullptr;
+}
+
+} // namespace
+
+CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener)
+    : CDynamicRowListBox(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "CDynamicRowListBox"),
+      m_menuListener(menuListener)
+{
+    CDynamicRowListBox::setTimeScale(1.0);
+    m_copyBuffer = std::make_unique<CTracklistBoxCopyPaste>();
+    m_resolver = peru::adoptPtr(new CTrackListBoxVideoItemResolver(this));
+
+    const wxSize labelSize = renderTimeLabel(0).GetSize();
+    m_editMarkerBitmap = trackListSkinBitmap("timeline_marking_edit.png", labelSize);
+    m_playMarkerBitmap = trackListSkinBitmap("timeline_marking_play.png", labelSize);
+    m_subtitleLabel = trackListRenderLabel(peru::localizeWx("med.CTrackListBox.subtitle", "Subtitle"), 16, 50);
+
+    m_messageColour = *wxRED;
+    SetMinSize(wxSize(-1, 180));
+    m_dragBorderWidth = trackListSkinBitmap("strip_arrows_left.png").GetWidth();
+
+    m_timelineRow = peru::adoptPtr(new CTrackListBoxTimelineRow(this));
+    m_mainRow = peru::adoptPtr(new CDynamicRowListBoxRowImpl);
+    m_mainRow->setHeight(65);
+    m_creditsRow = peru::adoptPtr(new CDynamicRowListBoxRowImpl);
+    m_creditsRow->setHeight(22);
+    m_subtitleRow = peru::adoptPtr(new CTrackListBoxSubtitleRow);
+    addRow(m_timelineRow.get());
+    addRow(peru::adoptPtr(new CDynamicRowListBoxRowSpacer(trackListSkinHeight("strip_movie_top.png") + 5)).get());
+    addRow(m_mainRow.get());
+    addRow(peru::adoptPtr(new CDynamicRowListBoxRowSpacer(5)).get());
+    addRow(m_creditsRow.get());
+    m_subtitleRowIndex = getRowCount();
+    addRow(m_subtitleRow.get());
+    addRow(peru::adoptPtr(new CDynamicRowListBoxRowSpacer(trackListSkinHeight("strip_movie_bottom.png") + 10)).get());
+
+    m_buttons = std::make_unique<CTrackListBoxButtonControls>(this);
+    wxEvtHandler* commandTarget = parent ? static_cast<wxEvtHandler*>(parent) : this;
+    m_buttons->addButton(
+        peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomIn, trackListSkinBitmap("Zoom_in_normal.png"),
+                                               trackListSkinBitmap("Zoom_in_hover.png")))
+            .get());
+    m_buttons->addButton(
+        peru::adoptPtr(new CTrackListBoxButton(commandTarget, kMenuZoomOut, trackListSkinBitmap("Zoom_out_normal.png"),
+                                               trackListSkinBitmap("Zoom_out_hover.png")))
+            .get());
+
+    Bind(EVT_MED_NOTIFICATION, &CTrackListBox::onNotification, this);
+    Bind(wxEVT_MENU, &CTrackListBox::onCopyPasteCommand, this, kMenuCopy, kMenuPaste);
+    Bind(wxEVT_RIGHT_DOWN, &CTrackListBox::onRightDownPosition, this);
+
+    m_timelineRow->setLength(m_mainRow->getLength());
+    updateScrollbar();
+    m_markers[0] = m_markers[1] = m_markers[2] = -1;
+    setWrapMode(false);
+    m_emptyText = "";
+}
+
+CTrackListBox::~CTrackListBox()
+{
+    // The worker posts to this window: it must have returned before the window goes.
+    if (m_resolver) {
+        m_resolver->clear();
+        m_resolver->joinWorker();
+    }
+    m_contextItem = nullptr;
+    m_buttons.reset();
+    m_copyBuffer.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row list box operations
+
+void CTrackListBox::updateScrollbar()
+{
+    if (m_timelineRow)
+        m_timelineRow->setLength(m_mainRow->getLength());
+    CDynamicRowListBox::updateScrollbar();
+}
+
+void CTrackListBox::deleteSelectedItems()
+{
+    beginUpdate();
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> selection = getSelection();
+    selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                   [](const peru::P<CDynamicRowListBoxRowItem>& item) {
+                                       return dynamic_cast<CTrackListBoxVideoTransitionItem*>(item.get()) != nullptr;
+                                   }),
+                    selection.end());
+    setSelection(selection);
+    for (const auto& item : selection)
+        cancelThumbnailJobs(item.get());
+    CDynamicRowListBox::deleteSelectedItems();
+    m_hasItems = m_mainRow->getItemCount() > 0;
+    endUpdate();
+    recomputeLines(-1, -1);
+}
+
+void CTrackListBox::onSizeChanged(wxSizeEvent& event)
+{
+    m_timelineRow->setLength(m_mainRow->getLength());
+    CDynamicRowListBox::onSizeChanged(event);
+    layoutButtons();
+}
+
+void CTrackListBox::endUpdate()
+{
+    CDynamicRowListBox::endUpdate();
+    if (!isUpdating())
+        m_hasItems = m_mainRow->getItemCount() > 0;
+}
+
+void CTrackListBox::setTimeScale(double pixelsPerSecond)
+{
+    if (pixelsPerSecond == getTimeScale())
+        return;
+    CDynamicRowListBox::setTimeScale(pixelsPerSecond);
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
+        const peru::P<CDynamicRowListBoxRowItem> item = m_mainRow->getItem(i);
+        if (auto* cached = dynamic_cast<ITrackListBoxCachedItem*>(item.get()))
+            cached->clearCache();
+        if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()))
+            clip->markStripStale();
+    }
+    Refresh(false);
+}
+
+void CTrackListBox::selectAllItems()
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
+        items.push_back(m_mainRow->getItem(i));
+    setSelection(items);
+    Refresh(false);
+}
+
+double CTrackListBox::getTotalLength()
+{
+    return m_mainRow ? m_mainRow->getLength() : 0.0;
+}
+
+void CTrackListBox::computeLine(double start, double end, double& lineStart, double& lineEnd)
+{
+    // Line breaks follow the main row's items only.
+    m_mainRow->computeLine(start, end, lineStart, lineEnd);
+    if (lineEnd <= start) {
+        lineStart = start;
+        lineEnd = end;
+    }
+}
+
+void CTrackListBox::removeItemAt(int row, int index)
+{
+    trackListAssertGuiThread();
+    if (row != m_subtitleRowIndex) {
+        const peru::P<CDynamicRowListBoxRowItem> item = getRow(row)->getItem(index);
+        if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()))
+            cancelThumbnailJobs(item.get());
+        if (trackListIsMedia(item.get()))
+            m_hasItems = m_mainRow->getItemCount() > 1;
+    }
+    CDynamicRowListBox::removeItemAt(row, index);
+}
+
+void CTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
+{
+    trackListAssertGuiThread();
+    auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item);
+    if (partner && partner->getCreditsItem()) {
+        const peru::P<CDynamicRowListBoxRowItem> keep(item);
+        CTrackListBoxCreditsItem* credits = partner->getCreditsItem();
+        credits->setRemovingPartner(true);
+        partner->setCreditsItem(nullptr);
+        removeItem(credits);
+        CDynamicRowListBox::removeItem(item);
+        return;
+    }
+    CDynamicRowListBox::removeItem(item);
+}
+
+void CTrackListBox::paintContent(wxDC& dc)
+{
+    CDynamicRowListBox::paintContent(dc);
+    paintMarkers(dc);
+    paintMessage(dc);
+    m_buttons->draw(dc);
+}
+
+void CTrackListBox::onMouseMove(wxMouseEvent& event)
+{
+    if (m_buttons->onMouseMove(event.GetPosition())) {
+        SetCursor(wxCursor(wxCURSOR_HAND));
+        return;
+    }
+    CDynamicRowListBox::onMouseMove(event);
+    if (!m_hasItems)
+        SetCursor(wxCursor(wxCURSOR_HAND));
+}
+
+void CTrackListBox::onLeftDown(wxMouseEvent& event)
+{
+    m_buttons->onMouseMove(event.GetPosition());
+    if (m_buttons->getHovered()) {
+        m_buttons->onClick(event.GetPosition());
+        return;
+    }
+    CDynamicRowListBox::onLeftDown(event);
+    if (m_emptyClickListener && !m_hasItems)
+        m_emptyClickListener->onEmptyClick(this);
+}
+
+void CTrackListBox::onLeftDoubleClick(wxMouseEvent& event)
+{
+    m_buttons->onMouseMove(event.GetPosition());
+    if (m_buttons->getHovered()) {
+        m_buttons->onClick(event.GetPosition());
+        return;
+    }
+    CDynamicRowListBox::onLeftDoubleClick(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Track list operations
+
+peru::P<CTrackListBoxCreditsItem> CTrackListBox::addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
+                                                                double length)
+{
+    trackListAssertGuiThread();
+    peru::P<CTrackListBoxSubtitleCreditsItem> partner =
+        peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(m_creditsRow.get(), 0, length));
+    m_creditsRow->addItem(partner.get());
+    m_creditsRow->sortItemsByStart();
+    peru::P<CTrackListBoxCreditsItem> item =
+        peru::adoptPtr(new CTrackListBoxCreditsItem(this, m_mainRow.get(), partner, credits, 0, length));
+    partner->setCreditsItem(item.get());
+    m_mainRow->addItem(item.get());
+    return item;
+}
+
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CTrackListBox::getItemsAt(double time)
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
+        const peru::P<CDynamicRowListBoxRowItem> item = m_mainRow->getItem(i);
+        if (trackListIsMedia(item.get()) && item->getStart() <= time && time <= item->getEnd())
+            items.push_back(item);
+    }
+    return items;
+}
+
+void CTrackListBox::copyItem(CDynamicRowListBoxRowItem* item)
+{
+    m_copyBuffer->copy(item);
+}
+
+void CTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
+{
+    if (m_copyBuffer->canPasteOnto(item))
+        m_copyBuffer->pasteOnto(item);
+}
+
+void CTrackListBox::paintMarkers(wxDC& dc)
+{
+    const int height = GetClientSize().y;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (m_markers[kind] < 0)
+            continue;
+        for (const graphics::CDoublePoint& point : getTimePositions(m_markers[kind])) {
+            const int x = static_cast<int>(point.x);
+            const int top = static_cast<int>(point.y);
+            dc.SetPen(wxPen(kind == kEditMarker ? wxColour(255, 160, 0) : *wxRED, 1));
+            dc.DrawLine(x, top, x, top + std::min(getLineHeight(), height));
+            const wxBitmap& bitmap = kind == kPlayMarker   ? m_playMarkerBitmap
+                                     : kind == kEditMarker ? m_editMarkerBitmap
+                                                           : wxNullBitmap;
+            if (bitmap.IsOk())
+                dc.DrawBitmap(bitmap, x - bitmap.GetWidth() / 2, top, true);
+        }
+    }
+}
+
+peru::P<CTrackListBoxPictureItem> CTrackListBox::addPictureItem(const wxFileName& file, double duration, double start)
+{
+    trackListAssertGuiThread();
+    const double begin = start >= 0 ? start : m_mainRow->getLength();
+    peru::P<CTrackListBoxPictureItem> item =
+        peru::adoptPtr(new CTrackListBoxPictureItem(this, m_mainRow.get(), file, begin, begin + duration, m_resolver));
+    markLinesStale();
+    m_mainRow->addItem(item.get());
+    item->requestThumbnail();
+    m_hasItems = true;
+    return item;
+}
+
+peru::P<CTrackListBoxVideoClipItem> CTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                                    double maximumLength,
+                                                                    kestrel::IDecoderProgress* status)
+{
+    trackListAssertGuiThread();
+    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    if (!engine)
+        return nullptr;
+    const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
+    if (!info || info->getVideoDecoder().empty() || info->getVideoDuration() <= 0)
+        return nullptr;
+    const double start = m_mainRow->getLength();
+    double length = info->getVideoDuration();
+    if (maximumLength > 0 && maximumLength < length)
+        length = maximumLength;
+    peru::P<CTrackListBoxVideoClipItem> item =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(this, m_mainRow.get(), file, start, start + length, m_resolver));
+    if (fileOffset > 0)
+        item->setFileOffset(fileOffset);
+    m_mainRow->addItem(item.get());
+    updateScrollbar();
+    Refresh(false);
+    m_hasItems = true;
+    return item;
+}
+
+peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::addTransitionItem(const peru::P<CPluginItem>& transition,
+                                                                           double length)
+{
+    trackListAssertGuiThread();
+    const double end = m_mainRow->getLength();
+    peru::P<CTrackListBoxVideoTransitionItem> item =
+        peru::adoptPtr(new CTrackListBoxVideoTransitionItem(m_mainRow.get(), end, end + length));
+    item->setTransition(transition);
+    m_mainRow->addItem(item.get());
+    markLinesStale();
+    return item;
+}
+
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                                       double length)
+{
+    trackListAssertGuiThread();
+    const int height = m_subtitleRow->getHeight();
+    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
+    document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
+                                                                     : app->getAspectRatioValue()));
+    for (const auto& element : elements)
+        document->AddElement(element);
+    peru::P<CTrackListBoxSubtitleItem> item =
+        peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));
+    m_subtitleRow->addItem(item.get());
+    m_hasItems = true;
+    Refresh(false);
+    if (m_subtitleRow->getHeight() != height) {
+        beginUpdate();
+        endUpdate();
+    }
+    return item;
+}
+
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double start, double length)
+{
+    trackListAssertGuiThread();
+    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
+    document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
+                                                                     : app->getAspectRatioValue()));
+    document->AddElement(element);
+    peru::P<CTrackListBoxSubtitleItem> item =
+        peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));
+    m_subtitleRow->addItem(item.get());
+    m_hasItems = true;
+    Refresh(false);
+    return item;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries and settings
+
+double CTrackListBox::getMarker(int kind) const
+{
+    return kind >= 0 && kind < 3 ? m_markers[kind] : -1.0;
+}
+
+void CTrackListBox::setMarker(int kind, double time)
+{
+    if (kind >= 0 && kind < 3)
+        m_markers[kind] = time;
+    Refresh(false);
+}
+
+void CTrackListBox::setMessage(const wxString& text)
+{
+    m_message = text;
+    Refresh(false);
+}
+
+void CTrackListBox::setMessageColour(const wxColour& colour)
+{
+    m_messageColour = colour;
+    Refresh(false);
+}
+
+void CTrackListBox::setEmptyText(const wxString& text)
+{
+    m_emptyText = text;
+    Refresh(false);
+}
+
+void CTrackListBox::setShowSubtitleLabel(bool show)
+{
+    m_showSubtitleLabel = show;
+    Refresh(false);
+}
+
+void CTrackListBox::addSubtitleItem(CTrackListBoxSubtitleItem* item)
+{
+    trackListAssertGuiThread();
+    m_hasItems = true;
+    m_subtitleRow->addItem(item);
+    Refresh(false);
+}
+
+void CTrackListBox::removeSubtitleItem(CTrackListBoxSubtitleItem* item)
+{
+    trackListAssertGuiThread();
+    m_subtitleRow->removeItem(item);
+    Refresh(false);
+}
+
+void CTrackListBox::clearSubtitleHighlights()
+{
+    if (m_subtitleRow)
+        m_subtitleRow->clearHighlights();
+}
+
+void CTrackListBox::moveSubtitleToFront(CTrackListBoxSubtitleItem* item)
+{
+    m_subtitleRow->moveToFront(item);
+}
+
+void CTrackListBox::moveSubtitleToBack(CTrackListBoxSubtitleItem* item)
+{
+    m_subtitleRow->moveToBack(item);
+}
+
+void CTrackListBox::clearAllItems()
+{
+    trackListAssertGuiThread();
+    m_hasItems = false;
+    setSelection({});
+    m_creditsRow->removeAllItems();
+    m_mainRow->removeAllItems();
+    m_subtitleRow->removeAllItems();
+    recomputeLines(-1, -1);
+    updateScrollbar();
+    Refresh(false);
+}
+
+void CTrackListBox::trimSubtitlesTo(double time)
+{
+    beginUpdate();
+    trimSubtitleRow(*m_subtitleRow, time,
+                    [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
+    endUpdate();
+}
+
+bool CTrackListBox::isSinglePictureSelected()
+{
+    const auto selection = getSelection();
+    return selection.size() == 1 && dynamic_cast<CTrackListBoxPictureItem*>(selection.front().get());
+}
+
+bool CTrackListBox::isSingleVideoClipSelected()
+{
+    const auto selection = getSelection();
+    return selection.size() == 1 && dynamic_cast<CTrackListBoxVideoClipItem*>(selection.front().get());
+}
+
+bool CTrackListBox::isSingleSubtitleSelected()
+{
+    const auto selection = getSelection();
+    return selection.size() == 1 && dynamic_cast<CTrackListBoxSubtitleItem*>(selection.front().get());
+}
+
+bool CTrackListBox::isMouseOverRuler()
+{
+    const wxPoint pointer = ScreenToClient(wxGetMousePosition());
+    return getRowAt(pointer.y) == kRulerRow;
+}
+
+int CTrackListBox::countPictures()
+{
+    int count = 0;
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
+        count += dynamic_cast<CTrackListBoxPictureItem*>(m_mainRow->getItem(i).get()) ? 1 : 0;
+    return count;
+}
+
+int CTrackListBox::countVideoClips()
+{
+    int count = 0;
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
+        count += dynamic_cast<CTrackListBoxVideoClipItem*>(m_mainRow->getItem(i).get()) ? 1 : 0;
+    return count;
+}
+
+void CTrackListBox::resetKenBurnsEffects()
+{
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
+        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(m_mainRow->getItem(i).get())) {
+            const peru::P<CKenBurnsParams> effect = picture->getKenBurns();
+            if (effect && effect->getType() != kbetCustom)
+                picture->setKenBurns(nullptr);
+        }
+}
+
+void CTrackListBox::removeAllTransitions()
+{
+    trackListAssertGuiThread();
+    for (int i = m_mainRow->getItemCount() - 1; i >= 0; --i)
+        if (dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_mainRow->getItem(i).get()))
+            CDynamicRowListBox::removeItemAt(kMainRow, i);
+}
+
+peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::findTransitionAt(double time)
+{
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
+        auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_mainRow->getItem(i).get());
+        if (transition && transition->getStart() <= time && time <= transition->getEnd())
+            return peru::P<CTrackListBoxVideoTransitionItem>(transition);
+    }
+    return nullptr;
+}
+
+std::vector<peru::P<CTrackListBoxSubtitleItem>> CTrackListBox::getSubtitlesAt(double time)
+{
+    std::vector<peru::P<CTrackListBoxSubtitleItem>> items;
+    for (int i = 0; i < m_subtitleRow->getItemCount(); ++i) {
+        auto* subtitle = m_subtitleRow->getSubtitle(i);
+        if (subtitle && subtitle->getStart() <= time && time <= subtitle->getEnd())
+            items.emplace_back(subtitle);
+    }
+    return items;
+}
+
+std::vector<peru::P<CTrackListBoxCreditsItem>> CTrackListBox::getCreditsAt(double time)
+{
+    std::vector<peru::P<CTrackListBoxCreditsItem>> items;
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
+        auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(m_mainRow->getItem(i).get());
+        if (credits && credits->getStart() <= time && time <= credits->getEnd())
+            items.emplace_back(credits);
+    }
+    return items;
+}
+
+double CTrackListBox::getContentLength()
+{
+    return computeContentLength(*m_mainRow);
+}
+
+void CTrackListBox::fitOverlayCredits()
+{
+    beginUpdate();
+    fitOverlayCreditsInRow(*m_mainRow);
+    endUpdate();
+}
+
+std::vector<peru::P<CSubtitlePosition>> CTrackListBox::captureSubtitlePositions()
+{
+    std::vector<peru::P<CSubtitlePosition>> positions;
+    const double total = getTotalLength();
+    for (int i = 0; i < m_subtitleRow->getItemCount(); ++i) {
+        CTrackListBoxSubtitleItem* subtitle = m_subtitleRow->getSubtitle(i);
+        if (!subtitle)
+            continue;
+        const auto anchorAt = [this](double time, bool last) -> peru::P<CDynamicRowListBoxRowItem> {
+            const auto items = getItemsAt(time);
+            if (!items.empty())
+                return last ? items.back() : items.front();
+            return findTransitionAt(time);
+        };
+        const peru::P<CDynamicRowListBoxRowItem> startAnchor = anchorAt(subtitle->getStart(), true);
+        const peru::P<CDynamicRowListBoxRowItem> endAnchor = anchorAt(subtitle->getEnd(), false);
+        if (!startAnchor || !endAnchor)
+            continue;
+        if (peru::P<CSubtitlePosition> position =
+                CSubtitlePosition::capture(total, subtitle, startAnchor.get(), endAnchor.get()))
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+void CTrackListBox::applySubtitlePositions(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLength)
+{
+    for (const auto& position : positions)
+        position->apply(keepLength);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers and events
+
+void CTrackListBox::markLinesStale()
+{
+    recomputeLines(-1, -1);
+}
+
+void CTrackListBox::removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item)
+{
+    for (int r = 0; r < getRowCount(); ++r) {
+        if (getRow(r).get() != &row)
+            continue;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (row.getItem(i).get() == item) {
+                removeItemAt(r, i);
+                return;
+            }
+    }
+}
+
+void CTrackListBox::cancelThumbnailJobs(CDynamicRowListBoxRowItem* item)
+{
+    if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
+        if (m_resolver)
+            m_resolver->cancelItem(media);
+}
+
+void CTrackListBox::layoutButtons()
+{
+    const wxSize client = GetClientSize();
+    const wxScrollBar* bar = getScrollBar();
+    const wxSize barSize = bar ? bar->GetSize() : wxSize(0, 0);
+    if (isWrapMode())
+        m_buttons->layout(wxSize(client.x - barSize.x, client.y));
+    else
+        m_buttons->layout(wxSize(client.x, client.y - barSize.y));
+}
+
+void CTrackListBox::paintMessage(wxDC& dc)
+{
+    const wxSize client = GetClientSize();
+    if (!m_emptyText.empty() && !m_hasItems) {
+        const wxSize extent = dc.GetTextExtent(m_emptyText);
+        dc.SetTextForeground(*wxLIGHT_GREY);
+        dc.DrawText(m_emptyText, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
+    }
+    if (!m_message.empty()) {
+        const wxSize extent = dc.GetTextExtent(m_message);
+        dc.SetPen(wxPen(m_messageColour));
+        dc.SetBrush(wxBrush(m_messageColour));
+        dc.DrawRectangle(0, 0, client.x, extent.y + 4);
+        dc.SetTextForeground(*wxWHITE);
+        dc.DrawText(m_message, 4, 2);
+    }
+    if (m_showSubtitleLabel && m_subtitleLabel.IsOk())
+        dc.DrawBitmap(m_subtitleLabel, 4, getRowTop(m_subtitleRowIndex), true);
+}
+
+void CTrackListBox::onNotification(wxCommandEvent& event)
+{
+    if (event.GetId() == kNotifyPictureUnreadable) {
+        auto* item = static_cast<CDynamicRowListBoxRowItem*>(event.GetClientData());
+        // The item may be gone already; only one the list still holds is removed.
+        for (int i = 0; item && i < m_mainRow->getItemCount(); ++i)
+            if (m_mainRow->getItem(i).get() == item) {
+                if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
+                    m_resolver->addFailedFile(media->getFile().GetFullName());
+                const peru::P<CDynamicRowListBoxRowItem> keep(item);
+                removeItem(item);
+                break;
+            }
+        return;
+    }
+    if (event.GetId() == kNotifyItemResolved) {
+        if (auto* resolved = dynamic_cast<CTrackListBoxItemResolverCommandEvent*>(&event))
+            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resolved->getItem()))
+                media->onResolved(*resolved);
+        event.Skip();
+        return;
+    }
+    event.Skip();
+}
+
+void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)
+{
+    if (!m_contextItem)
+        return;
+    if (event.GetId() == kMenuCopy)
+        copyItem(m_contextItem.get());
+    else
+        pasteOntoItem(m_contextItem.get());
+}
+
+void CTrackListBox::onRightDownPosition(wxMouseEvent& event)
+{
+    m_contextMenuPosition = event.GetPosition();
+    event.Skip();
+}
+
+} // namespace med

@@ -1,0 +1,209 @@
+#pragma once
+// The main window's timeline and, at the same time, the project: its rows hold the pictures, clips, transitions,
+// credits and subtitles. The plain track list is abstract; the slideshow list lays its main row out in time and
+// writes it. Every operation runs on the GUI thread.
+#include <memory>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include "app/project/dynamic_row_list_box.h"
+#include "app/project/tracklist/track_list_box_button.h"
+#include "app/project/tracklist/tracklist_box_copy_paste.h"
+#include "framework/core/object/object.h"
+
+namespace kestrel {
+struct IDecoderProgress;
+}
+
+namespace graphics {
+class CGraphicElement;
+}
+
+namespace med {
+
+class CCreditsWizardResult;
+class CPluginItem;
+class CSubtitlePosition;
+class CTrackListBox;
+class CTrackListBoxCreditsItem;
+class CTrackListBoxPictureItem;
+class CTrackListBoxSubtitleItem;
+class CTrackListBoxSubtitleRow;
+class CTrackListBoxTimelineRow;
+class CTrackListBoxVideoClipItem;
+class CTrackListBoxVideoItemResolver;
+class CTrackListBoxVideoTransitionItem;
+struct ITracklistWriter;
+
+struct ITracklistBoxMenuListener
+{
+    virtual ~ITracklistBoxMenuListener() = default;
+    // "Add" of the context menu, with the time under the pointer where the menu was opened.
+    virtual void addAtTime(double time) = 0;
+    // "Edit" of the context menu, for the item the menu was opened on.
+    virtual void editContextItem(CDynamicRowListBoxRowItem* item) = 0;
+};
+
+struct ITrackListBoxEmptyClickListener
+{
+    virtual ~ITrackListBoxEmptyClickListener() = default;
+    virtual void onEmptyClick(CTrackListBox* trackList) = 0;
+};
+
+class CTrackListBox : public CDynamicRowListBox
+{
+public:
+    enum MenuId : int {
+        kMenuDelete = 1,
+        kMenuEditSubtitle = 6257,
+        kMenuAdd = 6260,
+        kMenuEditTransition = 6261,
+        kMenuCopy = 6262,
+        kMenuPaste = 6263,
+        kMenuZoomIn = 6481,
+        kMenuZoomOut = 6482,
+    };
+    enum MarkerKind : int { kPlayMarker = 0, kEditMarker = 1, kThirdMarker = 2 };
+    // The row list, top to bottom.
+    enum RowIndex : int {
+        kRulerRow = 0,
+        kMainRow = 2,
+        kCreditsRow = 4,
+        kSubtitleRow = 5,
+    };
+
+    // The skin's errors (a missing picture) reach the caller.
+    CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener);
+    ~CTrackListBox() override;
+
+    // Row list box operations.
+    void updateScrollbar() override;
+    void deleteSelectedItems() override;
+    void onSizeChanged(wxSizeEvent& event) override;
+    void endUpdate() override;
+    void setTimeScale(double pixelsPerSecond) override;
+    void selectAllItems() override;
+    double getTotalLength() override;
+    void computeLine(double start, double end, double& lineStart, double& lineEnd) override;
+    void removeItemAt(int row, int index) override;
+    void removeItem(CDynamicRowListBoxRowItem* item) override;
+    void paintContent(wxDC& dc) override;
+    void onMouseMove(wxMouseEvent& event) override;
+    void onLeftDown(wxMouseEvent& event) override;
+    void onLeftDoubleClick(wxMouseEvent& event) override;
+
+    // Track list operations.
+    virtual peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
+                                                             double length);
+    // The pictures and clips of the main row whose span holds the time, in row order.
+    virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time);
+    virtual void writeTo(ITracklistWriter& writer) = 0;
+    virtual double getTimeOffset() { return 0.0; }
+    virtual void copyItem(CDynamicRowListBoxRowItem* item);
+    virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
+    virtual void paintMarkers(wxDC& dc);
+
+    // Item creation, used by the project reader and the add commands. A negative start appends.
+    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
+    // Null when the engine finds no playable video in the file. A maximum length above 0 caps the clip.
+    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                         double maximumLength, kestrel::IDecoderProgress* status);
+    peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
+    peru::P<CTrackListBoxSubtitleItem>
+    addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                            double length);
+    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
+                                                              double start, double length);
+
+    // -1 for a kind other than 0, 1 and 2.
+    double getMarker(int kind) const;
+    void setMarker(int kind, double time);
+    void setMessage(const wxString& text);
+    wxString getMessage() const { return m_message; }
+    void setMessageColour(const wxColour& colour);
+    wxColour getMessageColour() const { return m_messageColour; }
+    void setEmptyText(const wxString& text);
+    wxString getEmptyText() const { return m_emptyText; }
+    void setShowSubtitleLabel(bool show);
+    void setEmptyClickListener(ITrackListBoxEmptyClickListener* listener) { m_emptyClickListener = listener; }
+    bool hasItems() const { return m_hasItems; }
+
+    void addSubtitleItem(CTrackListBoxSubtitleItem* item);
+    void removeSubtitleItem(CTrackListBoxSubtitleItem* item);
+    void clearSubtitleHighlights();
+    void moveSubtitleToFront(CTrackListBoxSubtitleItem* item);
+    void moveSubtitleToBack(CTrackListBoxSubtitleItem* item);
+    void clearAllItems();
+    void trimSubtitlesTo(double time);
+    bool isSinglePictureSelected();
+    bool isSingleVideoClipSelected();
+    bool isSingleSubtitleSelected();
+    bool isMouseOverRuler();
+    int countPictures();
+    int countVideoClips();
+    // Pictures lose every motion but their own custom one, so that the show's defaults apply.
+    void resetKenBurnsEffects();
+    void removeAllTransitions();
+    peru::P<CTrackListBoxVideoItemResolver> getResolver() const { return m_resolver; }
+    peru::P<CTrackListBoxVideoTransitionItem> findTransitionAt(double time);
+    std::vector<peru::P<CTrackListBoxSubtitleItem>> getSubtitlesAt(double time);
+    std::vector<peru::P<CTrackListBoxCreditsItem>> getCreditsAt(double time);
+    double getContentLength();
+    void fitOverlayCredits();
+    std::vector<peru::P<CSubtitlePosition>> captureSubtitlePositions();
+    void applySubtitlePositions(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLength);
+
+    CDynamicRowListBoxRowImpl& getMainRow() { return *m_mainRow; }
+    CDynamicRowListBoxRowImpl& getCreditsRow() { return *m_creditsRow; }
+    CTrackListBoxSubtitleRow& getSubtitleRow() { return *m_subtitleRow; }
+    CTrackListBoxTimelineRow& getTimelineRow() { return *m_timelineRow; }
+    CTracklistBoxCopyPaste& getCopyBuffer() { return *m_copyBuffer; }
+    peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
+    CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
+
+protected:
+    void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
+    ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
+    // The client position of the last right press, where the context menu opened.
+    wxPoint getContextMenuPosition() const { return m_contextMenuPosition; }
+    // The line layout follows the main row, once no update is open.
+    void markLinesStale();
+    // Takes an item out of the row through the list, so that selection and notifications follow.
+    void removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item);
+    void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
+
+private:
+    void onNotification(wxCommandEvent& event);
+    void onCopyPasteCommand(wxCommandEvent& event);
+    void onRightDownPosition(wxMouseEvent& event);
+    void layoutButtons();
+    void paintMessage(wxDC& dc);
+
+    bool m_hasItems = false;
+    peru::P<CDynamicRowListBoxRowItem> m_contextItem;
+    ITracklistBoxMenuListener* m_menuListener;
+    double m_markers[3] = {-1, -1, -1};
+    peru::P<CTrackListBoxTimelineRow> m_timelineRow;
+    peru::P<CDynamicRowListBoxRowImpl> m_mainRow;
+    peru::P<CTrackListBoxSubtitleRow> m_subtitleRow;
+    peru::P<CDynamicRowListBoxRowImpl> m_creditsRow;
+    int m_subtitleRowIndex = kSubtitleRow;
+    std::unique_ptr<CTracklistBoxCopyPaste> m_copyBuffer;
+    peru::P<CTrackListBoxVideoItemResolver> m_resolver;
+    wxBitmap m_editMarkerBitmap;
+    wxBitmap m_playMarkerBitmap;
+    std::unique_ptr<CTrackListBoxButtonControls> m_buttons;
+    wxString m_message;
+    wxColour m_messageColour;
+    wxString m_emptyText;
+    bool m_showSubtitleLabel = false;
+    wxBitmap m_subtitleLabel;
+    ITrackListBoxEmptyClickListener* m_emptyClickListener = nullptr;
+    wxPoint m_contextMenuPosition;
+    int m_dragBorderWidth = 0;
+};
+
+} // namespace med
