@@ -190,17 +190,19 @@ TEST(MenuPageBuilder, TitleAndMoviesNeedTheirValues)
         bool withCounter;
         bool titleStays;
         const char* titleText;
-    } cases[] = {{"", true, false, ""}, {"*", true, true, "Welcome to *"}, {"Trip", false, true, "Welcome to Trip"}};
+    } cases[] = {{"", true, false, ""}, {"My Disc", true, true, "My Disc"}, {"Trip", false, true, "Trip"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         PagesBuild b;
+        b.format->getDocument()->AddElement(pagesTestText("$title", 1, "*"));
         b.movies = {pagesTestMovie("Holiday", 41)};
         std::int32_t counter = 0;
         b.build(c.withCounter ? &counter : nullptr, c.title);
         const auto found = pagesTestElements(*b.page);
         ASSERT_EQ(found.count({"$title", 0}), c.titleStays ? 1u : 0u);
+        ASSERT_EQ(found.count({"$title", 1}), c.titleStays ? 1u : 0u);
         if (c.titleStays)
-            EXPECT_EQ(pagesTestPlainText(found.find({"$title", 0})->second), c.titleText);
+            EXPECT_EQ(pagesTestPlainText(found.find({"$title", 1})->second), c.titleText);
         // Without a counter no movie exists on the page.
         EXPECT_EQ(found.count({"$image.movie", 0}), c.withCounter ? 1u : 0u);
         EXPECT_EQ(found.count({"$title.movie", 0}), c.withCounter ? 1u : 0u);
