@@ -8,6 +8,7 @@
 #include "authoring/data/disc_project.h"
 #include "authoring/data/graphic_elements.h"
 #include "authoring/data/menu_pages.h"
+#include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_state_button.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/skin/skin_button.h"
@@ -124,10 +125,18 @@ TEST(MenuPageBuilder, MainPageWithOneMovieAndNoOtherPages)
     PagesBuild b;
     const peru::P<CMovie> movie = pagesTestMovie("Holiday", 41);
     b.movies = {movie};
+    for (int n = 0; n < 2; ++n) {
+        peru::P<CGraphicElement> frame = graphics::CGraphicRectangle::Create();
+        frame->SetContentId("$dependent.movie");
+        frame->SetContentIndex(n);
+        b.format->getDocument()->AddElement(frame);
+    }
     std::int32_t counter = 0;
     b.build(&counter);
 
     const auto found = pagesTestElements(*b.page);
+    EXPECT_EQ(found.count({"$dependent.movie", 0}), 1u);
+    EXPECT_EQ(found.count({"$dependent.movie", 1}), 0u);
     for (const char* id : {"$scenes", "$prev", "$next", "$up"})
         EXPECT_EQ(found.count({id, 0}), 0u) << id;
 
@@ -160,7 +169,7 @@ TEST(MenuPageBuilder, MainPageWithOneMovieAndNoOtherPages)
     for (int i = 0; i < b.page->getDocument()->GetCount(); ++i)
         EXPECT_TRUE(b.page->getDocument()->GetElement(i)->HasTag("theme"));
     // The format keeps its placeholders for the next page.
-    EXPECT_EQ(b.format->getDocument()->GetCount(), 13);
+    EXPECT_EQ(b.format->getDocument()->GetCount(), 15);
     EXPECT_EQ(graphics::AsGraphicSkinButton(b.format->getDocument()->GetElement(1).get())->GetLabel(), "SkinButton");
 }
 
