@@ -12,7 +12,7 @@ namespace {
 class CVideoCutEngineGrabber : public peru::CObject, public IVideoCutFrameSource
 {
 public:
-    explicit CVideoCutEngineGrabber(const wxFileName& file) : m_grabber(peru::adoptPtr(new CNVXVideo(file, 3))) {}
+    explicit CVideoCutEngineGrabber(const peru::P<CNVXVideo>& grabber) : m_grabber(grabber) {}
     std::vector<CNVXVideo::Frame> grabRange(double start, double end,
                                             CNVXVideo::IBitmapRangeListener* listener) override
     {
@@ -27,10 +27,17 @@ private:
 
 peru::P<IVideoCutFrameSource> openVideoCutGrabber(const wxFileName& file)
 {
-    return peru::adoptPtr(new CVideoCutEngineGrabber(file));
+    return peru::adoptPtr(new CVideoCutEngineGrabber(peru::adoptPtr(new CNVXVideo(file, 3))));
 }
 
-CVideoCutDetector::CVideoCutDetector() : m_sources(openVideoCutGrabber) {}
+peru::P<IVideoCutFrameSource> openVideoCutGrabber(const wxFileName& file, CKestrelHandler& handler)
+{
+    return peru::adoptPtr(new CVideoCutEngineGrabber(peru::adoptPtr(new CNVXVideo(file, 3, handler, nullptr))));
+}
+
+CVideoCutDetector::CVideoCutDetector()
+    : m_sources([](const wxFileName& file) { return openVideoCutGrabber(file); })
+{}
 
 CVideoCutDetector::~CVideoCutDetector() = default;
 
@@ -99,6 +106,9 @@ double CVideoCutDetector::searchCut(const CTrackListBoxVideoClipItem& clip, doub
                     return images[i - 1].time;
             }
         }
+        // An abort that emptied the window is still an abort, not the end of the file.
+        if (aborted())
+            return position;
         cur += kWindowSeconds * d;
         if (empty)
             break;

@@ -42,8 +42,9 @@ struct IVideoCutFrameSource : public virtual peru::IBase
 };
 // Raises the grabber's errors when the file cannot be decoded.
 using VideoCutFrameSourceFactory = std::function<peru::P<IVideoCutFrameSource>(const wxFileName& file)>;
-// The engine's grabber with 50-pixel frames.
+// The engine's grabber with 50-pixel frames: the application's engine, or a handler of the caller's.
 peru::P<IVideoCutFrameSource> openVideoCutGrabber(const wxFileName& file);
+peru::P<IVideoCutFrameSource> openVideoCutGrabber(const wxFileName& file, CKestrelHandler& handler);
 
 class CVideoCutDetector : public peru::CObject, public CNVXVideo::IBitmapRangeListener
 {

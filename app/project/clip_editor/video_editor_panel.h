@@ -135,7 +135,7 @@ private:
     peru::P<graphics::CGraphicDocument> m_backgroundDocument;
     peru::P<graphics::CGraphicDocument> m_frameOverlay;
     bool m_hintShown = false;
-    VideoCutFrameSourceFactory m_frameSources = openVideoCutGrabber;
+    VideoCutFrameSourceFactory m_frameSources = [](const wxFileName& file) { return openVideoCutGrabber(file); };
 };
 
 } // namespace med

@@ -167,12 +167,13 @@ TEST(SceneCutSearch, AbortAnswersThePositionAndStopsGrabbing)
     EXPECT_DOUBLE_EQ(detector->searchNextCut(*clip, 1, 0, 10), 1);
     EXPECT_EQ(frames.ranges().size(), 1u);
 
-    // Set before: the grabber is told to stop at its first frame, keeps nothing, and the search gives up.
+    // Set before: the grabber is told to stop at its first frame and keeps nothing; that is no end of the file.
     CFakeCutFrames stopped;
     P<CVideoCutDetector> second = sceneCutDetector(stopped);
     second->setAbortSignal(abort);
-    EXPECT_DOUBLE_EQ(second->searchNextCut(*clip, 1, 0, 10), 10);
+    EXPECT_DOUBLE_EQ(second->searchNextCut(*clip, 1, 0, 10), 1);
     EXPECT_EQ(second->getFrameCount(), 0u);
+    EXPECT_EQ(stopped.ranges().size(), 1u);
 }
 
 TEST(SceneCutSearch, ProgressEveryFifthFrameAndGrabberErrorsPassThrough)
