@@ -18,6 +18,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "render/engine/kestrel_handler.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/skin_manager.h"
 #include "tests/support/program_folder.h"
@@ -103,6 +104,17 @@ TEST_F(ClipEditorWindow, EscapeReturnsToTheStartAndHidesTheHint)
     EXPECT_TRUE(panel->isHintShown());
     EXPECT_TRUE(panel->isTimerRunning());
     EXPECT_TRUE(panel->getView()->GetHintText().Contains("img[KEY_ESC]"));
+
+    // The finder's latest frame is shown by the timer.
+    panel->onProgress(nullptr, 10.2, clipeditortest::flatCutImage(*wxRED, 50, 28));
+    const auto shownWidth = [&] {
+        const P<graphics::CGraphicDocument> shown = panel->getBackgroundDocument();
+        auto* image = shown && shown->GetCount() == 1
+                          ? dynamic_cast<graphics::CGraphicImage*>(shown->GetElement(0).get())
+                          : nullptr;
+        return image && image->GetBitmap() ? image->GetBitmap()->GetWidth() : 0;
+    };
+    EXPECT_TRUE(clipEditorPumpUntil([&] { return shownWidth() == 50; }));
 
     panel->abortCutSearch();
     EXPECT_FALSE(panel->isTimerRunning());
