@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "frame_archive.h"
 
 namespace {
 
@@ -32,97 +33,11 @@ constexpr Colour kWhite{255, 255, 255, 255};
 constexpr Colour kAmber{240, 180, 60, 255};
 constexpr Colour kSky{96, 150, 210, 255};
 
-std::uint32_t crc32(const std::vector<std::uint8_t>& data)
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const std::uint8_t b : data)
-        c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void le16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void le32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    le16(out, v & 0xFFFF);
-    le16(out, v >> 16);
-}
-
 // A zip archive of the frames "1.png", "2.png", ... stored as they are.
 bool writeAnimation(const std::string& path, const std::vector<Canvas>& frames)
 {
-    std::vector<std::uint8_t> archive, directory;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::string name = std::to_string(i + 1) + ".png";
-        const std::vector<std::uint8_t> data = frames[i].png();
-        if (data.empty())
-            return false;
-        const std::uint32_t crc = crc32(data), size = static_cast<std::uint32_t>(data.size());
-        const std::uint32_t offset = static_cast<std::uint32_t>(archive.size());
-        le32(archive, 0x04034b50);
-        le16(archive, 10);     // version needed
-        le16(archive, 0);      // flags
-        le16(archive, 0);      // stored
-        le16(archive, 0);      // time
-        le16(archive, 0x5A21); // date: 2025-01-01
-        le32(archive, crc);
-        le32(archive, size);
-        le32(archive, size);
-        le16(archive, static_cast<std::uint32_t>(name.size()));
-        le16(archive, 0);
-        archive.insert(archive.end(), name.begin(), name.end());
-        archive.insert(archive.end(), data.begin(), data.end());
-
-        le32(directory, 0x02014b50);
-        le16(directory, 20);
-        le16(directory, 10);
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0x5A21);
-        le32(directory, crc);
-        le32(directory, size);
-        le32(directory, size);
-        le16(directory, static_cast<std::uint32_t>(name.size()));
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0);
-        le16(directory, 0);
-        le32(directory, 0);
-        le32(directory, offset);
-        directory.insert(directory.end(), name.begin(), name.end());
-    }
-    const std::uint32_t directoryOffset = static_cast<std::uint32_t>(archive.size());
-    archive.insert(archive.end(), directory.begin(), directory.end());
-    le32(archive, 0x06054b50);
-    le16(archive, 0);
-    le16(archive, 0);
-    le16(archive, static_cast<std::uint32_t>(frames.size()));
-    le16(archive, static_cast<std::uint32_t>(frames.size()));
-    le32(archive, static_cast<std::uint32_t>(directory.size()));
-    le32(archive, directoryOffset);
-    le16(archive, 0);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool ok = file && std::fwrite(archive.data(), 1, archive.size(), file) == archive.size();
-    if (file)
-        std::fclose(file);
-    if (!ok)
-        std::fprintf(stderr, "make_shell_art: cannot write %s\n", path.c_str());
-    return ok;
+    const std::size_t slash = path.rfind('/');
+    return art::saveFrameArchive(frames, path.substr(0, slash), path.substr(slash + 1), "make_shell_art");
 }
 
 // A strip of film frames on a dark ground, the program's emblem.
