@@ -377,6 +377,20 @@ TEST_F(EditTextDialog, TheHelpButtonExistsOnlyWithAHelpObjectAndShowsTheTextTopi
     EXPECT_EQ(help->topics[0], "graphics_edit_text");
 }
 
+TEST_F(EditTextDialog, CtrlIBelongsToItalicAloneAndCtrlASelectsAll)
+{
+    make();
+    wxMenuBar* bar = dialog->GetMenuBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->FindItem(CEditTextDialog::kItalic)->GetItemLabel().EndsWith("\tCtrl+I"));
+    EXPECT_EQ(bar->FindItem(CEditTextDialog::kSymbol)->GetItemLabel().Find('\t'), wxNOT_FOUND);
+    CRichTextCtrl* text = load("select me");
+    dialog->Show();
+    text->SetFocus();
+    editTextCommand(dialog, wxID_SELECTALL);
+    EXPECT_EQ(text->GetStringSelection(), "select me");
+}
+
 TEST_F(EditTextDialog, AnElementThatIsNoTextIsRefused)
 {
     const peru::P<CGraphicElement> box =
