@@ -409,13 +409,24 @@ TEST_F(EditTextDialog, OkCopiesTheEditedTextOutAndCancelLeavesTheBufferAlone)
         make();
         wxRichTextBuffer buffer;
         buffer.AddParagraph("before");
-        const bool confirmed = run(0, buffer, code, [this] {
+        // Ended by the buttons themselves, while the text area has the focus.
+        dialog->CallAfter([this, code] {
             CRichTextCtrl* text = dialog->GetTextCtrl();
             EXPECT_EQ(text->GetValue(), "before");
             EXPECT_FALSE(text->CanUndo());
             text->SetInsertionPointEnd();
             text->WriteText(" after");
+            wxWindow* button = dialog->FindWindow(code == wxID_OK ? int(CEditTextDialog::kOk) : int(wxID_CANCEL));
+            if (!button) {
+                ADD_FAILURE() << "no button " << code;
+                dialog->EndModal(code);
+                return;
+            }
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
         });
+        const bool confirmed = dialog->Edit(0, buffer);
         EXPECT_EQ(confirmed, code == wxID_OK);
         EXPECT_EQ(buffer.GetText(), code == wxID_OK ? "before after" : "before");
     }
