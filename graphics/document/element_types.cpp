@@ -143,9 +143,24 @@ void SetBuiltInCreator(int id, ElementCreator creator)
         g_creators[id] = creator;
 }
 
+namespace {
+
+peru::P<IContentProvider>& contentProviderSlot()
+{
+    static peru::P<IContentProvider> slot;
+    return slot;
+}
+
+} // namespace
+
 IContentProvider* GetContentProvider()
 {
-    return nullptr;
+    return contentProviderSlot().get();
+}
+
+void SetContentProvider(const peru::P<IContentProvider>& provider)
+{
+    contentProviderSlot() = provider;
 }
 
 } // namespace graphics

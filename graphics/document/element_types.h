@@ -55,11 +55,13 @@ void RegisterElementFactory(const peru::P<IGraphicElementFactory>& factory);
 using ElementCreator = peru::P<CGraphicElement> (*)();
 void SetBuiltInCreator(int id, ElementCreator creator);
 
-// The provider of contents for content ids; none is installed.
+// The provider of contents for content ids; none is installed unless a program sets one.
 struct IContentProvider : public virtual peru::IBase
 {
     virtual wxString GetContent(const wxString& contentId) = 0;
 };
 IContentProvider* GetContentProvider();
+// Null removes it.
+void SetContentProvider(const peru::P<IContentProvider>& provider);
 
 } // namespace graphics

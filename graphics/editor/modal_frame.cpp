@@ -11,12 +11,14 @@ namespace graphics::components {
 void CDialogModalData::EndModal(int code)
 {
     m_returnCode = code;
+    m_finished = true;
     if (m_loop.IsInsideModalRun())
         m_loop.ScheduleExit(0);
 }
 
 void CDialogModalData::StopModal()
 {
+    m_finished = true;
     if (m_loop.IsInsideModalRun())
         m_loop.ScheduleExit(0);
 }

@@ -34,12 +34,16 @@ public:
     void EndModal(int code);
     // Ends the run and keeps the return code.
     void StopModal();
+    void EndModalWithoutCode() { StopModal(); }
     int GetReturnCode() const { return m_returnCode; }
+    // Set by either end, also for a run whose loop never started.
+    bool IsFinished() const { return m_finished; }
     CModalEventLoop& GetLoop() { return m_loop; }
 
 private:
     CModalEventLoop m_loop;
     int m_returnCode = -1;
+    bool m_finished = false;
 };
 
 class CModalFrameModalData : public CDialogModalData

@@ -1,0 +1,61 @@
+// The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/text/edit_text_dialog.h"
+#include "graphics/editor/element_dialogs.h"
+
+namespace graphics::components {
+
+namespace {
+
+class CElementDialogs : public peru::CObject, public IElementDialogs
+{
+public:
+    bool EditText(CTextDialogRequest& request, wxRichTextBuffer& buffer) override
+    {
+        auto* dialog =
+            new CEditTextDialog(peru::P<peru::IHelp>(), request.parent, request.style, true, true, request.element);
+        // The toolkit deletes the window; this only makes sure it is asked to, also when Edit throws.
+        struct Destroyer
+        {
+            CEditTextDialog* dialog;
+            ~Destroyer() { dialog->Destroy(); }
+        } destroyer{dialog};
+        dialog->SetContentId(request.contentId);
+        dialog->SetBackgroundDocument(request.backdrop);
+        if (CView* preview = dialog->GetPreviewView()) {
+            preview->SetColours(request.colours);
+            if (request.mask)
+                preview->SetDocumentMask(request.mask);
+        }
+        dialog->SetCircleType(request.circleType);
+        if (!dialog->Edit(request.mode, buffer))
+            return false;
+        if (request.isCircle)
+            request.circleType = dialog->GetCircleType();
+        return true;
+    }
+
+    // The dialogs below come with later work of this library; until then the editor's commands do nothing.
+    bool EditTable(const CTableDialogRequest&, CGraphicTable&) override { return false; }
+    bool EditShape(const CShapeDialogRequest&, CGraphicShape&) override { return false; }
+    bool EditMoveResize(wxWindow*, CEditor&, int, CDoubleRect&) override { return false; }
+    bool EditScaleMargins(wxWindow*, CEditor&, CMargins&) override { return false; }
+    wxBitmap AcquireImage(wxWindow*, CEditor&) override { return wxBitmap(); }
+};
+
+[[maybe_unused]] const bool g_elementDialogsInstalled = [] {
+    peru::P<IElementDialogs> dialogs;
+    peru::createInto<CElementDialogs>(dialogs);
+    SetElementDialogs(dialogs);
+    return true;
+}();
+
+} // namespace
+
+} // namespace graphics::components
+
+// Referenced by the linker option of every program that links this library, so the installation above is
+// never dropped from the link.
+extern "C" {
+extern const int lumetta_graphics_dialogs_services_anchor;
+const int lumetta_graphics_dialogs_services_anchor = 1;
+}

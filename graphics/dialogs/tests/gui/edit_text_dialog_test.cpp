@@ -1,0 +1,653 @@
+// The text editor dialog under the virtual X server: its commands on the text, its modal run and placement,
+// the pickers it opens, and its run through the graphic editor's element-dialog slot.
+#include "graphics/dialogs/text/edit_text_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/panel.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+
+#include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/skin_manager.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "graphics/editor/editor_commands.h"
+#include "graphics/editor/element_dialogs.h"
+
+// Answers the text-entry box with a value and a button.
+template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
+{
+public:
+    explicit wxExpectModal(const wxString& value, int id = wxID_OK) : m_value(value), m_id(id) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        dialog->SetValue(m_value);
+        return m_id;
+    }
+
+private:
+    wxString m_value;
+    int m_id;
+};
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+// Answers every modal dialog of the kind through the function, without showing it.
+template <class Dialog> class CAnswerModal : public wxModalDialogHook
+{
+public:
+    explicit CAnswerModal(std::function<int(Dialog&)> answer) : m_answer(std::move(answer)) { Register(); }
+    ~CAnswerModal() override { Unregister(); }
+    int calls = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* typed = dynamic_cast<Dialog*>(dialog);
+        if (!typed)
+            return wxID_NONE;
+        ++calls;
+        return m_answer(*typed);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(Dialog&)> m_answer;
+};
+
+class CTopicRecorder : public peru::CObject, public peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
+    std::vector<wxString> topics;
+};
+
+class CFixedContent : public peru::CObject, public IContentProvider
+{
+public:
+    wxString GetContent(const wxString& id) override { return id == "title" ? wxString("Provided") : wxString(); }
+};
+
+wxRichTextAttr editTextStyleAt(wxRichTextBuffer& buffer, long position)
+{
+    wxRichTextAttr style;
+    buffer.GetStyle(position, style);
+    return style;
+}
+
+size_t editTextUndoCount(CRichTextCtrl* ctrl)
+{
+    return ctrl->GetBuffer().GetCommandProcessor()->GetCommands().GetCount();
+}
+
+void editTextCommand(CEditTextDialog* dialog, int id, wxEventType type = wxEVT_MENU)
+{
+    wxCommandEvent event(type, id);
+    event.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(event);
+}
+
+class EditTextDialog : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        DispatchPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+
+    CEditTextDialog* make(CGraphicElement* element = nullptr, const peru::P<peru::IHelp>& help = {},
+                          bool withMenuBar = true)
+    {
+        dialog = new CEditTextDialog(help, nullptr, wxDEFAULT_FRAME_STYLE, withMenuBar, true, element);
+        return dialog;
+    }
+    // The text in the control, caret at the start, undo history empty.
+    CRichTextCtrl* load(const wxString& text)
+    {
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph(text);
+        dialog->GetTextCtrl()->LoadBuffer(buffer);
+        return dialog->GetTextCtrl();
+    }
+    // Runs Edit; the step runs inside the modal run, which then ends with the code.
+    bool run(int mode, wxRichTextBuffer& buffer, int code, std::function<void()> step = {},
+             const wxRect& rect = wxRect(), wxEvent* start = nullptr)
+    {
+        dialog->CallAfter([this, code, step] {
+            if (step)
+                step();
+            dialog->EndModal(code);
+        });
+        return dialog->Edit(mode, buffer, rect, start);
+    }
+
+    CEditTextDialog* dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditTextDialog, ParagraphStepsChangeOnlyTheirOwnAttribute)
+{
+    struct Case
+    {
+        int command;
+        long flag;
+        int before;
+        int after;
+        bool applied;
+    };
+    const Case cases[] = {
+        {CEditTextDialog::kIndentMore, wxTEXT_ATTR_LEFT_INDENT, 60, 160, true},
+        {CEditTextDialog::kIndentLess, wxTEXT_ATTR_LEFT_INDENT, 60, 0, true},
+        {CEditTextDialog::kIndentLess, wxTEXT_ATTR_LEFT_INDENT, 0, 0, false},
+        {CEditTextDialog::kParagraphSpacingMore, wxTEXT_ATTR_PARA_SPACING_AFTER, 0, 20, true},
+        {CEditTextDialog::kParagraphSpacingLess, wxTEXT_ATTR_PARA_SPACING_AFTER, 19, 19, false},
+        {CEditTextDialog::kParagraphSpacingLess, wxTEXT_ATTR_PARA_SPACING_AFTER, 20, 0, true},
+        {CEditTextDialog::kLineSpacingOneHalf, wxTEXT_ATTR_LINE_SPACING, 10, 15, true},
+        {CEditTextDialog::kLineSpacingDouble, wxTEXT_ATTR_LINE_SPACING, 10, 20, true},
+        {CEditTextDialog::kLineSpacingNormal, wxTEXT_ATTR_LINE_SPACING, 20, 0, true},
+    };
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " from " << c.before);
+        CRichTextCtrl* text = load("one paragraph");
+        wxRichTextAttr start;
+        start.SetLeftIndent(c.flag == wxTEXT_ATTR_LEFT_INDENT ? c.before : 30);
+        start.SetParagraphSpacingAfter(c.flag == wxTEXT_ATTR_PARA_SPACING_AFTER ? c.before : 40);
+        start.SetLineSpacing(c.flag == wxTEXT_ATTR_LINE_SPACING ? c.before : 10);
+        text->GetBuffer().SetStyle(text->GetBuffer().GetOwnRange(), start);
+        text->SetInsertionPoint(3);
+        const size_t undo = editTextUndoCount(text);
+        editTextCommand(dialog, c.command);
+        const wxRichTextAttr after = editTextStyleAt(text->GetBuffer(), 3);
+        const int value = c.flag == wxTEXT_ATTR_LEFT_INDENT          ? after.GetLeftIndent()
+                          : c.flag == wxTEXT_ATTR_PARA_SPACING_AFTER ? after.GetParagraphSpacingAfter()
+                                                                     : after.GetLineSpacing();
+        EXPECT_EQ(value, c.after);
+        EXPECT_EQ(editTextUndoCount(text), undo + (c.applied ? 1 : 0));
+        // The other paragraph attributes stay as they were.
+        if (c.flag != wxTEXT_ATTR_LEFT_INDENT) {
+            EXPECT_EQ(after.GetLeftIndent(), 30);
+        }
+        if (c.flag != wxTEXT_ATTR_PARA_SPACING_AFTER) {
+            EXPECT_EQ(after.GetParagraphSpacingAfter(), 40);
+        }
+        EXPECT_EQ(text->GetValue(), "one paragraph");
+    }
+}
+
+TEST_F(EditTextDialog, TheColourBoxColoursTheSelectionAndNothingWithoutOne)
+{
+    make();
+    CRichTextCtrl* text = load("abc");
+    CColorComboBox* box = dialog->GetColourBox();
+    ASSERT_TRUE(box);
+    box->SelectColour(*wxRED);
+    editTextCommand(dialog, CEditTextDialog::kColourBox, wxEVT_COMBOBOX);
+    for (long i = 0; i < 3; ++i)
+        EXPECT_NE(editTextStyleAt(text->GetBuffer(), i).GetTextColour(), *wxRED) << i;
+    EXPECT_EQ(editTextUndoCount(text), 0u);
+
+    text->SetSelection(1, 2);
+    editTextCommand(dialog, CEditTextDialog::kColourBox, wxEVT_COMBOBOX);
+    EXPECT_NE(editTextStyleAt(text->GetBuffer(), 0).GetTextColour(), *wxRED);
+    EXPECT_EQ(editTextStyleAt(text->GetBuffer(), 1).GetTextColour(), *wxRED);
+    EXPECT_NE(editTextStyleAt(text->GetBuffer(), 2).GetTextColour(), *wxRED);
+}
+
+TEST_F(EditTextDialog, TheFontButtonNamesFaceSizeAndStyleAndIgnoresACaseOnlyChange)
+{
+    make();
+    CRichTextCtrl* text = load("abc");
+    wxRichTextAttr style;
+    style.SetFontFaceName("DejaVu Sans");
+    style.SetFontSize(14);
+    style.SetFontWeight(wxFONTWEIGHT_BOLD);
+    text->GetBuffer().SetStyle(text->GetBuffer().GetOwnRange(), style);
+    text->SetSelection(0, 2);
+    dialog->UpdateFontInfo();
+    wxButton* button = dialog->GetFontButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->GetLabel(), "Font: DejaVu Sans, 14, Bold");
+    button->SetLabel("FONT: DEJAVU SANS, 14, BOLD");
+    dialog->UpdateFontInfo();
+    EXPECT_EQ(button->GetLabel(), "FONT: DEJAVU SANS, 14, BOLD");
+    style.SetFontSize(16);
+    text->GetBuffer().SetStyle(text->GetBuffer().GetOwnRange(), style);
+    dialog->UpdateFontInfo();
+    EXPECT_EQ(button->GetLabel(), "Font: DejaVu Sans, 16, Bold");
+}
+
+TEST_F(EditTextDialog, ASymbolWithAnotherFontChangesTheFaceOfExactlyOneCharacter)
+{
+    struct Case
+    {
+        wxString font;
+        wxString expectedFace;
+    };
+    for (const Case& c : {Case{"DejaVu Serif", "DejaVu Serif"}, Case{"", "DejaVu Sans"}}) {
+        SCOPED_TRACE(c.font.utf8_string());
+        TearDown();
+        make();
+        CRichTextCtrl* text = load("abc");
+        wxRichTextAttr face;
+        face.SetFontFaceName("DejaVu Sans");
+        text->GetBuffer().SetStyle(text->GetBuffer().GetOwnRange(), face);
+        text->SetInsertionPoint(1);
+        CAnswerModal<wxSymbolPickerDialog> picker([&](wxSymbolPickerDialog& d) {
+            d.SetSymbol(wxString::FromUTF8("\xce\xa9"));
+            d.SetFontName(c.font);
+            return wxID_OK;
+        });
+        editTextCommand(dialog, CEditTextDialog::kSymbol);
+        EXPECT_EQ(picker.calls, 1);
+        EXPECT_EQ(text->GetValue(), wxString::FromUTF8("a\xce\xa9"
+                                                       "bc"));
+        EXPECT_EQ(editTextStyleAt(text->GetBuffer(), 0).GetFontFaceName(), "DejaVu Sans");
+        EXPECT_EQ(editTextStyleAt(text->GetBuffer(), 1).GetFontFaceName(), c.expectedFace);
+        EXPECT_EQ(editTextStyleAt(text->GetBuffer(), 2).GetFontFaceName(), "DejaVu Sans");
+        EXPECT_EQ(editTextStyleAt(text->GetBuffer(), 3).GetFontFaceName(), "DejaVu Sans");
+    }
+}
+
+namespace {
+wxString editTextJapanese()
+{
+    return "ja-JP";
+}
+wxString editTextJapaneseUpper()
+{
+    return "JA-JP";
+}
+} // namespace
+
+TEST_F(EditTextDialog, TheSymbolPickerOpensOnHiraganaOnlyForTheExactJapaneseTag)
+{
+    struct Case
+    {
+        LanguageTagHook tag;
+        bool hiragana;
+    };
+    make();
+    load("abc");
+    for (const Case& c : {Case{&editTextJapanese, true}, Case{&editTextJapaneseUpper, false}, Case{nullptr, false}}) {
+        SetLanguageTagHook(c.tag);
+        wxString subset;
+        CAnswerModal<CSymbolPickerDialog> picker([&](CSymbolPickerDialog& d) {
+            // As when the picker shows: filling its controls must keep the subset.
+            d.TransferDataToWindow();
+            subset = d.m_subsetCtrl->GetStringSelection();
+            return wxID_CANCEL;
+        });
+        editTextCommand(dialog, CEditTextDialog::kSymbol);
+        EXPECT_EQ(picker.calls, 1);
+        EXPECT_EQ(subset == "Hiragana", c.hiragana) << subset;
+    }
+    SetLanguageTagHook(nullptr);
+    EXPECT_EQ(dialog->GetTextCtrl()->GetValue(), "abc");
+}
+
+TEST_F(EditTextDialog, InsertUrlWritesABlueUnderlinedLinkAndAnEmptyAnswerNothing)
+{
+    make();
+    CRichTextCtrl* text = load("go ");
+    text->SetInsertionPointEnd();
+    wxTEST_DIALOG(editTextCommand(dialog, CEditTextDialog::kUrl), wxExpectModal<wxTextEntryDialog>(""));
+    EXPECT_EQ(text->GetValue(), "go ");
+    wxTEST_DIALOG(editTextCommand(dialog, CEditTextDialog::kUrl),
+                  wxExpectModal<wxTextEntryDialog>("http://example.org/"));
+    EXPECT_EQ(text->GetValue(), "go http://example.org/");
+    const wxRichTextAttr link = editTextStyleAt(text->GetBuffer(), 5);
+    EXPECT_EQ(link.GetURL(), "http://example.org/");
+    EXPECT_EQ(link.GetTextColour(), *wxBLUE);
+    EXPECT_TRUE(link.GetFontUnderlined());
+    EXPECT_TRUE(editTextStyleAt(text->GetBuffer(), 1).GetURL().empty());
+
+    // A click on the link is consumed and changes nothing.
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    wxTextUrlEvent url(CEditTextDialog::kTextCtrl, click, 3, 22);
+    url.SetEventObject(text);
+    EXPECT_TRUE(dialog->ProcessWindowEvent(url));
+    EXPECT_EQ(text->GetValue(), "go http://example.org/");
+}
+
+TEST_F(EditTextDialog, ConvexAndConcavAreExclusiveOnCircleTextsAndAbsentOnOthers)
+{
+    const peru::P<CGraphicElement> plain = CGraphicText::Create();
+    make(plain.get());
+    EXPECT_FALSE(dialog->GetToolBar()->FindById(CEditTextDialog::kConvex));
+    EXPECT_FALSE(dialog->GetToolBar()->FindById(CEditTextDialog::kConcave));
+    TearDown();
+
+    const peru::P<CGraphicElement> circle = CGraphicTextCircle::Create();
+    circle->SetSize(80, 80);
+    make(circle.get());
+    wxToolBar* bar = dialog->GetToolBar();
+    ASSERT_TRUE(bar->FindById(CEditTextDialog::kConvex));
+    ASSERT_TRUE(bar->FindById(CEditTextDialog::kConcave));
+    dialog->UpdateWindowUI();
+    EXPECT_TRUE(bar->GetToolState(CEditTextDialog::kConvex));
+    EXPECT_FALSE(bar->GetToolState(CEditTextDialog::kConcave));
+
+    editTextCommand(dialog, CEditTextDialog::kConcave);
+    EXPECT_EQ(dialog->GetCircleType(), 1);
+    EXPECT_FALSE(bar->GetToolState(CEditTextDialog::kConvex));
+    EXPECT_TRUE(bar->GetToolState(CEditTextDialog::kConcave));
+    // The preview's working copy follows; the caller's element does not.
+    EXPECT_EQ(AsGraphicTextCircle(dialog->GetWorkingElement(), false)->GetCircleType(), 1);
+    EXPECT_EQ(AsGraphicTextCircle(circle.get(), false)->GetCircleType(), 0);
+
+    editTextCommand(dialog, CEditTextDialog::kConvex);
+    EXPECT_EQ(dialog->GetCircleType(), 0);
+    EXPECT_TRUE(bar->GetToolState(CEditTextDialog::kConvex));
+    EXPECT_FALSE(bar->GetToolState(CEditTextDialog::kConcave));
+}
+
+TEST_F(EditTextDialog, TheHelpButtonExistsOnlyWithAHelpObjectAndShowsTheTextTopic)
+{
+    make();
+    EXPECT_FALSE(dialog->FindWindow(CEditTextDialog::kHelp));
+    editTextCommand(dialog, CEditTextDialog::kHelp);
+    TearDown();
+
+    const peru::P<CTopicRecorder> help = peru::adoptPtr(new CTopicRecorder());
+    make(nullptr, help);
+    auto* button = dynamic_cast<wxButton*>(dialog->FindWindow(CEditTextDialog::kHelp));
+    ASSERT_TRUE(button);
+    editTextCommand(dialog, CEditTextDialog::kHelp, wxEVT_BUTTON);
+    ASSERT_EQ(help->topics.size(), 1u);
+    EXPECT_EQ(help->topics[0], "graphics_edit_text");
+}
+
+TEST_F(EditTextDialog, CtrlIBelongsToItalicAloneAndCtrlASelectsAll)
+{
+    make();
+    wxMenuBar* bar = dialog->GetMenuBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->FindItem(CEditTextDialog::kItalic)->GetItemLabel().EndsWith("\tCtrl+I"));
+    EXPECT_EQ(bar->FindItem(CEditTextDialog::kSymbol)->GetItemLabel().Find('\t'), wxNOT_FOUND);
+    CRichTextCtrl* text = load("select me");
+    dialog->Show();
+    text->SetFocus();
+    editTextCommand(dialog, wxID_SELECTALL);
+    EXPECT_EQ(text->GetStringSelection(), "select me");
+}
+
+TEST_F(EditTextDialog, AnElementThatIsNoTextIsRefused)
+{
+    const peru::P<CGraphicElement> box =
+        peru::adoptPtr<CGraphicElement>(new CGraphicRectangle(CDoubleRect(0, 0, 10, 10), *wxBLACK_PEN, *wxRED_BRUSH));
+    EXPECT_THROW(make(box.get()), peru::CCastError);
+    dialog = nullptr;
+}
+
+// ---- the modal run ----
+
+TEST_F(EditTextDialog, OkCopiesTheEditedTextOutAndCancelLeavesTheBufferAlone)
+{
+    for (const int code : {wxID_OK, wxID_CANCEL}) {
+        SCOPED_TRACE(code);
+        TearDown();
+        make();
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph("before");
+        // Ended by the buttons themselves, while the text area has the focus.
+        dialog->CallAfter([this, code] {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            EXPECT_EQ(text->GetValue(), "before");
+            EXPECT_FALSE(text->CanUndo());
+            text->SetInsertionPointEnd();
+            text->WriteText(" after");
+            wxWindow* button = dialog->FindWindow(code == wxID_OK ? int(CEditTextDialog::kOk) : int(wxID_CANCEL));
+            if (!button) {
+                ADD_FAILURE() << "no button " << code;
+                dialog->EndModal(code);
+                return;
+            }
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        });
+        const bool confirmed = dialog->Edit(0, buffer);
+        EXPECT_EQ(confirmed, code == wxID_OK);
+        EXPECT_EQ(buffer.GetText(), code == wxID_OK ? "before after" : "before");
+    }
+}
+
+TEST_F(EditTextDialog, PlainModeGivesPlainTextInTheFirstCharactersStyleOrTheProvidedContent)
+{
+    struct Case
+    {
+        wxString contentId;
+        wxString expected;
+    };
+    SetContentProvider(peru::adoptPtr(new CFixedContent()));
+    for (const Case& c : {Case{"", "abcd"}, Case{"title", "Provided"}, Case{"unknown", "abcd"}}) {
+        SCOPED_TRACE(c.contentId.utf8_string());
+        TearDown();
+        make();
+        dialog->SetContentId(c.contentId);
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph("abcd");
+        wxRichTextAttr first;
+        first.SetFontFaceName("DejaVu Serif");
+        first.SetFontWeight(wxFONTWEIGHT_BOLD);
+        first.SetFontSize(15);
+        buffer.SetStyle(wxRichTextRange(0, 1), first);
+        wxRichTextAttr second;
+        second.SetFontFaceName("DejaVu Sans");
+        second.SetFontStyle(wxFONTSTYLE_ITALIC);
+        buffer.SetStyle(wxRichTextRange(2, 3), second);
+        ASSERT_TRUE(run(1, buffer, wxID_OK));
+        EXPECT_EQ(buffer.GetText(), c.expected);
+        for (long i = 0; i < static_cast<long>(c.expected.length()); ++i) {
+            const wxRichTextAttr style = editTextStyleAt(buffer, i);
+            EXPECT_EQ(style.GetFontFaceName(), "DejaVu Serif") << i;
+            EXPECT_EQ(style.GetFontWeight(), wxFONTWEIGHT_BOLD) << i;
+            EXPECT_NE(style.GetFontStyle(), wxFONTSTYLE_ITALIC) << i;
+        }
+    }
+    SetContentProvider(nullptr);
+}
+
+TEST_F(EditTextDialog, AnEmptyTextInPlainModeComesBackAsTheStyledCopy)
+{
+    make();
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("gone");
+    ASSERT_TRUE(run(1, buffer, wxID_OK, [this] { dialog->GetTextCtrl()->Clear(); }));
+    EXPECT_EQ(buffer.GetText(), "");
+}
+
+TEST_F(EditTextDialog, ThePlacementRectangleIsEnlargedAndTheTextAreaLiesOverIt)
+{
+    struct Case
+    {
+        wxRect rect;
+        wxRect area;
+    };
+    const Case cases[] = {
+        {wxRect(200, 300, 120, 20), wxRect(196, 296, 450, 50)},
+        {wxRect(150, 250, 500, 120), wxRect(146, 246, 500, 120)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height);
+        TearDown();
+        make(nullptr, {}, false);
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph("cell");
+        wxRect seen;
+        // The window settles in steps: ask again until it shows the expected place, a bounded number of times.
+        std::function<void(int)> settle = [&](int left) {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            seen = wxRect(text->GetScreenPosition(), text->GetSize());
+            if (seen == c.area || left == 0) {
+                dialog->EndModal(wxID_CANCEL);
+                return;
+            }
+            wxMilliSleep(5);
+            dialog->CallAfter([&settle, left] { settle(left - 1); });
+        };
+        dialog->CallAfter([&settle] { settle(400); });
+        EXPECT_FALSE(dialog->Edit(0, buffer, c.rect, nullptr));
+        EXPECT_EQ(seen, c.area);
+    }
+}
+
+TEST_F(EditTextDialog, TheStartKeyReachesTheTextAreaBeforeTheRun)
+{
+    make(nullptr, {}, false);
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("ab");
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_keyCode = 'x';
+    key.m_uniChar = 'x';
+    wxString atStart;
+    ASSERT_TRUE(run(
+        0, buffer, wxID_OK, [&] { atStart = dialog->GetTextCtrl()->GetValue(); }, wxRect(100, 100, 80, 20), &key));
+    EXPECT_NE(atStart.Find('x'), wxNOT_FOUND) << atStart;
+    EXPECT_EQ(atStart.length(), 3u);
+    EXPECT_EQ(buffer.GetText(), atStart);
+}
+
+// ---- the modal run's own pieces ----
+
+TEST(ModalRun, EndingARunThatNeverStartedKeepsMinusOneAndAnEndedLoopReadsItsCode)
+{
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "Modal");
+    peru::P<CDialogModalData> never;
+    createModalData(never, frame);
+    never->EndModalWithoutCode();
+    EXPECT_EQ(never->GetReturnCode(), -1);
+    EXPECT_TRUE(never->IsFinished());
+    EXPECT_FALSE(never->GetLoop().IsRunning());
+    peru::P<CDialogModalData> data;
+    createModalData(data, frame);
+    EXPECT_FALSE(data->IsFinished());
+    frame->CallAfter([data] { data->EndModal(5100); });
+    data->GetLoop().Run();
+    EXPECT_EQ(data->GetReturnCode(), 5100);
+    EXPECT_TRUE(data->IsFinished());
+    frame->Destroy();
+    DispatchPendingEvents();
+}
+
+namespace {
+class CEditorSeeing : public COperationEditor
+{
+public:
+    explicit CEditorSeeing(IEditor** seen) : COperationEditor("seeing"), m_seen(seen) {}
+    bool Do() override
+    {
+        *m_seen = GetEditor();
+        return true;
+    }
+    void Undo() override {}
+
+private:
+    IEditor** m_seen;
+};
+} // namespace
+
+TEST(ModalRun, AnEditorOperationExecutedDirectlySeesNoEditor)
+{
+    IEditor* seen = reinterpret_cast<IEditor*>(0x1);
+    const peru::P<CEditorSeeing> operation = peru::adoptPtr(new CEditorSeeing(&seen));
+    EXPECT_TRUE(operation->Do());
+    EXPECT_EQ(seen, nullptr);
+}
+
+// ---- through the graphic editor ----
+
+namespace {
+
+class CSlotEditor : public CEditor
+{
+public:
+    using CEditor::CEditor;
+    using CEditor::RunCommand;
+};
+
+class TextThroughEditor : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(500, 400));
+        auto* panel = new wxPanel(frame);
+        editor = new CSlotEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
+        frame->Show();
+        DispatchPendingEvents();
+        document = CGraphicDocument::Create();
+        document->SetContentBox(CDoubleRect(0, 0, 200, 150));
+        editor->SetDocument(document);
+        text = CGraphicText::Create();
+        text->SetSize(80, 30);
+        text->SetTopLeft(10, 10);
+        static_cast<CGraphicText*>(text.get())->SetText("old", false);
+        document->AddElement(text);
+        editor->ClearSelection(false);
+        editor->AddToSelection(text, true);
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        DispatchPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    // Types into the text editor the command opens, then ends its run with the code.
+    void editWith(int code)
+    {
+        wxTheApp->CallAfter([code] {
+            for (wxWindow* window : wxTopLevelWindows) {
+                if (auto* dialog = dynamic_cast<CEditTextDialog*>(window); dialog && dialog->IsShown()) {
+                    dialog->GetTextCtrl()->SetInsertionPointEnd();
+                    dialog->GetTextCtrl()->WriteText(" new");
+                    dialog->EndModal(code);
+                }
+            }
+        });
+        editor->RunCommand(kCmdEdit);
+    }
+
+    wxFrame* frame = nullptr;
+    CSlotEditor* editor = nullptr;
+    peru::P<CGraphicDocument> document;
+    peru::P<CGraphicElement> text;
+};
+
+} // namespace
+
+TEST_F(TextThroughEditor, OkRecordsOneChangeTextStepAndCancelNone)
+{
+    ASSERT_TRUE(GetElementDialogs());
+    editWith(wxID_CANCEL);
+    EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 0);
+    EXPECT_EQ(static_cast<CGraphicText*>(text.get())->GetPlainText(), "old");
+
+    editWith(wxID_OK);
+    EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 1);
+    ASSERT_TRUE(editor->GetUndoOperation());
+    EXPECT_EQ(editor->GetUndoOperation()->GetName(), "Change Text");
+    EXPECT_EQ(static_cast<CGraphicText*>(text.get())->GetPlainText(), "old new");
+    editor->Undo();
+    EXPECT_EQ(static_cast<CGraphicText*>(text.get())->GetPlainText(), "old");
+}

@@ -1,0 +1,218 @@
+// The text editor's text area under the virtual X server: buffers in and out, its undo history, and the
+// outline drawn around text in the background colour.
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "graphics/document/toolkit_helpers.h"
+
+using graphics::components::CRichTextCtrl;
+
+namespace {
+
+class RichTextCtrl : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "Rich text", wxPoint(20, 20), wxSize(320, 160));
+        ctrl = new CRichTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxBORDER_NONE);
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        graphics::DispatchPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+
+    wxFrame* frame = nullptr;
+    CRichTextCtrl* ctrl = nullptr;
+};
+
+// "plain " then a bold red run, an underlined link and a centred second paragraph.
+void richTextFixture(wxRichTextBuffer& buffer)
+{
+    buffer.AddParagraph("plain ");
+    wxRichTextAttr bold;
+    bold.SetFontWeight(wxFONTWEIGHT_BOLD);
+    bold.SetTextColour(*wxRED);
+    buffer.InsertTextWithUndo(6, "bold", nullptr);
+    buffer.SetStyle(wxRichTextRange(6, 9), bold);
+    wxRichTextAttr link;
+    link.SetURL("http://example.org/");
+    link.SetFontUnderlined(true);
+    buffer.InsertTextWithUndo(10, " link", nullptr);
+    buffer.SetStyle(wxRichTextRange(11, 14), link);
+    buffer.AddParagraph("centred");
+    wxRichTextAttr centred;
+    centred.SetAlignment(wxTEXT_ALIGNMENT_CENTRE);
+    centred.SetLeftIndent(120);
+    buffer.SetStyle(wxRichTextRange(16, 22), centred);
+}
+
+wxRichTextAttr richTextStyleAt(wxRichTextBuffer& buffer, long position)
+{
+    wxRichTextAttr style;
+    buffer.GetStyle(position, style);
+    return style;
+}
+
+} // namespace
+
+TEST_F(RichTextCtrl, LoadedTextCannotBeUndoneAwayAndTheSourceStaysUntouched)
+{
+    ctrl->WriteText("typed before");
+    ASSERT_TRUE(ctrl->CanUndo());
+    wxRichTextBuffer source;
+    source.AddParagraph("loaded");
+    EXPECT_TRUE(ctrl->LoadBuffer(source));
+    EXPECT_FALSE(ctrl->CanUndo());
+    ctrl->Undo();
+    EXPECT_EQ(ctrl->GetValue(), "loaded");
+    // Edits after loading are undoable again, and never reach the source.
+    ctrl->SetInsertionPointEnd();
+    ctrl->WriteText("!");
+    EXPECT_TRUE(ctrl->CanUndo());
+    EXPECT_EQ(source.GetText(), "loaded");
+    ctrl->Undo();
+    EXPECT_EQ(ctrl->GetValue(), "loaded");
+}
+
+TEST_F(RichTextCtrl, CopyingOutReplacesTheTargetWholly)
+{
+    ctrl->WriteText("new");
+    wxRichTextBuffer target;
+    target.AddParagraph("old first");
+    target.AddParagraph("old second");
+    ctrl->CopyContentTo(target);
+    EXPECT_EQ(target.GetText(), "new");
+    EXPECT_EQ(target.GetChildCount(), 1u);
+}
+
+TEST_F(RichTextCtrl, ARoundTripKeepsCharacterAndParagraphStylesAndLinks)
+{
+    wxRichTextBuffer source;
+    richTextFixture(source);
+    ctrl->LoadBuffer(source);
+    wxRichTextBuffer out;
+    ctrl->CopyContentTo(out);
+    CRichTextCtrl* second = new CRichTextCtrl(frame);
+    second->LoadBuffer(out);
+    wxRichTextBuffer& back = second->GetBuffer();
+
+    EXPECT_EQ(back.GetText(), source.GetText());
+    EXPECT_NE(richTextStyleAt(back, 0).GetFontWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(richTextStyleAt(back, 7).GetFontWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(richTextStyleAt(back, 7).GetTextColour(), *wxRED);
+    EXPECT_EQ(richTextStyleAt(back, 12).GetURL(), "http://example.org/");
+    EXPECT_TRUE(richTextStyleAt(back, 12).GetFontUnderlined());
+    EXPECT_TRUE(richTextStyleAt(back, 0).GetURL().empty());
+    EXPECT_EQ(richTextStyleAt(back, 18).GetAlignment(), wxTEXT_ALIGNMENT_CENTRE);
+    EXPECT_EQ(richTextStyleAt(back, 18).GetLeftIndent(), 120);
+    EXPECT_NE(richTextStyleAt(back, 0).GetAlignment(), wxTEXT_ALIGNMENT_CENTRE);
+}
+
+namespace {
+
+// What the X server shows in the window's client area: the control paints straight to the screen.
+wxImage richTextScreenShot(wxWindow* window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return wxImage();
+    const wxPoint at = window->GetScreenPosition();
+    const wxSize size = window->GetClientSize();
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), at.x, at.y, size.x, size.y, AllPlanes, ZPixmap);
+    wxImage image;
+    if (shot) {
+        image.Create(size.x, size.y);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+struct RichTextInk
+{
+    int grey = 0; // the outline: equal channels between black and white (the black caret is no outline)
+    int blue = 0; // blue text, also where it blends into white
+};
+
+RichTextInk richTextInkOf(const wxImage& image)
+{
+    RichTextInk ink;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            if (r == g && g == b && r >= 100 && r < 230)
+                ++ink.grey;
+            else if (b - r > 50)
+                ++ink.blue;
+        }
+    return ink;
+}
+
+// Paints until the control shows the ink looked for; bounded, never a measure of time.
+template <class Seen> RichTextInk richTextPaintedInk(wxFrame* frame, CRichTextCtrl* ctrl, Seen seen)
+{
+    frame->Show();
+    frame->Raise();
+    RichTextInk ink;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit) {
+        ctrl->Refresh();
+        ctrl->Update();
+        graphics::DispatchPendingEvents();
+        ink = richTextInkOf(richTextScreenShot(ctrl));
+        if (seen(ink))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST_F(RichTextCtrl, TextInTheBackgroundColourGetsAGreyOutlineAndOtherTextNone)
+{
+    struct Case
+    {
+        wxColour text;
+        bool outlined;
+    };
+    for (const Case& c : {Case{*wxWHITE, true}, Case{wxColour(0, 0, 255), false}}) {
+        SCOPED_TRACE(c.text.GetAsString().utf8_string());
+        TearDown();
+        SetUp();
+        ctrl->SetBackgroundColour(*wxWHITE);
+        ctrl->SetFont(wxFont(28, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+        ctrl->BeginTextColour(c.text);
+        ctrl->WriteText("HALO");
+        ctrl->EndTextColour();
+        ctrl->SetInsertionPoint(0);
+        const RichTextInk ink = richTextPaintedInk(
+            frame, ctrl, [&](const RichTextInk& seen) { return (c.outlined ? seen.grey : seen.blue) > 20; });
+        if (c.outlined) {
+            EXPECT_GT(ink.grey, 20);
+        } else {
+            EXPECT_GT(ink.blue, 20);
+            EXPECT_EQ(ink.grey, 0);
+        }
+    }
+}

@@ -1,0 +1,645 @@
+#include "graphics/dialogs/text/edit_text_dialog.h"
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/richtext/richtextformatdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+
+#include "framework/core/toolkit/glue.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/skin_manager.h"
+
+namespace graphics::components {
+
+namespace {
+
+wxString editTextLocalized(const char* key, const char* text)
+{
+    return peru::localizeWx(key, text);
+}
+
+// A missing skin picture leaves an empty square: the tool bar takes no invalid bitmap.
+wxBitmap editTextSkinBitmap(const char* name)
+{
+    if (wxBitmap* bitmap = CSkinManager::GetInstance()->GetBitmap(wxString::FromUTF8(name), true))
+        if (bitmap->IsOk())
+            return *bitmap;
+    wxBitmap empty(16, 16, 32);
+    empty.UseAlpha();
+    return empty;
+}
+
+wxMenuItem* editTextAppendItem(wxMenu* menu, int id, const char* key, const char* text, const char* accelerator,
+                               wxItemKind kind, const char* bitmap)
+{
+    wxString label = editTextLocalized(key, text);
+    if (accelerator)
+        label << '\t' << accelerator;
+    auto* item = new wxMenuItem(menu, id, label, wxEmptyString, kind);
+    if (bitmap)
+        item->SetBitmap(editTextSkinBitmap(bitmap));
+    return menu->Append(item);
+}
+
+wxToolBarToolBase* editTextAddTool(wxToolBar* bar, int id, const char* bitmap, const char* key, const char* help,
+                                   wxItemKind kind)
+{
+    return bar->AddTool(id, wxEmptyString, editTextSkinBitmap(bitmap), wxNullBitmap, kind,
+                        editTextLocalized(key, help));
+}
+
+} // namespace
+
+void CSymbolPickerDialog::SelectSubsetByName(const wxString& name)
+{
+    m_subsetName = name;
+    applySubset();
+}
+
+bool CSymbolPickerDialog::TransferDataToWindow()
+{
+    const bool done = wxSymbolPickerDialog::TransferDataToWindow();
+    // Filling the controls moves the subset to the initial symbol's.
+    applySubset();
+    return done;
+}
+
+void CSymbolPickerDialog::applySubset()
+{
+    if (m_subsetName.empty() || !m_subsetCtrl)
+        return;
+    const int index = m_subsetCtrl->FindString(m_subsetName, true);
+    if (index == wxNOT_FOUND)
+        return;
+    m_subsetCtrl->SetSelection(index);
+    wxCommandEvent selected(wxEVT_COMBOBOX, m_subsetCtrl->GetId());
+    selected.SetInt(index);
+    selected.SetEventObject(m_subsetCtrl);
+    OnSubsetSelected(selected);
+}
+
+wxBEGIN_EVENT_TABLE(CEditTextDialog,
+                    CModalFrame) EVT_MENU(kBold, CEditTextDialog::OnBold) EVT_MENU(kItalic, CEditTextDialog::OnItalic)
+    EVT_MENU(kUnderline, CEditTextDialog::OnUnderline) EVT_MENU_RANGE(kAlignLeft, kAlignRight, CEditTextDialog::OnAlign)
+        EVT_MENU_RANGE(kIndentMore, kLineSpacingNormal, CEditTextDialog::OnParagraphStep)
+            EVT_MENU(kFont, CEditTextDialog::OnFont) EVT_BUTTON(kFont, CEditTextDialog::OnFont) EVT_COMBOBOX(
+                kColourBox, CEditTextDialog::OnColour) EVT_MENU(kSymbol, CEditTextDialog::OnSymbol)
+                EVT_MENU(kUrl, CEditTextDialog::OnUrl) EVT_MENU(kConvex, CEditTextDialog::OnCircleType)
+                    EVT_MENU(kConcave, CEditTextDialog::OnCircleType) EVT_BUTTON(kOk, CEditTextDialog::OnOk) EVT_MENU(
+                        kOk, CEditTextDialog::OnOk) EVT_BUTTON(wxID_CANCEL, CEditTextDialog::OnCancel)
+                        EVT_MENU(wxID_CANCEL, CEditTextDialog::OnCancel) EVT_BUTTON(kHelp, CEditTextDialog::OnHelp)
+                            EVT_MENU(kHelp, CEditTextDialog::OnHelp) EVT_TEXT_URL(wxID_ANY, CEditTextDialog::OnTextUrl)
+                                EVT_TEXT(kTextCtrl, CEditTextDialog::OnTextChanged) EVT_CLOSE(CEditTextDialog::OnClose)
+                                    EVT_UPDATE_UI(kBold, CEditTextDialog::OnUpdateBold)
+                                        EVT_UPDATE_UI(kItalic, CEditTextDialog::OnUpdateItalic)
+                                            EVT_UPDATE_UI(kUnderline, CEditTextDialog::OnUpdateUnderline)
+                                                EVT_UPDATE_UI_RANGE(kAlignLeft, kAlignRight,
+                                                                    CEditTextDialog::OnUpdateAlign)
+                                                    EVT_UPDATE_UI(kConvex, CEditTextDialog::OnUpdateCircleType)
+                                                        EVT_UPDATE_UI(kConcave, CEditTextDialog::OnUpdateCircleType)
+                                                            EVT_UPDATE_UI(kFont, CEditTextDialog::OnUpdateFont)
+                                                                wxEND_EVENT_TABLE()
+
+                                                                    CEditTextDialog::CEditTextDialog(
+                                                                        const peru::P<peru::IHelp>& help,
+                                                                        wxWindow* parent, long style, bool withMenuBar,
+                                                                        bool withToolBar, CGraphicElement* element)
+    : CModalFrame(parent, wxID_ANY, editTextLocalized("graphics.CEditTextDialog.Title", "Text Editor"),
+                  wxDefaultPosition, wxSize(700, 400), style),
+      m_help(help)
+{
+    if (element) {
+        const peru::P<CGraphicElement> clone = element->Clone();
+        try {
+            m_element = peru::P<CGraphicText>(castToGraphicText(clone.get()));
+        } catch (...) {
+            // The frame exists already: nothing is left behind for a refused element.
+            wxFrame::Destroy();
+            throw;
+        }
+    }
+    const bool circle = m_element && AsGraphicTextCircle(m_element.get(), false) != nullptr;
+    CreateControls(withMenuBar, withToolBar, m_element != nullptr, circle);
+}
+
+CEditTextDialog::~CEditTextDialog() = default;
+
+void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool withPreview, bool withCircleTools)
+{
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    if (withMenuBar) {
+        auto* bar = new wxMenuBar;
+        auto* edit = new wxMenu;
+        editTextAppendItem(edit, wxID_UNDO, "graphics.CEditTextDialog.Undo", "&Undo", "Ctrl+Z", wxITEM_NORMAL,
+                           "16x16_Undo.png");
+        editTextAppendItem(edit, wxID_REDO, "graphics.CEditTextDialog.Redo", "&Redo", "Ctrl+Y", wxITEM_NORMAL,
+                           "16x16_Redo.png");
+        edit->AppendSeparator();
+        editTextAppendItem(edit, wxID_CUT, "graphics.CEditTextDialog.Cut", "Cu&t", "Ctrl+X", wxITEM_NORMAL,
+                           "16x16_Cut.png");
+        editTextAppendItem(edit, wxID_COPY, "graphics.CEditTextDialog.Copy", "&Copy", "Ctrl+C", wxITEM_NORMAL,
+                           "16x16_Copy.png");
+        editTextAppendItem(edit, wxID_PASTE, "graphics.CEditTextDialog.Paste", "&Paste", "Ctrl+V", wxITEM_NORMAL,
+                           "16x16_Paste from Clipboard.png");
+        edit->AppendSeparator();
+        editTextAppendItem(edit, wxID_SELECTALL, "graphics.CEditTextDialog.SetAllSelected", "Select A&ll", "Ctrl+A",
+                           wxITEM_NORMAL, nullptr);
+        bar->Append(edit, editTextLocalized("graphics.CEditTextDialog.Edit", "&Edit"));
+
+        auto* format = new wxMenu;
+        editTextAppendItem(format, kBold, "graphics.CEditTextDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
+        editTextAppendItem(format, kItalic, "graphics.CEditTextDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
+                           nullptr);
+        editTextAppendItem(format, kUnderline, "graphics.CEditTextDialog.Underline", "&Underline", "Ctrl+U",
+                           wxITEM_CHECK, nullptr);
+        format->AppendSeparator();
+        editTextAppendItem(format, kAlignLeft, "graphics.CEditTextDialog.LeftAlign", "L&eft Align", nullptr,
+                           wxITEM_CHECK, nullptr);
+        editTextAppendItem(format, kAlignRight, "graphics.CEditTextDialog.RightAlign", "&Right Align", nullptr,
+                           wxITEM_CHECK, nullptr);
+        editTextAppendItem(format, kAlignCentre, "graphics.CEditTextDialog.CenterAlign", "&Center", nullptr,
+                           wxITEM_CHECK, nullptr);
+        format->AppendSeparator();
+        editTextAppendItem(format, kIndentMore, "graphics.CEditTextDialog.IndentMore", "Indent &More", nullptr,
+                           wxITEM_NORMAL, "16x16_indent_more.png");
+        editTextAppendItem(format, kIndentLess, "graphics.CEditTextDialog.IndentLess", "Indent &Less", nullptr,
+                           wxITEM_NORMAL, "16x16_indent_less.png");
+        format->AppendSeparator();
+        editTextAppendItem(format, kParagraphSpacingMore, "graphics.CEditTextDialog.IncreaseParagraph",
+                           "Increase Paragraph &Spacing", nullptr, wxITEM_NORMAL, nullptr);
+        editTextAppendItem(format, kParagraphSpacingLess, "graphics.CEditTextDialog.DecreaseParagraph",
+                           "Decrease &Paragraph Spacing", nullptr, wxITEM_NORMAL, nullptr);
+        format->AppendSeparator();
+        editTextAppendItem(format, kLineSpacingNormal, "graphics.CEditTextDialog.NormalLineSpacing",
+                           "Normal Line Spacing", nullptr, wxITEM_NORMAL, nullptr);
+        editTextAppendItem(format, kLineSpacingOneHalf, "graphics.CEditTextDialog.1.5LineSpacing", "1.5x Line Spacing",
+                           nullptr, wxITEM_NORMAL, nullptr);
+        editTextAppendItem(format, kLineSpacingDouble, "graphics.CEditTextDialog.DoubleLineSpacing",
+                           "Double Line Spacing", nullptr, wxITEM_NORMAL, nullptr);
+        format->AppendSeparator();
+        editTextAppendItem(format, kFont, "graphics.CEditTextDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
+                           "16x16_font.png");
+        bar->Append(format, editTextLocalized("graphics.CEditTextDialog.Format", "F&ormat"));
+
+        // The symbol item has no accelerator of its own: Ctrl+I is Italic's.
+        auto* insert = new wxMenu;
+        editTextAppendItem(insert, kSymbol, "graphics.CEditTextDialog.Symbol", "&Symbol...", nullptr, wxITEM_NORMAL,
+                           "16x16_Symbol.png");
+        editTextAppendItem(insert, kUrl, "graphics.CEditTextDialog.UrlMenu", "&URL...", nullptr, wxITEM_NORMAL,
+                           "16x16_url.png");
+        bar->Append(insert, editTextLocalized("graphics.CEditTextDialog.Insert", "&Insert"));
+        SetMenuBar(bar);
+    }
+
+    if (withToolBar) {
+        wxToolBar* bar = CreateToolBar(wxNO_BORDER | wxTB_HORIZONTAL, wxID_ANY);
+        editTextAddTool(bar, wxID_CUT, "16x16_Cut.png", "graphics.CEditTextDialog.ToolCut", "Cut", wxITEM_NORMAL);
+        editTextAddTool(bar, wxID_COPY, "16x16_Copy.png", "graphics.CEditTextDialog.ToolCopy", "Copy", wxITEM_NORMAL);
+        editTextAddTool(bar, wxID_PASTE, "16x16_Paste from Clipboard.png", "graphics.CEditTextDialog.ToolPaste",
+                        "Paste", wxITEM_NORMAL);
+        bar->AddSeparator();
+        editTextAddTool(bar, kBold, "16x16_bold.png", "graphics.CEditTextDialog.ToolBold", "Bold", wxITEM_CHECK);
+        editTextAddTool(bar, kItalic, "16x16_italic.png", "graphics.CEditTextDialog.ToolItalic", "Italic",
+                        wxITEM_CHECK);
+        editTextAddTool(bar, kUnderline, "16x16_underline.png", "graphics.CEditTextDialog.ToolUnderline", "Underline",
+                        wxITEM_CHECK);
+        bar->AddSeparator();
+        editTextAddTool(bar, kAlignLeft, "16x16_align_left.png", "graphics.CEditTextDialog.ToolAlignLeft", "Align Left",
+                        wxITEM_CHECK);
+        editTextAddTool(bar, kAlignCentre, "16x16_align_center.png", "graphics.CEditTextDialog.ToolAlignCentre",
+                        "Centre", wxITEM_CHECK);
+        editTextAddTool(bar, kAlignRight, "16x16_align_right.png", "graphics.CEditTextDialog.ToolAlignRight",
+                        "Align Right", wxITEM_CHECK);
+        bar->AddSeparator();
+        m_fontButton = new wxButton(bar, kFont, wxEmptyString, wxDefaultPosition, wxSize(150, -1), wxBU_LEFT);
+        bar->AddControl(m_fontButton);
+        m_colourBox = new CColorComboBox(bar, kColourBox, wxDefaultPosition, wxSize(50, -1));
+        bar->AddControl(m_colourBox);
+        bar->AddSeparator();
+        editTextAddTool(bar, kSymbol, "16x16_Symbol.png", "graphics.CEditTextDialog.ToolInsertSymbol", "Insert symbol",
+                        wxITEM_NORMAL);
+        editTextAddTool(bar, kUrl, "16x16_url.png", "graphics.CEditTextDialog.ToolInsertUrl", "Insert URL",
+                        wxITEM_NORMAL);
+        if (withCircleTools) {
+            bar->AddSeparator();
+            m_convexTool = editTextAddTool(bar, kConvex, "16x16_Convex.png", "graphics.CEditTextDialog.ToolCOnvex",
+                                           "Convex", wxITEM_CHECK);
+            m_concaveTool = editTextAddTool(bar, kConcave, "16x16_Concav.png", "graphics.CEditTextDialog.ToolConcav",
+                                            "Concav", wxITEM_CHECK);
+        }
+        bar->Realize();
+    }
+
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    m_text = new CRichTextCtrl(this, kTextCtrl, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxVSCROLL | wxHSCROLL | wxWANTS_CHARS);
+    m_text->SetFont(wxFont(12, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    m_text->GetBuffer().SetStyleSheet(CSkinManager::GetInstance()->GetStyleSheet());
+    if (withPreview) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(m_text, 1, wxEXPAND | wxALL, 5);
+        m_preview = new CView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+        m_preview->SetMinSize(wxSize(200, -1));
+        row->Add(m_preview, 0, wxEXPAND | wxALL, 5);
+        body->Add(row, 1, wxEXPAND);
+    } else {
+        body->Add(m_text, 1, wxEXPAND | wxALL, 5);
+    }
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (m_help)
+        buttons->Add(new wxButton(this, kHelp, editTextLocalized("graphics.CEditTextDialog.Help", "&Help")), 0, wxALL,
+                     5);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(this, kOk, editTextLocalized("graphics.CEditTextDialog.Ok", "&Ok")), 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, editTextLocalized("graphics.CEditTextDialog.Cancel", "&Cancel")), 0,
+                 wxALL, 5);
+    body->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    SetSizer(body);
+    Layout();
+    m_updating = false;
+    UpdateFontInfo();
+}
+
+bool CEditTextDialog::ProcessEvent(wxEvent& event)
+{
+    if (event.IsCommandEvent() && event.GetEventType() != wxEVT_CHILD_FOCUS) {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (focus && focus != this && wxGetTopLevelParent(focus) == this &&
+            m_forwarder.Forward(event, focus->GetEventHandler(), true))
+            return true;
+    }
+    return CModalFrame::ProcessEvent(event);
+}
+
+void CEditTextDialog::UpdateElement()
+{
+    if (!m_element)
+        return;
+    wxRichTextBuffer copy;
+    m_text->CopyContentTo(copy);
+    m_element->SetRichTextBuffer(copy);
+    if (CGraphicTextCircle* circle = AsGraphicTextCircle(m_element.get(), false))
+        circle->SetCircleType(m_circleType);
+    if (m_preview)
+        m_preview->Refresh(false);
+}
+
+void CEditTextDialog::BuildPreview()
+{
+    if (!m_preview || !m_element)
+        return;
+    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    if (m_background)
+        document->AppendElementsOf(*m_background);
+    document->AddElement(peru::P<CGraphicElement>(m_element.get()));
+    m_preview->SetDocument(document);
+    m_preview->SetViewListener(m_previewPainter);
+    m_preview->SetVisibleRect(m_element->GetBoundingRect());
+}
+
+bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& screenRect, wxEvent* startEvent)
+{
+    BuildPreview();
+    if (screenRect.width == 0) {
+        CentreOnParent(wxBOTH);
+    } else {
+        wxRect rect = screenRect;
+        rect.width = std::max(rect.width, 450);
+        rect.height = std::max(rect.height, 50);
+        wxPoint offset;
+        if (IsShownOnScreen()) {
+            offset = m_text->GetParent()->ClientToScreen(m_text->GetPosition()) - GetPosition();
+        } else {
+            // Before the first show the window system places nothing: what lies between the outer edge and the
+            // client area counts as equal borders left, right and below, and caption, menu and tool bar above.
+            const wxSize outer = GetSize();
+            const wxSize inner = GetClientSize();
+            const int border = (outer.x - inner.x) / 2;
+            offset = m_text->GetPosition() + wxPoint(border, outer.y - inner.y - border);
+        }
+        Move(rect.GetTopLeft() - offset - wxPoint(4, 4));
+        SetSize(GetSize() - m_text->GetSize() + rect.GetSize());
+    }
+    m_text->LoadBuffer(buffer);
+    const wxRichTextRange range = buffer.GetOwnRange();
+    if (range.GetEnd() - range.GetStart() + 1 > 0) {
+        m_text->SelectAll();
+        m_text->MoveEnd(0);
+    }
+    m_text->MoveCaret(0, true);
+    if (startEvent) {
+        CCommandEventForwarder starter;
+        starter.Forward(*startEvent, m_text->GetEventHandler(), true);
+    }
+    m_text->SetFocus();
+    UpdateWindowUI();
+
+    std::vector<wxAcceleratorEntry> keys{
+        {wxACCEL_NORMAL, WXK_ESCAPE, wxID_CANCEL}, {wxACCEL_CTRL, WXK_RETURN, kOk},     {wxACCEL_ALT, 'S', kOk},
+        {wxACCEL_NORMAL, WXK_F1, kHelp},           {wxACCEL_CTRL, 'A', wxID_SELECTALL},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+    Layout();
+    const bool confirmed = ShowModal() == wxID_OK;
+    if (!confirmed)
+        return false;
+
+    wxString text = m_text->GetBuffer().GetText();
+    if (mode == 1 && !text.empty()) {
+        wxRichTextAttr style;
+        m_text->GetBuffer().GetStyle(0, style);
+        buffer.BeginSuppressUndo();
+        buffer.Clear();
+        if (!m_contentId.empty()) {
+            if (IContentProvider* provider = GetContentProvider()) {
+                const wxString provided = provider->GetContent(m_contentId);
+                if (!provided.empty())
+                    text = provided;
+            }
+        }
+        buffer.InsertTextWithUndo(0, text, nullptr, 0);
+        buffer.EndSuppressUndo();
+        buffer.SetStyle(buffer.GetOwnRange(), style, 0);
+    } else {
+        m_text->CopyContentTo(buffer);
+    }
+    buffer.Invalidate(wxRICHTEXT_ALL);
+    return true;
+}
+
+void CEditTextDialog::UpdateFontInfo()
+{
+    if (!m_fontButton)
+        return;
+    wxRichTextRange range = m_text->GetSelectionRange();
+    if (range.GetStart() < 0) {
+        const long caret = m_text->GetAdjustedCaretPosition(m_text->GetCaretPosition());
+        range = wxRichTextRange(caret, caret);
+    }
+    m_updating = true;
+    wxRichTextAttr style;
+    if (!m_text->GetStyle(range.GetStart(), style)) {
+        m_updating = false;
+        return;
+    }
+    wxString word;
+    if (style.GetFontWeight() == wxFONTWEIGHT_BOLD)
+        word = editTextLocalized("graphics.CEditTextDialog.Info.Bold", "Bold");
+    else if (style.GetFontStyle() == wxFONTSTYLE_ITALIC)
+        word = editTextLocalized("graphics.CEditTextDialog.Info.Italic", "Italic");
+    else if (style.GetFontStyle() == wxFONTSTYLE_NORMAL)
+        word = editTextLocalized("graphics.CEditTextDialog.Info.Normal", "Normal");
+    const wxString label = editTextLocalized("graphics.CEditTextDialog.Info.FontButton", "Font:") + " " +
+                           wxString::Format("%s, %d, %s", style.GetFontFaceName(), style.GetFontSize(), word);
+    if (label.CmpNoCase(m_fontButton->GetLabel()) != 0)
+        m_fontButton->SetLabel(label);
+    m_updating = false;
+}
+
+void CEditTextDialog::OnBold(wxCommandEvent&)
+{
+    m_text->ApplyBoldToSelection();
+    UpdateElement();
+}
+
+void CEditTextDialog::OnItalic(wxCommandEvent&)
+{
+    m_text->ApplyItalicToSelection();
+    UpdateElement();
+}
+
+void CEditTextDialog::OnUnderline(wxCommandEvent&)
+{
+    m_text->ApplyUnderlineToSelection();
+    UpdateElement();
+}
+
+namespace {
+
+wxTextAttrAlignment editTextAlignmentOf(int id)
+{
+    switch (id) {
+    case CEditTextDialog::kAlignCentre:
+        return wxTEXT_ALIGNMENT_CENTRE;
+    case CEditTextDialog::kAlignRight:
+        return wxTEXT_ALIGNMENT_RIGHT;
+    default:
+        return wxTEXT_ALIGNMENT_LEFT;
+    }
+}
+
+} // namespace
+
+void CEditTextDialog::OnAlign(wxCommandEvent& event)
+{
+    m_text->ApplyAlignmentToSelection(editTextAlignmentOf(event.GetId()));
+    UpdateElement();
+}
+
+void CEditTextDialog::OnParagraphStep(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    long flag = wxTEXT_ATTR_LINE_SPACING;
+    if (id == kIndentMore || id == kIndentLess)
+        flag = wxTEXT_ATTR_LEFT_INDENT;
+    else if (id == kParagraphSpacingMore || id == kParagraphSpacingLess)
+        flag = wxTEXT_ATTR_PARA_SPACING_AFTER;
+    wxRichTextAttr attr;
+    attr.SetFlags(flag);
+    if (m_text->GetStyle(m_text->GetInsertionPoint(), attr)) {
+        wxRichTextRange range(m_text->GetInsertionPoint(), m_text->GetInsertionPoint());
+        if (m_text->HasSelection())
+            range = m_text->GetSelectionRange();
+        bool change = true;
+        switch (id) {
+        case kIndentMore:
+            attr.SetLeftIndent(attr.GetLeftIndent() + 100);
+            break;
+        case kIndentLess:
+            change = attr.GetLeftIndent() > 0;
+            if (change)
+                attr.SetLeftIndent(std::max(0L, static_cast<long>(attr.GetLeftIndent()) - 100));
+            break;
+        case kParagraphSpacingMore:
+            attr.SetParagraphSpacingAfter(attr.GetParagraphSpacingAfter() + 20);
+            break;
+        case kParagraphSpacingLess:
+            change = attr.GetParagraphSpacingAfter() >= 20;
+            if (change)
+                attr.SetParagraphSpacingAfter(attr.GetParagraphSpacingAfter() - 20);
+            break;
+        case kLineSpacingOneHalf:
+            attr.SetLineSpacing(15);
+            break;
+        case kLineSpacingDouble:
+            attr.SetLineSpacing(20);
+            break;
+        default:
+            // Normal spacing is written as 0, not as the toolkit's 10.
+            attr.SetLineSpacing(0);
+            break;
+        }
+        if (change) {
+            attr.SetFlags(flag);
+            m_text->SetStyle(range, wxRichTextAttr(attr));
+        }
+    }
+    UpdateElement();
+}
+
+void CEditTextDialog::OnFont(wxCommandEvent&)
+{
+    wxRichTextRange range = m_text->GetSelectionRange();
+    if (!m_text->HasSelection())
+        range = m_text->GetBuffer().GetOwnRange();
+    wxRichTextFormattingDialog dialog(wxRICHTEXT_FORMAT_FONT, this,
+                                      editTextLocalized("graphics.CEditTextDialog.FontDialog", "Font Settings"));
+    dialog.GetStyle(m_text, range);
+    if (dialog.ShowModal() == wxID_OK)
+        dialog.ApplyStyle(m_text, range,
+                          wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_OPTIMIZE |
+                              wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+    UpdateElement();
+}
+
+void CEditTextDialog::OnColour(wxCommandEvent&)
+{
+    if (m_updating || !m_colourBox)
+        return;
+    // Without a selection there is no range to colour.
+    if (m_text->HasSelection()) {
+        wxRichTextAttr attr;
+        attr.SetFlags(wxTEXT_ATTR_TEXT_COLOUR);
+        attr.SetTextColour(m_colourBox->GetSelectedColour());
+        m_text->SetStyleEx(m_text->GetSelectionRange(), attr,
+                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+    }
+    UpdateElement();
+}
+
+void CEditTextDialog::OnSymbol(wxCommandEvent&)
+{
+    wxRichTextAttr style;
+    style.SetFlags(wxTEXT_ATTR_FONT);
+    const bool read = m_text->GetStyle(m_text->GetInsertionPoint(), style);
+    wxString fontName;
+    if (read && style.HasFont() && style.GetFont().IsOk())
+        fontName = style.GetFontFaceName();
+    CSymbolPickerDialog picker("*", wxEmptyString, fontName, this, wxID_ANY, _("Symbols"), wxDefaultPosition,
+                               wxSize(700, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+    if (GetLanguageTag() == "ja-JP")
+        picker.SelectSubsetByName("Hiragana");
+    if (picker.ShowModal() == wxID_OK && !picker.GetSymbol().empty()) {
+        const long at = m_text->GetInsertionPoint();
+        m_text->WriteText(picker.GetSymbol());
+        if (!picker.GetFontName().empty() && read && style.GetFont().IsOk()) {
+            wxFont font = style.GetFont();
+            font.SetFaceName(picker.GetFontName());
+            style.SetFont(font, wxTEXT_ATTR_FONT);
+            m_text->SetStyle(at, at + 1, style);
+        }
+    }
+    UpdateElement();
+}
+
+void CEditTextDialog::OnUrl(wxCommandEvent&)
+{
+    const wxString address = wxGetTextFromUser(editTextLocalized("graphics.CEditTextDialog.Url", "URL:"),
+                                               editTextLocalized("graphics.CEditTextDialog.InsertUrl", "Insert URL"),
+                                               wxEmptyString, this, wxDefaultCoord, wxDefaultCoord, true);
+    if (!address.empty()) {
+        wxRichTextAttr attr;
+        attr.SetTextColour(*wxBLUE);
+        attr.SetFlags(wxTEXT_ATTR_TEXT_COLOUR | wxTEXT_ATTR_FONT_UNDERLINE);
+        attr.SetFontUnderlined(true);
+        m_text->BeginStyle(attr);
+        m_text->BeginURL(address, wxEmptyString);
+        m_text->WriteText(address);
+        m_text->EndURL();
+        m_text->EndStyle();
+    }
+    UpdateElement();
+}
+
+void CEditTextDialog::OnCircleType(wxCommandEvent& event)
+{
+    m_circleType = event.GetId() == kConcave ? 1 : 0;
+    UpdateWindowUI();
+    UpdateElement();
+}
+
+void CEditTextDialog::OnOk(wxCommandEvent&)
+{
+    EndModal(wxID_OK);
+}
+
+void CEditTextDialog::OnCancel(wxCommandEvent&)
+{
+    EndModal(wxID_CANCEL);
+}
+
+void CEditTextDialog::OnHelp(wxCommandEvent&)
+{
+    if (m_help)
+        m_help->showTopic("graphics_edit_text");
+}
+
+void CEditTextDialog::OnTextUrl(wxTextUrlEvent&)
+{
+    // Links are text to edit here, never followed.
+}
+
+void CEditTextDialog::OnTextChanged(wxCommandEvent&)
+{
+    UpdateElement();
+}
+
+void CEditTextDialog::OnClose(wxCloseEvent&)
+{
+    // The owner destroys the dialog after its run; closing only ends the run.
+    Hide();
+}
+
+void CEditTextDialog::OnUpdateBold(wxUpdateUIEvent& event)
+{
+    event.Check(m_text->IsSelectionBold());
+}
+
+void CEditTextDialog::OnUpdateItalic(wxUpdateUIEvent& event)
+{
+    event.Check(m_text->IsSelectionItalics());
+}
+
+void CEditTextDialog::OnUpdateUnderline(wxUpdateUIEvent& event)
+{
+    event.Check(m_text->IsSelectionUnderlined());
+}
+
+void CEditTextDialog::OnUpdateAlign(wxUpdateUIEvent& event)
+{
+    event.Check(m_text->IsSelectionAligned(editTextAlignmentOf(event.GetId())));
+}
+
+void CEditTextDialog::OnUpdateCircleType(wxUpdateUIEvent& event)
+{
+    event.Check(m_circleType == (event.GetId() == kConcave ? 1 : 0));
+}
+
+void CEditTextDialog::OnUpdateFont(wxUpdateUIEvent&)
+{
+    if (m_colourBox && m_text->HasSelection()) {
+        m_updating = true;
+        wxRichTextAttr style;
+        if (m_text->GetStyle(m_text->GetSelectionRange().GetStart(), style))
+            m_colourBox->SelectColour(style.GetTextColour());
+        m_updating = false;
+    }
+    UpdateFontInfo();
+}
+
+} // namespace graphics::components

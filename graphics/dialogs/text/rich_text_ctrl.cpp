@@ -1,0 +1,78 @@
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+
+#include <wx/caret.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextxml.h>
+
+#include "graphics/document/effect_dc.h"
+
+namespace graphics::components {
+
+wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl) EVT_PAINT(CRichTextCtrl::OnPaint) wxEND_EVENT_TABLE()
+
+    CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                                 const wxSize& size, long style, const wxValidator& validator, const wxString& name)
+    : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name)
+{}
+
+CRichTextCtrl::~CRichTextCtrl() = default;
+
+void CRichTextCtrl::CopyContentTo(wxRichTextBuffer& target)
+{
+    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
+    wxMemoryOutputStream out;
+    handler.SaveFile(&GetBuffer(), out);
+    wxMemoryInputStream in(out);
+    handler.LoadFile(&target, in);
+}
+
+bool CRichTextCtrl::LoadBuffer(const wxRichTextBuffer& source)
+{
+    wxRichTextBuffer& buffer = GetBuffer();
+    // Init makes a new command processor and does not free the old one.
+    delete buffer.GetCommandProcessor();
+    buffer.Clear();
+    buffer.Init();
+    buffer.Copy(source);
+    buffer.Invalidate(wxRICHTEXT_ALL);
+    DiscardEdits();
+    SetInsertionPoint(0);
+    LayoutContent(false);
+    PositionCaret();
+    SetupScrollbars(true);
+    Refresh(false);
+    return true;
+}
+
+void CRichTextCtrl::OnPaint(wxPaintEvent&)
+{
+    wxCaret* caret = GetCaret();
+    if (caret && caret->IsVisible())
+        caret->Hide();
+    {
+        CEffectPaintDC dc(this);
+        dc.SetContrastOutline(true);
+        dc.SetReferenceColour(GetBackgroundColour());
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        PrepareDC(dc);
+        // Every time: the effect DC caches no font.
+        dc.SetFont(GetFont());
+        PaintBackground(dc);
+
+        wxRect area(GetUpdateRegion().GetBox());
+        area.SetPosition(GetLogicalPoint(area.GetPosition()));
+        const wxRect available(GetClientSize());
+        wxRichTextDrawingContext context(&GetBuffer());
+        if (GetBuffer().IsDirty()) {
+            GetBuffer().Layout(dc, context, available, available, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+            GetBuffer().Invalidate(wxRICHTEXT_NONE);
+            SetupScrollbars(false);
+        }
+        GetBuffer().Draw(dc, context, GetBuffer().GetOwnRange(), GetSelection(), area, 0, 0);
+    }
+    if (caret && !caret->IsVisible())
+        caret->Show();
+    PositionCaret();
+}
+
+} // namespace graphics::components

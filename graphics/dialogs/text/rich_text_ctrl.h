@@ -1,0 +1,28 @@
+#pragma once
+// The text area of the text editor: the toolkit's rich-text control, painted through an effect DC so
+// that text in the control's background colour keeps a visible outline, with buffer copies in and out.
+#include <wx/richtext/richtextctrl.h>
+
+namespace graphics::components {
+
+class CRichTextCtrl : public wxRichTextCtrl
+{
+public:
+    CRichTextCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& value = wxEmptyString,
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                  long style = wxRE_MULTILINE, const wxValidator& validator = wxDefaultValidator,
+                  const wxString& name = wxTextCtrlNameStr);
+    ~CRichTextCtrl() override;
+
+    // Replaces the target's content through the rich-text XML form, the form text elements store.
+    void CopyContentTo(wxRichTextBuffer& target);
+    // A copy of the source with an empty undo history: the loaded text cannot be undone away.
+    bool LoadBuffer(const wxRichTextBuffer& source);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace graphics::components
