@@ -427,3 +427,23 @@ TEST_F(ProjectFileReader, EntriesOfMissingFilesAreLeftOutAndListed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectFileReader, CreditsAreLoadedAtReplayAndTheirErrorsLeaveIt)
+{
+    const std::string text = project(withHeader(
+        R"(<tracks><credits duration="12" type="ct_fading" position="cp_end" background="bt_transparent">)"
+        R"(<documents/></credits><credits type="ct_scrolling" position="cp_begin" background="bt_transparent">)"
+        R"(<documents/></credits><credits duration="5"/>)"
+        "<picture filename=\"" +
+        uri("a.jpg") + "\"/></tracks>"));
+    bool parsed = false;
+    P<med::CSettingsReader> reader = read(text, parsed);
+    ASSERT_TRUE(parsed) << "the credits' own content is only looked at when it is loaded";
+    sink = RecordingProjectSink();
+    EXPECT_THROW(reader->replay(sink), med::CError);
+    EXPECT_EQ(sink.calls, Calls({"display 1 1", "credits 12", "credits 3"}));
+}
+
+} // namespace
