@@ -13,6 +13,7 @@
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/language/wx_util.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
@@ -27,6 +28,16 @@ constexpr int kProjectFileReaderSteps = 7;
 std::shared_ptr<const wxXmlNode> projectFileReaderCopyOf(const wxXmlNode& element)
 {
     return std::make_shared<const wxXmlNode>(element);
+}
+
+// The attribute as a number; absent or no number gives the default.
+double projectFileReaderNumber(const wxXmlNode* node, const char* name, double defaultValue)
+{
+    try {
+        return wxutil::getDoubleAttribute(node, name, defaultValue);
+    } catch (const peru::CParseError&) {
+        return defaultValue;
+    }
 }
 
 // A transition descriptor of exactly that name, the first in the catalogue's order.
@@ -80,6 +91,9 @@ void CSettingsReader::reportProgress(int step)
 bool CSettingsReader::parse()
 {
     m_records.clear();
+    m_settings.clear();
+    m_listSettings.clear();
+    m_messages.clear();
     reportProgress(1);
     wxXmlDocument document;
     {
@@ -221,8 +235,8 @@ bool CSettingsReader::readVideo(const wxXmlNode* element)
     if (entry.empty())
         return false;
     ProjectVideoClipRecord record;
-    record.startTime = wxutil::getDoubleAttribute(element, "starttime", -1);
-    record.duration = wxutil::getDoubleAttribute(element, "duration", -1);
+    record.startTime = projectFileReaderNumber(element, "starttime", -1);
+    record.duration = projectFileReaderNumber(element, "duration", -1);
     if (record.startTime == -1 || record.duration == -1)
         return false;
     record.file = projectEntryToLocalFile(entry);
@@ -243,8 +257,8 @@ ProjectCutList CSettingsReader::readCuts(const wxXmlNode* element)
     std::vector<wxXmlNode*> children;
     wxutil::findChildElements(element, "cut", children);
     for (const wxXmlNode* cut : children) {
-        const double from = wxutil::getDoubleAttribute(cut, "from", 0);
-        const double to = wxutil::getDoubleAttribute(cut, "to", 0);
+        const double from = projectFileReaderNumber(cut, "from", 0);
+        const double to = projectFileReaderNumber(cut, "to", 0);
         if (from != to)
             cuts.emplace_back(from, to);
     }
@@ -263,8 +277,8 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
         noteMissingFile(entry);
         return false;
     }
-    record.duration = wxutil::getDoubleAttribute(element, "duration", 30);
-    record.rotation = wxutil::getDoubleAttribute(element, "rotation", 0);
+    record.duration = projectFileReaderNumber(element, "duration", 30);
+    record.rotation = projectFileReaderNumber(element, "rotation", 0);
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
     if (const wxXmlNode* kenBurns = wxutil::findChildElement(element, "kenburns")) {
         record.kenBurns = CKenBurnsParams::create();
@@ -280,7 +294,7 @@ bool CSettingsReader::readTransition(const wxXmlNode* element)
     record.name = wxutil::getPropVal(element, "name", wxString());
     if (record.name.empty())
         return false;
-    record.duration = wxutil::getDoubleAttribute(element, "duration", 3);
+    record.duration = projectFileReaderNumber(element, "duration", 3);
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
     record.manualTransition = wxutil::getBoolAttribute(element, "manualtransition", false);
     m_records.emplace_back(std::move(record));
@@ -290,7 +304,7 @@ bool CSettingsReader::readTransition(const wxXmlNode* element)
 bool CSettingsReader::readCredits(const wxXmlNode* element)
 {
     m_records.emplace_back(
-        ProjectCreditsRecord{wxutil::getDoubleAttribute(element, "duration", 3), projectFileReaderCopyOf(*element)});
+        ProjectCreditsRecord{projectFileReaderNumber(element, "duration", 3), projectFileReaderCopyOf(*element)});
     return true;
 }
 
@@ -343,11 +357,11 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
             continue;
         const wxXmlNode* subtitle = subtitles[std::size_t(k)];
         ProjectSubtitleRecord record;
-        record.fromPosition = wxutil::getDoubleAttribute(subtitle, "fromposition", -1);
-        record.duration = wxutil::getDoubleAttribute(subtitle, "duration", -1);
+        record.fromPosition = projectFileReaderNumber(subtitle, "fromposition", -1);
+        record.duration = projectFileReaderNumber(subtitle, "duration", -1);
         if (record.fromPosition == -1 || record.duration == -1)
             return false;
-        record.fadeDuration = wxutil::getDoubleAttribute(subtitle, "fadeduration", -1);
+        record.fadeDuration = projectFileReaderNumber(subtitle, "fadeduration", -1);
         record.specialUse = wxutil::getIntAttribute(subtitle, "specialuse", 0);
         const wxXmlNode* documentData = wxutil::findChildElement(subtitle, "documentdata");
         if (!documentData)

@@ -36,6 +36,9 @@ wxString projectEntryToLocalFile(const wxString& entryText)
     // Relative references would depend on the working folder; a drive-letter path is one of them here.
     if (!native.StartsWith("/"))
         return wxString();
+    // An escaped NUL would make the check below look at a shorter path than the one kept.
+    if (native.find(wxUniChar(0)) != wxString::npos)
+        return wxString();
     struct stat info;
     // stat only reads the inode, so even a FIFO or a device is looked at without being opened.
     if (::stat(native.utf8_str().data(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -42,6 +42,7 @@ TEST(ProjectPathRule, OnlyRegularLocalFilesAreTaken)
         {"file://localhost" + folder + "/a%20b.jpg", picture},
         {picture, picture},
         {"file://" + link, link},
+        {"file://" + folder + "/a%20b.jpg%00.txt", ""},
         {"file://" + fifo, ""},
         {fifo, ""},
         {"/dev/zero", ""},

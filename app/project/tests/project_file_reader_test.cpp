@@ -236,13 +236,20 @@ TEST_F(ProjectFileReader, TracksAreReadInDocumentOrderWithSkips)
         "<picture filename=\"" +
         uri("b.jpg") +
         "\" duration=\"7\"/>"
+        "<video filename=\"" +
+        uri("clip.mp4") +
+        "\" starttime=\"soon\" duration=\"1\"/>"
+        "<picture filename=\"" +
+        uri("b.jpg") +
+        "\" duration=\"long\" rotation=\"\"/>"
         "</tracks>";
     bool parsed = false;
     P<med::CSettingsReader> reader = read(project(withHeader(tracks)), parsed);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(replayed(reader),
               Calls({"display 1 1", "picture a.jpg 2.5 90 fixed kb4(0.25,0.1,-0.5)", "video clip.mp4 1 6 [1,3] [4.5,5]",
-                     "video clip.mp4 0 1", "picture b.jpg 7 0 auto"}));
+                     "video clip.mp4 0 1", "picture b.jpg 7 0 auto", "picture b.jpg 30 0 auto"}))
+        << "a value that is no number takes the default";
     EXPECT_EQ(reader->getMessages(), "");
 }
 
