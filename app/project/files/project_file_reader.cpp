@@ -9,7 +9,6 @@
 #include "app/production/kenburns/kenburns_params.h"
 #include "app/production/model/credits_wizard_result.h"
 #include "app/project/files/project_path_rule.h"
-#include "app/project/model/slide_duration.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/language/wx_util.h"
 #include "framework/core/error/app_error.h"
@@ -55,15 +54,13 @@ peru::P<CPluginItem> projectFileReaderFindTransition(const peru::P<CPluginManage
 
 } // namespace
 
-peru::P<CSettingsReader> CSettingsReader::create(const peru::P<CSlideDuration>& slideSettings,
-                                                 const peru::P<CPluginManager>& transitions, bool reportAtOnce)
+peru::P<CSettingsReader> CSettingsReader::create(const peru::P<CPluginManager>& transitions, bool reportAtOnce)
 {
-    return peru::adoptPtr(new CSettingsReader(slideSettings, transitions, reportAtOnce));
+    return peru::adoptPtr(new CSettingsReader(transitions, reportAtOnce));
 }
 
-CSettingsReader::CSettingsReader(const peru::P<CSlideDuration>& slideSettings,
-                                 const peru::P<CPluginManager>& transitions, bool reportAtOnce)
-    : m_slideSettings(slideSettings), m_transitions(transitions), m_reportAtOnce(reportAtOnce)
+CSettingsReader::CSettingsReader(const peru::P<CPluginManager>& transitions, bool reportAtOnce)
+    : m_transitions(transitions), m_reportAtOnce(reportAtOnce)
 {}
 
 void CSettingsReader::setText(const wxString& text)

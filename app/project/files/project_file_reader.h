@@ -14,7 +14,6 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/project/model/slide_duration.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/object/object.h"
 
@@ -131,8 +130,7 @@ class CSettingsReader : public peru::CObject, public virtual ISettingsReader
 {
 public:
     // transitions: the catalogue in which transition names are looked up at replay; null finds none.
-    static peru::P<CSettingsReader> create(const peru::P<CSlideDuration>& slideSettings,
-                                           const peru::P<CPluginManager>& transitions, bool reportAtOnce);
+    static peru::P<CSettingsReader> create(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
 
     void setText(const wxString& text) override;
     bool parse() override;
@@ -155,8 +153,7 @@ public:
     void setStatusFrame(CKestrelStatusFrame* frame) { m_statusFrame = frame; }
 
 private:
-    CSettingsReader(const peru::P<CSlideDuration>& slideSettings, const peru::P<CPluginManager>& transitions,
-                    bool reportAtOnce);
+    CSettingsReader(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
 
     void reportProgress(int step);
     bool readTitle(const wxXmlNode* element);
@@ -172,7 +169,6 @@ private:
     bool readSubtitles(const wxXmlNode* element);
     void noteMissingFile(const wxString& entryText);
 
-    peru::P<CSlideDuration> m_slideSettings;
     peru::P<CPluginManager> m_transitions;
     wxString m_text;
     wxString m_defaultTitle;

@@ -126,7 +126,7 @@ protected:
 
     P<med::CSettingsReader> read(const std::string& text, bool& parsed)
     {
-        P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, nullptr, false);
+        P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
         reader->setText(wxString::FromUTF8(text));
         parsed = reader->parse();
         return reader;
@@ -270,7 +270,7 @@ TEST_F(ProjectFileReader, UnknownTrackElementsRaiseTheXmlErrorAndKeepWhatWasRead
             project(withHeader("<tracks><picture filename=\"" + uri("a.jpg") + "\"/><" + c.element +
                                " name=\"Fade\"/><picture filename=\"" + uri("b.jpg") + "\"/></tracks>"),
                     std::string("version=\"") + c.version + "\" slideshow=\"true\"");
-        P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, nullptr, false);
+        P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
         reader->setText(wxString::FromUTF8(text));
         try {
             reader->parse();
@@ -421,7 +421,7 @@ TEST_F(ProjectFileReader, EntriesOfMissingFilesAreLeftOutAndListed)
                            "<video filename=\"a.jpg\" starttime=\"0\" duration=\"1\"/></tracks>"
                            "<musicitems><music filename=\"file://otherhost/x.mp3\"/><music filename=\"" +
                            uri("song.mp3") + "\"/></musicitems>"));
-    P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, nullptr, true);
+    P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, true);
     reader->setText(wxString::FromUTF8(text));
     ASSERT_TRUE(reader->parse());
     sink.musicMessage = "song.mp3 cannot be played\n";

@@ -64,7 +64,7 @@ TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
     for (const Case& c : cases) {
         g_projectFileProgress.clear();
         auto* frame = new med::CKestrelStatusFrame(parent);
-        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, nullptr, false);
+        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
         reader->setText(c.text);
         reader->setStatusFrame(frame);
         std::thread load([reader] { reader->parse(); });

@@ -82,7 +82,7 @@ TEST(ProjectFileTransitions, AnInstalledNameMakesATransitionAndOthersAreLeftOut)
         "<transition name=\"crossfade\"/><transition name=\"Unknown\"/><transition duration=\"2\"/>"
         "<picture filename=\"file://" +
         folder + "/a.jpg\"/><transition name=\"Wipe\"/></tracks></movieeditor>";
-    P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, catalogue, false);
+    P<med::CSettingsReader> reader = med::CSettingsReader::create(catalogue, false);
     reader->setText(wxString::FromUTF8(text));
     ASSERT_TRUE(reader->parse());
     TransitionRecordingSink sink;
