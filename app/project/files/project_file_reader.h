@@ -177,7 +177,6 @@ private:
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
     wxString m_messages;
-    wxArrayString m_missingFiles;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;
     std::map<wxString, wxArrayString> m_listSettings;
