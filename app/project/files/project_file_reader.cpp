@@ -1,0 +1,432 @@
+#include "app/project/files/project_file_reader.h"
+
+#include <algorithm>
+
+#include <wx/log.h>
+#include <wx/sstream.h>
+#include <wx/xml/xml.h>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/files/project_path_rule.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/language/wx_util.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
+#include "framework/core/toolkit/glue.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_container.h"
+#include "render/engine/kestrel_status_frame.h"
+
+namespace med {
+
+namespace {
+
+constexpr int kProjectFileReaderSteps = 7;
+
+std::shared_ptr<const wxXmlNode> projectFileReaderCopyOf(const wxXmlNode& element)
+{
+    return std::make_shared<const wxXmlNode>(element);
+}
+
+// The attribute as a number; absent or no number gives the default.
+double projectFileReaderNumber(const wxXmlNode* node, const char* name, double defaultValue)
+{
+    try {
+        return wxutil::getDoubleAttribute(node, name, defaultValue);
+    } catch (const peru::CParseError&) {
+        return defaultValue;
+    }
+}
+
+// A transition descriptor of exactly that name, the first in the catalogue's order.
+peru::P<CPluginItem> projectFileReaderFindTransition(const peru::P<CPluginManager>& catalogue, const wxString& name)
+{
+    if (!catalogue)
+        return peru::P<CPluginItem>();
+    for (std::int32_t i = 0; i < catalogue->getTransitionCount(); ++i) {
+        peru::P<CPluginItem> item = catalogue->getTransition(i);
+        if (item && item->getName() == name)
+            return item;
+    }
+    return peru::P<CPluginItem>();
+}
+
+} // namespace
+
+peru::P<CSettingsReader> CSettingsReader::create(const peru::P<CPluginManager>& transitions, bool reportAtOnce)
+{
+    return peru::adoptPtr(new CSettingsReader(transitions, reportAtOnce));
+}
+
+CSettingsReader::CSettingsReader(const peru::P<CPluginManager>& transitions, bool reportAtOnce)
+    : m_transitions(transitions), m_reportAtOnce(reportAtOnce)
+{}
+
+void CSettingsReader::setText(const wxString& text)
+{
+    m_text = text;
+}
+
+wxString CSettingsReader::getSetting(const wxString& key)
+{
+    return m_settings[key];
+}
+
+wxArrayString CSettingsReader::getListSetting(const wxString& key)
+{
+    return m_listSettings[key];
+}
+
+void CSettingsReader::reportProgress(int step)
+{
+    // The frame carries the report over to the GUI thread itself.
+    if (m_statusFrame)
+        m_statusFrame->setProgress(step, kProjectFileReaderSteps);
+}
+
+bool CSettingsReader::parse()
+{
+    m_records.clear();
+    m_settings.clear();
+    m_listSettings.clear();
+    m_messages.clear();
+    reportProgress(1);
+    wxXmlDocument document;
+    {
+        // A malformed document must not raise a log window from the load thread.
+        wxLogNull quiet;
+        wxStringInputStream in(m_text);
+        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+            return false;
+    }
+    const wxXmlNode* root = document.GetRoot();
+    if (root->GetName() != "movieeditor")
+        return false;
+    m_fileVersion = wxutil::getIntAttribute(root, "version", 0);
+    if (m_fileVersion >= 3)
+        return false;
+    const bool slideshow = wxutil::getPropVal(root, "slideshow", "false").Lower() == "true";
+    if (slideshow != m_expectedSlideshow)
+        return false;
+
+    const wxXmlNode* title = wxutil::findChildElement(root, "title");
+    const wxXmlNode* displaySystem = wxutil::findChildElement(root, "display-system");
+    const wxXmlNode* tracks = wxutil::findChildElement(root, "tracks");
+    const wxXmlNode* settings = wxutil::findChildElement(root, "settings");
+    const wxXmlNode* music = wxutil::findChildElement(root, "musicitems");
+    const wxXmlNode* subtitles = wxutil::findChildElement(root, "subtitles");
+
+    reportProgress(2);
+    if (!readTitle(title))
+        return false;
+    reportProgress(3);
+    if (!readDisplaySystem(displaySystem))
+        return false;
+    m_records.emplace_back(ProjectDisplaySystemRecord{m_aspectRatioKind, m_videoNormKind});
+    reportProgress(4);
+    if (!readSettings(settings))
+        return false;
+    reportProgress(5);
+    readTracks(tracks);
+    reportProgress(6);
+    if (!readMusic(music))
+        return false;
+    reportProgress(7);
+    return readSubtitles(subtitles);
+}
+
+bool CSettingsReader::readTitle(const wxXmlNode* element)
+{
+    if (!element)
+        return false;
+    m_defaultTitle =
+        wxutil::getPropVal(element, "default", peru::localizeWx("med.CSettingsReader.defaulttitlte", "My Movie"));
+    m_titleName = wxutil::getPropVal(element, "name", wxString());
+    return true;
+}
+
+bool CSettingsReader::readDisplaySystem(const wxXmlNode* element)
+{
+    if (!element)
+        return false;
+    const wxString norm = wxutil::getPropVal(element, "norm", wxString()).Lower();
+    if (norm == "pal")
+        m_videoNormKind = 1;
+    else if (norm == "ntsc")
+        m_videoNormKind = 2;
+    else
+        return false;
+    const wxString aspect = wxutil::getPropVal(element, "aspect-ratio", wxString()).Lower();
+    if (aspect == "16:9")
+        m_aspectRatioKind = 1;
+    else if (aspect == "4:3")
+        m_aspectRatioKind = 2;
+    else
+        return false;
+    return true;
+}
+
+bool CSettingsReader::readSettings(const wxXmlNode* element)
+{
+    if (!element)
+        return true;
+    std::vector<wxXmlNode*> settings;
+    wxutil::findChildElements(element, "setting", settings);
+    for (const wxXmlNode* setting : settings) {
+        const wxString key = wxutil::getPropVal(setting, "key", wxString());
+        if (key.empty())
+            return false;
+        // emplace keeps a value already stored: the first setting of a key wins.
+        if (!wxutil::getPropVal(setting, "count", wxString()).empty()) {
+            std::vector<wxXmlNode*> items;
+            wxutil::findChildElements(setting, "item", items);
+            wxArrayString list;
+            for (const wxXmlNode* item : items)
+                list.Add(wxutil::getPropVal(item, "value", wxString()));
+            m_listSettings.emplace(key, list);
+        } else {
+            m_settings.emplace(key, wxutil::getPropVal(setting, "value", wxString()));
+        }
+    }
+    return true;
+}
+
+bool CSettingsReader::readTracks(const wxXmlNode* element)
+{
+    if (!element)
+        return true;
+    for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
+        if (child->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        const wxString name = child->GetName();
+        // An element that cannot be read is left out and the next one is read.
+        if (name == "video")
+            readVideo(child);
+        else if (name == "picture")
+            readPicture(child);
+        else if (name == "transition" && m_fileVersion >= 2)
+            readTransition(child);
+        else if (name == "credits")
+            readCredits(child);
+        else
+            throw CError(7, wxString::Format("CSettingsReader::readTracks unknown field \"%s\" in saved file for "
+                                             "fileversion %d",
+                                             name, int(m_fileVersion)));
+    }
+    return true;
+}
+
+void CSettingsReader::noteMissingFile(const wxString& entryText)
+{
+    if (m_messages.empty())
+        m_messages = peru::localizeWx("med.CSettingsReader.missingfiles",
+                                      "The following files of the project were not found and were left out:\n\n");
+    const wxString path = peru::uriTextToPathWx(entryText);
+    m_messages += (path.empty() ? entryText : path) + "\n";
+}
+
+bool CSettingsReader::readVideo(const wxXmlNode* element)
+{
+    const wxString entry = wxutil::getPropVal(element, "filename", wxString());
+    if (entry.empty())
+        return false;
+    ProjectVideoClipRecord record;
+    record.startTime = projectFileReaderNumber(element, "starttime", -1);
+    record.duration = projectFileReaderNumber(element, "duration", -1);
+    if (record.startTime == -1 || record.duration == -1)
+        return false;
+    record.file = projectEntryToLocalFile(entry);
+    if (record.file.empty()) {
+        noteMissingFile(entry);
+        return false;
+    }
+    record.cuts = readCuts(wxutil::findChildElement(element, "cuts"));
+    m_records.emplace_back(std::move(record));
+    return true;
+}
+
+ProjectCutList CSettingsReader::readCuts(const wxXmlNode* element)
+{
+    ProjectCutList cuts;
+    if (!element)
+        return cuts;
+    std::vector<wxXmlNode*> children;
+    wxutil::findChildElements(element, "cut", children);
+    for (const wxXmlNode* cut : children) {
+        const double from = projectFileReaderNumber(cut, "from", 0);
+        const double to = projectFileReaderNumber(cut, "to", 0);
+        if (from != to)
+            cuts.emplace_back(from, to);
+    }
+    return cuts;
+}
+
+bool CSettingsReader::readPicture(const wxXmlNode* element)
+{
+    const wxString entry = wxutil::getPropVal(element, "filename", wxString());
+    if (entry.empty())
+        return false;
+    ProjectPictureRecord record;
+    record.file = projectEntryToLocalFile(entry);
+    if (record.file.empty()) {
+        // Listed, so the user learns why the next save no longer holds it.
+        noteMissingFile(entry);
+        return false;
+    }
+    record.duration = projectFileReaderNumber(element, "duration", 30);
+    record.rotation = projectFileReaderNumber(element, "rotation", 0);
+    record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
+    if (const wxXmlNode* kenBurns = wxutil::findChildElement(element, "kenburns")) {
+        record.kenBurns = CKenBurnsParams::create();
+        record.kenBurns->readXml(kenBurns);
+    }
+    m_records.emplace_back(std::move(record));
+    return true;
+}
+
+bool CSettingsReader::readTransition(const wxXmlNode* element)
+{
+    ProjectTransitionRecord record;
+    record.name = wxutil::getPropVal(element, "name", wxString());
+    if (record.name.empty())
+        return false;
+    record.duration = projectFileReaderNumber(element, "duration", 3);
+    record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
+    record.manualTransition = wxutil::getBoolAttribute(element, "manualtransition", false);
+    m_records.emplace_back(std::move(record));
+    return true;
+}
+
+bool CSettingsReader::readCredits(const wxXmlNode* element)
+{
+    m_records.emplace_back(
+        ProjectCreditsRecord{projectFileReaderNumber(element, "duration", 3), projectFileReaderCopyOf(*element)});
+    return true;
+}
+
+bool CSettingsReader::readMusic(const wxXmlNode* element)
+{
+    if (!element)
+        return true;
+    std::vector<wxXmlNode*> children;
+    wxutil::findChildElements(element, "music", children);
+    ProjectMusicRecord record;
+    wxArrayString missing;
+    for (const wxXmlNode* music : children) {
+        const wxString entry = wxutil::getPropVal(music, "filename", wxString());
+        if (entry.empty())
+            return false;
+        const wxString file = projectEntryToLocalFile(entry);
+        if (file.empty())
+            missing.Add(entry);
+        else
+            record.files.Add(file);
+    }
+    for (const wxString& entry : missing)
+        noteMissingFile(entry);
+    if (!record.files.empty())
+        m_records.emplace_back(std::move(record));
+    return true;
+}
+
+bool CSettingsReader::readSubtitles(const wxXmlNode* element)
+{
+    if (!element)
+        return true;
+    std::vector<wxXmlNode*> subtitles;
+    wxutil::findChildElements(element, "subtitle", subtitles);
+    const int count = static_cast<int>(subtitles.size());
+    std::vector<int> order;
+    bool documentOrder = false;
+    for (const wxXmlNode* subtitle : subtitles) {
+        const int k = wxutil::getIntAttribute(subtitle, "order", -1);
+        if (k < 0 || std::find(order.begin(), order.end(), k) != order.end())
+            documentOrder = true;
+        order.push_back(k);
+    }
+    if (documentOrder)
+        for (int p = 0; p < count; ++p)
+            order[std::size_t(p)] = p;
+    for (int p = 0; p < count; ++p) {
+        const int k = order[std::size_t(p)];
+        if (k < 0 || k >= count)
+            continue;
+        const wxXmlNode* subtitle = subtitles[std::size_t(k)];
+        ProjectSubtitleRecord record;
+        record.fromPosition = projectFileReaderNumber(subtitle, "fromposition", -1);
+        record.duration = projectFileReaderNumber(subtitle, "duration", -1);
+        if (record.fromPosition == -1 || record.duration == -1)
+            return false;
+        record.fadeDuration = projectFileReaderNumber(subtitle, "fadeduration", -1);
+        record.specialUse = wxutil::getIntAttribute(subtitle, "specialuse", 0);
+        const wxXmlNode* documentData = wxutil::findChildElement(subtitle, "documentdata");
+        if (!documentData)
+            continue;
+        record.documentData = projectFileReaderCopyOf(*documentData);
+        m_records.emplace_back(std::move(record));
+    }
+    return true;
+}
+
+void CSettingsReader::replay(IProjectFileSink& sink)
+{
+    struct Replay
+    {
+        CSettingsReader& reader;
+        IProjectFileSink& sink;
+
+        void operator()(const ProjectDisplaySystemRecord& r)
+        {
+            sink.setDisplaySystem(r.aspectRatioKind, r.videoNormKind);
+        }
+        void operator()(const ProjectVideoClipRecord& r)
+        {
+            sink.addVideoClipItem(r.file, r.startTime, r.duration, r.cuts);
+        }
+        void operator()(const ProjectPictureRecord& r)
+        {
+            sink.addPictureItem(r.file, r.duration, r.rotation, r.autoResizable, r.kenBurns);
+        }
+        void operator()(const ProjectTransitionRecord& r)
+        {
+            // A transition whose descriptor is not installed is left out.
+            if (peru::P<CPluginItem> descriptor = projectFileReaderFindTransition(reader.m_transitions, r.name))
+                sink.addTransitionItem(descriptor, r.duration, r.autoResizable, r.manualTransition);
+        }
+        void operator()(const ProjectCreditsRecord& r)
+        {
+            peru::P<CCreditsWizardResult> credits = CCreditsWizardResult::create();
+            credits->readXml(r.element.get());
+            sink.addCreditsItem(credits, r.duration);
+        }
+        void operator()(const ProjectMusicRecord& r)
+        {
+            wxString messages;
+            sink.addMusicFiles(r.files, reader.m_reportAtOnce, messages);
+            reader.m_messages += messages;
+        }
+        void operator()(const ProjectSubtitleRecord& r)
+        {
+            peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+            peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+            document->LoadXml(const_cast<wxXmlNode*>(r.documentData.get()), store.get());
+            std::vector<peru::P<graphics::CGraphicElement>> elements;
+            for (int i = 0; i < document->GetCount(); ++i)
+                elements.push_back(document->GetElement(i));
+            peru::P<peru::IBase> item =
+                elements.size() == 1
+                    ? sink.addSubtitleWithElement(elements.front(), r.fromPosition, r.duration, r.fadeDuration,
+                                                  r.specialUse)
+                    : sink.addSubtitleWithElements(elements, r.fromPosition, r.duration, r.fadeDuration, r.specialUse);
+            if (item)
+                for (const auto& element : elements)
+                    element->setOwnerItem(item.get());
+        }
+    };
+    Replay replayer{*this, sink};
+    for (const ProjectFileRecord& record : m_records)
+        std::visit(replayer, record);
+}
+
+} // namespace med

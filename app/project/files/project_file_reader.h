@@ -1,0 +1,188 @@
+#pragma once
+// Reads the text of a project file or of the autosave file. parse runs on the project load thread
+// and touches no window, bitmap or message box: it checks the document, collects the title, display
+// system and settings, and keeps the items as plain records in document order. The GUI thread then
+// replays those records into a sink (the track list and the music manager); credits results and
+// subtitle documents, which make bitmaps, are only loaded from their XML during that replay.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "app/shell/catalogues/plugin_manager.h"
+#include "framework/core/object/object.h"
+
+class wxXmlNode;
+
+namespace graphics {
+class CGraphicElement;
+}
+
+namespace med {
+
+class CCreditsWizardResult;
+class CKenBurnsParams;
+class CKestrelStatusFrame;
+
+using ProjectCutList = std::vector<std::pair<double, double>>;
+
+// What the replay creates. Called on the GUI thread, in the document order of the project file.
+class IProjectFileSink
+{
+public:
+    virtual ~IProjectFileSink() = default;
+
+    // 1 = 16:9, 2 = 4:3; 1 = PAL, 2 = NTSC.
+    virtual void setDisplaySystem(std::int32_t aspectRatioKind, std::int32_t videoNormKind) = 0;
+    virtual void addVideoClipItem(const wxString& file, double startTime, double duration,
+                                  const ProjectCutList& cuts) = 0;
+    // kenBurns may be null.
+    virtual void addPictureItem(const wxString& file, double duration, double rotation, bool autoResizable,
+                                const peru::P<CKenBurnsParams>& kenBurns) = 0;
+    virtual void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool autoResizable,
+                                   bool manualTransition) = 0;
+    virtual void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) = 0;
+    // Files it cannot open are shown at once when reportAtOnce is set, else described in messages.
+    virtual void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) = 0;
+    // Both answer the new subtitle item (null when none was made); its elements are pointed at it.
+    virtual peru::P<peru::IBase> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
+                                                        double fromPosition, double duration, double fadeDuration,
+                                                        std::int32_t specialUse) = 0;
+    virtual peru::P<peru::IBase>
+    addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double fromPosition,
+                            double duration, double fadeDuration, std::int32_t specialUse) = 0;
+};
+
+struct ProjectDisplaySystemRecord
+{
+    std::int32_t aspectRatioKind = 0;
+    std::int32_t videoNormKind = 0;
+};
+
+struct ProjectVideoClipRecord
+{
+    wxString file;
+    double startTime = 0;
+    double duration = 0;
+    ProjectCutList cuts;
+};
+
+struct ProjectPictureRecord
+{
+    wxString file;
+    double duration = 30;
+    double rotation = 0;
+    bool autoResizable = true;
+    peru::P<CKenBurnsParams> kenBurns;
+};
+
+struct ProjectTransitionRecord
+{
+    wxString name;
+    double duration = 3;
+    bool autoResizable = true;
+    bool manualTransition = false;
+};
+
+struct ProjectCreditsRecord
+{
+    double duration = 3;
+    // A copy of the "credits" element.
+    std::shared_ptr<const wxXmlNode> element;
+};
+
+struct ProjectMusicRecord
+{
+    wxArrayString files;
+};
+
+struct ProjectSubtitleRecord
+{
+    double fromPosition = 0;
+    double duration = 0;
+    double fadeDuration = -1;
+    std::int32_t specialUse = 0;
+    // A copy of the "documentdata" element.
+    std::shared_ptr<const wxXmlNode> documentData;
+};
+
+using ProjectFileRecord =
+    std::variant<ProjectDisplaySystemRecord, ProjectVideoClipRecord, ProjectPictureRecord, ProjectTransitionRecord,
+                 ProjectCreditsRecord, ProjectMusicRecord, ProjectSubtitleRecord>;
+
+class ISettingsReader : public virtual peru::IBase
+{
+public:
+    virtual void setText(const wxString& text) = 0;
+    // False when the text is no project of this kind or a required part is missing; the records read
+    // until then stay. An unknown element among the tracks throws med::CError code 7.
+    virtual bool parse() = 0;
+    // Empty for a missing key (which is then entered empty).
+    virtual wxString getSetting(const wxString& key) = 0;
+};
+
+class CSettingsReader : public peru::CObject, public virtual ISettingsReader
+{
+public:
+    // transitions: the catalogue in which transition names are looked up at replay; null finds none.
+    static peru::P<CSettingsReader> create(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
+
+    void setText(const wxString& text) override;
+    bool parse() override;
+    wxString getSetting(const wxString& key) override;
+    wxArrayString getListSetting(const wxString& key);
+
+    // On the GUI thread, after parse: every record in order. Errors of loading a credits result or a
+    // subtitle document, and of the sink, leave it; what was created before stays.
+    void replay(IProjectFileSink& sink);
+    const std::vector<ProjectFileRecord>& getRecords() const { return m_records; }
+
+    wxString getDefaultTitle() const { return m_defaultTitle; }
+    wxString getTitleName() const { return m_titleName; }
+    // The entries left out because their file is missing, then what the music replay reported.
+    wxString getMessages() const { return m_messages; }
+    std::int32_t getFileVersion() const { return m_fileVersion; }
+    std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
+    std::int32_t getVideoNormKind() const { return m_videoNormKind; }
+    // Receives progress 1 to 7 of the parse; null allowed.
+    void setStatusFrame(CKestrelStatusFrame* frame) { m_statusFrame = frame; }
+
+private:
+    CSettingsReader(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
+
+    void reportProgress(int step);
+    bool readTitle(const wxXmlNode* element);
+    bool readDisplaySystem(const wxXmlNode* element);
+    bool readSettings(const wxXmlNode* element);
+    bool readTracks(const wxXmlNode* element);
+    bool readVideo(const wxXmlNode* element);
+    static ProjectCutList readCuts(const wxXmlNode* element);
+    bool readPicture(const wxXmlNode* element);
+    bool readTransition(const wxXmlNode* element);
+    bool readCredits(const wxXmlNode* element);
+    bool readMusic(const wxXmlNode* element);
+    bool readSubtitles(const wxXmlNode* element);
+    void noteMissingFile(const wxString& entryText);
+
+    peru::P<CPluginManager> m_transitions;
+    wxString m_text;
+    wxString m_defaultTitle;
+    wxString m_titleName;
+    bool m_expectedSlideshow = true;
+    bool m_reportAtOnce;
+    CKestrelStatusFrame* m_statusFrame = nullptr;
+    wxString m_messages;
+    std::int32_t m_fileVersion = 0;
+    std::map<wxString, wxString> m_settings;
+    std::map<wxString, wxArrayString> m_listSettings;
+    std::int32_t m_aspectRatioKind = 0;
+    std::int32_t m_videoNormKind = 0;
+    std::vector<ProjectFileRecord> m_records;
+};
+
+} // namespace med
