@@ -357,6 +357,30 @@ TEST_F(EncodeWizardChecks, GoingBackOnlyShowsTheFormatsIcon)
     EXPECT_EQ(iconWidth(wizard->getFilenamePage()), 0);
 }
 
+TEST_F(EncodeWizardChecks, LeavingTheFormatPageTakesTheTickedProfileAndDropsTheUpload)
+{
+    make("f.portal");
+    const auto& profiles = wizard->getProfilePanels(wizard->getSelectedFormat().get());
+    ASSERT_EQ(profiles.size(), 2u);
+    profiles[0]->setSelected(false);
+    profiles[1]->setSelected(true);
+    find<wxCheckBox>("UploadToServiceCheckBox")->SetValue(true);
+    find<wxWindow>("UploadToServicePanel")->Show();
+    ASSERT_EQ(wizard->getSelectedProfile()->getTextId(), "p.portal.a");
+    EXPECT_TRUE(checksLeave(*wizard, wizard->getFirstPage()));
+    EXPECT_EQ(wizard->getSelectedProfile()->getTextId(), "p.portal.b");
+    EXPECT_EQ(wizard->getQualityPage()->GetPrev(), wizard->getFirstPage());
+    EXPECT_FALSE(wizard->isUploadChosen());
+    EXPECT_FALSE(find<wxWindow>("UploadToServicePanel")->IsShown());
+
+    // A format whose profiles all miss the project's aspect offers none, and keeps the profile it had.
+    checksChoose(formatPanel("f.none"));
+    EXPECT_TRUE(wizard->getProfilePanels(wizard->getSelectedFormat().get()).empty());
+    const auto before = wizard->getSelectedProfile();
+    EXPECT_TRUE(checksLeave(*wizard, wizard->getFirstPage()));
+    EXPECT_EQ(wizard->getSelectedProfile(), before);
+}
+
 TEST_F(EncodeWizardChecks, MissingDiscIsRefusedForEitherKindOnBothDiscPages)
 {
     make("f.limited");
