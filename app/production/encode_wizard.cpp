@@ -258,6 +258,7 @@ wxBEGIN_EVENT_TABLE(CEncodeWizard, common::dialog::wx::CWizard) EVT_COMMAND_SCRO
     setCancelLabel(encodeWizardText("med.CEncodeWizard.cancelbutton", "&Cancel"));
     setFinishLabel(encodeWizardText("med.CEncodeWizard.finishbutton", "&Produce"));
     SetBorder(-5);
+    Bind(wxEVT_WIZARD_FINISHED, &CEncodeWizard::onWizardFinished, this, kWizardId);
     if (parent)
         centreWindowOn(*parent, *this);
 }
@@ -316,7 +317,8 @@ void CEncodeWizard::buildPages()
         createPage(wxS("med.EncodeWizard.SelectFormat"), true, 0, wxS("med_CSlideshowEncodeWizard_SelectFormat"),
                    pageText(wxS("targetformat")), pageText(wxS("targetformat.description")),
                    skinBitmap("32x32_select_target_format.png")));
-    placeContent(m_firstPage, createFormatList(m_firstPage, m_formats));
+    m_formatList = createFormatList(m_firstPage, m_formats);
+    placeContent(m_firstPage, m_formatList);
 
     m_qualityPage = createPage(wxS("med.EncodeWizard.SelectQuality"), false, 1,
                                wxS("med_CSlideshowEncodeWizard_SelectQuality"), pageText(wxS("filesize")),
@@ -357,7 +359,7 @@ void CEncodeWizard::buildPages()
 
     m_firstPage->setNextKey(m_selectedFormat.get());
     if (!m_selectedFormat)
-        setDiscInsertTexts();
+        updateInsertDiscTexts();
 
     m_qualityPage->SetNext(m_filenamePage);
     m_filenamePage->SetPrev(m_qualityPage);
@@ -721,12 +723,27 @@ double CEncodeWizard::getSpeed() const
     return data ? data->getSpeed() : -1.0;
 }
 
-void CEncodeWizard::setDiscInsertTexts()
+void CEncodeWizard::updateInsertDiscTexts()
 {
-    // Only a disc panel gives these labels a text; none is offered here.
-    for (const char* name : {"PleaseInsertLabel", "NonEmptyLabel"})
-        if (auto* label = wxDynamicCast(control(name), wxStaticText)) {
-            label->SetLabel(wxString());
+    wxString texts[2];
+    if (isDvdPanelSelected()) {
+        texts[0] = encodeWizardText("med.CEncodeWizard.insertemptydvd",
+                                    "Please insert an empty DVD-R, DVD-RW, DVD+R, DVD+RW, DVD+R DL (Double Layer), "
+                                    "DVD-R DL (Double Layer) or DVD-RAM.");
+        texts[1] = encodeWizardText("med.CEncodeWizard.insertemptydvd.rw",
+                                    "You can also insert a non-empty DVD-RW, DVD+RW or DVD-RAM, which will be erased "
+                                    "automatically.");
+    } else if (isBlurayPanelSelected()) {
+        texts[0] = encodeWizardText("med.CEncodeWizard.insertemptybluray",
+                                    "Please insert an empty BD-R or BD-R DL (Double Layer)");
+        texts[1] = encodeWizardText("med.CEncodeWizard.insertemptybluray.rw",
+                                    "You can also insert a non-empty BD-RE or BD-RE DL (Double Layer), which will be "
+                                    "erased automatically.");
+    }
+    const char* const names[2] = {"PleaseInsertLabel", "NonEmptyLabel"};
+    for (int i = 0; i < 2; ++i)
+        if (auto* label = wxDynamicCast(control(names[i]), wxStaticText)) {
+            label->SetLabel(texts[i]);
             label->Wrap(400);
         }
 }
@@ -808,7 +825,7 @@ void CEncodeWizard::onFormatChosen(wxCommandEvent& event)
     if (m_firstPage)
         m_firstPage->setNextKey(m_selectedFormat.get());
     if (!m_selectedFormat)
-        setDiscInsertTexts();
+        updateInsertDiscTexts();
 }
 
 void CEncodeWizard::onProfileSelected(wxCommandEvent& event)

@@ -91,6 +91,31 @@ public:
         peru::P<profile::IProfile> m_profile;
     };
 
+    // The disc targets: a radio panel without format or profile that always relays as a format choice.
+    class CProfileFormatSelectionDVDPanel : public CProfileFormatSelectionPanelBase
+    {
+    public:
+        CProfileFormatSelectionDVDPanel(wxWindow* parent, const wxString& id, const wxString& title,
+                                        const wxString& description);
+
+    protected:
+        int relayId() const override { return kFormatRadioId; }
+    };
+
+    class CProfileFormatSelectionBluRayPanel : public CProfileFormatSelectionPanelBase
+    {
+    public:
+        CProfileFormatSelectionBluRayPanel(wxWindow* parent, const wxString& id, const wxString& title,
+                                           const wxString& description, bool flag);
+        bool getFlag() const { return m_flag; }
+
+    protected:
+        int relayId() const override { return kFormatRadioId; }
+
+    private:
+        bool m_flag;
+    };
+
     // The painted title and description beside a panel's radio; a click on it chooses the panel.
     class CProfileFormatSelectionTextPanel : public wxWindow
     {
@@ -153,12 +178,22 @@ public:
     double getSpeed() const;
     bool isDvdChosen() const { return m_dvdChosen; }
     bool isBlurayChosen() const { return m_blurayChosen; }
-    // No disc panel is ever selected here.
-    bool isBlurayFlagChosen() const { return false; }
+    // The flag of the selected Blu-ray panel; false when the selected panel is none.
+    bool isBlurayFlagChosen() const;
+    // Whether the first selected format panel is a DVD / a Blu-ray panel.
+    bool isDvdPanelSelected() const;
+    bool isBlurayPanelSelected() const;
+    // The burner page's insert-disc texts for the selected disc panel.
+    void updateInsertDiscTexts();
 
     void setTopRightIcon(const wxBitmap& bitmap);
 
     const std::vector<CProfileFormatSelectionPanelBase*>& getFormatPanels() const { return m_formatPanels; }
+    // The first page's list, and a panel made in it appended to the format panels (the program offers no
+    // disc target of its own).
+    wxWindow* getFormatList() const { return m_formatList; }
+    void addFormatPanel(CProfileFormatSelectionPanelBase* panel);
+    const std::vector<CXrcHelpWizardPage*>& getDiscPages() const { return m_discPages; }
     const std::vector<CProfileFormatSelectionPanel*>& getProfilePanels(const profile::IMediaFormat* format) const;
     const std::vector<CXrcHelpWizardPage*>& getCreatedPages() const { return m_createdPages; }
     CFirstWizardPage* getFirstPage() const { return m_firstPage; }
@@ -182,13 +217,24 @@ protected:
     wxPanel* createFormatList(wxWindow* parent, std::vector<peru::P<profile::IMediaFormat>>& outFormats);
     wxPanel* createProfilePanel(wxWindow* parent, const peru::P<profile::IMediaFormat>& format);
     void onPageChanged(wxWizardEvent& event) override;
+    // The checks made on leaving a page; a failed one vetoes the change.
+    void onPageChanging(wxWizardEvent& event) override;
+    // Remembers the choices for the next run.
+    void onWizardFinished(wxWizardEvent& event);
+    // Bytes free for this user on the volume of the work folder; false when the query fails.
+    virtual bool queryWorkFolderFreeSpace(std::int64_t& freeBytes) const;
 
 private:
     wxString pageText(const wxString& key);
     wxBitmap skinBitmap(const std::string& name) const;
     void placeContent(CXrcHelpWizardPage* page, wxWindow* content);
     void updateFileSize();
-    void setDiscInsertTexts();
+    void showErrorBox(const char* titleKey, const char* title, const wxString& text);
+    bool askQuestion(const char* titleKey, const char* title, const wxString& text);
+    // False (after telling the user) when the chosen drive holds no empty disc of the selected kind.
+    bool checkDiscPresent(bool dvd, bool bluray, int drive);
+    // False (after telling the user) when the typed target cannot be written.
+    bool checkTargetFile();
     void pollDrive();
     void refillSpeedList(int drive);
 
@@ -208,6 +254,7 @@ private:
     peru::P<profile::IMediaFormat> m_selectedFormat;
     peru::P<profile::IProfile> m_selectedProfile;
     CFirstWizardPage* m_firstPage = nullptr;
+    wxWindow* m_formatList = nullptr;
     CXrcHelpWizardPage* m_qualityPage = nullptr;
     CXrcHelpWizardPage* m_filenamePage = nullptr;
     std::vector<CXrcHelpWizardPage*> m_discPages;

@@ -405,7 +405,8 @@ TEST_F(EncodeWizard, ScriptedRunIsReadBackThroughTheGetters)
         pages.push_back(page());
         auto* edit = wxDynamicCast(w.FindWindow(XRCID("FileEdit")), wxTextCtrl);
         EXPECT_EQ(edit->GetValue(), wxS("/videos/My slideshow.wmv")) << "the default target";
-        edit->SetValue(wxS("/videos/holiday"));
+        // A folder that exists, so leaving the page asks nothing.
+        edit->SetValue(s_program + wxS("/holiday"));
         wxDynamicCast(w.FindWindow(XRCID("ServiceTitleEdit")), wxTextCtrl)->SetValue(wxS("Holiday"));
         wizardQueueClick(w.getNextButton());
     });
@@ -419,7 +420,7 @@ TEST_F(EncodeWizard, ScriptedRunIsReadBackThroughTheGetters)
     EXPECT_DOUBLE_EQ(wizard->getQuality(), 1.0);
     EXPECT_GT(wizard->getEstimatedSize(), 0);
     EXPECT_TRUE(wizard->getBitrateResult());
-    EXPECT_EQ(wizard->getTargetFileName(), wxS("/videos/holiday.wmv"));
+    EXPECT_EQ(wizard->getTargetFileName(), s_program + wxS("/holiday.wmv"));
     EXPECT_EQ(wizard->getServiceTitle(), wxS("Holiday"));
     EXPECT_FALSE(wizard->isUploadChosen());
     EXPECT_FALSE(wizard->isDvdChosen());
@@ -487,6 +488,7 @@ TEST(EncodeLayouts, EveryObjectHasItsNamedControls)
           "ServiceDescriptionLabel",
           "ServiceKeywordsEdit",
           "ServiceKeywordsLabel",
+          "SaveLoginData",
           "TopRightIcon"}},
         {"med.EncodeWizard.SelectFilename", {"FileEdit", "SelectFileButton", "TopRightIcon"}},
         {"med.EncodeWizard.SelectBurner",
