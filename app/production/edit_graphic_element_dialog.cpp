@@ -42,9 +42,9 @@ wxSlider* elementDialogSlider(const wxWindow& dialog, const char* name)
 
 // Every kind of scroll event a slider sends, as the classic scroll-event table entry covers them.
 const wxEventTypeTag<wxScrollEvent> kElementDialogScrollEvents[] = {
-    wxEVT_SCROLL_TOP,      wxEVT_SCROLL_BOTTOM,     wxEVT_SCROLL_LINEUP,       wxEVT_SCROLL_LINEDOWN,
-    wxEVT_SCROLL_PAGEUP,   wxEVT_SCROLL_PAGEDOWN,   wxEVT_SCROLL_THUMBTRACK,   wxEVT_SCROLL_THUMBRELEASE,
-    wxEVT_SCROLL_CHANGED,
+    wxEVT_SCROLL_TOP,        wxEVT_SCROLL_BOTTOM,       wxEVT_SCROLL_LINEUP,
+    wxEVT_SCROLL_LINEDOWN,   wxEVT_SCROLL_PAGEUP,       wxEVT_SCROLL_PAGEDOWN,
+    wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED,
 };
 
 } // namespace
@@ -79,11 +79,13 @@ CEditGraphicElementDialog::CEditGraphicElementDialog(wxWindow* parent)
                                            "In this dialog you can edit the display times of a subtitle element."));
     elementDialogSetIcon(*this, wxS("32x32_edit_graphical_element.png"));
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, XRCID("OkButton"));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("AbortButton"));
-    Bind(wxEVT_BUTTON,
-         [](wxCommandEvent&) { getMovieEditorApp()->showHelpTopic(wxS("med_CEditGraphicElementDialog")); },
-         XRCID("HelpButton"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, XRCID("OkButton"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("AbortButton"));
+    Bind(
+        wxEVT_BUTTON, [](wxCommandEvent&) { getMovieEditorApp()->showHelpTopic(wxS("med_CEditGraphicElementDialog")); },
+        XRCID("HelpButton"));
     for (const auto& type : kElementDialogScrollEvents) {
         Bind(type, &CEditGraphicElementDialog::onDurationScroll, this, XRCID("DurationSlider"));
         Bind(type, &CEditGraphicElementDialog::onFadeScroll, this, XRCID("FadeInOutSlider"));
@@ -164,7 +166,8 @@ CEditTitleDialog::CEditTitleDialog(wxWindow* parent, const wxString& caption, co
     elementDialogSetLabel(*this, "SecondTextLabel", description);
     elementDialogSetIcon(*this, wxS("32x32_edit_title.png"));
     Bind(wxEVT_BUTTON, &CEditTitleDialog::onOk, this, XRCID("OkButton"));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, XRCID("CancelButton"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, XRCID("CancelButton"));
 }
 
 bool CEditTitleDialog::run(wxString& title)

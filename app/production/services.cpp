@@ -18,8 +18,7 @@ void addProductionXrcHandlers(wxXmlResource& resources)
 }
 
 [[maybe_unused]] const bool g_productionServices =
-    (registerSlideDurationOpener(&openSlideDurationDialog), registerXrcHandlerAdder(&addProductionXrcHandlers),
-     true);
+    (registerSlideDurationOpener(&openSlideDurationDialog), registerXrcHandlerAdder(&addProductionXrcHandlers), true);
 
 } // namespace
 

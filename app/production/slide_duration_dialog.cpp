@@ -115,8 +115,8 @@ CAdjustSlideDurationDialog::CAdjustSlideDurationDialog(wxWindow* parent, const p
                           peru::localizeWx("med.CAdjustSlideDurationDialog.PercentShort", "Short"));
     slideDurationSetLabel(*this, "StaticProportionLong",
                           peru::localizeWx("med.CAdjustSlideDurationDialog.PercentLong", "Long"));
-    wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, XRCID("HelpButton"));
-    SetAcceleratorTable(wxAcceleratorTable(1, &help));
+    wxAcceleratorEntry f1Help(wxACCEL_NORMAL, WXK_F1, XRCID("HelpButton"));
+    SetAcceleratorTable(wxAcceleratorTable(1, &f1Help));
 
     if (auto* loop = slideDurationControl<wxTextCtrl>(*this, "TextControlMusicLoopcount")) {
         wxTextValidator digits(wxFILTER_INCLUDE_CHAR_LIST);
@@ -159,10 +159,14 @@ CAdjustSlideDurationDialog::CAdjustSlideDurationDialog(wxWindow* parent, const p
                 icon->SetBitmap(*bitmap->getBitmap());
 
     Bind(wxEVT_BUTTON, &CAdjustSlideDurationDialog::onOk, this, XRCID("OKButton"));
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("CancelButton"));
-    Bind(wxEVT_BUTTON,
-         [](wxCommandEvent&) { getMovieEditorApp()->showHelpTopic(wxS("med_CAdjustSlideDurationDialog")); },
-         XRCID("HelpButton"));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("CancelButton"));
+    // F1 may arrive from the accelerator table as a menu command with the button's id.
+    const auto help = [](wxCommandEvent&) {
+        getMovieEditorApp()->showHelpTopic(wxS("med_CAdjustSlideDurationDialog"));
+    };
+    Bind(wxEVT_BUTTON, help, XRCID("HelpButton"));
+    Bind(wxEVT_MENU, help, XRCID("HelpButton"));
     Bind(wxEVT_BUTTON, &CAdjustSlideDurationDialog::onSelectRandom, this, XRCID("SelectRandomTransitionButton"));
     Bind(wxEVT_BUTTON, &CAdjustSlideDurationDialog::onSelectColour, this, XRCID("SelectColorButton"));
     Bind(wxEVT_TEXT, &CAdjustSlideDurationDialog::onLoopCountText, this, XRCID("TextControlMusicLoopcount"));

@@ -117,7 +117,7 @@ protected:
 
 TEST(ElementTimeText, WholeSecondsReadAsSecondsOrMinutesAndSeconds)
 {
-    const std::pair<int, const char*> cases[] = {{0, "0s"},     {42, "42s"},   {59, "59s"},  {60, "1:00"},
+    const std::pair<int, const char*> cases[] = {{0, "0s"},    {42, "42s"},  {59, "59s"},   {60, "1:00"},
                                                  {65, "1:05"}, {75, "1:15"}, {130, "2:10"}, {609, "10:09"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(med::formatElementTime(seconds), wxString::FromUTF8(text)) << seconds;
@@ -133,17 +133,51 @@ TEST_F(ElementDialogs, EveryLayoutObjectLoadsWithItsNamedControls)
         {"med.EditTitleDialog",
          {"TitleEdit", "OkButton", "CancelButton", "FirstTextLabel", "SecondTextLabel", "TopLeftIcon"}},
         {"med.AdjustSlideDurationDialog",
-         {"OKButton", "CancelButton", "HelpButton", "m_notebook1", "PanelDuration", "PanelProportion",
-          "TransitionLengthSlider", "PictureLengthSlider", "TransitionLengthStaticText", "PictureLengthStaticText",
-          "StaticTransitionRangeMin", "StaticTransitionRangeMax", "StaticPictureRangeMin", "StaticPictureRangeMax",
-          "CheckBoxAutoLength", "ProportionSlider", "StaticProportionShort", "StaticProportionLong",
-          "PictureLengthValueLabel", "TransitionLengthValueLabel", "TextControlMusicLoopcount", "TransitionListbox",
-          "RandomTransitionCheckbox", "SelectRandomTransitionButton", "PreviewPanel", "KenBurnsComboBox",
-          "CheckBoxKenBurns", "CheckBoxVideoFadeInOut", "CheckBoxBackground", "GenerateColorRadioButton",
-          "SelectColorRadioButton", "SelectColorButton", "SelectedColorImage", "EnableShadowsCheckBox",
-          "FirstTextLabel", "SecondTextLabel", "TopLeftIcon", "TransitionLengthLabel", "PictureLengthLabel",
-          "StaticMusicLoopcount", "TransitionDurationStaticText", "TransitionSecondsStaticText",
-          "TransitionLengthSecondsStaticText", "TransitionLabel", "PreviewLabel"}},
+         {"OKButton",
+          "CancelButton",
+          "HelpButton",
+          "m_notebook1",
+          "PanelDuration",
+          "PanelProportion",
+          "TransitionLengthSlider",
+          "PictureLengthSlider",
+          "TransitionLengthStaticText",
+          "PictureLengthStaticText",
+          "StaticTransitionRangeMin",
+          "StaticTransitionRangeMax",
+          "StaticPictureRangeMin",
+          "StaticPictureRangeMax",
+          "CheckBoxAutoLength",
+          "ProportionSlider",
+          "StaticProportionShort",
+          "StaticProportionLong",
+          "PictureLengthValueLabel",
+          "TransitionLengthValueLabel",
+          "TextControlMusicLoopcount",
+          "TransitionListbox",
+          "RandomTransitionCheckbox",
+          "SelectRandomTransitionButton",
+          "PreviewPanel",
+          "KenBurnsComboBox",
+          "CheckBoxKenBurns",
+          "CheckBoxVideoFadeInOut",
+          "CheckBoxBackground",
+          "GenerateColorRadioButton",
+          "SelectColorRadioButton",
+          "SelectColorButton",
+          "SelectedColorImage",
+          "EnableShadowsCheckBox",
+          "FirstTextLabel",
+          "SecondTextLabel",
+          "TopLeftIcon",
+          "TransitionLengthLabel",
+          "PictureLengthLabel",
+          "StaticMusicLoopcount",
+          "TransitionDurationStaticText",
+          "TransitionSecondsStaticText",
+          "TransitionLengthSecondsStaticText",
+          "TransitionLabel",
+          "PreviewLabel"}},
     };
     for (const auto& [name, controls] : layouts) {
         wxDialog dialog;
@@ -291,11 +325,12 @@ TEST(EditorPainter, HandsItsOrderViewAndContextToTheListener)
 TEST_F(ElementDialogs, ClickOnAClickableBitmapPostsOneButtonEventToItsParent)
 {
     // A layout names the class itself; the handler the application registered makes it.
-    const char* layout = "<?xml version=\"1.0\"?><resource xmlns=\"http://www.wxwidgets.org/wxxrc\" version=\"2.5.3.0\">"
-                         "<object class=\"wxPanel\" name=\"ClickablePanel\"><object class=\"wxBoxSizer\">"
-                         "<orient>wxVERTICAL</orient><object class=\"sizeritem\">"
-                         "<object class=\"CClickableStaticBitmap\" name=\"ClickablePicture\"><size>48,48</size>"
-                         "</object></object></object></object></resource>";
+    const char* layout =
+        "<?xml version=\"1.0\"?><resource xmlns=\"http://www.wxwidgets.org/wxxrc\" version=\"2.5.3.0\">"
+        "<object class=\"wxPanel\" name=\"ClickablePanel\"><object class=\"wxBoxSizer\">"
+        "<orient>wxVERTICAL</orient><object class=\"sizeritem\">"
+        "<object class=\"CClickableStaticBitmap\" name=\"ClickablePicture\"><size>48,48</size>"
+        "</object></object></object></object></resource>";
     auto* document = new wxXmlDocument;
     wxStringInputStream stream(wxString::FromUTF8(layout));
     ASSERT_TRUE(document->Load(stream));
@@ -310,7 +345,8 @@ TEST_F(ElementDialogs, ClickOnAClickableBitmapPostsOneButtonEventToItsParent)
     red.SetRGB(wxRect(0, 0, 48, 48), 200, 30, 30);
     picture->SetBitmap(wxBitmap(red));
     std::vector<std::pair<int, wxObject*>> clicks;
-    panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) { clicks.emplace_back(event.GetId(), event.GetEventObject()); });
+    panel->Bind(wxEVT_BUTTON,
+                [&](wxCommandEvent& event) { clicks.emplace_back(event.GetId(), event.GetEventObject()); });
     panel->Layout();
     frame->Show();
     frame->Raise();

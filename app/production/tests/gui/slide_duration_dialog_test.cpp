@@ -24,11 +24,14 @@
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/valtext.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/shell/music/select_music_dialog.h"
+#include "framework/platform/help.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/program_folder.h"
@@ -130,6 +133,23 @@ private:
     const char* m_button;
 };
 
+// The topics the help is asked to show.
+std::vector<wxString> g_durationHelpTopics;
+
+class CRecordingDurationHelp : public peru::CObject, public virtual peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override
+    {
+        g_durationHelpTopics.push_back(wxString::FromUTF8(topic.str()));
+    }
+};
+
+void createRecordingDurationHelp(peru::P<peru::IHelp>& out, const peru::IURI&)
+{
+    peru::createInto<CRecordingDurationHelp>(out);
+}
+
 // Keeps what the preview panel would have been asked to play and stands in for the music dialog.
 class CRecordingDurationDialog : public med::CAdjustSlideDurationDialog
 {
@@ -174,6 +194,8 @@ protected:
             ASSERT_EQ(symlink((built + wxS("/") + folder).utf8_str(), target.utf8_str()), 0) << folder;
         }
         ASSERT_TRUE(med::getMovieEditorApp()->loadXrc());
+        peru::win32::helpToolkit().createBookHelp = &createRecordingDurationHelp;
+        med::getMovieEditorApp()->updateHelpFile();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
@@ -212,16 +234,13 @@ protected:
     // The dialog over nothing for music of the given length, its values read by the steps.
     static bool open(const P<CSlideDuration>& values, std::int32_t pictures, double music, std::int32_t page,
                      const std::function<void(CRecordingDurationDialog&)>& steps, const char* button,
-                     CDurationModalRun** runOut = nullptr, std::function<bool(double&)> musicDialog = {},
-                     int answer = wxID_OK, int* musicRuns = nullptr)
+                     std::function<bool(double&)> musicDialog = {}, int answer = wxID_OK, int* musicRuns = nullptr)
     {
         CRecordingDurationDialog dialog(nullptr, nullptr, music, pictures);
         dialog.music = std::move(musicDialog);
         CDurationModalRun run([&](wxDialog&) { steps(dialog); }, button);
         run.answer = answer;
         const bool confirmed = dialog.loadFromController(values, page);
-        if (runOut)
-            *runOut = nullptr;
         if (musicRuns)
             *musicRuns = dialog.musicRuns;
         s_lastMessages = run.messages;
@@ -248,9 +267,8 @@ TEST(FittedDurations, SplitTheMusicBetweenPicturesAndTransitions)
         const char* transition;
     };
     const Case cases[] = {
-        {20, 10, 1, 60, true, "4.8", "1.3"},  {20, 10, 1, 60, false, "6.0", "0.0"},
-        {20, 10, 2, 60, true, "9.6", "2.7"},  {20, 1, 1, 60, true, "60.0", "0.0"},
-        {20, 0, 1, 60, true, "0.0", "0.0"},   {90, 10, 1, 60, true, "1.0", "6.0"},
+        {20, 10, 1, 60, true, "4.8", "1.3"}, {20, 10, 1, 60, false, "6.0", "0.0"}, {20, 10, 2, 60, true, "9.6", "2.7"},
+        {20, 1, 1, 60, true, "60.0", "0.0"}, {20, 0, 1, 60, true, "0.0", "0.0"},   {90, 10, 1, 60, true, "1.0", "6.0"},
         {20, 10, 0, 60, true, "1.0", "0.0"},
     };
     for (const Case& c : cases) {
@@ -268,13 +286,14 @@ TEST_F(SlideDurationDialog, StoredDurationsShowOnTheSlidersAndComeBackOnOk)
     values->setTransitionDuration(0.25);
     wxString pictureText, transitionText;
     int page = -1;
-    ASSERT_TRUE(open(values, 5, 0, 1,
-                     [&](CRecordingDurationDialog& d) {
-                         pictureText = durationLabel(d, "PictureLengthStaticText");
-                         transitionText = durationLabel(d, "TransitionLengthStaticText");
-                         page = durationControl<wxNotebook>(d, "m_notebook1")->GetSelection();
-                     },
-                     "OKButton"));
+    ASSERT_TRUE(open(
+        values, 5, 0, 1,
+        [&](CRecordingDurationDialog& d) {
+            pictureText = durationLabel(d, "PictureLengthStaticText");
+            transitionText = durationLabel(d, "TransitionLengthStaticText");
+            page = durationControl<wxNotebook>(d, "m_notebook1")->GetSelection();
+        },
+        "OKButton"));
     EXPECT_EQ(page, 1);
     EXPECT_EQ(pictureText, wxS("10.0"));
     EXPECT_EQ(transitionText, wxS("0.3"));
@@ -287,24 +306,26 @@ TEST_F(SlideDurationDialog, StoredDurationsShowOnTheSlidersAndComeBackOnOk)
 TEST_F(SlideDurationDialog, DurationsSetWithTheSlidersSurviveTheNextOpening)
 {
     const P<CSlideDuration> values = settings();
-    ASSERT_TRUE(open(values, 5, 0, 1,
-                     [](CRecordingDurationDialog& d) {
-                         durationSlide(d, "TransitionLengthSlider", 7);
-                         durationSlide(d, "PictureLengthSlider", 23);
-                         EXPECT_EQ(durationLabel(d, "TransitionLengthStaticText"), wxS("0.7"));
-                         EXPECT_EQ(durationLabel(d, "PictureLengthStaticText"), wxS("2.3"));
-                     },
-                     "OKButton"));
+    ASSERT_TRUE(open(
+        values, 5, 0, 1,
+        [](CRecordingDurationDialog& d) {
+            durationSlide(d, "TransitionLengthSlider", 7);
+            durationSlide(d, "PictureLengthSlider", 23);
+            EXPECT_EQ(durationLabel(d, "TransitionLengthStaticText"), wxS("0.7"));
+            EXPECT_EQ(durationLabel(d, "PictureLengthStaticText"), wxS("2.3"));
+        },
+        "OKButton"));
     EXPECT_DOUBLE_EQ(values->getTransitionDuration(), 0.7);
     EXPECT_DOUBLE_EQ(values->getPictureDuration(), 2.3);
     for (int opening = 0; opening < 2; ++opening) {
         int transitionPosition = 0, picturePosition = 0;
-        ASSERT_TRUE(open(values, 5, 0, 1,
-                         [&](CRecordingDurationDialog& d) {
-                             transitionPosition = durationControl<wxSlider>(d, "TransitionLengthSlider")->GetValue();
-                             picturePosition = durationControl<wxSlider>(d, "PictureLengthSlider")->GetValue();
-                         },
-                         "OKButton"));
+        ASSERT_TRUE(open(
+            values, 5, 0, 1,
+            [&](CRecordingDurationDialog& d) {
+                transitionPosition = durationControl<wxSlider>(d, "TransitionLengthSlider")->GetValue();
+                picturePosition = durationControl<wxSlider>(d, "PictureLengthSlider")->GetValue();
+            },
+            "OKButton"));
         EXPECT_EQ(transitionPosition, 7);
         EXPECT_EQ(picturePosition, 23);
         EXPECT_DOUBLE_EQ(values->getTransitionDuration(), 0.7);
@@ -319,19 +340,20 @@ TEST_F(SlideDurationDialog, FittedLabelsFollowTheProportionAndTheLoopCount)
     values->setTransitionProportion(0.2);
     std::vector<wxString> seen;
     bool proportionEnabled = false, durationEnabled = true;
-    ASSERT_TRUE(open(values, 10, 60, 2,
-                     [&](CRecordingDurationDialog& d) {
-                         seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
-                         seen.push_back(durationLabel(d, "TransitionLengthValueLabel"));
-                         proportionEnabled = d.FindWindow(XRCID("PanelProportion"))->IsEnabled();
-                         durationEnabled = d.FindWindow(XRCID("PanelDuration"))->IsEnabled();
-                         durationType(d, wxS("2"));
-                         seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
-                         durationSlide(d, "ProportionSlider", 50);
-                         seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
-                         seen.push_back(durationLabel(d, "TransitionLengthValueLabel"));
-                     },
-                     "OKButton"));
+    ASSERT_TRUE(open(
+        values, 10, 60, 2,
+        [&](CRecordingDurationDialog& d) {
+            seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
+            seen.push_back(durationLabel(d, "TransitionLengthValueLabel"));
+            proportionEnabled = d.FindWindow(XRCID("PanelProportion"))->IsEnabled();
+            durationEnabled = d.FindWindow(XRCID("PanelDuration"))->IsEnabled();
+            durationType(d, wxS("2"));
+            seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
+            durationSlide(d, "ProportionSlider", 50);
+            seen.push_back(durationLabel(d, "PictureLengthValueLabel"));
+            seen.push_back(durationLabel(d, "TransitionLengthValueLabel"));
+        },
+        "OKButton"));
     EXPECT_EQ(seen, (std::vector<wxString>{wxS("4.8"), wxS("1.3"), wxS("9.6"), wxS("6.0"), wxS("6.7")}));
     EXPECT_TRUE(proportionEnabled);
     EXPECT_FALSE(durationEnabled);
@@ -341,7 +363,8 @@ TEST_F(SlideDurationDialog, FittedLabelsFollowTheProportionAndTheLoopCount)
 
     // Without music fitting is switched off at once.
     values->setAutoLengthEnabled(true);
-    ASSERT_TRUE(open(values, 10, 0, 2, [](CRecordingDurationDialog&) {}, "OKButton"));
+    ASSERT_TRUE(open(
+        values, 10, 0, 2, [](CRecordingDurationDialog&) {}, "OKButton"));
     EXPECT_FALSE(values->getAutoLengthEnabled());
 }
 
@@ -362,14 +385,15 @@ TEST_F(SlideDurationDialog, LoopCountOutsideOneToFiveHundredRefusesOk)
         values->setMusicLoopCount(4);
         bool stillOpen = false;
         wxString fitted;
-        ASSERT_FALSE(open(values, 10, 60, 2,
-                          [&](CRecordingDurationDialog& d) {
-                              durationType(d, wxString::FromUTF8(typed));
-                              fitted = durationLabel(d, "PictureLengthValueLabel");
-                              durationClick(d, "OKButton");
-                              stillOpen = d.IsModal();
-                          },
-                          "CancelButton"))
+        ASSERT_FALSE(open(
+            values, 10, 60, 2,
+            [&](CRecordingDurationDialog& d) {
+                durationType(d, wxString::FromUTF8(typed));
+                fitted = durationLabel(d, "PictureLengthValueLabel");
+                durationClick(d, "OKButton");
+                stillOpen = d.IsModal();
+            },
+            "CancelButton"))
             << typed;
         EXPECT_TRUE(stillOpen) << typed;
         EXPECT_EQ(values->getMusicLoopCount(), 4) << "cancel keeps the settings";
@@ -382,8 +406,8 @@ TEST_F(SlideDurationDialog, LoopCountOutsideOneToFiveHundredRefusesOk)
             EXPECT_EQ(fitted, wxS("1.0")) << "an empty count fits no music";
     }
     const P<CSlideDuration> values = settings();
-    ASSERT_TRUE(open(values, 10, 60, 2, [](CRecordingDurationDialog& d) { durationType(d, wxS("500")); },
-                     "OKButton"));
+    ASSERT_TRUE(open(
+        values, 10, 60, 2, [](CRecordingDurationDialog& d) { durationType(d, wxS("500")); }, "OKButton"));
     EXPECT_EQ(values->getMusicLoopCount(), 500);
     EXPECT_TRUE(s_lastMessages.empty());
 }
@@ -418,17 +442,18 @@ TEST_F(SlideDurationDialog, BackgroundAndLookAreWrittenBackWithTheLastChoices)
         values->setRandomTransitions({crossfade, wipe});
         bool generateSet = false, selectSet = false;
         int kindsListed = 0;
-        ASSERT_TRUE(open(values, 5, 0, 1,
-                         [&](CRecordingDurationDialog& d) {
-                             generateSet = durationControl<wxRadioButton>(d, "GenerateColorRadioButton")->GetValue();
-                             selectSet = durationControl<wxRadioButton>(d, "SelectColorRadioButton")->GetValue();
-                             auto* combo = durationControl<wxComboBox>(d, "KenBurnsComboBox");
-                             kindsListed = int(combo->GetCount());
-                             combo->SetSelection(c.kenBurnsKind);
-                             durationControl<wxCheckBox>(d, "CheckBoxKenBurns")->SetValue(c.kenBurns);
-                             durationControl<wxCheckBox>(d, "CheckBoxVideoFadeInOut")->SetValue(c.fade);
-                         },
-                         "OKButton"))
+        ASSERT_TRUE(open(
+            values, 5, 0, 1,
+            [&](CRecordingDurationDialog& d) {
+                generateSet = durationControl<wxRadioButton>(d, "GenerateColorRadioButton")->GetValue();
+                selectSet = durationControl<wxRadioButton>(d, "SelectColorRadioButton")->GetValue();
+                auto* combo = durationControl<wxComboBox>(d, "KenBurnsComboBox");
+                kindsListed = int(combo->GetCount());
+                combo->SetSelection(c.kenBurnsKind);
+                durationControl<wxCheckBox>(d, "CheckBoxKenBurns")->SetValue(c.kenBurns);
+                durationControl<wxCheckBox>(d, "CheckBoxVideoFadeInOut")->SetValue(c.fade);
+            },
+            "OKButton"))
             << c.what;
         EXPECT_EQ(generateSet, c.automatic) << c.what;
         EXPECT_EQ(selectSet, !c.automatic) << c.what;
@@ -445,18 +470,20 @@ TEST_F(SlideDurationDialog, BackgroundAndLookAreWrittenBackWithTheLastChoices)
         const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
         EXPECT_EQ(app->getLastKenBurns(), c.kenBurns) << c.what;
         EXPECT_EQ(app->getLastFadeInOut(), c.fade) << c.what;
-        EXPECT_EQ(app->getLastRandomPlugins(), wxArrayString(2, std::vector<wxString>{wxS("Crossfade"), wxS("Wipe")}.data()))
+        EXPECT_EQ(app->getLastRandomPlugins(),
+                  wxArrayString(2, std::vector<wxString>{wxS("Crossfade"), wxS("Wipe")}.data()))
             << c.what;
     }
 
     // Cancel writes nothing back.
     const P<CSlideDuration> values = settings();
-    ASSERT_FALSE(open(values, 5, 0, 1,
-                      [](CRecordingDurationDialog& d) {
-                          durationSlide(d, "PictureLengthSlider", 77);
-                          durationCheck(d, "RandomTransitionCheckbox", true);
-                      },
-                      "CancelButton"));
+    ASSERT_FALSE(open(
+        values, 5, 0, 1,
+        [](CRecordingDurationDialog& d) {
+            durationSlide(d, "PictureLengthSlider", 77);
+            durationCheck(d, "RandomTransitionCheckbox", true);
+        },
+        "CancelButton"));
     EXPECT_DOUBLE_EQ(values->getPictureDuration(), 4.0);
     EXPECT_EQ(values->getTransition(), crossfade);
 }
@@ -497,7 +524,7 @@ TEST_F(SlideDurationDialog, FitToMusicWithoutMusicAsksToAddSome)
                 boxAfter = durationControl<wxCheckBox>(d, "CheckBoxAutoLength")->GetValue();
                 fitted = durationLabel(d, "PictureLengthValueLabel");
             },
-            "OKButton", nullptr,
+            "OKButton",
             [&](double& length) {
                 if (c.chosenMusic < 0)
                     return false;
@@ -519,7 +546,7 @@ TEST_F(SlideDurationDialog, FitToMusicWithoutMusicAsksToAddSome)
 
 TEST_F(SlideDurationDialog, TransitionSettingSelectsItsRowOrRandomAndPreviews)
 {
-    const P<CPluginItem> crossfade = transition("Crossfade"), wipe = transition("Wipe");
+    const P<CPluginItem> wipe = transition("Wipe");
     const P<med::CPluginManager> manager = med::getMovieEditorApp()->getPluginManager();
     struct Case
     {
@@ -569,10 +596,10 @@ TEST_F(SlideDurationDialog, TransitionSettingSelectsItsRowOrRandomAndPreviews)
 
     // Random on at OK stores no transition.
     const P<CSlideDuration> values = settings();
-    ASSERT_TRUE(open(values, 5, 0, 0, [](CRecordingDurationDialog& d) { durationCheck(d, "RandomTransitionCheckbox", true); },
-                     "OKButton"));
+    ASSERT_TRUE(open(
+        values, 5, 0, 0, [](CRecordingDurationDialog& d) { durationCheck(d, "RandomTransitionCheckbox", true); },
+        "OKButton"));
     EXPECT_FALSE(values->getTransition());
-    (void)crossfade;
 }
 
 // Every listed transition's two texts load in an engine context as the preview panel loads them.
@@ -704,6 +731,60 @@ TEST_F(SlideDurationDialog, TheSelectedTransitionsIconIsPaintedTenPixelsInsideTh
         EXPECT_EQ(withIcon.GetRed(x, top + 2), withoutIcon.GetRed(x, top + 2)) << offset;
         EXPECT_EQ(withIcon.GetGreen(left + 2, y), withoutIcon.GetGreen(left + 2, y)) << offset;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SlideDurationDialog, TheMusicDialogsOpenerShowsTheFitPage)
+{
+    ASSERT_EQ(med::getSlideDurationOpener(), &med::openSlideDurationDialog);
+    const P<CSlideDuration> values = settings();
+    int page = -1;
+    CDurationModalRun run(
+        [&](wxDialog& shown) {
+            page = durationControl<wxNotebook>(shown, "m_notebook1")->GetSelection();
+            durationCheck(shown, "CheckBoxAutoLength", true);
+        },
+        "OKButton");
+    med::getSlideDurationOpener()(nullptr, 60, 10, values, 2);
+    EXPECT_EQ(page, 2);
+    EXPECT_TRUE(values->getAutoLengthEnabled());
+    EXPECT_TRUE(run.messages.empty());
+}
+
+TEST_F(SlideDurationDialog, HelpButtonAndF1ShowTheDialogsTopic)
+{
+    g_durationHelpTopics.clear();
+    bool arrived = false;
+    CDurationModalRun run(
+        [&](wxDialog& shown) {
+            durationClick(shown, "HelpButton");
+            const auto pump = [](const std::function<bool()>& done) {
+                for (int round = 0; round < 500 && !done(); ++round) {
+                    while (wxTheApp->Pending())
+                        wxTheApp->Dispatch();
+                    wxTheApp->ProcessPendingEvents();
+                    wxMilliSleep(5);
+                }
+                return done();
+            };
+            // Without a window manager the keyboard follows the pointer.
+            wxWindow* ok = shown.FindWindow(XRCID("OKButton"));
+            pump([&] { return ok->IsShownOnScreen(); });
+            wxUIActionSimulator().MouseMove(ok->ClientToScreen(wxPoint(4, 4)));
+            ok->SetFocus();
+            pump([&] { return ok->HasFocus(); });
+            wxUIActionSimulator().Char(WXK_F1);
+            arrived = pump([] { return g_durationHelpTopics.size() == 2; });
+        },
+        "CancelButton");
+    CRecordingDurationDialog dialog(nullptr, nullptr, 0, 5);
+    EXPECT_FALSE(dialog.loadFromController(settings(), 1));
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(g_durationHelpTopics,
+              (std::vector<wxString>{wxS("med_CAdjustSlideDurationDialog"), wxS("med_CAdjustSlideDurationDialog")}));
 }
 
 } // namespace
