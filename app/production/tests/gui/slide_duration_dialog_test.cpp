@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -785,6 +786,67 @@ TEST_F(SlideDurationDialog, HelpButtonAndF1ShowTheDialogsTopic)
     EXPECT_TRUE(arrived);
     EXPECT_EQ(g_durationHelpTopics,
               (std::vector<wxString>{wxS("med_CAdjustSlideDurationDialog"), wxS("med_CAdjustSlideDurationDialog")}));
+}
+
+} // namespace
+
+namespace {
+
+// Answers the random-set dialog with only its first row ticked; the settings dialog gets the steps.
+class CRandomSetRun : public wxModalDialogHook
+{
+public:
+    explicit CRandomSetRun(std::function<void(wxDialog&)> steps) : m_steps(std::move(steps)) { Register(); }
+    ~CRandomSetRun() override { Unregister(); }
+
+    int randomDialogs = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* random = dynamic_cast<med::CSelectRandomTransitionsDialog*>(dialog)) {
+            ++randomDialogs;
+            random->CallAfter([random] {
+                auto* list = wxDynamicCast(random->getListControl(), wxCheckListBox);
+                for (unsigned row = 0; row < list->GetCount(); ++row)
+                    list->Check(row, row == 0);
+                durationClick(*random, "OkButton");
+            });
+            return wxID_NONE;
+        }
+        dialog->CallAfter([this, dialog] {
+            m_steps(*dialog);
+            durationClick(*dialog, "OKButton");
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog&)> m_steps;
+};
+
+TEST_F(SlideDurationDialog, SelectRandomTransitionsButtonEditsTheRandomSet)
+{
+    const P<CSlideDuration> values = settings();
+    values->setTransition(nullptr);
+    values->setRandomTransitions({transition("Wipe")});
+    CRecordingDurationDialog dialog(nullptr, nullptr, 0, 5);
+    int stopsBefore = 0, stopsAfter = 0;
+    bool buttonEnabled = false;
+    CRandomSetRun run([&](wxDialog& shown) {
+        shown.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        buttonEnabled = shown.FindWindow(XRCID("SelectRandomTransitionButton"))->IsEnabled();
+        stopsBefore = dialog.stops;
+        durationClick(shown, "SelectRandomTransitionButton");
+        stopsAfter = dialog.stops;
+    });
+    ASSERT_TRUE(dialog.loadFromController(values, 0));
+    EXPECT_TRUE(buttonEnabled) << "random transitions are on";
+    EXPECT_EQ(run.randomDialogs, 1);
+    EXPECT_EQ(stopsAfter, stopsBefore + 1) << "the preview stops first";
+    EXPECT_EQ(values->getRandomTransitions(), (std::vector<P<CPluginItem>>{dialog.getListedTransitions().front()}));
+    EXPECT_FALSE(values->getTransition());
 }
 
 } // namespace
