@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include <wx/dir.h>
@@ -70,6 +71,25 @@ ThemeScan g_themeScan = nullptr;
 void registerThemeScan(ThemeScan scan)
 {
     g_themeScan = scan;
+}
+
+namespace {
+std::vector<XrcHandlerAdder>& xrcHandlerAdders()
+{
+    static std::vector<XrcHandlerAdder> adders;
+    return adders;
+}
+} // namespace
+
+void registerXrcHandlerAdder(XrcHandlerAdder adder)
+{
+    xrcHandlerAdders().push_back(adder);
+}
+
+void addRegisteredXrcHandlers(wxXmlResource& resources)
+{
+    for (const XrcHandlerAdder adder : xrcHandlerAdders())
+        adder(resources);
 }
 
 void debugOutput(const wxString& text)
@@ -187,6 +207,7 @@ bool CMovieEditorApp::loadXrc()
     wxXmlResource* resources = wxXmlResource::Get();
     static const bool handlersAdded = [resources] {
         graphics::components::AddXmlResourceHandlers(*resources);
+        addRegisteredXrcHandlers(*resources);
         resources->InitAllHandlers();
         return true;
     }();

@@ -11,6 +11,8 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+class wxXmlResource;
+
 #include "framework/core/object/object.h"
 #include "framework/platform/help.h"
 
@@ -64,6 +66,11 @@ AppServiceCreator getAppServiceCreator(AppService service);
 // Fills the theme catalogue during start-up; the library that holds the catalogue registers it.
 using ThemeScan = void (*)(peru::IBase& catalogue);
 void registerThemeScan(ThemeScan scan);
+// Adds the XRC handlers of a library above this one; every registered adder runs once, before the first
+// layout file loads.
+using XrcHandlerAdder = void (*)(wxXmlResource& resources);
+void registerXrcHandlerAdder(XrcHandlerAdder adder);
+void addRegisteredXrcHandlers(wxXmlResource& resources);
 
 // The values remembered between runs, at their defaults.
 struct RememberedSettings
