@@ -37,7 +37,7 @@ CMenuContentProducer::CMenuContentProducer(bool pal, bool bluray, bool bluray720
     packages->LoadDirectory(app->getMenuThemeFolder(), "*.grskn");
     m_themeFile = app->getDefaultMenuThemeFile();
     m_theme = authed::data::CTheme::create();
-    m_theme->load(packages, m_themeFile, false);
+    m_themeLoaded = m_theme->load(packages, m_themeFile, false);
 }
 
 peru::P<CMenuContentProducer> CMenuContentProducer::create(bool pal, bool bluray, bool bluray720, bool wide,
@@ -65,16 +65,19 @@ peru::P<authed::data::CProject> CMenuContentProducer::buildProject()
 
     peru::P<CSlideshow> slideshow = CSlideshow::create();
     slideshow->setInfileXml(*description);
-    slideshow->setWidth(isBluray720() ? 1280 : 1920);
-    slideshow->setHeight(isBluray720() ? 720 : 1080);
+    // As for the display mode, the 720-line choice counts only for Blu-ray.
+    const bool lines720 = isBluray() && isBluray720();
+    slideshow->setWidth(lines720 ? 1280 : 1920);
+    slideshow->setHeight(lines720 ? 720 : 1080);
     const wxBitmap placeholder = menuProducerPlaceholder();
     slideshow->setThumbnail(placeholder);
     slideshow->setLargeThumbnail(placeholder);
     project->addMovie(slideshow);
 
     const std::int32_t aspect = isWide() ? kAspect16To9 : kAspect4To3;
-    const peru::P<CThemeFormat> format = m_theme->findFormat(aspect, kMenuMain);
-    if (!format)
+    // A theme starts with empty formats: one that did not load, or brought nothing for this aspect, has none.
+    const peru::P<CThemeFormat> format = m_themeLoaded ? m_theme->findFormat(aspect, kMenuMain) : nullptr;
+    if (!format || format->getDocument()->IsEmpty())
         throw CError(4, wxString::Format("The disc menu theme \"%s\" has no %s main menu.",
                                          m_themeFile.GetFullPath(), aspectRatioToText(aspect)));
 

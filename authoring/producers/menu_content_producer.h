@@ -30,6 +30,7 @@ public:
 private:
     peru::P<authed::data::CTheme> m_theme;
     wxFileName m_themeFile;
+    bool m_themeLoaded = false;
     wxFileName m_workFolder;
     wxString m_discLabel;
 };
