@@ -550,6 +550,41 @@ TEST_F(DiscMenuContentProducer, PageWithoutButtonsHasOnlyItsBackground)
     EXPECT_EQ(discContentAuthedFiles(m_work, "tmp\\.zip").size(), 1u);
 }
 
+TEST_F(DiscMenuContentProducer, PageMusicReplacesTheSilence)
+{
+    // Music from a file shorter than the page, then the sound of a movie.
+    const peru::P<CPage> main = addPage("Start", true);
+    main->getMusic()->setFileName(wxFileName("/musik/lied.mp3"));
+    main->getMusic()->setDuration(4);
+    peru::P<dm::CContent> content = produce();
+    peru::P<ix::CAudioTracklist> audio =
+        content->getInfiles()->getInfileAt(0)->getRenderDescription()->getAudioTracklist();
+    ASSERT_EQ(audio->getTrackCount(), 1);
+    ix::CAudio* song = peru::interfaceCast<ix::CAudio>(audio->getTrack(0)->getItem().get());
+    ASSERT_TRUE(song) << "no loop and no silence";
+    EXPECT_EQ(discContentText(song->getSrc()), "file:///musik/lied.mp3");
+    EXPECT_EQ(song->getDuration(), 4.0);
+    EXPECT_EQ(audio->getTrack(0)->getDuration(), 10.0);
+
+    peru::P<CSlideshow> movie = CSlideshow::create();
+    peru::P<ix::CInfile> sound = ix::CInfile::create();
+    sound->getVideoTracklist()->setDuration(30);
+    sound->getVideoTracklist()->addTrack(ix::CTrack::createIndexed(0, 0, 30));
+    sound->getAudioTracklist()->setDuration(30);
+    peru::P<ix::CTrack> track = ix::CTrack::createIndexed(0, 0, 30);
+    track->setItem(ix::CAudio::create(0, 30, peru::String(std::string("/musik/film.mp3"))));
+    sound->getAudioTracklist()->addTrack(track);
+    movie->setInfileXml(*sound);
+    main->getMusic()->setFileName(wxFileName());
+    main->getMusic()->setMovie(movie);
+    content = produce();
+    audio = content->getInfiles()->getInfileAt(0)->getRenderDescription()->getAudioTracklist();
+    ASSERT_GE(audio->getTrackCount(), 1);
+    EXPECT_EQ(audio->getDuration(), 10.0) << "cut to the page";
+    for (std::int32_t i = 0; i < audio->getTrackCount(); ++i)
+        EXPECT_FALSE(peru::interfaceCast<ix::CSilentAudio>(audio->getTrack(i)->getItem().get()));
+}
+
 TEST_F(DiscMenuContentProducer, MovieEntriesComeInProjectOrder)
 {
     for (const std::vector<std::int32_t>& order : {std::vector<std::int32_t>{10, 2}, std::vector<std::int32_t>{2, 10}}) {
