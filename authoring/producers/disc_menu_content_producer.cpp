@@ -64,8 +64,8 @@ peru::P<CDiscMenuContentProducer> CDiscMenuContentProducer::create(const peru::P
 
 wxFileName CDiscMenuContentProducer::createUniqueFile(const wxString& suffix) const
 {
-    const peru::P<peru::IURI> folder = peru::pathToURIViaSystem(
-        peru::fromWxString(m_workFolder.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR)));
+    const peru::P<peru::IURI> folder =
+        peru::pathToURIViaSystem(peru::fromWxString(m_workFolder.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR)));
     const peru::P<peru::IURI> file =
         peru::getSystem()->createUniqueFile(*folder, peru::String(std::string("authed")), peru::fromWxString(suffix));
     peru::String path;

@@ -50,8 +50,7 @@ public:
 
     // Full-page movie images get a movie layer each; everything else shares graphic layers.
     void classify(graphics::kestrel::IInfileCreator* creator, graphics::CGraphicLayers& layers,
-                  const peru::P<graphics::CGraphicElement>& element,
-                  const graphics::CDoubleRect& contentBox) override;
+                  const peru::P<graphics::CGraphicElement>& element, const graphics::CDoubleRect& contentBox) override;
     // A movie image as one looping track of its movie, which becomes a dependent of the infile.
     bool fill(graphics::kestrel::IInfileCreator* creator, const peru::P<::kestrel::infilexml::CInfile>& infile,
               const peru::P<::kestrel::infilexml::CVideoTracklist>& tracks,

@@ -78,8 +78,8 @@ peru::P<authed::data::CProject> CMenuContentProducer::buildProject()
     // A theme starts with empty formats: one that did not load, or brought nothing for this aspect, has none.
     const peru::P<CThemeFormat> format = m_themeLoaded ? m_theme->findFormat(aspect, kMenuMain) : nullptr;
     if (!format || format->getDocument()->IsEmpty())
-        throw CError(4, wxString::Format("The disc menu theme \"%s\" has no %s main menu.",
-                                         m_themeFile.GetFullPath(), aspectRatioToText(aspect)));
+        throw CError(4, wxString::Format("The disc menu theme \"%s\" has no %s main menu.", m_themeFile.GetFullPath(),
+                                         aspectRatioToText(aspect)));
 
     peru::P<CPage> page = CPage::create();
     page->getDocument()->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 160.0, isWide() ? 90.0 : 120.0));

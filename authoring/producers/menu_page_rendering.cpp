@@ -132,8 +132,8 @@ peru::P<dm::CInfile> CDiscMenuContentProducer::renderPage(ProduceState& state, c
     pageNode.setTitle(peru::fromWxString(page.getName()));
     pageNode.setId(peru::fromWxString(pageId));
 
-    const peru::P<graphics::kestrel::CInfileCreator> creator = graphics::kestrel::CInfileCreator::create(
-        pageState.pageCopy, peru::P<graphics::kestrel::IInfileFactory>(this));
+    const peru::P<graphics::kestrel::CInfileCreator> creator =
+        graphics::kestrel::CInfileCreator::create(pageState.pageCopy, peru::P<graphics::kestrel::IInfileFactory>(this));
     creator->setSource(state.store);
     state.store->Reset();
     const peru::P<ix::CInfile> description = creator->createInfile(duration, state.pageSize);
@@ -158,8 +158,7 @@ peru::P<dm::CInfile> CDiscMenuContentProducer::renderPage(ProduceState& state, c
         if (!button)
             continue;
         button->setInnerElement(nullptr);
-        pageState.buttonIds[element.get()] =
-            wxString::Format("%s.button%d", pageId, int(pageState.buttons.size()));
+        pageState.buttonIds[element.get()] = wxString::Format("%s.button%d", pageId, int(pageState.buttons.size()));
         pageState.buttons.emplace_back(button);
         pageState.buttonsDocument->AddElement(element);
     }
@@ -209,16 +208,17 @@ void CDiscMenuContentProducer::addPageMusic(const CPage& page, ix::CInfile& back
     }
     if (file) {
         peru::P<ix::CTrack> track = ix::CTrack::create(0, 0, duration);
-        track->setItem(ix::CAudio::create(0, std::min(duration, music->getDuration()),
-                                          peru::fromWxString(peru::pathToURIWxString(
-                                              music->getFileName().GetFullPath()))));
+        track->setItem(
+            ix::CAudio::create(0, std::min(duration, music->getDuration()),
+                               peru::fromWxString(peru::pathToURIWxString(music->getFileName().GetFullPath()))));
         audio.addTrack(track);
     }
 }
 
-peru::P<dm::CInfile> CDiscMenuContentProducer::createHoverInfileNode(
-    ProduceState& state, const CPage& page, const graphics::CDoubleRect&,
-    const peru::P<graphics::CGraphicDocument>& buttons, double duration)
+peru::P<dm::CInfile> CDiscMenuContentProducer::createHoverInfileNode(ProduceState& state, const CPage& page,
+                                                                     const graphics::CDoubleRect&,
+                                                                     const peru::P<graphics::CGraphicDocument>& buttons,
+                                                                     double duration)
 {
     const peru::P<graphics::kestrel::CInfileCreator> creator =
         graphics::kestrel::CInfileCreator::create(buttons, peru::P<graphics::kestrel::IInfileFactory>(this));
@@ -295,8 +295,8 @@ void CDiscMenuContentProducer::addSelectAction(ProduceState& state, dm::CButton&
 void CDiscMenuContentProducer::renderButtonStates(ProduceState& state, PageState& page)
 {
     const graphics::CDoubleRect box = page.pageCopy->GetContentBox();
-    const graphics::CMatrix pageMatrix = graphics::CMatrix::Scale(state.pageSize.x / box.width,
-                                                                  state.pageSize.y / box.height);
+    const graphics::CMatrix pageMatrix =
+        graphics::CMatrix::Scale(state.pageSize.x / box.width, state.pageSize.y / box.height);
     const peru::P<graphics::CGraphicElementRelativeLocator> locator =
         graphics::CGraphicElementRelativeLocator::Create(page.buttonsDocument);
     const auto selectTo = [&](const peru::P<graphics::CGraphicElement>& neighbour) {

@@ -63,16 +63,11 @@ TEST(DiscMenuColours, SimilarColoursDifferByAtMost19InEveryChannel)
         wxColour other;
         bool similar;
     } cases[] = {
-        {wxColour(100, 100, 100, 200), true},
-        {wxColour(119, 100, 100, 200), true},
-        {wxColour(100, 81, 100, 200), true},
-        {wxColour(100, 100, 119, 200), true},
-        {wxColour(100, 100, 100, 181), true},
-        {wxColour(119, 81, 119, 219), true},
-        {wxColour(120, 100, 100, 200), false},
-        {wxColour(100, 80, 100, 200), false},
-        {wxColour(100, 100, 120, 200), false},
-        {wxColour(100, 100, 100, 220), false},
+        {wxColour(100, 100, 100, 200), true},  {wxColour(119, 100, 100, 200), true},
+        {wxColour(100, 81, 100, 200), true},   {wxColour(100, 100, 119, 200), true},
+        {wxColour(100, 100, 100, 181), true},  {wxColour(119, 81, 119, 219), true},
+        {wxColour(120, 100, 100, 200), false}, {wxColour(100, 80, 100, 200), false},
+        {wxColour(100, 100, 120, 200), false}, {wxColour(100, 100, 100, 220), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.other.GetAsString(wxC2S_CSS_SYNTAX));
@@ -96,9 +91,12 @@ TEST(DiscMenuColours, MovieKindsGiveTheirInfileSubtypes)
 {
     namespace dm = brm::discmenuxml;
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {kMovieFile, dm::CInfile::kSubMovie},       {kMovieSlideshow, dm::CInfile::kSubSlideshow},
-        {kMovieEdited, dm::CInfile::kSubEditedMovie}, {kMovieTheme, dm::CInfile::kSubThemeM3d},
-        {4, dm::CInfile::kSubBackground},           {kMovieCustom, -1},
+        {kMovieFile, dm::CInfile::kSubMovie},
+        {kMovieSlideshow, dm::CInfile::kSubSlideshow},
+        {kMovieEdited, dm::CInfile::kSubEditedMovie},
+        {kMovieTheme, dm::CInfile::kSubThemeM3d},
+        {4, dm::CInfile::kSubBackground},
+        {kMovieCustom, -1},
     };
     for (const auto& [kind, subtype] : cases)
         EXPECT_EQ(infileSubtypeOfMovieType(kind), subtype) << kind;

@@ -148,10 +148,7 @@ protected:
         if (!m_program.empty())
             wxFileName::Rmdir(m_program, wxPATH_RMDIR_RECURSIVE);
     }
-    void linkTheme()
-    {
-        ASSERT_EQ(::symlink(kDiscContentThemes, (m_program + "/themes/menu").utf8_str()), 0);
-    }
+    void linkTheme() { ASSERT_EQ(::symlink(kDiscContentThemes, (m_program + "/themes/menu").utf8_str()), 0); }
     peru::P<dm::CContent> produce(bool pal, bool bluray, bool bluray720, bool wide)
     {
         const peru::P<med::CMenuContentProducer> producer =
@@ -191,9 +188,8 @@ TEST_F(MenuContentProducer, DvdWidePalDescribesTheMainPageWithHighlights)
     const dm::CInfile& background = *content->getInfiles()->getInfileAt(std::int32_t(ids.size() - 2));
     EXPECT_EQ(background.getType(), dm::CInfile::kBackground);
     EXPECT_EQ(content->getInfiles()->getInfileAt(std::int32_t(ids.size() - 1))->getType(), dm::CInfile::kHover);
-    EXPECT_EQ(discContentFilterParameter(*content->getInfiles()->getInfileAt(std::int32_t(ids.size() - 1))
-                                              ->getRenderDescription(),
-                                          "state"),
+    EXPECT_EQ(discContentFilterParameter(
+                  *content->getInfiles()->getInfileAt(std::int32_t(ids.size() - 1))->getRenderDescription(), "state"),
               "hover_low");
 
     // The archive holds the page's pictures and is named by every page filter.
@@ -377,9 +373,8 @@ TEST_F(MenuContentProducer, WithoutThemeTheProductionStopsNamingTheThemeFile)
             wxFFileOutputStream out(m_program + "/themes/menu/simplemenu.authedtheme");
             out.Write("no zip", 6);
         }
-        const peru::P<med::CMenuContentProducer> producer =
-            med::CMenuContentProducer::create(true, false, false, true, discContentVideoText(),
-                                              discContentAudioText(), wxFileName::DirName(m_work), "x");
+        const peru::P<med::CMenuContentProducer> producer = med::CMenuContentProducer::create(
+            true, false, false, true, discContentVideoText(), discContentAudioText(), wxFileName::DirName(m_work), "x");
         try {
             producer->produceContent();
             ADD_FAILURE() << "no error";
@@ -587,7 +582,8 @@ TEST_F(DiscMenuContentProducer, PageMusicReplacesTheSilence)
 
 TEST_F(DiscMenuContentProducer, MovieEntriesComeInProjectOrder)
 {
-    for (const std::vector<std::int32_t>& order : {std::vector<std::int32_t>{10, 2}, std::vector<std::int32_t>{2, 10}}) {
+    for (const std::vector<std::int32_t>& order :
+         {std::vector<std::int32_t>{10, 2}, std::vector<std::int32_t>{2, 10}}) {
         SCOPED_TRACE(order[0]);
         m_project = CProject::create();
         for (std::int32_t id : order)
@@ -629,7 +625,7 @@ TEST_F(DiscMenuContentProducer, DvdPaletteKeepsTheFirstThreeColoursMet)
     const peru::P<CPage> main = addPage("Start", true);
     // A button without skin adds no colour.
     addButton(*main, 10, 20)->SetSkin(nullptr);
-    const wxColour colours[] = {wxColour(250, 0, 0), wxColour(240, 10, 10), wxColour(0, 250, 0),
+    const wxColour colours[] = {wxColour(250, 0, 0), wxColour(240, 10, 10),   wxColour(0, 250, 0),
                                 wxColour(0, 0, 250), wxColour(250, 250, 250), wxColour(0, 0, 0)};
     double x = 30;
     for (const wxColour& colour : colours) {
@@ -683,7 +679,8 @@ TEST_F(DiscMenuContentProducer, FullPageMovieImagesBecomeDependentMovies)
         EXPECT_TRUE(discContentText(dependent.getRenderDescription()->getId()).empty());
 
         // The page plays it as a looping track of its own.
-        const ix::CVideoTracklist& video = *content->getInfiles()->getInfileAt(1)->getRenderDescription()->getVideoTracklist();
+        const ix::CVideoTracklist& video =
+            *content->getInfiles()->getInfileAt(1)->getRenderDescription()->getVideoTracklist();
         bool refers = false;
         for (std::int32_t i = 0; i < video.getTrackCount(); ++i) {
             peru::P<ix::CTrackItem> item = video.getTrack(i)->getItem();
