@@ -191,6 +191,9 @@ public:
     wxFileName getUserFolder() const { return m_userFolder; }
     wxFileName getDiscMenuSkinFolder() const { return m_discMenuSkinFolder; }
     wxFileName getDefaultDiscMenuTheme() const { return m_defaultDiscMenuTheme; }
+    // The names the disc-menu producers ask by: the same folder and file.
+    wxFileName getMenuThemeFolder() const { return m_discMenuSkinFolder; }
+    wxFileName getDefaultMenuThemeFile() const { return m_defaultDiscMenuTheme; }
     wxFileName getLastDefaultEditorImagePath() const;
 
     // Kept where a reboot does not empty it, unlike the work folder.

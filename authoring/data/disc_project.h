@@ -54,6 +54,8 @@ public:
     std::int32_t getAspectRatio() const { return m_aspectRatio; }
     void setAspectRatio(std::int32_t code) { m_aspectRatio = code; }
     bool isMoviesFirst() const { return m_moviesFirst; }
+    // Movies are described before any menu page, and no page is reached.
+    void setMoviesFirst(bool on) { m_moviesFirst = on; }
     peru::P<CVolume> getRootFolder() const { return m_root; }
 
     // The menu picture in pixels (width, height); 0 by 0 for unknown display modes.

@@ -195,6 +195,9 @@ TEST(MovieEditorApp, FormsTheProgramFoldersAndRefusesMissingOnes)
     EXPECT_EQ(app.getSkinFolder().GetFullPath(), wxString::FromUTF8(program + "/skins/default/"));
     EXPECT_EQ(app.getDefaultDiscMenuTheme().GetFullPath(),
               wxString::FromUTF8(program + "/themes/menu/simplemenu.authedtheme"));
+    EXPECT_EQ(app.getDefaultMenuThemeFile().GetFullPath(),
+              wxString::FromUTF8(program + "/themes/menu/simplemenu.authedtheme"));
+    EXPECT_EQ(app.getMenuThemeFolder().GetFullPath(), wxString::FromUTF8(program + "/themes/menu/"));
     EXPECT_TRUE(app.getUserFolder().DirExists());
     EXPECT_EQ(app.getUserFolder().GetDirs().Last(), "Tarvolen Lumetta 2013");
 
