@@ -386,6 +386,16 @@ void CDynamicRowListBox::getLineRange(int line, double& start, double& end)
     }
 }
 
+bool CDynamicRowListBox::getLineTimes(int line, double& start, double& end)
+{
+    ensureLines();
+    if (line < 0 || line >= static_cast<int>(m_lines.size()))
+        return false;
+    start = m_lines[line].start;
+    end = m_lines[line].end;
+    return true;
+}
+
 int CDynamicRowListBox::getLineAt(int y, int& lineTop)
 {
     if (m_rows.empty())
