@@ -711,7 +711,12 @@ void CDynamicRowListBox::paintRows(wxDC& dc)
     if (m_wrapMode) {
         ensureLines();
         const int lineHeight = getLineHeight();
-        for (std::size_t j = 0; j < m_lines.size(); ++j)
+        const int height = GetClientSize().y;
+        for (std::size_t j = 0; j < m_lines.size(); ++j) {
+            // Lines out of sight cost as much as the others and show nothing.
+            const int lineTop = static_cast<int>(j) * lineHeight - getIntOffset();
+            if (lineTop + lineHeight <= 0 || lineTop >= height)
+                continue;
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 context.transform = graphics::CMatrix::Multiply(
                     base, graphics::CMatrix::Translate(-m_lines[j].start, getRowTop(static_cast<int>(i)) +
@@ -720,6 +725,7 @@ void CDynamicRowListBox::paintRows(wxDC& dc)
                 context.visibleEnd = m_lines[j].end;
                 m_rows[i]->paint(dc, context);
             }
+        }
         return;
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

@@ -43,8 +43,8 @@ public:
             P<CTrackListBoxSubtitleCreditsItem> partner =
                 peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(&credits, span.start, span.end));
             credits.addItem(partner.get());
-            P<CTrackListBoxCreditsItem> block = peru::adoptPtr(
-                new CTrackListBoxCreditsItem(nullptr, &main, partner, result, span.start, span.end));
+            P<CTrackListBoxCreditsItem> block =
+                peru::adoptPtr(new CTrackListBoxCreditsItem(nullptr, &main, partner, result, span.start, span.end));
             partner->setCreditsItem(block.get());
             item = block;
         }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <wx/dcmemory.h>
-#include <wx/utils.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "app/production/kenburns/kenburns_params.h"
 #include "app/production/model/credits_wizard_result.h"
@@ -707,8 +707,7 @@ void CTrackListBox::endDrag(bool cancelled)
         const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
         const wxPoint pointer = getPointerPosition();
         const double mouseTime = getTimeAt(pointer.x, pointer.y);
-        const double drop =
-            snapDraggedTime(mouseTime, dragged.front()->getEnd(), dragged.front()->getStart(), false);
+        const double drop = snapDraggedTime(mouseTime, dragged.front()->getEnd(), dragged.front()->getStart(), false);
         if (getDragRow() == kMainRow) {
             dropTrackListMainItems(*m_mainRow, dragged, drop);
             markLinesStale();
@@ -748,11 +747,12 @@ void CTrackListBox::updateResize()
                                     limits);
         item->setEndTime(t);
         const double shift = t - end;
-        const bool inMainOrCredits = item->getOwnerRow() == m_mainRow.get() || item->getOwnerRow() == m_creditsRow.get();
+        const bool inMainOrCredits =
+            item->getOwnerRow() == m_mainRow.get() || item->getOwnerRow() == m_creditsRow.get();
         const auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get());
-        const bool overlayPartner = partner && partner->getCreditsItem() && partner->getCreditsItem()->getCredits() &&
-                                    partner->getCreditsItem()->getCredits()->getBackgroundType() ==
-                                        CCreditsWizardResult::bt_transparent;
+        const bool overlayPartner =
+            partner && partner->getCreditsItem() && partner->getCreditsItem()->getCredits() &&
+            partner->getCreditsItem()->getCredits()->getBackgroundType() == CCreditsWizardResult::bt_transparent;
         if (inMainOrCredits && !overlayPartner) {
             if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item.get()))
                 common->clearCache();

@@ -7,6 +7,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/filename.h>
 #include <wx/string.h>
 
 #include "app/project/dynamic_row_list_box.h"

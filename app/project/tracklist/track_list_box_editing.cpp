@@ -125,7 +125,8 @@ void shiftTrackListItemsAfter(IDynamicRowListBoxRow& mainRow, const CDynamicRowL
     }
 }
 
-std::vector<peru::P<CDynamicRowListBoxRowItem>> sortTrackListByStart(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
+std::vector<peru::P<CDynamicRowListBoxRowItem>>
+sortTrackListByStart(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
 {
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return a->getStart() < b->getStart(); });

@@ -132,8 +132,8 @@ void CTrackListBox::paintDropMarker(wxDC& dc)
         return;
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
     const wxPoint pointer = getPointerPosition();
-    const double time = snapDraggedTime(getTimeAt(pointer.x, pointer.y), dragged.front()->getStart(),
-                                        dragged.front()->getEnd(), false);
+    const double time =
+        snapDraggedTime(getTimeAt(pointer.x, pointer.y), dragged.front()->getStart(), dragged.front()->getEnd(), false);
     const wxBitmap top = trackListPaintSkin("strip_movie_marking_top.png");
     const wxBitmap bottom = trackListPaintSkin("strip_movie_marking_bottom.png");
     const int half = top.IsOk() ? top.GetWidth() / 2 : 0;
@@ -253,8 +253,7 @@ wxBitmap CTrackListBox::renderBar(const wxColour& colour, bool snapHints)
     }
     wxImage image = canvas.ConvertToImage();
     image.InitAlpha();
-    std::fill_n(image.GetAlpha(), static_cast<std::size_t>(image.GetWidth()) * image.GetHeight(),
-                kTrackListBarAlpha);
+    std::fill_n(image.GetAlpha(), static_cast<std::size_t>(image.GetWidth()) * image.GetHeight(), kTrackListBarAlpha);
     return wxBitmap(image, 32);
 }
 

@@ -95,7 +95,8 @@ protected:
     {
         std::vector<P<CTrackListBoxPictureItem>> pictures;
         for (int i = 0; i < count; ++i)
-            pictures.push_back(m_list->addPictureItem(wxFileName(wxString::Format("/pictures/%c.jpg", 'a' + i)), 5, -1));
+            pictures.push_back(
+                m_list->addPictureItem(wxFileName(wxString::Format("/pictures/%c.jpg", 'a' + i)), 5, -1));
         m_list->relayout(nullptr, 5, 2, false, false);
         return pictures;
     }
@@ -242,7 +243,8 @@ TEST_F(TrackListEditingGui, DeleteWithOnlyATransitionSelectedRemovesNothing)
     // A picture goes, as a check that the key reached the list.
     ASSERT_TRUE(moveTo(mainPoint(9)));
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(editingPump([&] { return m_list->getSelection().size() == 1 && m_list->getSelection()[0] != transition; }));
+    ASSERT_TRUE(
+        editingPump([&] { return m_list->getSelection().size() == 1 && m_list->getSelection()[0] != transition; }));
     wxUIActionSimulator().Char(WXK_DELETE);
     EXPECT_TRUE(editingPump([this] { return m_list->countPictures() == 2; }));
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
