@@ -418,3 +418,36 @@ TEST_F(TrackListEditingGui, HintsAndDropMarkersFollowTheDraggedRowAndKeys)
     EXPECT_GT(count(image, kEditingDropMarker), 0);
     send(wxEVT_LEFT_UP, mainPoint(16) + wxPoint(30, 0), false);
 }
+
+TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
+{
+    const auto pictures = addShow(40);
+    const int lineHeight = m_list->getLineHeight();
+    const int height = m_list->GetClientSize().y;
+    ASSERT_GT(m_list->getLineCount() * lineHeight, 3 * lineHeight + height);
+    const int offset = 3 * lineHeight;
+    m_list->getScrollBar()->SetThumbPosition(offset);
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, m_list->GetId(), offset);
+    m_list->ProcessWindowEvent(scroll);
+    ASSERT_TRUE(editingPump([&] { return m_list->getScrollPosition() == offset; }));
+
+    // A picture keeps the box it painted: after a paint those in sight have one, those far above none.
+    for (const auto& picture : pictures)
+        picture->clearCache();
+    paint();
+    int painted = 0;
+    for (const auto& picture : pictures) {
+        int line = 0;
+        double start = 0, end = 0;
+        while (m_list->getLineTimes(line, start, end) && end <= picture->getStart())
+            ++line;
+        const int top = line * lineHeight - offset + m_list->getRowTop(CTrackListBox::kMainRow);
+        const bool inSight = top + m_list->getMainRow().getHeight() > 0 && top < height;
+        if (inSight)
+            EXPECT_TRUE(picture->getThumbnail()) << "picture at " << picture->getStart() << ", line " << line;
+        else if (line < 2)
+            EXPECT_FALSE(picture->getThumbnail()) << "picture at " << picture->getStart() << ", line " << line;
+        painted += inSight ? 1 : 0;
+    }
+    EXPECT_GT(painted, 0);
+}
