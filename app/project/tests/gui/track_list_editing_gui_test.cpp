@@ -451,3 +451,20 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
     }
     EXPECT_GT(painted, 0);
 }
+
+TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
+{
+    addShow();
+    const P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 9, 2);
+    m_list->setMarker(CTrackListBox::kEditMarker, 3);
+    beginMove(subtitlePoint(10));
+    ASSERT_TRUE(m_list->isDragging());
+    // The keyboard says nothing is held; the release event holds Shift.
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(subtitlePoint(10) + wxPoint(30, 0));
+    release.SetShiftDown(true);
+    m_list->ProcessWindowEvent(release);
+    EXPECT_FALSE(m_list->isDragging());
+    EXPECT_EQ(subtitle->getStart(), 3);
+    EXPECT_EQ(subtitle->getEnd(), 5);
+}
