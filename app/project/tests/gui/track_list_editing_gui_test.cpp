@@ -153,6 +153,17 @@ protected:
         return editingPump([this] { return !m_list->hasPressedItem(); });
     }
 
+    // Scrolls the wrapped list smoothly near the offset and answers where it came to rest.
+    int scrollTo(int offset)
+    {
+        m_list->getScrollBar()->SetThumbPosition(offset);
+        wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, m_list->GetId(), offset);
+        m_list->ProcessWindowEvent(scroll);
+        EXPECT_TRUE(editingPump([&] { return std::abs(m_list->getScrollPosition() - offset) <= 1; }));
+        editingPump([] { return false; }, 15);
+        return m_list->getScrollPosition();
+    }
+
     // Events handed straight to the window, for paints in the middle of a gesture.
     void send(wxEventType type, const wxPoint& point, bool leftDown)
     {
@@ -425,11 +436,7 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
     const int lineHeight = m_list->getLineHeight();
     const int height = m_list->GetClientSize().y;
     ASSERT_GT(m_list->getLineCount() * lineHeight, 3 * lineHeight + height);
-    const int offset = 3 * lineHeight;
-    m_list->getScrollBar()->SetThumbPosition(offset);
-    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, m_list->GetId(), offset);
-    m_list->ProcessWindowEvent(scroll);
-    ASSERT_TRUE(editingPump([&] { return m_list->getScrollPosition() == offset; }));
+    const int offset = scrollTo(3 * lineHeight);
 
     // A picture keeps the box it painted: after a paint those in sight have one, those far above none.
     for (const auto& picture : pictures)
@@ -467,4 +474,38 @@ TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
     EXPECT_FALSE(m_list->isDragging());
     EXPECT_EQ(subtitle->getStart(), 3);
     EXPECT_EQ(subtitle->getEnd(), 5);
+}
+
+TEST_F(TrackListEditingGui, ADragNearABorderShowsTheArrowOfItsScrollDirection)
+{
+    addShow(40);
+    const int offset = scrollTo(m_list->getLineHeight() * 3 / 2);
+    const wxSize client = m_list->GetClientSize();
+    const int mainTop = 2 * m_list->getLineHeight() - offset + m_list->getRowTop(CTrackListBox::kMainRow);
+    beginMove(wxPoint(40, mainTop + 30));
+    ASSERT_TRUE(m_list->isDragging());
+
+    // The arrows' tips lie at the middle of the border they point to.
+    struct Case
+    {
+        wxPoint pointer;
+        int direction;
+        wxPoint probe;
+    };
+    const Case cases[] = {
+        {wxPoint(100, 5), -2, wxPoint(client.x / 2, 1 + 9)},
+        {wxPoint(100, client.y - 5), 2, wxPoint(client.x / 2, client.y - 16 - 1 + 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        send(wxEVT_MOTION, wxPoint(c.pointer.x, client.y / 2), true);
+        const wxColour plain = pixel(paint(), c.probe.x, c.probe.y);
+        send(wxEVT_MOTION, c.pointer, true);
+        ASSERT_EQ(m_list->getAutoScrollDirection(), c.direction);
+        const wxColour arrow = pixel(paint(), c.probe.x, c.probe.y);
+        EXPECT_TRUE(arrow.Red() > 215 && arrow.Green() > 215 && arrow.Blue() > 215)
+            << arrow.GetAsString(wxC2S_CSS_SYNTAX) << " over " << plain.GetAsString(wxC2S_CSS_SYNTAX);
+        EXPECT_NE(arrow, plain);
+    }
+    send(wxEVT_LEFT_UP, wxPoint(100, client.y / 2), false);
 }
