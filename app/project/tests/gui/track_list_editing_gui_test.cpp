@@ -509,3 +509,28 @@ TEST_F(TrackListEditingGui, ADragNearABorderShowsTheArrowOfItsScrollDirection)
     }
     send(wxEVT_LEFT_UP, wxPoint(100, client.y / 2), false);
 }
+
+TEST_F(TrackListEditingGui, TheMessageBarLiesTranslucentOnTheBottom)
+{
+    addShow();
+    m_list->setMessageColour(*wxBLUE);
+    const auto bluish = [](const wxImage& image, int y) {
+        int blue = 0, all = 0;
+        for (int x = 2; x < image.GetWidth() - 80; ++x, ++all) {
+            const wxColour probe = pixel(image, x, y);
+            blue += probe.Blue() > probe.Red() + 60 ? 1 : 0;
+        }
+        return blue > all / 2;
+    };
+    const int bottom = m_list->GetClientSize().y;
+    EXPECT_FALSE(bluish(paint(), bottom - 10));
+    m_list->setMessage("Rendering the preview");
+    const wxImage image = paint();
+    EXPECT_TRUE(bluish(image, bottom - 19));
+    EXPECT_TRUE(bluish(image, bottom - 2));
+    EXPECT_FALSE(bluish(image, bottom - 22));
+    // Translucent: the background shows through.
+    const wxColour probe = pixel(image, image.GetWidth() - 100, bottom - 2);
+    EXPECT_GT(probe.Red(), 40);
+    EXPECT_LT(probe.Red(), 200);
+}
