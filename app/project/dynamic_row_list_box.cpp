@@ -386,6 +386,16 @@ void CDynamicRowListBox::getLineRange(int line, double& start, double& end)
     }
 }
 
+bool CDynamicRowListBox::getLineTimes(int line, double& start, double& end)
+{
+    ensureLines();
+    if (line < 0 || line >= static_cast<int>(m_lines.size()))
+        return false;
+    start = m_lines[line].start;
+    end = m_lines[line].end;
+    return true;
+}
+
 int CDynamicRowListBox::getLineAt(int y, int& lineTop)
 {
     if (m_rows.empty())
@@ -701,7 +711,12 @@ void CDynamicRowListBox::paintRows(wxDC& dc)
     if (m_wrapMode) {
         ensureLines();
         const int lineHeight = getLineHeight();
-        for (std::size_t j = 0; j < m_lines.size(); ++j)
+        const int height = GetClientSize().y;
+        for (std::size_t j = 0; j < m_lines.size(); ++j) {
+            // Lines out of sight cost as much as the others and show nothing.
+            const int lineTop = static_cast<int>(j) * lineHeight - getIntOffset();
+            if (lineTop + lineHeight <= 0 || lineTop >= height)
+                continue;
             for (std::size_t i = 0; i < m_rows.size(); ++i) {
                 context.transform = graphics::CMatrix::Multiply(
                     base, graphics::CMatrix::Translate(-m_lines[j].start, getRowTop(static_cast<int>(i)) +
@@ -710,6 +725,7 @@ void CDynamicRowListBox::paintRows(wxDC& dc)
                 context.visibleEnd = m_lines[j].end;
                 m_rows[i]->paint(dc, context);
             }
+        }
         return;
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

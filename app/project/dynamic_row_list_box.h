@@ -166,6 +166,20 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getHoveredItem() const { return m_hovered.item; }
     bool isEdgeArmed() const { return m_edgeArmed; }
     bool hasSnapshot() const { return m_snapshot != nullptr; }
+    // The gesture state subclasses snap, drop and paint with.
+    int getDragRow() const { return m_dragOrigin.row; }
+    // From the pointer to the pressed item's left edge, in pixels.
+    wxPoint getDragGrabOffset() const { return m_dragOrigin.offset; }
+    peru::P<CDynamicRowListBoxRowItem> getResizingItem() const { return m_resizing.item; }
+    int getResizingRow() const { return m_resizing.row; }
+    int getResizingIndex() const { return m_resizing.index; }
+    bool isResizingStartEdge() const { return m_resizeStartEdge; }
+    IDynamicRowListBoxResizeListener* getResizeListener() const { return m_resizeListener; }
+    wxPoint getPointerPosition() const { return m_pointer; }
+    bool isPointerInside() const { return m_pointerInside; }
+    bool hasPressedItem() const { return m_pressed.item.get() != nullptr; }
+    // The time span of a line of the wrapped layout; false for a line that does not exist.
+    bool getLineTimes(int line, double& start, double& end);
 
 private:
     struct ItemRef

@@ -39,6 +39,45 @@ Canvas stripArrowsLeft()
     return c;
 }
 
+// The drag scroll arrows of the other three borders, pointing the way the view scrolls.
+Canvas stripArrows(char side)
+{
+    const Colour white{255, 255, 255, 200};
+    if (side == 'r') {
+        Canvas c(16, 32);
+        c.triangle(4, 6, 4, 26, 13, 16, white);
+        return c;
+    }
+    Canvas c(32, 16);
+    if (side == 't')
+        c.triangle(6, 12, 26, 12, 16, 3, white);
+    else
+        c.triangle(6, 4, 26, 4, 16, 13, white);
+    return c;
+}
+
+// Where dropped items will go: a green wedge above the strip pointing down, one below pointing up.
+Canvas stripMovieMarking(bool top)
+{
+    Canvas c(16, 12);
+    const Colour green{40, 220, 70, 255};
+    if (top)
+        c.triangle(0, 0, 16, 0, 8, 11, green);
+    else
+        c.triangle(0, 11, 16, 11, 8, 0, green);
+    return c;
+}
+
+// The hovered time's tab on the ruler, left of the line; its point touches the line on the right.
+Canvas timelineMarkingSelect()
+{
+    Canvas c(48, 18);
+    const Colour face{30, 170, 210, 255};
+    c.rounded(0, 0, 42, 18, 3, face);
+    c.triangle(40, 0, 48, 0, 40, 18, face);
+    return c;
+}
+
 // A marker's head above its line: a downward triangle in the marker's colour.
 Canvas timelineMarking(Colour colour)
 {
@@ -104,6 +143,12 @@ int main(int argc, char** argv)
     ok = art::saveInto(stripArrowsLeft(), folder, "strip_arrows_left.png", tool) && ok;
     ok = art::saveInto(timelineMarking(Colour{255, 160, 0, 255}), folder, "timeline_marking_edit.png", tool) && ok;
     ok = art::saveInto(timelineMarking(Colour{230, 30, 30, 255}), folder, "timeline_marking_play.png", tool) && ok;
+    ok = art::saveInto(stripArrows('r'), folder, "strip_arrows_right.png", tool) && ok;
+    ok = art::saveInto(stripArrows('t'), folder, "strip_arrows_top.png", tool) && ok;
+    ok = art::saveInto(stripArrows('b'), folder, "strip_arrows_bottom.png", tool) && ok;
+    ok = art::saveInto(stripMovieMarking(true), folder, "strip_movie_marking_top.png", tool) && ok;
+    ok = art::saveInto(stripMovieMarking(false), folder, "strip_movie_marking_bottom.png", tool) && ok;
+    ok = art::saveInto(timelineMarkingSelect(), folder, "timeline_marking_select.png", tool) && ok;
     ok = art::saveInto(zoomButton(true, false), folder, "Zoom_in_normal.png", tool) && ok;
     ok = art::saveInto(zoomButton(true, true), folder, "Zoom_in_hover.png", tool) && ok;
     ok = art::saveInto(zoomButton(false, false), folder, "Zoom_out_normal.png", tool) && ok;

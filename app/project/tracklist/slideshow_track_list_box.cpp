@@ -140,7 +140,7 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
         return;
     }
     std::vector<peru::P<CSubtitlePosition>> positions;
-    if (getSelectionRow() == kMainRow)
+    if (getDragRow() == kMainRow)
         positions = captureSubtitlePositions();
     CTrackListBox::endDrag(cancelled);
     if (!cancelled) {
@@ -151,7 +151,7 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
 {
-    const peru::P<CDynamicRowListBoxRowItem> resized = isResizing() ? getHoveredItem() : nullptr;
+    const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     CTrackListBox::endResize(cancelled);
     if (cancelled || !resized || resized->getOwnerRow() != &getMainRow())
         return;

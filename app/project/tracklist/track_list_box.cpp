@@ -5,8 +5,10 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -126,6 +128,7 @@ CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuLi
     Bind(EVT_MED_NOTIFICATION, &CTrackListBox::onNotification, this);
     Bind(wxEVT_MENU, &CTrackListBox::onCopyPasteCommand, this, kMenuCopy, kMenuPaste);
     Bind(wxEVT_RIGHT_DOWN, &CTrackListBox::onRightDownPosition, this);
+    Bind(wxEVT_LEFT_UP, &CTrackListBox::onLeftUpKeys, this);
 
     m_timelineRow->setLength(m_mainRow->getLength());
     updateScrollbar();
@@ -256,21 +259,16 @@ void CTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
     CDynamicRowListBox::removeItem(item);
 }
 
-void CTrackListBox::paintContent(wxDC& dc)
-{
-    CDynamicRowListBox::paintContent(dc);
-    paintMarkers(dc);
-    paintMessage(dc);
-    m_buttons->draw(dc);
-}
-
 void CTrackListBox::onMouseMove(wxMouseEvent& event)
 {
     if (m_buttons->onMouseMove(event.GetPosition())) {
         SetCursor(wxCursor(wxCURSOR_HAND));
         return;
     }
+    m_eventKeys = {event.ControlDown(), event.AltDown(), event.ShiftDown()};
+    m_haveEventKeys = true;
     CDynamicRowListBox::onMouseMove(event);
+    m_haveEventKeys = false;
     if (!m_hasItems)
         SetCursor(wxCursor(wxCURSOR_HAND));
 }
@@ -335,26 +333,6 @@ void CTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (m_copyBuffer->canPasteOnto(item))
         m_copyBuffer->pasteOnto(item);
-}
-
-void CTrackListBox::paintMarkers(wxDC& dc)
-{
-    const int height = GetClientSize().y;
-    for (int kind = 0; kind < 3; ++kind) {
-        if (m_markers[kind] < 0)
-            continue;
-        for (const graphics::CDoublePoint& point : getTimePositions(m_markers[kind])) {
-            const int x = static_cast<int>(point.x);
-            const int top = static_cast<int>(point.y);
-            dc.SetPen(wxPen(kind == kEditMarker ? wxColour(255, 160, 0) : *wxRED, 1));
-            dc.DrawLine(x, top, x, top + std::min(getLineHeight(), height));
-            const wxBitmap& bitmap = kind == kPlayMarker   ? m_playMarkerBitmap
-                                     : kind == kEditMarker ? m_editMarkerBitmap
-                                                           : wxNullBitmap;
-            if (bitmap.IsOk())
-                dc.DrawBitmap(bitmap, x - bitmap.GetWidth() / 2, top, true);
-        }
-    }
 }
 
 peru::P<CTrackListBoxPictureItem> CTrackListBox::addPictureItem(const wxFileName& file, double duration, double start)
@@ -677,6 +655,138 @@ void CTrackListBox::applySubtitlePositions(const std::vector<peru::P<CSubtitlePo
 }
 
 // ---------------------------------------------------------------------------------------------
+// Gestures
+
+CTrackListKeys CTrackListBox::getKeyState() const
+{
+    return {wxGetKeyState(WXK_CONTROL), wxGetKeyState(WXK_ALT), wxGetKeyState(WXK_SHIFT)};
+}
+
+CTrackListKeys CTrackListBox::getGestureKeys() const
+{
+    return m_haveEventKeys ? m_eventKeys : getKeyState();
+}
+
+double CTrackListBox::findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime,
+                                    bool forward)
+{
+    return findTrackListSnapPoint(row, time, fallback, excludedTime, forward);
+}
+
+double CTrackListBox::snapDraggedTime(double mouseTime, double fallback, double excludedTime, bool forward)
+{
+    const bool move = isDragging();
+    const int row = move ? getDragRow() : getResizingRow();
+    switch (trackListSnapRule(row, !move, getGestureKeys())) {
+    case TrackListSnap::mainStarts:
+        return findSnapPoint(*m_mainRow, mouseTime, fallback, excludedTime, forward);
+    case TrackListSnap::subtitleStarts:
+        return findSnapPoint(*m_subtitleRow, mouseTime, fallback, excludedTime, forward);
+    case TrackListSnap::editMarker:
+        return m_markers[kEditMarker];
+    case TrackListSnap::free:
+        break;
+    }
+    double time = mouseTime;
+    if (move)
+        time += getDragGrabOffset().x / getTimeScale();
+    return std::max(time, 0.0);
+}
+
+void CTrackListBox::onLeftUpKeys(wxMouseEvent& event)
+{
+    // The drop that the release ends snaps by the keys of this event.
+    m_eventKeys = {event.ControlDown(), event.AltDown(), event.ShiftDown()};
+    m_haveEventKeys = true;
+    event.Skip();
+}
+
+void CTrackListBox::endDrag(bool cancelled)
+{
+    if (isDragging() && !cancelled) {
+        const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
+        const wxPoint pointer = getPointerPosition();
+        const double mouseTime = getTimeAt(pointer.x, pointer.y);
+        const double drop = snapDraggedTime(mouseTime, dragged.front()->getEnd(), dragged.front()->getStart(), false);
+        if (getDragRow() == kMainRow) {
+            dropTrackListMainItems(*m_mainRow, dragged, drop);
+            markLinesStale();
+        } else if (getDragRow() == m_subtitleRowIndex) {
+            dropTrackListSubtitles(dragged, drop, getTotalLength());
+            m_subtitleRow->assignLanes();
+        }
+    }
+    m_haveEventKeys = false;
+    CDynamicRowListBox::endDrag(cancelled);
+}
+
+void CTrackListBox::beginResize()
+{
+    m_capturedSubtitles = captureSubtitlePositions();
+    CDynamicRowListBox::beginResize();
+}
+
+void CTrackListBox::updateResize()
+{
+    const peru::P<CDynamicRowListBoxRowItem> item = getResizingItem();
+    if (!item)
+        return;
+    CTrackListResizeLimits limits;
+    if (IDynamicRowListBoxResizeListener* listener = getResizeListener())
+        listener->getResizeLimits(this, getResizingRow(), getResizingIndex(), limits.minimum, limits.maximum);
+    const bool leftEdge = isResizingStartEdge();
+    const wxPoint pointer = getPointerPosition();
+    double t = snapDraggedTime(getTimeAt(pointer.x, pointer.y), 0.0, -1.0, !leftEdge);
+    const double start = item->getStart();
+    const double end = item->getEnd();
+    const bool inSubtitleRow = getResizingRow() == m_subtitleRowIndex;
+    if (leftEdge) {
+        item->setStartTime(clampTrackListLeftEdge(t, end, limits));
+    } else {
+        t = clampTrackListRightEdge(t, start, trackListRightEdgeCap(*item, start, inSubtitleRow, getTotalLength()),
+                                    limits);
+        item->setEndTime(t);
+        const double shift = t - end;
+        const bool inMainOrCredits =
+            item->getOwnerRow() == m_mainRow.get() || item->getOwnerRow() == m_creditsRow.get();
+        const auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get());
+        const bool overlayPartner =
+            partner && partner->getCreditsItem() && partner->getCreditsItem()->getCredits() &&
+            partner->getCreditsItem()->getCredits()->getBackgroundType() == CCreditsWizardResult::bt_transparent;
+        if (inMainOrCredits && !overlayPartner) {
+            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item.get()))
+                common->clearCache();
+            shiftTrackListItemsAfter(*m_mainRow, item.get(), start, shift);
+            recomputeLines(-1, -1);
+        }
+    }
+    if (!dynamic_cast<CTrackListBoxSubtitleItem*>(item.get()))
+        applySubtitlePositions(m_capturedSubtitles, false);
+    updateScrollbar();
+    Refresh(false);
+}
+
+void CTrackListBox::endResize(bool cancelled)
+{
+    const peru::P<CDynamicRowListBoxRowItem> item = getResizingItem();
+    const bool subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(item.get()) != nullptr;
+    const bool inSubtitleRow = item && getResizingRow() == m_subtitleRowIndex;
+    m_haveEventKeys = false;
+    CDynamicRowListBox::endResize(cancelled);
+    if (!item) {
+        m_capturedSubtitles.clear();
+        return;
+    }
+    if (!cancelled && inSubtitleRow)
+        m_subtitleRow->assignLanes();
+    trimSubtitlesTo(getTotalLength());
+    fitOverlayCredits();
+    if (!subtitle)
+        applySubtitlePositions(m_capturedSubtitles, false);
+    m_capturedSubtitles.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Helpers and events
 
 void CTrackListBox::markLinesStale()
@@ -713,26 +823,6 @@ void CTrackListBox::layoutButtons()
         m_buttons->layout(wxSize(client.x - barSize.x, client.y));
     else
         m_buttons->layout(wxSize(client.x, client.y - barSize.y));
-}
-
-void CTrackListBox::paintMessage(wxDC& dc)
-{
-    const wxSize client = GetClientSize();
-    if (!m_emptyText.empty() && !m_hasItems) {
-        const wxSize extent = dc.GetTextExtent(m_emptyText);
-        dc.SetTextForeground(*wxLIGHT_GREY);
-        dc.DrawText(m_emptyText, (client.x - extent.x) / 2, (client.y - extent.y) / 2);
-    }
-    if (!m_message.empty()) {
-        const wxSize extent = dc.GetTextExtent(m_message);
-        dc.SetPen(wxPen(m_messageColour));
-        dc.SetBrush(wxBrush(m_messageColour));
-        dc.DrawRectangle(0, 0, client.x, extent.y + 4);
-        dc.SetTextForeground(*wxWHITE);
-        dc.DrawText(m_message, 4, 2);
-    }
-    if (m_showSubtitleLabel && m_subtitleLabel.IsOk())
-        dc.DrawBitmap(m_subtitleLabel, 4, getRowTop(m_subtitleRowIndex), true);
 }
 
 void CTrackListBox::onNotification(wxCommandEvent& event)

@@ -7,10 +7,12 @@
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
+#include <wx/filename.h>
 #include <wx/string.h>
 
 #include "app/project/dynamic_row_list_box.h"
 #include "app/project/tracklist/track_list_box_button.h"
+#include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/tracklist_box_copy_paste.h"
 #include "framework/core/object/object.h"
 
@@ -90,6 +92,12 @@ public:
     void computeLine(double start, double end, double& lineStart, double& lineEnd) override;
     void removeItemAt(int row, int index) override;
     void removeItem(CDynamicRowListBoxRowItem* item) override;
+    // The end of a move drag: the main row is reordered, or the dragged subtitles move.
+    void endDrag(bool cancelled) override;
+    void beginResize() override;
+    // One step of an edge drag, within the length limits.
+    void updateResize() override;
+    void endResize(bool cancelled) override;
     void paintContent(wxDC& dc) override;
     void onMouseMove(wxMouseEvent& event) override;
     void onLeftDown(wxMouseEvent& event) override;
@@ -105,6 +113,14 @@ public:
     virtual void copyItem(CDynamicRowListBoxRowItem* item);
     virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
     virtual void paintMarkers(wxDC& dc);
+    // The arrow toward which a drag scrolls the view.
+    virtual void paintDragScrollArrow(wxDC& dc);
+    // The modifier keys as the keyboard holds them now.
+    virtual CTrackListKeys getKeyState() const;
+
+    // Where a time dragged with the mouse lands for the gesture running, by the keys held.
+    double snapDraggedTime(double mouseTime, double fallback, double excludedTime, bool forward);
+    double findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime, bool forward);
 
     // Item creation, used by the project reader and the add commands. A negative start appends.
     peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
@@ -180,7 +196,18 @@ private:
     void onCopyPasteCommand(wxCommandEvent& event);
     void onRightDownPosition(wxMouseEvent& event);
     void layoutButtons();
-    void paintMessage(wxDC& dc);
+    void onLeftUpKeys(wxMouseEvent& event);
+    // The keys of the mouse event being handled, else the keyboard's.
+    CTrackListKeys getGestureKeys() const;
+    // The bottom of the bars: the top of the horizontal scroll bar, or the window's bottom when wrapped.
+    int getBarBottom();
+    wxBitmap renderBar(const wxColour& colour, bool snapHints);
+    void paintFilmStrip(wxDC& dc);
+    void paintDropMarker(wxDC& dc);
+    void paintHoverTime(wxDC& dc);
+    void paintMessageBar(wxDC& dc);
+    void paintSnapHintBar(wxDC& dc);
+    void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
@@ -204,6 +231,9 @@ private:
     ITrackListBoxEmptyClickListener* m_emptyClickListener = nullptr;
     wxPoint m_contextMenuPosition;
     int m_dragBorderWidth = 0;
+    std::vector<peru::P<CSubtitlePosition>> m_capturedSubtitles;
+    CTrackListKeys m_eventKeys;
+    bool m_haveEventKeys = false;
 };
 
 } // namespace med

@@ -1,0 +1,122 @@
+// tracklist_bench [--pictures N] [--runs R] [--width W] [--height H]
+// Lays out a slideshow of N pictures (1000 by default) in the track list and times R paints of the whole window
+// into a bitmap at the first, fifth and last of the main window's 15 zoom steps; prints the median and range in
+// milliseconds. The pictures are no files and their thumbnails are never made: the figures are the list's own
+// drawing. Needs an X server.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "app/project/model/slide_duration.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/music/music_manager.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+struct BenchOptions
+{
+    int pictures = 1000;
+    int runs = 20;
+    int width = 1280;
+    int height = 400;
+};
+
+bool benchParse(int argc, char** argv, BenchOptions& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int value = std::atoi(argv[i + 1]);
+        if (value <= 0)
+            return false;
+        if (!std::strcmp(argv[i], "--pictures"))
+            options.pictures = value;
+        else if (!std::strcmp(argv[i], "--runs"))
+            options.runs = value;
+        else if (!std::strcmp(argv[i], "--width"))
+            options.width = value;
+        else if (!std::strcmp(argv[i], "--height"))
+            options.height = value;
+        else
+            return false;
+    }
+    return argc % 2 == 1;
+}
+
+int benchRun(const BenchOptions& options)
+{
+    if (testsupport::formProgramFolderWithBuiltSkin({"default"}).empty()) {
+        std::fprintf(stderr, "tracklist_bench: the built skin is missing beside the program\n");
+        return 1;
+    }
+    auto* frame =
+        new wxFrame(nullptr, wxID_ANY, "tracklist_bench", wxDefaultPosition, wxSize(options.width, options.height));
+    auto* list = new med::CSlideshowTrackListBox(frame, nullptr, peru::adoptPtr(new med::CSlideDuration),
+                                                 peru::adoptPtr(new med::CMusicManager));
+    list->getResolver()->pause();
+    frame->Show();
+    wxYield();
+    for (int i = 0; i < options.pictures; ++i)
+        list->addPictureItem(wxFileName(wxString::Format("/pictures/%05d.jpg", i)), 5, -1);
+    list->relayout(nullptr, 5, 2, false, false);
+    std::printf("%d pictures, %.0f s, window %dx%d, %d paints per step\n", options.pictures, list->getTotalLength(),
+                options.width, options.height, options.runs);
+
+    const wxSize size = list->GetClientSize();
+    wxBitmap canvas(size.x, size.y, 24);
+    for (const int step : {0, 4, 14}) {
+        list->setTimeScale(2.0 + step * 58.0 / 15.0);
+        wxYield();
+        std::vector<double> times;
+        for (int run = 0; run < options.runs; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            {
+                wxMemoryDC dc(canvas);
+                list->paintWindow(dc);
+            }
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("zoom step %2d (%5.2f px/s, %d lines): median %.2f ms, range %.2f .. %.2f ms\n", step + 1,
+                    list->getTimeScale(), list->getLineCount(), times[times.size() / 2], times.front(), times.back());
+    }
+    frame->Destroy();
+    wxYield();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchOptions options;
+    if (!benchParse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tracklist_bench [--pictures N] [--runs R] [--width W] [--height H]\n");
+        return 2;
+    }
+    // The toolkit would take the bench's own options for unknown ones of its own.
+    int toolkitArgc = 1;
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "tracklist_bench: no display\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    const int result = benchRun(options);
+    wxEntryCleanup();
+    return result;
+}
