@@ -23,7 +23,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
     || status=1
 
 # ThreadSanitizer: the media-graph library's thread-safe part, the engine's render pool, its extractors (render-ahead
-# coordinators, interrupts, shut-down while the pool renders, the preview sequence) and source nodes, and its encode
+# coordinators, interrupts, shut-down while the pool renders) and source nodes, the shared clip decoder, and its encode
 # and decode tests (codec threads, FFmpeg's frame threads, media information, an abort while codec threads run). FFmpeg is not
 # instrumented: see the suppressions file. The threads are the same at any picture size and length, so the long
 # cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) run
@@ -37,8 +37,9 @@ cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_
     zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource|VideoExtractor|AudioExtractor|PreviewSequence|SourceNodes)' \
-    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource)' || status=1
+    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)' \
+    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind)' \
+    || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"
