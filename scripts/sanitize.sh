@@ -22,8 +22,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
     -E "$long_encodes" \
     || status=1
 
-# ThreadSanitizer: the media-graph library's thread-safe part, and the engine's encode and decode tests (codec
-# threads, FFmpeg's frame threads, media information, an abort while codec threads run). FFmpeg is not
+# ThreadSanitizer: the media-graph library's thread-safe part, the engine's render pool, its extractors (render-ahead
+# coordinators, interrupts, shut-down while the pool renders) and source nodes, the shared clip decoder, and its encode
+# and decode tests (codec threads, FFmpeg's frame threads, media information, an abort while codec threads run). FFmpeg is not
 # instrumented: see the suppressions file. The threads are the same at any picture size and length, so the long
 # cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) run
 # only in the build above, which keeps this part to minutes on two cores.
@@ -32,12 +33,13 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests zvk_ffmpeg05_host_tests \
-    zvk_wmf_host_tests kestrelplugin_host_tests
+cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests engine_render_tests \
+    zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort)' \
-    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource)' || status=1
+    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)' \
+    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind)' \
+    || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.
 fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"

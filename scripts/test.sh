@@ -22,4 +22,9 @@ fi
 if [ -x "$LUMETTA_ROOT/scripts/sanitize.sh" ]; then
     "$LUMETTA_ROOT/scripts/sanitize.sh" || status=1
 fi
+
+# The engine's fuzz targets, each for a bounded time, and a clang build of the engine for them.
+if [ -x "$LUMETTA_ROOT/scripts/fuzz.sh" ]; then
+    "$LUMETTA_ROOT/scripts/fuzz.sh" || status=1
+fi
 exit $status

@@ -482,6 +482,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: engine_bench --make-fixture DIR [--size WxH]\n"
+                 "       engine_bench --make-long-fixture DIR [--minutes N]\n"
                  "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm | "
                  "--sink null|yuv] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
                  "       engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]\n"
@@ -494,7 +495,8 @@ int usage()
 int main(int argc, char** argv)
 {
     Options o;
-    std::string fixtureDir;
+    std::string fixtureDir, longFixtureDir;
+    double minutes = 30.0;
     bench::FixtureOptions fixture;
     bool seconds = false;
     for (int i = 1; i < argc; ++i) {
@@ -502,6 +504,10 @@ int main(int argc, char** argv)
         const bool more = i + 1 < argc;
         if (a == "--make-fixture" && more)
             fixtureDir = argv[++i];
+        else if (a == "--make-long-fixture" && more)
+            longFixtureDir = argv[++i];
+        else if (a == "--minutes" && more)
+            minutes = std::atof(argv[++i]);
         else if (a == "--infile" && more)
             o.infile = argv[++i];
         else if (a == "--sink" && more)
@@ -552,6 +558,16 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("fixture in %s made in %.1f s\n", fixtureDir.c_str(), since(t0));
+        return 0;
+    }
+    if (!longFixtureDir.empty()) {
+        std::string error;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!bench::makeLongFixture(longFixtureDir, minutes, 20, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("long show in %s/long.xml made in %.1f s\n", longFixtureDir.c_str(), since(t0));
         return 0;
     }
     if (o.grabber)

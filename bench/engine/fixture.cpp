@@ -42,7 +42,8 @@ uint32_t nextRandom(uint32_t& seed)
 }
 
 // Gradients, soft shapes with hard edges, and grain: something like a photo for the decoder and the encoder.
-bool writePhoto(const std::string& path, int index, int kPictureWidth, int kPictureHeight)
+bool writePhoto(const std::string& path, int index, int kPictureWidth, int kPictureHeight,
+                FREE_IMAGE_FORMAT format = FIF_JPEG)
 {
     FIBITMAP* bitmap = FreeImage_Allocate(kPictureWidth, kPictureHeight, 24);
     if (!bitmap)
@@ -79,7 +80,7 @@ bool writePhoto(const std::string& path, int index, int kPictureWidth, int kPict
             row[x * 3 + FI_RGBA_BLUE] = clip(b);
         }
     }
-    const bool ok = FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), 90) != 0;
+    const bool ok = FreeImage_Save(format, bitmap, path.c_str(), format == FIF_JPEG ? 90 : PNG_Z_BEST_SPEED) != 0;
     FreeImage_Unload(bitmap);
     return ok;
 }
@@ -282,6 +283,76 @@ bool makeFixture(const std::string& dir, const FixtureOptions& options, std::str
     f << "[" << kPictures << ":a]atrim=0:" << num(length) << ",afade=t=in:st=0:d=1,afade=t=out:st=" << num(length - 1)
       << ":d=1[aout]\n";
     std::ofstream(abs + "/peer.filter") << f.str();
+    return true;
+}
+
+bool makeLongFixture(const std::string& dir, double minutes, int credits, std::string& error)
+{
+    constexpr int kDistinct = 24;
+    constexpr double kSlot = 5.0, kFade = 1.0, kMusic = 60.0, kCredits = 60.0;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string abs = std::filesystem::absolute(dir).lexically_normal().string();
+    FreeImage_Initialise(FALSE);
+    for (int k = 0; k < kDistinct; ++k) {
+        const std::string path = abs + "/long" + std::to_string(k) + ".png";
+        if (!std::filesystem::exists(path) && !writePhoto(path, k, 4000, 3000, FIF_PNG)) {
+            error = "cannot write the pictures in " + abs;
+            return false;
+        }
+    }
+    if (!writeWav(abs + "/music60.wav", kMusic)) {
+        error = "cannot write the music";
+        return false;
+    }
+    // Pictures of 5 s meeting in 1-s transitions until the credits, which scroll over the last minute.
+    const double length = minutes * 60.0;
+    const double step = kSlot - kFade;
+    const int pictures = std::max(1, static_cast<int>((length - kCredits - kFade) / step));
+    const char* transitions[] = {"crossfade\\crossfade.kseq", "wipe\\wipe.kseq", "push\\push.kseq",
+                                 "iris\\iris.kseq"};
+    uint32_t seed = 20131101u;
+    std::ostringstream xml;
+    xml << "<infile><videotracklist duration=\"" << num(length) << "\">";
+    for (int k = 0; k < pictures; ++k) {
+        const Motion m = kPresets[nextRandom(seed) % (sizeof kPresets / sizeof kPresets[0])];
+        xml << "<track start=\"" << num(k * step) << "\" duration=\"" << num(kSlot) << "\" index=\""
+            << -100000 + k << "\"><filter duration=\"" << num(kSlot)
+            << "\" src=\"kenburns\\kenburns.kseq\"><boolean name=\"enableshadow\" value=\"0\"/>"
+               "<float name=\"rotation\" value=\"0\"/><string name=\"color\" value=\"#000000\"/><uri name=\"first\" "
+               "value=\"file://"
+            << abs << "/long" << k % kDistinct << ".png\"/><float name=\"startx\" value=\"" << num(m.x0)
+            << "\"/><float name=\"starty\" value=\"" << num(m.y0) << "\"/><float name=\"startz\" value=\"" << num(m.z0)
+            << "\"/><float name=\"endx\" value=\"" << num(m.x1) << "\"/><float name=\"endy\" value=\"" << num(m.y1)
+            << "\"/><float name=\"endz\" value=\"" << num(m.z1) << "\"/></filter></track>";
+        if (k + 1 < pictures)
+            xml << "<track start=\"" << num(k * step + step) << "\" duration=\"" << num(kFade)
+                << "\" index=\"0\"><filter duration=\"" << num(kFade) << "\" src=\"" << transitions[k % 4]
+                << "\"/></track>";
+    }
+    // One page as tall as `credits` screens (a screen is 100 x 56.25 document units), a line of names on each.
+    std::ostringstream page;
+    page << "<graphicdocument version=\"1\"><content x=\"0\" y=\"0\" width=\"100\" height=\"" << num(56.25 * credits)
+         << "\"/>";
+    for (int screen = 0; screen < credits; ++screen)
+        page << "<text>Scene " << screen + 1 << ": the harbour, the boats, the light and everyone who was there</text>";
+    page << "</graphicdocument>";
+    const double creditsStart = length - kCredits;
+    xml << "<track start=\"" << num(creditsStart) << "\" duration=\"" << num(kCredits)
+        << "\" index=\"9999999\" enabled=\"1\"><filter duration=\"" << num(kCredits)
+        << "\" src=\"creditsfilter\\filter_credits.filter\"><string name=\"backgroundtype\" value=\"bt_singlecolor\"/>"
+           "<string name=\"type\" value=\"ct_scrolling\"/><string name=\"color\" value=\"#102030\"/>"
+           "<passthrough name=\"plugindata_0\">"
+        << base64(page.str()) << "</passthrough></filter></track>";
+    xml << "</videotracklist><audiotracklist duration=\"" << num(length) << "\">";
+    for (int k = 0; k * kMusic < length; ++k) {
+        const double duration = std::min(kMusic, length - k * kMusic);
+        xml << "<track start=\"" << num(k * kMusic) << "\" duration=\"" << num(duration) << "\" index=\"" << k
+            << "\"><audio duration=\"" << num(duration) << "\" starttime=\"0\" src=\"file://" << abs
+            << "/music60.wav\"/></track>";
+    }
+    xml << "</audiotracklist></infile>\n";
+    std::ofstream(abs + "/long.xml") << xml.str();
     return true;
 }
 

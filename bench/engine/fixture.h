@@ -18,6 +18,10 @@ struct FixtureOptions
 // returns false with a message.
 bool makeFixture(const std::string& dir, const FixtureOptions& options, std::string& error);
 
+// Writes DIR/long.xml: a show of `minutes` of 12-MP PNG pictures (24 distinct ones, written once) with pan and zoom
+// and transitions, music, and `credits` screens of scrolling credits over its last minute; for the memory figure.
+bool makeLongFixture(const std::string& dir, double minutes, int credits, std::string& error);
+
 // The subtitle's time on screen and the length of each of its alpha fades (seconds).
 constexpr double kSubtitleStart = 1.0, kSubtitleEnd = 8.0, kSubtitleFade = 0.44;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -63,13 +64,25 @@ std::vector<uint8_t> paintSubtitle(const std::string& documentXml, int width, in
     return page;
 }
 
+// The height of `<content ... height="H"/>` in document units (a width of 100), or 0.
+static double contentBoxHeight(const char* documentXml)
+{
+    const char* content = std::strstr(documentXml, "<content");
+    const char* height = content ? std::strstr(content, " height=\"") : nullptr;
+    return height ? std::atof(height + 9) : 0.0;
+}
+
 int32_t rasterize(void*, const KestrelRasterRequest* request, KestrelRasterResult* out) noexcept
 {
     if (!request || !out || !request->documentXml || request->targetWidth <= 0)
         return 0;
     const auto t0 = std::chrono::steady_clock::now();
     const int width = request->targetWidth;
-    const int height = request->targetHeight > 0 ? request->targetHeight : width * 9 / 16;
+    int height = request->targetHeight > 0 ? request->targetHeight : width * 9 / 16;
+    // Scrolling credits ask for the whole content: as tall as the content box, at the asked width.
+    double contentHeight = 0;
+    if (request->extentMode == 1 && (contentHeight = contentBoxHeight(request->documentXml)) > 0)
+        height = std::max(1, static_cast<int>(std::lround(width * contentHeight / 100.0)));
     std::vector<uint8_t> page = paintSubtitle(request->documentXml, width, height);
     if (request->noAlpha)
         for (size_t i = 3; i < page.size(); i += 4)
@@ -83,7 +96,7 @@ int32_t rasterize(void*, const KestrelRasterRequest* request, KestrelRasterResul
     out->stride = width * 4;
     out->bgraPremultiplied = bytes;
     out->contentTop = 0.0;
-    out->contentHeight = height;
+    out->contentHeight = contentHeight > 0 ? contentHeight : height;
     out->freeResult = [](KestrelRasterResult* r) noexcept {
         std::free(r->bgraPremultiplied);
         r->bgraPremultiplied = nullptr;

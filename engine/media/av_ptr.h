@@ -3,6 +3,20 @@
 
 #include <memory>
 
+// FFmpeg counts buffer references with atomics inside libavutil, which is not built for ThreadSanitizer: a buffer a
+// pool hands to another thread would look unsynchronised with its last user. Under ThreadSanitizer every drop of a
+// reference releases the buffer's memory and every take from a pool acquires it, which is the order the atomics give.
+#if defined(__SANITIZE_THREAD__)
+#define KESTREL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KESTREL_TSAN 1
+#endif
+#endif
+#ifdef KESTREL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -49,7 +63,14 @@ struct SwrContextDeleter
 };
 struct AvBufferDeleter
 {
-    void operator()(AVBufferRef* p) const noexcept { av_buffer_unref(&p); }
+    void operator()(AVBufferRef* p) const noexcept
+    {
+#ifdef KESTREL_TSAN
+        if (p)
+            __tsan_release(p->data);
+#endif
+        av_buffer_unref(&p);
+    }
 };
 struct AvBufferPoolDeleter
 {

@@ -138,6 +138,9 @@ CBgraFrame CFramePool::acquire(int width, int height)
     }
     if (!buffer)
         throw CMediaError("out of memory (picture)", AVERROR(ENOMEM));
+#ifdef KESTREL_TSAN
+    __tsan_acquire(buffer->data);
+#endif
     return CBgraFrame::wrap(AvBufferPtr(buffer), width, height, bgraStride(width));
 }
 

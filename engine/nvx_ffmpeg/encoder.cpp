@@ -8,6 +8,7 @@
 
 #include "engine/media/media_error.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -55,6 +56,10 @@ struct Encoder
     ~Encoder()
     {
         thread.reset();
+        // libx264 keeps its statistics in a working copy that it renames only when the pass completes: a pass
+        // that failed or was aborted leaves the copy behind.
+        if (pass == 1 && !statsPath.empty() && codec && std::strcmp(codec->name, "libx264") == 0)
+            std::remove((statsPath + ".temp").c_str());
         for (NVXTable t : outbox)
             nvx_release(t);
         nvx_release(stream);

@@ -56,7 +56,11 @@ std::int32_t workerIntAttribute(const TiXmlElement& element, const char* name, s
 
 const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& text, const char* rootName)
 {
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // TinyXML takes a UTF-8 lead byte's length on trust, also in the text's last bytes, and steps over the end: the
+    // padding keeps every such step inside the text.
+    std::string padded = text;
+    padded.append(4, '\0');
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     return root && root->ValueStr() == rootName ? root : nullptr;
 }

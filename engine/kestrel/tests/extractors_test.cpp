@@ -336,6 +336,30 @@ TEST(VideoExtractor, AReleaseFromInsideTheListenerIsRefused)
     e->release();
 }
 
+// An extractor shut down or released while the pool still renders ahead for it: the pool's tasks for it end
+// without touching the freed extractor (the sanitizer build checks that), and the next extractor of the same show
+// renders from its first frame.
+TEST(VideoExtractor, AnExtractorEndedWhileThePoolRendersLeavesTheNextOneWorking)
+{
+    for (const bool shutdownFirst : {true, false}) {
+        SCOPED_TRACE(shutdownFirst ? "shut down, then released" : "released");
+        Listener listener;
+        kestrel::IAnimationExtractor* e = videoExtractor(show(10), &listener);
+        ASSERT_TRUE(e) << kestreltest::lastError().message;
+        e->start();
+        ASSERT_TRUE(listener.waitFor([](auto& s) { return !s.empty() && s.back().first > 0; }))
+            << "the pool renders ahead";
+        if (shutdownFirst)
+            e->shutdown();
+        e->release();
+    }
+    Ref<kestrel::IAnimationExtractor> next(videoExtractor(show(10)));
+    ASSERT_TRUE(next);
+    next->start();
+    ASSERT_TRUE(next->nextFrame());
+    EXPECT_EQ(frameIndex(next.get()), 0);
+}
+
 TEST(VideoExtractor, BadRequestsFailWithTheirErrorAndMissingSizesBecomeTheDefault)
 {
     const std::string text = show(1);

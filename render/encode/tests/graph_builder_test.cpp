@@ -4,6 +4,8 @@
 #include "render/encode/ffmpeg_graph_builder.h"
 #include "render/encode/wmf_graph_builder.h"
 
+#include "render/encode/tests/builder_test_support.h"
+
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -33,109 +35,24 @@ namespace infile = kestrel::infilexml;
 namespace testgen = kestrel::media::testgen;
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 176;
-constexpr int kHeight = 144;
-constexpr int kFrames = 15; // three pictures of 0.2 s at 25 fps
-constexpr double kSeconds = 0.6;
+using namespace buildertest;
 
-// The show's two descriptions, made once: three pictures with pan and zoom, then a tone under all of them.
-struct Show
+// The show's two descriptions, made once.
+const ShowTexts& show()
 {
-    std::string folder;
-    std::string video;
-    std::string audio;
-};
-
-const Show& show()
-{
-    static const Show made = [] {
-        Show s;
-        s.folder = testgen::makeTempFolder("builder_show");
-        peru::P<infile::CInfile> description = infile::CInfile::create();
-        peru::P<infile::CVideoTracklist> video = description->getVideoTracklist();
-        video->setDuration(kSeconds);
-        const std::uint32_t colours[] = {0x3366CC, 0xCC6633, 0x33CC66};
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = s.folder + "/picture" + std::to_string(i) + ".png";
-            testgen::writePicture(path, {160, 90, colours[i], 1});
-            peru::P<infile::CPicture> picture = infile::CPicture::create();
-            picture->setUri(peru::parseURI(peru::String("file://" + path)));
-            picture->setStart({0, 0, 0});
-            picture->setEnd({0.05, 0.05, 0.2});
-            peru::P<infile::CTrack> track = infile::CTrack::create(i, 0.2 * i, 0.2);
-            track->setItem(picture);
-            video->addTrack(track);
-        }
-        const std::string tone = s.folder + "/tone.wav";
-        testgen::writeWav(tone, {48000, 2, 440.0, 0.5, kSeconds});
-        peru::P<infile::CAudioTracklist> audio = description->getAudioTracklist();
-        audio->setDuration(kSeconds);
-        peru::P<infile::CTrack> track = infile::CTrack::create(0, 0, kSeconds);
-        track->setItem(infile::CAudio::create(0, kSeconds, peru::String("file://" + tone)));
-        audio->addTrack(track);
-        s.video = infile::textBytes(description->toVideoOnlyText());
-        s.audio = infile::textBytes(description->toAudioOnlyText());
-        return s;
-    }();
+    static const ShowTexts made = makeGoodShow(testgen::makeTempFolder("builder_show"));
     return made;
 }
 
-// Keeps every position; answers aborted once abortAfter of them came (never when negative).
-struct GraphBuilderListener : peru::CObject, kestrel::nvxstatus::IProcessListener
-{
-    std::vector<double> times;
-    int abortAfter = -1;
-    void setPosition(NVXId, double seconds) override { times.push_back(seconds); }
-    void setPicture(kestrel::nvxstatus::IImage*) override {}
-    bool isAborted() override { return abortAfter >= 0 && static_cast<int>(times.size()) >= abortAfter; }
-    int timesBack() const
-    {
-        int back = 0;
-        for (std::size_t i = 1; i < times.size(); ++i)
-            back += times[i] < times[i - 1] ? 1 : 0;
-        return back;
-    }
-};
-
 VideoEncoderInfo videoInfo(const peru::P<GraphBuilderListener>& listener)
 {
-    VideoEncoderInfo info;
-    info.width = kWidth;
-    info.height = kHeight;
-    info.bitrate = 400 * 1024;
-    info.bitrateLow = 280 * 1024;
-    info.bitrateHigh = 800 * 1024;
-    info.renderDescription = show().video.c_str();
-    info.baseUri = "file:///C:/";
-    info.listener = listener;
-    return info;
+    return buildertest::videoInfo(listener, show().video);
 }
 
 AudioEncoderInfo audioInfo(int framesPerPacket = 0)
 {
-    // kbit/s, as the profiles give it.
-    return {192, 48000, 2, framesPerPacket, show().audio.c_str(), "file:///C:/"};
+    return buildertest::audioInfo(show().audio, framesPerPacket);
 }
-
-peru::P<peru::IURI> fileUri(const std::string& path)
-{
-    return peru::parseURI(peru::String("file://" + path));
-}
-
-// A library context with the modules the produce command loads.
-struct GraphBuilderContext
-{
-    explicit GraphBuilderContext(std::vector<const char*> modules = {"zvk_ffmpeg05.dll", "zvk_wmf.dll",
-                                                                     "zvk_m2tsmux.dll"})
-    {
-        EXPECT_EQ(nvx_create(&ctx), 1);
-        for (const char* module : modules)
-            EXPECT_EQ(nvx_loadPluginModule(ctx, module), 1) << module;
-    }
-    ~GraphBuilderContext() { nvx_destroy(ctx); }
-    std::string log() const { return probe::logText(ctx); }
-    NVXContext ctx = nullptr;
-};
 
 std::string folder(const char* name)
 {

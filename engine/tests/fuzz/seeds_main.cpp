@@ -1,0 +1,88 @@
+// Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info and <folder>/context: the
+// golden render descriptions, small media of the test generator whole and cut short, and context texts made of
+// the descriptions.
+#include "engine/tests/media_gen/media_gen.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace testgen = kestrel::media::testgen;
+
+std::string seedsRead(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void seedsWrite(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string seedsEscaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: engine_fuzz_seeds <golden folder> <corpus folder>\n";
+        return 2;
+    }
+    const fs::path golden = argv[1];
+    const fs::path corpus = argv[2];
+    for (const char* target : {"description", "media_info", "context"})
+        fs::create_directories(corpus / target);
+    try {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(golden)) {
+            const std::string text = seedsRead(entry.path());
+            seedsWrite(corpus / "description" / entry.path().filename(), text);
+            seedsWrite(corpus / "context" / entry.path().filename(),
+                       "<kestrel-context kind=\"2\" plainfile=\"1\"><infile id=\"n" + std::to_string(n++) + "\">" +
+                           seedsEscaped(text) + "</infile></kestrel-context>");
+        }
+        const fs::path media = corpus / "media_info";
+        const fs::path scratch = fs::temp_directory_path() / "engine-fuzz-seeds";
+        fs::create_directories(scratch);
+        testgen::writePicture((scratch / "p.jpg").string(), {48, 32, 0x3366CC, 1});
+        testgen::writePicture((scratch / "p.png").string(), {48, 32, 0xCC6633, 1});
+        testgen::writeWav((scratch / "t.wav").string(), {8000, 1, 440.0, 0.5, 0.2});
+        testgen::ClipSpec clip;
+        clip.width = 32;
+        clip.height = 32;
+        clip.seconds = 0.4;
+        clip.gop = 5;
+        testgen::writeClip((scratch / "c.mp4").string(), clip);
+        clip.container = testgen::EContainer::Avi;
+        testgen::writeClip((scratch / "c.avi").string(), clip);
+        for (const char* name : {"p.jpg", "p.png", "t.wav", "c.mp4", "c.avi"}) {
+            const std::string bytes = seedsRead(scratch / name);
+            seedsWrite(media / name, bytes);
+            seedsWrite(media / (std::string("half-") + name), bytes.substr(0, bytes.size() / 2));
+        }
+        fs::remove_all(scratch);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
