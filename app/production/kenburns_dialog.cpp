@@ -15,6 +15,7 @@
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -481,20 +482,23 @@ bool CKenBurnsDialog::startRequested(kestrel::wx::preview::CwxPreviewPanel* pane
 {
     if (!panel)
         return false;
-    playPreview(*panel, makeKenBurnsPreview(m_pictureFile, m_duration, m_rotation, m_aspectRatio, currentParams()));
-    return true;
-}
-
-void CKenBurnsDialog::playPreview(kestrel::wx::preview::CwxPreviewPanel& panel, const CKenBurnsPreview& preview)
-{
     try {
-        panel.playInfileText(preview.videoText, preview.audioText, preview.size, preview.filterFolderUri,
-                             preview.animationsFolderUri, wxString(), 0.0);
+        playPreview(*panel,
+                    makeKenBurnsPreview(m_pictureFile, m_duration, m_rotation, m_aspectRatio, currentParams()));
+    } catch (const IError& error) {
+        getMovieEditorApp()->logError(wxString::FromUTF8(error.getMessage()));
     } catch (const peru::CException& error) {
         getMovieEditorApp()->logError(peru::toWxString(error.getText()));
     } catch (const std::exception& error) {
         getMovieEditorApp()->logError(wxString::FromUTF8(error.what()));
     }
+    return true;
+}
+
+void CKenBurnsDialog::playPreview(kestrel::wx::preview::CwxPreviewPanel& panel, const CKenBurnsPreview& preview)
+{
+    panel.playInfileText(preview.videoText, preview.audioText, preview.size, preview.filterFolderUri,
+                         preview.animationsFolderUri, wxString(), 0.0);
 }
 
 void CKenBurnsDialog::stopPreview()
