@@ -160,7 +160,7 @@ wxImage kenBurnsRender(CKenBurnsDialog::CKenBurnsEditor& editor)
     return bitmap.ConvertToImage();
 }
 
-void expectValues(const CKenBurnsValues& values, double x, double y, double z, const char* what)
+void kenBurnsExpectValues(const CKenBurnsValues& values, double x, double y, double z, const char* what)
 {
     EXPECT_NEAR(values.x, x, 1e-9) << what;
     EXPECT_NEAR(values.y, y, 1e-9) << what;
@@ -457,11 +457,11 @@ TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
     EXPECT_TRUE(deleteOnUser);
     EXPECT_EQ(namesAsked, 1);
     EXPECT_EQ(addedName, "My motion");
-    expectValues(addedStart, 0.1, 0.05, 0.2, "the added template holds the applied motion");
+    kenBurnsExpectValues(addedStart, 0.1, 0.05, 0.2, "the added template holds the applied motion");
     EXPECT_EQ(userRows, 1);
-    expectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
+    kenBurnsExpectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
                  "start");
-    expectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
+    kenBurnsExpectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
 }
 
 namespace {
