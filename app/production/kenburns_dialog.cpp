@@ -103,8 +103,8 @@ wxSize kenBurnsPreviewSize(double aspectRatio)
     return wxSize(640, height & ~1);
 }
 
-CKenBurnsPreview makeKenBurnsPreview(const wxFileName& picture, double duration, double rotation,
-                                     double aspectRatio, const peru::P<CKenBurnsParams>& params)
+CKenBurnsPreview makeKenBurnsPreview(const wxFileName& picture, double duration, double rotation, double aspectRatio,
+                                     const peru::P<CKenBurnsParams>& params)
 {
     CKenBurnsPreview preview;
     const peru::P<CTracklistSlideshowXmlWriter> video = CTracklistSlideshowXmlWriter::create(true, *wxWHITE, false);
@@ -143,9 +143,8 @@ CKenBurnsDialog::CKenBurnsEditor::CKenBurnsEditor(wxWindow* parent, CKenBurnsDia
     : CEditor(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0), m_dialog(dialog)
 {}
 
-peru::P<graphics::CGraphicElement> CKenBurnsDialog::CKenBurnsEditor::HitTest(double x, double y,
-                                                                           graphics::CPaintContext& context,
-                                                                           std::uint32_t flags)
+peru::P<graphics::CGraphicElement>
+CKenBurnsDialog::CKenBurnsEditor::HitTest(double x, double y, graphics::CPaintContext& context, std::uint32_t flags)
 {
     // Buttons and handles lie above both rectangles and must stay usable over a nested one.
     peru::P<graphics::CGraphicElement> found = CEditor::HitTest(x, y, context, flags);
@@ -333,7 +332,8 @@ peru::P<CKenBurnsDialog::CInitDocumentResult> CKenBurnsDialog::createRectangle()
         background->SetContentBox(frame);
         m_editor->AddElementsLayer(-1, background);
     }
-    peru::P<CKenBurnsElement> element = peru::adoptPtr(new CKenBurnsElement(getMovieEditorApp()->getAspectRatioValue()));
+    peru::P<CKenBurnsElement> element =
+        peru::adoptPtr(new CKenBurnsElement(getMovieEditorApp()->getAspectRatioValue()));
     element->SetCenter(graphics::CDoublePoint(W / 2, H / 2));
     element->SetMinSize(graphics::CDoubleSize(W / 5, H / 5));
     element->SetSize(W, H);
@@ -483,8 +483,7 @@ bool CKenBurnsDialog::startRequested(kestrel::wx::preview::CwxPreviewPanel* pane
     if (!panel)
         return false;
     try {
-        playPreview(*panel,
-                    makeKenBurnsPreview(m_pictureFile, m_duration, m_rotation, m_aspectRatio, currentParams()));
+        playPreview(*panel, makeKenBurnsPreview(m_pictureFile, m_duration, m_rotation, m_aspectRatio, currentParams()));
     } catch (const IError& error) {
         getMovieEditorApp()->logError(wxString::FromUTF8(error.getMessage()));
     } catch (const peru::CException& error) {

@@ -34,8 +34,8 @@ struct CKenBurnsPreview
 
 // 640 wide, the height of the aspect ratio made even downwards.
 wxSize kenBurnsPreviewSize(double aspectRatio);
-CKenBurnsPreview makeKenBurnsPreview(const wxFileName& picture, double duration, double rotation,
-                                     double aspectRatio, const peru::P<CKenBurnsParams>& params);
+CKenBurnsPreview makeKenBurnsPreview(const wxFileName& picture, double duration, double rotation, double aspectRatio,
+                                     const peru::P<CKenBurnsParams>& params);
 
 class CKenBurnsDialog : public wxDialog,
                         public kestrel::wx::preview::IWXMoviePlayerListener,
@@ -89,8 +89,7 @@ public:
     ~CKenBurnsDialog() override;
 
     // True on OK; the parameters then hold the six edited values.
-    bool edit(const wxFileName& picture, double duration, double rotation, double aspectRatio,
-              CKenBurnsParams& params);
+    bool edit(const wxFileName& picture, double duration, double rotation, double aspectRatio, CKenBurnsParams& params);
 
     // IWXMoviePlayerListener
     void positionChanged(kestrel::wx::preview::CwxPreviewPanel*, double, double) override {}
@@ -98,8 +97,7 @@ public:
     void playerClosed(kestrel::wx::preview::CwxPreviewPanel*) override {}
 
     // IEditorPainterListener
-    void paintOverlay(std::int32_t order, graphics::components::IView* view,
-                      graphics::CPaintContext& context) override;
+    void paintOverlay(std::int32_t order, graphics::components::IView* view, graphics::CPaintContext& context) override;
 
     void setRectangleValues(const peru::P<CInitDocumentResult>& rectangle, double x, double y, double z);
     CKenBurnsValues getRectangleValues(const peru::P<CInitDocumentResult>& rectangle) const;

@@ -56,7 +56,8 @@ TEST(KenBurnsDialogGeometry, SameSizeKeepsTheEndsCentreUnlessThatLeavesTheFrame)
     EXPECT_NEAR(kept.getCenter().y, 337 / 2.0 + 0.05 * 337, 1e-9);
 
     // The whole frame's size cannot keep an off-centre centre.
-    const CDoubleRect moved = med::kenBurnsSameSizeEnd(600, 337, CKenBurnsValues{0, 0, 0}, CKenBurnsValues{0.3, 0.1, 0.3});
+    const CDoubleRect moved =
+        med::kenBurnsSameSizeEnd(600, 337, CKenBurnsValues{0, 0, 0}, CKenBurnsValues{0.3, 0.1, 0.3});
     EXPECT_NEAR(moved.x, 0, 1e-9);
     EXPECT_NEAR(moved.y, 0, 1e-9);
     EXPECT_NEAR(moved.width, 600, 1e-9);
@@ -80,7 +81,7 @@ TEST(KenBurnsDialogGeometry, ANestedRectangleIsReachedInsideTheOther)
         {outer, inner, {50, 50}, KenBurnsHit::view},
         {inner, beside, {360, 190}, KenBurnsHit::view}, // neither inside the other
         {inner, beside, {250, 150}, KenBurnsHit::view},
-        {outer, outer, {10, 10}, KenBurnsHit::end},     // equal: the end, as it lies on top
+        {outer, outer, {10, 10}, KenBurnsHit::end}, // equal: the end, as it lies on top
     };
     for (const Case& c : cases)
         EXPECT_EQ(med::kenBurnsNestedHit(c.start, c.end, c.point), c.hit) << c.point.x << "," << c.point.y;
@@ -89,9 +90,8 @@ TEST(KenBurnsDialogGeometry, ANestedRectangleIsReachedInsideTheOther)
 TEST(KenBurnsDialogGeometry, TheEditingFrameFollowsTheAspectRatioAndThePicture)
 {
     const std::vector<std::tuple<double, int, double, double>> cases = {
-        {16.0 / 9.0, 0, 600, 337},   // no picture
-        {4.0 / 3.0, 0, 600, 450},
-        {16.0 / 9.0, 337, 600, 337}, // the picture fits
+        {16.0 / 9.0, 0, 600, 337},                                // no picture
+        {4.0 / 3.0, 0, 600, 450},    {16.0 / 9.0, 337, 600, 337}, // the picture fits
         {16.0 / 9.0, 338, 600, 338}, // rounding of the decoded height: the frame grows with it
         {4.0 / 3.0, 460, 613, 460},
     };

@@ -31,14 +31,16 @@ wxImage drawRectPicture(const wxPoint& first, const wxPoint& second)
 
 TEST(KenBurnsDialogDrawRect, FillsTheSpanOfTwoCornersInEitherOrderAndSkipsFlatOnes)
 {
-    for (const auto& [first, second] : {std::pair{wxPoint(10, 10), wxPoint(30, 20)}, {wxPoint(30, 20), wxPoint(10, 10)}}) {
+    for (const auto& [first, second] :
+         {std::pair{wxPoint(10, 10), wxPoint(30, 20)}, {wxPoint(30, 20), wxPoint(10, 10)}}) {
         const wxImage picture = drawRectPicture(first, second);
         EXPECT_EQ(picture.GetRed(20, 15), 255);
         EXPECT_EQ(picture.GetGreen(20, 15), 0) << "filled with the brush";
         EXPECT_EQ(picture.GetGreen(5, 5), 255) << "nothing outside";
         EXPECT_EQ(picture.GetGreen(20, 25), 255);
     }
-    for (const auto& [first, second] : {std::pair{wxPoint(10, 10), wxPoint(10, 30)}, {wxPoint(5, 20), wxPoint(35, 20)}}) {
+    for (const auto& [first, second] :
+         {std::pair{wxPoint(10, 10), wxPoint(10, 30)}, {wxPoint(5, 20), wxPoint(35, 20)}}) {
         const wxImage picture = drawRectPicture(first, second);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)

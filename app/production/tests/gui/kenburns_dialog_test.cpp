@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -15,9 +15,9 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/sstream.h>
 #include <wx/textctrl.h>
 #include <wx/xml/xml.h>
-#include <wx/sstream.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/kenburns_effect_list.h"
@@ -219,8 +219,8 @@ protected:
     }
 
     // Opens the dialog on the picture with the parameters; true when it ended with OK.
-    bool run(CKenBurnsParams& params, const std::function<void(CRecordingKenBurnsDialog&)>& steps,
-             const char* button, bool square = false, const wxString& picture = wxString())
+    bool run(CKenBurnsParams& params, const std::function<void(CRecordingKenBurnsDialog&)>& steps, const char* button,
+             bool square = false, const wxString& picture = wxString())
     {
         med::getMovieEditorApp()->setAspectRatio(square ? 2 : 1);
         auto* dialog = new CRecordingKenBurnsDialog(nullptr);
@@ -252,13 +252,15 @@ TEST_F(KenBurnsDialog, CancelLeavesTheParametersAndOkWritesAllSix)
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create(2);
     params->setStart(1, 0, 0.15);
     params->setEnd(0.1, -0.05, 0.2);
-    EXPECT_FALSE(run(*params, [](CRecordingKenBurnsDialog&) {}, "CancelButton"));
+    EXPECT_FALSE(run(
+        *params, [](CRecordingKenBurnsDialog&) {}, "CancelButton"));
     EXPECT_EQ(params->getStartX(), 1);
     EXPECT_EQ(params->getEndY(), -0.05);
     EXPECT_EQ(params->getType(), 2);
 
     // Nothing changed, but the start comes back pulled inside the frame.
-    ASSERT_TRUE(run(*params, [](CRecordingKenBurnsDialog&) {}, "OkButton"));
+    ASSERT_TRUE(run(
+        *params, [](CRecordingKenBurnsDialog&) {}, "OkButton"));
     EXPECT_NEAR(params->getStartX(), 0.15 / 0.55, 1e-9) << "left edge on the frame's";
     EXPECT_NEAR(params->getStartY(), 0, 1e-9);
     EXPECT_NEAR(params->getStartZ(), 0.15, 1e-9);
@@ -273,20 +275,26 @@ TEST_F(KenBurnsDialog, SwapAndSameSizeChangeTheRectangles)
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
     params->setStart(0.1, 0.05, 0.3);
     params->setEnd(-0.1, 0, 0.1);
-    ASSERT_TRUE(run(*params, [](CRecordingKenBurnsDialog& dialog) {
-        wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
-        dialog.ProcessWindowEvent(swap);
-    }, "OkButton"));
+    ASSERT_TRUE(run(
+        *params,
+        [](CRecordingKenBurnsDialog& dialog) {
+            wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+            dialog.ProcessWindowEvent(swap);
+        },
+        "OkButton"));
     EXPECT_NEAR(params->getStartX(), -0.1, 1e-9);
     EXPECT_NEAR(params->getStartZ(), 0.1, 1e-9);
     EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
     EXPECT_NEAR(params->getEndY(), 0.05, 1e-9);
     EXPECT_NEAR(params->getEndZ(), 0.3, 1e-9);
 
-    ASSERT_TRUE(run(*params, [](CRecordingKenBurnsDialog& dialog) {
-        wxCommandEvent same(wxEVT_BUTTON, CKenBurnsDialog::kSameSizeId);
-        dialog.ProcessWindowEvent(same);
-    }, "OkButton"));
+    ASSERT_TRUE(run(
+        *params,
+        [](CRecordingKenBurnsDialog& dialog) {
+            wxCommandEvent same(wxEVT_BUTTON, CKenBurnsDialog::kSameSizeId);
+            dialog.ProcessWindowEvent(same);
+        },
+        "OkButton"));
     EXPECT_NEAR(params->getEndZ(), 0.1, 1e-9) << "the start's zoom";
     EXPECT_NEAR(params->getEndX(), 0.1, 1e-9) << "the end's centre";
     EXPECT_NEAR(params->getEndY(), 0.05, 1e-9);
@@ -301,27 +309,30 @@ TEST_F(KenBurnsDialog, CornerDragsStayInTheFrameAboveAFifthWithTheProportions)
     params->setEnd(end.x, end.y, end.z);
     std::vector<CDoubleRect> grown, shrunk;
     int stopsAfterDrags = 0;
-    ASSERT_TRUE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-        ASSERT_EQ(dialog.getFrameSize().width, 600);
-        ASSERT_EQ(dialog.getFrameSize().height, 450);
-        CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
-        const peru::P<CKenBurnsDialog::CKenBurnsElement> element = dialog.getEndRectangle()->element;
-        editor.SetSelection({element}, true);
-        for (int handle = 0; handle < 4; ++handle)
-            EXPECT_TRUE(editor.GetHandle(handle)) << handle;
-        for (int handle = 5; handle < 9; ++handle)
-            EXPECT_FALSE(editor.GetHandle(handle)) << handle;
-        EXPECT_FALSE(editor.GetRotateHandle());
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            ASSERT_EQ(dialog.getFrameSize().width, 600);
+            ASSERT_EQ(dialog.getFrameSize().height, 450);
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            const peru::P<CKenBurnsDialog::CKenBurnsElement> element = dialog.getEndRectangle()->element;
+            editor.SetSelection({element}, true);
+            for (int handle = 0; handle < 4; ++handle)
+                EXPECT_TRUE(editor.GetHandle(handle)) << handle;
+            for (int handle = 5; handle < 9; ++handle)
+                EXPECT_FALSE(editor.GetHandle(handle)) << handle;
+            EXPECT_FALSE(editor.GetRotateHandle());
 
-        kenBurnsDrag(editor, kenBurnsWindowPoint(editor, 350, 325), kenBurnsWindowPoint(editor, 900, 700));
-        grown.push_back(element->GetBoundingRect());
-        editor.SetSelection({element}, true);
-        const CDoubleRect now = element->GetBoundingRect();
-        kenBurnsDrag(editor, kenBurnsWindowPoint(editor, now.x + now.width, now.y + now.height),
-                     kenBurnsWindowPoint(editor, now.x + 10, now.y + 10));
-        shrunk.push_back(element->GetBoundingRect());
-        stopsAfterDrags = dialog.stops;
-    }, "OkButton", true));
+            kenBurnsDrag(editor, kenBurnsWindowPoint(editor, 350, 325), kenBurnsWindowPoint(editor, 900, 700));
+            grown.push_back(element->GetBoundingRect());
+            editor.SetSelection({element}, true);
+            const CDoubleRect now = element->GetBoundingRect();
+            kenBurnsDrag(editor, kenBurnsWindowPoint(editor, now.x + now.width, now.y + now.height),
+                         kenBurnsWindowPoint(editor, now.x + 10, now.y + 10));
+            shrunk.push_back(element->GetBoundingRect());
+            stopsAfterDrags = dialog.stops;
+        },
+        "OkButton", true));
     ASSERT_EQ(grown.size(), 1u);
     ASSERT_EQ(shrunk.size(), 1u);
     for (const CDoubleRect& r : {grown[0], shrunk[0]}) {
@@ -344,41 +355,44 @@ TEST_F(KenBurnsDialog, ClicksReachNestedRectanglesAndTheButtonsAboveThem)
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
     params->setStart(0, 0, 0.3);
     params->setEnd(0, 0, 0);
-    ASSERT_TRUE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-        CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
-        CKenBurnsPointer pointer;
-        const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
-        const wxPoint inStart = kenBurnsWindowPoint(editor, start.x + 20, start.y + 20);
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, inStart, true);
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, inStart, false);
-        ASSERT_EQ(editor.GetSelectionCount(), 1);
-        EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getStartRectangle()->element.get())
-            << "the start, although the end lies on top";
-        const wxPoint onlyEnd = kenBurnsWindowPoint(editor, 20, 20);
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onlyEnd, true);
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onlyEnd, false);
-        ASSERT_EQ(editor.GetSelectionCount(), 1);
-        EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getEndRectangle()->element.get());
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            CKenBurnsPointer pointer;
+            const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
+            const wxPoint inStart = kenBurnsWindowPoint(editor, start.x + 20, start.y + 20);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, inStart, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, inStart, false);
+            ASSERT_EQ(editor.GetSelectionCount(), 1);
+            EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getStartRectangle()->element.get())
+                << "the start, although the end lies on top";
+            const wxPoint onlyEnd = kenBurnsWindowPoint(editor, 20, 20);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onlyEnd, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onlyEnd, false);
+            ASSERT_EQ(editor.GetSelectionCount(), 1);
+            EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getEndRectangle()->element.get());
 
-        // The swap button lies over the end rectangle, which lies inside the start one.
-        dialog.setRectangleValues(dialog.getStartRectangle(), 0, 0, 0);
-        dialog.setRectangleValues(dialog.getEndRectangle(), 1, -1, 0.2);
-        editor.ClearSelection(true);
-        const auto& layer = editor.GetLayer(0);
-        ASSERT_TRUE(layer.screenControls);
-        const auto button = layer.screenControls->GetControl(0);
-        const CDoublePoint corner = editor.GetControlPosition(*button);
-        const CDoublePoint size = editor.GetControlSize(*button);
-        // Its lower part: the frame begins below the editor's top edge.
-        const wxPoint onButton(static_cast<int>(corner.x + size.x / 2), static_cast<int>(corner.y + size.y - 3));
-        const CDoublePoint document = editor.WindowToDocument(CDoublePoint(onButton.x, onButton.y));
-        ASSERT_TRUE(dialog.getEndRectangle()->element->GetBoundingRect().containsPoint(document))
-            << document.x << "," << document.y << " " << editor.GetClientSize().x << "x" << editor.GetClientSize().y
-            << " " << corner.x << "," << corner.y;
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onButton, true);
-        kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onButton, false);
-        kenBurnsSettle();
-    }, "OkButton"));
+            // The swap button lies over the end rectangle, which lies inside the start one.
+            dialog.setRectangleValues(dialog.getStartRectangle(), 0, 0, 0);
+            dialog.setRectangleValues(dialog.getEndRectangle(), 1, -1, 0.2);
+            editor.ClearSelection(true);
+            const auto& layer = editor.GetLayer(0);
+            ASSERT_TRUE(layer.screenControls);
+            const auto button = layer.screenControls->GetControl(0);
+            const CDoublePoint corner = editor.GetControlPosition(*button);
+            const CDoublePoint size = editor.GetControlSize(*button);
+            // Its lower part: the frame begins below the editor's top edge.
+            const wxPoint onButton(static_cast<int>(corner.x + size.x / 2), static_cast<int>(corner.y + size.y - 3));
+            const CDoublePoint document = editor.WindowToDocument(CDoublePoint(onButton.x, onButton.y));
+            ASSERT_TRUE(dialog.getEndRectangle()->element->GetBoundingRect().containsPoint(document))
+                << document.x << "," << document.y << " " << editor.GetClientSize().x << "x" << editor.GetClientSize().y
+                << " " << corner.x << "," << corner.y;
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onButton, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onButton, false);
+            kenBurnsSettle();
+        },
+        "OkButton"));
     EXPECT_NEAR(params->getStartZ(), 0.2, 1e-9) << "swapped";
     EXPECT_NEAR(params->getEndZ(), 0, 1e-9);
 }
@@ -388,31 +402,34 @@ TEST_F(KenBurnsDialog, TheOverlayLabelsTheRectanglesAndShadesAroundTheSelectedOn
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
     params->setStart(0, 0, 0.3);
     params->setEnd(0.1, 0.05, 0.1);
-    ASSERT_TRUE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-        CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
-        ASSERT_GT(editor.GetClientSize().x, 100);
-        const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
-        const CDoubleRect end = dialog.getEndRectangle()->element->GetBoundingRect();
-        const double H = dialog.getFrameSize().height;
-        const wxPoint startLabel = kenBurnsWindowPoint(editor, start.x, start.y) + wxPoint(2, 2);
-        const wxPoint endLabel = kenBurnsWindowPoint(editor, end.x, end.y) + wxPoint(2, 2);
-        const wxPoint outside = kenBurnsWindowPoint(editor, 10, H - 10);
-        const wxPoint inside = kenBurnsWindowPoint(editor, start.x + 30, start.y + start.height - 10);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            ASSERT_GT(editor.GetClientSize().x, 100);
+            const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
+            const CDoubleRect end = dialog.getEndRectangle()->element->GetBoundingRect();
+            const double H = dialog.getFrameSize().height;
+            const wxPoint startLabel = kenBurnsWindowPoint(editor, start.x, start.y) + wxPoint(2, 2);
+            const wxPoint endLabel = kenBurnsWindowPoint(editor, end.x, end.y) + wxPoint(2, 2);
+            const wxPoint outside = kenBurnsWindowPoint(editor, 10, H - 10);
+            const wxPoint inside = kenBurnsWindowPoint(editor, start.x + 30, start.y + start.height - 10);
 
-        const wxImage plain = kenBurnsRender(editor);
-        EXPECT_GT(plain.GetGreen(startLabel.x, startLabel.y), 180);
-        EXPECT_LT(plain.GetRed(startLabel.x, startLabel.y), 80);
-        EXPECT_LT(plain.GetBlue(startLabel.x, startLabel.y), 80);
-        EXPECT_GT(plain.GetRed(endLabel.x, endLabel.y), 180);
-        EXPECT_LT(plain.GetGreen(endLabel.x, endLabel.y), 80);
-        EXPECT_NEAR(plain.GetRed(outside.x, outside.y), 200, 12) << "the picture, unshaded";
+            const wxImage plain = kenBurnsRender(editor);
+            EXPECT_GT(plain.GetGreen(startLabel.x, startLabel.y), 180);
+            EXPECT_LT(plain.GetRed(startLabel.x, startLabel.y), 80);
+            EXPECT_LT(plain.GetBlue(startLabel.x, startLabel.y), 80);
+            EXPECT_GT(plain.GetRed(endLabel.x, endLabel.y), 180);
+            EXPECT_LT(plain.GetGreen(endLabel.x, endLabel.y), 80);
+            EXPECT_NEAR(plain.GetRed(outside.x, outside.y), 200, 12) << "the picture, unshaded";
 
-        editor.SetSelection({dialog.getStartRectangle()->element}, true);
-        const wxImage shaded = kenBurnsRender(editor);
-        EXPECT_NEAR(shaded.GetRed(outside.x, outside.y), 200 * (255 - 140) / 255, 15) << "shaded";
-        EXPECT_NEAR(shaded.GetRed(inside.x, inside.y), 200, 12) << "inside the selected rectangle";
-        EXPECT_GT(shaded.GetGreen(startLabel.x, startLabel.y), 180);
-    }, "OkButton"));
+            editor.SetSelection({dialog.getStartRectangle()->element}, true);
+            const wxImage shaded = kenBurnsRender(editor);
+            EXPECT_NEAR(shaded.GetRed(outside.x, outside.y), 200 * (255 - 140) / 255, 15) << "shaded";
+            EXPECT_NEAR(shaded.GetRed(inside.x, inside.y), 200, 12) << "inside the selected rectangle";
+            EXPECT_GT(shaded.GetGreen(startLabel.x, startLabel.y), 180);
+        },
+        "OkButton"));
 }
 
 TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
@@ -422,37 +439,40 @@ TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
     long userRows = 0;
     wxString addedName;
     CKenBurnsValues addedStart;
-    ASSERT_TRUE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-        med::CKenBurnsEffectList& list = *dialog.getTemplateList();
-        ASSERT_EQ(list.getTemplateCount(), 2u);
-        auto* remove = wxDynamicCast(dialog.FindWindow(XRCID("DeleteTemplateButton")), wxButton);
-        ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            med::CKenBurnsEffectList& list = *dialog.getTemplateList();
+            ASSERT_EQ(list.getTemplateCount(), 2u);
+            auto* remove = wxDynamicCast(dialog.FindWindow(XRCID("DeleteTemplateButton")), wxButton);
+            ASSERT_NE(remove, nullptr);
 
-        list.Select(0);
-        dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        deleteOnDefault = remove->IsEnabled();
-        wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list.GetId());
-        activated.SetEventObject(&list);
-        activated.m_itemIndex = 0;
-        list.ProcessWindowEvent(activated);
+            list.Select(0);
+            dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            deleteOnDefault = remove->IsEnabled();
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list.GetId());
+            activated.SetEventObject(&list);
+            activated.m_itemIndex = 0;
+            list.ProcessWindowEvent(activated);
 
-        wxCommandEvent add(wxEVT_BUTTON, CKenBurnsDialog::kAddTemplateId);
-        dialog.ProcessWindowEvent(add);
-        ASSERT_EQ(list.getTemplateCount(), 3u);
-        addedName = list.OnGetItemText(2, 0);
-        const peru::P<CKenBurnsParams> added = list.getTemplateParams(2);
-        addedStart = CKenBurnsValues{added->getStartX(), added->getStartY(), added->getStartZ()};
+            wxCommandEvent add(wxEVT_BUTTON, CKenBurnsDialog::kAddTemplateId);
+            dialog.ProcessWindowEvent(add);
+            ASSERT_EQ(list.getTemplateCount(), 3u);
+            addedName = list.OnGetItemText(2, 0);
+            const peru::P<CKenBurnsParams> added = list.getTemplateParams(2);
+            addedStart = CKenBurnsValues{added->getStartX(), added->getStartY(), added->getStartZ()};
 
-        list.Select(0, false);
-        list.Select(1);
-        dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        deleteOnUser = remove->IsEnabled();
-        wxCommandEvent click(wxEVT_BUTTON, remove->GetId());
-        click.SetEventObject(remove);
-        remove->ProcessWindowEvent(click);
-        userRows = static_cast<long>(list.getTemplateCount()) - 1;
-        EXPECT_EQ(list.OnGetItemText(1, 0), "My motion") << "the added one moved up";
-    }, "OkButton"));
+            list.Select(0, false);
+            list.Select(1);
+            dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            deleteOnUser = remove->IsEnabled();
+            wxCommandEvent click(wxEVT_BUTTON, remove->GetId());
+            click.SetEventObject(remove);
+            remove->ProcessWindowEvent(click);
+            userRows = static_cast<long>(list.getTemplateCount()) - 1;
+            EXPECT_EQ(list.OnGetItemText(1, 0), "My motion") << "the added one moved up";
+        },
+        "OkButton"));
     EXPECT_FALSE(deleteOnDefault);
     EXPECT_TRUE(deleteOnUser);
     EXPECT_EQ(namesAsked, 1);
@@ -460,7 +480,7 @@ TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
     kenBurnsExpectValues(addedStart, 0.1, 0.05, 0.2, "the added template holds the applied motion");
     EXPECT_EQ(userRows, 1);
     kenBurnsExpectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
-                 "start");
+                         "start");
     kenBurnsExpectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
 }
 
@@ -521,39 +541,42 @@ TEST_F(KenBurnsDialog, ThePreviewPlaysThePictureWithTheCurrentMotion)
         peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
         params->setStart(0.2, 0, 0.15);
         params->setEnd(0, 0, 0.1);
-        EXPECT_FALSE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-            // A change after opening: the preview plays the rectangles as they are now.
-            wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
-            dialog.ProcessWindowEvent(swap);
-            const CKenBurnsValues start = dialog.getRectangleValues(dialog.getStartRectangle());
-            ASSERT_TRUE(dialog.startRequested(dialog.getPreviewPanel()));
-            ASSERT_EQ(dialog.played.size(), 1u);
-            const med::CKenBurnsPreview& preview = dialog.played[0];
-            EXPECT_EQ(preview.size, square ? wxSize(640, 480) : wxSize(640, 360));
-            EXPECT_TRUE(preview.filterFolderUri.StartsWith("file:")) << preview.filterFolderUri;
-            EXPECT_TRUE(preview.animationsFolderUri.StartsWith("file:")) << preview.animationsFolderUri;
+        EXPECT_FALSE(run(
+            *params,
+            [&](CRecordingKenBurnsDialog& dialog) {
+                // A change after opening: the preview plays the rectangles as they are now.
+                wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+                dialog.ProcessWindowEvent(swap);
+                const CKenBurnsValues start = dialog.getRectangleValues(dialog.getStartRectangle());
+                ASSERT_TRUE(dialog.startRequested(dialog.getPreviewPanel()));
+                ASSERT_EQ(dialog.played.size(), 1u);
+                const med::CKenBurnsPreview& preview = dialog.played[0];
+                EXPECT_EQ(preview.size, square ? wxSize(640, 480) : wxSize(640, 360));
+                EXPECT_TRUE(preview.filterFolderUri.StartsWith("file:")) << preview.filterFolderUri;
+                EXPECT_TRUE(preview.animationsFolderUri.StartsWith("file:")) << preview.animationsFolderUri;
 
-            const CKenBurnsDescriptionSeen video = kenBurnsDescription(preview.videoText);
-            EXPECT_EQ(video.videoLists, 1) << preview.videoText;
-            EXPECT_EQ(video.audioLists, 0);
-            EXPECT_EQ(video.tracks, 1) << "one picture";
-            EXPECT_TRUE(video.filterSource.Contains("kenburns")) << "the sequence with motion";
-            EXPECT_EQ(video.filterDuration, "7.5");
-            EXPECT_TRUE(video.picture.EndsWith(wxFileName(square ? s_square : s_wide).GetFullName()));
-            ASSERT_EQ(video.floats.count("startx"), 1u) << preview.videoText;
-            EXPECT_NEAR(video.floats.at("startx"), start.x, 1e-5);
-            EXPECT_NEAR(video.floats.at("startx"), 0, 1e-5) << "swapped";
-            EXPECT_NEAR(video.floats.at("starty"), start.y, 1e-5);
-            EXPECT_NEAR(video.floats.at("startz"), 0.1, 1e-5);
-            EXPECT_NEAR(video.floats.at("endx"), 0.2, 1e-5);
-            EXPECT_NEAR(video.floats.at("endy"), 0, 1e-5);
-            EXPECT_NEAR(video.floats.at("endz"), 0.15, 1e-5);
+                const CKenBurnsDescriptionSeen video = kenBurnsDescription(preview.videoText);
+                EXPECT_EQ(video.videoLists, 1) << preview.videoText;
+                EXPECT_EQ(video.audioLists, 0);
+                EXPECT_EQ(video.tracks, 1) << "one picture";
+                EXPECT_TRUE(video.filterSource.Contains("kenburns")) << "the sequence with motion";
+                EXPECT_EQ(video.filterDuration, "7.5");
+                EXPECT_TRUE(video.picture.EndsWith(wxFileName(square ? s_square : s_wide).GetFullName()));
+                ASSERT_EQ(video.floats.count("startx"), 1u) << preview.videoText;
+                EXPECT_NEAR(video.floats.at("startx"), start.x, 1e-5);
+                EXPECT_NEAR(video.floats.at("startx"), 0, 1e-5) << "swapped";
+                EXPECT_NEAR(video.floats.at("starty"), start.y, 1e-5);
+                EXPECT_NEAR(video.floats.at("startz"), 0.1, 1e-5);
+                EXPECT_NEAR(video.floats.at("endx"), 0.2, 1e-5);
+                EXPECT_NEAR(video.floats.at("endy"), 0, 1e-5);
+                EXPECT_NEAR(video.floats.at("endz"), 0.15, 1e-5);
 
-            const CKenBurnsDescriptionSeen audio = kenBurnsDescription(preview.audioText);
-            EXPECT_EQ(audio.videoLists, 0) << preview.audioText;
-            EXPECT_EQ(audio.audioLists, 1);
-            EXPECT_EQ(audio.audioDuration, "7.5");
-        }, "CancelButton", square));
+                const CKenBurnsDescriptionSeen audio = kenBurnsDescription(preview.audioText);
+                EXPECT_EQ(audio.videoLists, 0) << preview.audioText;
+                EXPECT_EQ(audio.audioLists, 1);
+                EXPECT_EQ(audio.audioDuration, "7.5");
+            },
+            "CancelButton", square));
     }
 }
 
@@ -563,12 +586,15 @@ TEST_F(KenBurnsDialog, APictureThatCannotBeDecodedStillEditsInTheBareFrame)
     std::ofstream(broken.fn_str()) << "not a picture";
     peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
     params->setStart(0.1, 0, 0.2);
-    ASSERT_TRUE(run(*params, [&](CRecordingKenBurnsDialog& dialog) {
-        EXPECT_EQ(dialog.getFrameSize().width, 600);
-        EXPECT_EQ(dialog.getFrameSize().height, 337);
-        wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
-        dialog.ProcessWindowEvent(swap);
-    }, "OkButton", false, broken));
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            EXPECT_EQ(dialog.getFrameSize().width, 600);
+            EXPECT_EQ(dialog.getFrameSize().height, 337);
+            wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+            dialog.ProcessWindowEvent(swap);
+        },
+        "OkButton", false, broken));
     EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
     EXPECT_NEAR(params->getEndZ(), 0.2, 1e-9);
     EXPECT_NEAR(params->getStartZ(), 0, 1e-9);
