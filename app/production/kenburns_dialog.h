@@ -1,0 +1,152 @@
+#pragma once
+// Edits a picture's pan-and-zoom motion on the picture itself: a green start and a red end rectangle,
+// locked to the output's proportions and kept inside the frame, joined by an arrow; a preview plays the
+// motion as it stands and templates can be applied, added and deleted.
+#include <cstdint>
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+
+#include "app/production/editor_painter.h"
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/kenburns_dialog_geometry.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/editor/editor.h"
+#include "render/preview/overlay_panel.h"
+
+namespace med {
+
+class CKenBurnsEffectList;
+
+// What the preview plays: one picture with the motion, as video and as audio description.
+struct CKenBurnsPreview
+{
+    wxString videoText;
+    wxString audioText;
+    wxSize size;
+    wxString filterFolderUri;
+    wxString animationsFolderUri;
+};
+
+// 640 wide, the height of the aspect ratio made even downwards.
+wxSize kenBurnsPreviewSize(double aspectRatio);
+CKenBurnsPreview makeKenBurnsPreview(const wxFileName& picture, double duration, double rotation, double aspectRatio,
+                                     const peru::P<CKenBurnsParams>& params);
+
+class CKenBurnsDialog : public wxDialog,
+                        public kestrel::wx::preview::IWXMoviePlayerListener,
+                        public IEditorPainterListener
+{
+public:
+    enum : int {
+        kTemplateListId = 6486,
+        kSwapId = 6487,
+        kSameSizeId = 6488,
+        kAddTemplateId = 6489,
+    };
+
+    // A rectangle whose height always follows its width by the aspect ratio.
+    class CKenBurnsElement : public graphics::CGraphicDummy
+    {
+    public:
+        explicit CKenBurnsElement(double aspectRatio) : m_aspectRatio(aspectRatio) {}
+        void SetSize(double width, double height) override;
+        peru::P<graphics::CGraphicElement> Clone() const override;
+
+    private:
+        double m_aspectRatio;
+    };
+
+    class CKenBurnsEditor : public graphics::components::CEditor
+    {
+    public:
+        CKenBurnsEditor(wxWindow* parent, CKenBurnsDialog* dialog);
+        // Controls first; then a rectangle nested in the other is reached inside it.
+        peru::P<graphics::CGraphicElement> HitTest(double x, double y, graphics::CPaintContext& context,
+                                                   std::uint32_t flags) override;
+        // Corner drags stop at the frame with the proportions kept.
+        void BeginDrag(const peru::P<graphics::components::CDragController>& controller, int x, int y) override;
+
+    private:
+        CKenBurnsDialog* m_dialog;
+    };
+
+    class CInitDocumentResult : public peru::CObject
+    {
+    public:
+        CInitDocumentResult(CKenBurnsEditor* editor, const peru::P<CKenBurnsElement>& element)
+            : editor(editor), element(element)
+        {}
+        CKenBurnsEditor* editor;
+        peru::P<CKenBurnsElement> element;
+    };
+
+    explicit CKenBurnsDialog(wxWindow* parent);
+    ~CKenBurnsDialog() override;
+
+    // True on OK; the parameters then hold the six edited values.
+    bool edit(const wxFileName& picture, double duration, double rotation, double aspectRatio, CKenBurnsParams& params);
+
+    // IWXMoviePlayerListener
+    void positionChanged(kestrel::wx::preview::CwxPreviewPanel*, double, double) override {}
+    bool startRequested(kestrel::wx::preview::CwxPreviewPanel* panel) override;
+    void playerClosed(kestrel::wx::preview::CwxPreviewPanel*) override {}
+
+    // IEditorPainterListener
+    void paintOverlay(std::int32_t order, graphics::components::IView* view, graphics::CPaintContext& context) override;
+
+    void setRectangleValues(const peru::P<CInitDocumentResult>& rectangle, double x, double y, double z);
+    CKenBurnsValues getRectangleValues(const peru::P<CInitDocumentResult>& rectangle) const;
+    void storeValues(CKenBurnsParams& params) const;
+
+    graphics::CDoubleSize getFrameSize() const { return graphics::CDoubleSize(m_frameWidth, m_frameHeight); }
+    CKenBurnsEditor* getEditor() const { return m_editor; }
+    CKenBurnsEffectList* getTemplateList() const { return m_templateList; }
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }
+    const peru::P<CInitDocumentResult>& getStartRectangle() const { return m_start; }
+    const peru::P<CInitDocumentResult>& getEndRectangle() const { return m_end; }
+
+protected:
+    // The panel's own play and stop; a test replaces them to see what would be played.
+    virtual void playPreview(kestrel::wx::preview::CwxPreviewPanel& panel, const CKenBurnsPreview& preview);
+    virtual void stopPreview();
+
+private:
+    void createEditor(wxWindow* parent);
+    peru::P<CInitDocumentResult> createRectangle();
+    void drawRectangle(graphics::CPaintContext& context, const CKenBurnsElement& element, const wxColour& colour,
+                       const wxString& label);
+    peru::P<CKenBurnsParams> currentParams() const;
+    void refreshEditor();
+
+    void onOk(wxCommandEvent& event);
+    void onCancel(wxCommandEvent& event);
+    void onHelp(wxCommandEvent& event);
+    void onTemplateActivated(wxListEvent& event);
+    void onUpdateDelete(wxUpdateUIEvent& event);
+    void onDelete(wxCommandEvent& event);
+    void onSwap(wxCommandEvent& event);
+    void onSameSize(wxCommandEvent& event);
+    void onAddTemplate(wxCommandEvent& event);
+    void onEditorModified(graphics::components::CNotifyEvent& event);
+
+    double m_aspectRatio = 16.0 / 9.0;
+    double m_duration = 10;
+    std::unique_ptr<wxBitmap> m_picture;
+    peru::P<CInitDocumentResult> m_start;
+    peru::P<CInitDocumentResult> m_end;
+    peru::P<graphics::CGraphicArrow> m_arrow;
+    CKenBurnsEffectList* m_templateList = nullptr;
+    wxFileName m_pictureFile;
+    double m_rotation = 0;
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
+    CKenBurnsEditor* m_editor = nullptr;
+    double m_frameWidth = 600;
+    double m_frameHeight = 337;
+};
+
+} // namespace med

@@ -1,0 +1,601 @@
+#include "app/production/kenburns_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <map>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/sstream.h>
+#include <wx/textctrl.h>
+#include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/kenburns_effect_list.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+using graphics::CDoublePoint;
+using graphics::CDoubleRect;
+using med::CKenBurnsDialog;
+using med::CKenBurnsParams;
+using med::CKenBurnsValues;
+
+class CRecordingKenBurnsDialog : public CKenBurnsDialog
+{
+public:
+    using CKenBurnsDialog::CKenBurnsDialog;
+
+    std::vector<med::CKenBurnsPreview> played;
+    int stops = 0;
+
+protected:
+    void playPreview(kestrel::wx::preview::CwxPreviewPanel&, const med::CKenBurnsPreview& preview) override
+    {
+        played.push_back(preview);
+    }
+    void stopPreview() override { ++stops; }
+};
+
+// Runs the steps inside the Ken Burns dialog's modal loop and then presses the named button; the name
+// dialog of a new template is answered with the given name and OK.
+class CKenBurnsModalRun : public wxModalDialogHook
+{
+public:
+    CKenBurnsModalRun(std::function<void(CRecordingKenBurnsDialog&)> steps, const char* button,
+                      const wxString& templateName)
+        : m_steps(std::move(steps)), m_button(button), m_templateName(templateName)
+    {
+        Register();
+    }
+    ~CKenBurnsModalRun() override { Unregister(); }
+
+    int namesAsked = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<med::CKenBurnsNameDialog*>(dialog)) {
+            ++namesAsked;
+            if (auto* edit = wxDynamicCast(dialog->FindWindow(XRCID("NameEdit")), wxTextCtrl))
+                edit->SetValue(m_templateName);
+            return wxID_OK;
+        }
+        auto* kenBurns = dynamic_cast<CRecordingKenBurnsDialog*>(dialog);
+        if (!kenBurns)
+            return wxID_CANCEL;
+        dialog->CallAfter([this, kenBurns] {
+            m_steps(*kenBurns);
+            auto* button = wxDynamicCast(kenBurns->FindWindow(XRCID(m_button)), wxButton);
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->ProcessWindowEvent(click);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(CRecordingKenBurnsDialog&)> m_steps;
+    const char* m_button;
+    wxString m_templateName;
+};
+
+// The pointer where a drag step reads it.
+class CKenBurnsPointer : public graphics::IInputState
+{
+public:
+    CKenBurnsPointer() { m_previous = graphics::SetInputState(this); }
+    ~CKenBurnsPointer() override { graphics::SetInputState(m_previous); }
+    bool IsKeyDown(wxKeyCode) override { return false; }
+    wxPoint GetPointerPosition() override { return screen; }
+
+    wxPoint screen;
+
+private:
+    graphics::IInputState* m_previous = nullptr;
+};
+
+void kenBurnsSettle()
+{
+    for (int round = 0; round < 5; ++round) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+void kenBurnsMouse(CKenBurnsDialog::CKenBurnsEditor& editor, CKenBurnsPointer& pointer, wxEventType type,
+                   const wxPoint& at, bool leftDown)
+{
+    pointer.screen = editor.ClientToScreen(at);
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.m_leftDown = leftDown;
+    event.SetEventObject(&editor);
+    event.SetId(editor.GetId());
+    editor.ProcessWindowEvent(event);
+}
+
+wxPoint kenBurnsWindowPoint(CKenBurnsDialog::CKenBurnsEditor& editor, double x, double y)
+{
+    const CDoublePoint p = editor.DocumentToWindow(CDoublePoint(x, y));
+    return wxPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+}
+
+void kenBurnsDrag(CKenBurnsDialog::CKenBurnsEditor& editor, const wxPoint& from, const wxPoint& to)
+{
+    CKenBurnsPointer pointer;
+    kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, from, true);
+    for (int step = 1; step <= 5; ++step)
+        kenBurnsMouse(editor, pointer, wxEVT_MOTION,
+                      from + wxPoint((to.x - from.x) * step / 5, (to.y - from.y) * step / 5), true);
+    kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, to, false);
+}
+
+wxImage kenBurnsRender(CKenBurnsDialog::CKenBurnsEditor& editor)
+{
+    const wxSize size = editor.GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        static_cast<graphics::components::CView&>(editor).Paint(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+void kenBurnsExpectValues(const CKenBurnsValues& values, double x, double y, double z, const char* what)
+{
+    EXPECT_NEAR(values.x, x, 1e-9) << what;
+    EXPECT_NEAR(values.y, y, 1e-9) << what;
+    EXPECT_NEAR(values.z, z, 1e-9) << what;
+}
+
+class KenBurnsDialog : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "wxpreview"});
+        ASSERT_FALSE(program.empty());
+        // The picture sequence with motion that the slideshow writer names.
+        const wxString sequence = program + wxS("/animations/kenburns");
+        wxFileName::Mkdir(sequence);
+        std::ofstream(wxString(sequence + wxS("/transition_kenburns.xml")).fn_str())
+            << R"(<transitionfile><name text="kenburns" specialuse="3" useonly="0"/><sequence src="kenburns.kseq"/>)"
+            << R"(<params hide="false"/></transitionfile>)";
+        peru::P<med::CPluginManager> manager = peru::adoptPtr(new med::CPluginManager());
+        manager->loadAll();
+        med::getMovieEditorApp()->setService(med::AppService::pluginManager, manager);
+        wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
+        wxXmlResource::Get()->InitAllHandlers();
+        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
+            wxImage::AddHandler(new wxJPEGHandler);
+        s_wide = makePicture(1600, 900);
+        s_square = makePicture(1200, 900);
+    }
+
+    static wxString makePicture(int width, int height)
+    {
+        wxImage picture(width, height);
+        picture.SetRGB(wxRect(0, 0, width, height), 200, 200, 200);
+        const wxString path = wxFileName::CreateTempFileName(wxS("kbpicture")) + wxS(".jpg");
+        EXPECT_TRUE(picture.SaveFile(path, wxBITMAP_TYPE_JPEG));
+        return path;
+    }
+
+    void SetUp() override
+    {
+        // One shipped template and one of the user's.
+        m_defaults = med::CKenBurnsEffectListLoader::create();
+        const wxString defaultsPath = wxFileName::CreateTempFileName(wxS("kbdefaults"));
+        std::ofstream(defaultsPath.fn_str()) << R"(<movieeditor><effects>
+<effect textid="kb.test.in" text="In" img="48x48_kenburns_zoomin_centre.png">
+<float name="startx" value="0.1"/><float name="starty" value="0.05"/><float name="startz" value="0.2"/>
+<float name="endx" value="-0.1"/><float name="endy" value="0"/><float name="endz" value="0.3"/>
+</effect></effects></movieeditor>)";
+        ASSERT_TRUE(m_defaults->load(defaultsPath));
+        med::getMovieEditorApp()->setService(med::AppService::kenBurnsTemplates, m_defaults);
+        std::ofstream(med::CKenBurnsEffectList::userFilePath().fn_str())
+            << R"(<movieeditor><effects><effect text="Mine"/></effects></movieeditor>)";
+        med::getMovieEditorApp()->setAspectRatio(1);
+    }
+
+    // Opens the dialog on the picture with the parameters; true when it ended with OK.
+    bool run(CKenBurnsParams& params, const std::function<void(CRecordingKenBurnsDialog&)>& steps, const char* button,
+             bool square = false, const wxString& picture = wxString())
+    {
+        med::getMovieEditorApp()->setAspectRatio(square ? 2 : 1);
+        auto* dialog = new CRecordingKenBurnsDialog(nullptr);
+        bool ok = false;
+        {
+            CKenBurnsModalRun modal(steps, button, wxS("My motion"));
+            ok = dialog->edit(wxFileName(picture.empty() ? (square ? s_square : s_wide) : picture), 7.5, 0,
+                              med::getMovieEditorApp()->getAspectRatioValue(), params);
+            namesAsked = modal.namesAsked;
+        }
+        dialog->Destroy();
+        kenBurnsSettle();
+        return ok;
+    }
+
+    static wxString s_wide;
+    static wxString s_square;
+    peru::P<med::CKenBurnsEffectListLoader> m_defaults;
+    int namesAsked = 0;
+};
+
+wxString KenBurnsDialog::s_wide;
+wxString KenBurnsDialog::s_square;
+
+} // namespace
+
+TEST_F(KenBurnsDialog, CancelLeavesTheParametersAndOkWritesAllSix)
+{
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create(2);
+    params->setStart(1, 0, 0.15);
+    params->setEnd(0.1, -0.05, 0.2);
+    EXPECT_FALSE(run(
+        *params, [](CRecordingKenBurnsDialog&) {}, "CancelButton"));
+    EXPECT_EQ(params->getStartX(), 1);
+    EXPECT_EQ(params->getEndY(), -0.05);
+    EXPECT_EQ(params->getType(), 2);
+
+    // Nothing changed, but the start comes back pulled inside the frame.
+    ASSERT_TRUE(run(
+        *params, [](CRecordingKenBurnsDialog&) {}, "OkButton"));
+    EXPECT_NEAR(params->getStartX(), 0.15 / 0.55, 1e-9) << "left edge on the frame's";
+    EXPECT_NEAR(params->getStartY(), 0, 1e-9);
+    EXPECT_NEAR(params->getStartZ(), 0.15, 1e-9);
+    EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
+    EXPECT_NEAR(params->getEndY(), -0.05, 1e-9);
+    EXPECT_NEAR(params->getEndZ(), 0.2, 1e-9);
+    EXPECT_EQ(params->getType(), 2) << "the caller sets the type";
+}
+
+TEST_F(KenBurnsDialog, SwapAndSameSizeChangeTheRectangles)
+{
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setStart(0.1, 0.05, 0.3);
+    params->setEnd(-0.1, 0, 0.1);
+    ASSERT_TRUE(run(
+        *params,
+        [](CRecordingKenBurnsDialog& dialog) {
+            wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+            dialog.ProcessWindowEvent(swap);
+        },
+        "OkButton"));
+    EXPECT_NEAR(params->getStartX(), -0.1, 1e-9);
+    EXPECT_NEAR(params->getStartZ(), 0.1, 1e-9);
+    EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
+    EXPECT_NEAR(params->getEndY(), 0.05, 1e-9);
+    EXPECT_NEAR(params->getEndZ(), 0.3, 1e-9);
+
+    ASSERT_TRUE(run(
+        *params,
+        [](CRecordingKenBurnsDialog& dialog) {
+            wxCommandEvent same(wxEVT_BUTTON, CKenBurnsDialog::kSameSizeId);
+            dialog.ProcessWindowEvent(same);
+        },
+        "OkButton"));
+    EXPECT_NEAR(params->getEndZ(), 0.1, 1e-9) << "the start's zoom";
+    EXPECT_NEAR(params->getEndX(), 0.1, 1e-9) << "the end's centre";
+    EXPECT_NEAR(params->getEndY(), 0.05, 1e-9);
+    EXPECT_NEAR(params->getStartX(), -0.1, 1e-9);
+}
+
+TEST_F(KenBurnsDialog, CornerDragsStayInTheFrameAboveAFifthWithTheProportions)
+{
+    // The end rectangle's top left at (50, 100) of 600 x 450: the bottom is reached before the right.
+    const CKenBurnsValues end = med::kenBurnsValuesOfRect(600, 450, CDoubleRect(50.0, 100.0, 300.0, 225.0));
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setEnd(end.x, end.y, end.z);
+    std::vector<CDoubleRect> grown, shrunk;
+    int stopsAfterDrags = 0;
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            ASSERT_EQ(dialog.getFrameSize().width, 600);
+            ASSERT_EQ(dialog.getFrameSize().height, 450);
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            const peru::P<CKenBurnsDialog::CKenBurnsElement> element = dialog.getEndRectangle()->element;
+            editor.SetSelection({element}, true);
+            for (int handle = 0; handle < 4; ++handle)
+                EXPECT_TRUE(editor.GetHandle(handle)) << handle;
+            for (int handle = 5; handle < 9; ++handle)
+                EXPECT_FALSE(editor.GetHandle(handle)) << handle;
+            EXPECT_FALSE(editor.GetRotateHandle());
+
+            kenBurnsDrag(editor, kenBurnsWindowPoint(editor, 350, 325), kenBurnsWindowPoint(editor, 900, 700));
+            grown.push_back(element->GetBoundingRect());
+            editor.SetSelection({element}, true);
+            const CDoubleRect now = element->GetBoundingRect();
+            kenBurnsDrag(editor, kenBurnsWindowPoint(editor, now.x + now.width, now.y + now.height),
+                         kenBurnsWindowPoint(editor, now.x + 10, now.y + 10));
+            shrunk.push_back(element->GetBoundingRect());
+            stopsAfterDrags = dialog.stops;
+        },
+        "OkButton", true));
+    ASSERT_EQ(grown.size(), 1u);
+    ASSERT_EQ(shrunk.size(), 1u);
+    for (const CDoubleRect& r : {grown[0], shrunk[0]}) {
+        EXPECT_GE(r.x, -1e-3);
+        EXPECT_GE(r.y, -1e-3);
+        EXPECT_LE(r.x + r.width, 600 + 1e-3);
+        EXPECT_LE(r.y + r.height, 450 + 1e-3) << std::setprecision(17) << r.y + r.height;
+        EXPECT_NEAR(r.width / r.height, 4.0 / 3.0, 1e-9);
+        EXPECT_GE(r.width, 120 - 1e-6);
+        EXPECT_GE(r.height, 90 - 1e-6);
+    }
+    EXPECT_GT(grown[0].width, 300) << "the drag did resize";
+    EXPECT_NEAR(grown[0].y + grown[0].height, 450, 1.0) << "stopped at the bottom";
+    EXPECT_NEAR(shrunk[0].width, 120, 1e-6) << "down to a fifth";
+    EXPECT_EQ(stopsAfterDrags, 2) << "each executed change stops the preview";
+}
+
+TEST_F(KenBurnsDialog, ClicksReachNestedRectanglesAndTheButtonsAboveThem)
+{
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setStart(0, 0, 0.3);
+    params->setEnd(0, 0, 0);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            CKenBurnsPointer pointer;
+            const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
+            const wxPoint inStart = kenBurnsWindowPoint(editor, start.x + 20, start.y + 20);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, inStart, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, inStart, false);
+            ASSERT_EQ(editor.GetSelectionCount(), 1);
+            EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getStartRectangle()->element.get())
+                << "the start, although the end lies on top";
+            const wxPoint onlyEnd = kenBurnsWindowPoint(editor, 20, 20);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onlyEnd, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onlyEnd, false);
+            ASSERT_EQ(editor.GetSelectionCount(), 1);
+            EXPECT_EQ(editor.GetSelectedElement(0).get(), dialog.getEndRectangle()->element.get());
+
+            // The swap button lies over the end rectangle, which lies inside the start one.
+            dialog.setRectangleValues(dialog.getStartRectangle(), 0, 0, 0);
+            dialog.setRectangleValues(dialog.getEndRectangle(), 1, -1, 0.2);
+            editor.ClearSelection(true);
+            const auto& layer = editor.GetLayer(0);
+            ASSERT_TRUE(layer.screenControls);
+            const auto button = layer.screenControls->GetControl(0);
+            const CDoublePoint corner = editor.GetControlPosition(*button);
+            const CDoublePoint size = editor.GetControlSize(*button);
+            // Its lower part: the frame begins below the editor's top edge.
+            const wxPoint onButton(static_cast<int>(corner.x + size.x / 2), static_cast<int>(corner.y + size.y - 3));
+            const CDoublePoint document = editor.WindowToDocument(CDoublePoint(onButton.x, onButton.y));
+            ASSERT_TRUE(dialog.getEndRectangle()->element->GetBoundingRect().containsPoint(document))
+                << document.x << "," << document.y << " " << editor.GetClientSize().x << "x" << editor.GetClientSize().y
+                << " " << corner.x << "," << corner.y;
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_DOWN, onButton, true);
+            kenBurnsMouse(editor, pointer, wxEVT_LEFT_UP, onButton, false);
+            kenBurnsSettle();
+        },
+        "OkButton"));
+    EXPECT_NEAR(params->getStartZ(), 0.2, 1e-9) << "swapped";
+    EXPECT_NEAR(params->getEndZ(), 0, 1e-9);
+}
+
+TEST_F(KenBurnsDialog, TheOverlayLabelsTheRectanglesAndShadesAroundTheSelectedOne)
+{
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setStart(0, 0, 0.3);
+    params->setEnd(0.1, 0.05, 0.1);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+            ASSERT_GT(editor.GetClientSize().x, 100);
+            const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
+            const CDoubleRect end = dialog.getEndRectangle()->element->GetBoundingRect();
+            const double H = dialog.getFrameSize().height;
+            const wxPoint startLabel = kenBurnsWindowPoint(editor, start.x, start.y) + wxPoint(2, 2);
+            const wxPoint endLabel = kenBurnsWindowPoint(editor, end.x, end.y) + wxPoint(2, 2);
+            const wxPoint outside = kenBurnsWindowPoint(editor, 10, H - 10);
+            const wxPoint inside = kenBurnsWindowPoint(editor, start.x + 30, start.y + start.height - 10);
+
+            const wxImage plain = kenBurnsRender(editor);
+            EXPECT_GT(plain.GetGreen(startLabel.x, startLabel.y), 180);
+            EXPECT_LT(plain.GetRed(startLabel.x, startLabel.y), 80);
+            EXPECT_LT(plain.GetBlue(startLabel.x, startLabel.y), 80);
+            EXPECT_GT(plain.GetRed(endLabel.x, endLabel.y), 180);
+            EXPECT_LT(plain.GetGreen(endLabel.x, endLabel.y), 80);
+            EXPECT_NEAR(plain.GetRed(outside.x, outside.y), 200, 12) << "the picture, unshaded";
+
+            editor.SetSelection({dialog.getStartRectangle()->element}, true);
+            const wxImage shaded = kenBurnsRender(editor);
+            EXPECT_NEAR(shaded.GetRed(outside.x, outside.y), 200 * (255 - 140) / 255, 15) << "shaded";
+            EXPECT_NEAR(shaded.GetRed(inside.x, inside.y), 200, 12) << "inside the selected rectangle";
+            EXPECT_GT(shaded.GetGreen(startLabel.x, startLabel.y), 180);
+        },
+        "OkButton"));
+}
+
+TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
+{
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    bool deleteOnDefault = true, deleteOnUser = false;
+    long userRows = 0;
+    wxString addedName;
+    CKenBurnsValues addedStart;
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            med::CKenBurnsEffectList& list = *dialog.getTemplateList();
+            ASSERT_EQ(list.getTemplateCount(), 2u);
+            auto* remove = wxDynamicCast(dialog.FindWindow(XRCID("DeleteTemplateButton")), wxButton);
+            ASSERT_NE(remove, nullptr);
+
+            list.Select(0);
+            dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            deleteOnDefault = remove->IsEnabled();
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list.GetId());
+            activated.SetEventObject(&list);
+            activated.m_itemIndex = 0;
+            list.ProcessWindowEvent(activated);
+
+            wxCommandEvent add(wxEVT_BUTTON, CKenBurnsDialog::kAddTemplateId);
+            dialog.ProcessWindowEvent(add);
+            ASSERT_EQ(list.getTemplateCount(), 3u);
+            addedName = list.OnGetItemText(2, 0);
+            const peru::P<CKenBurnsParams> added = list.getTemplateParams(2);
+            addedStart = CKenBurnsValues{added->getStartX(), added->getStartY(), added->getStartZ()};
+
+            list.Select(0, false);
+            list.Select(1);
+            dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            deleteOnUser = remove->IsEnabled();
+            wxCommandEvent click(wxEVT_BUTTON, remove->GetId());
+            click.SetEventObject(remove);
+            remove->ProcessWindowEvent(click);
+            userRows = static_cast<long>(list.getTemplateCount()) - 1;
+            EXPECT_EQ(list.OnGetItemText(1, 0), "My motion") << "the added one moved up";
+        },
+        "OkButton"));
+    EXPECT_FALSE(deleteOnDefault);
+    EXPECT_TRUE(deleteOnUser);
+    EXPECT_EQ(namesAsked, 1);
+    EXPECT_EQ(addedName, "My motion");
+    kenBurnsExpectValues(addedStart, 0.1, 0.05, 0.2, "the added template holds the applied motion");
+    EXPECT_EQ(userRows, 1);
+    kenBurnsExpectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
+                         "start");
+    kenBurnsExpectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
+}
+
+namespace {
+
+struct CKenBurnsDescriptionSeen
+{
+    int videoLists = 0;
+    int audioLists = 0;
+    int tracks = 0;
+    wxString filterSource;
+    wxString filterDuration;
+    wxString picture;
+    wxString audioDuration;
+    std::map<wxString, double> floats;
+};
+
+CKenBurnsDescriptionSeen kenBurnsDescription(const wxString& text)
+{
+    CKenBurnsDescriptionSeen seen;
+    wxXmlDocument xml;
+    wxStringInputStream in(text);
+    if (!xml.Load(in))
+        return seen;
+    std::function<void(const wxXmlNode*)> visit = [&](const wxXmlNode* node) {
+        for (; node; node = node->GetNext()) {
+            if (node->GetType() != wxXML_ELEMENT_NODE)
+                continue;
+            const wxString name = node->GetName();
+            if (name == "videotracklist")
+                ++seen.videoLists;
+            if (name == "audiotracklist") {
+                ++seen.audioLists;
+                seen.audioDuration = node->GetAttribute("duration");
+            }
+            if (name == "track")
+                ++seen.tracks;
+            if (name == "filter") {
+                seen.filterSource = node->GetAttribute("src");
+                seen.filterDuration = node->GetAttribute("duration");
+            }
+            if (name == "uri" && node->GetAttribute("name") == "first")
+                seen.picture = node->GetAttribute("value");
+            if (name == "float")
+                node->GetAttribute("value").ToCDouble(&seen.floats[node->GetAttribute("name")]);
+            visit(node->GetChildren());
+        }
+    };
+    visit(xml.GetRoot());
+    return seen;
+}
+
+} // namespace
+
+TEST_F(KenBurnsDialog, ThePreviewPlaysThePictureWithTheCurrentMotion)
+{
+    for (const bool square : {false, true}) {
+        peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+        params->setStart(0.2, 0, 0.15);
+        params->setEnd(0, 0, 0.1);
+        EXPECT_FALSE(run(
+            *params,
+            [&](CRecordingKenBurnsDialog& dialog) {
+                // A change after opening: the preview plays the rectangles as they are now.
+                wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+                dialog.ProcessWindowEvent(swap);
+                const CKenBurnsValues start = dialog.getRectangleValues(dialog.getStartRectangle());
+                ASSERT_TRUE(dialog.startRequested(dialog.getPreviewPanel()));
+                ASSERT_EQ(dialog.played.size(), 1u);
+                const med::CKenBurnsPreview& preview = dialog.played[0];
+                EXPECT_EQ(preview.size, square ? wxSize(640, 480) : wxSize(640, 360));
+                EXPECT_TRUE(preview.filterFolderUri.StartsWith("file:")) << preview.filterFolderUri;
+                EXPECT_TRUE(preview.animationsFolderUri.StartsWith("file:")) << preview.animationsFolderUri;
+
+                const CKenBurnsDescriptionSeen video = kenBurnsDescription(preview.videoText);
+                EXPECT_EQ(video.videoLists, 1) << preview.videoText;
+                EXPECT_EQ(video.audioLists, 0);
+                EXPECT_EQ(video.tracks, 1) << "one picture";
+                EXPECT_TRUE(video.filterSource.Contains("kenburns")) << "the sequence with motion";
+                EXPECT_EQ(video.filterDuration, "7.5");
+                EXPECT_TRUE(video.picture.EndsWith(wxFileName(square ? s_square : s_wide).GetFullName()));
+                ASSERT_EQ(video.floats.count("startx"), 1u) << preview.videoText;
+                EXPECT_NEAR(video.floats.at("startx"), start.x, 1e-5);
+                EXPECT_NEAR(video.floats.at("startx"), 0, 1e-5) << "swapped";
+                EXPECT_NEAR(video.floats.at("starty"), start.y, 1e-5);
+                EXPECT_NEAR(video.floats.at("startz"), 0.1, 1e-5);
+                EXPECT_NEAR(video.floats.at("endx"), 0.2, 1e-5);
+                EXPECT_NEAR(video.floats.at("endy"), 0, 1e-5);
+                EXPECT_NEAR(video.floats.at("endz"), 0.15, 1e-5);
+
+                const CKenBurnsDescriptionSeen audio = kenBurnsDescription(preview.audioText);
+                EXPECT_EQ(audio.videoLists, 0) << preview.audioText;
+                EXPECT_EQ(audio.audioLists, 1);
+                EXPECT_EQ(audio.audioDuration, "7.5");
+            },
+            "CancelButton", square));
+    }
+}
+
+TEST_F(KenBurnsDialog, APictureThatCannotBeDecodedStillEditsInTheBareFrame)
+{
+    const wxString broken = wxFileName::CreateTempFileName(wxS("kbbroken")) + wxS(".jpg");
+    std::ofstream(broken.fn_str()) << "not a picture";
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setStart(0.1, 0, 0.2);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            EXPECT_EQ(dialog.getFrameSize().width, 600);
+            EXPECT_EQ(dialog.getFrameSize().height, 337);
+            wxCommandEvent swap(wxEVT_BUTTON, CKenBurnsDialog::kSwapId);
+            dialog.ProcessWindowEvent(swap);
+        },
+        "OkButton", false, broken));
+    EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
+    EXPECT_NEAR(params->getEndZ(), 0.2, 1e-9);
+    EXPECT_NEAR(params->getStartZ(), 0, 1e-9);
+}
