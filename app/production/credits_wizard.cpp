@@ -16,6 +16,8 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/toolkit/glue.h"
+#include "graphics/editor/fast_fade_transition.h"
+#include "graphics/editor/view.h"
 
 namespace med {
 
@@ -49,6 +51,13 @@ wxColour creditsWizardSkinColour(int index)
 {
     const peru::P<CSkinManager>& skin = getSkinManager();
     return skin ? skin->getColour(index) : wxColour(*wxBLACK);
+}
+
+void creditsWizardFadeTo(graphics::components::CView& view, const peru::P<graphics::CGraphicContainer>& document)
+{
+    view.PrepareTransition(graphics::components::CFastFadeTransitionController::Create(0, 255));
+    view.SetDocument(document);
+    view.RunTransition();
 }
 
 CCreditsWizard::CCreditsWizard(wxWindow* parent, ICreditsWizardImagePreviewListener* imageSource)

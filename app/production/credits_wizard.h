@@ -12,6 +12,13 @@
 class wxWindow;
 class wxWizardEvent;
 
+namespace graphics {
+class CGraphicContainer;
+}
+namespace graphics::components {
+class CView;
+}
+
 namespace med {
 
 // The main window's show, as the credits editing pages see it.
@@ -91,5 +98,8 @@ double readCreditsDuration(wxWindow* page);
 // The picture of a skin bitmap, or an empty one when the skin lacks it.
 wxBitmap creditsWizardSkinBitmap(const wxString& name);
 wxColour creditsWizardSkinColour(int index);
+// Cross-fades the view from what it shows to the document. The view's own deferred change would
+// keep the old document until the next paint, and an edit made before that would land on it.
+void creditsWizardFadeTo(graphics::components::CView& view, const peru::P<graphics::CGraphicContainer>& document);
 
 } // namespace med

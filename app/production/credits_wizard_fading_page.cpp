@@ -176,7 +176,7 @@ void CCreditsWizard::CEditFadingPage::showPage(const peru::P<graphics::CGraphicD
     m_background->AddElement(image);
     m_editor->AddElementsLayer(-1, m_background);
 
-    m_editor->TransitionTo(document, graphics::components::CFastFadeTransitionController::Create(0, 255));
+    creditsWizardFadeTo(*m_editor, document);
     m_editor->SetVisibleRect(graphics::CDoubleRect(-10.0, -5.0, 120.0, box.height + 20));
 }
 

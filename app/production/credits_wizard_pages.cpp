@@ -434,7 +434,7 @@ void CCreditsWizard::CSelectBackgroundPage::rebuildPreview()
     text->SetCenter(graphics::CDoublePoint(50, page.height / 2));
     document->AddElement(text);
 
-    m_preview->TransitionTo(document, graphics::components::CFastFadeTransitionController::Create(0, 255));
+    creditsWizardFadeTo(*m_preview, document);
     m_preview->SetVisibleRect(page);
 }
 
