@@ -36,6 +36,7 @@
 #include "app/production/credits_wizard_pages.h"
 #include "app/production/credits_wizard_scrolling_page.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/platform/help.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/matrix.h"
@@ -179,6 +180,22 @@ peru::P<graphics::CGraphicDocument> creditsPageWithShape(double top)
     page->AddElement(peru::adoptPtr<graphics::CGraphicElement>(new graphics::CGraphicShape(
         graphics::CDoubleRect(10.0, top, 30.0, 10.0), wxPen(*wxRED, 1), wxBrush(*wxRED))));
     return page;
+}
+
+std::vector<wxString> g_creditsHelpTopics;
+
+class CCreditsRecordingHelp : public peru::CObject, public virtual peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override
+    {
+        g_creditsHelpTopics.push_back(wxString::FromUTF8(topic.str()));
+    }
+};
+
+void createCreditsRecordingHelp(peru::P<peru::IHelp>& out, const peru::IURI&)
+{
+    peru::createInto<CCreditsRecordingHelp>(out);
 }
 
 class CreditsWizard : public testing::Test
@@ -373,6 +390,74 @@ TEST_F(CreditsWizard, EditingStartsOnItsEditingPageWithoutBackOrDurationAndWithA
     other->Destroy();
 }
 
+TEST_F(CreditsWizard, HelpShowsTheTopicOfThePageTheUserIsOn)
+{
+    auto& toolkit = peru::win32::helpToolkit();
+    const auto previous = toolkit.createBookHelp;
+    toolkit.createBookHelp = &createCreditsRecordingHelp;
+    med::getMovieEditorApp()->updateHelpFile();
+    g_creditsHelpTopics.clear();
+    CCreditsUser user([](CCreditsWizard& shown) {
+        creditsClick(shown.getHelpButton());
+        creditsClick(shown.getNextButton());
+        creditsPump();
+        creditsClick(shown.getNextButton());
+        creditsClick(shown.getHelpButton());
+        creditsClick(shown.getNextButton());
+        creditsClick(shown.getHelpButton());
+        creditsClick(shown.getCancelButton());
+    });
+    const peru::P<Result> result = Result::create();
+    EXPECT_FALSE(wizard->runNew(nullptr, nullptr, *result));
+    toolkit.createBookHelp = previous;
+    med::getMovieEditorApp()->updateHelpFile();
+    EXPECT_EQ(g_creditsHelpTopics,
+              (std::vector<wxString>{"med_CCreditsWizard_CSelectTypePage", "med_CCreditsWizard_CSelectBackgroundPage",
+                                     "med_CCreditsWizard_CEditScrollingPage"}));
+}
+
+// ---- choice pages -----------------------------------------------------------------------------------------------
+
+TEST_F(CreditsWizard, TheChoicePagesStoreWhatTheirControlsShow)
+{
+    auto* position = wizard->getPositionPage();
+    auto* type = wizard->getTypePage();
+    auto* background = wizard->getBackgroundPage();
+    const peru::P<Result> loaded = Result::create();
+    loaded->setPosition(Result::cp_end);
+    loaded->setType(Result::ct_fading);
+    loaded->setFadeInOut(false);
+    position->loadFromResult(*loaded);
+    type->loadFromResult(*loaded);
+    background->loadFromResult(*loaded);
+    wxTheApp->ProcessPendingEvents();
+    // A timestamp leaves the position as the controls show it; storing writes the beginning or the end.
+    loaded->setPosition(Result::cp_timestamp);
+    position->loadFromResult(*loaded);
+    EXPECT_TRUE(position->isEndChosen());
+
+    // The fade box is off while the credits are transparent, but its value is stored.
+    background->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(creditsControl<wxWindow>(background, "FadeCreditsInOutCheckBox")->IsEnabled());
+    EXPECT_FALSE(creditsControl<wxWindow>(background, "SelectColorButton")->IsEnabled());
+    const peru::P<Result> stored = Result::create();
+    position->storeToResult(*stored);
+    type->storeToResult(*stored);
+    background->storeToResult(*stored);
+    EXPECT_EQ(stored->getPosition(), Result::cp_end);
+    EXPECT_EQ(stored->getType(), Result::ct_fading);
+    EXPECT_FALSE(stored->getFadeInOut());
+    EXPECT_EQ(stored->getBackgroundType(), Result::bt_transparent);
+
+    // The pictures choose like their options.
+    creditsClick(creditsControl<wxWindow>(position, "StartBitmap"));
+    creditsClick(creditsControl<wxWindow>(type, "ScrollingPageBitmap"));
+    position->storeToResult(*stored);
+    type->storeToResult(*stored);
+    EXPECT_EQ(stored->getPosition(), Result::cp_begin);
+    EXPECT_EQ(stored->getType(), Result::ct_scrolling);
+}
+
 // ---- background page --------------------------------------------------------------------------------------------
 
 wxColour creditsPreviewColour(CCreditsWizard::CSelectBackgroundPage& page)
@@ -487,6 +572,32 @@ TEST_F(CreditsWizard, TemplatesGoAboveWithAGapAndBelowTouchingWhileTheExtentFram
     EXPECT_NEAR(extent->GetSize().height, 2 * d + page->contentHeight(), 1e-6);
     EXPECT_NEAR(extent->GetTopLeft().y, -d, 1e-6);
     EXPECT_NEAR(extent->GetTopLeft().x, 0.0, 1e-9);
+}
+
+TEST_F(CreditsWizard, TheTemplateMenusAndTheModulesListInsertOnTopOrAtTheBottom)
+{
+    auto* page = wizard->getScrollingPage();
+    showAt(page);
+    const peru::P<graphics::CGraphicContainer> document = page->getEditor()->GetDocument();
+    const auto send = [page](int id) {
+        wxCommandEvent chosen(wxEVT_MENU, id);
+        page->ProcessWindowEvent(chosen);
+    };
+    send(CCreditsWizard::CEditScrollingPage::kBottomMenuFirstId);
+    send(CCreditsWizard::CEditScrollingPage::kTopMenuFirstId + 1);
+    ASSERT_EQ(document->GetCount(), 3);
+    // The second template went on top.
+    EXPECT_NEAR(creditsTopOf(*document, 2), 0.0, 1e-6);
+    EXPECT_GT(creditsTopOf(*document, 1), 0.0);
+
+    auto* modules = page->getModulesList();
+    ASSERT_EQ(modules->GetItemCount(), 2);
+    modules->Select(1, true);
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, modules->GetId());
+    activated.SetEventObject(modules);
+    modules->ProcessWindowEvent(activated);
+    ASSERT_EQ(document->GetCount(), 4);
+    EXPECT_NEAR(creditsTopOf(*document, 3), page->contentHeight() - 100 / aspect, 1e-6);
 }
 
 // The page's background painted with a view whose frame top lies at the document y of -100 / A (q = 0).
@@ -630,6 +741,12 @@ TEST_F(CreditsWizard, AModuleOnAnEditedPageAsksFirst)
     added->AddElement(creditsPageWithShape(20)->GetElement(0));
     ASSERT_TRUE(page->getEditor()->ExecuteOperation(added));
     ASSERT_TRUE(list->isPageEdited(0));
+    // The preview timer renders the changed page's preview and clears the mark.
+    EXPECT_TRUE(page->isModified());
+    wxTimer timer(page, CCreditsWizard::CEditFadingPage::kPreviewTimerId);
+    wxTimerEvent tick(timer);
+    page->ProcessWindowEvent(tick);
+    EXPECT_FALSE(page->isModified());
     ASSERT_EQ(list->pageAt(0)->GetCount(), 3);
     user.answer = wxID_NO;
     page->applyModule(0);
