@@ -72,13 +72,11 @@ public:
     // The cached picture, null when none.
     const wxBitmap* getCachedPicture() const { return m_cachedPicture.get(); }
 
-protected:
-    // The colour dialog's answer: true with the chosen colour. Tests replace it.
-    virtual bool chooseColour(wxColour& colour);
-    // The chosen picture files; empty when cancelled. Tests replace it.
-    virtual wxArrayString choosePictureFiles(const wxString& title, const wxString& filter);
-
 private:
+    // The colour dialog's answer: true with the chosen colour.
+    bool chooseColour(wxColour& colour);
+    // The chosen picture files; empty when cancelled.
+    wxArrayString choosePictureFiles(const wxString& title, const wxString& filter);
     wxRadioButton* option(const char* name) const;
     void chooseOption(const char* name);
     void onOption(wxCommandEvent& event);

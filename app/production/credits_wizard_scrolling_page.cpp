@@ -261,9 +261,13 @@ void CCreditsWizard::CEditScrollingPage::onTemplateMenu(wxCommandEvent& event)
         insertTemplate(id - kTopMenuFirstId, true);
 }
 
-void CCreditsWizard::CEditScrollingPage::popupTemplateMenu(wxMenu& menu, const wxPoint& position)
+void CCreditsWizard::CEditScrollingPage::fillTemplateMenu(wxMenu& menu, bool top) const
 {
-    m_editor->PopupMenu(&menu, position);
+    const int base = top ? kTopMenuFirstId : kBottomMenuFirstId;
+    // Each menu has 101 identifiers; further templates are left out rather than run into the other menu's.
+    const int count = std::min(m_modules->getModuleCount(), static_cast<int>(kMenuItemCount));
+    for (int i = 0; i < count; ++i)
+        menu.Append(base + i, m_modules->GetItemText(i, 0), wxString(), wxITEM_NORMAL);
 }
 
 void CCreditsWizard::CEditScrollingPage::onTemplateButton(wxCommandEvent& event)
@@ -271,13 +275,9 @@ void CCreditsWizard::CEditScrollingPage::onTemplateButton(wxCommandEvent& event)
     const bool top = event.GetId() == kTopButtonId;
     const peru::P<graphics::components::CGraphicScreenButton>& button = top ? m_topButton : m_bottomButton;
     const graphics::CDoublePoint at = m_editor->GetControlPosition(*button);
-    const int base = top ? kTopMenuFirstId : kBottomMenuFirstId;
     wxMenu menu(wxString{});
-    // Each menu has 101 identifiers; further templates are left out rather than run into the other menu's.
-    const int count = std::min(m_modules->getModuleCount(), static_cast<int>(kMenuItemCount));
-    for (int i = 0; i < count; ++i)
-        menu.Append(base + i, m_modules->GetItemText(i, 0), wxString(), wxITEM_NORMAL);
-    popupTemplateMenu(menu, wxPoint(static_cast<int>(at.x), static_cast<int>(at.y + 16)));
+    fillTemplateMenu(menu, top);
+    m_editor->PopupMenu(&menu, wxPoint(static_cast<int>(at.x), static_cast<int>(at.y + 16)));
 }
 
 void CCreditsWizard::CEditScrollingPage::onNewElement(wxCommandEvent& event)

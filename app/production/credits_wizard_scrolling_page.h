@@ -56,6 +56,8 @@ public:
     void insertTemplate(int index, bool onTop);
     // The height of the content, the extent element left out.
     double contentHeight() const;
+    // The templates by name, with the identifiers of the top or the bottom button's menu.
+    void fillTemplateMenu(wxMenu& menu, bool top) const;
 
     graphics::components::CEditor* getEditor() const { return m_editor; }
     CCreditsWizardEditModulesList* getModulesList() const { return m_modules; }
@@ -63,10 +65,6 @@ public:
     wxTimer* getHoldTimer() const { return m_holdTimer.get(); }
     bool isHolding() const { return m_hold; }
     const wxBitmap* getCachedBackground() const { return m_cachedBackground.get(); }
-
-protected:
-    // Pops the template menu up over the editor; tests replace it.
-    virtual void popupTemplateMenu(wxMenu& menu, const wxPoint& position);
 
 private:
     void onEditorModified(graphics::components::CNotifyEvent& event);

@@ -18,6 +18,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -592,6 +593,15 @@ TEST_F(CreditsWizard, TheTemplateMenusAndTheModulesListInsertOnTopOrAtTheBottom)
 
     auto* modules = page->getModulesList();
     ASSERT_EQ(modules->GetItemCount(), 2);
+    for (const bool top : {true, false}) {
+        wxMenu menu;
+        page->fillTemplateMenu(menu, top);
+        const int base = top ? CCreditsWizard::CEditScrollingPage::kTopMenuFirstId
+                             : CCreditsWizard::CEditScrollingPage::kBottomMenuFirstId;
+        ASSERT_EQ(menu.GetMenuItemCount(), 2u);
+        EXPECT_EQ(menu.GetLabelText(base), wxS("Full block"));
+        EXPECT_EQ(menu.GetLabelText(base + 1), wxS("Second block"));
+    }
     modules->Select(1, true);
     wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, modules->GetId());
     activated.SetEventObject(modules);
