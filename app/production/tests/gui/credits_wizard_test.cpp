@@ -630,6 +630,32 @@ wxColour creditsPaintedFrameColour(CCreditsWizard::CEditScrollingPage& page, dou
     return wxColour(image.GetRed(200, 150), image.GetGreen(200, 150), image.GetBlue(200, 150));
 }
 
+TEST_F(CreditsWizard, TheFrameDarkensAboveAndBelowTheScreenAndLeavesItClear)
+{
+    auto* page = wizard->getScrollingPage();
+    wxBitmap target(400, 300);
+    wxMemoryDC dc(target);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    graphics::CPaintContext context(&dc, nullptr);
+    context.deviceRect = graphics::CDoubleRect(0.0, 0.0, 400.0, 300.0);
+    context.matrix = graphics::CMatrix::Scale(2, 2);
+    page->paintOverlay(1, nullptr, context);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = target.ConvertToImage();
+    const auto at = [&image](int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    };
+    const wxColour mask = med::creditsWizardSkinColour(0);
+    // The screen frame is 200 x 112.5 pixels in the middle: solid mask rows at the very top and bottom.
+    EXPECT_EQ(at(5, 2), mask);
+    EXPECT_EQ(at(395, 297), mask);
+    EXPECT_EQ(at(200, 150), *wxWHITE);
+    // Below the solid rows the upper mask lets the page through a little.
+    EXPECT_NE(at(5, 60), mask);
+    EXPECT_NE(at(5, 60), *wxWHITE);
+}
+
 TEST_F(CreditsWizard, TransparentCreditsAtTheEndShowTheShowAtItsLengthLessTheDuration)
 {
     auto* page = wizard->getScrollingPage();
