@@ -51,7 +51,8 @@ wxWindow* fadingPanel(wxWindow& page, const char* name)
 
 } // namespace
 
-CCreditsWizard::CEditFadingPage::CEditFadingPage(CCreditsWizard* wizard, ICreditsWizardImagePreviewListener* imageSource)
+CCreditsWizard::CEditFadingPage::CEditFadingPage(CCreditsWizard* wizard,
+                                                 ICreditsWizardImagePreviewListener* imageSource)
     : CXrcHelpWizardPage(wizard, wxS("med.CCreditsWizard.EditFading"), wxS("med_CCreditsWizard_CEditFadingPage")),
       m_imageSource(imageSource)
 {

@@ -38,8 +38,7 @@ public:
 
     void storeToResult(CCreditsWizardResult& result) override;
     void loadFromResult(const CCreditsWizardResult& result) override;
-    void paintOverlay(std::int32_t order, graphics::components::IView* view,
-                      graphics::CPaintContext& context) override;
+    void paintOverlay(std::int32_t order, graphics::components::IView* view, graphics::CPaintContext& context) override;
 
     void hideDurationControls();
     void addNewPage();

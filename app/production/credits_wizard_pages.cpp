@@ -109,7 +109,7 @@ bool CCreditsWizard::CSelectPositionPage::isEndChosen() const
 void CCreditsWizard::CSelectPositionPage::storeToResult(CCreditsWizardResult& result)
 {
     result.setPosition(creditsPagesIsSelected(*this, "EndRadioButton") ? CCreditsWizardResult::cp_end
-                                                                        : CCreditsWizardResult::cp_begin);
+                                                                       : CCreditsWizardResult::cp_begin);
 }
 
 void CCreditsWizard::CSelectPositionPage::loadFromResult(const CCreditsWizardResult& result)
@@ -149,7 +149,7 @@ void CCreditsWizard::CSelectTypePage::onFadingBitmap(wxCommandEvent&)
 void CCreditsWizard::CSelectTypePage::storeToResult(CCreditsWizardResult& result)
 {
     result.setType(creditsPagesIsSelected(*this, "ScrollingPageRadioButton") ? CCreditsWizardResult::ct_scrolling
-                                                                              : CCreditsWizardResult::ct_fading);
+                                                                             : CCreditsWizardResult::ct_fading);
 }
 
 void CCreditsWizard::CSelectTypePage::loadFromResult(const CCreditsWizardResult& result)

@@ -114,10 +114,10 @@ CCreditsWizard::CEditScrollingPage::CEditScrollingPage(CCreditsWizard* wizard,
     m_topButton = makeButton(
         kTopButtonId, peru::localizeWx(u"med.CCreditsWizard.CEditScrollingPage.additemtop", u"Add template on top"),
         0x14, true);
-    m_bottomButton = makeButton(
-        kBottomButtonId,
-        peru::localizeWx(u"med.CCreditsWizard.CEditScrollingPage.additembottom", u"Add template on bottom"), 0x18,
-        false);
+    m_bottomButton =
+        makeButton(kBottomButtonId,
+                   peru::localizeWx(u"med.CCreditsWizard.CEditScrollingPage.additembottom", u"Add template on bottom"),
+                   0x18, false);
     controls->AddElement(m_topButton);
     controls->AddElement(m_bottomButton);
     m_editor->AddControlsLayer(99, controls);
@@ -189,8 +189,8 @@ void CCreditsWizard::CEditScrollingPage::relayout(bool reset, bool onTop)
 
     const double aspect = creditsWizardAspect();
     const graphics::CMatrix transform = m_editor->GetViewTransform();
-    const auto screen = static_cast<int>(
-        graphics::CMatrix::TransformPointAffine(transform, graphics::CDoublePoint(0, 100 / aspect)).y);
+    const auto screen =
+        static_cast<int>(graphics::CMatrix::TransformPointAffine(transform, graphics::CDoublePoint(0, 100 / aspect)).y);
     graphics::CDoubleRect area;
     m_editor->GetDocumentArea(area, false);
     const auto middle = static_cast<int>(screen + (area.height - screen) / 2);
@@ -210,8 +210,8 @@ void CCreditsWizard::CEditScrollingPage::insertTemplate(int index, bool onTop)
     if (index < 0 || index >= m_modules->getModuleCount())
         return;
     const peru::P<graphics::CGraphicDocument> copy = creditsWizardCloneDocument(*m_modules->getModule(index));
-    const graphics::CDoublePoint offset =
-        onTop ? graphics::CDoublePoint(0, -copy->GetContentBox().height - 5) : graphics::CDoublePoint(0, contentHeight());
+    const graphics::CDoublePoint offset = onTop ? graphics::CDoublePoint(0, -copy->GetContentBox().height - 5)
+                                                : graphics::CDoublePoint(0, contentHeight());
     for (int i = 0; i < copy->GetCount(); ++i) {
         const peru::P<graphics::CGraphicElement> element = copy->GetElement(i);
         const graphics::CDoublePoint corner = element->GetTopLeft();
@@ -371,8 +371,7 @@ void CCreditsWizard::CEditScrollingPage::paintFrame(const graphics::CPaintContex
     if (upper.IsOk())
         context.target->DrawBitmap(upper, 0, 0, true);
     const double lowerTop = frame.y + frame.height - 64;
-    const wxBitmap lower =
-        scrollingMask(width, static_cast<int>(context.deviceRect.height - lowerTop), colour, false);
+    const wxBitmap lower = scrollingMask(width, static_cast<int>(context.deviceRect.height - lowerTop), colour, false);
     if (lower.IsOk())
         context.target->DrawBitmap(lower, 0, static_cast<int>(lowerTop + 1), true);
     const wxBitmap overlay = creditsWizardSkinBitmap(wxS("creditsoverlay.png"));

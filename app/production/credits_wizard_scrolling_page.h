@@ -46,8 +46,7 @@ public:
 
     void storeToResult(CCreditsWizardResult& result) override;
     void loadFromResult(const CCreditsWizardResult& result) override;
-    void paintOverlay(std::int32_t order, graphics::components::IView* view,
-                      graphics::CPaintContext& context) override;
+    void paintOverlay(std::int32_t order, graphics::components::IView* view, graphics::CPaintContext& context) override;
 
     // While existing credits are edited their duration stays as it is.
     void hideDurationControls();

@@ -178,8 +178,8 @@ wxString creditsXml(const Result& result)
 peru::P<graphics::CGraphicDocument> creditsPageWithShape(double top)
 {
     peru::P<graphics::CGraphicDocument> page = graphics::CGraphicDocument::Create();
-    page->AddElement(peru::adoptPtr<graphics::CGraphicElement>(new graphics::CGraphicShape(
-        graphics::CDoubleRect(10.0, top, 30.0, 10.0), wxPen(*wxRED, 1), wxBrush(*wxRED))));
+    page->AddElement(peru::adoptPtr<graphics::CGraphicElement>(
+        new graphics::CGraphicShape(graphics::CDoubleRect(10.0, top, 30.0, 10.0), wxPen(*wxRED, 1), wxBrush(*wxRED))));
     return page;
 }
 
@@ -207,8 +207,8 @@ protected:
         // A skin folder of its own: the built pictures linked in, the modules file written here.
         const wxString program = wxFileName::CreateTempFileName(wxS("credits"));
         wxRemoveFile(program);
-        for (const char* folder : {"", "/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang",
-                                   "/themes"})
+        for (const char* folder :
+             {"", "/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
             wxFileName::Mkdir(program + wxString::FromUTF8(folder));
         const wxString built = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default");
         const wxString skin = program + wxS("/skins/default/");
@@ -560,8 +560,8 @@ TEST_F(CreditsWizard, TemplatesGoAboveWithAGapAndBelowTouchingWhileTheExtentFram
     page->relayout(false, false);
     EXPECT_NEAR(creditsTopOf(*document, 2), 0.0, 1e-6);
     const graphics::CMatrix transform = page->getEditor()->GetViewTransform();
-    const int screen = static_cast<int>(
-        graphics::CMatrix::TransformPointAffine(transform, graphics::CDoublePoint(0, height)).y);
+    const int screen =
+        static_cast<int>(graphics::CMatrix::TransformPointAffine(transform, graphics::CDoublePoint(0, height)).y);
     graphics::CDoubleRect area;
     page->getEditor()->GetDocumentArea(area, false);
     const int middle = static_cast<int>(screen + (area.height - screen) / 2);
