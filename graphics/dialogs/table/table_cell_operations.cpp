@@ -4,15 +4,30 @@
 
 namespace graphics::components {
 
+peru::P<CGraphicTable::CTableObject> COperationGraphicTableCellStep::target(int index) const
+{
+    if (static_cast<std::size_t>(index) < m_places.size()) {
+        const CPlace& place = m_places[index];
+        if (place.table && place.row >= 0 && place.column >= 0 && place.row < place.table->GetRowCount() &&
+            place.column < place.table->GetColCount())
+            return peru::P<CGraphicTable::CTableObject>(place.table->GetCell(place.column, place.row));
+    }
+    return GetObject(index);
+}
+
 bool COperationGraphicTableCellStep::Do()
 {
     m_saved.clear();
+    const bool first = m_places.empty();
     for (int i = 0; i < GetObjectCount(); ++i) {
-        const peru::P<CGraphicTable::CTableObject> object = GetObject(i);
+        const peru::P<CGraphicTable::CTableObject> object = first ? GetObject(i) : target(i);
         peru::P<CGraphicTable::CTableObject> copy = object->CreateNew();
         copy->Assign(object.get());
         m_saved.push_back(copy);
-        ChangeCell(*peru::checkedInterfaceCast<CGraphicTable::CCell>(static_cast<peru::IBase*>(object.get())));
+        auto* cell = peru::checkedInterfaceCast<CGraphicTable::CCell>(static_cast<peru::IBase*>(object.get()));
+        if (first)
+            m_places.push_back({peru::P<CGraphicTable>(cell->GetTable()), cell->GetColIndex(), cell->GetRowIndex()});
+        ChangeCell(*cell);
     }
     return true;
 }
@@ -20,7 +35,7 @@ bool COperationGraphicTableCellStep::Do()
 void COperationGraphicTableCellStep::Undo()
 {
     for (std::size_t i = 0; i < m_saved.size() && static_cast<int>(i) < GetObjectCount(); ++i)
-        GetObject(static_cast<int>(i))->Assign(m_saved[i].get());
+        target(static_cast<int>(i))->Assign(m_saved[i].get());
 }
 
 peru::P<COperationGraphicTableCellClear> COperationGraphicTableCellClear::Create(const wxString& name)

@@ -28,7 +28,19 @@ protected:
     virtual void ChangeCell(CGraphicTable::CCell& cell) = 0;
 
 private:
+    // Undoing a structural step of the same history gives the table new cell objects; a cell is therefore
+    // reached at the place it had when first changed, which in a linear history is its place whenever this
+    // step is undone or redone.
+    struct CPlace
+    {
+        peru::P<CGraphicTable> table;
+        int column = -1;
+        int row = -1;
+    };
+    peru::P<CGraphicTable::CTableObject> target(int index) const;
+
     std::vector<peru::P<CGraphicTable::CTableObject>> m_saved;
+    std::vector<CPlace> m_places;
 };
 
 class COperationGraphicTableCellClear : public COperationGraphicTableCellStep

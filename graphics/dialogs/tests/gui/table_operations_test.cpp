@@ -173,3 +173,35 @@ TEST_F(TableOperations, AnObjectThatIsNoCellRaisesTheCastErrorAndNothingIsRecord
 }
 
 } // namespace
+
+namespace {
+
+// An undo of a structural step puts new cell objects into the table: the cell steps recorded before it must
+// still reach the cells at their places.
+TEST_F(TableOperations, CellStepsBeforeAStructuralStepUndoAndRedoOnTheRightCells)
+{
+    const std::string before = state();
+    const peru::P<COperationGraphicTableCellClear> clear = COperationGraphicTableCellClear::Create("Clear cells");
+    clear->AddObject(peru::P<CGraphicTable::CTableObject>(ctrl->GetCell(0, 0)));
+    clear->AddObject(peru::P<CGraphicTable::CTableObject>(ctrl->GetCell(1, 1)));
+    ASSERT_TRUE(ctrl->ExecuteOperation(peru::P<COperation>(clear)));
+    const std::string cleared = state();
+    ASSERT_TRUE(ctrl->InsertRows(0, 1));
+    ASSERT_TRUE(ctrl->ExchangeRows(1, 3));
+
+    ctrl->Undo();
+    ctrl->Undo();
+    EXPECT_EQ(state(), cleared);
+    ctrl->Undo();
+    EXPECT_EQ(state(), before);
+    ctrl->Redo();
+    EXPECT_EQ(state(), cleared);
+    ctrl->Redo();
+    ctrl->Redo();
+    ctrl->Undo();
+    ctrl->Undo();
+    ctrl->Undo();
+    EXPECT_EQ(state(), before);
+}
+
+} // namespace
