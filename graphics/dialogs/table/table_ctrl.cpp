@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -376,7 +377,15 @@ void CTableCtrl::Undo()
 {
     if (!m_history->CanUndo())
         return;
+    // Restoring a snapshot builds new cells; the selection is no content of the table and stays with the places.
+    std::vector<std::vector<bool>> selected(GetRowCount(), std::vector<bool>(GetColumnCount()));
+    for (int row = 0; row < GetRowCount(); ++row)
+        for (int column = 0; column < GetColumnCount(); ++column)
+            selected[row][column] = m_table->GetCell(column, row)->IsSelected();
     m_history->Undo();
+    for (int row = 0; row < GetRowCount() && row < static_cast<int>(selected.size()); ++row)
+        for (int column = 0; column < GetColumnCount() && column < static_cast<int>(selected[row].size()); ++column)
+            m_table->GetCell(column, row)->SetSelected(selected[row][column]);
     // A cell step may have changed a text's height without the table noticing.
     m_table->SetLayoutDirty(true);
     SetCurrentCell(m_currentCell);

@@ -205,3 +205,27 @@ TEST_F(TableOperations, CellStepsBeforeAStructuralStepUndoAndRedoOnTheRightCells
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableOperations, UndoOfAStructuralStepKeepsTheSelectionOfTheCellsThatStay)
+{
+    ctrl->SelectRow(0, true);
+    ctrl->SelectColumn(2, true);
+    ASSERT_TRUE(ctrl->InsertRows(3, 1));
+    ctrl->GetCell(0, 3)->SetSelected(true);
+    ctrl->Undo();
+    const bool expected[3][3] = {{true, true, true}, {false, false, true}, {false, false, true}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(ctrl->IsCellSelected(column, row), expected[row][column]) << column << "," << row;
+
+    // The flags stay with the places, and restored places start unselected.
+    ASSERT_TRUE(ctrl->DeleteRows(0, 1));
+    ctrl->Undo();
+    EXPECT_FALSE(ctrl->IsCellSelected(0, 0));
+    EXPECT_TRUE(ctrl->IsCellSelected(2, 1));
+    EXPECT_FALSE(ctrl->IsCellSelected(2, 2));
+}
+
+} // namespace
