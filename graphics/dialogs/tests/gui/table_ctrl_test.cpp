@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
+
+#include "graphics/editor/tests/seat_grab.h"
 
 #include "table_test_support.h"
 
@@ -13,6 +17,25 @@ using namespace tabletest;
 namespace {
 
 using TableGrid = TableCtrlTest;
+
+bool tableGridPumpUntil(const std::function<bool()>& done, int rounds)
+{
+    static wxGUIEventLoop pump;
+    for (int round = 0; round < rounds && !done(); ++round)
+        pump.DispatchTimeout(10);
+    return done();
+}
+
+bool tableGridTakeFocus(wxFrame* frame, wxWindow* control)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        frame->Raise();
+        control->SetFocus();
+        if (tableGridPumpUntil([control] { return wxWindow::FindFocus() == control && control->HasFocus(); }, 50))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(TableGrid, KeysMoveOverVisibleColumnsOnlyAndStopAtTheTableEnds)
 {
@@ -53,6 +76,30 @@ TEST_F(TableGrid, KeysMoveOverVisibleColumnsOnlyAndStopAtTheTableEnds)
     EXPECT_EQ(ctrl->GetHistory()->GetCount(), 0);
 }
 
+// Tab and Shift+Tab must reach the grid from the keyboard, not move the focus away.
+TEST_F(TableGrid, RealKeysReachTheGrid)
+{
+    wxUIActionSimulator().MouseMove(ctrl->ClientToScreen(wxPoint(300, 300)));
+    ASSERT_TRUE(tableGridTakeFocus(frame, ctrl));
+    CSeatGrab grab(frame, CSeatGrab::Keyboard);
+    ASSERT_TRUE(grab.IsGrabbed());
+    struct Step
+    {
+        int key;
+        int modifiers;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {WXK_TAB, wxMOD_NONE, "1,0"},  {WXK_TAB, wxMOD_NONE, "2,0"},  {WXK_TAB, wxMOD_NONE, "0,1"},
+        {WXK_TAB, wxMOD_SHIFT, "2,0"}, {WXK_DOWN, wxMOD_NONE, "2,1"}, {WXK_LEFT, wxMOD_NONE, "1,1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.expected);
+        wxUIActionSimulator().Char(step.key, step.modifiers);
+        EXPECT_TRUE(tableGridPumpUntil([&] { return current() == step.expected; }, 500)) << current();
+    }
+}
+
 TEST_F(TableGrid, WithOnlyHiddenColumnsLeftNavigationDoesNothing)
 {
     peru::P<CGraphicTable> source = makeTable(2, 2);
@@ -82,7 +129,7 @@ TEST_F(TableGrid, ALetterOpensTheEditorWithTheKeyAndCancelRecordsNothing)
     EXPECT_EQ(ctrl->GetHistory()->GetCount(), 0);
 
     // Characters that are no letter, digit or backspace open nothing.
-    seen = answerTextEditor(wxID_CANCEL);
+    seen = answerTextEditor(wxID_CANCEL, {}, 0);
     character('-');
     character(WXK_SPACE);
     DispatchPendingEvents();

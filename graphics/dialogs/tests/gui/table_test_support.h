@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -127,11 +128,13 @@ protected:
         ctrl->GetEventHandler()->ProcessEvent(event);
     }
     // Queues the answer of the text editor that the next action opens: the step sees the shown editor, then
-    // the run ends with the code. Answers the number of editors seen.
-    std::shared_ptr<int> answerTextEditor(int code, std::function<void(CEditTextDialog&)> step = {})
+    // the run ends with the code. Until an editor shows, the answer waits its turn again, a bounded number of
+    // times. Answers the number of editors seen.
+    std::shared_ptr<int> answerTextEditor(int code, std::function<void(CEditTextDialog&)> step = {}, int tries = 200)
     {
         auto seen = std::make_shared<int>(0);
-        wxTheApp->CallAfter([seen, code, step] {
+        auto answer = std::make_shared<std::function<void(int)>>();
+        *answer = [seen, code, step, weak = std::weak_ptr<std::function<void(int)>>(answer)](int left) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<CEditTextDialog*>(window);
                 if (!dialog || !dialog->IsShown())
@@ -141,12 +144,22 @@ protected:
                     step(*dialog);
                 dialog->EndModal(code);
             }
-        });
+            if (*seen == 0 && left > 0)
+                if (auto again = weak.lock()) {
+                    wxMilliSleep(5);
+                    wxTheApp->CallAfter([again, left] { (*again)(left - 1); });
+                }
+        };
+        m_answers.push_back(answer);
+        wxTheApp->CallAfter([answer, tries] { (*answer)(tries); });
         return seen;
     }
 
     wxFrame* frame = nullptr;
     CTableCtrl* ctrl = nullptr;
+
+private:
+    std::vector<std::shared_ptr<std::function<void(int)>>> m_answers;
 };
 
 } // namespace tabletest
