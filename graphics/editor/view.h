@@ -278,6 +278,8 @@ protected:
     bool IsHintBarShown() const { return m_showHintBar; }
     wxTimer* GetRepaintTimer() const { return m_repaintTimer.get(); }
     int GetZoomMode() const { return m_zoomMode; }
+    // For views whose transform is not the fitted one of UpdateTransform.
+    CMatrixStack& GetTransformStack() { return m_transform; }
 
     void OnSize(wxSizeEvent& event);
     void OnTransitionTimer(wxTimerEvent& event);
