@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -32,10 +33,14 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/dialogs/about_dialog.h"
+#include "app/shell/dialogs/language_dialog.h"
 #include "app/shell/language/app_log.h"
+#include "app/shell/language/language_manager.h"
+#include "app/shell/language/tests/pack_writer.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
+#include "framework/platform/toolkit/icon.h"
 #include "graphics/document/skin_manager.h"
 #include "render/description/writers/tracklist_writer.h"
 #include "render/engine/kestrel_handler.h"
@@ -54,6 +59,7 @@ struct MainFrameOnline
     std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::u16string>>> items;
     std::int32_t processAnswer = 0;
     std::int32_t supportAnswer = 8;
+    ZvkIconHandle icon = 0;
     std::vector<std::string> calls;
 };
 MainFrameOnline g_online;
@@ -78,7 +84,7 @@ const zvknet::Library& mainFrameOnlineLibrary()
         l.getMenuItemsText = [](std::int32_t kind, std::int32_t index) {
             return mainFrameWide(g_online.items[kind].at(static_cast<std::size_t>(index)).second);
         };
-        l.getMenuItemsImage = [](std::int32_t, std::int32_t) { return ZvkIconHandle(0); };
+        l.getMenuItemsImage = [](std::int32_t, std::int32_t) { return g_online.icon; };
         l.processMenuItem = [](ZvkWindowHandle, std::int32_t id) {
             g_online.calls.push_back("process " + std::to_string(id));
             return g_online.processAnswer;
@@ -372,6 +378,91 @@ TEST_F(MainFrame, ChosenOnlineEntryReachesTheManagerAndItsRefusalEndsTheProgram)
     command(6269);
     EXPECT_FALSE(m_frame->IsShown());
     EXPECT_EQ(m_frame->loopEnds, 1);
+}
+
+TEST_F(MainFrame, OnlineEntryIconsAreDrawnAtSixteenPixelsAndUnknownHandlesGetNone)
+{
+    wxImage red(32, 32);
+    red.SetRGB(wxRect(0, 0, 32, 32), 220, 0, 0);
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(red));
+    g_online.icon = peru::win32::registerIconHandle(icon);
+    g_online.items[zvk_manager2::CZvkInetManager::kHelpMenu] = {{4, u"Forum"}};
+    makeFrame();
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(6268);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->GetBitmap().IsOk());
+    EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(16, 16));
+    EXPECT_EQ(item->GetBitmap().ConvertToImage().GetRed(8, 8), 220);
+    peru::win32::destroyIconHandle(g_online.icon);
+
+    m_frame->Destroy();
+    // A handle the process does not know: the entry stays, without a picture.
+    g_online.icon = 987654;
+    makeFrame();
+    item = m_frame->GetMenuBar()->FindItem(6268);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->GetBitmap().IsOk());
+}
+
+TEST_F(MainFrame, OnlineCloseRequestAsksFirstWhenTheProjectIsModified)
+{
+    makeFrame();
+    const P<CSlideshowMovieEditorFrameZvkInetListenerBridge> bridge =
+        peru::adoptPtr(new CSlideshowMovieEditorFrameZvkInetListenerBridge(m_frame));
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(bridge->onCloseApplication(), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    EXPECT_TRUE(m_frame->IsShown());
+    wxTEST_DIALOG(bridge->onCloseApplication(), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->saves, 0);
+}
+
+TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
+{
+    makeFrame();
+    m_frame->addPicture();
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(command(XRCID("MovieEditorLibFooterPanel_OkButton"), wxEVT_BUTTON),
+                  wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_TRUE(m_frame->isInteractiveClose());
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    wxTEST_DIALOG(command(XRCID("MovieEditorLibFooterPanel_OkButton"), wxEVT_BUTTON),
+                  wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_FALSE(m_frame->isInteractiveClose());
+    EXPECT_EQ(m_frame->loopEnds, 1);
+}
+
+TEST_F(MainFrame, UnsuitableGraphicsAdapterHidesTheWindowAndEndsWithTheReason)
+{
+    makeFrame();
+    wxCommandEvent adapter(EVT_MED_NOTIFICATION, CSlideshowMovieEditorFrame::kGraphicsAdapterId);
+    m_frame->ProcessWindowEvent(adapter);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_EQ(m_frame->getExitErrorText(),
+              "Your graphics adapter is not compatible with this program. You need at least a graphics adapter with "
+              "pixelshader 2.0 support.\nPlease consult your manual on how to upgrade your graphics driver to the "
+              "latest version.");
+}
+
+TEST_F(MainFrame, PreviewStatusCountsPendingThumbnailsAndTicksEveryHalfSecondAfterTheFirst)
+{
+    makeFrame();
+    m_frame->addPicture();
+    m_frame->addPicture("b.jpg");
+    wxTimer source(m_frame, CSlideshowMovieEditorFrame::kPreviewStatusTimerId);
+    wxTimerEvent tick(source);
+    m_frame->ProcessWindowEvent(tick);
+    const int pending = m_frame->getTrackList()->getResolver()->getPendingCount();
+    ASSERT_GT(pending, 0);
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0),
+              wxString::Format("Creating previews: %d items left", pending));
+    m_frame->getTrackList()->getResolver()->clear();
+    m_frame->ProcessWindowEvent(tick);
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0), "");
 }
 
 TEST_F(MainFrame, EmptyListDisablesProduceAndEditingUntilAPictureComes)
@@ -744,6 +835,71 @@ TEST_F(MainFrameReport, CrashLogAndPreviousLogGetTheirSeparatorSections)
     EXPECT_EQ(tail, (std::vector<std::string>{"med: " + hashes32, "med: ######### CRASHLOG #############",
                                               "med: " + hashes32, "med file: crashed", "med: " + hashes33,
                                               "med: " + hashes33, "med: " + hashes33, "med file: last run"}));
+}
+
+class MainFrameLanguage : public MainFrame
+{
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        m_folder = wxFileName::CreateTempFileName("mainframelang");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        packtest::Pack("en-US", "movieeditor").write((m_folder + "/a.zvkLang").ToStdString());
+        packtest::Pack("de-DE", "movieeditor").write((m_folder + "/b.zvkLang").ToStdString());
+        zvk_lang::CLanguageManager::getInstance().loadPack(peru::String(m_folder.ToStdString()),
+                                                           peru::String("movieeditor"));
+        m_stored = getMovieEditorApp()->getLanguage();
+        getMovieEditorApp()->setLanguage("en-US");
+    }
+    void TearDown() override
+    {
+        getMovieEditorApp()->setLanguage(m_stored);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        MainFrame::TearDown();
+    }
+
+    // Closes the language dialog with the answer after choosing the list entry (-1 keeps the current one).
+    class Choose : public wxExpectModalBase<common::dialog::wx::CLanguageDialog>
+    {
+    public:
+        Choose(long entry, int answer) : m_entry(entry), m_answer(answer) {}
+
+    protected:
+        int OnInvoked(common::dialog::wx::CLanguageDialog* dialog) const override
+        {
+            wxListCtrl* list = dialog->getList();
+            if (m_entry >= 0)
+                for (long i = 0; i < list->GetItemCount(); ++i)
+                    list->SetItemState(i, i == m_entry ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+            return m_answer;
+        }
+
+    private:
+        long m_entry;
+        int m_answer;
+    };
+
+    wxString m_folder;
+    wxString m_stored;
+};
+
+TEST_F(MainFrameLanguage, CancelAndTheCurrentLanguageKeepTheStoredChoice)
+{
+    makeFrame();
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(1, wxID_CANCEL));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "en-US");
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(-1, wxID_OK));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "en-US");
+}
+
+TEST_F(MainFrameLanguage, AnotherLanguageIsStoredByItsTagAfterTheRestartNote)
+{
+    makeFrame();
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(1, wxID_OK),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart note"));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "de-DE");
 }
 
 } // namespace
