@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/app.h>
+#include <wx/datetime.h>
 #include <wx/dcmemory.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -12,7 +13,6 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textentry.h>
-#include <wx/datetime.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/wfstream.h>
@@ -26,8 +26,8 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
-#include "framework/core/text/wx_string.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/icon.h"
@@ -96,12 +96,12 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_UPDATE_UI(XRCID("MovieDeleteButton"), CSlideshowMovieEditorFrame::onUpdateDelete)
     EVT_UPDATE_UI(XRCID("VideoPanel"), CSlideshowMovieEditorFrame::onUpdateReadOnly)
 wxEND_EVENT_TABLE()
-// clang-format on
 
 CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
 {
     buildLayout(parent);
 }
+// clang-format on
 
 void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
 {
@@ -121,8 +121,8 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
         left = *skins->getBitmap(wxS("title_fixed.png"))->getBitmap();
         fill = *skins->getBitmap(wxS("title.png"))->getBitmap();
     }
-    auto* header = new graphics::components::CHeaderWindow(this, wxID_ANY, left, fill, wxDefaultPosition,
-                                                           wxS("HeaderWindow"));
+    auto* header =
+        new graphics::components::CHeaderWindow(this, wxID_ANY, left, fill, wxDefaultPosition, wxS("HeaderWindow"));
     sizer->Add(header, 0, wxEXPAND | wxALL, 0);
     m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_NODIVIDER);
     if (skins)
@@ -366,13 +366,13 @@ void CSlideshowMovieEditorFrame::handleGraphicsAdapter()
     Hide();
     // The start-up shows the error text once the main loop has ended.
     m_exitErrorText =
-            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.message",
-                             u"Your graphics adapter is not compatible with this program. You need at least a "
-                             u"graphics adapter with pixelshader 2.0 support.") +
-            wxS("\n") +
-            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.hint",
-                             u"Please consult your manual on how to upgrade your graphics driver to the latest "
-                             u"version.");
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.message",
+                         u"Your graphics adapter is not compatible with this program. You need at least a "
+                         u"graphics adapter with pixelshader 2.0 support.") +
+        wxS("\n") +
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.hint",
+                         u"Please consult your manual on how to upgrade your graphics driver to the latest "
+                         u"version.");
     if (m_application)
         m_application->logError(m_exitErrorText);
     exitMainLoop();
@@ -448,14 +448,18 @@ void CSlideshowMovieEditorFrame::selectTime(double time, bool)
 
 void CSlideshowMovieEditorFrame::addFiles(double) {}
 
+// The preview panel and the theme lists are not part of this window yet: the window works without them.
+void CSlideshowMovieEditorFrame::createPreview() {}
+void CSlideshowMovieEditorFrame::createThemeLists() {}
+
 void CSlideshowMovieEditorFrame::updateItemCountStatus()
 {
     if (m_statusBar && m_trackList) {
         const int count = m_trackList->countPictures() + m_trackList->countVideoClips();
         m_statusBar->SetStatusText(
-            count > 0 ? mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statuscount",
-                                                          u"Itemcount: %COUNT%"),
-                                         wxS("%COUNT%"), wxString::Format("%d", count))
+            count > 0 ? mainFrameReplace(
+                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statuscount", u"Itemcount: %COUNT%"),
+                            wxS("%COUNT%"), wxString::Format("%d", count))
                       : wxString(),
             1);
     }
@@ -473,16 +477,14 @@ void CSlideshowMovieEditorFrame::updatePositionStatus()
         return;
     const double position = m_clipEditor ? m_clipEditor->getPosition() : 0.0;
     const double total = m_trackList ? m_trackList->getTotalLength() : 0.0;
-    m_statusBar->SetStatusText(
-        mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusposition",
-                                          u"Position: %VIDEOPOSITION%"),
-                         wxS("%VIDEOPOSITION%"), formatStatusTime(position)),
-        2);
-    m_statusBar->SetStatusText(
-        mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusduration",
-                                          u"Duration: %VIDEODURATION%"),
-                         wxS("%VIDEODURATION%"), formatStatusTime(total)),
-        3);
+    m_statusBar->SetStatusText(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusposition",
+                                                                 u"Position: %VIDEOPOSITION%"),
+                                                wxS("%VIDEOPOSITION%"), formatStatusTime(position)),
+                               2);
+    m_statusBar->SetStatusText(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusduration",
+                                                                 u"Duration: %VIDEODURATION%"),
+                                                wxS("%VIDEODURATION%"), formatStatusTime(total)),
+                               3);
 }
 
 void CSlideshowMovieEditorFrame::updatePreviewStatus()
@@ -710,10 +712,10 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 {
     if (!m_modified)
         return true;
-    const int answer = wxMessageBox(
-        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.quitmodified.message",
-                         u"The project has unsaved changes. Do you want to save them first?"),
-        kProductName, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    const int answer =
+        wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.quitmodified.message",
+                                      u"The project has unsaved changes. Do you want to save them first?"),
+                     kProductName, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
     if (answer == wxYES)
         return saveProject();
     return answer == wxNO;
@@ -730,8 +732,9 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 {
     const wxString description = getProjectFileDescription();
     const wxString extension = getProjectFileExtension();
-    const wxString filter = wxString::Format("*%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
-                                             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
+    const wxString filter =
+        wxString::Format("*%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
+                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
     wxArrayString patterns;
     patterns.Add(wxS("*") + extension);
     wxFileName chosen;
@@ -784,11 +787,11 @@ void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
 {
     if (m_interactiveClose) {
         if (m_modified && event.CanVeto()) {
-            const int answer = wxMessageBox(
-                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.message",
-                                 u"All changes are lost after closing. Do you want to continue?"),
-                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.title", u"Close window?"),
-                wxYES_NO | wxICON_QUESTION, this);
+            const int answer =
+                wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.message",
+                                              u"All changes are lost after closing. Do you want to continue?"),
+                             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.title", u"Close window?"),
+                             wxYES_NO | wxICON_QUESTION, this);
             if (answer != wxYES) {
                 event.Veto();
                 return;
@@ -817,14 +820,14 @@ void CSlideshowMovieEditorFrame::finishInteractive()
     const std::int32_t total = resolver->getPendingCount();
     if (total > 0) {
         auto* status = new CKestrelStatusFrame(this);
-        status->setTitleAndPump(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.text1",
-                                                 u"Finishing task"));
+        status->setTitleAndPump(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.text1", u"Finishing task"));
         status->Show();
         while (resolver->getPendingCount() > 0) {
-            status->setStatusText2(mainFrameReplace(
-                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.checkstatus",
-                                 u"Checking %FILENAME%"),
-                wxS("%FILENAME%"), resolver->getCurrentFileName()));
+            status->setStatusText2(
+                mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.checkstatus",
+                                                  u"Checking %FILENAME%"),
+                                 wxS("%FILENAME%"), resolver->getCurrentFileName()));
             status->setProgress(total - resolver->getPendingCount(), total);
             for (int i = 0; i < 5; ++i) {
                 wxMilliSleep(10);
@@ -897,7 +900,8 @@ void CSlideshowMovieEditorFrame::restoreGeometry()
     if (m_application->getWindowMaximized())
         Maximize(true);
     const std::int32_t sash = m_application->getLastSashPosition();
-    if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow); splitter && sash > 0)
+    if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow);
+        splitter && sash > 0)
         splitter->SetSashPosition(sash, true);
 }
 
@@ -957,9 +961,9 @@ void CSlideshowMovieEditorFrame::onEditorBuildInsertMenu(wxMenu*) {}
 
 void CSlideshowMovieEditorFrame::onEditorBuildSelectionMenu(wxMenu* menu)
 {
-    auto* item = new wxMenuItem(menu, kEditElementId,
-                                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.editelementmenu",
-                                                 u"Change display duration"));
+    auto* item =
+        new wxMenuItem(menu, kEditElementId,
+                       peru::localizeWx(u"med.CSlideshowMovieEditorFrame.editelementmenu", u"Change display duration"));
     if (const peru::P<CSkinManager>& skins = getSkinManager())
         item->SetBitmap(*skins->getBitmap(wxS("16x16_edit_graphical_element.png"))->getBitmap());
     menu->Append(item);

@@ -106,9 +106,9 @@ public:
     virtual void layoutTrackList() = 0;
     virtual void updateTitle() = 0;
 
-    // Construction steps whose work comes with the preview and the theme commands.
-    virtual void createPreview() {}
-    virtual void createThemeLists() {}
+    // Construction steps: the preview panel and the theme lists.
+    void createPreview();
+    void createThemeLists();
 
     void markModified();
     bool isModified() const { return m_modified; }

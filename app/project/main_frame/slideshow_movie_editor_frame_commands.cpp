@@ -61,8 +61,7 @@ void CSlideshowMovieEditorFrame::onAbout(wxCommandEvent&)
         online ? peru::toWxString(online->getProductDisplayVersion(peru::fromWxString(kVersionText))) : kVersionText;
     const peru::P<CSkinManager>& skins = getSkinManager();
     const wxBitmap picture = skins ? *skins->getBitmap(wxS("aboutdialog.png"))->getBitmap() : wxBitmap();
-    auto* dialog =
-        new common::dialog::wx::CAboutDialog(this, picture, kFrameCommandsCopyright, kProductName, version);
+    auto* dialog = new common::dialog::wx::CAboutDialog(this, picture, kFrameCommandsCopyright, kProductName, version);
     dialog->setApplicationName(kProductName);
     dialog->SetBackgroundColour(*wxWHITE);
     dialog->SetSize(-1, 450);

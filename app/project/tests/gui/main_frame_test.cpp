@@ -25,9 +25,9 @@
 
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
-#include "app/project/movie_editor_controls.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
 #include "app/project/model/slide_duration.h"
+#include "app/project/movie_editor_controls.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -75,9 +75,7 @@ const zvknet::Library& mainFrameOnlineLibrary()
 {
     static zvknet::Library library = [] {
         zvknet::Library l = zvknet::ownLibrary();
-        l.getMenuItemsCount = [](std::int32_t kind) {
-            return static_cast<std::int32_t>(g_online.items[kind].size());
-        };
+        l.getMenuItemsCount = [](std::int32_t kind) { return static_cast<std::int32_t>(g_online.items[kind].size()); };
         l.getMenuItemsID = [](std::int32_t kind, std::int32_t index) {
             return g_online.items[kind].at(static_cast<std::size_t>(index)).first;
         };
@@ -302,13 +300,26 @@ std::string menuListing(wxMenu* menu)
 TEST_F(MainFrame, LayoutHoldsEveryNamedWindowAndId)
 {
     makeFrame();
-    for (const char* name :
-         {"StatusBar", "TracklistPanel", "EditorButtonPanel", "MainSplitter", "VideoPanel", "BottomAreaPanel",
-          "MovieAddButton", "MovieDeleteButton", "EditMovieButton", "CreditsButton", "MovieMusicButton",
-          "ChangePictureDurationButton", "PropertiesButton", "SplitvideoButton", "CutAreasButton",
-          "MovieEditorFooterPanel_EncodeButton", "MovieEditorFooterPanel_HelpButton",
-          "MovieEditorLibFooterPanel_OkButton", "MovieEditorLibFooterPanel_CancelButton",
-          "MovieEditorLibFooterPanel_HelpButton"})
+    for (const char* name : {"StatusBar",
+                             "TracklistPanel",
+                             "EditorButtonPanel",
+                             "MainSplitter",
+                             "VideoPanel",
+                             "BottomAreaPanel",
+                             "MovieAddButton",
+                             "MovieDeleteButton",
+                             "EditMovieButton",
+                             "CreditsButton",
+                             "MovieMusicButton",
+                             "ChangePictureDurationButton",
+                             "PropertiesButton",
+                             "SplitvideoButton",
+                             "CutAreasButton",
+                             "MovieEditorFooterPanel_EncodeButton",
+                             "MovieEditorFooterPanel_HelpButton",
+                             "MovieEditorLibFooterPanel_OkButton",
+                             "MovieEditorLibFooterPanel_CancelButton",
+                             "MovieEditorLibFooterPanel_HelpButton"})
         EXPECT_NE(named(name), nullptr) << name;
     for (int id = 6203; id <= 6213; ++id)
         EXPECT_NE(wxDynamicCast(m_frame->FindWindow(id), wxButton), nullptr) << id;
@@ -515,8 +526,7 @@ TEST(MainFrameRotation, WrapsIntoHalfOpenRangeAndSnapsQuarterTurns)
     };
     for (const Case& c : {Case{0, -half, -half}, Case{-half, -half, kMainFrameTestPi},
                           Case{kMainFrameTestPi, -half, half}, Case{kMainFrameTestPi, half, -half},
-                          Case{0.05, half, half}, Case{-0.05, 0, 0}, Case{3.1, 0, kMainFrameTestPi},
-                          Case{0.3, 0, 0.3}})
+                          Case{0.05, half, half}, Case{-0.05, 0, 0}, Case{3.1, 0, kMainFrameTestPi}, Case{0.3, 0, 0.3}})
         EXPECT_DOUBLE_EQ(CSlideshowMovieEditorFrame::nextRotation(c.from, c.delta), c.expected)
             << c.from << " + " << c.delta;
 }
@@ -589,7 +599,6 @@ TEST_F(MainFrame, DeleteReachesTheTrackListButTypingInAFieldIsLeftAlone)
     EXPECT_EQ(m_frame->getTrackList()->countPictures(), 1);
     EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 1");
 }
-
 
 TEST_F(MainFrame, ResolverReportShowsOneBoxWithTheFailedNamesOnly)
 {
@@ -670,7 +679,9 @@ TEST_F(MainFrame, QuitWithUnsavedChangesAsksAndSavesOrDiscards)
     EXPECT_TRUE(m_frame->IsShown());
 
     m_frame->setProjectFile(project);
-    { std::ofstream(project.GetFullPath().ToStdString()) << "old"; }
+    {
+        std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    }
     getMovieEditorApp()->setLastWindowPosition(-1, -1);
     wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES));
     EXPECT_EQ(m_frame->saves, 1);
@@ -696,7 +707,9 @@ TEST_F(MainFrame, FailedSaveBeforeQuitKeepsTheWindowAndTheOldFile)
     wxRemoveFile(folder);
     wxFileName::Mkdir(folder, 0755);
     const wxFileName project(folder, "show.sedprj");
-    { std::ofstream(project.GetFullPath().ToStdString()) << "old"; }
+    {
+        std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    }
     chmod(folder.utf8_str(), 0555);
 
     makeFrame();
@@ -825,8 +838,12 @@ TEST_F(MainFrameReport, ReportLogsTheSystemLinesThenSendsTheCurrentLog)
 
 TEST_F(MainFrameReport, CrashLogAndPreviousLogGetTheirSeparatorSections)
 {
-    { std::ofstream(getMovieEditorApp()->getCrashLogFile().GetFullPath().ToStdString()) << "crashed"; }
-    { std::ofstream((m_folder + "/app.1.log").ToStdString()) << "last run"; }
+    {
+        std::ofstream(getMovieEditorApp()->getCrashLogFile().GetFullPath().ToStdString()) << "crashed";
+    }
+    {
+        std::ofstream((m_folder + "/app.1.log").ToStdString()) << "last run";
+    }
     makeFrame();
     command(CSlideshowMovieEditorFrame::kProblemReportId);
     const std::vector<std::string> tail(m_log->lines.begin() + 4, m_log->lines.end());
