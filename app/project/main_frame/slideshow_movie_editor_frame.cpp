@@ -876,6 +876,7 @@ void CSlideshowMovieEditorFrame::onUpdateDelete(wxUpdateUIEvent& event)
         for (const auto& item : m_trackList->getSelection())
             if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()) ||
                 dynamic_cast<CTrackListBoxSubtitleItem*>(item.get()) ||
+                dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()) ||
                 dynamic_cast<CTrackListBoxCreditsItem*>(item.get()))
                 enable = true;
     event.Enable(enable);

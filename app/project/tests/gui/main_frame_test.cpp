@@ -23,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/model/credits_wizard_result.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
@@ -444,6 +445,13 @@ TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
                   wxExpectModal<wxMessageDialog>(wxNO));
     EXPECT_FALSE(m_frame->isInteractiveClose());
     EXPECT_EQ(m_frame->loopEnds, 1);
+
+    // The close that follows waits for the thumbnail work instead of asking; the unreadable picture is told.
+    bool closed = false;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxID_OK).Optional());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_frame->getTrackList()->getResolver()->getPendingCount(), 0);
+    m_frame = nullptr;
 }
 
 TEST_F(MainFrame, UnsuitableGraphicsAdapterHidesTheWindowAndEndsWithTheReason)
@@ -500,6 +508,38 @@ TEST_F(MainFrame, EmptyListDisablesProduceAndEditingUntilAPictureComes)
     EXPECT_TRUE(m_frame->FindWindow(6203)->IsEnabled());
     EXPECT_FALSE(editor->getEditor()->IsReadOnly());
     EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 1");
+}
+
+TEST_F(MainFrame, EditAndDeleteButtonsFollowTheKindOfTheSelection)
+{
+    makeFrame();
+    const P<CTrackListBoxPictureItem> picture = m_frame->addPicture();
+    P<CCreditsWizardResult> result = CCreditsWizardResult::create();
+    result->setPosition(0);
+    const P<CTrackListBoxCreditsItem> credits = m_frame->getTrackList()->addCreditsItem(result, 3);
+    ASSERT_TRUE(credits);
+    struct Case
+    {
+        std::vector<P<CDynamicRowListBoxRowItem>> selection;
+        bool edit, remove;
+    };
+    const P<CDynamicRowListBoxRowItem> pictureItem(picture.get());
+    const P<CDynamicRowListBoxRowItem> creditsItem(credits.get());
+    for (const Case& c : {Case{{}, false, false}, Case{{pictureItem}, false, false}, Case{{creditsItem}, true, true},
+                          Case{{pictureItem, creditsItem}, false, true}}) {
+        m_frame->getTrackList()->setSelection(c.selection);
+        updateUI();
+        EXPECT_EQ(named("EditMovieButton")->IsEnabled(), c.edit) << c.selection.size();
+        EXPECT_EQ(named("MovieDeleteButton")->IsEnabled(), c.remove) << c.selection.size();
+    }
+}
+
+TEST_F(MainFrame, ClipEditorSelectionMenuOffersTheDisplayDuration)
+{
+    makeFrame();
+    wxMenu menu;
+    m_frame->onEditorBuildSelectionMenu(&menu);
+    EXPECT_EQ(menuListing(&menu), "6479 Change display duration [16]; -");
 }
 
 TEST_F(MainFrame, ZoomStopsAtBothEndsOfTheTable)
