@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -717,6 +718,13 @@ TEST_F(MainFrame, QuitWithUnsavedChangesAsksAndSavesOrDiscards)
     wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxCANCEL));
     EXPECT_EQ(m_frame->loopEnds, 1);
     EXPECT_TRUE(m_frame->IsShown());
+
+    // Without a project file Yes asks where to save; cancelling that keeps the window.
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL).Describe("save as"));
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->saves, 0);
 
     m_frame->setProjectFile(project);
     {
