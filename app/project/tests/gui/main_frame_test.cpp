@@ -611,6 +611,20 @@ TEST_F(MainFrame, ArrowKeysRotateTheShownPictureThroughTheFrame)
     EXPECT_FALSE(m_frame->selected.empty());
 }
 
+TEST_F(MainFrame, FunctionKeysZoomTheClipEditorBackToItsContent)
+{
+    makeFrame();
+    auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor())->getEditor();
+    for (int key : {WXK_F5, WXK_F8}) {
+        editor->SetZoom(2.0);
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(press);
+        EXPECT_DOUBLE_EQ(editor->GetZoom(), 1.0) << key;
+    }
+}
+
 TEST_F(MainFrame, DeleteReachesTheTrackListButTypingInAFieldIsLeftAlone)
 {
     makeFrame();
