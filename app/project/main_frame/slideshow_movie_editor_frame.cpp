@@ -1,0 +1,1027 @@
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/app.h>
+#include <wx/datetime.h>
+#include <wx/dcmemory.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/textentry.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/catalogues/skin_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "app/shell/online/zvk_inet_manager.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/thread/thread.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/platform/toolkit/icon.h"
+#include "graphics/editor/display_widgets.h"
+#include "render/engine/kestrel_status_frame.h"
+
+namespace med {
+
+namespace {
+
+constexpr double kMainFramePi = 3.14159265358979323846;
+
+wxWindow* mainFrameFindWindow(wxWindow* root, const char* name)
+{
+    return root->FindWindow(wxXmlResource::GetXRCID(name));
+}
+
+wxString mainFrameReplace(wxString text, const wxString& placeholder, const wxString& value)
+{
+    text.Replace(placeholder, value);
+    return text;
+}
+
+} // namespace
+
+const wxString CSlideshowMovieEditorFrame::kProductName = wxS("Tarvolen Lumetta 2013");
+const wxString CSlideshowMovieEditorFrame::kVersionText = wxS("1.0.2.12 (0666)");
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFrame)
+    EVT_BUTTON(XRCID("MovieAddButton"), CSlideshowMovieEditorFrame::onAddFilesButton)
+    EVT_BUTTON(XRCID("MovieDeleteButton"), CSlideshowMovieEditorFrame::onDeleteButton)
+    EVT_BUTTON(CSlideshowMovieEditorFrame::kRotateLeftId, CSlideshowMovieEditorFrame::onRotateButton)
+    EVT_BUTTON(CSlideshowMovieEditorFrame::kRotateRightId, CSlideshowMovieEditorFrame::onRotateButton)
+    EVT_BUTTON(XRCID("MovieEditorLibFooterPanel_OkButton"), CSlideshowMovieEditorFrame::onFinishButton)
+    EVT_BUTTON(XRCID("MovieEditorLibFooterPanel_CancelButton"), CSlideshowMovieEditorFrame::onLibraryCancelButton)
+    EVT_BUTTON(CSlideshowMovieEditorFrame::kNewTextId, CSlideshowMovieEditorFrame::onNewElementButton)
+    EVT_BUTTON(CSlideshowMovieEditorFrame::kNewImageId, CSlideshowMovieEditorFrame::onNewElementButton)
+    EVT_BUTTON(CSlideshowMovieEditorFrame::kNewShapeId, CSlideshowMovieEditorFrame::onNewElementButton)
+    EVT_MENU_RANGE(CSlideshowMovieEditorFrame::kOnlineItemFirstId, CSlideshowMovieEditorFrame::kOnlineItemLastId,
+                   CSlideshowMovieEditorFrame::onOnlineServicesMenu)
+    EVT_MENU(CSlideshowMovieEditorFrame::kProblemReportId, CSlideshowMovieEditorFrame::onSendProblemReport)
+    EVT_MENU(CSlideshowMovieEditorFrame::kAboutId, CSlideshowMovieEditorFrame::onAbout)
+    EVT_MENU(CSlideshowMovieEditorFrame::kSelectLanguageId, CSlideshowMovieEditorFrame::onSelectLanguage)
+    EVT_MENU(CSlideshowMovieEditorFrame::kHelpContentsId, CSlideshowMovieEditorFrame::onHelpContents)
+    EVT_MENU(CSlideshowMovieEditorFrame::kNewProjectId, CSlideshowMovieEditorFrame::onNewProject)
+    EVT_MENU(CSlideshowMovieEditorFrame::kSaveProjectId, CSlideshowMovieEditorFrame::onSaveProject)
+    EVT_MENU(CSlideshowMovieEditorFrame::kSaveProjectAsId, CSlideshowMovieEditorFrame::onSaveProjectAs)
+    EVT_MENU(wxID_EXIT, CSlideshowMovieEditorFrame::onQuit)
+    EVT_MENU(CTrackListBox::kMenuZoomIn, CSlideshowMovieEditorFrame::onZoom)
+    EVT_MENU(CTrackListBox::kMenuZoomOut, CSlideshowMovieEditorFrame::onZoom)
+    EVT_MOUSEWHEEL(CSlideshowMovieEditorFrame::onMouseWheel)
+    EVT_CHAR_HOOK(CSlideshowMovieEditorFrame::onCharHook)
+    EVT_KEY_DOWN(CSlideshowMovieEditorFrame::onKeyDown)
+    EVT_TIMER(CSlideshowMovieEditorFrame::kAutosaveTimerId, CSlideshowMovieEditorFrame::onTimer)
+    EVT_TIMER(CSlideshowMovieEditorFrame::kPreviewStatusTimerId, CSlideshowMovieEditorFrame::onTimer)
+    EVT_CLOSE(CSlideshowMovieEditorFrame::onClose)
+    EVT_UPDATE_UI_RANGE(6206, 6211, CSlideshowMovieEditorFrame::onUpdateClipCommands)
+    EVT_UPDATE_UI(XRCID("MovieEditorLibFooterPanel_OkButton"), CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(CSlideshowMovieEditorFrame::kNewTextId, CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(CSlideshowMovieEditorFrame::kNewImageId, CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(CSlideshowMovieEditorFrame::kNewShapeId, CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(XRCID("MovieEditorFooterPanel_EncodeButton"), CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(CSlideshowMovieEditorFrame::kProduceId, CSlideshowMovieEditorFrame::onUpdateNeedsItems)
+    EVT_UPDATE_UI(XRCID("EditMovieButton"), CSlideshowMovieEditorFrame::onUpdateEditMovie)
+    EVT_UPDATE_UI(XRCID("MovieDeleteButton"), CSlideshowMovieEditorFrame::onUpdateDelete)
+    EVT_UPDATE_UI(XRCID("VideoPanel"), CSlideshowMovieEditorFrame::onUpdateReadOnly)
+wxEND_EVENT_TABLE()
+
+CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
+{
+    buildLayout(parent);
+}
+// clang-format on
+
+void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
+{
+    if (!wxXmlResource::Get()->LoadFrame(this, parent, wxS("med.MovieEditorFrameStandalone")))
+        throw CError(16, wxS("The main window's layout \"med.MovieEditorFrameStandalone\" is missing"));
+    const peru::P<CSkinManager>& skins = getSkinManager();
+    if (skins) {
+        std::unique_ptr<wxIcon> icon(skins->getAppIcon());
+        if (icon && icon->IsOk())
+            SetIcon(*icon);
+    }
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    wxBitmap left;
+    wxBitmap fill;
+    if (skins) {
+        left = *skins->getBitmap(wxS("title_fixed.png"))->getBitmap();
+        fill = *skins->getBitmap(wxS("title.png"))->getBitmap();
+    }
+    auto* header =
+        new graphics::components::CHeaderWindow(this, wxID_ANY, left, fill, wxDefaultPosition, wxS("HeaderWindow"));
+    sizer->Add(header, 0, wxEXPAND | wxALL, 0);
+    m_toolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_NODIVIDER);
+    if (skins)
+        m_toolBar->SetBackgroundColour(skins->getColour(13));
+    m_toolBar->SetToolBitmapSize(wxSize(16, 16));
+    sizer->Add(m_toolBar, 0, wxEXPAND);
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(this, wxS("med.MovieEditorPanel"));
+    wxPanel* footer = wxXmlResource::Get()->LoadPanel(this, wxS("med.MovieEditorFooterPanel"));
+    if (!panel || !footer)
+        throw CError(16, wxS("The main window's panels are missing from the layout"));
+    sizer->Add(panel, 1, wxEXPAND | wxALL, 0);
+    sizer->Add(footer, 0, wxEXPAND | wxALL, 0);
+    SetSizer(sizer);
+
+    m_statusBar = wxDynamicCast(mainFrameFindWindow(this, "StatusBar"), wxStatusBar);
+    if (!m_statusBar)
+        m_statusBar = GetStatusBar();
+    if (m_statusBar) {
+        const int widths[] = {270, 170, 170, 170};
+        m_statusBar->SetFieldsCount(4, widths);
+    }
+    m_interactiveClose = true;
+    if (wxWindow* tracklist = mainFrameFindWindow(this, "TracklistPanel"))
+        tracklist->SetMinSize(wxSize(-1, 200));
+
+    m_application = getMovieEditorApp();
+    m_musicManager = peru::adoptPtr(new CMusicManager);
+
+    m_autosaveTimer = std::make_unique<wxTimer>(this, kAutosaveTimerId);
+    m_firstPreviewTick = true;
+    m_previewStatusTimer = std::make_unique<wxTimer>(this, kPreviewStatusTimerId);
+    m_previewStatusTimer->StartOnce(kPreviewStatusFirstDelay);
+
+    if (m_application) {
+        if (const peru::P<CPluginManager> plugins = m_application->getPluginManager(); plugins && !plugins->loadAll())
+            throw CError(3, wxS("CPluginManager could not load some of the needed plugins"));
+    }
+
+    DragAcceptFiles(true);
+    SetFocus();
+    m_cutSearchStatus.clear();
+    createPreview();
+    createThemeLists();
+
+    SetTitle(kProductName);
+    m_modified = false;
+    m_modifiedSinceAutosave = false;
+    Centre(wxBOTH);
+    peru::createSignal(m_fileAddSignal);
+
+    if (skins) {
+        SetBackgroundColour(skins->getColour(12));
+        if (wxWindow* buttons = mainFrameFindWindow(this, "EditorButtonPanel"))
+            buttons->SetBackgroundColour(skins->getColour(17));
+        if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow)) {
+            splitter->SetMinimumPaneSize(150);
+            splitter->SetSashGravity(0.6);
+            splitter->SetBackgroundColour(skins->getColour(17));
+        }
+    }
+}
+
+CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
+{
+    m_autosaveTimer->Stop();
+    storeGeometry();
+    if (m_trackList)
+        if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
+            resolver->setFinishedListener(nullptr);
+    m_previewStatusTimer.reset();
+    m_autosaveTimer.reset();
+}
+
+void CSlideshowMovieEditorFrame::initFrame()
+{
+    createMenuBar();
+    const wxSize size = GetSize();
+    SetSize(size.x - 1, size.y - 1);
+}
+
+void CSlideshowMovieEditorFrame::createMenuBar()
+{
+    auto text = [](const char* key, const char* fallback) {
+        return peru::localizeWx(peru::String(key), peru::String(fallback));
+    };
+    const peru::P<CSkinManager>& skins = getSkinManager();
+    auto entry = [&](wxMenu* menu, int id, const wxString& label, const char* bitmap) {
+        auto* item = new wxMenuItem(menu, id, label);
+        if (bitmap && skins)
+            item->SetBitmap(*skins->getBitmap(wxString::FromUTF8(bitmap))->getBitmap());
+        menu->Append(item);
+        return item;
+    };
+    std::map<wxString, wxString> texts;
+    getMenuTexts(texts);
+
+    auto* bar = new wxMenuBar;
+    auto* file = new wxMenu;
+    entry(file, kNewProjectId, text("med.menu.new", "New"), "16x16_New.png");
+    file->AppendSeparator();
+    entry(file, kLoadProjectId, text("med.menu.loadproject", "Load project"), "16x16_Open.png");
+    entry(file, kSaveProjectId, text("med.menu.saveproject", "Save project"), "16x16_Save.png");
+    entry(file, kSaveProjectAsId, text("med.menu.saveprojectas", "Save project as..."), "16x16_Save As.png");
+    file->AppendSeparator();
+    m_produceMenuItem = entry(file, kProduceId, texts[wxS("med.menu.produce")], "16x16_Save.png");
+    file->AppendSeparator();
+    entry(file, wxID_EXIT, text("med.menu.quit", "Quit"), "16x16_close.png");
+    bar->Append(file, text("med.menu.file", "&File"));
+    bar->Append(new wxMenu, text("med.menu.edit", "&Edit"));
+    bar->Append(new wxMenu, text("med.menu.insert", "&Insert"));
+    bar->Append(new wxMenu, text("med.menu.element", "&Element"));
+    bar->Append(new wxMenu, text("med.menu.view", "&View"));
+
+    const peru::P<zvk_manager2::CZvkInetManager> online =
+        m_application ? m_application->getZvkInetManager() : peru::P<zvk_manager2::CZvkInetManager>();
+    auto* settings = new wxMenu;
+    entry(settings, kCommonSettingsId, text("med.menu.commonsettings", "Common"), "16x16_movieeditor_settings.png");
+    settings->AppendSeparator();
+    entry(settings, kSelectLanguageId, text("med.menu.SelectLanguage", "Language"), "16x16_language_id_tool.png");
+    if (online && online->getSettingsMenuItemCount() > 0) {
+        settings->AppendSeparator();
+        for (std::int32_t i = 0; i < online->getSettingsMenuItemCount(); ++i)
+            appendOnlineServicesMenuItem(settings, online->getSettingsMenuItemID(i),
+                                         peru::toWxString(online->getSettingsMenuItemText(i)),
+                                         online->getSettingsMenuItemImage(i));
+    }
+    bar->Append(settings, text("med.menu.settings", "Settings"));
+    if (online && online->getInternetMenuItemCount() > 0) {
+        auto* internet = new wxMenu;
+        for (std::int32_t i = 0; i < online->getInternetMenuItemCount(); ++i)
+            appendOnlineServicesMenuItem(internet, online->getInternetMenuItemID(i),
+                                         peru::toWxString(online->getInternetMenuItemText(i)),
+                                         online->getInternetMenuItemImage(i));
+        bar->Append(internet, text("med.menu.Internet", "&MyTarvolen"));
+    }
+    auto* help = new wxMenu;
+    entry(help, kHelpContentsId, text("med.menu.HelpMenu", "Contents"), nullptr);
+    help->AppendSeparator();
+    if (online && online->getHelpMenuItemCount() > 0) {
+        for (std::int32_t i = 0; i < online->getHelpMenuItemCount(); ++i)
+            appendOnlineServicesMenuItem(help, online->getHelpMenuItemID(i),
+                                         peru::toWxString(online->getHelpMenuItemText(i)),
+                                         online->getHelpMenuItemImage(i));
+        help->AppendSeparator();
+    }
+    entry(help, kProblemReportId, text("med.menu.SendErrorReport", "Send a Problem Report to Tarvolen"), nullptr);
+    entry(help, kAboutId, text("med.menu.About", "About.."), "16x16_about.png");
+    bar->Append(help, text("med.menu.Help", "&?"));
+    SetMenuBar(bar);
+}
+
+void CSlideshowMovieEditorFrame::appendOnlineServicesMenuItem(wxMenu* menu, int itemId, const wxString& text,
+                                                              const peru::P<peru::IIcon>& image)
+{
+    if (itemId == 0) {
+        menu->AppendSeparator();
+        return;
+    }
+    auto* item = new wxMenuItem(menu, kOnlineItemFirstId + itemId, text, wxEmptyString, wxITEM_NORMAL);
+    // An image without a usable icon leaves the entry without a picture rather than failing the menu.
+    if (auto* icon = dynamic_cast<peru::win32::IWin32Icon*>(image.get())) {
+        wxIcon source;
+        if (peru::win32::findIconHandle(icon->getHandle(), source) && source.IsOk()) {
+            wxBitmap bitmap(16, 16, 32);
+            bitmap.UseAlpha();
+            {
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxTRANSPARENT_BRUSH);
+                dc.Clear();
+                dc.DrawIcon(source, 0, 0);
+            }
+            item->SetBitmap(bitmap);
+        }
+    }
+    menu->Append(item);
+}
+
+bool CSlideshowMovieEditorFrame::ProcessEvent(wxEvent& event)
+{
+    if (event.GetEventType() == EVT_MED_NOTIFICATION) {
+        switch (event.GetId()) {
+        case kNotifyResolverFinished:
+            handleResolverFinished();
+            return true;
+        case kNotifyMainRowLaidOut:
+            selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, false);
+            break;
+        case kGraphicsAdapterId:
+            handleGraphicsAdapter();
+            break;
+        default:
+            break;
+        }
+    }
+    if (forwardToEditors(event))
+        return true;
+    return CModalFrame::ProcessEvent(event);
+}
+
+bool CSlideshowMovieEditorFrame::forwardToEditors(wxEvent& event)
+{
+    if (m_creditsWizard && m_forwarder.Forward(event, m_creditsWizard->GetEventHandler()))
+        return true;
+    if (graphics::components::CEditor* editor = getClipEditorEditor())
+        return m_forwarder.Forward(event, editor->GetEventHandler());
+    return false;
+}
+
+void CSlideshowMovieEditorFrame::forwardToTrackList(wxEvent& event)
+{
+    if (!m_trackList || !m_forwarder.Forward(event, m_trackList->GetEventHandler(), true))
+        event.Skip();
+}
+
+graphics::components::CEditor* CSlideshowMovieEditorFrame::getClipEditorEditor() const
+{
+    if (auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_clipEditor))
+        return editor->getEditor();
+    return m_clipEditor ? m_clipEditor->getView() : nullptr;
+}
+
+void CSlideshowMovieEditorFrame::handleResolverFinished()
+{
+    if (!m_trackList || !m_trackList->getResolver())
+        return;
+    const wxArrayString failed = m_trackList->getResolver()->takeFailedFiles();
+    if (failed.IsEmpty())
+        return;
+    const wxString names = wxJoin(failed, '\n', 0);
+    const wxString message = mainFrameReplace(
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.erroropeningfiles",
+                         u"The folowing images could not be opened and were deleted in the list.\n\n%FILENAMES%"),
+        wxS("%FILENAMES%"), names);
+    wxMessageBox(message,
+                 peru::localizeWx(u"med.CSlideshowMovieEditorFrame.erroropeningfiles.title", u"Error during filecheck"),
+                 wxOK | wxICON_INFORMATION, this);
+}
+
+void CSlideshowMovieEditorFrame::handleGraphicsAdapter()
+{
+    Hide();
+    // The start-up shows the error text once the main loop has ended.
+    m_exitErrorText =
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.message",
+                         u"Your graphics adapter is not compatible with this program. You need at least a "
+                         u"graphics adapter with pixelshader 2.0 support.") +
+        wxS("\n") +
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.nographicsadapter.hint",
+                         u"Please consult your manual on how to upgrade your graphics driver to the latest "
+                         u"version.");
+    if (m_application)
+        m_application->logError(m_exitErrorText);
+    exitMainLoop();
+}
+
+void CSlideshowMovieEditorFrame::exitMainLoop()
+{
+    if (wxTheApp)
+        wxTheApp->ExitMainLoop();
+}
+
+void CSlideshowMovieEditorFrame::endApplication()
+{
+    Hide();
+    exitMainLoop();
+}
+
+void CSlideshowMovieEditorFrame::markModified()
+{
+    m_modified = true;
+    m_modifiedSinceAutosave = true;
+    updateTitle();
+    if (m_clipEditor)
+        m_clipEditor->Refresh();
+    Refresh();
+}
+
+void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
+{
+    if (!m_trackList)
+        return;
+    const double total = m_trackList->getTotalLength();
+    if (m_trackList->hasItems() && total != 0) {
+        selectTime(std::min(total, m_clipEditor ? m_clipEditor->getPosition() : 0.0), true);
+        if (keepTime) {
+            m_trackList->trimSubtitlesTo(total);
+            m_trackList->fitOverlayCredits();
+        }
+        return;
+    }
+    m_trackList->trimSubtitlesTo(0);
+    m_trackList->fitOverlayCredits();
+    if (m_clipEditor) {
+        m_clipEditor->setItems({});
+        m_clipEditor->refresh();
+    }
+    m_trackList->setMarker(CTrackListBox::kPlayMarker, -1);
+    m_trackList->setMarker(CTrackListBox::kEditMarker, -1);
+    setEmptyTrackListHint();
+}
+
+void CSlideshowMovieEditorFrame::newProject()
+{
+    m_projectFile.Clear();
+    m_modified = false;
+    m_modifiedSinceAutosave = false;
+    if (m_trackList)
+        m_trackList->clearAllItems();
+    if (m_musicManager)
+        m_musicManager->clear();
+    setEmptyTrackListHint();
+    selectTime(0, true);
+    updateItemCountStatus();
+    updateTitle();
+}
+
+void CSlideshowMovieEditorFrame::selectTime(double time, bool)
+{
+    if (m_clipEditor)
+        m_clipEditor->setPosition(time);
+    updatePositionStatus();
+}
+
+void CSlideshowMovieEditorFrame::addFiles(double) {}
+
+// The preview panel and the theme lists are not part of this window yet: the window works without them.
+void CSlideshowMovieEditorFrame::createPreview() {}
+void CSlideshowMovieEditorFrame::createThemeLists() {}
+
+void CSlideshowMovieEditorFrame::updateItemCountStatus()
+{
+    if (m_statusBar && m_trackList) {
+        const int count = m_trackList->countPictures() + m_trackList->countVideoClips();
+        m_statusBar->SetStatusText(
+            count > 0 ? mainFrameReplace(
+                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statuscount", u"Itemcount: %COUNT%"),
+                            wxS("%COUNT%"), wxString::Format("%d", count))
+                      : wxString(),
+            1);
+    }
+    updatePositionStatus();
+}
+
+wxString CSlideshowMovieEditorFrame::formatStatusTime(double seconds)
+{
+    return wxTimeSpan::Milliseconds(static_cast<wxLongLong>(std::llround(seconds * 1000))).Format(wxS("%M:%S"));
+}
+
+void CSlideshowMovieEditorFrame::updatePositionStatus()
+{
+    if (!m_statusBar)
+        return;
+    const double position = m_clipEditor ? m_clipEditor->getPosition() : 0.0;
+    const double total = m_trackList ? m_trackList->getTotalLength() : 0.0;
+    m_statusBar->SetStatusText(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusposition",
+                                                                 u"Position: %VIDEOPOSITION%"),
+                                                wxS("%VIDEOPOSITION%"), formatStatusTime(position)),
+                               2);
+    m_statusBar->SetStatusText(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.statusduration",
+                                                                 u"Duration: %VIDEODURATION%"),
+                                                wxS("%VIDEODURATION%"), formatStatusTime(total)),
+                               3);
+}
+
+void CSlideshowMovieEditorFrame::updatePreviewStatus()
+{
+    if (!m_statusBar)
+        return;
+    const std::int32_t pending =
+        m_trackList && m_trackList->getResolver() ? m_trackList->getResolver()->getPendingCount() : 0;
+    m_statusBar->SetStatusText(
+        pending != 0 ? mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creatingpreviewstatus",
+                                                         u"Creating previews: %COUNT% items left"),
+                                        wxS("%COUNT%"), wxString::Format("%d", pending))
+                     : wxString(),
+        0);
+}
+
+void CSlideshowMovieEditorFrame::restartAutosaveTimer()
+{
+    if (!wxThread::IsMain() || !m_autosaveTimer)
+        return;
+    const std::int32_t minutes = m_application ? m_application->getAutosaveInterval() : 0;
+    if (minutes < 1) {
+        m_autosaveTimer->Stop();
+        return;
+    }
+    m_autosaveTimer->Start(minutes * 60000, wxTIMER_CONTINUOUS);
+}
+
+void CSlideshowMovieEditorFrame::stopAutosaveTimer()
+{
+    if (m_autosaveTimer)
+        m_autosaveTimer->Stop();
+}
+
+double CSlideshowMovieEditorFrame::nextRotation(double rotation, double delta)
+{
+    double value = rotation + delta;
+    while (value > kMainFramePi)
+        value -= 2 * kMainFramePi;
+    while (value <= -kMainFramePi)
+        value += 2 * kMainFramePi;
+    if (std::fabs(value) < 0.1)
+        value = 0;
+    else if (std::fabs(value - kMainFramePi / 2) < 0.1)
+        value = kMainFramePi / 2;
+    else if (std::fabs(value - kMainFramePi) < 0.1)
+        value = kMainFramePi;
+    return value;
+}
+
+void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
+{
+    if (!m_clipEditor)
+        return;
+    const std::vector<peru::P<CTrackListBoxCommonItem>> items = m_clipEditor->getItems();
+    if (items.size() != 1)
+        return;
+    auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(items.front().get());
+    if (!picture)
+        return;
+    picture->setRotation(nextRotation(picture->getRotation(), delta));
+    selectTime(m_clipEditor->getPosition(), true);
+    if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
+        resolver->addItem(picture, {});
+    if (m_trackList)
+        m_trackList->Refresh();
+}
+
+void CSlideshowMovieEditorFrame::setZoomTable(const std::vector<double>& table, int index)
+{
+    m_zoomTable = table;
+    m_zoomIndex = index;
+    if (m_trackList && index >= 0 && index < static_cast<int>(m_zoomTable.size()))
+        m_trackList->setTimeScale(m_zoomTable[static_cast<std::size_t>(index)]);
+}
+
+void CSlideshowMovieEditorFrame::onZoom(wxCommandEvent& event)
+{
+    const int size = static_cast<int>(m_zoomTable.size());
+    if (event.GetId() == CTrackListBox::kMenuZoomIn) {
+        if (++m_zoomIndex >= size) {
+            m_zoomIndex = size - 1;
+            return;
+        }
+    } else if (--m_zoomIndex < 0) {
+        m_zoomIndex = 0;
+        return;
+    }
+    if (m_trackList)
+        m_trackList->setTimeScale(m_zoomTable[static_cast<std::size_t>(m_zoomIndex)]);
+}
+
+void CSlideshowMovieEditorFrame::onMouseWheel(wxMouseEvent&)
+{
+    debugOutput(wxS("CSlideshowMovieEditorFrame::onMouseWheel\n"));
+}
+
+void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
+{
+    // Typing in the frame's own fields must reach them.
+    if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
+        event.Skip();
+        return;
+    }
+    switch (event.GetKeyCode()) {
+    case WXK_ESCAPE:
+        if (m_clipEditor)
+            m_clipEditor->abortCutSearch();
+        break;
+    case WXK_DELETE:
+        forwardToTrackList(event);
+        updateItemCountStatus();
+        refreshClipEditor(true);
+        break;
+    case WXK_LEFT:
+    case WXK_UP:
+    case WXK_RIGHT:
+    case WXK_DOWN:
+        handleArrowKey(event.GetKeyCode());
+        break;
+    case WXK_F5:
+        // The content box fills the view at zoom 1.
+        if (graphics::components::CEditor* editor = getClipEditorEditor())
+            editor->SetZoom(1.0);
+        break;
+    case WXK_F8:
+        if (graphics::components::CEditor* editor = getClipEditorEditor())
+            editor->ZoomAll();
+        break;
+    default:
+        forwardToTrackList(event);
+        break;
+    }
+}
+
+void CSlideshowMovieEditorFrame::onKeyDown(wxKeyEvent& event)
+{
+    forwardToTrackList(event);
+}
+
+void CSlideshowMovieEditorFrame::onTimer(wxTimerEvent& event)
+{
+    if (event.GetId() == kPreviewStatusTimerId) {
+        updatePreviewStatus();
+        if (m_firstPreviewTick) {
+            m_firstPreviewTick = false;
+            m_previewStatusTimer->Start(kPreviewStatusPeriod, wxTIMER_CONTINUOUS);
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void CSlideshowMovieEditorFrame::onDeleteButton(wxCommandEvent&)
+{
+    if (!m_trackList)
+        return;
+    m_trackList->deleteSelectedItems();
+    updateItemCountStatus();
+    refreshClipEditor(true);
+}
+
+void CSlideshowMovieEditorFrame::onRotateButton(wxCommandEvent& event)
+{
+    rotateShownPicture(event.GetId() == kRotateLeftId ? kMainFramePi / 2 : -kMainFramePi / 2);
+}
+
+void CSlideshowMovieEditorFrame::onAddFilesButton(wxCommandEvent&)
+{
+    addFiles(-1);
+}
+
+void CSlideshowMovieEditorFrame::onNewElementButton(wxCommandEvent& event)
+{
+    if (!m_clipEditor)
+        return;
+    if (event.GetId() == kNewTextId)
+        m_clipEditor->addText();
+    else if (event.GetId() == kNewImageId)
+        m_clipEditor->addImage();
+    else
+        m_clipEditor->addShape();
+}
+
+void CSlideshowMovieEditorFrame::onFinishButton(wxCommandEvent&)
+{
+    if (!confirmFinish() || !confirmLeaveModifiedProject())
+        return;
+    m_interactiveClose = false;
+    storeGeometry();
+    endApplication();
+}
+
+void CSlideshowMovieEditorFrame::onLibraryCancelButton(wxCommandEvent&) {}
+
+void CSlideshowMovieEditorFrame::onNewProject(wxCommandEvent&)
+{
+    newProject();
+}
+
+void CSlideshowMovieEditorFrame::onSaveProject(wxCommandEvent&)
+{
+    saveProject();
+}
+
+void CSlideshowMovieEditorFrame::onSaveProjectAs(wxCommandEvent&)
+{
+    saveProjectAs();
+}
+
+void CSlideshowMovieEditorFrame::onQuit(wxCommandEvent&)
+{
+    closeFromOutside();
+}
+
+void CSlideshowMovieEditorFrame::closeFromOutside()
+{
+    if (!confirmLeaveModifiedProject())
+        return;
+    storeGeometry();
+    endApplication();
+}
+
+bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
+{
+    if (!m_modified)
+        return true;
+    const int answer =
+        wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.quitmodified.message",
+                                      u"The project has unsaved changes. Do you want to save them first?"),
+                     kProductName, wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    if (answer == wxYES)
+        return saveProject();
+    return answer == wxNO;
+}
+
+bool CSlideshowMovieEditorFrame::saveProject()
+{
+    if (m_projectFile.IsOk() && m_projectFile.FileExists())
+        return saveProjectFile(m_projectFile);
+    return saveProjectAs();
+}
+
+bool CSlideshowMovieEditorFrame::saveProjectAs()
+{
+    const wxString description = getProjectFileDescription();
+    const wxString extension = getProjectFileExtension();
+    const wxString filter =
+        wxString::Format("*%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
+                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
+    wxArrayString patterns;
+    patterns.Add(wxS("*") + extension);
+    wxFileName chosen;
+    if (!m_application ||
+        !m_application->runFileDialog(
+            this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveprojecttitle", u"Save project"),
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.defaultfilename", u"MyProject"), wxFileName(), filter,
+            patterns, chosen))
+        return false;
+    return saveProjectFile(chosen);
+}
+
+bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
+{
+    m_projectFile = file;
+    wxString text;
+    saveState(text, true);
+    // Written beside the target first and moved over it, so a failed write leaves the old project whole.
+    const wxString target = file.GetFullPath();
+    const wxString temporary = target + wxS(".saving");
+    bool written = false;
+    {
+        wxLogNull quiet;
+        wxFileOutputStream out(temporary);
+        if (out.IsOk()) {
+            const wxScopedCharBuffer bytes = text.utf8_str();
+            written = out.WriteAll(bytes.data(), bytes.length()) && out.Close();
+        }
+    }
+    if (written) {
+        wxLogNull quiet;
+        written = wxRenameFile(temporary, target, true);
+    }
+    if (!written) {
+        wxLogNull quiet;
+        if (wxFileExists(temporary))
+            wxRemoveFile(temporary);
+        wxMessageBox(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
+                                                       u"The project could not be saved to \"%FILENAME%\"."),
+                                      wxS("%FILENAME%"), target),
+                     kProductName, wxOK | wxICON_ERROR, this);
+        updateTitle();
+        return false;
+    }
+    updateTitle();
+    return true;
+}
+
+void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
+{
+    if (m_interactiveClose) {
+        if (m_modified && event.CanVeto()) {
+            const int answer =
+                wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.message",
+                                              u"All changes are lost after closing. Do you want to continue?"),
+                             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.title", u"Close window?"),
+                             wxYES_NO | wxICON_QUESTION, this);
+            if (answer != wxYES) {
+                event.Veto();
+                return;
+            }
+        }
+        if (m_trackList && m_trackList->getResolver())
+            m_trackList->getResolver()->clear();
+        event.Skip();
+        return;
+    }
+    finishInteractive();
+    if (m_interactiveClose)
+        event.Veto();
+    else
+        event.Skip();
+}
+
+void CSlideshowMovieEditorFrame::finishInteractive()
+{
+    const peru::P<CTrackListBoxVideoItemResolver> resolver =
+        m_trackList ? m_trackList->getResolver() : peru::P<CTrackListBoxVideoItemResolver>();
+    if (!resolver)
+        return;
+    resolver->resume();
+    Disable();
+    const std::int32_t total = resolver->getPendingCount();
+    if (total > 0) {
+        auto* status = new CKestrelStatusFrame(this);
+        status->setTitleAndPump(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.text1", u"Finishing task"));
+        status->Show();
+        while (resolver->getPendingCount() > 0) {
+            status->setStatusText2(
+                mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.ImageProcessingFinish.checkstatus",
+                                                  u"Checking %FILENAME%"),
+                                 wxS("%FILENAME%"), resolver->getCurrentFileName()));
+            status->setProgress(total - resolver->getPendingCount(), total);
+            for (int i = 0; i < 5; ++i) {
+                wxMilliSleep(10);
+                if (wxTheApp)
+                    wxTheApp->ProcessPendingEvents();
+                wxYield();
+                if (resolver->getPendingCount() == 0)
+                    break;
+            }
+            if (status->isAbortRequested()) {
+                // The close is refused: the window stays usable.
+                m_interactiveClose = true;
+                status->Destroy();
+                Enable();
+                return;
+            }
+        }
+        status->Destroy();
+    }
+}
+
+void CSlideshowMovieEditorFrame::onUpdateClipCommands(wxUpdateUIEvent& event)
+{
+    event.Enable(m_trackList && m_trackList->isSingleVideoClipSelected());
+}
+
+void CSlideshowMovieEditorFrame::onUpdateNeedsItems(wxUpdateUIEvent& event)
+{
+    event.Enable(m_trackList && m_trackList->hasItems());
+}
+
+void CSlideshowMovieEditorFrame::onUpdateEditMovie(wxUpdateUIEvent& event)
+{
+    bool enable = false;
+    if (m_trackList) {
+        const auto& selection = m_trackList->getSelection();
+        enable = selection.size() == 1 && !dynamic_cast<CTrackListBoxPictureItem*>(selection.front().get());
+    }
+    event.Enable(enable);
+}
+
+void CSlideshowMovieEditorFrame::onUpdateDelete(wxUpdateUIEvent& event)
+{
+    bool enable = false;
+    if (m_trackList)
+        for (const auto& item : m_trackList->getSelection())
+            if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()) ||
+                dynamic_cast<CTrackListBoxSubtitleItem*>(item.get()) ||
+                dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()) ||
+                dynamic_cast<CTrackListBoxCreditsItem*>(item.get()))
+                enable = true;
+    event.Enable(enable);
+}
+
+void CSlideshowMovieEditorFrame::onUpdateReadOnly(wxUpdateUIEvent&)
+{
+    if (graphics::components::CEditor* editor = getClipEditorEditor())
+        editor->SetReadOnly(!(m_trackList && m_trackList->hasItems()));
+}
+
+void CSlideshowMovieEditorFrame::restoreGeometry()
+{
+    if (!m_application)
+        return;
+    const auto size = m_application->getLastWindowSize();
+    if (size.first > 0 && size.second > 0)
+        SetSize(size.first, size.second);
+    const auto position = m_application->getLastWindowPosition();
+    if (position.first > 0 && position.second > 0)
+        Move(position.first, position.second);
+    if (m_application->getWindowMaximized())
+        Maximize(true);
+    const std::int32_t sash = m_application->getLastSashPosition();
+    if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow);
+        splitter && sash > 0)
+        splitter->SetSashPosition(sash, true);
+}
+
+void CSlideshowMovieEditorFrame::storeGeometry()
+{
+    if (!m_application)
+        return;
+    const wxPoint position = GetPosition();
+    const wxSize size = GetSize();
+    m_application->setLastWindowPosition(position.x, position.y);
+    m_application->setLastWindowSize(size.x, size.y);
+    m_application->setWindowMaximized(IsMaximized());
+    if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow))
+        m_application->setLastSashPosition(splitter->GetSashPosition());
+}
+
+bool CSlideshowMovieEditorFrame::hasAnyExtension(const wxArrayString& extensions, const wxString& name)
+{
+    const wxString lower = name.Lower();
+    for (const wxString& extension : extensions)
+        if (lower.EndsWith(extension))
+            return true;
+    return false;
+}
+
+bool CSlideshowMovieEditorFrame::anyHasExtension(const wxArrayString& names, const wxArrayString& extensions)
+{
+    for (const wxString& name : names)
+        if (hasAnyExtension(extensions, name))
+            return true;
+    return false;
+}
+
+// Listener operations.
+
+void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double time, int)
+{
+    if (m_trackList && (list->isInDoubleClick() || m_trackList->isMouseOverRuler()))
+        selectTime(time, true);
+}
+
+void CSlideshowMovieEditorFrame::paintEditor(graphics::components::IView*, graphics::CPaintContext&) {}
+void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
+bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::COperation*, bool, bool)
+{
+    return true;
+}
+void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation*, bool, bool)
+{
+    if (m_trackList)
+        m_trackList->Refresh();
+}
+void CSlideshowMovieEditorFrame::onEditorEditElement(peru::P<graphics::components::COperation>&,
+                                                     graphics::CGraphicElement*, bool&)
+{}
+void CSlideshowMovieEditorFrame::onEditorBuildInsertMenu(wxMenu*) {}
+
+void CSlideshowMovieEditorFrame::onEditorBuildSelectionMenu(wxMenu* menu)
+{
+    auto* item =
+        new wxMenuItem(menu, kEditElementId,
+                       peru::localizeWx(u"med.CSlideshowMovieEditorFrame.editelementmenu", u"Change display duration"));
+    if (const peru::P<CSkinManager>& skins = getSkinManager())
+        item->SetBitmap(*skins->getBitmap(wxS("16x16_edit_graphical_element.png"))->getBitmap());
+    menu->Append(item);
+    menu->AppendSeparator();
+}
+
+void CSlideshowMovieEditorFrame::onEditorSelectionChanged() {}
+void CSlideshowMovieEditorFrame::onEditorImageFileChosen(int, const wxFileName&) {}
+void CSlideshowMovieEditorFrame::onDragStarted(CDynamicRowListBox*, int, int) {}
+void CSlideshowMovieEditorFrame::onDragMoved(CDynamicRowListBox*, int, int) {}
+
+void CSlideshowMovieEditorFrame::onDragEnded(CDynamicRowListBox*, int, int, int)
+{
+    markModified();
+    refreshClipEditor(false);
+    selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, false);
+}
+
+void CSlideshowMovieEditorFrame::onFinish(double)
+{
+    if (m_trackList && m_clipEditor)
+        m_trackList->setMarker(CTrackListBox::kEditMarker, m_clipEditor->getPosition());
+    m_cutSearchStatus.clear();
+    restartAutosaveTimer();
+}
+
+void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
+{
+    updateItemCountStatus();
+    refreshClipEditor(dynamic_cast<CTrackListBoxVideoClipItem*>(item) != nullptr);
+}
+
+void CSlideshowMovieEditorFrame::onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
+{
+    if (!m_clipEditor)
+        return;
+    std::vector<peru::P<CTrackListBoxCommonItem>> items = m_clipEditor->getItems();
+    const auto end = std::remove_if(items.begin(), items.end(), [item](const peru::P<CTrackListBoxCommonItem>& shown) {
+        return static_cast<CDynamicRowListBoxRowItem*>(shown.get()) == item;
+    });
+    if (end != items.end()) {
+        items.erase(end, items.end());
+        m_clipEditor->setItems(items);
+    }
+}
+
+void CSlideshowMovieEditorFrame::onResizeStarted(CDynamicRowListBox*, int, int) {}
+
+void CSlideshowMovieEditorFrame::onResizeEnded(CDynamicRowListBox*, int, int, int)
+{
+    markModified();
+    selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
+}
+
+void CSlideshowMovieEditorFrame::onEmptyClick(CTrackListBox*)
+{
+    addFiles(-1);
+}
+
+} // namespace med

@@ -1,0 +1,255 @@
+#pragma once
+// The main window's base: layout, menus, status bar, commands, keys, timers, geometry and closing, plus the
+// program commands of the Settings and Help menus. The slideshow window derives from it and supplies the
+// project-specific operations.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "framework/core/object/object.h"
+#include "framework/platform/icon.h"
+#include "graphics/editor/editor.h"
+#include "graphics/editor/modal_frame.h"
+
+class wxMenu;
+class wxMenuItem;
+class wxStatusBar;
+class wxToolBar;
+
+namespace peru {
+struct ISignal;
+}
+
+namespace zvk_manager2 {
+class CZvkInetManager;
+}
+
+namespace med {
+
+class CMovieEditorApp;
+class CMusicManager;
+struct ITracklistWriter;
+
+class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
+                                   public IDynamicRowListBoxSelectTimeListener,
+                                   public IVideoEditorPanelEditorListenerBridge,
+                                   public IDynamicRowListBoxDragListener,
+                                   public IVideoCutDetectorFinishListener,
+                                   public ITracklistBoxMenuListener,
+                                   public IDynamicRowItemChangeListener,
+                                   public IDynamicRowListBoxResizeListener,
+                                   public ITrackListBoxEmptyClickListener
+{
+public:
+    enum Id : int {
+        kPreviewStatusTimerId = 6200,
+        kAutosaveTimerId = 6201,
+        kNewTextId = 6203,
+        kNewImageId = 6204,
+        kNewShapeId = 6205,
+        kRotateLeftId = 6212,
+        kRotateRightId = 6213,
+        kGraphicsAdapterId = 6217,
+        kHelpContentsId = 6218,
+        kNewProjectId = 6226,
+        kLoadProjectId = 6227,
+        kSaveProjectId = 6228,
+        kSaveProjectAsId = 6229,
+        kProduceId = 6232,
+        kOnlineItemFirstId = 6264,
+        kOnlineItemLastId = 6364,
+        kSelectLanguageId = 6466,
+        kProblemReportId = 6467,
+        kAboutId = 6468,
+        kCommonSettingsId = 6472,
+        kEditElementId = 6479,
+    };
+    static constexpr int kPreviewStatusFirstDelay = 10000;
+    static constexpr int kPreviewStatusPeriod = 500;
+    static const wxString kProductName;
+    static const wxString kVersionText;
+
+    // Loads the layout and builds the window. Throws med::CError code 3 when the plug-ins cannot be loaded.
+    explicit CSlideshowMovieEditorFrame(wxWindow* parent);
+    ~CSlideshowMovieEditorFrame() override;
+
+    bool ProcessEvent(wxEvent& event) override;
+
+    virtual void initFrame();
+    virtual void loadState(const wxString& text, bool showProgress) = 0;
+    virtual void saveState(wxString& text, bool showProgress) = 0;
+    virtual wxString getProjectFileDescription() = 0;
+    virtual wxString getProjectFileExtension() = 0;
+    virtual void getMenuTexts(std::map<wxString, wxString>& texts) = 0;
+    virtual void newProject();
+    virtual void selectTime(double time, bool flag);
+    virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
+    virtual void handleArrowKey(int keyCode) = 0;
+    virtual peru::P<ITracklistWriter> createTracklistWriter() = 0;
+    virtual double getPictureDuration() = 0;
+    virtual double getTransitionDuration() = 0;
+    virtual bool isGlobalFadeInOut() = 0;
+    virtual void setEmptyTrackListHint() = 0;
+    virtual bool confirmFinish() = 0;
+    virtual wxString getNewProjectMessage() = 0;
+    virtual void addFiles(double time);
+    virtual void layoutTrackList() = 0;
+    virtual void updateTitle() = 0;
+
+    // Construction steps: the preview panel and the theme lists.
+    void createPreview();
+    void createThemeLists();
+
+    void markModified();
+    bool isModified() const { return m_modified; }
+    bool isModifiedSinceAutosave() const { return m_modifiedSinceAutosave; }
+    void refreshClipEditor(bool keepTime);
+    void updateItemCountStatus();
+    void updatePositionStatus();
+    void updatePreviewStatus();
+    void restartAutosaveTimer();
+    void stopAutosaveTimer();
+    void rotateShownPicture(double delta);
+    void createMenuBar();
+    void appendOnlineServicesMenuItem(wxMenu* menu, int itemId, const wxString& text,
+                                      const peru::P<peru::IIcon>& image);
+    // Writes the project through saveState into the file; false, with the error shown, when it cannot be
+    // written. The old file stays as it was then.
+    bool saveProjectFile(const wxFileName& file);
+    // Save: to the project file when it exists, else Save as. False when cancelled or failed.
+    bool saveProject();
+    bool saveProjectAs();
+    // The question before a modified project is left: true when the caller may go on (saved or discarded).
+    bool confirmLeaveModifiedProject();
+    // Applies the remembered window geometry; the start-up calls it after showing the frame.
+    void restoreGeometry();
+    void storeGeometry();
+    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program.
+    void closeFromOutside();
+    // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
+    const wxString& getExitErrorText() const { return m_exitErrorText; }
+
+    static bool hasAnyExtension(const wxArrayString& extensions, const wxString& name);
+    static bool anyHasExtension(const wxArrayString& names, const wxArrayString& extensions);
+    // Seconds as total minutes and two-digit seconds.
+    static wxString formatStatusTime(double seconds);
+    // Wrapped into (-pi, pi] and snapped to 0, pi/2 and pi within 0.1.
+    static double nextRotation(double rotation, double delta);
+
+    CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
+    CSlideshowTrackListBox* getTrackList() const { return m_trackList; }
+    wxMenuItem* getProduceMenuItem() const { return m_produceMenuItem; }
+    wxToolBar* getToolBar() const { return m_toolBar; }
+    wxStatusBar* getStatusBarWindow() const { return m_statusBar; }
+    const wxFileName& getProjectFile() const { return m_projectFile; }
+    void setProjectFile(const wxFileName& file) { m_projectFile = file; }
+    int getZoomIndex() const { return m_zoomIndex; }
+    bool isInteractiveClose() const { return m_interactiveClose; }
+    const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
+
+    // Listener operations.
+    void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
+    void paintEditor(graphics::components::IView* view, graphics::CPaintContext& context) override;
+    void onEditorElementAdded(graphics::CGraphicElement* element) override;
+    bool onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
+    void onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
+    void onEditorEditElement(peru::P<graphics::components::COperation>& out, graphics::CGraphicElement* element,
+                             bool& handled) override;
+    void onEditorBuildInsertMenu(wxMenu* menu) override;
+    void onEditorBuildSelectionMenu(wxMenu* menu) override;
+    void onEditorSelectionChanged() override;
+    void onEditorImageFileChosen(int kind, const wxFileName& folder) override;
+    void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
+    void onDragMoved(CDynamicRowListBox* list, int row, int index) override;
+    void onDragEnded(CDynamicRowListBox* list, int row, int index, int x) override;
+    void onFinish(double time) override;
+    void onItemSelected(CDynamicRowListBox* list, CDynamicRowListBoxRowItem* item) override;
+    void onItemRemoved(CDynamicRowListBox* list, CDynamicRowListBoxRowItem* item) override;
+    void onResizeStarted(CDynamicRowListBox* list, int row, int index) override;
+    void onResizeEnded(CDynamicRowListBox* list, int row, int index, int x) override;
+    void onEmptyClick(CTrackListBox* trackList) override;
+
+protected:
+    void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
+    void setTrackList(CSlideshowTrackListBox* list) { m_trackList = list; }
+    void setZoomTable(const std::vector<double>& table, int index);
+    graphics::components::CEditor* getClipEditorEditor() const;
+    // Hides the frame and ends the main loop.
+    void endApplication();
+    virtual void exitMainLoop();
+
+    // Command handlers.
+    void onDeleteButton(wxCommandEvent& event);
+    void onRotateButton(wxCommandEvent& event);
+    void onAddFilesButton(wxCommandEvent& event);
+    void onNewElementButton(wxCommandEvent& event);
+    void onFinishButton(wxCommandEvent& event);
+    void onLibraryCancelButton(wxCommandEvent& event);
+    void onNewProject(wxCommandEvent& event);
+    void onSaveProject(wxCommandEvent& event);
+    void onSaveProjectAs(wxCommandEvent& event);
+    void onQuit(wxCommandEvent& event);
+    void onZoom(wxCommandEvent& event);
+    void onMouseWheel(wxMouseEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onTimer(wxTimerEvent& event);
+    void onClose(wxCloseEvent& event);
+    void onUpdateClipCommands(wxUpdateUIEvent& event);
+    void onUpdateNeedsItems(wxUpdateUIEvent& event);
+    void onUpdateEditMovie(wxUpdateUIEvent& event);
+    void onUpdateDelete(wxUpdateUIEvent& event);
+    void onUpdateReadOnly(wxUpdateUIEvent& event);
+    void onHelpContents(wxCommandEvent& event);
+    void onSelectLanguage(wxCommandEvent& event);
+    void onSendProblemReport(wxCommandEvent& event);
+    void onAbout(wxCommandEvent& event);
+    void onOnlineServicesMenu(wxCommandEvent& event);
+
+private:
+    void buildLayout(wxWindow* parent);
+    void handleResolverFinished();
+    void handleGraphicsAdapter();
+    bool forwardToEditors(wxEvent& event);
+    void forwardToTrackList(wxEvent& event);
+    void finishInteractive();
+    void writeProblemReportLog();
+
+    CVideoEditorPanel* m_clipEditor = nullptr;
+    CSlideshowTrackListBox* m_trackList = nullptr;
+    wxMenuItem* m_produceMenuItem = nullptr;
+    bool m_modified = false;
+    bool m_modifiedSinceAutosave = false;
+    wxFileName m_projectFile;
+    wxString m_cutSearchStatus;
+    bool m_interactiveClose = true;
+    std::int32_t m_zoomIndex = 0;
+    std::vector<double> m_zoomTable;
+    wxToolBar* m_toolBar = nullptr;
+    wxStatusBar* m_statusBar = nullptr;
+    peru::P<CMusicManager> m_musicManager;
+    peru::P<CMovieEditorApp> m_application;
+    wxCriticalSection m_fileAddLock;
+    peru::P<peru::ISignal> m_fileAddSignal;
+    std::unique_ptr<wxTimer> m_autosaveTimer;
+    bool m_firstPreviewTick = true;
+    std::unique_ptr<wxTimer> m_previewStatusTimer;
+    std::vector<wxListCtrl*> m_themeLists;
+    graphics::components::CCommandEventForwarder m_forwarder;
+    wxWindow* m_creditsWizard = nullptr;
+    wxString m_exitErrorText;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace med

@@ -1,0 +1,984 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/main_frame/zvk_inet_listener_bridge.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/movie_editor_controls.h"
+#include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/dialogs/about_dialog.h"
+#include "app/shell/dialogs/language_dialog.h"
+#include "app/shell/language/app_log.h"
+#include "app/shell/language/language_manager.h"
+#include "app/shell/language/tests/pack_writer.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "app/shell/online/zvk_inet_manager.h"
+#include "framework/platform/toolkit/icon.h"
+#include "graphics/document/skin_manager.h"
+#include "render/description/writers/tracklist_writer.h"
+#include "render/engine/kestrel_handler.h"
+#include "tests/support/program_folder.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+constexpr double kMainFrameTestPi = 3.14159265358979323846;
+
+// The online-services library as the tests program it: entries per menu, answers, and every call written down.
+struct MainFrameOnline
+{
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::u16string>>> items;
+    std::int32_t processAnswer = 0;
+    std::int32_t supportAnswer = 8;
+    ZvkIconHandle icon = 0;
+    std::vector<std::string> calls;
+};
+MainFrameOnline g_online;
+
+char16_t* mainFrameWide(const std::u16string& text)
+{
+    auto* copy = new char16_t[text.size() + 1];
+    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    return copy;
+}
+
+const zvknet::Library& mainFrameOnlineLibrary()
+{
+    static zvknet::Library library = [] {
+        zvknet::Library l = zvknet::ownLibrary();
+        l.getMenuItemsCount = [](std::int32_t kind) { return static_cast<std::int32_t>(g_online.items[kind].size()); };
+        l.getMenuItemsID = [](std::int32_t kind, std::int32_t index) {
+            return g_online.items[kind].at(static_cast<std::size_t>(index)).first;
+        };
+        l.getMenuItemsText = [](std::int32_t kind, std::int32_t index) {
+            return mainFrameWide(g_online.items[kind].at(static_cast<std::size_t>(index)).second);
+        };
+        l.getMenuItemsImage = [](std::int32_t, std::int32_t) { return g_online.icon; };
+        l.processMenuItem = [](ZvkWindowHandle, std::int32_t id) {
+            g_online.calls.push_back("process " + std::to_string(id));
+            return g_online.processAnswer;
+        };
+        l.canContactSupport = [](ZvkWindowHandle) { return g_online.supportAnswer; };
+        l.problemReportClearFiles = [] { g_online.calls.push_back("clear"); };
+        l.problemReportAddFile = [](const char16_t* path) {
+            g_online.calls.push_back("add " + peru::String(path).str());
+        };
+        l.problemReportSend = [](ZvkWindowHandle) {
+            g_online.calls.push_back("send");
+            return std::int32_t(0);
+        };
+        return l;
+    }();
+    return library;
+}
+
+// The log as a list of lines, and the file it pretends to write.
+class MainFrameLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString& area, const wxString& text) override
+    {
+        lines.push_back(area.ToStdString() + ": " + text.ToStdString());
+    }
+    void logException(const wxString&, const wxString&) override {}
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString& area, const wxFileName& file) override
+    {
+        std::ifstream in(file.GetFullPath().ToStdString());
+        std::stringstream text;
+        text << in.rdbuf();
+        lines.push_back(area.ToStdString() + " file: " + text.str());
+    }
+    wxString getLogFilePath() override { return path; }
+
+    std::vector<std::string> lines;
+    wxString path;
+};
+
+// The slideshow window's share, as little as the base needs, with the calls the tests look at.
+class MainFrameUnderTest : public CSlideshowMovieEditorFrame
+{
+public:
+    MainFrameUnderTest() : CSlideshowMovieEditorFrame(nullptr)
+    {
+        m_durations = peru::adoptPtr(new CSlideDuration);
+        wxWindow* panel = FindWindow(XRCID("TracklistPanel"));
+        auto* list = new CSlideshowTrackListBox(panel, this, m_durations, getMusicManager());
+        list->getResolver()->pause();
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        sizer->Add(list, 1, wxEXPAND);
+        panel->SetSizer(sizer);
+        setTrackList(list);
+        list->setSelectTimeListener(this);
+        list->setItemChangeListener(this);
+        list->getResolver()->setFinishedListener(this);
+        wxWindow* video = FindWindow(XRCID("VideoPanel"));
+        auto* editor = new CSlideshowVideoEditorPanelEditor(video, this);
+        video->GetSizer()->Add(editor, 1, wxEXPAND | wxALL, 0);
+        setClipEditor(editor);
+        std::vector<double> scales;
+        for (int k = 0; k < 15; ++k)
+            scales.push_back(2.0 + k * (60.0 - 2.0) / 15);
+        setZoomTable(scales, 4);
+        Layout();
+    }
+
+    void loadState(const wxString&, bool) override {}
+    void saveState(wxString& text, bool) override
+    {
+        text = wxS("<project>new</project>");
+        ++saves;
+    }
+    wxString getProjectFileDescription() override { return wxS("SlideshowEditor project"); }
+    wxString getProjectFileExtension() override { return wxS(".sedprj"); }
+    void getMenuTexts(std::map<wxString, wxString>& texts) override
+    {
+        texts[wxS("med.menu.produce")] = wxS("Produce slideshow");
+    }
+    void selectTime(double time, bool flag) override
+    {
+        selected.push_back(time);
+        CSlideshowMovieEditorFrame::selectTime(time, flag);
+    }
+    void getAcceptedMediaKinds(bool& videos, bool& pictures) override
+    {
+        videos = false;
+        pictures = true;
+    }
+    void handleArrowKey(int keyCode) override
+    {
+        if (keyCode == WXK_LEFT)
+            rotateShownPicture(kMainFrameTestPi / 2);
+        else if (keyCode == WXK_RIGHT)
+            rotateShownPicture(-kMainFrameTestPi / 2);
+    }
+    P<ITracklistWriter> createTracklistWriter() override { return nullptr; }
+    double getPictureDuration() override { return 3; }
+    double getTransitionDuration() override { return 1; }
+    bool isGlobalFadeInOut() override { return false; }
+    void setEmptyTrackListHint() override {}
+    bool confirmFinish() override { return true; }
+    wxString getNewProjectMessage() override { return wxString(); }
+    void layoutTrackList() override {}
+    void updateTitle() override {}
+    void addAtTime(double) override {}
+    void editContextItem(CDynamicRowListBoxRowItem*) override {}
+    void getResizeLimits(CDynamicRowListBox*, int, int, double& minimum, double& maximum) override
+    {
+        minimum = 1.0;
+        maximum = -1;
+    }
+    void exitMainLoop() override { ++loopEnds; }
+
+    P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
+    {
+        P<CTrackListBoxPictureItem> picture =
+            getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
+        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        return picture;
+    }
+    void setModifiedForTest() { markModified(); }
+    void zoom(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        ProcessWindowEvent(event);
+    }
+
+    P<CSlideDuration> m_durations;
+    std::vector<double> selected;
+    int saves = 0;
+    int loopEnds = 0;
+};
+
+class MainFrame : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics"});
+        ASSERT_FALSE(program.empty());
+        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
+        // The clip editor composes the shown picture at the engine's display size.
+        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+    }
+    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+
+    void SetUp() override
+    {
+        g_online = MainFrameOnline();
+        m_online = peru::adoptPtr(new zvk_manager2::CZvkInetManager(
+            0, peru::String("Tarvolen Lumetta 2013"), peru::String("0666"), peru::String("1.0.2"), peru::String(""),
+            peru::String("Software\\Tarvolen"), peru::String("en-us"), peru::String("/tmp"), false,
+            mainFrameOnlineLibrary()));
+        getMovieEditorApp()->setService(AppService::inetManager, m_online);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        getMovieEditorApp()->setService(AppService::inetManager, nullptr);
+        getMovieEditorApp()->setLogManager(nullptr);
+    }
+
+    MainFrameUnderTest* makeFrame()
+    {
+        m_frame = new MainFrameUnderTest;
+        m_frame->initFrame();
+        m_frame->Show();
+        wxYield();
+        return m_frame;
+    }
+
+    void updateUI()
+    {
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        m_frame->GetMenuBar()->UpdateMenus();
+    }
+
+    wxWindow* named(const char* name) { return m_frame->FindWindow(XRCID(name)); }
+
+    void command(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+    }
+
+    MainFrameUnderTest* m_frame = nullptr;
+    P<zvk_manager2::CZvkInetManager> m_online;
+};
+
+std::string menuListing(wxMenu* menu)
+{
+    std::string text;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (!text.empty())
+            text += "; ";
+        if (item->IsSeparator()) {
+            text += "-";
+            continue;
+        }
+        text += std::to_string(item->GetId()) + " " + item->GetItemLabel().ToStdString();
+        if (item->GetBitmap().IsOk())
+            text += " [" + std::to_string(item->GetBitmap().GetWidth()) + "]";
+    }
+    return text;
+}
+
+TEST_F(MainFrame, LayoutHoldsEveryNamedWindowAndId)
+{
+    makeFrame();
+    for (const char* name : {"StatusBar",
+                             "TracklistPanel",
+                             "EditorButtonPanel",
+                             "MainSplitter",
+                             "VideoPanel",
+                             "BottomAreaPanel",
+                             "MovieAddButton",
+                             "MovieDeleteButton",
+                             "EditMovieButton",
+                             "CreditsButton",
+                             "MovieMusicButton",
+                             "ChangePictureDurationButton",
+                             "PropertiesButton",
+                             "SplitvideoButton",
+                             "CutAreasButton",
+                             "MovieEditorFooterPanel_EncodeButton",
+                             "MovieEditorFooterPanel_HelpButton",
+                             "MovieEditorLibFooterPanel_OkButton",
+                             "MovieEditorLibFooterPanel_CancelButton",
+                             "MovieEditorLibFooterPanel_HelpButton"})
+        EXPECT_NE(named(name), nullptr) << name;
+    for (int id = 6203; id <= 6213; ++id)
+        EXPECT_NE(wxDynamicCast(m_frame->FindWindow(id), wxButton), nullptr) << id;
+    EXPECT_FALSE(named("MovieEditorLibFooterPanel_OkButton")->IsShown());
+    EXPECT_FALSE(named("MovieEditorLibFooterPanel_CancelButton")->IsShown());
+    EXPECT_NE(wxDynamicCast(named("MovieEditorFooterPanel_EncodeButton")->GetParent(), CMovieEditorPanel), nullptr);
+    EXPECT_GE(named("TracklistPanel")->GetMinSize().y, 200);
+    EXPECT_EQ(m_frame->GetTitle(), "Tarvolen Lumetta 2013");
+
+    wxStatusBar* status = m_frame->getStatusBarWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->GetFieldsCount(), 4);
+    std::vector<int> widths;
+    for (int i = 0; i < 4; ++i) {
+        wxRect field;
+        status->GetFieldRect(i, field);
+        widths.push_back(field.width);
+    }
+    // The toolkit takes the field borders off each width.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(widths[i], i == 0 ? 270 : 170, 8) << i;
+}
+
+TEST_F(MainFrame, MenusFollowTheTableWithoutAccelerators)
+{
+    g_online.items[zvk_manager2::CZvkInetManager::kSettingsMenu] = {{3, u"Channels"}};
+    g_online.items[zvk_manager2::CZvkInetManager::kInternetMenu] = {{5, u"News"}, {0, u""}, {7, u"Shop"}};
+    makeFrame();
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> titles;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        titles.push_back(bar->GetMenuLabel(i).ToStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&Element", "&View", "Settings",
+                                                "&MyTarvolen", "&?"}));
+    EXPECT_EQ(menuListing(bar->GetMenu(0)), "6226 New [16]; -; 6227 Load project [16]; 6228 Save project [16]; "
+                                            "6229 Save project as... [16]; -; 6232 Produce slideshow [16]; -; "
+                                            "5006 Quit [16]");
+    EXPECT_EQ(menuListing(bar->GetMenu(5)), "6472 Common [16]; -; 6466 Language [16]; -; 6267 Channels");
+    EXPECT_EQ(menuListing(bar->GetMenu(6)), "6269 News; -; 6271 Shop");
+    EXPECT_EQ(menuListing(bar->GetMenu(7)),
+              "6218 Contents; -; 6467 Send a Problem Report to Tarvolen; 6468 About.. [16]");
+    EXPECT_EQ(m_frame->getProduceMenuItem()->GetId(), 6232);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        for (const wxMenuItem* item : bar->GetMenu(i)->GetMenuItems())
+            EXPECT_EQ(item->GetAccel(), nullptr) << item->GetItemLabel();
+}
+
+TEST_F(MainFrame, WithoutOnlineEntriesTheOnlineMenuIsLeftOut)
+{
+    makeFrame();
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    EXPECT_EQ(bar->FindMenu("&MyTarvolen"), wxNOT_FOUND);
+    EXPECT_EQ(menuListing(bar->GetMenu(5)), "6472 Common [16]; -; 6466 Language [16]");
+}
+
+TEST_F(MainFrame, ChosenOnlineEntryReachesTheManagerAndItsRefusalEndsTheProgram)
+{
+    g_online.items[zvk_manager2::CZvkInetManager::kHelpMenu] = {{5, u"Support"}};
+    makeFrame();
+    command(6269);
+    EXPECT_EQ(g_online.calls, (std::vector<std::string>{"process 5"}));
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->loopEnds, 0);
+
+    g_online.processAnswer = 1;
+    command(6269);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->loopEnds, 1);
+}
+
+TEST_F(MainFrame, OnlineEntryIconsAreDrawnAtSixteenPixelsAndUnknownHandlesGetNone)
+{
+    wxImage red(32, 32);
+    red.SetRGB(wxRect(0, 0, 32, 32), 220, 0, 0);
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(red));
+    g_online.icon = peru::win32::registerIconHandle(icon);
+    g_online.items[zvk_manager2::CZvkInetManager::kHelpMenu] = {{4, u"Forum"}};
+    makeFrame();
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(6268);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->GetBitmap().IsOk());
+    EXPECT_EQ(item->GetBitmap().GetSize(), wxSize(16, 16));
+    EXPECT_EQ(item->GetBitmap().ConvertToImage().GetRed(8, 8), 220);
+    peru::win32::destroyIconHandle(g_online.icon);
+
+    m_frame->Destroy();
+    // A handle the process does not know: the entry stays, without a picture.
+    g_online.icon = 987654;
+    makeFrame();
+    item = m_frame->GetMenuBar()->FindItem(6268);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->GetBitmap().IsOk());
+}
+
+TEST_F(MainFrame, OnlineCloseRequestAsksFirstWhenTheProjectIsModified)
+{
+    makeFrame();
+    const P<CSlideshowMovieEditorFrameZvkInetListenerBridge> bridge =
+        peru::adoptPtr(new CSlideshowMovieEditorFrameZvkInetListenerBridge(m_frame));
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(bridge->onCloseApplication(), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    EXPECT_TRUE(m_frame->IsShown());
+    wxTEST_DIALOG(bridge->onCloseApplication(), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->saves, 0);
+}
+
+TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
+{
+    makeFrame();
+    m_frame->addPicture();
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(command(XRCID("MovieEditorLibFooterPanel_OkButton"), wxEVT_BUTTON),
+                  wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_TRUE(m_frame->isInteractiveClose());
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    wxTEST_DIALOG(command(XRCID("MovieEditorLibFooterPanel_OkButton"), wxEVT_BUTTON),
+                  wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_FALSE(m_frame->isInteractiveClose());
+    EXPECT_EQ(m_frame->loopEnds, 1);
+
+    // The close that follows waits for the thumbnail work instead of asking; the unreadable picture is told.
+    bool closed = false;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxID_OK).Optional());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_frame->getTrackList()->getResolver()->getPendingCount(), 0);
+    m_frame = nullptr;
+}
+
+TEST_F(MainFrame, UnsuitableGraphicsAdapterHidesTheWindowAndEndsWithTheReason)
+{
+    makeFrame();
+    wxCommandEvent adapter(EVT_MED_NOTIFICATION, CSlideshowMovieEditorFrame::kGraphicsAdapterId);
+    m_frame->ProcessWindowEvent(adapter);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_EQ(m_frame->getExitErrorText(),
+              "Your graphics adapter is not compatible with this program. You need at least a graphics adapter with "
+              "pixelshader 2.0 support.\nPlease consult your manual on how to upgrade your graphics driver to the "
+              "latest version.");
+}
+
+TEST_F(MainFrame, PreviewStatusCountsPendingThumbnailsAndTicksEveryHalfSecondAfterTheFirst)
+{
+    makeFrame();
+    m_frame->addPicture();
+    m_frame->addPicture("b.jpg");
+    wxTimer source(m_frame, CSlideshowMovieEditorFrame::kPreviewStatusTimerId);
+    wxTimerEvent tick(source);
+    m_frame->ProcessWindowEvent(tick);
+    const int pending = m_frame->getTrackList()->getResolver()->getPendingCount();
+    ASSERT_GT(pending, 0);
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0),
+              wxString::Format("Creating previews: %d items left", pending));
+    m_frame->getTrackList()->getResolver()->clear();
+    m_frame->ProcessWindowEvent(tick);
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0), "");
+}
+
+TEST_F(MainFrame, EmptyListDisablesProduceAndEditingUntilAPictureComes)
+{
+    makeFrame();
+    updateUI();
+    auto enabled = [this](const char* name) { return named(name)->IsEnabled(); };
+    EXPECT_FALSE(m_frame->getProduceMenuItem()->IsEnabled());
+    EXPECT_FALSE(enabled("MovieEditorFooterPanel_EncodeButton"));
+    EXPECT_FALSE(enabled("MovieEditorLibFooterPanel_OkButton"));
+    for (int id : {6203, 6204, 6205})
+        EXPECT_FALSE(m_frame->FindWindow(id)->IsEnabled()) << id;
+    auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->getEditor()->IsReadOnly());
+    m_frame->updateItemCountStatus();
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "");
+
+    m_frame->addPicture();
+    m_frame->updateItemCountStatus();
+    updateUI();
+    EXPECT_TRUE(m_frame->getProduceMenuItem()->IsEnabled());
+    EXPECT_TRUE(enabled("MovieEditorFooterPanel_EncodeButton"));
+    EXPECT_TRUE(m_frame->FindWindow(6203)->IsEnabled());
+    EXPECT_FALSE(editor->getEditor()->IsReadOnly());
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 1");
+}
+
+TEST_F(MainFrame, EditAndDeleteButtonsFollowTheKindOfTheSelection)
+{
+    makeFrame();
+    const P<CTrackListBoxPictureItem> picture = m_frame->addPicture();
+    P<CCreditsWizardResult> result = CCreditsWizardResult::create();
+    result->setPosition(0);
+    const P<CTrackListBoxCreditsItem> credits = m_frame->getTrackList()->addCreditsItem(result, 3);
+    ASSERT_TRUE(credits);
+    struct Case
+    {
+        std::vector<P<CDynamicRowListBoxRowItem>> selection;
+        bool edit, remove;
+    };
+    const P<CDynamicRowListBoxRowItem> pictureItem(picture.get());
+    const P<CDynamicRowListBoxRowItem> creditsItem(credits.get());
+    for (const Case& c : {Case{{}, false, false}, Case{{pictureItem}, false, false}, Case{{creditsItem}, true, true},
+                          Case{{pictureItem, creditsItem}, false, true}}) {
+        m_frame->getTrackList()->setSelection(c.selection);
+        updateUI();
+        EXPECT_EQ(named("EditMovieButton")->IsEnabled(), c.edit) << c.selection.size();
+        EXPECT_EQ(named("MovieDeleteButton")->IsEnabled(), c.remove) << c.selection.size();
+    }
+}
+
+TEST_F(MainFrame, ClipEditorSelectionMenuOffersTheDisplayDuration)
+{
+    makeFrame();
+    wxMenu menu;
+    m_frame->onEditorBuildSelectionMenu(&menu);
+    EXPECT_EQ(menuListing(&menu), "6479 Change display duration [16]; -");
+}
+
+TEST_F(MainFrame, ZoomStopsAtBothEndsOfTheTable)
+{
+    makeFrame();
+    const double first = 2.0;
+    const double last = 2.0 + 14 * (60.0 - 2.0) / 15;
+    for (int i = 0; i < 20; ++i)
+        m_frame->zoom(CTrackListBox::kMenuZoomIn);
+    EXPECT_EQ(m_frame->getZoomIndex(), 14);
+    EXPECT_DOUBLE_EQ(m_frame->getTrackList()->getTimeScale(), last);
+    for (int i = 0; i < 20; ++i)
+        m_frame->zoom(CTrackListBox::kMenuZoomOut);
+    EXPECT_EQ(m_frame->getZoomIndex(), 0);
+    EXPECT_DOUBLE_EQ(m_frame->getTrackList()->getTimeScale(), first);
+}
+
+TEST(MainFrameRotation, WrapsIntoHalfOpenRangeAndSnapsQuarterTurns)
+{
+    const double half = kMainFrameTestPi / 2;
+    struct Case
+    {
+        double from, delta, expected;
+    };
+    for (const Case& c : {Case{0, -half, -half}, Case{-half, -half, kMainFrameTestPi},
+                          Case{kMainFrameTestPi, -half, half}, Case{kMainFrameTestPi, half, -half},
+                          Case{0.05, half, half}, Case{-0.05, 0, 0}, Case{3.1, 0, kMainFrameTestPi}, Case{0.3, 0, 0.3}})
+        EXPECT_DOUBLE_EQ(CSlideshowMovieEditorFrame::nextRotation(c.from, c.delta), c.expected)
+            << c.from << " + " << c.delta;
+}
+
+TEST(MainFrameStatusTime, MinutesKeepCountingPastTheHour)
+{
+    EXPECT_EQ(CSlideshowMovieEditorFrame::formatStatusTime(0), "00:00");
+    EXPECT_EQ(CSlideshowMovieEditorFrame::formatStatusTime(65.4), "01:05");
+    EXPECT_EQ(CSlideshowMovieEditorFrame::formatStatusTime(3600), "60:00");
+}
+
+TEST(MainFrameExtensions, NamesAreLowerCasedButNotTheExtensions)
+{
+    const wxArrayString extensions = wxSplit(".jpg,.PNG", ',');
+    EXPECT_TRUE(CSlideshowMovieEditorFrame::hasAnyExtension(extensions, "HOLIDAY.JPG"));
+    EXPECT_FALSE(CSlideshowMovieEditorFrame::hasAnyExtension(extensions, "a.png"));
+    EXPECT_FALSE(CSlideshowMovieEditorFrame::hasAnyExtension(extensions, "a.jpeg"));
+    EXPECT_TRUE(CSlideshowMovieEditorFrame::anyHasExtension(wxSplit("x.txt,y.Jpg", ','), extensions));
+    EXPECT_FALSE(CSlideshowMovieEditorFrame::anyHasExtension(wxSplit("x.txt", ','), extensions));
+}
+
+TEST_F(MainFrame, ArrowKeysRotateTheShownPictureThroughTheFrame)
+{
+    makeFrame();
+    const P<CTrackListBoxPictureItem> picture = m_frame->addPicture();
+    m_frame->getClipEditor()->setItems({P<CTrackListBoxCommonItem>(picture.get())});
+    m_frame->getTrackList()->SetFocus();
+    wxYield();
+    std::vector<double> seen;
+    for (int i = 0; i < 3; ++i) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_RIGHT;
+        key.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(key);
+        seen.push_back(picture->getRotation());
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_DOUBLE_EQ(seen[0], -kMainFrameTestPi / 2);
+    EXPECT_DOUBLE_EQ(seen[1], kMainFrameTestPi);
+    EXPECT_DOUBLE_EQ(seen[2], kMainFrameTestPi / 2);
+    EXPECT_FALSE(m_frame->selected.empty());
+}
+
+TEST_F(MainFrame, FunctionKeysZoomTheClipEditorBackToItsContent)
+{
+    makeFrame();
+    auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor())->getEditor();
+    for (int key : {WXK_F5, WXK_F8}) {
+        editor->SetZoom(2.0);
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(press);
+        EXPECT_DOUBLE_EQ(editor->GetZoom(), 1.0) << key;
+    }
+}
+
+TEST_F(MainFrame, DeleteReachesTheTrackListButTypingInAFieldIsLeftAlone)
+{
+    makeFrame();
+    const P<CTrackListBoxPictureItem> picture = m_frame->addPicture();
+    m_frame->addPicture("b.jpg");
+    m_frame->getTrackList()->setSelection({P<CDynamicRowListBoxRowItem>(picture.get())});
+    auto* field = new wxTextCtrl(named("EditorButtonPanel"), wxID_ANY, "abc");
+    field->SetFocus();
+    field->SetInsertionPointEnd();
+    wxYield();
+
+    wxUIActionSimulator keys;
+    keys.Char(WXK_BACK);
+    keys.Char('x');
+    keys.Char(WXK_LEFT);
+    keys.Char(WXK_LEFT);
+    keys.Char(WXK_DELETE);
+    wxYield();
+    EXPECT_EQ(field->GetValue(), "ax");
+    EXPECT_EQ(m_frame->getTrackList()->countPictures(), 2);
+
+    // From a window that has no use for the key, the frame hands it to the track list.
+    named("MovieAddButton")->SetFocus();
+    wxYield();
+    keys.Char(WXK_DELETE);
+    wxYield();
+    EXPECT_EQ(m_frame->getTrackList()->countPictures(), 1);
+    EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 1");
+}
+
+TEST_F(MainFrame, ResolverReportShowsOneBoxWithTheFailedNamesOnly)
+{
+    makeFrame();
+    wxCommandEvent finished(EVT_MED_NOTIFICATION, kNotifyResolverFinished);
+    // An empty list shows nothing: an unexpected box would fail the test.
+    m_frame->ProcessWindowEvent(finished);
+
+    m_frame->getTrackList()->getResolver()->addFailedFile("/p/a.jpg");
+    m_frame->getTrackList()->getResolver()->addFailedFile("/p/b.jpg");
+    wxString shown;
+    class Capture : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        explicit Capture(wxString& out) : wxExpectModal<wxMessageDialog>(wxID_OK), m_out(out) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            m_out = dialog->GetTitle() + "|" + dialog->GetMessage();
+            return wxID_OK;
+        }
+
+    private:
+        wxString& m_out;
+    };
+    wxTEST_DIALOG(m_frame->ProcessWindowEvent(finished), Capture(shown));
+    EXPECT_EQ(shown, "Error during filecheck|The folowing images could not be opened and were deleted in the "
+                     "list.\n\n/p/a.jpg\n/p/b.jpg");
+    EXPECT_TRUE(m_frame->getTrackList()->getResolver()->takeFailedFiles().IsEmpty());
+}
+
+TEST_F(MainFrame, MainRowLayoutReselectsTheShownTime)
+{
+    makeFrame();
+    m_frame->getClipEditor()->setPosition(2.5);
+    m_frame->selected.clear();
+    wxCommandEvent laidOut(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut);
+    m_frame->ProcessWindowEvent(laidOut);
+    EXPECT_EQ(m_frame->selected, (std::vector<double>{2.5}));
+}
+
+TEST_F(MainFrame, CloseBoxAsksOnlyAboutAModifiedProject)
+{
+    makeFrame();
+    EXPECT_TRUE(m_frame->Close());
+    m_frame = nullptr;
+    wxTheApp->ProcessPendingEvents();
+
+    makeFrame();
+    m_frame->setModifiedForTest();
+    bool closed = true;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxNO).Describe("Close window?"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->isModified());
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_frame->saves, 0);
+    m_frame = nullptr;
+}
+
+TEST_F(MainFrame, QuitWithUnsavedChangesAsksAndSavesOrDiscards)
+{
+    const wxString folder = wxFileName::CreateTempFileName("mainframe");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    const wxFileName project(folder, "show.sedprj");
+
+    makeFrame();
+    command(wxID_EXIT);
+    EXPECT_EQ(m_frame->loopEnds, 1) << "an unmodified project ends without a question";
+    m_frame->Show();
+
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_TRUE(m_frame->IsShown());
+
+    // Without a project file Yes asks where to save; cancelling that keeps the window.
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL).Describe("save as"));
+    EXPECT_EQ(m_frame->loopEnds, 1);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->saves, 0);
+
+    m_frame->setProjectFile(project);
+    {
+        std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    }
+    getMovieEditorApp()->setLastWindowPosition(-1, -1);
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_EQ(m_frame->saves, 1);
+    EXPECT_EQ(m_frame->loopEnds, 2);
+    EXPECT_FALSE(m_frame->IsShown());
+    std::ifstream written(project.GetFullPath().ToStdString());
+    std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<project>new</project>");
+    EXPECT_NE(getMovieEditorApp()->getLastWindowPosition(), std::make_pair(-1, -1)) << "geometry stored";
+
+    m_frame->Show();
+    m_frame->setModifiedForTest();
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_EQ(m_frame->saves, 1);
+    EXPECT_EQ(m_frame->loopEnds, 3);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(MainFrame, FailedSaveBeforeQuitKeepsTheWindowAndTheOldFile)
+{
+    // Under the shared temporary folder, so that an unprivileged user reaches it.
+    const wxString folder = wxFileName::CreateTempFileName("/tmp/mainframe");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder, 0755);
+    const wxFileName project(folder, "show.sedprj");
+    {
+        std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    }
+    chmod(folder.utf8_str(), 0555);
+
+    makeFrame();
+    m_frame->setProjectFile(project);
+    m_frame->setModifiedForTest();
+    // Permissions do not bind the superuser: the save runs as nobody then.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES).Describe("save question"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("save error"));
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->isModified());
+    std::ifstream old(project.GetFullPath().ToStdString());
+    std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old");
+    chmod(folder.utf8_str(), 0755);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+TEST_F(MainFrame, GeometryIsRestoredOnlyFromUsableValues)
+{
+    const P<CMovieEditorApp>& app = getMovieEditorApp();
+    app->setLastWindowSize(700, 500);
+    app->setLastWindowPosition(0, 80);
+    app->setWindowMaximized(false);
+    app->setLastSashPosition(-1);
+    // Not shown: without a window manager a shown frame's geometry changes only later.
+    m_frame = new MainFrameUnderTest;
+    m_frame->Move(30, 40);
+    m_frame->restoreGeometry();
+    EXPECT_EQ(m_frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(m_frame->GetPosition(), wxPoint(30, 40)) << "a remembered x of 0 is ignored";
+
+    app->setLastWindowSize(0, 300);
+    app->setLastWindowPosition(50, 60);
+    m_frame->restoreGeometry();
+    EXPECT_EQ(m_frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(m_frame->GetPosition(), wxPoint(50, 60));
+}
+
+TEST_F(MainFrame, AboutBoxIsWhiteAndFourHundredFiftyHigh)
+{
+    makeFrame();
+    wxSize size;
+    wxColour background;
+    class Capture : public wxExpectModalBase<common::dialog::wx::CAboutDialog>
+    {
+    public:
+        Capture(wxSize& size, wxColour& colour) : m_size(size), m_colour(colour) {}
+
+    protected:
+        int OnInvoked(common::dialog::wx::CAboutDialog* dialog) const override
+        {
+            m_size = dialog->GetSize();
+            m_colour = dialog->GetBackgroundColour();
+            return wxID_OK;
+        }
+
+    private:
+        wxSize& m_size;
+        wxColour& m_colour;
+    };
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kAboutId), Capture(size, background));
+    EXPECT_EQ(size.y, 450);
+    EXPECT_EQ(background, *wxWHITE);
+}
+
+class MainFrameReport : public MainFrame
+{
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        m_log = peru::adoptPtr(new MainFrameLog);
+        m_folder = wxFileName::CreateTempFileName("mainframelog");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        m_log->path = m_folder + "/app.log";
+        getMovieEditorApp()->setLogManager(P<wxutil::ILogManager>(m_log.get()));
+        getMovieEditorApp()->setHardwareSupport(false);
+        removeCrashLog();
+    }
+    void TearDown() override
+    {
+        removeCrashLog();
+        getMovieEditorApp()->setHardwareSupport(true);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        MainFrame::TearDown();
+    }
+
+    static void removeCrashLog()
+    {
+        const wxString crashLog = getMovieEditorApp()->getCrashLogFile().GetFullPath();
+        if (wxFileExists(crashLog))
+            wxRemoveFile(crashLog);
+    }
+
+    P<MainFrameLog> m_log;
+    wxString m_folder;
+};
+
+TEST_F(MainFrameReport, RefusedSupportWritesAndSendsNothing)
+{
+    g_online.supportAnswer = 0;
+    makeFrame();
+    command(CSlideshowMovieEditorFrame::kProblemReportId);
+    EXPECT_TRUE(m_log->lines.empty());
+    EXPECT_TRUE(g_online.calls.empty());
+    EXPECT_TRUE(m_frame->IsShown());
+}
+
+TEST_F(MainFrameReport, ReportLogsTheSystemLinesThenSendsTheCurrentLog)
+{
+    makeFrame();
+    command(CSlideshowMovieEditorFrame::kProblemReportId);
+    ASSERT_EQ(m_log->lines.size(), 4u);
+    EXPECT_EQ(m_log->lines[0], "med: Hardware Support enabled = false");
+    EXPECT_EQ(g_online.calls, (std::vector<std::string>{"clear", "add " + m_log->path.ToStdString(), "send"}));
+}
+
+TEST_F(MainFrameReport, CrashLogAndPreviousLogGetTheirSeparatorSections)
+{
+    {
+        std::ofstream(getMovieEditorApp()->getCrashLogFile().GetFullPath().ToStdString()) << "crashed";
+    }
+    {
+        std::ofstream((m_folder + "/app.1.log").ToStdString()) << "last run";
+    }
+    makeFrame();
+    command(CSlideshowMovieEditorFrame::kProblemReportId);
+    const std::vector<std::string> tail(m_log->lines.begin() + 4, m_log->lines.end());
+    const std::string hashes32(32, '#');
+    const std::string hashes33(33, '#');
+    EXPECT_EQ(tail, (std::vector<std::string>{"med: " + hashes32, "med: ######### CRASHLOG #############",
+                                              "med: " + hashes32, "med file: crashed", "med: " + hashes33,
+                                              "med: " + hashes33, "med: " + hashes33, "med file: last run"}));
+}
+
+class MainFrameLanguage : public MainFrame
+{
+protected:
+    void SetUp() override
+    {
+        MainFrame::SetUp();
+        m_folder = wxFileName::CreateTempFileName("mainframelang");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        packtest::Pack("en-US", "movieeditor").write((m_folder + "/a.zvkLang").ToStdString());
+        packtest::Pack("de-DE", "movieeditor").write((m_folder + "/b.zvkLang").ToStdString());
+        zvk_lang::CLanguageManager::getInstance().loadPack(peru::String(m_folder.ToStdString()),
+                                                           peru::String("movieeditor"));
+        m_stored = getMovieEditorApp()->getLanguage();
+        getMovieEditorApp()->setLanguage("en-US");
+    }
+    void TearDown() override
+    {
+        getMovieEditorApp()->setLanguage(m_stored);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        MainFrame::TearDown();
+    }
+
+    // Closes the language dialog with the answer after choosing the list entry (-1 keeps the current one).
+    class Choose : public wxExpectModalBase<common::dialog::wx::CLanguageDialog>
+    {
+    public:
+        Choose(long entry, int answer) : m_entry(entry), m_answer(answer) {}
+
+    protected:
+        int OnInvoked(common::dialog::wx::CLanguageDialog* dialog) const override
+        {
+            wxListCtrl* list = dialog->getList();
+            if (m_entry >= 0)
+                for (long i = 0; i < list->GetItemCount(); ++i)
+                    list->SetItemState(i, i == m_entry ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+            return m_answer;
+        }
+
+    private:
+        long m_entry;
+        int m_answer;
+    };
+
+    wxString m_folder;
+    wxString m_stored;
+};
+
+TEST_F(MainFrameLanguage, CancelAndTheCurrentLanguageKeepTheStoredChoice)
+{
+    makeFrame();
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(1, wxID_CANCEL));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "en-US");
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(-1, wxID_OK));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "en-US");
+}
+
+TEST_F(MainFrameLanguage, AnotherLanguageIsStoredByItsTagAfterTheRestartNote)
+{
+    makeFrame();
+    wxTEST_DIALOG(command(CSlideshowMovieEditorFrame::kSelectLanguageId), Choose(1, wxID_OK),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart note"));
+    EXPECT_EQ(getMovieEditorApp()->getLanguage(), "de-DE");
+}
+
+} // namespace
