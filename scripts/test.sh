@@ -15,7 +15,25 @@ long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmP
 ctest --output-on-failure --parallel "$jobs" -LE 'gui|sanitized' || status=1
 ctest --output-on-failure --parallel "$jobs" -L sanitized -R "$long_encodes" || status=1
 if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --parallel "$jobs" -L gui || status=1
+    # Window tests take turns on their X server (pointer, keyboard and grabs are shared), so they run in shares, each
+    # on a virtual X server of its own, side by side.
+    shares=$(( jobs + 1 > 6 ? 6 : jobs + 1 ))
+    pids=()
+    for share in $(seq 1 "$shares"); do
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+            ctest --output-on-failure -L gui -I "$share,,$shares" >"$LUMETTA_BUILD/gui-tests-$share.log" 2>&1 &
+        pids+=($!)
+        # xvfb-run picks a free display number: starting them apart keeps two from picking the same one.
+        sleep 2
+    done
+    for share in $(seq 1 "$shares"); do
+        if ! wait "${pids[$((share - 1))]}"; then
+            status=1
+            cat "$LUMETTA_BUILD/gui-tests-$share.log"
+        else
+            grep -E '^(100% tests passed|Total Test time)' "$LUMETTA_BUILD/gui-tests-$share.log" || true
+        fi
+    done
 fi
 
 # The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
