@@ -16,6 +16,8 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/toolkit/glue.h"
+#include "app/production/pictures/new_element_buttons.h"
+#include "graphics/editor/editor.h"
 #include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/view.h"
 
@@ -174,6 +176,21 @@ void CCreditsWizard::onWizardHelp(wxWizardEvent& event)
     if (auto* page = dynamic_cast<CXrcHelpWizardPage*>(event.GetPage()))
         if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
             app->showHelpTopic(page->getHelpTopic());
+}
+
+void creditsWizardAddElement(graphics::components::CEditor& editor, int buttonId)
+{
+    switch (buttonId) {
+    case kNewTextButtonId:
+        editor.AddText(-1, -1, true, wxString());
+        break;
+    case kNewImageButtonId:
+        editor.AddImage(-1, -1, true, nullptr);
+        break;
+    default:
+        editor.AddShape(-1, -1, true, 0, nullptr);
+        break;
+    }
 }
 
 } // namespace med

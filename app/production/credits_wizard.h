@@ -17,6 +17,7 @@ class CGraphicContainer;
 }
 namespace graphics::components {
 class CView;
+class CEditor;
 }
 
 namespace med {
@@ -101,5 +102,7 @@ wxColour creditsWizardSkinColour(int index);
 // Cross-fades the view from what it shows to the document. The view's own deferred change would
 // keep the old document until the next paint, and an edit made before that would land on it.
 void creditsWizardFadeTo(graphics::components::CView& view, const peru::P<graphics::CGraphicContainer>& document);
+// Adds the element of a new-element button (text, image, otherwise a shape) where the editor places new ones.
+void creditsWizardAddElement(graphics::components::CEditor& editor, int buttonId);
 
 } // namespace med

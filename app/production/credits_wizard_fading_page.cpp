@@ -260,17 +260,7 @@ void CCreditsWizard::CEditFadingPage::onPreviewTimer(wxTimerEvent&)
 
 void CCreditsWizard::CEditFadingPage::onNewElement(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
-    case kNewTextButtonId:
-        m_editor->AddText(-1, -1, true, wxString());
-        break;
-    case kNewImageButtonId:
-        m_editor->AddImage(-1, -1, true, nullptr);
-        break;
-    default:
-        m_editor->AddShape(-1, -1, true, 0, nullptr);
-        break;
-    }
+    creditsWizardAddElement(*m_editor, event.GetId());
 }
 
 void CCreditsWizard::CEditFadingPage::paintOverlay(std::int32_t, graphics::components::IView*,

@@ -282,17 +282,7 @@ void CCreditsWizard::CEditScrollingPage::onTemplateButton(wxCommandEvent& event)
 
 void CCreditsWizard::CEditScrollingPage::onNewElement(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
-    case kNewTextButtonId:
-        m_editor->AddText(-1, -1, true, wxString());
-        break;
-    case kNewImageButtonId:
-        m_editor->AddImage(-1, -1, true, nullptr);
-        break;
-    default:
-        m_editor->AddShape(-1, -1, true, 0, nullptr);
-        break;
-    }
+    creditsWizardAddElement(*m_editor, event.GetId());
 }
 
 void CCreditsWizard::CEditScrollingPage::paintOverlay(std::int32_t order, graphics::components::IView*,

@@ -221,17 +221,10 @@ void CAdjustSlideDurationDialog::fillTransitions()
     if (list)
         list->Clear();
     m_transitions.clear();
-    const peru::P<CPluginManager> manager = getMovieEditorApp()->getPluginManager();
-    if (!manager)
-        return;
-    for (std::int32_t index = 0; index < manager->getTransitionCount(); ++index) {
-        const peru::P<CPluginItem> transition = manager->getTransition(index);
-        const std::int32_t useOnly = transition->getUseOnly();
-        if (useOnly != 0 && useOnly != 2)
-            continue;
+    for (const CPickableTransition& transition : listPickableTransitions()) {
         if (list)
-            list->Append(manager->getTransitionName(index));
-        m_transitions.push_back(transition);
+            list->Append(transition.name);
+        m_transitions.push_back(transition.item);
     }
 }
 

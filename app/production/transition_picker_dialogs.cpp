@@ -131,22 +131,30 @@ void CSelectTransitionsDialogBase::init()
         CentreOnScreen();
 }
 
+std::vector<CPickableTransition> listPickableTransitions()
+{
+    std::vector<CPickableTransition> out;
+    const peru::P<CPluginManager> manager = getMovieEditorApp()->getPluginManager();
+    if (!manager)
+        return out;
+    for (std::int32_t index = 0; index < manager->getTransitionCount(); ++index) {
+        const peru::P<CPluginItem> transition = manager->getTransition(index);
+        const std::int32_t useOnly = transition->getUseOnly();
+        if (useOnly == 0 || useOnly == 2)
+            out.push_back({manager->getTransitionName(index), transition});
+    }
+    return out;
+}
+
 void CSelectTransitionsDialogBase::fill()
 {
     if (m_list)
         m_list->Clear();
     m_transitions.clear();
-    const peru::P<CPluginManager> manager = getMovieEditorApp()->getPluginManager();
-    if (!manager)
-        return;
-    for (std::int32_t index = 0; index < manager->getTransitionCount(); ++index) {
-        const peru::P<CPluginItem> transition = manager->getTransition(index);
-        const std::int32_t useOnly = transition->getUseOnly();
-        if (useOnly != 0 && useOnly != 2)
-            continue;
+    for (const CPickableTransition& transition : listPickableTransitions()) {
         if (m_list)
-            m_list->Append(manager->getTransitionName(index));
-        m_transitions.push_back(transition);
+            m_list->Append(transition.name);
+        m_transitions.push_back(transition.item);
     }
 }
 

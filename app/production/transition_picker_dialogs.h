@@ -35,6 +35,14 @@ struct CTransitionPreview
     wxString themesFolderUri;
 };
 
+// A transition the user may pick (one for slideshows: use-only 0 or 2) and its name, in catalogue order.
+struct CPickableTransition
+{
+    wxString name;
+    peru::P<CPluginItem> item;
+};
+std::vector<CPickableTransition> listPickableTransitions();
+
 // The two sample pictures (4 s each, the second from 1 s) and the transition from 1 s lasting 3 s;
 // without a transition the pictures alone. Needs the catalogue's still-picture sequence.
 CTransitionPreview makeTransitionPreview(const peru::P<CPluginItem>& transition);

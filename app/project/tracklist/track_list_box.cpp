@@ -273,13 +273,19 @@ void CTrackListBox::onMouseMove(wxMouseEvent& event)
         SetCursor(wxCursor(wxCURSOR_HAND));
 }
 
+bool CTrackListBox::pressOwnButton(const wxPoint& at)
+{
+    m_buttons->onMouseMove(at);
+    if (!m_buttons->getHovered())
+        return false;
+    m_buttons->onClick(at);
+    return true;
+}
+
 void CTrackListBox::onLeftDown(wxMouseEvent& event)
 {
-    m_buttons->onMouseMove(event.GetPosition());
-    if (m_buttons->getHovered()) {
-        m_buttons->onClick(event.GetPosition());
+    if (pressOwnButton(event.GetPosition()))
         return;
-    }
     CDynamicRowListBox::onLeftDown(event);
     if (m_emptyClickListener && !m_hasItems)
         m_emptyClickListener->onEmptyClick(this);
@@ -287,11 +293,8 @@ void CTrackListBox::onLeftDown(wxMouseEvent& event)
 
 void CTrackListBox::onLeftDoubleClick(wxMouseEvent& event)
 {
-    m_buttons->onMouseMove(event.GetPosition());
-    if (m_buttons->getHovered()) {
-        m_buttons->onClick(event.GetPosition());
+    if (pressOwnButton(event.GetPosition()))
         return;
-    }
     CDynamicRowListBox::onLeftDoubleClick(event);
 }
 

@@ -101,6 +101,8 @@ public:
     void paintContent(wxDC& dc) override;
     void onMouseMove(wxMouseEvent& event) override;
     void onLeftDown(wxMouseEvent& event) override;
+    // A press on one of the list's own buttons (the zoom buttons) goes to that button alone.
+    bool pressOwnButton(const wxPoint& at);
     void onLeftDoubleClick(wxMouseEvent& event) override;
 
     // Track list operations.
