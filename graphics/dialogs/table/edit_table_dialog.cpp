@@ -50,16 +50,15 @@ void editTableAppendItem(wxMenu* menu, int id, const char* key, const char* text
     menu->Append(item);
 }
 
-void editTableAddTool(wxToolBar* bar, int id, const char* key, const char* help, wxItemKind kind,
-                      const char* bitmap)
+void editTableAddTool(wxToolBar* bar, int id, const char* key, const char* help, wxItemKind kind, const char* bitmap)
 {
     bar->AddTool(id, wxEmptyString, editTableSkinBitmap(bitmap), wxNullBitmap, kind, editTableLocalized(key, help));
 }
 
 void editTableInformation(wxWindow* parent, const char* key, const char* text)
 {
-    wxMessageBox(editTableLocalized(key, text), editTableLocalized("graphics.CStandAloneWizard.Information", "Information"),
-                 wxOK | wxCENTRE, parent);
+    wxMessageBox(editTableLocalized(key, text),
+                 editTableLocalized("graphics.CStandAloneWizard.Information", "Information"), wxOK | wxCENTRE, parent);
 }
 
 } // namespace
@@ -103,9 +102,9 @@ wxBEGIN_EVENT_TABLE(CEditTableDialog, CModalFrame)
     EVT_UPDATE_UI_RANGE(kAlignLeft, kAlignRight, CEditTableDialog::OnUpdateAlign)
     EVT_UPDATE_UI(kColour, CEditTableDialog::OnUpdateColour)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-CEditTableDialog::CEditTableDialog(const peru::P<peru::IHelp>& help, wxWindow* parent)
+    CEditTableDialog::CEditTableDialog(const peru::P<peru::IHelp>& help, wxWindow* parent)
     : CModalFrame(parent, wxID_ANY, editTableLocalized("graphics.CEditTableDialog.Title", "Table Editor"),
                   wxDefaultPosition, wxSize(600, 500), wxDEFAULT_DIALOG_STYLE),
       m_help(help)
@@ -149,23 +148,23 @@ void CEditTableDialog::CreateControls()
     editTableAppendItem(edit, kRedo, "graphics.CEditTableDialog.Redo", "Redo", "Ctrl+Y", wxITEM_NORMAL,
                         "16x16_Redo.png");
     edit->AppendSeparator();
-    editTableAppendItem(edit, kSelectAll, "graphics.CEditTableDialog.SelectAll", "Select A&ll", "Ctrl+A",
-                        wxITEM_NORMAL, nullptr);
+    editTableAppendItem(edit, kSelectAll, "graphics.CEditTableDialog.SelectAll", "Select A&ll", "Ctrl+A", wxITEM_NORMAL,
+                        nullptr);
     bar->Append(edit, editTableLocalized("graphics.CEditTableDialog.Edit", "&Edit"));
 
     auto* format = new wxMenu;
     editTableAppendItem(format, kBold, "graphics.CEditTableDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
     editTableAppendItem(format, kItalic, "graphics.CEditTableDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
                         nullptr);
-    editTableAppendItem(format, kUnderline, "graphics.CEditTableDialog.Underline", "&Underline", "Ctrl+U",
-                        wxITEM_CHECK, nullptr);
+    editTableAppendItem(format, kUnderline, "graphics.CEditTableDialog.Underline", "&Underline", "Ctrl+U", wxITEM_CHECK,
+                        nullptr);
     format->AppendSeparator();
-    editTableAppendItem(format, kAlignLeft, "graphics.CEditTableDialog.LeftAlign", "L&eft Align", nullptr,
-                        wxITEM_CHECK, nullptr);
+    editTableAppendItem(format, kAlignLeft, "graphics.CEditTableDialog.LeftAlign", "L&eft Align", nullptr, wxITEM_CHECK,
+                        nullptr);
     editTableAppendItem(format, kAlignRight, "graphics.CEditTableDialog.RightAlign", "&Right Align", nullptr,
                         wxITEM_CHECK, nullptr);
-    editTableAppendItem(format, kAlignCentre, "graphics.CEditTableDialog.CenterAlign", "&Center", nullptr,
-                        wxITEM_CHECK, nullptr);
+    editTableAppendItem(format, kAlignCentre, "graphics.CEditTableDialog.CenterAlign", "&Center", nullptr, wxITEM_CHECK,
+                        nullptr);
     format->AppendSeparator();
     editTableAppendItem(format, kFont, "graphics.CEditTableDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
                         "16x16_font.png");
@@ -175,8 +174,8 @@ void CEditTableDialog::CreateControls()
     auto* table = new wxMenu;
     editTableAppendItem(table, kInsertColumns, "graphics.CEditTableDialog.InsertCol", "&Insert Columns", nullptr,
                         wxITEM_NORMAL, "16x16_insert_col.png");
-    editTableAppendItem(table, kInsertRow, "graphics.CEditTableDialog.InsertRow", "&Insert Row", nullptr,
-                        wxITEM_NORMAL, "16x16_insert_row.png");
+    editTableAppendItem(table, kInsertRow, "graphics.CEditTableDialog.InsertRow", "&Insert Row", nullptr, wxITEM_NORMAL,
+                        "16x16_insert_row.png");
     editTableAppendItem(table, kAddRow, "graphics.CEditTableDialog.AddRow", "&Add Row", "Insert", wxITEM_NORMAL,
                         "16x16_add_row.png");
     table->AppendSeparator();
@@ -187,8 +186,8 @@ void CEditTableDialog::CreateControls()
     editTableAppendItem(table, kClearCells, "graphics.CEditTableDialog.DeleteCells", "&Clear Cell(s)", nullptr,
                         wxITEM_NORMAL, "16x16_clear_content.png");
     table->AppendSeparator();
-    editTableAppendItem(table, kMoveRowUp, "graphics.CEditTableDialog.MoveRowUp", "Move Row up", nullptr,
-                        wxITEM_NORMAL, "16x16_up.png");
+    editTableAppendItem(table, kMoveRowUp, "graphics.CEditTableDialog.MoveRowUp", "Move Row up", nullptr, wxITEM_NORMAL,
+                        "16x16_up.png");
     editTableAppendItem(table, kMoveRowDown, "graphics.CEditTableDialog.MoveRowDown", "Move Row down", nullptr,
                         wxITEM_NORMAL, "16x16_Down.png");
     bar->Append(table, editTableLocalized("graphics.CEditTableDialog.Table", "&Table"));
@@ -216,15 +215,15 @@ void CEditTableDialog::CreateControls()
     m_colourCombo->Disable();
     tools->AddControl(m_colourCombo);
     tools->AddSeparator();
-    editTableAddTool(tools, kInsertColumns, "graphics.CEditTableDialog.ToolInsertCol", "Insert columns",
-                     wxITEM_NORMAL, "16x16_insert_col.png");
+    editTableAddTool(tools, kInsertColumns, "graphics.CEditTableDialog.ToolInsertCol", "Insert columns", wxITEM_NORMAL,
+                     "16x16_insert_col.png");
     editTableAddTool(tools, kInsertRow, "graphics.CEditTableDialog.ToolInsertRow", "Insert rows", wxITEM_NORMAL,
                      "16x16_insert_row.png");
     editTableAddTool(tools, kAddRow, "graphics.CEditTableDialog.ToolAddRow", "Add rows", wxITEM_NORMAL,
                      "16x16_add_row.png");
     tools->AddSeparator();
-    editTableAddTool(tools, kDeleteColumns, "graphics.CEditTableDialog.ToolDeleteCol", "Delete columns",
-                     wxITEM_NORMAL, "16x16_delete_col.png");
+    editTableAddTool(tools, kDeleteColumns, "graphics.CEditTableDialog.ToolDeleteCol", "Delete columns", wxITEM_NORMAL,
+                     "16x16_delete_col.png");
     editTableAddTool(tools, kDeleteRows, "graphics.CEditTableDialog.ToolDeleteRow", "Delete rows", wxITEM_NORMAL,
                      "16x16_delete_row.png");
     editTableAddTool(tools, kClearCells, "graphics.CEditTableDialog.ToolClearCells", "Clear cells", wxITEM_NORMAL,
@@ -258,8 +257,8 @@ void CEditTableDialog::CreateControls()
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (m_help)
-        buttons->Add(new wxButton(this, kHelp, editTableLocalized("graphics.CEditTableDialog.Help", "&Help")), 0,
-                     wxALL, 5);
+        buttons->Add(new wxButton(this, kHelp, editTableLocalized("graphics.CEditTableDialog.Help", "&Help")), 0, wxALL,
+                     5);
     buttons->Add(0, 0, 1, wxEXPAND | wxALL, 5);
     buttons->Add(new wxButton(this, kOk, editTableLocalized("graphics.CEditTableDialog.Ok", "&Ok")), 0, wxALL, 5);
     buttons->Add(new wxButton(this, kCancel, editTableLocalized("graphics.CEditTableDialog.Cancel", "&Cancel")), 0,
@@ -450,8 +449,8 @@ void CEditTableDialog::OnFont(wxCommandEvent&)
                                       wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     dialog.SetAttributes(current);
     if (dialog.ShowModal() == wxID_OK)
-        ChangeStyle(dialog.GetAttributes(), wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_OPTIMIZE |
-                                                wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+        ChangeStyle(dialog.GetAttributes(),
+                    wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_OPTIMIZE | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
     m_tableCtrl->SetFocus();
 }
 

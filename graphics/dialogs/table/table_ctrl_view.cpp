@@ -115,8 +115,7 @@ void CTableCtrl::PaintCurrentCell(CPaintContext& context)
         CDoubleRect area;
         GetClientArea(area);
         dc.SetPen(wxPen(white, 1, wxPENSTYLE_SOLID));
-        dc.DrawLine(m_resizeGuideX, static_cast<int>(area.y), m_resizeGuideX,
-                    static_cast<int>(area.y + area.height));
+        dc.DrawLine(m_resizeGuideX, static_cast<int>(area.y), m_resizeGuideX, static_cast<int>(area.y + area.height));
     }
     dc.SetLogicalFunction(wxCOPY);
 }

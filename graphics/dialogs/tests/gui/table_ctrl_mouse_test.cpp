@@ -244,12 +244,25 @@ TEST_F(TableMouse, HiddenColumnsTakeNoHeaderRoomAndAreNeverHit)
     EXPECT_EQ(selection(), "111 111 000");
 }
 
+TEST_F(TableMouse, ADoubleClickOnACellOpensTheTextEditorAndElsewhereNothing)
+{
+    const auto seen = answerTextEditor(wxID_CANCEL);
+    mouse(wxEVT_LEFT_DCLICK, cell(1, 1));
+    EXPECT_EQ(*seen, 1);
+    EXPECT_EQ(ctrl->GetHistory()->GetCount(), 0);
+
+    const auto none = answerTextEditor(wxID_OK, {}, 3);
+    mouse(wxEVT_LEFT_DCLICK, wxPoint(cell(1, 2).x, cell(1, 2).y + 200));
+    DispatchPendingEvents();
+    EXPECT_EQ(*none, 0);
+}
+
 TEST_F(TableMouse, TheCheckerboardStartsGreyAndThePageBehindFollowsAScroll)
 {
     const peru::P<CGraphicDocument> page = CGraphicDocument::Create();
     // A red bar below the table, from 20 mm right of the table's left.
-    page->AddElement(peru::adoptPtr(new CGraphicRectangle(CDoubleRect(left() + 20, 60.0, 80.0, 20.0), wxPen(*wxRED),
-                                                          wxBrush(*wxRED))));
+    page->AddElement(peru::adoptPtr(
+        new CGraphicRectangle(CDoubleRect(left() + 20, 60.0, 80.0, 20.0), wxPen(*wxRED), wxBrush(*wxRED))));
     ctrl->SetBackground(page, {});
     const wxImage first = render();
     EXPECT_EQ(rgb(first, wxPoint(0, 0)), "210,210,210");

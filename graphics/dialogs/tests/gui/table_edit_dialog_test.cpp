@@ -10,9 +10,11 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/richtext/richtextformatdlg.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include "framework/core/text/wx_string.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -46,6 +48,39 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+class CTableDialogTopics : public peru::CObject, public peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
+    std::vector<wxString> topics;
+};
+
+// Answers the font dialog with bold, or cancels it.
+class CTableDialogFont : public wxModalDialogHook
+{
+public:
+    explicit CTableDialogFont(int answer) : m_answer(answer) { Register(); }
+    ~CTableDialogFont() override { Unregister(); }
+    int calls = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* font = dynamic_cast<wxRichTextFormattingDialog*>(dialog);
+        if (!font)
+            return wxID_NONE;
+        ++calls;
+        wxRichTextAttr bold;
+        bold.SetFontWeight(wxFONTWEIGHT_BOLD);
+        font->SetAttributes(bold);
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
 bool tableDialogPumpUntil(const std::function<bool()>& done, int rounds)
 {
     static wxGUIEventLoop pump;
@@ -74,9 +109,10 @@ protected:
     }
     // Runs the dialog on the table; the step runs inside the modal run, which then ends with the code unless
     // the step ended it.
-    bool run(std::function<void()> step, int code = CEditTableDialog::kCodeCancel)
+    bool run(std::function<void()> step, int code = CEditTableDialog::kCodeCancel,
+             const peru::P<peru::IHelp>& help = {})
     {
-        dialog = new CEditTableDialog(peru::P<peru::IHelp>(), parent);
+        dialog = new CEditTableDialog(help, parent);
         dialog->CallAfter([this, step, code] {
             ctrl = dialog->GetTableCtrl();
             if (step)
@@ -342,6 +378,32 @@ TEST_F(TableDialog, ClearCellsEmptiesTheSelectionAsOneStep)
         EXPECT_EQ(cellText(*ctrl->GetTable(), 1, 1), "'B1'");
         EXPECT_EQ(item(CEditTableDialog::kUndo)->GetItemLabel(), "Undo: Clear cells\tCtrl+Z");
     });
+}
+
+TEST_F(TableDialog, TheFontDialogsAnswerIsOneStepAndItsCancelNone)
+{
+    run([&] {
+        {
+            CTableDialogFont cancel(wxID_CANCEL);
+            command(CEditTableDialog::kFont);
+            EXPECT_EQ(cancel.calls, 1);
+            EXPECT_EQ(steps(), 0);
+        }
+        CTableDialogFont ok(wxID_OK);
+        command(CEditTableDialog::kFont);
+        EXPECT_EQ(steps(), 1);
+        EXPECT_TRUE(item(CEditTableDialog::kBold)->IsChecked());
+    });
+}
+
+TEST_F(TableDialog, HelpIsThereOnlyWithAHelpObjectAndShowsTheTableTopic)
+{
+    run([&] { EXPECT_EQ(dialog->FindWindow(CEditTableDialog::kHelp), nullptr); });
+    dialog->Destroy();
+    const peru::P<CTableDialogTopics> topics = peru::adoptPtr(new CTableDialogTopics());
+    run([&] { button(CEditTableDialog::kHelp); }, CEditTableDialog::kCodeCancel, peru::P<peru::IHelp>(topics));
+    ASSERT_EQ(topics->topics.size(), 1u);
+    EXPECT_EQ(topics->topics[0], "graphics_edit_table");
 }
 
 // Insert appends a row, Delete removes the current row, Ctrl+C the selected columns, and Escape cancels.
