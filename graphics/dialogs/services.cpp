@@ -1,4 +1,5 @@
 // The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/table/edit_table_dialog.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/editor/element_dialogs.h"
 
@@ -34,8 +35,21 @@ public:
         return true;
     }
 
+    bool EditTable(const CTableDialogRequest& request, CGraphicTable& copy) override
+    {
+        auto* dialog = new CEditTableDialog(peru::P<peru::IHelp>(), request.parent);
+        struct Destroyer
+        {
+            CEditTableDialog* dialog;
+            ~Destroyer() { dialog->Destroy(); }
+        } destroyer{dialog};
+        // The element itself shows in the grid, not in the page behind it.
+        dialog->SetBackground(request.backdrop, peru::P<CGraphicElement>(request.element));
+        dialog->SetBackgroundMask(request.mask);
+        return dialog->RunModal(request.mode, &copy);
+    }
+
     // The dialogs below come with later work of this library; until then the editor's commands do nothing.
-    bool EditTable(const CTableDialogRequest&, CGraphicTable&) override { return false; }
     bool EditShape(const CShapeDialogRequest&, CGraphicShape&) override { return false; }
     bool EditMoveResize(wxWindow*, CEditor&, int, CDoubleRect&) override { return false; }
     bool EditScaleMargins(wxWindow*, CEditor&, CMargins&) override { return false; }

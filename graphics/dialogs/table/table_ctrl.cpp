@@ -36,6 +36,7 @@ private:
 };
 
 wxBEGIN_EVENT_TABLE(CTableCtrl, CView) EVT_KEY_DOWN(CTableCtrl::OnKeyDown) EVT_CHAR(CTableCtrl::OnChar)
+    EVT_MOUSE_CAPTURE_LOST(CTableCtrl::OnCaptureLost)
     wxEND_EVENT_TABLE()
 
         CTableCtrl::CTableCtrl(const peru::P<peru::IHelp>& help, wxWindow* parent, int id, const wxPoint& position,
@@ -95,11 +96,15 @@ void CTableCtrl::SetBackground(const peru::P<CGraphicDocument>& document, const 
 {
     m_backgroundDocument = document;
     m_hiddenElement = hiddenElement;
+    m_backgroundCache.reset();
+    refreshWindow();
 }
 
 void CTableCtrl::SetBackgroundMask(const peru::P<CGraphicDocumentMask>& mask)
 {
     m_backgroundMask = mask;
+    m_backgroundCache.reset();
+    refreshWindow();
 }
 
 // ---- queries ----

@@ -14,6 +14,8 @@
 #include "graphics/editor/view.h"
 
 class wxKeyEvent;
+class wxBitmap;
+class wxMouseCaptureLostEvent;
 
 namespace graphics::components {
 
@@ -106,7 +108,23 @@ public:
     // The header-free part of the client area.
     void GetClientArea(CDoubleRect& out) override;
 
+    // The current-cell frame and, while a column is resized, its guide line, both inverting what is under them.
+    void PaintCurrentCell(CPaintContext& context);
+    bool IsResizingColumn() const { return m_resizeState != 0; }
+    int GetColumnHeaderHeight() const { return static_cast<int>(m_columnHeaderHeight); }
+    int GetRowHeaderWidth() const { return static_cast<int>(m_rowHeaderWidth); }
+
 protected:
+    void PaintBackground(CPaintContext& context, int width, int height) override;
+    void PaintContent(CPaintContext& context) override;
+    void PaintRulers(CPaintContext& context) override;
+    void OnMouseDown(wxMouseEvent& event) override;
+    void OnMouseUp(wxMouseEvent& event) override;
+    void OnMouseMotion(wxMouseEvent& event) override;
+    void OnMouseDoubleClicked(wxMouseEvent& event, CGraphicElement* element) override;
+    // The control picks its cursors itself.
+    void UpdateCursor(CGraphicElement*) override {}
+
     void FillPaintContext(CPaintContext& context) override;
     void UpdateTransform() override;
     void SetPaintedExtent(const CDoubleRect& rect) override;
@@ -122,6 +140,12 @@ private:
     // The nearest visible column in the direction from the given one (not itself), else -1.
     int visibleColumnFrom(int column, int step) const;
     void refreshWindow() { Refresh(false); }
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void finishResize();
+    void trackPointer(const wxPoint& at, bool leftDown);
+    void setDragSelection(bool on);
+    // The pointer's window position in document millimetres.
+    CDoublePoint pointerToDocument(const wxPoint& at);
 
     peru::P<CGraphicTable> m_table;
     peru::P<peru::IHelp> m_help;
@@ -136,6 +160,14 @@ private:
     peru::P<COperationHistory> m_history;
     std::int32_t m_editMode = 0;
     std::unique_ptr<COperationControl> m_operationControl;
+    std::unique_ptr<wxBitmap> m_backgroundCache;
+    CDoubleRect m_lastVisibleRect;
+    int m_resizeState = 0;
+    int m_resizeColumn = -1;
+    int m_resizeGuideX = 0;
+    bool m_buttonDown = false;
+    // Columns and rows of the last drag selection.
+    int m_dragLeft = 0, m_dragTop = 0, m_dragWidth = 0, m_dragHeight = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
