@@ -53,7 +53,9 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
     if (fd < 0)
         return fail(projectStoreErrno("create"));
     mode_t mode;
-    struct stat old{};
+    struct stat old
+    {
+    };
     if (::stat(path.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {

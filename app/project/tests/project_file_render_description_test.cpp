@@ -65,8 +65,7 @@ public:
 P<med::CPluginItem> renderDescriptionFade()
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(tmp ? tmp : "/tmp") + "/render_fade_" + std::to_string(::getpid()) + ".xml";
+    const std::string path = std::string(tmp ? tmp : "/tmp") + "/render_fade_" + std::to_string(::getpid()) + ".xml";
     std::ofstream(path) << "<filterfile><name text=\"fade\" specialuse=\"100\"/><filter src=\"fade.kfilter\"/>"
                            "<params hide=\"false\"><param range=\"0,1\" default=\"1\">fadein</param></params>"
                            "</filterfile>";
@@ -88,8 +87,7 @@ TEST(ProjectFileRenderDescription, PartsInOrderAndTwoFadesOnTrack100)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {true, true, true,
-         {"picture", "reset keep", "music", "fade 0 1 100 true", "fade 11 1.8 100 false"}},
+        {true, true, true, {"picture", "reset keep", "music", "fade 0 1 100 true", "fade 11 1.8 100 false"}},
         {false, true, true, {"picture", "fade 0 1 100 true", "fade 11 1.8 100 false"}},
         {true, false, true, {"picture", "reset keep", "music"}},
         {false, true, false, {"picture"}},

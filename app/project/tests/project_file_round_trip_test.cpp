@@ -22,10 +22,10 @@ namespace {
 
 using peru::P;
 
-const char* const kRoundTripKeys[] = {"pictureduration",        "transitionduration",        "autolengthenabled",
-                                      "transitionproportion",   "background.enabled",        "background.castshadows",
-                                      "background.automaticcolor", "background.color",       "globalfadeinout",
-                                      "kenburnseffect",         "kennburnseffecttype",       "transition"};
+const char* const kRoundTripKeys[] = {
+    "pictureduration",    "transitionduration",     "autolengthenabled",         "transitionproportion",
+    "background.enabled", "background.castshadows", "background.automaticcolor", "background.color",
+    "globalfadeinout",    "kenburnseffect",         "kennburnseffecttype",       "transition"};
 
 // A transition descriptor of that name; the writer needs nothing else of it.
 P<med::CPluginItem> roundTripTransition(const wxString& name)
@@ -59,8 +59,8 @@ wxString roundTripRewrite(med::CSettingsReader& reader)
         } else if (const auto* r = std::get_if<med::ProjectVideoClipRecord>(&record)) {
             writer->writeVideo(wxFileName(r->file), r->cuts, 0, r->startTime, r->duration, 0, true, nullptr);
         } else if (const auto* r = std::get_if<med::ProjectTransitionRecord>(&record)) {
-            writer->writeTransition(roundTripTransition(r->name), 0, r->duration, r->autoResizable,
-                                    r->manualTransition, 0);
+            writer->writeTransition(roundTripTransition(r->name), 0, r->duration, r->autoResizable, r->manualTransition,
+                                    0);
         } else if (const auto* r = std::get_if<med::ProjectCreditsRecord>(&record)) {
             const P<med::CCreditsWizardResult> credits = med::CCreditsWizardResult::create();
             credits->readXml(r->element.get());

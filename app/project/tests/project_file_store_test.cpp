@@ -35,7 +35,9 @@ protected:
     }
     static mode_t modeOf(const wxString& file)
     {
-        struct stat info{};
+        struct stat info
+        {
+        };
         ::stat(file.utf8_str(), &info);
         return info.st_mode & 07777;
     }
