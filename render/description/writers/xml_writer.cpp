@@ -2,12 +2,17 @@
 #include "render/description/writers/xml_writer.h"
 
 #include <wx/mstream.h>
+#include <wx/sstream.h>
 
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
 #include "app/shell/catalogues/extra_params.h"
+#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
 
 namespace med {
@@ -35,7 +40,106 @@ CXmlWriter::CXmlWriter(bool slideshow, std::int32_t version) : m_version(version
     m_subtitles = xmlWriterAppendElement(root, "subtitles");
 }
 
-CXmlWriter::~CXmlWriter() = default;
+CXmlWriter::~CXmlWriter()
+{
+    delete m_embedded;
+}
+
+peru::P<CXmlWriter> CXmlWriter::create(bool slideshow, std::int32_t version)
+{
+    return peru::adoptPtr(new CXmlWriter(slideshow, version));
+}
+
+void CXmlWriter::writeSetting(const wxString& key, const wxString& value)
+{
+    wxXmlNode* setting = xmlWriterAppendElement(m_settings, "setting");
+    setting->AddAttribute("key", key);
+    setting->AddAttribute("value", value);
+}
+
+void CXmlWriter::writeListSetting(const wxString& key, const wxArrayString& values)
+{
+    wxXmlNode* setting = xmlWriterAppendElement(m_settings, "setting");
+    setting->AddAttribute("key", key);
+    setting->AddAttribute("count", wxString::Format("%d", int(values.size())));
+    for (const wxString& value : values)
+        xmlWriterAppendElement(setting, "item")->AddAttribute("value", value);
+}
+
+void CXmlWriter::setEmbeddedRenderDescription(wxXmlNode* root)
+{
+    if (root == m_embedded)
+        return;
+    delete m_embedded;
+    m_embedded = root;
+}
+
+void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double, double duration, bool autoResizable,
+                                 bool manual, std::int32_t)
+{
+    // Files of version 1 know no transition entries.
+    if (m_version < 2 || !transition)
+        return;
+    wxXmlNode* element = xmlWriterAppendElement(m_tracks, "transition");
+    element->AddAttribute("name", transition->getName());
+    element->AddAttribute("duration", wxutil::formatDouble(duration));
+    element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
+    element->AddAttribute("autoresizable", autoResizable ? "true" : "false");
+    element->AddAttribute("manualtransition", manual ? "true" : "false");
+}
+
+void CXmlWriter::writeMusic(const wxFileName& file, double duration)
+{
+    wxXmlNode* element = xmlWriterAppendElement(m_musicItems, "music");
+    element->AddAttribute("filename", peru::pathToURIWxString(file.GetFullPath()));
+    element->AddAttribute("duration", wxutil::formatDouble(duration));
+    element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
+}
+
+void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::CGraphicDocument>& document,
+                               double start, double duration, double fadeDuration, std::int32_t order)
+{
+    wxXmlNode* element = xmlWriterAppendElement(m_subtitles, "subtitle");
+    element->AddAttribute("fromposition", wxutil::formatDouble(start));
+    element->AddAttribute("duration", wxutil::formatDouble(duration));
+    element->AddAttribute("fadeduration", wxutil::formatDouble(fadeDuration));
+    element->AddAttribute("specialuse", wxString::Format("%d", int(specialUse)));
+    element->AddAttribute("order", wxString::Format("%d", int(order)));
+    wxXmlNode* data = xmlWriterAppendElement(element, "documentdata");
+    if (document) {
+        const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+        document->SaveXml(data, store.get());
+    }
+}
+
+void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double, double)
+{
+    wxXmlNode* element = xmlWriterAppendElement(m_tracks, "credits");
+    element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
+    if (credits)
+        credits->writeXml(element);
+}
+
+wxString CXmlWriter::getXml()
+{
+    wxXmlNode* root = m_document.GetRoot();
+    if (!m_finished) {
+        m_finished = true;
+        wxXmlNode* display = xmlWriterAppendElement(root, "display-system");
+        display->AddAttribute("norm", m_videoNorm == 1 ? "pal" : "ntsc");
+        display->AddAttribute("aspect-ratio", m_aspectKind == 1 ? "16:9" : "4:3");
+        if (m_embedded) {
+            xmlWriterAppendElement(root, "kestrel-xml")->AddChild(m_embedded);
+            m_embedded = nullptr;
+        }
+        wxXmlNode* title = xmlWriterAppendElement(root, "title");
+        title->AddAttribute("default", "");
+        title->AddAttribute("name", m_title);
+    }
+    wxStringOutputStream out(nullptr, wxConvUTF8);
+    m_document.Save(out, 1);
+    return out.GetString();
+}
 
 void CXmlWriter::writeVideo(const wxFileName& file, const CutList& cuts, double, double inPoint, double duration,
                             double, bool, const peru::P<IExtraParams>& effect)

@@ -4,6 +4,8 @@
 // embedded as the parameter elements of a render-description filter.
 #include <cstdint>
 
+#include <wx/arrstr.h>
+
 #include <wx/xml/xml.h>
 
 #include "render/description/track_items.h"
@@ -11,14 +13,45 @@
 
 namespace med {
 
-class CXmlWriter : public peru::CObject, public virtual ITracklistWriter
+// Key/value settings of a project.
+struct ISettingsWriter : virtual peru::IBase
+{
+    virtual void writeSetting(const wxString& key, const wxString& value) = 0;
+};
+
+class CXmlWriter : public peru::CObject, public virtual ITracklistWriter, public virtual ISettingsWriter
 {
 public:
+    static peru::P<CXmlWriter> create(bool slideshow, std::int32_t version);
+
+    void writeSetting(const wxString& key, const wxString& value) override;
+    void writeListSetting(const wxString& key, const wxArrayString& values);
+    void setTitle(const wxString& title) { m_title = title; }
+    // 1 = 16:9, anything else 4:3; 1 = PAL, anything else NTSC.
+    void setAspectKind(std::int32_t kind) { m_aspectKind = kind; }
+    void setVideoNorm(std::int32_t norm) { m_videoNorm = norm; }
+    // Takes ownership; placed under "kestrel-xml" by getXml. A second call replaces the first tree.
+    void setEmbeddedRenderDescription(wxXmlNode* root);
+
     void writeVideo(const wxFileName& file, const CutList& cuts, double start, double inPoint, double duration,
                     double fade, bool hasSound, const peru::P<IExtraParams>& effect) override;
     void writePicture(const wxFileName& file, double pictureDuration, double start, double duration, double rotation,
                       const wxColour& background, bool kenBurns, bool shadow, bool autoResizable,
                       const peru::P<IExtraParams>& effect) override;
+    void writeTransition(const peru::P<CPluginItem>& transition, double start, double duration, bool autoResizable,
+                         bool manual, std::int32_t index) override;
+    void writeMusic(const wxFileName& file, double duration) override;
+    void writeSubtitle(std::int32_t specialUse, const peru::P<graphics::CGraphicDocument>& document, double start,
+                       double duration, double fadeDuration, std::int32_t order) override;
+    void writeCredits(const peru::P<CCreditsWizardResult>& credits, double start, double duration) override;
+    void resetVideoTracklist(bool) override {}
+    void resetAudioTracklist(bool) override {}
+    double getCurrentTime() override { return 0; }
+    // Appends the display system, the embedded render description and the title (once), then prints the
+    // document with the XML declaration and indent step 1.
+    wxString getXml() override;
+    wxString getInfileText() override { return {}; }
+    wxXmlNode* takeInfileElement() override { return nullptr; }
 
     // Appends the children of the filter's element, as the render-description printer writes it, to the
     // target; nothing when the printed text does not read back.
@@ -45,8 +78,13 @@ private:
     wxXmlNode* m_settings = nullptr;
     wxXmlNode* m_musicItems = nullptr;
     wxXmlNode* m_subtitles = nullptr;
+    wxXmlNode* m_embedded = nullptr;
+    std::int32_t m_aspectKind = 1;
+    std::int32_t m_videoNorm = 1;
+    wxString m_title;
     std::int32_t m_version;
     std::int32_t m_indexCounter = 0;
+    bool m_finished = false;
 };
 
 } // namespace med

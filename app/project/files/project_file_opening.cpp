@@ -1,0 +1,35 @@
+#include "app/project/files/project_file_opening.h"
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/project/files/project_file_store.h"
+#include "framework/core/toolkit/glue.h"
+
+namespace med {
+
+wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const wxDateTime& now)
+{
+    const wxFileName found = findOfferableAutosave(autosaveFile, now);
+    if (!found.IsOk())
+        return {};
+    wxMessageDialog question(
+        parent,
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.autosaveload.message",
+                         u"An autosavefile was found.\nDo you want to load this file?"),
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.autosaveload.caption", u"Found an autosave file"),
+        wxYES_NO | wxICON_QUESTION | wxCENTRE);
+    if (question.ShowModal() == wxID_YES)
+        return found;
+    wxLogNull quiet;
+    wxRemoveFile(found.GetFullPath());
+    return {};
+}
+
+void showProjectFileError(wxWindow* parent, const wxString& text)
+{
+    wxMessageDialog box(parent, text, peru::localizeWx(u"med.error.error", u"Error"), wxOK | wxICON_ERROR);
+    box.ShowModal();
+}
+
+} // namespace med

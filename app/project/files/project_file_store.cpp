@@ -1,0 +1,178 @@
+// Writing beside the target and renaming keeps the old project whole whatever happens to the write.
+#include "app/project/files/project_file_store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+namespace med {
+
+namespace {
+
+wxString projectStoreErrno(const char* step)
+{
+    return wxString::Format("%s: %s", step, wxString::FromUTF8(std::strerror(errno)));
+}
+
+bool projectStoreWriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode, wxString* errorText)
+{
+    auto fail = [&](const wxString& reason) {
+        if (errorText)
+            *errorText = reason;
+        return false;
+    };
+    const std::string path(wxFileName(target).GetFullPath().utf8_str());
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(projectStoreErrno("create"));
+    mode_t mode;
+    struct stat old
+    {
+    };
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = newFileMode & ~mask;
+    }
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    bool ok = projectStoreWriteAll(fd, bytes.data(), bytes.length());
+    wxString reason = ok ? wxString() : projectStoreErrno("write");
+    if (ok && ::fchmod(fd, mode) != 0) {
+        ok = false;
+        reason = projectStoreErrno("chmod");
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        reason = projectStoreErrno("fsync");
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = projectStoreErrno("close");
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        reason = projectStoreErrno("rename");
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return fail(reason);
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool readProjectText(const wxString& path, wxString& text)
+{
+    wxLogNull quiet;
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    return file.ReadAll(&text, wxConvUTF8);
+}
+
+bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now)
+{
+    if (!modified.IsValid() || !now.IsValid())
+        return false;
+    return (now - modified).GetHours() < 6;
+}
+
+wxFileName findOfferableAutosave(const wxFileName& autosaveFile, const wxDateTime& now)
+{
+    wxLogNull quiet;
+    if (!autosaveFile.FileExists())
+        return {};
+    wxDateTime modified;
+    if (!autosaveFile.GetTimes(nullptr, &modified, nullptr) || !isAutosaveYoungEnough(modified, now))
+        return {};
+    return autosaveFile;
+}
+
+bool opensDirectly(const wxString& path, const wxString& extension)
+{
+    return !path.empty() && path.EndsWith(extension) && wxFileName::FileExists(path);
+}
+
+void CProjectFileState::markModified()
+{
+    m_modified = true;
+    m_modifiedSinceAutosave = true;
+}
+
+void CProjectFileState::reset()
+{
+    m_projectFile.Clear();
+    m_modified = false;
+    m_modifiedSinceAutosave = false;
+}
+
+void CProjectFileState::loaded(const wxFileName& file, bool succeeded, bool fromAutosave, bool hasItems)
+{
+    m_projectFile.Clear();
+    if (succeeded && !fromAutosave) {
+        m_projectFile = file;
+        m_modified = false;
+        m_modifiedSinceAutosave = false;
+    } else if (succeeded) {
+        m_modified = true;
+        // Already in the autosave file.
+        m_modifiedSinceAutosave = false;
+    } else {
+        m_modified = hasItems;
+        m_modifiedSinceAutosave = hasItems;
+    }
+}
+
+void CProjectFileState::saved(const wxFileName& file)
+{
+    m_projectFile = file;
+    m_modified = false;
+}
+
+bool CProjectFileState::saveNeedsFileChoice() const
+{
+    return !m_projectFile.IsOk() || !m_projectFile.FileExists();
+}
+
+bool CProjectFileState::takeAutosaveTurn(bool loadOrSaveRunning)
+{
+    if (loadOrSaveRunning || !m_modifiedSinceAutosave)
+        return false;
+    m_modifiedSinceAutosave = false;
+    return true;
+}
+
+} // namespace med

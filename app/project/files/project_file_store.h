@@ -1,0 +1,65 @@
+#pragma once
+// The project's file side that needs no window: writing a project or autosave text so that a failed
+// write never costs the old file, reading it back, the rules of the opening step, and the project
+// file and modified flags of the New, Load, Save and autosave commands.
+#include <sys/types.h>
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/string.h>
+
+namespace med {
+
+// Writes text (UTF-8) into a new file beside target, flushes it to disk, moves it over target and
+// flushes the folder. A replaced file keeps its permissions; a new one gets newFileMode less the
+// umask. On failure target is untouched, nothing is left behind and the reason is in errorText.
+bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode,
+                                wxString* errorText = nullptr);
+// Mode of the autosave file: only its owner may read it.
+inline constexpr mode_t kAutosaveFileMode = 0600;
+inline constexpr mode_t kProjectFileMode = 0666;
+
+// The whole file decoded as UTF-8; false when it cannot be read.
+bool readProjectText(const wxString& path, wxString& text);
+
+// An autosave is offered while it is younger than six whole hours.
+bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now);
+// The autosave file when it exists and is young enough to be offered; an invalid name otherwise.
+wxFileName findOfferableAutosave(const wxFileName& autosaveFile, const wxDateTime& now);
+
+// A path given at start-up is opened directly only when it names an existing file with the
+// project extension written exactly so.
+bool opensDirectly(const wxString& path, const wxString& extension);
+
+// The project file and the two modified flags.
+class CProjectFileState
+{
+public:
+    const wxFileName& getProjectFile() const { return m_projectFile; }
+    bool isModified() const { return m_modified; }
+    bool isModifiedSinceAutosave() const { return m_modifiedSinceAutosave; }
+
+    void markModified();
+    // New project: no file, nothing modified.
+    void reset();
+    // A load of file ended. Only a successful load of a real project sets the file. A restored autosave
+    // has no project file and counts as modified, so it is saved where the user chooses and closing asks.
+    // A failed load keeps what was read (hasItems) without a file, so Save asks where to save it.
+    void loaded(const wxFileName& file, bool succeeded, bool fromAutosave, bool hasItems);
+    // Save or Save as wrote file.
+    void saved(const wxFileName& file);
+    // Save asks where to save unless the project file still exists.
+    bool saveNeedsFileChoice() const;
+    // The autosave timer's turn: true when it should write now (and the change is then taken as
+    // autosaved). Skipped while a load or save runs; the modified flag is left alone.
+    bool takeAutosaveTurn(bool loadOrSaveRunning);
+    // The autosave could not be written: its next turn tries again.
+    void autosaveFailed() { m_modifiedSinceAutosave = true; }
+
+private:
+    wxFileName m_projectFile;
+    bool m_modified = false;
+    bool m_modifiedSinceAutosave = false;
+};
+
+} // namespace med

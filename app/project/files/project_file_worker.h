@@ -1,0 +1,21 @@
+#pragma once
+// The load and save threads of a project: the worker only parses or prints, the GUI thread keeps
+// dispatching events until it is done, then replays or writes. Works before the main loop runs.
+#include <functional>
+
+#include <wx/string.h>
+
+#include "framework/core/object/object.h"
+
+namespace med {
+
+class CSettingsReader;
+
+// The reader parses the text on a worker. Answers "" when it succeeded, else the message for the
+// "Error" box; throws the CError the parse raised (an unknown element among the tracks) on this thread.
+wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxString& text);
+
+// print runs on a worker (it must touch no window); its text is returned, its CError thrown here.
+wxString printProjectOnWorker(std::function<wxString()> print);
+
+} // namespace med
