@@ -100,6 +100,8 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
         video->SetSizer(new wxBoxSizer(wxVERTICAL));
     video->GetSizer()->Add(editor, 1, wxEXPAND | wxALL, 0);
     setClipEditor(editor);
+    editor->setDocument(nullptr);
+    editor->setFinishListener(this);
 
     setZoomTable(makeSlideshowZoomTable(), kSlideshowStartZoomIndex);
     Layout();
