@@ -78,7 +78,7 @@ class SlideshowEditorFrame : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics"});
+        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
         ASSERT_FALSE(program.empty());
         graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
         ASSERT_TRUE(getMovieEditorApp()->loadXrc());
@@ -219,6 +219,72 @@ TEST_F(SlideshowEditorFrame, TransitionMenuWithoutATransitionItemChangesNothing)
     wxCommandEvent entry(wxEVT_MENU, 6365);
     m_frame->ProcessWindowEvent(entry);
     EXPECT_FALSE(m_frame->isModified());
+}
+
+} // namespace
+
+namespace {
+
+void slideshowFramePress(wxDialog& dialog, const char* button)
+{
+    wxCommandEvent press(wxEVT_BUTTON, XRCID(button));
+    press.SetEventObject(dialog.FindWindow(XRCID(button)));
+    dialog.ProcessWindowEvent(press);
+}
+
+TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCustom)
+{
+    const wxString path = wxFileName::CreateTempFileName("slideshowkb") + ".png";
+    ASSERT_TRUE(wxImage(64, 48).SaveFile(path, wxBITMAP_TYPE_PNG));
+    const P<CTrackListBoxPictureItem> picture =
+        m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+    m_frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
+    const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
+    own->setStart(0.1, 0.2, 1.5);
+    own->setEnd(0.3, 0.4, 1.0);
+    picture->setKenBurns(own);
+    m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
+
+    {
+        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "CancelButton"); });
+        wxCommandEvent edit(wxEVT_BUTTON, 6216);
+        m_frame->ProcessWindowEvent(edit);
+        EXPECT_EQ(user.shown, 1);
+    }
+    EXPECT_EQ(picture->getKenBurns()->getType(), 2) << "a cancelled edit changes nothing";
+    EXPECT_FALSE(m_frame->isModified());
+    {
+        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OkButton"); });
+        wxCommandEvent edit(wxEVT_MENU, 6216);
+        m_frame->ProcessWindowEvent(edit);
+    }
+    ASSERT_TRUE(picture->getKenBurns());
+    EXPECT_EQ(picture->getKenBurns()->getType(), 4);
+    EXPECT_TRUE(m_frame->isModified());
+    wxRemoveFile(path);
+}
+
+TEST_F(SlideshowEditorFrame, DurationDialogsOnOkMarkTheProjectAndEmptyMusicEndsAutomaticLength)
+{
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    settings->setAutoLengthEnabled(true);
+    {
+        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        wxCommandEvent change(wxEVT_BUTTON, XRCID("ChangePictureDurationButton"));
+        m_frame->ProcessWindowEvent(change);
+        EXPECT_EQ(user.shown, 1);
+    }
+    EXPECT_TRUE(m_frame->isModified());
+    settings->setAutoLengthEnabled(true);
+    {
+        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        wxCommandEvent properties(wxEVT_BUTTON, XRCID("PropertiesButton"));
+        m_frame->ProcessWindowEvent(properties);
+        EXPECT_EQ(user.shown, 1);
+    }
+    EXPECT_FALSE(settings->getAutoLengthEnabled());
 }
 
 } // namespace
