@@ -154,6 +154,7 @@ void CSlideshowEditorFrame::onSlideshowNewProject(wxCommandEvent&)
     wxArrayString types;
     types.Add(getProjectFileDescription() + wxS("|*") + getProjectFileExtension());
     auto* wizard = new CNewProjectWizardSlideshow(this, types, wxString());
+    wizard->collectPages();
     const int result = wizard->run(false, false);
     const wxString chosen = wizard->getSelectedFile();
     wizard->Destroy();

@@ -2,16 +2,20 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/production/new_project_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
@@ -285,6 +289,56 @@ TEST_F(SlideshowEditorFrame, DurationDialogsOnOkMarkTheProjectAndEmptyMusicEndsA
         EXPECT_EQ(user.shown, 1);
     }
     EXPECT_FALSE(settings->getAutoLengthEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Answers modal dialogs without showing them, in order, and notes which came.
+class SlideshowFrameAnswers : public wxModalDialogHook
+{
+public:
+    explicit SlideshowFrameAnswers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
+    ~SlideshowFrameAnswers() override { Unregister(); }
+    std::vector<std::string> seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialog*>(dialog))
+            seen.push_back("question");
+        else if (dynamic_cast<CNewProjectWizardSlideshow*>(dialog))
+            seen.push_back("wizard");
+        else
+            seen.push_back("other");
+        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
+        if (!m_answers.empty())
+            m_answers.erase(m_answers.begin());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<int> m_answers;
+};
+
+TEST_F(SlideshowEditorFrame, NewProjectAsksAboutUnsavedChangesBeforeTheWizard)
+{
+    m_frame->modify();
+    {
+        SlideshowFrameAnswers answers({wxID_CANCEL});
+        wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kNewProjectId);
+        m_frame->ProcessWindowEvent(command);
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"question"}));
+    }
+    EXPECT_TRUE(m_frame->isModified()) << "cancelling the question keeps the project";
+    {
+        SlideshowFrameAnswers answers({wxID_NO, wxID_CANCEL});
+        wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kNewProjectId);
+        m_frame->ProcessWindowEvent(command);
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"question", "wizard"}));
+    }
 }
 
 } // namespace
