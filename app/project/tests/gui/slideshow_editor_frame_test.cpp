@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -22,6 +24,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
@@ -339,6 +342,65 @@ TEST_F(SlideshowEditorFrame, NewProjectAsksAboutUnsavedChangesBeforeTheWizard)
         m_frame->ProcessWindowEvent(command);
         EXPECT_EQ(answers.seen, std::vector<std::string>({"question", "wizard"}));
     }
+}
+
+} // namespace
+
+namespace {
+
+// 120 installed transitions, named t000 … t119, read from descriptor files as the program reads them.
+P<CPluginManager> slideshowFrameTransitions()
+{
+    const wxString folder = wxFileName::CreateTempFileName("slideshowtransitions");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    for (int i = 0; i < 120; ++i) {
+        const wxString name = wxString::Format("t%03d", i);
+        wxFFile(folder + "/transition_" + name + ".xml", "w")
+            .Write("<transitionfile><name text=\"" + name + "\"/><sequence src=\"" + name +
+                   ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>");
+    }
+    P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(wxFileName::DirName(folder), wxFileName()));
+    plugins->loadTransitions();
+    return plugins;
+}
+
+TEST_F(SlideshowEditorFrame, TransitionPopupListsTheFirstHundredAndEntriesSetTheItemAtTheEditMarker)
+{
+    const P<CPluginManager> plugins = slideshowFrameTransitions();
+    ASSERT_EQ(plugins->getTransitionCount(), 120);
+    const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
+    getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+
+    std::unique_ptr<wxMenu> popup(m_frame->buildTransitionPopup());
+    const wxMenuItemList& entries = popup->GetMenuItems();
+    ASSERT_EQ(entries.size(), 102u);
+    EXPECT_EQ(entries[0]->GetId(), 6365);
+    EXPECT_EQ(entries[0]->GetItemLabelText(), "t000");
+    EXPECT_EQ(entries[99]->GetId(), 6464);
+    EXPECT_EQ(entries[99]->GetItemLabelText(), "t099");
+    EXPECT_TRUE(entries[100]->IsSeparator());
+    EXPECT_EQ(entries[101]->GetId(), 6465);
+    EXPECT_EQ(entries[101]->GetItemLabelText(), "Extended...");
+
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    list->relayout(plugins->getTransition(0), 5, 1, false, false);
+    P<CTrackListBoxVideoTransitionItem> item;
+    for (int i = 0; i < list->getMainRow().getItemCount() && !item; ++i)
+        item = P<CTrackListBoxVideoTransitionItem>(
+            dynamic_cast<CTrackListBoxVideoTransitionItem*>(list->getMainRow().getItem(i).get()));
+    ASSERT_TRUE(item) << list->getMainRow().getItemCount();
+    const double between = (item->getStart() + item->getEnd()) / 2;
+    ASSERT_EQ(list->findTransitionAt(between).get(), item.get());
+    list->setMarker(CTrackListBox::kEditMarker, between);
+    wxCommandEvent choose(wxEVT_MENU, 6365 + 7);
+    m_frame->ProcessWindowEvent(choose);
+    EXPECT_EQ(item->getTransition().get(), plugins->getTransition(7).get());
+    EXPECT_TRUE(item->isManual());
+
+    getMovieEditorApp()->setService(AppService::pluginManager, before);
 }
 
 } // namespace
