@@ -129,8 +129,8 @@ void CSlideshowEditorFrame::openProjectFile(const wxFileName& file)
     wxFFile in(file.GetFullPath(), wxS("rb"));
     wxString text;
     if (!in.IsOpened() || !in.ReadAll(&text, wxConvUTF8)) {
-        wxMessageBox(wxString::Format(wxS("The project file \"%s\" cannot be read."), file.GetFullPath()),
-                     kProductName, wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::Format(wxS("The project file \"%s\" cannot be read."), file.GetFullPath()), kProductName,
+                     wxOK | wxICON_ERROR, this);
         return;
     }
     try {
@@ -212,10 +212,9 @@ void CSlideshowEditorFrame::handleArrowKey(int keyCode)
 
 peru::P<ITracklistWriter> CSlideshowEditorFrame::createTracklistWriter()
 {
-    const peru::P<CTracklistSlideshowXmlWriter> writer =
-        CTracklistSlideshowXmlWriter::create(!m_slideSettings->getBackgroundAutomaticColor(),
-                                             m_slideSettings->getBackgroundColor(),
-                                             m_slideSettings->getGlobalFadeInOut());
+    const peru::P<CTracklistSlideshowXmlWriter> writer = CTracklistSlideshowXmlWriter::create(
+        !m_slideSettings->getBackgroundAutomaticColor(), m_slideSettings->getBackgroundColor(),
+        m_slideSettings->getGlobalFadeInOut());
     return peru::P<ITracklistWriter>(writer.get());
 }
 
@@ -263,8 +262,7 @@ bool CSlideshowEditorFrame::confirmFinish()
         return true;
     auto* dialog = new CEditTitleDialog(
         this, peru::localizeWx("med.CSlideshowEditorFrame.edittitle.caption", "Edit slideshow title"),
-        peru::localizeWx("med.CSlideshowEditorFrame.edittitle.toplabel",
-                         "Please enter your title for this slideshow"));
+        peru::localizeWx("med.CSlideshowEditorFrame.edittitle.toplabel", "Please enter your title for this slideshow"));
     wxString title = m_slideSettings->getTitle();
     const bool accepted = dialog->run(title);
     if (accepted) {
@@ -283,8 +281,7 @@ wxString CSlideshowEditorFrame::getNewProjectMessage()
 void CSlideshowEditorFrame::layoutTrackList()
 {
     if (CSlideshowTrackListBox* list = getTrackList())
-        list->relayout(m_slideSettings->getTransition(), getPictureDuration(), getTransitionDuration(), false,
-                       false);
+        list->relayout(m_slideSettings->getTransition(), getPictureDuration(), getTransitionDuration(), false, false);
 }
 
 void CSlideshowEditorFrame::updateTitle()

@@ -258,14 +258,13 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         params = CKenBurnsParams::create(type);
         double sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
         const double productionAspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
-        makeKenBurnsRects(kenBurnsReferenceSize(productionAspect), picture->getImageSize(), type, sx, sy, sz, ex,
-                          ey, ez);
+        makeKenBurnsRects(kenBurnsReferenceSize(productionAspect), picture->getImageSize(), type, sx, sy, sz, ex, ey,
+                          ez);
         params->setStart(sx, sy, sz);
         params->setEnd(ex, ey, ez);
     }
     auto* dialog = new CKenBurnsDialog(this);
-    const double duration =
-        picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
+    const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
         picture->setKenBurns(params);

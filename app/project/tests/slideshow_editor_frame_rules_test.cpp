@@ -21,7 +21,8 @@ TEST(SlideshowEditorFrameRules, ZoomTableHasFifteenEvenStepsStartingAtTheFifth)
 
 TEST(SlideshowEditorFrameRules, TitleNamesThePathOnlyWhenTheFileExistsAndMarksChanges)
 {
-    struct Case {
+    struct Case
+    {
         const char* path;
         bool modified;
         const char* title;

@@ -10,8 +10,8 @@
 #include <wx/button.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
-#include <wx/modalhook.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
@@ -85,7 +85,8 @@ class SlideshowEditorFrame : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
+        static const wxString program =
+            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
         ASSERT_FALSE(program.empty());
         graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
         ASSERT_TRUE(getMovieEditorApp()->loadXrc());
@@ -243,8 +244,7 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
 {
     const wxString path = wxFileName::CreateTempFileName("slideshowkb") + ".png";
     ASSERT_TRUE(wxImage(64, 48).SaveFile(path, wxBITMAP_TYPE_PNG));
-    const P<CTrackListBoxPictureItem> picture =
-        m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+    const P<CTrackListBoxPictureItem> picture = m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
     m_frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
     own->setStart(0.1, 0.2, 1.5);
