@@ -1,0 +1,290 @@
+// The slideshow window's own commands: music, durations, settings, a new project, transitions, Ken Burns
+// motions and help.
+#include <cmath>
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/kenburns_dialog.h"
+#include "app/production/new_project_wizard.h"
+#include "app/production/settings_dialog.h"
+#include "app/production/slide_duration_dialog.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/main_frame/slideshow_editor_frame_rules.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "app/shell/music/select_music_dialog.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+
+namespace med {
+
+namespace {
+
+peru::P<CPluginManager> slideshowCommandsPlugins()
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    return app ? app->getPluginManager() : peru::P<CPluginManager>();
+}
+
+} // namespace
+
+bool CSlideshowEditorFrame::isMusicEmpty() const
+{
+    const double music = getMusicManager() ? getMusicManager()->getTotalDuration() : 0.0;
+    return std::fabs(music) < 0.0001;
+}
+
+void CSlideshowEditorFrame::trimAfterShortening(double lengthBefore)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    const double after = list->getTotalLength();
+    if (after < lengthBefore) {
+        list->trimSubtitlesTo(after);
+        list->fitOverlayCredits();
+    }
+}
+
+void CSlideshowEditorFrame::reapplyDurations()
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    const double before = list->getTotalLength();
+    layoutTrackList();
+    trimAfterShortening(before);
+}
+
+void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    const peru::P<CMusicManager>& music = getMusicManager();
+    if (!list || !music)
+        return;
+    const double before = list->getTotalLength();
+    auto* dialog = new CSlideshowSelectMusicDialog(this);
+    if (dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures())) {
+        markModified();
+        if (isMusicEmpty())
+            m_slideSettings->setAutoLengthEnabled(false);
+        layoutTrackList();
+        music->dump();
+        trimAfterShortening(before);
+    }
+    dialog->Destroy();
+}
+
+void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    auto* dialog = new CAdjustSlideDurationDialog(nullptr, getMusicManager(),
+                                                  getMusicManager() ? getMusicManager()->getTotalDuration() : 0.0,
+                                                  list->countPictures());
+    const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
+    const double before = list->getTotalLength();
+    const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    if (dialog->loadFromController(m_slideSettings, 1)) {
+        if (hadFixedTransition && !m_slideSettings->getTransition())
+            list->removeAllTransitions();
+        if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
+            list->resetKenBurnsEffects();
+        list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
+        Refresh(true);
+        markModified();
+        trimAfterShortening(before);
+    }
+    dialog->Destroy();
+}
+
+void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    auto* dialog = new CAdjustSlideDurationDialog(this, getMusicManager(), -1.0, list->countPictures());
+    const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
+    const double before = list->getTotalLength();
+    const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    if (dialog->loadFromController(m_slideSettings, 1)) {
+        if (hadFixedTransition && !m_slideSettings->getTransition())
+            list->removeAllTransitions();
+        if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
+            list->resetKenBurnsEffects();
+        if (isMusicEmpty())
+            m_slideSettings->setAutoLengthEnabled(false);
+        layoutTrackList();
+        selectTime(0.0, true);
+        wxSizeEvent size(list->GetSize(), list->GetId());
+        list->onSizeChanged(size);
+        markModified();
+        trimAfterShortening(before);
+    }
+    dialog->Destroy();
+    updateItemCountStatus();
+}
+
+void CSlideshowEditorFrame::onEditMovieButton(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (list && list->getSelection().size() == 1)
+        editContextItem(list->getSelection().front().get());
+}
+
+void CSlideshowEditorFrame::onCommonSettings(wxCommandEvent&)
+{
+    auto* dialog = new CSettingsDialog(this);
+    if (dialog->run()) {
+        stopAutosaveTimer();
+        restartAutosaveTimer();
+    }
+    dialog->Destroy();
+}
+
+void CSlideshowEditorFrame::onSlideshowNewProject(wxCommandEvent&)
+{
+    if (isModified() && !confirmLeaveModifiedProject())
+        return;
+    wxArrayString types;
+    types.Add(getProjectFileDescription() + wxS("|*") + getProjectFileExtension());
+    auto* wizard = new CNewProjectWizardSlideshow(this, types, wxString());
+    wizard->collectPages();
+    const int result = wizard->run(false, false);
+    const wxString chosen = wizard->getSelectedFile();
+    wizard->Destroy();
+    if (result == CNewProjectWizard::resultNewProject) {
+        newProject();
+    } else if (result == CNewProjectWizard::resultOpenFile && !chosen.empty()) {
+        openProjectFile(wxFileName(chosen));
+    }
+}
+
+wxMenu* CSlideshowEditorFrame::buildTransitionPopup()
+{
+    auto* menu = new wxMenu;
+    const peru::P<CPluginManager> plugins = slideshowCommandsPlugins();
+    const std::size_t count = plugins ? static_cast<std::size_t>(plugins->getTransitionCount()) : 0;
+    const std::size_t shown = slideshowTransitionEntryCount(count);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const peru::P<CPluginItem> transition = plugins->getTransition(static_cast<std::int32_t>(i));
+        auto* entry = new wxMenuItem(menu, kSlideshowTransitionFirstId + static_cast<int>(i), transition->getName());
+        if (const wxBitmap* icon = transition->getMenuIcon(); icon && icon->IsOk())
+            entry->SetBitmap(*icon);
+        menu->Append(entry);
+    }
+    menu->AppendSeparator();
+    menu->Append(kSlideshowExtendedTransitionId,
+                 peru::localizeWx("med.CSlideshowEditorFrame.edittransition.popup", "Extended..."));
+    return menu;
+}
+
+void CSlideshowEditorFrame::onTransitionButton(wxCommandEvent&)
+{
+    auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(getClipEditor());
+    if (!editor)
+        return;
+    const wxPoint position = editor->getTransitionButtonAnchor();
+    std::unique_ptr<wxMenu> menu(buildTransitionPopup());
+    // The entries' commands come back to this frame through the popup's invoking window.
+    editor->PopupMenu(menu.get(), position);
+}
+
+void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
+{
+    const peru::P<CPluginManager> plugins = slideshowCommandsPlugins();
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!plugins || !list)
+        return;
+    const int index =
+        slideshowTransitionIndexForId(event.GetId(), static_cast<std::size_t>(plugins->getTransitionCount()));
+    if (index < 0)
+        return;
+    const peru::P<CPluginItem> transition = plugins->getTransition(index);
+    const peru::P<CTrackListBoxVideoTransitionItem> item =
+        list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
+    if (!item)
+        return;
+    item->setTransition(transition);
+    item->setManual(true);
+    if (CVideoEditorPanel* editor = getClipEditor()) {
+        editor->setTransitionIcon(transition->getIcon());
+        editor->Refresh();
+    }
+    list->Refresh();
+    markModified();
+}
+
+void CSlideshowEditorFrame::onExtendedTransition(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    const peru::P<CTrackListBoxVideoTransitionItem> item =
+        list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
+    if (!item)
+        return;
+    editContextItem(item.get());
+    if (CVideoEditorPanel* editor = getClipEditor()) {
+        const peru::P<CPluginItem> transition = item->getTransition();
+        editor->setTransitionIcon(transition ? transition->getIcon() : nullptr);
+        editor->Refresh();
+    }
+}
+
+void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    CVideoEditorPanel* editor = getClipEditor();
+    if (!list || !editor)
+        return;
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> items = list->getItemsAt(editor->getPosition());
+    if (items.empty())
+        return;
+    auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(items.front().get());
+    if (!picture)
+        return;
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const double aspect = app && app->getAspectRatio() == 2 ? 4.0 / 3.0 : 16.0 / 9.0;
+    peru::P<CKenBurnsParams> params = picture->getKenBurns();
+    if (!params || params->getType() == 0) {
+        const std::int32_t settingsType = m_slideSettings->getKenBurnsEffectType();
+        const std::int32_t type = settingsType >= 1 && settingsType <= 4 ? settingsType : 3;
+        params = CKenBurnsParams::create(type);
+        double sx = 0, sy = 0, sz = 0, ex = 0, ey = 0, ez = 0;
+        const double productionAspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
+        makeKenBurnsRects(kenBurnsReferenceSize(productionAspect), picture->getImageSize(), type, sx, sy, sz, ex, ey,
+                          ez);
+        params->setStart(sx, sy, sz);
+        params->setEnd(ex, ey, ez);
+    }
+    auto* dialog = new CKenBurnsDialog(this);
+    const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
+    if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
+        params->setType(4);
+        picture->setKenBurns(params);
+        markModified();
+    }
+    dialog->Destroy();
+}
+
+void CSlideshowEditorFrame::onHelp(wxCommandEvent&)
+{
+    if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
+        app->showHelpTopic(wxS("med_CSlideshowEditorFrame"));
+}
+
+void CSlideshowEditorFrame::onUpdateSingleItemCommands(wxUpdateUIEvent& event)
+{
+    CVideoEditorPanel* editor = getClipEditor();
+    const std::vector<peru::P<CTrackListBoxCommonItem>> items =
+        editor ? editor->getItems() : std::vector<peru::P<CTrackListBoxCommonItem>>();
+    event.Enable(items.size() == 1 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(items.front().get()));
+}
+
+} // namespace med

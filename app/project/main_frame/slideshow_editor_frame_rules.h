@@ -1,0 +1,36 @@
+#pragma once
+// The slideshow window's rules that need no window: its zoom steps, its title, the resize limits, the arrow-key
+// turns and the transition popup's command ids.
+#include <cstddef>
+#include <vector>
+
+#include <wx/string.h>
+
+namespace med {
+
+// Pixels per second of the track list's zoom steps, and the step a new window starts at.
+std::vector<double> makeSlideshowZoomTable();
+constexpr int kSlideshowStartZoomIndex = 4;
+
+// "product - description", then " (path)" when the project file exists, then "*" while modified.
+wxString formatSlideshowEditorTitle(const wxString& product, const wxString& description,
+                                    const wxString& existingProjectPath, bool modified);
+
+// Any item resized on the track list: at least a second, no upper limit.
+constexpr double kSlideshowMinimumItemDuration = 1.0;
+constexpr double kSlideshowMaximumItemDuration = -1.0;
+
+// The turn the left and right arrow keys give the selected picture; 0 for every other key.
+double slideshowArrowKeyRotation(int keyCode);
+
+// The popup's transition entries take the ids from 6365; only 100 fit before "Extended..." (6465).
+constexpr int kSlideshowChangeTransitionId = 6215;
+constexpr int kSlideshowEditKenBurnsId = 6216;
+constexpr int kSlideshowTransitionFirstId = 6365;
+constexpr int kSlideshowTransitionLastId = 6464;
+constexpr int kSlideshowExtendedTransitionId = 6465;
+std::size_t slideshowTransitionEntryCount(std::size_t transitionCount);
+// The transition an entry's id stands for, or -1 when it stands for none.
+int slideshowTransitionIndexForId(int id, std::size_t transitionCount);
+
+} // namespace med
