@@ -1,5 +1,7 @@
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 
+#include "app/project/files/project_file_store.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -749,29 +751,24 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 
 bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
 {
+    const wxFileName previous = m_projectFile;
     m_projectFile = file;
-    wxString text;
-    saveState(text, true);
-    // Written beside the target first and moved over it, so a failed write leaves the old project whole.
     const wxString target = file.GetFullPath();
-    const wxString temporary = target + wxS(".saving");
+    wxString text;
     bool written = false;
-    {
-        wxLogNull quiet;
-        wxFileOutputStream out(temporary);
-        if (out.IsOk()) {
-            const wxScopedCharBuffer bytes = text.utf8_str();
-            written = out.WriteAll(bytes.data(), bytes.length()) && out.Close();
-        }
-    }
-    if (written) {
-        wxLogNull quiet;
-        written = wxRenameFile(temporary, target, true);
+    try {
+        saveState(text, true);
+        // Written beside the target first and moved over it, so a failed write leaves the old project whole.
+        written = writeProjectTextAtomically(target, text, kProjectFileMode);
+    } catch (const peru::CException& e) {
+        if (m_application)
+            m_application->logError(wxS("saving the project failed: ") + wxString::FromUTF8(e.getText().str()));
+    } catch (const std::exception& e) {
+        if (m_application)
+            m_application->logError(wxS("saving the project failed: ") + wxString::FromUTF8(e.what()));
     }
     if (!written) {
-        wxLogNull quiet;
-        if (wxFileExists(temporary))
-            wxRemoveFile(temporary);
+        m_projectFile = previous;
         wxMessageBox(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
                                                        u"The project could not be saved to \"%FILENAME%\"."),
                                       wxS("%FILENAME%"), target),

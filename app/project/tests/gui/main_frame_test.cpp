@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <wx/dir.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -42,6 +43,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
+#include "framework/core/error/error.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/document/skin_manager.h"
 #include "render/description/writers/tracklist_writer.h"
@@ -157,6 +159,8 @@ public:
     void loadState(const wxString&, bool) override {}
     void saveState(wxString& text, bool) override
     {
+        if (failSave)
+            throw peru::CError(peru::String("the project cannot be written"), peru::String::null());
         text = wxS("<project>new</project>");
         ++saves;
     }
@@ -218,6 +222,7 @@ public:
     P<CSlideDuration> m_durations;
     std::vector<double> selected;
     int saves = 0;
+    bool failSave = false;
     int loopEnds = 0;
 };
 
@@ -794,6 +799,37 @@ TEST_F(MainFrame, FailedSaveBeforeQuitKeepsTheWindowAndTheOldFile)
     std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "old");
     chmod(folder.utf8_str(), 0755);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+// A project that cannot be put into words (its state raises an error) is not saved: the error box shows, no file
+// is written and the window stays, as for a folder that cannot be written.
+TEST_F(MainFrame, ASaveWhoseStateFailsShowsTheErrorAndWritesNothing)
+{
+    const wxString folder = wxFileName::CreateTempFileName("/tmp/mainframe");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder, 0755);
+    const wxFileName project(folder, "show.sedprj");
+    {
+        std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    }
+    makeFrame();
+    m_frame->setProjectFile(project);
+    m_frame->setModifiedForTest();
+    m_frame->failSave = true;
+    wxTEST_DIALOG(command(wxID_EXIT), wxExpectModal<wxMessageDialog>(wxYES).Describe("save question"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("save error"));
+    EXPECT_EQ(m_frame->loopEnds, 0);
+    EXPECT_TRUE(m_frame->IsShown());
+    std::ifstream old(project.GetFullPath().ToStdString());
+    std::string text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old");
+    wxDir dir(folder);
+    wxString name;
+    int files = 0;
+    for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+        ++files;
+    EXPECT_EQ(files, 1) << "nothing beside the project";
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
