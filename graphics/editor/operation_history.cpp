@@ -9,8 +9,8 @@ bool COperationHistory::Execute(const peru::P<COperation>& operation)
     while (m_current < GetCount() - 1)
         m_entries.pop_back();
     // Trimmed before the append, so a full history holds the limit plus the newest.
-    if (GetCount() > kLimit)
-        m_entries.erase(m_entries.begin(), m_entries.begin() + (GetCount() - kLimit));
+    if (GetCount() > m_limit)
+        m_entries.erase(m_entries.begin(), m_entries.begin() + (GetCount() - m_limit));
     m_current = GetCount();
     m_entries.push_back(operation);
     return true;

@@ -10,8 +10,11 @@ namespace graphics::components {
 class COperationHistory : public peru::CObject
 {
 public:
-    // The most older entries kept when a new one is appended.
+    // The most older entries kept when a new one is appended, unless a view sets its own.
     static constexpr int kLimit = 99999;
+
+    void SetLimit(int limit) { m_limit = limit < 0 ? 0 : limit; }
+    int GetLimit() const { return m_limit; }
 
     // Runs the operation and records it when its Do succeeds. A failing or throwing Do leaves
     // the history as it was, redo branch included.
@@ -32,6 +35,7 @@ public:
 private:
     std::vector<peru::P<COperation>> m_entries;
     int m_current = -1;
+    int m_limit = kLimit;
 };
 
 peru::P<COperationHistory>& createOperationHistory(peru::P<COperationHistory>& out);

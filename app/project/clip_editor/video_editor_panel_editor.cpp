@@ -43,6 +43,8 @@ CVideoEditorPanelEditor::CVideoEditorPanelEditor(wxWindow* parent, IVideoEditorP
     m_editor = new graphics::components::CEditor(bitmapPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     setView(m_editor);
     m_editor->SetReadOnly(false);
+    // The picture's titles keep their last 20 steps.
+    m_editor->GetOperationHistory()->SetLimit(20);
 
     if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp()) {
         const wxFileName folder = app->getLastDefaultEditorImagePath();

@@ -169,6 +169,26 @@ TEST(OperationHistory, TheExecutionAfterAFullHistoryDropsTheOldestEntry)
     EXPECT_EQ(history->GetUndoOperation(), last);
 }
 
+// A view's own, smaller limit: the oldest steps go, undo stops at the oldest kept one, and the redo branch is
+// dropped before the limit counts.
+TEST(OperationHistory, ASetLimitKeepsThatManyOlderStepsBesideTheNewest)
+{
+    peru::P<COperationHistory> history;
+    createOperationHistory(history);
+    history->SetLimit(3);
+    std::string journal;
+    for (const char* tag : {"1", "2", "3", "4", "5", "6"})
+        history->Execute(CScripted::Create(tag, &journal));
+    EXPECT_EQ(history->GetCount(), 4);
+    journal.clear();
+    while (history->CanUndo())
+        history->Undo();
+    EXPECT_EQ(journal, "undo6 undo5 undo4 undo3 ");
+    history->Redo();
+    history->Execute(CScripted::Create("7", nullptr));
+    EXPECT_EQ(history->GetCount(), 2) << "the redo branch went first";
+}
+
 TEST(OperationStack, AFailingChildHasItsDonePredecessorsUndoneNewestFirst)
 {
     std::string journal;

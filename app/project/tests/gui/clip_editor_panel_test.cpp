@@ -243,6 +243,7 @@ TEST_F(ClipEditorWindow, OnScreenButtonsAfterTheFirstPicture)
     EXPECT_EQ(byId[6203]->GetSize().width, 80);
 
     graphics::components::CEditor* editor = panel->getEditor();
+    EXPECT_EQ(editor->GetOperationHistory()->GetLimit(), 20) << "the titles keep their last 20 steps";
     const auto rect = [&](int id) {
         const graphics::CDoublePoint at = editor->GetControlPosition(*byId[id]);
         const graphics::CDoublePoint size = editor->GetControlSize(*byId[id]);
