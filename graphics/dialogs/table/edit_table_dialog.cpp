@@ -15,6 +15,7 @@
 #include <wx/toolbar.h>
 
 #include "framework/core/toolkit/glue.h"
+#include "graphics/dialogs/dialog_menus.h"
 #include "graphics/dialogs/table/table_cell_operations.h"
 #include "graphics/document/skin_manager.h"
 
@@ -25,34 +26,6 @@ namespace {
 wxString editTableLocalized(const char* key, const char* text)
 {
     return peru::localizeWx(key, text);
-}
-
-// A missing skin picture leaves an empty square: the tool bar takes no invalid bitmap.
-wxBitmap editTableSkinBitmap(const char* name)
-{
-    if (wxBitmap* bitmap = CSkinManager::GetInstance()->GetBitmap(wxString::FromUTF8(name), true))
-        if (bitmap->IsOk())
-            return *bitmap;
-    wxBitmap empty(16, 16, 32);
-    empty.UseAlpha();
-    return empty;
-}
-
-void editTableAppendItem(wxMenu* menu, int id, const char* key, const char* text, const char* accelerator,
-                         wxItemKind kind, const char* bitmap)
-{
-    wxString label = editTableLocalized(key, text);
-    if (accelerator)
-        label << '\t' << accelerator;
-    auto* item = new wxMenuItem(menu, id, label, wxEmptyString, kind);
-    if (bitmap)
-        item->SetBitmap(editTableSkinBitmap(bitmap));
-    menu->Append(item);
-}
-
-void editTableAddTool(wxToolBar* bar, int id, const char* key, const char* help, wxItemKind kind, const char* bitmap)
-{
-    bar->AddTool(id, wxEmptyString, editTableSkinBitmap(bitmap), wxNullBitmap, kind, editTableLocalized(key, help));
 }
 
 void editTableInformation(wxWindow* parent, const char* key, const char* text)
@@ -143,91 +116,80 @@ void CEditTableDialog::CreateControls()
 
     auto* bar = new wxMenuBar;
     auto* edit = new wxMenu;
-    editTableAppendItem(edit, kUndo, "graphics.CEditTableDialog.Undo", "Undo", "Ctrl+Z", wxITEM_NORMAL,
+    appendDialogMenuItem(edit, kUndo, "graphics.CEditTableDialog.Undo", "Undo", "Ctrl+Z", wxITEM_NORMAL,
                         "16x16_Undo.png");
-    editTableAppendItem(edit, kRedo, "graphics.CEditTableDialog.Redo", "Redo", "Ctrl+Y", wxITEM_NORMAL,
+    appendDialogMenuItem(edit, kRedo, "graphics.CEditTableDialog.Redo", "Redo", "Ctrl+Y", wxITEM_NORMAL,
                         "16x16_Redo.png");
     edit->AppendSeparator();
-    editTableAppendItem(edit, kSelectAll, "graphics.CEditTableDialog.SelectAll", "Select A&ll", "Ctrl+A", wxITEM_NORMAL,
+    appendDialogMenuItem(edit, kSelectAll, "graphics.CEditTableDialog.SelectAll", "Select A&ll", "Ctrl+A", wxITEM_NORMAL,
                         nullptr);
     bar->Append(edit, editTableLocalized("graphics.CEditTableDialog.Edit", "&Edit"));
 
     auto* format = new wxMenu;
-    editTableAppendItem(format, kBold, "graphics.CEditTableDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
-    editTableAppendItem(format, kItalic, "graphics.CEditTableDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
+    appendDialogMenuItem(format, kBold, "graphics.CEditTableDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
+    appendDialogMenuItem(format, kItalic, "graphics.CEditTableDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
                         nullptr);
-    editTableAppendItem(format, kUnderline, "graphics.CEditTableDialog.Underline", "&Underline", "Ctrl+U", wxITEM_CHECK,
+    appendDialogMenuItem(format, kUnderline, "graphics.CEditTableDialog.Underline", "&Underline", "Ctrl+U", wxITEM_CHECK,
                         nullptr);
     format->AppendSeparator();
-    editTableAppendItem(format, kAlignLeft, "graphics.CEditTableDialog.LeftAlign", "L&eft Align", nullptr, wxITEM_CHECK,
+    appendDialogMenuItem(format, kAlignLeft, "graphics.CEditTableDialog.LeftAlign", "L&eft Align", nullptr, wxITEM_CHECK,
                         nullptr);
-    editTableAppendItem(format, kAlignRight, "graphics.CEditTableDialog.RightAlign", "&Right Align", nullptr,
+    appendDialogMenuItem(format, kAlignRight, "graphics.CEditTableDialog.RightAlign", "&Right Align", nullptr,
                         wxITEM_CHECK, nullptr);
-    editTableAppendItem(format, kAlignCentre, "graphics.CEditTableDialog.CenterAlign", "&Center", nullptr, wxITEM_CHECK,
+    appendDialogMenuItem(format, kAlignCentre, "graphics.CEditTableDialog.CenterAlign", "&Center", nullptr, wxITEM_CHECK,
                         nullptr);
     format->AppendSeparator();
-    editTableAppendItem(format, kFont, "graphics.CEditTableDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
+    appendDialogMenuItem(format, kFont, "graphics.CEditTableDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
                         "16x16_font.png");
     bar->Append(format, editTableLocalized("graphics.CEditTableDialog.Format", "F&ormat"));
 
     // Ctrl+C deletes columns: the table editor has no copy command.
     auto* table = new wxMenu;
-    editTableAppendItem(table, kInsertColumns, "graphics.CEditTableDialog.InsertCol", "&Insert Columns", nullptr,
+    appendDialogMenuItem(table, kInsertColumns, "graphics.CEditTableDialog.InsertCol", "&Insert Columns", nullptr,
                         wxITEM_NORMAL, "16x16_insert_col.png");
-    editTableAppendItem(table, kInsertRow, "graphics.CEditTableDialog.InsertRow", "&Insert Row", nullptr, wxITEM_NORMAL,
+    appendDialogMenuItem(table, kInsertRow, "graphics.CEditTableDialog.InsertRow", "&Insert Row", nullptr, wxITEM_NORMAL,
                         "16x16_insert_row.png");
-    editTableAppendItem(table, kAddRow, "graphics.CEditTableDialog.AddRow", "&Add Row", "Insert", wxITEM_NORMAL,
+    appendDialogMenuItem(table, kAddRow, "graphics.CEditTableDialog.AddRow", "&Add Row", "Insert", wxITEM_NORMAL,
                         "16x16_add_row.png");
     table->AppendSeparator();
-    editTableAppendItem(table, kDeleteColumns, "graphics.CEditTableDialog.DeleteCol", "&Delete Column(s)", "Ctrl+C",
+    appendDialogMenuItem(table, kDeleteColumns, "graphics.CEditTableDialog.DeleteCol", "&Delete Column(s)", "Ctrl+C",
                         wxITEM_NORMAL, "16x16_delete_col.png");
-    editTableAppendItem(table, kDeleteRows, "graphics.CEditTableDialog.DeleteRow", "&Delete Row(s)", "Delete",
+    appendDialogMenuItem(table, kDeleteRows, "graphics.CEditTableDialog.DeleteRow", "&Delete Row(s)", "Delete",
                         wxITEM_NORMAL, "16x16_delete_row.png");
-    editTableAppendItem(table, kClearCells, "graphics.CEditTableDialog.DeleteCells", "&Clear Cell(s)", nullptr,
+    appendDialogMenuItem(table, kClearCells, "graphics.CEditTableDialog.DeleteCells", "&Clear Cell(s)", nullptr,
                         wxITEM_NORMAL, "16x16_clear_content.png");
     table->AppendSeparator();
-    editTableAppendItem(table, kMoveRowUp, "graphics.CEditTableDialog.MoveRowUp", "Move Row up", nullptr, wxITEM_NORMAL,
+    appendDialogMenuItem(table, kMoveRowUp, "graphics.CEditTableDialog.MoveRowUp", "Move Row up", nullptr, wxITEM_NORMAL,
                         "16x16_up.png");
-    editTableAppendItem(table, kMoveRowDown, "graphics.CEditTableDialog.MoveRowDown", "Move Row down", nullptr,
+    appendDialogMenuItem(table, kMoveRowDown, "graphics.CEditTableDialog.MoveRowDown", "Move Row down", nullptr,
                         wxITEM_NORMAL, "16x16_Down.png");
     bar->Append(table, editTableLocalized("graphics.CEditTableDialog.Table", "&Table"));
     SetMenuBar(bar);
 
     wxToolBar* tools = CreateToolBar();
-    editTableAddTool(tools, kUndo, "graphics.CEditTableDialog.ToolUndo", "Undo", wxITEM_NORMAL, "16x16_Undo.png");
-    editTableAddTool(tools, kRedo, "graphics.CEditTableDialog.ToolRedo", "Redo", wxITEM_NORMAL, "16x16_Redo.png");
+    addDialogTool(tools, kUndo, "16x16_Undo.png", "graphics.CEditTableDialog.ToolUndo", "Undo", wxITEM_NORMAL);
+    addDialogTool(tools, kRedo, "16x16_Redo.png", "graphics.CEditTableDialog.ToolRedo", "Redo", wxITEM_NORMAL);
     tools->AddSeparator();
-    editTableAddTool(tools, kBold, "graphics.CEditTableDialog.ToolBold", "Bold", wxITEM_CHECK, "16x16_bold.png");
-    editTableAddTool(tools, kItalic, "graphics.CEditTableDialog.ToolItalic", "Italic", wxITEM_CHECK,
-                     "16x16_italic.png");
-    editTableAddTool(tools, kUnderline, "graphics.CEditTableDialog.ToolUnderline", "Underline", wxITEM_CHECK,
-                     "16x16_underline.png");
+    addDialogTool(tools, kBold, "16x16_bold.png", "graphics.CEditTableDialog.ToolBold", "Bold", wxITEM_CHECK);
+    addDialogTool(tools, kItalic, "16x16_italic.png", "graphics.CEditTableDialog.ToolItalic", "Italic", wxITEM_CHECK);
+    addDialogTool(tools, kUnderline, "16x16_underline.png", "graphics.CEditTableDialog.ToolUnderline", "Underline", wxITEM_CHECK);
     tools->AddSeparator();
-    editTableAddTool(tools, kAlignLeft, "graphics.CEditTableDialog.ToolAlignLeft", "Align Left", wxITEM_CHECK,
-                     "16x16_align_left.png");
-    editTableAddTool(tools, kAlignCentre, "graphics.CEditTableDialog.ToolAlignCenter", "Center", wxITEM_CHECK,
-                     "16x16_align_center.png");
-    editTableAddTool(tools, kAlignRight, "graphics.CEditTableDialog.ToolAlignRight", "Align Right", wxITEM_CHECK,
-                     "16x16_align_right.png");
+    addDialogTool(tools, kAlignLeft, "16x16_align_left.png", "graphics.CEditTableDialog.ToolAlignLeft", "Align Left", wxITEM_CHECK);
+    addDialogTool(tools, kAlignCentre, "16x16_align_center.png", "graphics.CEditTableDialog.ToolAlignCenter", "Center", wxITEM_CHECK);
+    addDialogTool(tools, kAlignRight, "16x16_align_right.png", "graphics.CEditTableDialog.ToolAlignRight", "Align Right", wxITEM_CHECK);
     tools->AddSeparator();
-    editTableAddTool(tools, kFont, "graphics.CEditTableDialog.ToolFont", "Font", wxITEM_NORMAL, "16x16_font.png");
+    addDialogTool(tools, kFont, "16x16_font.png", "graphics.CEditTableDialog.ToolFont", "Font", wxITEM_NORMAL);
     m_colourCombo = new CColorComboBox(tools, kColour, wxDefaultPosition, wxSize(50, -1));
     m_colourCombo->Disable();
     tools->AddControl(m_colourCombo);
     tools->AddSeparator();
-    editTableAddTool(tools, kInsertColumns, "graphics.CEditTableDialog.ToolInsertCol", "Insert columns", wxITEM_NORMAL,
-                     "16x16_insert_col.png");
-    editTableAddTool(tools, kInsertRow, "graphics.CEditTableDialog.ToolInsertRow", "Insert rows", wxITEM_NORMAL,
-                     "16x16_insert_row.png");
-    editTableAddTool(tools, kAddRow, "graphics.CEditTableDialog.ToolAddRow", "Add rows", wxITEM_NORMAL,
-                     "16x16_add_row.png");
+    addDialogTool(tools, kInsertColumns, "16x16_insert_col.png", "graphics.CEditTableDialog.ToolInsertCol", "Insert columns", wxITEM_NORMAL);
+    addDialogTool(tools, kInsertRow, "16x16_insert_row.png", "graphics.CEditTableDialog.ToolInsertRow", "Insert rows", wxITEM_NORMAL);
+    addDialogTool(tools, kAddRow, "16x16_add_row.png", "graphics.CEditTableDialog.ToolAddRow", "Add rows", wxITEM_NORMAL);
     tools->AddSeparator();
-    editTableAddTool(tools, kDeleteColumns, "graphics.CEditTableDialog.ToolDeleteCol", "Delete columns", wxITEM_NORMAL,
-                     "16x16_delete_col.png");
-    editTableAddTool(tools, kDeleteRows, "graphics.CEditTableDialog.ToolDeleteRow", "Delete rows", wxITEM_NORMAL,
-                     "16x16_delete_row.png");
-    editTableAddTool(tools, kClearCells, "graphics.CEditTableDialog.ToolClearCells", "Clear cells", wxITEM_NORMAL,
-                     "16x16_clear_content.png");
+    addDialogTool(tools, kDeleteColumns, "16x16_delete_col.png", "graphics.CEditTableDialog.ToolDeleteCol", "Delete columns", wxITEM_NORMAL);
+    addDialogTool(tools, kDeleteRows, "16x16_delete_row.png", "graphics.CEditTableDialog.ToolDeleteRow", "Delete rows", wxITEM_NORMAL);
+    addDialogTool(tools, kClearCells, "16x16_clear_content.png", "graphics.CEditTableDialog.ToolClearCells", "Clear cells", wxITEM_NORMAL);
     tools->Realize();
 
     auto* main = new wxBoxSizer(wxVERTICAL);

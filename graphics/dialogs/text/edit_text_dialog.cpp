@@ -9,6 +9,7 @@
 
 #include "framework/core/toolkit/glue.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/dialogs/dialog_menus.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/skin_manager.h"
@@ -20,36 +21,6 @@ namespace {
 wxString editTextLocalized(const char* key, const char* text)
 {
     return peru::localizeWx(key, text);
-}
-
-// A missing skin picture leaves an empty square: the tool bar takes no invalid bitmap.
-wxBitmap editTextSkinBitmap(const char* name)
-{
-    if (wxBitmap* bitmap = CSkinManager::GetInstance()->GetBitmap(wxString::FromUTF8(name), true))
-        if (bitmap->IsOk())
-            return *bitmap;
-    wxBitmap empty(16, 16, 32);
-    empty.UseAlpha();
-    return empty;
-}
-
-wxMenuItem* editTextAppendItem(wxMenu* menu, int id, const char* key, const char* text, const char* accelerator,
-                               wxItemKind kind, const char* bitmap)
-{
-    wxString label = editTextLocalized(key, text);
-    if (accelerator)
-        label << '\t' << accelerator;
-    auto* item = new wxMenuItem(menu, id, label, wxEmptyString, kind);
-    if (bitmap)
-        item->SetBitmap(editTextSkinBitmap(bitmap));
-    return menu->Append(item);
-}
-
-wxToolBarToolBase* editTextAddTool(wxToolBar* bar, int id, const char* bitmap, const char* key, const char* help,
-                                   wxItemKind kind)
-{
-    return bar->AddTool(id, wxEmptyString, editTextSkinBitmap(bitmap), wxNullBitmap, kind,
-                        editTextLocalized(key, help));
 }
 
 } // namespace
@@ -135,62 +106,62 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
     if (withMenuBar) {
         auto* bar = new wxMenuBar;
         auto* edit = new wxMenu;
-        editTextAppendItem(edit, wxID_UNDO, "graphics.CEditTextDialog.Undo", "&Undo", "Ctrl+Z", wxITEM_NORMAL,
+        appendDialogMenuItem(edit, wxID_UNDO, "graphics.CEditTextDialog.Undo", "&Undo", "Ctrl+Z", wxITEM_NORMAL,
                            "16x16_Undo.png");
-        editTextAppendItem(edit, wxID_REDO, "graphics.CEditTextDialog.Redo", "&Redo", "Ctrl+Y", wxITEM_NORMAL,
+        appendDialogMenuItem(edit, wxID_REDO, "graphics.CEditTextDialog.Redo", "&Redo", "Ctrl+Y", wxITEM_NORMAL,
                            "16x16_Redo.png");
         edit->AppendSeparator();
-        editTextAppendItem(edit, wxID_CUT, "graphics.CEditTextDialog.Cut", "Cu&t", "Ctrl+X", wxITEM_NORMAL,
+        appendDialogMenuItem(edit, wxID_CUT, "graphics.CEditTextDialog.Cut", "Cu&t", "Ctrl+X", wxITEM_NORMAL,
                            "16x16_Cut.png");
-        editTextAppendItem(edit, wxID_COPY, "graphics.CEditTextDialog.Copy", "&Copy", "Ctrl+C", wxITEM_NORMAL,
+        appendDialogMenuItem(edit, wxID_COPY, "graphics.CEditTextDialog.Copy", "&Copy", "Ctrl+C", wxITEM_NORMAL,
                            "16x16_Copy.png");
-        editTextAppendItem(edit, wxID_PASTE, "graphics.CEditTextDialog.Paste", "&Paste", "Ctrl+V", wxITEM_NORMAL,
+        appendDialogMenuItem(edit, wxID_PASTE, "graphics.CEditTextDialog.Paste", "&Paste", "Ctrl+V", wxITEM_NORMAL,
                            "16x16_Paste from Clipboard.png");
         edit->AppendSeparator();
-        editTextAppendItem(edit, wxID_SELECTALL, "graphics.CEditTextDialog.SetAllSelected", "Select A&ll", "Ctrl+A",
+        appendDialogMenuItem(edit, wxID_SELECTALL, "graphics.CEditTextDialog.SetAllSelected", "Select A&ll", "Ctrl+A",
                            wxITEM_NORMAL, nullptr);
         bar->Append(edit, editTextLocalized("graphics.CEditTextDialog.Edit", "&Edit"));
 
         auto* format = new wxMenu;
-        editTextAppendItem(format, kBold, "graphics.CEditTextDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
-        editTextAppendItem(format, kItalic, "graphics.CEditTextDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
+        appendDialogMenuItem(format, kBold, "graphics.CEditTextDialog.Bold", "&Bold", "Ctrl+B", wxITEM_CHECK, nullptr);
+        appendDialogMenuItem(format, kItalic, "graphics.CEditTextDialog.Italic", "&Italic", "Ctrl+I", wxITEM_CHECK,
                            nullptr);
-        editTextAppendItem(format, kUnderline, "graphics.CEditTextDialog.Underline", "&Underline", "Ctrl+U",
+        appendDialogMenuItem(format, kUnderline, "graphics.CEditTextDialog.Underline", "&Underline", "Ctrl+U",
                            wxITEM_CHECK, nullptr);
         format->AppendSeparator();
-        editTextAppendItem(format, kAlignLeft, "graphics.CEditTextDialog.LeftAlign", "L&eft Align", nullptr,
+        appendDialogMenuItem(format, kAlignLeft, "graphics.CEditTextDialog.LeftAlign", "L&eft Align", nullptr,
                            wxITEM_CHECK, nullptr);
-        editTextAppendItem(format, kAlignRight, "graphics.CEditTextDialog.RightAlign", "&Right Align", nullptr,
+        appendDialogMenuItem(format, kAlignRight, "graphics.CEditTextDialog.RightAlign", "&Right Align", nullptr,
                            wxITEM_CHECK, nullptr);
-        editTextAppendItem(format, kAlignCentre, "graphics.CEditTextDialog.CenterAlign", "&Center", nullptr,
+        appendDialogMenuItem(format, kAlignCentre, "graphics.CEditTextDialog.CenterAlign", "&Center", nullptr,
                            wxITEM_CHECK, nullptr);
         format->AppendSeparator();
-        editTextAppendItem(format, kIndentMore, "graphics.CEditTextDialog.IndentMore", "Indent &More", nullptr,
+        appendDialogMenuItem(format, kIndentMore, "graphics.CEditTextDialog.IndentMore", "Indent &More", nullptr,
                            wxITEM_NORMAL, "16x16_indent_more.png");
-        editTextAppendItem(format, kIndentLess, "graphics.CEditTextDialog.IndentLess", "Indent &Less", nullptr,
+        appendDialogMenuItem(format, kIndentLess, "graphics.CEditTextDialog.IndentLess", "Indent &Less", nullptr,
                            wxITEM_NORMAL, "16x16_indent_less.png");
         format->AppendSeparator();
-        editTextAppendItem(format, kParagraphSpacingMore, "graphics.CEditTextDialog.IncreaseParagraph",
+        appendDialogMenuItem(format, kParagraphSpacingMore, "graphics.CEditTextDialog.IncreaseParagraph",
                            "Increase Paragraph &Spacing", nullptr, wxITEM_NORMAL, nullptr);
-        editTextAppendItem(format, kParagraphSpacingLess, "graphics.CEditTextDialog.DecreaseParagraph",
+        appendDialogMenuItem(format, kParagraphSpacingLess, "graphics.CEditTextDialog.DecreaseParagraph",
                            "Decrease &Paragraph Spacing", nullptr, wxITEM_NORMAL, nullptr);
         format->AppendSeparator();
-        editTextAppendItem(format, kLineSpacingNormal, "graphics.CEditTextDialog.NormalLineSpacing",
+        appendDialogMenuItem(format, kLineSpacingNormal, "graphics.CEditTextDialog.NormalLineSpacing",
                            "Normal Line Spacing", nullptr, wxITEM_NORMAL, nullptr);
-        editTextAppendItem(format, kLineSpacingOneHalf, "graphics.CEditTextDialog.1.5LineSpacing", "1.5x Line Spacing",
+        appendDialogMenuItem(format, kLineSpacingOneHalf, "graphics.CEditTextDialog.1.5LineSpacing", "1.5x Line Spacing",
                            nullptr, wxITEM_NORMAL, nullptr);
-        editTextAppendItem(format, kLineSpacingDouble, "graphics.CEditTextDialog.DoubleLineSpacing",
+        appendDialogMenuItem(format, kLineSpacingDouble, "graphics.CEditTextDialog.DoubleLineSpacing",
                            "Double Line Spacing", nullptr, wxITEM_NORMAL, nullptr);
         format->AppendSeparator();
-        editTextAppendItem(format, kFont, "graphics.CEditTextDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
+        appendDialogMenuItem(format, kFont, "graphics.CEditTextDialog.Font", "&Font...", nullptr, wxITEM_NORMAL,
                            "16x16_font.png");
         bar->Append(format, editTextLocalized("graphics.CEditTextDialog.Format", "F&ormat"));
 
         // The symbol item has no accelerator of its own: Ctrl+I is Italic's.
         auto* insert = new wxMenu;
-        editTextAppendItem(insert, kSymbol, "graphics.CEditTextDialog.Symbol", "&Symbol...", nullptr, wxITEM_NORMAL,
+        appendDialogMenuItem(insert, kSymbol, "graphics.CEditTextDialog.Symbol", "&Symbol...", nullptr, wxITEM_NORMAL,
                            "16x16_Symbol.png");
-        editTextAppendItem(insert, kUrl, "graphics.CEditTextDialog.UrlMenu", "&URL...", nullptr, wxITEM_NORMAL,
+        appendDialogMenuItem(insert, kUrl, "graphics.CEditTextDialog.UrlMenu", "&URL...", nullptr, wxITEM_NORMAL,
                            "16x16_url.png");
         bar->Append(insert, editTextLocalized("graphics.CEditTextDialog.Insert", "&Insert"));
         SetMenuBar(bar);
@@ -198,22 +169,22 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
 
     if (withToolBar) {
         wxToolBar* bar = CreateToolBar(wxNO_BORDER | wxTB_HORIZONTAL, wxID_ANY);
-        editTextAddTool(bar, wxID_CUT, "16x16_Cut.png", "graphics.CEditTextDialog.ToolCut", "Cut", wxITEM_NORMAL);
-        editTextAddTool(bar, wxID_COPY, "16x16_Copy.png", "graphics.CEditTextDialog.ToolCopy", "Copy", wxITEM_NORMAL);
-        editTextAddTool(bar, wxID_PASTE, "16x16_Paste from Clipboard.png", "graphics.CEditTextDialog.ToolPaste",
+        addDialogTool(bar, wxID_CUT, "16x16_Cut.png", "graphics.CEditTextDialog.ToolCut", "Cut", wxITEM_NORMAL);
+        addDialogTool(bar, wxID_COPY, "16x16_Copy.png", "graphics.CEditTextDialog.ToolCopy", "Copy", wxITEM_NORMAL);
+        addDialogTool(bar, wxID_PASTE, "16x16_Paste from Clipboard.png", "graphics.CEditTextDialog.ToolPaste",
                         "Paste", wxITEM_NORMAL);
         bar->AddSeparator();
-        editTextAddTool(bar, kBold, "16x16_bold.png", "graphics.CEditTextDialog.ToolBold", "Bold", wxITEM_CHECK);
-        editTextAddTool(bar, kItalic, "16x16_italic.png", "graphics.CEditTextDialog.ToolItalic", "Italic",
+        addDialogTool(bar, kBold, "16x16_bold.png", "graphics.CEditTextDialog.ToolBold", "Bold", wxITEM_CHECK);
+        addDialogTool(bar, kItalic, "16x16_italic.png", "graphics.CEditTextDialog.ToolItalic", "Italic",
                         wxITEM_CHECK);
-        editTextAddTool(bar, kUnderline, "16x16_underline.png", "graphics.CEditTextDialog.ToolUnderline", "Underline",
+        addDialogTool(bar, kUnderline, "16x16_underline.png", "graphics.CEditTextDialog.ToolUnderline", "Underline",
                         wxITEM_CHECK);
         bar->AddSeparator();
-        editTextAddTool(bar, kAlignLeft, "16x16_align_left.png", "graphics.CEditTextDialog.ToolAlignLeft", "Align Left",
+        addDialogTool(bar, kAlignLeft, "16x16_align_left.png", "graphics.CEditTextDialog.ToolAlignLeft", "Align Left",
                         wxITEM_CHECK);
-        editTextAddTool(bar, kAlignCentre, "16x16_align_center.png", "graphics.CEditTextDialog.ToolAlignCentre",
+        addDialogTool(bar, kAlignCentre, "16x16_align_center.png", "graphics.CEditTextDialog.ToolAlignCentre",
                         "Centre", wxITEM_CHECK);
-        editTextAddTool(bar, kAlignRight, "16x16_align_right.png", "graphics.CEditTextDialog.ToolAlignRight",
+        addDialogTool(bar, kAlignRight, "16x16_align_right.png", "graphics.CEditTextDialog.ToolAlignRight",
                         "Align Right", wxITEM_CHECK);
         bar->AddSeparator();
         m_fontButton = new wxButton(bar, kFont, wxEmptyString, wxDefaultPosition, wxSize(150, -1), wxBU_LEFT);
@@ -221,15 +192,15 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
         m_colourBox = new CColorComboBox(bar, kColourBox, wxDefaultPosition, wxSize(50, -1));
         bar->AddControl(m_colourBox);
         bar->AddSeparator();
-        editTextAddTool(bar, kSymbol, "16x16_Symbol.png", "graphics.CEditTextDialog.ToolInsertSymbol", "Insert symbol",
+        addDialogTool(bar, kSymbol, "16x16_Symbol.png", "graphics.CEditTextDialog.ToolInsertSymbol", "Insert symbol",
                         wxITEM_NORMAL);
-        editTextAddTool(bar, kUrl, "16x16_url.png", "graphics.CEditTextDialog.ToolInsertUrl", "Insert URL",
+        addDialogTool(bar, kUrl, "16x16_url.png", "graphics.CEditTextDialog.ToolInsertUrl", "Insert URL",
                         wxITEM_NORMAL);
         if (withCircleTools) {
             bar->AddSeparator();
-            m_convexTool = editTextAddTool(bar, kConvex, "16x16_Convex.png", "graphics.CEditTextDialog.ToolCOnvex",
+            m_convexTool = addDialogTool(bar, kConvex, "16x16_Convex.png", "graphics.CEditTextDialog.ToolCOnvex",
                                            "Convex", wxITEM_CHECK);
-            m_concaveTool = editTextAddTool(bar, kConcave, "16x16_Concav.png", "graphics.CEditTextDialog.ToolConcav",
+            m_concaveTool = addDialogTool(bar, kConcave, "16x16_Concav.png", "graphics.CEditTextDialog.ToolConcav",
                                             "Concav", wxITEM_CHECK);
         }
         bar->Realize();
