@@ -13,7 +13,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 LUMETTA_PACKAGES=(
-    g++ cmake ninja-build pkg-config ccache git clang-14 libclang-rt-14-dev
+    g++ cmake ninja-build pkg-config ccache git clang-14 libclang-rt-14-dev lld
     libwxgtk3.2-dev
     libfreeimage-dev libtinyxml-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
