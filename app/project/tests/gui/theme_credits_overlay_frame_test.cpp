@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 #include <wx/zipstrm.h>
 
+#include "app/production/credits_wizard.h"
 #include "app/production/model/credits_wizard_result.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/project/main_frame/credits_fit.h"
@@ -579,6 +580,24 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
     EXPECT_EQ(begin[0]->getCredits().get(), newBegin.get());
     EXPECT_DOUBLE_EQ(begin[0]->getDuration(), 4) << "credits on their own background keep their length";
     EXPECT_EQ(collectCreditsAt(*m_frame->getTrackList(), CCreditsWizardResult::cp_end).size(), 1u);
+}
+
+TEST_F(ThemesFrame, CreditsButtonRunsTheWizardAndACancelAddsNothing)
+{
+    m_frame->addPictures(2, 5);
+    ThemesFrameUser user([](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<CCreditsWizard*>(&dialog), nullptr);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, XRCID("CreditsButton"));
+    m_frame->FindWindow(XRCID("CreditsButton"))->ProcessWindowEvent(click);
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_EQ(collectCreditsAt(*m_frame->getTrackList(), CCreditsWizardResult::cp_begin).size(), 0u);
+    EXPECT_EQ(collectCreditsAt(*m_frame->getTrackList(), CCreditsWizardResult::cp_end).size(), 0u);
+    EXPECT_FALSE(m_frame->isModified());
+    // The frame forwards events to the wizard only while it runs.
+    wxCommandEvent later(wxEVT_MENU, wxID_ANY);
+    EXPECT_NO_THROW(m_frame->ProcessWindowEvent(later));
 }
 
 // Three installed transitions, read from descriptor files as the program reads them.
