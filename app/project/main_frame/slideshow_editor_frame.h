@@ -61,6 +61,10 @@ public:
     // The popup of installed transitions the transition button opens; the caller owns it.
     wxMenu* buildTransitionPopup();
 
+    // Themes and credits: the slideshow's texts and the relayout after new credits.
+    bool addCredits() override;
+    void getThemeNotPossibleTexts(wxString& title, wxString& text) override;
+
 private:
     void trimAfterShortening(double lengthBefore);
     bool isMusicEmpty() const;

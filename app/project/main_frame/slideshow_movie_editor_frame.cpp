@@ -29,6 +29,7 @@
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
@@ -97,6 +98,8 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_UPDATE_UI(XRCID("EditMovieButton"), CSlideshowMovieEditorFrame::onUpdateEditMovie)
     EVT_UPDATE_UI(XRCID("MovieDeleteButton"), CSlideshowMovieEditorFrame::onUpdateDelete)
     EVT_UPDATE_UI(XRCID("VideoPanel"), CSlideshowMovieEditorFrame::onUpdateReadOnly)
+    EVT_BUTTON(XRCID("CreditsButton"), CSlideshowMovieEditorFrame::onCreditsButton)
+    EVT_LIST_ITEM_ACTIVATED(CSlideshowMovieEditorFrame::kThemeListId, CSlideshowMovieEditorFrame::onThemeActivated)
 wxEND_EVENT_TABLE()
 
 CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
@@ -452,7 +455,6 @@ void CSlideshowMovieEditorFrame::addFiles(double) {}
 
 // The preview panel and the theme lists are not part of this window yet: the window works without them.
 void CSlideshowMovieEditorFrame::createPreview() {}
-void CSlideshowMovieEditorFrame::createThemeLists() {}
 
 void CSlideshowMovieEditorFrame::updateItemCountStatus()
 {
@@ -943,10 +945,6 @@ void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double
 
 void CSlideshowMovieEditorFrame::paintEditor(graphics::components::IView*, graphics::CPaintContext&) {}
 void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
-bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::COperation*, bool, bool)
-{
-    return true;
-}
 void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation*, bool, bool)
 {
     if (m_trackList)

@@ -21,6 +21,8 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/modal_frame.h"
 
+class wxListEvent;
+
 class wxMenu;
 class wxMenuItem;
 class wxStatusBar;
@@ -36,6 +38,11 @@ class CZvkInetManager;
 
 namespace med {
 
+namespace theme {
+class CTheme;
+}
+class CCreditsWizardResult;
+class CTrackListBoxVideoTransitionItem;
 class CMovieEditorApp;
 class CMusicManager;
 struct ITracklistWriter;
@@ -179,6 +186,25 @@ public:
     void onResizeEnded(CDynamicRowListBox* list, int row, int index, int x) override;
     void onEmptyClick(CTrackListBox* trackList) override;
 
+    // Themes, credits, overlay edits and the transition of an item.
+    static constexpr int kThemeListId = 6214;
+    static constexpr int kMoreThemesLinkId = 6473;
+    void onThemeActivated(wxListEvent& event);
+    // The "CreditsButton" command: true when credits were added.
+    virtual bool addCredits();
+    // Puts finished credits beside those at the beginning and the end, replacing those at their own place and
+    // fitting transparent ones to the show. False, with the error shown and nothing changed, when they cannot
+    // be added.
+    bool placeCredits(const peru::P<CCreditsWizardResult>& credits);
+    // Brings the subtitle items in line with an overlay operation about to be done, undone or redone; never
+    // vetoes it. The theme is the one applied by the operation's enclosing theme step, if any.
+    bool onOverlayOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo,
+                            const peru::P<theme::CTheme>& theme);
+    void editTransitionOfItem(CTrackListBoxVideoTransitionItem* item);
+    // The box shown when a theme is activated on an empty track list.
+    virtual void getThemeNotPossibleTexts(wxString& title, wxString& text);
+    const std::vector<wxListCtrl*>& getThemeLists() const { return m_themeLists; }
+
 protected:
     void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
     void setTrackList(CSlideshowTrackListBox* list) { m_trackList = list; }
@@ -248,6 +274,10 @@ private:
     graphics::components::CCommandEventForwarder m_forwarder;
     wxWindow* m_creditsWizard = nullptr;
     wxString m_exitErrorText;
+    // The subtitle row's order before each front or back step, by step, for its undo.
+    std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
+        m_subtitleOrderBeforeStep;
+    void onCreditsButton(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,61 @@
+#include "app/project/main_frame/credits_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/tracklist/track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+
+namespace med {
+
+namespace {
+
+constexpr double kCreditsFitTolerance = 0.0001;
+
+bool creditsFitIsTransparent(const CCreditsWizardResult* credits)
+{
+    return credits && credits->getBackgroundType() == CCreditsWizardResult::bt_transparent;
+}
+
+} // namespace
+
+std::vector<peru::P<CTrackListBoxCreditsItem>> collectCreditsAt(CTrackListBox& list, std::int32_t position)
+{
+    std::vector<peru::P<CTrackListBoxCreditsItem>> found;
+    CDynamicRowListBoxRowImpl& row = list.getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(row.getItem(i).get()))
+            if (credits->getCredits() && credits->getCredits()->getPosition() == position)
+                found.emplace_back(credits);
+    return found;
+}
+
+CreditsFitting fitCreditsToShow(double contentLength, const CCreditsWizardResult& credits,
+                                const CCreditsWizardResult* begin, const CCreditsWizardResult* end)
+{
+    CreditsFitting fitting;
+    fitting.duration = credits.getDuration();
+    if (!creditsFitIsTransparent(&credits))
+        return fitting;
+    double room = contentLength;
+    if (credits.getPosition() == CCreditsWizardResult::cp_begin && creditsFitIsTransparent(end))
+        room -= end->getDuration();
+    if (credits.getPosition() == CCreditsWizardResult::cp_end && creditsFitIsTransparent(begin))
+        room -= begin->getDuration();
+    // Other credits longer than the show leave no room, never a negative length.
+    room = std::max(0.0, std::trunc(room));
+    fitting.room = room;
+    if (std::fabs(room) >= kCreditsFitTolerance) {
+        if (fitting.duration > room) {
+            fitting.duration = room;
+            fitting.outcome = CreditsFitting::kShortened;
+        }
+        return fitting;
+    }
+    fitting.outcome =
+        std::fabs(fitting.duration) < kCreditsFitTolerance ? CreditsFitting::kRefused : CreditsFitting::kOwnBackground;
+    return fitting;
+}
+
+} // namespace med

@@ -1,0 +1,176 @@
+// Keeps the subtitle items in step with the overlay edits of the clip editor: new elements get a new subtitle
+// item, removed ones leave theirs, an item without elements leaves the track list, and the subtitle row's
+// order follows the elements' order. Undo and redo bring back the same item objects, which the operations keep.
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/main_frame/theme_apply.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/themes/theme_manager.h"
+#include "graphics/editor/element_operations.h"
+
+namespace med {
+
+namespace {
+
+// 10 s stands for a setting of exactly 0.
+constexpr double kOverlayDefaultElementDuration = 10.0;
+
+CTrackListBoxSubtitleItem* overlayOwnerOf(const graphics::CGraphicElement& element)
+{
+    return dynamic_cast<CTrackListBoxSubtitleItem*>(element.getOwnerItem());
+}
+
+} // namespace
+
+bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo,
+                                                         bool isRedo)
+{
+    return onOverlayOperation(operation, isUndo, isRedo, nullptr);
+}
+
+bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COperation* operation, bool isUndo,
+                                                    bool isRedo, const peru::P<theme::CTheme>& theme)
+{
+    namespace gc = graphics::components;
+    if (!operation || !m_trackList)
+        return true;
+    if (theme)
+        theme->lockContent();
+    struct ContentLock
+    {
+        theme::CTheme* theme;
+        ~ContentLock()
+        {
+            if (theme)
+                theme->unlockContent();
+        }
+    } const lock{theme.get()};
+
+    const bool firstTime = !isUndo && !isRedo;
+    switch (operation->GetKind()) {
+    case gc::kOperationStack: {
+        auto* stack = static_cast<gc::COperationStack*>(operation);
+        auto* themed = dynamic_cast<CThemeOperationStack*>(operation);
+        for (int i = 0; i < stack->GetCount(); ++i)
+            onOverlayOperation(stack->GetAt(i).get(), isUndo, isRedo, themed ? themed->getTheme() : theme);
+        break;
+    }
+    case gc::kOperationNewElement: {
+        auto* insertion = static_cast<gc::COperationElement*>(operation);
+        markModified();
+        if (isRedo) {
+            for (int i = 0; i < insertion->GetElementCount(); ++i) {
+                const peru::P<graphics::CGraphicElement> element = insertion->GetElement(i);
+                CTrackListBoxSubtitleItem* item = overlayOwnerOf(*element);
+                if (!item)
+                    continue;
+                if (item->getElementCount() == 0)
+                    m_trackList->addSubtitleItem(item);
+                item->addElement(element);
+            }
+        } else if (isUndo) {
+            for (int i = 0; i < insertion->GetElementCount(); ++i) {
+                const peru::P<graphics::CGraphicElement> element = insertion->GetElement(i);
+                CTrackListBoxSubtitleItem* item = overlayOwnerOf(*element);
+                if (!item)
+                    continue;
+                item->removeElement(element.get());
+                if (item->getElementCount() == 0)
+                    m_trackList->removeSubtitleItem(item);
+            }
+        } else {
+            if (insertion->GetElementCount() == 0)
+                break;
+            double duration = m_application ? m_application->getGlobalElementDuration() : 0.0;
+            if (duration == 0)
+                duration = kOverlayDefaultElementDuration;
+            double fade = m_application ? m_application->getGlobalFadeInOutDuration() : 0.0;
+            std::vector<peru::P<graphics::CGraphicElement>> elements;
+            bool fromTheme = false;
+            for (int i = 0; i < insertion->GetElementCount(); ++i) {
+                elements.push_back(insertion->GetElement(i));
+                fromTheme = fromTheme || elements.back()->HasTag(kThemeElementTag);
+            }
+            if (fromTheme && theme) {
+                duration = kThemeElementDuration;
+                fade = theme->getFadeDuration();
+            }
+            const double start = m_clipEditor ? m_clipEditor->getPosition() : 0.0;
+            const peru::P<CTrackListBoxSubtitleItem> item =
+                m_trackList->addSubtitleWithElements(elements, start, duration);
+            const double total = m_trackList->getTotalLength();
+            if (item->getEnd() > total)
+                item->setEndTime(total);
+            insertion->AddReference(peru::P<peru::IBase>(item.get()));
+            item->setFadeDuration(fade);
+            if (fromTheme)
+                item->setSpecialUse(1);
+            for (const peru::P<graphics::CGraphicElement>& element : elements)
+                element->setOwnerItem(item.get());
+        }
+        break;
+    }
+    case gc::kOperationDeleteElement: {
+        auto* removal = static_cast<gc::COperationElement*>(operation);
+        markModified();
+        for (int i = 0; i < removal->GetElementCount(); ++i) {
+            const peru::P<graphics::CGraphicElement> element = removal->GetElement(i);
+            CTrackListBoxSubtitleItem* item = overlayOwnerOf(*element);
+            if (!item)
+                continue;
+            if (isUndo && !isRedo) {
+                if (item->getElementCount() == 0)
+                    m_trackList->addSubtitleItem(item);
+                item->addElement(element);
+                continue;
+            }
+            item->removeElement(element.get());
+            if (item->getElementCount() == 0) {
+                if (firstTime)
+                    removal->AddReference(peru::P<peru::IBase>(item));
+                m_trackList->removeSubtitleItem(item);
+            }
+        }
+        break;
+    }
+    case gc::kOperationFrontBack: {
+        auto* order = static_cast<gc::COperationFrontBack*>(operation);
+        markModified();
+        CTrackListBoxSubtitleRow& row = m_trackList->getSubtitleRow();
+        if (isUndo && !isRedo) {
+            const auto recorded = m_subtitleOrderBeforeStep.find(operation);
+            if (recorded != m_subtitleOrderBeforeStep.end()) {
+                // Moving each to the end in the recorded order gives back the whole order, not only the
+                // moved items' end of it.
+                for (const peru::P<CTrackListBoxSubtitleItem>& item : recorded->second)
+                    m_trackList->moveSubtitleToBack(item.get());
+                m_subtitleOrderBeforeStep.erase(recorded);
+                break;
+            }
+        } else {
+            std::vector<peru::P<CTrackListBoxSubtitleItem>>& before = m_subtitleOrderBeforeStep[operation];
+            before.clear();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (CTrackListBoxSubtitleItem* item = row.getSubtitle(i))
+                    before.emplace_back(item);
+        }
+        const bool front = isUndo && !isRedo ? !order->IsFront() : order->IsFront();
+        for (int i = 0; i < order->GetElementCount(); ++i) {
+            CTrackListBoxSubtitleItem* item = overlayOwnerOf(*order->GetElement(i));
+            if (!item)
+                continue;
+            if (front)
+                m_trackList->moveSubtitleToBack(item);
+            else
+                m_trackList->moveSubtitleToFront(item);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace med
