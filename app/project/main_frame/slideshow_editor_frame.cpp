@@ -112,18 +112,6 @@ CSlideshowEditorFrame::~CSlideshowEditorFrame()
     m_slideSettings = nullptr;
 }
 
-void CSlideshowEditorFrame::loadState(const wxString&, bool)
-{
-    // Refused rather than half-read: a project must never load as an empty show.
-    throw CError(16, wxS("Slideshow projects cannot be read by this build"));
-}
-
-void CSlideshowEditorFrame::saveState(wxString&, bool)
-{
-    // Refused rather than written empty: an empty text would replace the user's project file.
-    throw CError(16, wxS("Slideshow projects cannot be written by this build"));
-}
-
 void CSlideshowEditorFrame::openProjectFile(const wxFileName& file)
 {
     wxFFile in(file.GetFullPath(), wxS("rb"));
