@@ -114,21 +114,7 @@ CSlideshowEditorFrame::~CSlideshowEditorFrame()
 
 void CSlideshowEditorFrame::openProjectFile(const wxFileName& file)
 {
-    wxFFile in(file.GetFullPath(), wxS("rb"));
-    wxString text;
-    if (!in.IsOpened() || !in.ReadAll(&text, wxConvUTF8)) {
-        wxMessageBox(wxString::Format(wxS("The project file \"%s\" cannot be read."), file.GetFullPath()), kProductName,
-                     wxOK | wxICON_ERROR, this);
-        return;
-    }
-    try {
-        loadState(text, true);
-    } catch (const CError& error) {
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), kProductName, wxOK | wxICON_ERROR, this);
-        return;
-    }
-    setProjectFile(file);
-    updateTitle();
+    loadProjectFile(file, true);
 }
 
 wxString CSlideshowEditorFrame::getProjectFileDescription()
