@@ -39,6 +39,14 @@ public:
         getTrackList()->relayout(nullptr, 5, 1, false, false);
         markModified();
     }
+    // As while a load or save waits for its worker.
+    void holdProjectFiles(bool hold)
+    {
+        if (hold)
+            beginProjectFileWork();
+        else
+            endProjectFileWork();
+    }
     void exitMainLoop() override {}
 };
 
@@ -322,8 +330,12 @@ TEST_F(ProjectFileCommands, AutosaveWritesOnlyAfterAChangeAndKeepsTheChangeMark)
     autosaveTick();
     EXPECT_FALSE(wxFileExists(m_autosave)) << "no change since the last autosave";
     m_frame->addPicture(picture("b.png"));
+    m_frame->holdProjectFiles(true);
     autosaveTick();
-    EXPECT_TRUE(wxFileExists(m_autosave));
+    EXPECT_FALSE(wxFileExists(m_autosave)) << "a turn during a load or save is skipped";
+    m_frame->holdProjectFiles(false);
+    autosaveTick();
+    EXPECT_TRUE(wxFileExists(m_autosave)) << "the skipped change is written at the next turn";
 }
 
 TEST_F(ProjectFileCommands, LoadAsksAboutUnsavedChangesFirst)
