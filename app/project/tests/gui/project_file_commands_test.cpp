@@ -227,10 +227,19 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
         EXPECT_EQ(answers.seen, (Seen{"wizard"}));
     }
     EXPECT_EQ(pictures(), 0);
+    m_frame->addPicture(picture("c.png"));
     {
         CommandsAnswers answers({wxID_CANCEL});
         EXPECT_FALSE(m_frame->openInitialProject(false, 1, wxString())) << "a cancelled New keeps the project";
     }
+    EXPECT_EQ(pictures(), 1);
+    {
+        CommandsAnswers answers({wxID_OK});
+        EXPECT_TRUE(m_frame->openInitialProject(false, 1, wxString()));
+        EXPECT_EQ(answers.seen, (Seen{"wizard"}));
+    }
+    EXPECT_EQ(pictures(), 0) << "the wizard's new project replaces the current one";
+    EXPECT_FALSE(m_frame->isModified());
 }
 
 TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
