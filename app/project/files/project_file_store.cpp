@@ -147,9 +147,9 @@ void CProjectFileState::loaded(const wxFileName& file, bool succeeded, bool from
         m_modified = false;
         m_modifiedSinceAutosave = false;
     } else if (succeeded) {
+        // Restored work counts as changed on both counts until the user saves it somewhere.
         m_modified = true;
-        // Already in the autosave file.
-        m_modifiedSinceAutosave = false;
+        m_modifiedSinceAutosave = true;
     } else {
         m_modified = hasItems;
         m_modifiedSinceAutosave = hasItems;

@@ -112,35 +112,9 @@ CSlideshowEditorFrame::~CSlideshowEditorFrame()
     m_slideSettings = nullptr;
 }
 
-void CSlideshowEditorFrame::loadState(const wxString&, bool)
-{
-    // Refused rather than half-read: a project must never load as an empty show.
-    throw CError(16, wxS("Slideshow projects cannot be read by this build"));
-}
-
-void CSlideshowEditorFrame::saveState(wxString&, bool)
-{
-    // Refused rather than written empty: an empty text would replace the user's project file.
-    throw CError(16, wxS("Slideshow projects cannot be written by this build"));
-}
-
 void CSlideshowEditorFrame::openProjectFile(const wxFileName& file)
 {
-    wxFFile in(file.GetFullPath(), wxS("rb"));
-    wxString text;
-    if (!in.IsOpened() || !in.ReadAll(&text, wxConvUTF8)) {
-        wxMessageBox(wxString::Format(wxS("The project file \"%s\" cannot be read."), file.GetFullPath()), kProductName,
-                     wxOK | wxICON_ERROR, this);
-        return;
-    }
-    try {
-        loadState(text, true);
-    } catch (const CError& error) {
-        wxMessageBox(wxString::FromUTF8(error.getMessage()), kProductName, wxOK | wxICON_ERROR, this);
-        return;
-    }
-    setProjectFile(file);
-    updateTitle();
+    loadProjectFile(file, true);
 }
 
 wxString CSlideshowEditorFrame::getProjectFileDescription()

@@ -79,6 +79,7 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_MENU(CSlideshowMovieEditorFrame::kNewProjectId, CSlideshowMovieEditorFrame::onNewProject)
     EVT_MENU(CSlideshowMovieEditorFrame::kSaveProjectId, CSlideshowMovieEditorFrame::onSaveProject)
     EVT_MENU(CSlideshowMovieEditorFrame::kSaveProjectAsId, CSlideshowMovieEditorFrame::onSaveProjectAs)
+    EVT_MENU(CSlideshowMovieEditorFrame::kLoadProjectId, CSlideshowMovieEditorFrame::onLoadProject)
     EVT_MENU(wxID_EXIT, CSlideshowMovieEditorFrame::onQuit)
     EVT_MENU(CTrackListBox::kMenuZoomIn, CSlideshowMovieEditorFrame::onZoom)
     EVT_MENU(CTrackListBox::kMenuZoomOut, CSlideshowMovieEditorFrame::onZoom)
@@ -631,6 +632,10 @@ void CSlideshowMovieEditorFrame::onKeyDown(wxKeyEvent& event)
 
 void CSlideshowMovieEditorFrame::onTimer(wxTimerEvent& event)
 {
+    if (event.GetId() == kAutosaveTimerId) {
+        autosave();
+        return;
+    }
     if (event.GetId() == kPreviewStatusTimerId) {
         updatePreviewStatus();
         if (m_firstPreviewTick) {
@@ -684,11 +689,6 @@ void CSlideshowMovieEditorFrame::onFinishButton(wxCommandEvent&)
 
 void CSlideshowMovieEditorFrame::onLibraryCancelButton(wxCommandEvent&) {}
 
-void CSlideshowMovieEditorFrame::onNewProject(wxCommandEvent&)
-{
-    newProject();
-}
-
 void CSlideshowMovieEditorFrame::onSaveProject(wxCommandEvent&)
 {
     saveProject();
@@ -723,63 +723,6 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
     if (answer == wxYES)
         return saveProject();
     return answer == wxNO;
-}
-
-bool CSlideshowMovieEditorFrame::saveProject()
-{
-    if (m_projectFile.IsOk() && m_projectFile.FileExists())
-        return saveProjectFile(m_projectFile);
-    return saveProjectAs();
-}
-
-bool CSlideshowMovieEditorFrame::saveProjectAs()
-{
-    const wxString description = getProjectFileDescription();
-    const wxString extension = getProjectFileExtension();
-    const wxString filter =
-        wxString::Format("*%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
-                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
-    wxArrayString patterns;
-    patterns.Add(wxS("*") + extension);
-    wxFileName chosen;
-    if (!m_application ||
-        !m_application->runFileDialog(
-            this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveprojecttitle", u"Save project"),
-            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.defaultfilename", u"MyProject"), wxFileName(), filter,
-            patterns, chosen))
-        return false;
-    return saveProjectFile(chosen);
-}
-
-bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
-{
-    const wxFileName previous = m_projectFile;
-    m_projectFile = file;
-    const wxString target = file.GetFullPath();
-    wxString text;
-    bool written = false;
-    try {
-        saveState(text, true);
-        // Written beside the target first and moved over it, so a failed write leaves the old project whole.
-        written = writeProjectTextAtomically(target, text, kProjectFileMode);
-    } catch (const peru::CException& e) {
-        if (m_application)
-            m_application->logError(wxS("saving the project failed: ") + wxString::FromUTF8(e.getText().str()));
-    } catch (const std::exception& e) {
-        if (m_application)
-            m_application->logError(wxS("saving the project failed: ") + wxString::FromUTF8(e.what()));
-    }
-    if (!written) {
-        m_projectFile = previous;
-        wxMessageBox(mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
-                                                       u"The project could not be saved to \"%FILENAME%\"."),
-                                      wxS("%FILENAME%"), target),
-                     kProductName, wxOK | wxICON_ERROR, this);
-        updateTitle();
-        return false;
-    }
-    updateTitle();
-    return true;
 }
 
 void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)

@@ -204,6 +204,19 @@ public:
     // The box shown when a theme is activated on an empty track list.
     virtual void getThemeNotPossibleTexts(wxString& title, wxString& text);
     const std::vector<wxListCtrl*>& getThemeLists() const { return m_themeLists; }
+    // Project files: opening step, Load, autosave and the modified flags they keep.
+    // The opening step after the frame is shown: the autosave offer, a project named at start-up, else the
+    // new-project wizard (wizardMode 0: its first page, else its new-project page). False only for a cancelled
+    // wizard without the autosave offer.
+    bool openInitialProject(bool offerAutosave, int wizardMode, const wxString& path);
+    // Reads the file through loadState; true when it loaded. Errors are shown; the window stays usable.
+    bool loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave = false);
+    // Load: asks about unsaved changes, then the file to open.
+    void loadProject();
+    // The autosave timer's turn: writes the autosave file when the project changed since the last one.
+    void autosave();
+    // A load or save is running (its worker is being waited for).
+    bool isProjectFileBusy() const { return m_projectFileBusy; }
 
 protected:
     void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
@@ -241,6 +254,14 @@ protected:
     void onSendProblemReport(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
     void onOnlineServicesMenu(wxCommandEvent& event);
+    // Project files.
+    void onLoadProject(wxCommandEvent& event);
+    void clearModified() { m_modified = false; }
+    // Marks a load or save as running; false when one already runs.
+    bool beginProjectFileWork();
+    void endProjectFileWork() { m_projectFileBusy = false; }
+    // loadState tells whether the text was read completely.
+    void noteProjectLoadResult(bool succeeded) { m_projectLoadSucceeded = succeeded; }
 
 private:
     void buildLayout(wxWindow* parent);
@@ -278,6 +299,9 @@ private:
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
     void onCreditsButton(wxCommandEvent& event);
+    // Project files.
+    bool m_projectFileBusy = false;
+    bool m_projectLoadSucceeded = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -157,12 +157,13 @@ TEST_F(ProjectFileStoreTest, ProjectFileAndModifiedFlags)
     EXPECT_FALSE(state.isModified());
     EXPECT_EQ(state.getProjectFile(), project);
 
-    // A restored autosave: no project file, modified, and already autosaved.
+    // A restored autosave: no project file, modified on both counts.
     state.loaded(autosave, true, true, true);
     EXPECT_FALSE(state.getProjectFile().IsOk());
     EXPECT_TRUE(state.isModified());
+    EXPECT_TRUE(state.isModifiedSinceAutosave());
     EXPECT_TRUE(state.saveNeedsFileChoice());
-    EXPECT_FALSE(state.takeAutosaveTurn(false));
+    EXPECT_TRUE(state.takeAutosaveTurn(false));
 
     // A failed load keeps its items without a file.
     state.loaded(project, false, false, true);

@@ -22,6 +22,8 @@
 #include "render/engine/kestrel_handler.h"
 #include "tests/support/program_folder.h"
 
+namespace gen = kestrel::media::testgen;
+
 using namespace med;
 using peru::P;
 

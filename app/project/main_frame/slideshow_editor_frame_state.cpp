@@ -1,0 +1,261 @@
+// The slideshow window's project hooks: the project text from the track list, the music and the slide
+// settings, and a project text read back into them. Items go into the writers and come out of the reader's
+// records on the GUI thread; the worker only prints or parses.
+#include "app/project/main_frame/slideshow_editor_frame.h"
+
+#include <wx/msgdlg.h>
+
+#include "app/project/files/project_file_opening.h"
+#include "app/project/files/project_file_reader.h"
+#include "app/project/files/project_file_worker.h"
+#include "app/project/files/slideshow_project_settings.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/toolkit/glue.h"
+#include "render/description/writers/tracklist_writer_base.h"
+#include "render/description/writers/xml_writer.h"
+#include "render/engine/kestrel_status_frame.h"
+
+namespace med {
+
+namespace {
+
+// The reader's records become items of the track list and music of the manager.
+class CSlideshowStateSink : public IProjectFileSink
+{
+public:
+    CSlideshowStateSink(wxWindow* parent, CSlideshowTrackListBox& list, const peru::P<CMusicManager>& music)
+        : m_parent(parent), m_list(list), m_music(music)
+    {}
+
+    void setDisplaySystem(std::int32_t aspectRatioKind, std::int32_t videoNormKind) override
+    {
+        const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+        if (!app)
+            return;
+        if (aspectRatioKind > 0)
+            app->setAspectRatio(aspectRatioKind);
+        if (videoNormKind > 0)
+            app->setVideoNorm(videoNormKind);
+    }
+    void addVideoClipItem(const wxString& file, double startTime, double duration, const ProjectCutList& cuts) override
+    {
+        const peru::P<CTrackListBoxVideoClipItem> item =
+            m_list.addVideoClipItem(wxFileName(file), startTime, duration, nullptr);
+        if (item && !cuts.empty())
+            item->setCuts(cuts);
+    }
+    void addPictureItem(const wxString& file, double duration, double rotation, bool,
+                        const peru::P<CKenBurnsParams>& kenBurns) override
+    {
+        const peru::P<CTrackListBoxPictureItem> item = m_list.addPictureItem(wxFileName(file), duration, -1);
+        if (!item)
+            return;
+        item->setRotation(rotation);
+        if (kenBurns)
+            item->setKenBurns(kenBurns);
+    }
+    void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool, bool manual) override
+    {
+        if (const peru::P<CTrackListBoxVideoTransitionItem> item = m_list.addTransitionItem(descriptor, duration))
+            item->setManual(manual);
+    }
+    void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) override
+    {
+        m_list.addCreditsItem(credits, duration);
+    }
+    void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) override
+    {
+        if (m_music)
+            m_music->addFiles(m_parent, files, reportAtOnce, messages);
+    }
+    peru::P<peru::IBase> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double fromPosition,
+                                                double duration, double fadeDuration, std::int32_t specialUse) override
+    {
+        return finishSubtitle(m_list.addSubtitleWithElement(element, fromPosition, duration), fadeDuration, specialUse);
+    }
+    peru::P<peru::IBase> addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements,
+                                                 double fromPosition, double duration, double fadeDuration,
+                                                 std::int32_t specialUse) override
+    {
+        return finishSubtitle(m_list.addSubtitleWithElements(elements, fromPosition, duration), fadeDuration,
+                              specialUse);
+    }
+
+private:
+    static peru::P<peru::IBase> finishSubtitle(const peru::P<CTrackListBoxSubtitleItem>& item, double fadeDuration,
+                                               std::int32_t specialUse)
+    {
+        if (!item)
+            return nullptr;
+        item->setFadeDuration(fadeDuration);
+        item->setSpecialUse(specialUse);
+        return peru::P<peru::IBase>(item.get());
+    }
+
+    wxWindow* m_parent;
+    CSlideshowTrackListBox& m_list;
+    peru::P<CMusicManager> m_music;
+};
+
+// Ends the wait's side effects in every case, also when an error leaves the hook.
+class CSlideshowStateWork
+{
+public:
+    CSlideshowStateWork(CSlideshowEditorFrame& frame, CKestrelStatusFrame* status, bool update)
+        : m_frame(frame), m_status(status), m_update(update)
+    {
+        m_frame.Disable();
+        if (m_update && m_frame.getTrackList())
+            m_frame.getTrackList()->beginUpdate();
+    }
+    ~CSlideshowStateWork()
+    {
+        if (m_status)
+            m_status->Destroy();
+        if (m_update && m_frame.getTrackList())
+            m_frame.getTrackList()->endUpdate();
+        m_frame.Enable();
+    }
+    CSlideshowStateWork(const CSlideshowStateWork&) = delete;
+    CSlideshowStateWork& operator=(const CSlideshowStateWork&) = delete;
+
+private:
+    CSlideshowEditorFrame& m_frame;
+    CKestrelStatusFrame* m_status;
+    bool m_update;
+};
+
+} // namespace
+
+void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        throw CError(16, wxS("The main window has no track list"));
+    if (!beginProjectFileWork())
+        throw CError(16, wxS("Another project load or save is running"));
+    struct Done
+    {
+        CSlideshowEditorFrame& frame;
+        ~Done() { frame.endProjectFileWork(); }
+    } done{*this};
+
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CXmlWriter> writer = CXmlWriter::create(true, 2);
+    writer->setTitle(m_slideSettings->getTitle());
+    writer->setAspectKind(app ? app->getAspectRatio() : 1);
+    writer->setVideoNorm(app ? app->getVideoNorm() : 1);
+    writeSlideshowSettings(*writer, *m_slideSettings, getPictureDuration(), getTransitionDuration());
+    writer->setTitle(m_slideSettings->getTitle());
+
+    const peru::P<ITracklistWriter> render = createTracklistWriter();
+    if (!dynamic_cast<CKestrelWriterBase*>(render.get()))
+        throw CError(16, wxS("The slideshow's render writer is of an unexpected kind"));
+
+    auto* status = new CKestrelStatusFrame(this);
+    status->setHideProgressText(true);
+    status->setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
+    status->setStatusText2(wxString());
+    status->setProgress(-1, -1);
+    if (showProgress)
+        status->Show();
+
+    wxString result;
+    {
+        // Commands must not change the project while it is written out.
+        CSlideshowStateWork work(*this, status, false);
+        list->writeTo(*writer);
+        if (getMusicManager())
+            getMusicManager()->write(*writer);
+        list->writeTo(*render);
+        if (getMusicManager())
+            getMusicManager()->write(*render);
+        result = printProjectOnWorker([writer, render]() -> wxString {
+            writer->setEmbeddedRenderDescription(render->takeInfileElement());
+            return writer->getXml();
+        });
+    }
+
+    // The autosave (no progress) leaves the flag: its changes stand only in a file a normal end deletes.
+    if (showProgress)
+        clearModified();
+    updateTitle();
+    if (list->hasItems())
+        list->setEmptyText(wxString());
+    text = result;
+}
+
+void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        throw CError(16, wxS("The main window has no track list"));
+    if (!beginProjectFileWork())
+        throw CError(16, wxS("Another project load or save is running"));
+    struct Done
+    {
+        CSlideshowEditorFrame& frame;
+        ~Done() { frame.endProjectFileWork(); }
+    } done{*this};
+    noteProjectLoadResult(false);
+
+    const peru::P<CMovieEditorApp> app = getMovieEditorApp();
+    const peru::P<CPluginManager> transitions = app ? app->getPluginManager() : peru::P<CPluginManager>();
+    list->clearAllItems();
+    // Loading replaces the project: the old show's music must not play under the new one.
+    if (getMusicManager())
+        getMusicManager()->clear();
+    const peru::P<CSettingsReader> reader = CSettingsReader::create(transitions, showProgress);
+
+    CKestrelStatusFrame* status = nullptr;
+    if (showProgress) {
+        status = new CKestrelStatusFrame(this);
+        status->setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.progresstitle", "Loading project"));
+        status->setStatusText2(wxString());
+        status->Show();
+    }
+    reader->setStatusFrame(status);
+
+    wxString failure;
+    {
+        CSlideshowStateWork work(*this, status, true);
+        try {
+            failure = parseProjectOnWorker(reader, text);
+        } catch (const CError& error) {
+            if (app)
+                app->logError(wxS("reading the project failed: ") + wxString::FromUTF8(error.getMessage()));
+            throw;
+        }
+        reader->setStatusFrame(nullptr);
+        // What was read before a refusal stays on the list.
+        CSlideshowStateSink sink(this, *list, getMusicManager());
+        reader->replay(sink);
+    }
+
+    if (!failure.empty()) {
+        showProjectFileError(this, failure);
+        updateItemCountStatus();
+        return;
+    }
+    // Pictures left out because their file is missing, and music not reported at once.
+    if (!reader->getMessages().empty())
+        wxMessageBox(reader->getMessages(), peru::localizeWx("med.openfiles.error.title", "Error while opening"),
+                     wxOK | wxICON_INFORMATION, this);
+
+    readSlideshowSettings(*reader, *m_slideSettings, transitions);
+    layoutTrackList();
+    selectTime(0.0, true);
+    if (list->hasItems())
+        list->setEmptyText(wxString());
+    updateItemCountStatus();
+    clearModified();
+    updateTitle();
+    noteProjectLoadResult(true);
+}
+
+} // namespace med

@@ -1,0 +1,218 @@
+// The main window's project files: the opening step, New, Load, Save, Save as and the autosave. The
+// project text itself comes from and goes to the window's loadState and saveState.
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/production/new_project_wizard.h"
+#include "app/project/files/project_file_opening.h"
+#include "app/project/files/project_file_store.h"
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
+#include "framework/core/toolkit/glue.h"
+
+namespace med {
+
+namespace {
+
+wxString projectFilesLoadFilter(const wxString& description, const wxString& extension)
+{
+    return wxString::Format("%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
+                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
+}
+
+} // namespace
+
+bool CSlideshowMovieEditorFrame::beginProjectFileWork()
+{
+    if (m_projectFileBusy)
+        return false;
+    m_projectFileBusy = true;
+    return true;
+}
+
+bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
+{
+    if (offerAutosaveFile && m_application) {
+        const wxFileName autosaveFile = offerAutosave(this, m_application->getAutosaveFile(), wxDateTime::Now());
+        if (autosaveFile.IsOk()) {
+            loadProjectFile(autosaveFile, false, true);
+            restartAutosaveTimer();
+            return true;
+        }
+    }
+
+    int answer = CNewProjectWizard::resultNone;
+    wxString chosen;
+    if (opensDirectly(path, getProjectFileExtension())) {
+        answer = CNewProjectWizard::resultOpenFile;
+        chosen = path;
+    } else {
+        wxArrayString types;
+        types.Add(getProjectFileDescription() + wxS("|*") + getProjectFileExtension());
+        auto* wizard = new CNewProjectWizardSlideshow(this, types, wxString());
+        wizard->collectPages();
+        answer = wizard->run(offerAutosaveFile, wizardMode != 0);
+        const int aspect = wizard->getAspectChoice();
+        chosen = wizard->getSelectedFile();
+        wizard->Destroy();
+        if (answer == CNewProjectWizard::resultNewProject) {
+            if (m_application)
+                m_application->setAspectRatio(aspect);
+            newProject();
+        }
+    }
+    if (answer == CNewProjectWizard::resultOpenFile && !chosen.empty())
+        loadProjectFile(wxFileName(chosen), !offerAutosaveFile);
+    restartAutosaveTimer();
+    return answer == CNewProjectWizard::resultNewProject || answer == CNewProjectWizard::resultOpenFile ||
+           offerAutosaveFile;
+}
+
+void CSlideshowMovieEditorFrame::onNewProject(wxCommandEvent&)
+{
+    if (!confirmLeaveModifiedProject())
+        return;
+    openInitialProject(false, 1, wxString());
+}
+
+void CSlideshowMovieEditorFrame::onLoadProject(wxCommandEvent&)
+{
+    loadProject();
+}
+
+void CSlideshowMovieEditorFrame::loadProject()
+{
+    if (!confirmLeaveModifiedProject())
+        return;
+    const wxArrayString files =
+        m_application ? m_application->runOpenFilesDialog(
+                            this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.loadprojecttitle", u"Load project"),
+                            projectFilesLoadFilter(getProjectFileDescription(), getProjectFileExtension()), false,
+                            wxS("loadProject"))
+                      : wxArrayString();
+    if (!files.IsEmpty())
+        loadProjectFile(wxFileName(files[0]), true);
+    updateTitle();
+}
+
+bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave)
+{
+    wxString text;
+    // An unreadable file reaches the reader empty, which refuses it with the load error box.
+    if (!readProjectText(file.GetFullPath(), text))
+        text.clear();
+    noteProjectLoadResult(false);
+    try {
+        loadState(text, showProgress);
+    } catch (const CError& error) {
+        const wxString message = wxString::FromUTF8(error.getMessage());
+        if (m_application)
+            m_application->logError(wxS("loading the project failed: ") + message);
+        showProjectFileError(this, message);
+    }
+    const bool succeeded = m_projectLoadSucceeded;
+    CProjectFileState state;
+    state.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
+    m_projectFile = state.getProjectFile();
+    m_modified = state.isModified();
+    m_modifiedSinceAutosave = state.isModifiedSinceAutosave();
+    updateTitle();
+    return succeeded;
+}
+
+bool CSlideshowMovieEditorFrame::saveProject()
+{
+    if (m_projectFile.IsOk() && m_projectFile.FileExists())
+        return saveProjectFile(m_projectFile);
+    return saveProjectAs();
+}
+
+bool CSlideshowMovieEditorFrame::saveProjectAs()
+{
+    const wxString description = getProjectFileDescription();
+    const wxString extension = getProjectFileExtension();
+    const wxString filter =
+        wxString::Format("*%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
+                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
+    wxArrayString patterns;
+    patterns.Add(wxS("*") + extension);
+    wxFileName chosen;
+    if (!m_application ||
+        !m_application->runFileDialog(
+            this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveprojecttitle", u"Save project"),
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.defaultfilename", u"MyProject"), wxFileName(), filter,
+            patterns, chosen))
+        return false;
+    return saveProjectFile(chosen);
+}
+
+bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
+{
+    const wxFileName previous = m_projectFile;
+    const bool wasModified = m_modified;
+    m_projectFile = file;
+    const wxString target = file.GetFullPath();
+    wxString text;
+    wxString reason;
+    bool written = false;
+    try {
+        saveState(text, true);
+        // Written beside the target first and moved over it, so a failed write leaves the old project whole.
+        written = writeProjectTextAtomically(target, text, kProjectFileMode, &reason);
+    } catch (const CError& e) {
+        reason = wxString::FromUTF8(e.getMessage());
+    } catch (const peru::CException& e) {
+        reason = wxString::FromUTF8(e.getText().str());
+    } catch (const std::exception& e) {
+        reason = wxString::FromUTF8(e.what());
+    }
+    if (!written) {
+        if (m_application)
+            m_application->logError(wxS("saving the project failed: ") + reason);
+        // Nothing reached the file: the changes are still unsaved.
+        m_projectFile = previous;
+        m_modified = wasModified;
+        wxString message = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
+                                            u"The project could not be saved to \"%FILENAME%\".");
+        message.Replace(wxS("%FILENAME%"), target);
+        wxMessageBox(message, kProductName, wxOK | wxICON_ERROR, this);
+        updateTitle();
+        return false;
+    }
+    m_modified = false;
+    updateTitle();
+    return true;
+}
+
+void CSlideshowMovieEditorFrame::autosave()
+{
+    if (m_projectFileBusy || !m_modifiedSinceAutosave || !m_application)
+        return;
+    m_modifiedSinceAutosave = false;
+    m_application->logMessage(wxS("doing autosave\n"));
+    bool written = false;
+    wxString reason;
+    try {
+        wxString text;
+        // Without progress saveState leaves the modified flag: the autosave file is no saved project.
+        saveState(text, false);
+        written = writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text, kAutosaveFileMode,
+                                             &reason);
+    } catch (const CError& e) {
+        reason = wxString::FromUTF8(e.getMessage());
+    } catch (const peru::CException& e) {
+        reason = wxString::FromUTF8(e.getText().str());
+    } catch (const std::exception& e) {
+        reason = wxString::FromUTF8(e.what());
+    }
+    Enable();
+    if (!written) {
+        // The next turn tries again.
+        m_modifiedSinceAutosave = true;
+        m_application->logError(wxS("autosave failed: ") + reason);
+    }
+}
+
+} // namespace med

@@ -1,0 +1,359 @@
+// The window's project file commands over real files: the opening step, Load, Save, Save as and the
+// autosave, with the questions and boxes they show.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+
+#include "app/production/new_project_wizard.h"
+#include "app/project/files/project_file_store.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "graphics/document/skin_manager.h"
+#include "render/engine/kestrel_handler.h"
+
+using namespace med;
+
+namespace {
+
+class CommandsFrameUnderTest : public CSlideshowEditorFrame
+{
+public:
+    CommandsFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    void addPicture(const wxString& path)
+    {
+        getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        markModified();
+    }
+    // As while a load or save waits for its worker.
+    void holdProjectFiles(bool hold)
+    {
+        if (hold)
+            beginProjectFileWork();
+        else
+            endProjectFileWork();
+    }
+    void exitMainLoop() override {}
+};
+
+// Answers modal dialogs without showing them, in order, and notes which came ("box: caption", "file", "wizard").
+class CommandsAnswers : public wxModalDialogHook
+{
+public:
+    explicit CommandsAnswers(std::vector<int> answers = {}) : m_answers(std::move(answers)) { Register(); }
+    ~CommandsAnswers() override { Unregister(); }
+    std::vector<std::string> seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            seen.push_back("box: " + box->GetCaption().utf8_string());
+        else if (dynamic_cast<wxFileDialog*>(dialog))
+            seen.push_back("file");
+        else if (dynamic_cast<CNewProjectWizard*>(dialog))
+            seen.push_back("wizard");
+        else
+            seen.push_back("other");
+        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
+        if (!m_answers.empty())
+            m_answers.erase(m_answers.begin());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<int> m_answers;
+};
+
+std::string commandsRead(const wxString& path)
+{
+    std::ifstream in(path.utf8_string());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void commandsWrite(const wxString& path, const wxString& text)
+{
+    std::ofstream(path.utf8_string()) << text.utf8_string();
+}
+
+class ProjectFileCommands : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(project_file_test::prepareProgram()); }
+    static void TearDownTestSuite() { project_file_test::releaseProgram(); }
+
+    void SetUp() override
+    {
+        m_folder = wxFileName::CreateTempFileName("projectcommands");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        m_autosave = getMovieEditorApp()->getAutosaveFile().GetFullPath();
+        wxFileName::Mkdir(wxFileName(m_autosave).GetPath(), 0700, wxPATH_MKDIR_FULL);
+        wxRemoveFile(m_autosave);
+        m_frame = new CommandsFrameUnderTest;
+        m_frame->initFrame();
+        m_frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxRemoveFile(m_autosave);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    wxString picture(const char* name)
+    {
+        const wxString path = m_folder + "/" + name;
+        wxImage image(8, 8);
+        EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+        return path;
+    }
+    // The text of a project with two pictures, as the window saves it; the window is left empty.
+    wxString savedProjectText()
+    {
+        m_frame->addPicture(picture("a.png"));
+        m_frame->addPicture(picture("b.png"));
+        wxString text;
+        m_frame->saveState(text, true);
+        m_frame->newProject();
+        return text;
+    }
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(event);
+    }
+    void autosaveTick()
+    {
+        wxTimer timer(m_frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
+        wxTimerEvent event(timer);
+        m_frame->ProcessWindowEvent(event);
+    }
+    int pictures() { return m_frame->getTrackList()->countPictures(); }
+
+    wxString m_folder;
+    wxString m_autosave;
+    CommandsFrameUnderTest* m_frame = nullptr;
+};
+
+using Seen = std::vector<std::string>;
+
+TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProjectNames)
+{
+    const wxString text = savedProjectText();
+    const wxDateTime now = wxDateTime::Now();
+    auto autosaveAged = [&](int minutes) {
+        commandsWrite(m_autosave, text);
+        const wxDateTime when = now - wxTimeSpan::Minutes(minutes);
+        wxFileName(m_autosave).SetTimes(&when, &when, nullptr);
+    };
+
+    // Six hours old: neither offered nor deleted; the wizard, cancelled, still lets the program run.
+    autosaveAged(6 * 60);
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
+        EXPECT_EQ(answers.seen, (Seen{"wizard"}));
+    }
+    EXPECT_TRUE(wxFileExists(m_autosave));
+    EXPECT_EQ(pictures(), 0);
+
+    // No deletes it; then the wizard.
+    autosaveAged(5 * 60 + 59);
+    {
+        CommandsAnswers answers({wxID_NO, wxID_CANCEL});
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
+        EXPECT_EQ(answers.seen, (Seen{"box: Found an autosave file", "wizard"}));
+    }
+    EXPECT_FALSE(wxFileExists(m_autosave));
+
+    // Yes restores it as unsaved work: no project file, marked as changed.
+    autosaveAged(5 * 60 + 59);
+    {
+        CommandsAnswers answers({wxID_YES});
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
+        EXPECT_EQ(answers.seen, (Seen{"box: Found an autosave file"}));
+    }
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+    EXPECT_FALSE(m_frame->getProjectFile().IsOk());
+    // Save then asks where, and never writes the autosave file.
+    const std::string before = commandsRead(m_autosave);
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, (Seen{"file"}));
+    }
+    EXPECT_EQ(commandsRead(m_autosave), before);
+    wxRemoveFile(m_autosave);
+
+    // A project named at start-up opens when its extension is written exactly so.
+    const wxString project = m_folder + "/show.sedprj";
+    commandsWrite(project, text);
+    m_frame->newProject();
+    {
+        CommandsAnswers answers;
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, project));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
+    EXPECT_FALSE(m_frame->isModified());
+
+    const wxString capitals = m_folder + "/show.SEDPRJ";
+    commandsWrite(capitals, text);
+    m_frame->newProject();
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, capitals));
+        EXPECT_EQ(answers.seen, (Seen{"wizard"}));
+    }
+    EXPECT_EQ(pictures(), 0);
+    m_frame->addPicture(picture("c.png"));
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        EXPECT_FALSE(m_frame->openInitialProject(false, 1, wxString())) << "a cancelled New keeps the project";
+    }
+    EXPECT_EQ(pictures(), 1);
+    {
+        CommandsAnswers answers({wxID_OK});
+        EXPECT_TRUE(m_frame->openInitialProject(false, 1, wxString()));
+        EXPECT_EQ(answers.seen, (Seen{"wizard"}));
+    }
+    EXPECT_EQ(pictures(), 0) << "the wizard's new project replaces the current one";
+    EXPECT_FALSE(m_frame->isModified());
+}
+
+TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
+{
+    const wxString project = m_folder + "/show.sedprj";
+    commandsWrite(project, savedProjectText());
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+    m_frame->addPicture(picture("c.png"));
+    {
+        CommandsAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_NE(commandsRead(project).find("c.png"), std::string::npos);
+
+    wxRemoveFile(project);
+    m_frame->addPicture(picture("d.png"));
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, (Seen{"file"}));
+    }
+    EXPECT_FALSE(wxFileExists(project));
+    EXPECT_TRUE(m_frame->isModified());
+}
+
+TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUsable)
+{
+    struct
+    {
+        const char* name;
+        std::string text;
+        int pictures;
+    } cases[] = {
+        {"not well-formed", "<movieeditor version=\"2\" slideshow=\"true\"><title", 0},
+        {"unknown element",
+         "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/><display-system "
+         "norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><hologram/></tracks></movieeditor>",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString project = m_folder + "/broken.sedprj";
+        commandsWrite(project, wxString::FromUTF8(c.text));
+        CommandsAnswers answers({wxID_OK});
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(project), true));
+        EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
+        EXPECT_EQ(pictures(), c.pictures);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_FALSE(m_frame->getProjectFile().IsOk());
+    }
+}
+
+TEST_F(ProjectFileCommands, PartlyReadProjectKeepsItsItemsButNotTheFile)
+{
+    const wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                          "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+                          picture("a.png") +
+                          "\" duration=\"4\"/></tracks><subtitles><subtitle fromposition=\"0\">"
+                          "<documentdata/></subtitle></subtitles></movieeditor>";
+    const wxString project = m_folder + "/partial.sedprj";
+    commandsWrite(project, text);
+    {
+        CommandsAnswers answers({wxID_OK});
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(project), true));
+        EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
+    }
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_TRUE(m_frame->isModified());
+    {
+        CommandsAnswers answers({wxID_CANCEL});
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, (Seen{"file"})) << "the partial project never goes over the original";
+    }
+    EXPECT_EQ(commandsRead(project), text.utf8_string());
+}
+
+TEST_F(ProjectFileCommands, AutosaveWritesOnlyAfterAChangeAndKeepsTheChangeMark)
+{
+    autosaveTick();
+    EXPECT_FALSE(wxFileExists(m_autosave)) << "nothing changed";
+    m_frame->addPicture(picture("a.png"));
+    autosaveTick();
+    ASSERT_TRUE(wxFileExists(m_autosave));
+    EXPECT_NE(commandsRead(m_autosave).find("a.png"), std::string::npos);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(m_autosave.utf8_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+    EXPECT_TRUE(m_frame->IsEnabled());
+
+    wxRemoveFile(m_autosave);
+    autosaveTick();
+    EXPECT_FALSE(wxFileExists(m_autosave)) << "no change since the last autosave";
+    m_frame->addPicture(picture("b.png"));
+    m_frame->holdProjectFiles(true);
+    autosaveTick();
+    EXPECT_FALSE(wxFileExists(m_autosave)) << "a turn during a load or save is skipped";
+    m_frame->holdProjectFiles(false);
+    autosaveTick();
+    EXPECT_TRUE(wxFileExists(m_autosave)) << "the skipped change is written at the next turn";
+}
+
+TEST_F(ProjectFileCommands, LoadAsksAboutUnsavedChangesFirst)
+{
+    m_frame->addPicture(picture("a.png"));
+    CommandsAnswers answers({wxID_CANCEL});
+    command(CSlideshowMovieEditorFrame::kLoadProjectId);
+    EXPECT_EQ(answers.seen, (Seen{"box: Tarvolen Lumetta 2013"}));
+    EXPECT_EQ(pictures(), 1);
+}
+
+} // namespace
