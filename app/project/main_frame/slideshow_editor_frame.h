@@ -61,6 +61,9 @@ public:
     // The popup of installed transitions the transition button opens; the caller owns it.
     wxMenu* buildTransitionPopup();
 
+    // The credits wizard's preview: the show's picture at that time, owned by the caller; null when none.
+    wxBitmap* getPreviewImage(double seconds);
+
 private:
     void trimAfterShortening(double lengthBefore);
     bool isMusicEmpty() const;
