@@ -22,6 +22,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/production/kenburns_dialog.h"
 #include "app/production/model/credits_wizard_result.h"
 #include "app/production/new_project_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
@@ -257,8 +258,8 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     const P<CTrackListBoxPictureItem> picture = m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
     m_frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
-    own->setStart(0.1, 0.2, 1.5);
-    own->setEnd(0.3, 0.4, 1.0);
+    own->setStart(0.1, 0.2, 0.3);
+    own->setEnd(0.25, 0.25, 0.4);
     picture->setKenBurns(own);
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
 
@@ -271,12 +272,26 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     EXPECT_EQ(picture->getKenBurns()->getType(), 2) << "a cancelled edit changes nothing";
     EXPECT_FALSE(m_frame->isModified());
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OkButton"); });
+        SlideshowFrameUser user([](wxDialog& dialog) {
+            auto* kenBurns = dynamic_cast<CKenBurnsDialog*>(&dialog);
+            ASSERT_NE(kenBurns, nullptr);
+            const CKenBurnsValues start = kenBurns->getRectangleValues(kenBurns->getStartRectangle());
+            const CKenBurnsValues end = kenBurns->getRectangleValues(kenBurns->getEndRectangle());
+            EXPECT_NEAR(start.x, 0.1, 0.01);
+            EXPECT_NEAR(start.y, 0.2, 0.01);
+            EXPECT_NEAR(start.z, 0.3, 0.01);
+            EXPECT_NEAR(end.x, 0.25, 0.01);
+            EXPECT_NEAR(end.y, 0.25, 0.01);
+            EXPECT_NEAR(end.z, 0.4, 0.01);
+            slideshowFramePress(dialog, "OkButton");
+        });
         wxCommandEvent edit(wxEVT_MENU, 6216);
         m_frame->ProcessWindowEvent(edit);
     }
     ASSERT_TRUE(picture->getKenBurns());
     EXPECT_EQ(picture->getKenBurns()->getType(), 4);
+    EXPECT_NEAR(picture->getKenBurns()->getStartX(), 0.1, 0.01);
+    EXPECT_NEAR(picture->getKenBurns()->getEndZ(), 0.4, 0.01);
     EXPECT_TRUE(m_frame->isModified());
     wxRemoveFile(path);
 }
