@@ -62,6 +62,9 @@ public:
     }
     void modify() { markModified(); }
     void exitMainLoop() override {}
+    // The items the window's commands hand to the edit operation.
+    void editContextItem(CDynamicRowListBoxRowItem* item) override { edited.push_back(item); }
+    std::vector<CDynamicRowListBoxRowItem*> edited;
 };
 
 // Answers the next modal dialog with the step given, once its loop runs.
@@ -751,6 +754,27 @@ TEST_F(SlideshowEditorFrame, CreditsPreviewShowsThePictureAtTheTime)
     EXPECT_EQ(image.GetRed(middle.x, middle.y), 200);
     EXPECT_EQ(image.GetGreen(middle.x, middle.y), 30);
     EXPECT_EQ(std::unique_ptr<wxBitmap>(m_frame->getPreviewImage(40.0)), nullptr) << "nothing plays then";
+}
+
+TEST_F(SlideshowEditorFrame, ExtendedAndEditMovieHandTheirItemToTheEditOperation)
+{
+    const P<CTrackListBoxPictureItem> first = m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const P<CTrackListBoxVideoTransitionItem> transition = slideshowFrameTransitionAt(*list, 0);
+    ASSERT_TRUE(transition);
+
+    list->setMarker(CTrackListBox::kEditMarker, first->getStart() + 1);
+    slideshowFrameSend(m_frame, wxEVT_MENU, 6465);
+    EXPECT_TRUE(m_frame->edited.empty()) << "no transition at the edit marker";
+    list->setMarker(CTrackListBox::kEditMarker, (transition->getStart() + transition->getEnd()) / 2);
+    slideshowFrameSend(m_frame, wxEVT_MENU, 6465);
+    EXPECT_EQ(m_frame->edited, std::vector<CDynamicRowListBoxRowItem*>({transition.get()}));
+
+    m_frame->edited.clear();
+    list->selectOnly(first.get(), false);
+    slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("EditMovieButton"));
+    EXPECT_EQ(m_frame->edited, std::vector<CDynamicRowListBoxRowItem*>({first.get()}));
 }
 
 } // namespace
