@@ -576,7 +576,9 @@ TEST_F(SlideshowEditorFrame, OnlyThePropertiesCommandEndsAutomaticLengthForEmpty
         const char* button;
         double music;
         bool automaticAfter;
-    } cases[] = {{"ChangePictureDurationButton", 30.0, true}, {"PropertiesButton", 0.0, false}};
+    } cases[] = {{"ChangePictureDurationButton", 30.0, true},
+                 {"PropertiesButton", 30.0, true},
+                 {"PropertiesButton", 0.0, false}};
     for (const auto& c : cases) {
         m_frame->getMusicManager()->clear();
         if (c.music > 0)
