@@ -88,6 +88,12 @@ CVideoEditorPanelEditor::~CVideoEditorPanelEditor()
     }
 }
 
+void CVideoEditorPanelEditor::attachToolBar(wxToolBar* toolBar)
+{
+    if (m_editor && toolBar)
+        m_editor->AppendZoomTools(toolBar);
+}
+
 peru::P<graphics::CGraphicElement> CVideoEditorPanelEditor::addText()
 {
     return m_editor->AddText(-1, -1, true, wxString());

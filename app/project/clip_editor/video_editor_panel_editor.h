@@ -10,6 +10,7 @@
 #include "graphics/editor/view.h"
 
 class wxMenu;
+class wxToolBar;
 
 namespace med {
 
@@ -91,6 +92,9 @@ public:
     void setBackgroundBitmap(const wxBitmap* bitmap) override;
 
     graphics::components::CEditor* getEditor() const { return m_editor; }
+    // Puts the editor's tools on a window's tool bar; that window passes their commands on to the editor. The
+    // caller realizes the bar.
+    void attachToolBar(wxToolBar* toolBar);
     void clearSelection();
     int getSelectionCount() const;
     void selectSubtitleElements(const CTrackListBoxSubtitleItem* subtitle);

@@ -4,10 +4,12 @@
 #include <wx/ffile.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/edit_graphic_element_dialog.h"
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/slideshow_layout.h"
@@ -102,6 +104,10 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
     setClipEditor(editor);
     editor->setDocument(nullptr);
     editor->setFinishListener(this);
+    if (wxToolBar* tools = getToolBar()) {
+        editor->attachToolBar(tools);
+        tools->Realize();
+    }
 
     setZoomTable(makeSlideshowZoomTable(), kSlideshowStartZoomIndex);
     Layout();
@@ -169,6 +175,29 @@ void CSlideshowEditorFrame::selectTime(double time, bool flag)
         }
     }
     CSlideshowMovieEditorFrame::selectTime(time, flag);
+    if (auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(getClipEditor())) {
+        const std::vector<peru::P<CDynamicRowListBoxRowItem>> items =
+            getTrackList() ? getTrackList()->getItemsAt(time) : std::vector<peru::P<CDynamicRowListBoxRowItem>>();
+        const bool onePicture = items.size() == 1 && dynamic_cast<CTrackListBoxPictureItem*>(items.front().get());
+        editor->showKenBurnsButton(onePicture);
+        editor->showRotateButtons(onePicture);
+    }
+}
+
+wxBitmap* CSlideshowEditorFrame::getPreviewImage(double seconds)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return nullptr;
+    std::vector<peru::P<CTrackListBoxCommonItem>> items;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : list->getItemsAt(seconds))
+        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item.get()))
+            items.emplace_back(common);
+    const wxBitmap picture =
+        composeClipEditorPicture(items, seconds, nullptr, m_slideSettings->getBackgroundEnabled(),
+                                 m_slideSettings->getBackgroundAutomaticColor(),
+                                 m_slideSettings->getBackgroundCastShadows(), m_slideSettings->getBackgroundColor());
+    return picture.IsOk() ? new wxBitmap(picture) : nullptr;
 }
 
 void CSlideshowEditorFrame::getAcceptedMediaKinds(bool& videos, bool& pictures)

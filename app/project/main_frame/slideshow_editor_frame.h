@@ -64,6 +64,8 @@ public:
     // Themes and credits: the slideshow's texts and the relayout after new credits.
     bool addCredits() override;
     void getThemeNotPossibleTexts(wxString& title, wxString& text) override;
+    // The credits wizard's preview: the show's picture at that time, owned by the caller; null when none.
+    wxBitmap* getPreviewImage(double seconds);
 
 private:
     void trimAfterShortening(double lengthBefore);

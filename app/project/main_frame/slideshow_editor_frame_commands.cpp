@@ -95,7 +95,12 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
             list->removeAllTransitions();
         if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
             list->resetKenBurnsEffects();
-        list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
+        // Laid out again with the list's own transition, the transitions just removed would all come back with
+        // the fixed one the user has given up.
+        if (hadFixedTransition && !m_slideSettings->getTransition())
+            list->relayout(nullptr, getPictureDuration(), getTransitionDuration(), false, false);
+        else
+            list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
         Refresh(true);
         markModified();
         trimAfterShortening(before);

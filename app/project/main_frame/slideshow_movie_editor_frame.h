@@ -163,6 +163,8 @@ public:
     int getZoomIndex() const { return m_zoomIndex; }
     bool isInteractiveClose() const { return m_interactiveClose; }
     const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
+    // Autosave timer state, for the commands that restart it.
+    bool isAutosaveTimerRunning() const { return m_autosaveTimer && m_autosaveTimer->IsRunning(); }
 
     // Listener operations.
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -8,26 +9,36 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/kenburns/kenburns_params.h"
+#include "app/production/kenburns_dialog.h"
+#include "app/production/model/credits_wizard_result.h"
 #include "app/production/new_project_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "graphics/document/screen_controls.h"
 #include "graphics/document/skin_manager.h"
+#include "graphics/editor/editor_commands.h"
 #include "render/engine/kestrel_handler.h"
 #include "tests/support/program_folder.h"
 
@@ -51,6 +62,9 @@ public:
     }
     void modify() { markModified(); }
     void exitMainLoop() override {}
+    // The items the window's commands hand to the edit operation.
+    void editContextItem(CDynamicRowListBoxRowItem* item) override { edited.push_back(item); }
+    std::vector<CDynamicRowListBoxRowItem*> edited;
 };
 
 // Answers the next modal dialog with the step given, once its loop runs.
@@ -247,8 +261,8 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     const P<CTrackListBoxPictureItem> picture = m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
     m_frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
-    own->setStart(0.1, 0.2, 1.5);
-    own->setEnd(0.3, 0.4, 1.0);
+    own->setStart(0.1, 0.2, 0.3);
+    own->setEnd(0.25, 0.25, 0.4);
     picture->setKenBurns(own);
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
 
@@ -261,12 +275,26 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     EXPECT_EQ(picture->getKenBurns()->getType(), 2) << "a cancelled edit changes nothing";
     EXPECT_FALSE(m_frame->isModified());
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OkButton"); });
+        SlideshowFrameUser user([](wxDialog& dialog) {
+            auto* kenBurns = dynamic_cast<CKenBurnsDialog*>(&dialog);
+            ASSERT_NE(kenBurns, nullptr);
+            const CKenBurnsValues start = kenBurns->getRectangleValues(kenBurns->getStartRectangle());
+            const CKenBurnsValues end = kenBurns->getRectangleValues(kenBurns->getEndRectangle());
+            EXPECT_NEAR(start.x, 0.1, 0.01);
+            EXPECT_NEAR(start.y, 0.2, 0.01);
+            EXPECT_NEAR(start.z, 0.3, 0.01);
+            EXPECT_NEAR(end.x, 0.25, 0.01);
+            EXPECT_NEAR(end.y, 0.25, 0.01);
+            EXPECT_NEAR(end.z, 0.4, 0.01);
+            slideshowFramePress(dialog, "OkButton");
+        });
         wxCommandEvent edit(wxEVT_MENU, 6216);
         m_frame->ProcessWindowEvent(edit);
     }
     ASSERT_TRUE(picture->getKenBurns());
     EXPECT_EQ(picture->getKenBurns()->getType(), 4);
+    EXPECT_NEAR(picture->getKenBurns()->getStartX(), 0.1, 0.01);
+    EXPECT_NEAR(picture->getKenBurns()->getEndZ(), 0.4, 0.01);
     EXPECT_TRUE(m_frame->isModified());
     wxRemoveFile(path);
 }
@@ -401,6 +429,354 @@ TEST_F(SlideshowEditorFrame, TransitionPopupListsTheFirstHundredAndEntriesSetThe
     EXPECT_TRUE(item->isManual());
 
     getMovieEditorApp()->setService(AppService::pluginManager, before);
+}
+
+} // namespace
+
+namespace {
+
+// A real picture file, so that the clip editor and the picture composer have something to show.
+class SlideshowFramePictureFile
+{
+public:
+    explicit SlideshowFramePictureFile(const char* name)
+        : path(wxFileName::CreateTempFileName(wxString("slideshow") + name) + ".png")
+    {
+        wxImage image(64, 48);
+        image.SetRGB(wxRect(0, 0, 64, 48), 200, 30, 30);
+        image.SaveFile(path, wxBITMAP_TYPE_PNG);
+    }
+    ~SlideshowFramePictureFile() { wxRemoveFile(path); }
+    const wxString path;
+};
+
+P<CTrackListBoxVideoTransitionItem> slideshowFrameTransitionAt(CSlideshowTrackListBox& list, int nth)
+{
+    for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+        if (auto* item = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
+            if (nth-- == 0)
+                return P<CTrackListBoxVideoTransitionItem>(item);
+    return {};
+}
+
+std::vector<P<CTrackListBoxVideoTransitionItem>> slideshowFrameTransitionItems(CSlideshowTrackListBox& list)
+{
+    std::vector<P<CTrackListBoxVideoTransitionItem>> items;
+    for (P<CTrackListBoxVideoTransitionItem> item; (item = slideshowFrameTransitionAt(list, int(items.size())));)
+        items.push_back(item);
+    return items;
+}
+
+void slideshowFrameSend(wxWindow* frame, wxEventType type, int id)
+{
+    wxCommandEvent command(type, id);
+    frame->ProcessWindowEvent(command);
+}
+
+TEST_F(SlideshowEditorFrame, TheClipEditorsToolsStandOnTheToolBar)
+{
+    wxToolBar* tools = m_frame->getToolBar();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_GT(tools->GetToolsCount(), 0u);
+    EXPECT_EQ(tools->GetToolByPos(0)->GetId(), graphics::components::kCmdUndo);
+    EXPECT_NE(tools->FindById(graphics::components::kCmdDelete), nullptr);
+    EXPECT_NE(tools->FindById(graphics::components::kCmdRotateLeft), nullptr);
+}
+
+TEST_F(SlideshowEditorFrame, SelectTimeShowsThePictureControlsOnlyOverASinglePicture)
+{
+    SlideshowFramePictureFile a("a"), b("b");
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    list->addPictureItem(wxFileName(a.path), 5, -1);
+    list->addPictureItem(wxFileName(b.path), 5, -1);
+    list->relayout(nullptr, 5, 1, false, false);
+    auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(editor, nullptr);
+    const wxBitmap shown(wxImage(64, 36, true));
+    editor->setBackgroundBitmap(&shown);
+    const P<graphics::components::CGraphicScreenControls> controls = editor->getScreenControls();
+    ASSERT_TRUE(controls);
+    const auto visible = [&](int id) {
+        for (int i = 0; i < controls->GetCount(); ++i)
+            if (controls->GetControl(i)->GetCommandId() == id)
+                return controls->GetControl(i)->IsVisible();
+        ADD_FAILURE() << "no control " << id;
+        return false;
+    };
+
+    const struct
+    {
+        double time;
+        bool controlsShown;
+    } cases[] = {{2.5, true}, {5.5, false}, {8.0, true}, {40.0, false}, {0.5, true}};
+    for (const auto& c : cases) {
+        m_frame->selectTime(c.time, true);
+        EXPECT_EQ(visible(6216), c.controlsShown) << c.time;
+        EXPECT_EQ(visible(6212), c.controlsShown) << c.time;
+        EXPECT_EQ(visible(6213), c.controlsShown) << c.time;
+    }
+}
+
+TEST_F(SlideshowEditorFrame, KenBurnsOnAVideoClipOpensNothing)
+{
+    CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+    const P<CTrackListBoxVideoClipItem> clip =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &row, wxFileName("/videos/a.mp4"), 0, 5));
+    row.addItem(clip.get());
+    m_frame->getClipEditor()->setPosition(1.0);
+    SlideshowFrameUser user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    slideshowFrameSend(m_frame, wxEVT_BUTTON, 6216);
+    EXPECT_EQ(user.shown, 0);
+    EXPECT_FALSE(m_frame->isModified());
+}
+
+TEST_F(SlideshowEditorFrame, MusicDialogRemovingAllMusicEndsAutomaticLength)
+{
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30.0)));
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    settings->setAutoLengthEnabled(true);
+    const auto removeAllThen = [](const char* button) {
+        return [button](wxDialog& dialog) {
+            auto* tracks = wxDynamicCast(dialog.FindWindow(XRCID("TrackList")), wxListCtrl);
+            ASSERT_NE(tracks, nullptr);
+            ASSERT_EQ(tracks->GetItemCount(), 1);
+            for (long row = 0; row < tracks->GetItemCount(); ++row)
+                tracks->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            slideshowFramePress(dialog, "RemoveMusicButton");
+            EXPECT_EQ(tracks->GetItemCount(), 0);
+            slideshowFramePress(dialog, button);
+        };
+    };
+    {
+        SlideshowFrameUser user(removeAllThen("CancelButton"));
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("MovieMusicButton"));
+        EXPECT_EQ(user.shown, 1);
+    }
+    EXPECT_DOUBLE_EQ(m_frame->getMusicManager()->getTotalDuration(), 30.0) << "a cancelled dialog keeps the music";
+    EXPECT_TRUE(settings->getAutoLengthEnabled());
+    EXPECT_FALSE(m_frame->isModified());
+    {
+        SlideshowFrameUser user(removeAllThen("OKButton"));
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("MovieMusicButton"));
+    }
+    EXPECT_DOUBLE_EQ(m_frame->getMusicManager()->getTotalDuration(), 0.0);
+    EXPECT_FALSE(settings->getAutoLengthEnabled());
+    EXPECT_TRUE(m_frame->isModified());
+}
+
+TEST_F(SlideshowEditorFrame, OnlyThePropertiesCommandEndsAutomaticLengthForEmptyMusic)
+{
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    const struct
+    {
+        const char* button;
+        double music;
+        bool automaticAfter;
+    } cases[] = {{"ChangePictureDurationButton", 30.0, true},
+                 {"PropertiesButton", 30.0, true},
+                 {"PropertiesButton", 0.0, false}};
+    for (const auto& c : cases) {
+        m_frame->getMusicManager()->clear();
+        if (c.music > 0)
+            m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/m/s.mp3"), c.music)));
+        settings->setAutoLengthEnabled(true);
+        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID(c.button));
+        EXPECT_EQ(user.shown, 1) << c.button;
+        EXPECT_EQ(settings->getAutoLengthEnabled(), c.automaticAfter) << c.button;
+    }
+}
+
+TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOnes)
+{
+    const P<CTrackListBoxPictureItem> generated = m_frame->addPicture("a.jpg");
+    const P<CTrackListBoxPictureItem> custom = m_frame->addPicture("b.jpg");
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    const struct
+    {
+        int chosenType;
+        bool generatedKept;
+    } cases[] = {{1, true}, {2, false}};
+    for (const auto& c : cases) {
+        settings->setKenBurnsEffectType(1);
+        const P<CKenBurnsParams> before = CKenBurnsParams::create(1);
+        const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
+        generated->setKenBurns(before);
+        custom->setKenBurns(own);
+        SlideshowFrameUser user([&c](wxDialog& dialog) {
+            auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
+            ASSERT_NE(type, nullptr);
+            type->SetSelection(c.chosenType);
+            slideshowFramePress(dialog, "OKButton");
+        });
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("ChangePictureDurationButton"));
+        ASSERT_EQ(settings->getKenBurnsEffectType(), c.chosenType);
+        EXPECT_EQ(generated->getKenBurns().get() == before.get(), c.generatedKept) << c.chosenType;
+        EXPECT_EQ(custom->getKenBurns().get(), own.get()) << c.chosenType;
+    }
+}
+
+TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems)
+{
+    const P<CPluginManager> plugins = slideshowFrameTransitions();
+    const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
+    getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+    const P<CPluginItem> fixed = plugins->getTransition(0);
+    const P<CPluginItem> random = plugins->getTransition(1);
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    m_frame->addPicture("c.jpg");
+
+    for (const char* button : {"ChangePictureDurationButton", "PropertiesButton"}) {
+        SCOPED_TRACE(button);
+        settings->setTransition(fixed);
+        settings->setRandomTransitions({random});
+        list->relayout(fixed, 5, 1, false, false);
+        const std::vector<P<CTrackListBoxVideoTransitionItem>> old = slideshowFrameTransitionItems(*list);
+        ASSERT_EQ(old.size(), 2u);
+        ASSERT_EQ(old[0]->getTransition().get(), fixed.get());
+
+        SlideshowFrameUser user([](wxDialog& dialog) {
+            auto* randomBox = wxDynamicCast(dialog.FindWindow(XRCID("RandomTransitionCheckbox")), wxCheckBox);
+            ASSERT_NE(randomBox, nullptr);
+            randomBox->SetValue(true);
+            slideshowFramePress(dialog, "OKButton");
+        });
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID(button));
+        ASSERT_FALSE(settings->getTransition());
+        const std::vector<P<CTrackListBoxVideoTransitionItem>> now = slideshowFrameTransitionItems(*list);
+        ASSERT_EQ(now.size(), 2u) << "new transitions join the pictures";
+        for (const P<CTrackListBoxVideoTransitionItem>& item : now) {
+            EXPECT_TRUE(std::find(old.begin(), old.end(), item) == old.end());
+            ASSERT_TRUE(item->getTransition());
+            EXPECT_EQ(item->getTransition()->getName(), random->getName());
+        }
+    }
+    getMovieEditorApp()->setService(AppService::pluginManager, before);
+}
+
+TEST_F(SlideshowEditorFrame, SettingsOkRestartsTheAutosaveTimer)
+{
+    const std::int32_t interval = getMovieEditorApp()->getAutosaveInterval();
+    getMovieEditorApp()->setAutosaveInterval(5);
+    const struct
+    {
+        const char* button;
+        bool running;
+    } cases[] = {{"CancelButton", false}, {"OkButton", true}};
+    for (const auto& c : cases) {
+        m_frame->stopAutosaveTimer();
+        SlideshowFrameUser user([&c](wxDialog& dialog) {
+            if (dialog.FindWindow(XRCID(c.button)))
+                slideshowFramePress(dialog, c.button);
+            else
+                dialog.EndModal(wxID_CANCEL);
+        });
+        slideshowFrameSend(m_frame, wxEVT_MENU, CSlideshowMovieEditorFrame::kCommonSettingsId);
+        EXPECT_EQ(user.shown, 1);
+        EXPECT_EQ(m_frame->isAutosaveTimerRunning(), c.running) << c.button;
+    }
+    m_frame->stopAutosaveTimer();
+    getMovieEditorApp()->setAutosaveInterval(interval);
+}
+
+TEST_F(SlideshowEditorFrame, AutomaticLengthTakesFixedPicturesOutUnlessTheyOutlastTheMusic)
+{
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        list->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
+    const P<CTrackListBoxPictureItem> fixed = list->addPictureItem(wxFileName("/pictures/long.jpg"), 20, -1);
+    fixed->setAutoresizable(false);
+    list->relayout(nullptr, 5, 1, false, false);
+    ASSERT_NEAR(fixed->getEnd() - fixed->getStart(), 20, 1e-9);
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    settings->setAutoLengthEnabled(true);
+
+    const struct
+    {
+        double music;
+        int pictures;
+        int transitions;
+        double length;
+    } cases[] = {{60, 3, 3, 40}, {15, 4, 3, 15}, {20, 4, 3, 20}};
+    for (const auto& c : cases) {
+        m_frame->getMusicManager()->clear();
+        m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/m/s.mp3"), c.music)));
+        double picture = 0, transition = 0, total = 0;
+        settings->computeDurations(c.pictures, c.transitions, c.length, picture, transition, total);
+        EXPECT_DOUBLE_EQ(m_frame->getPictureDuration(), picture) << c.music;
+        EXPECT_DOUBLE_EQ(m_frame->getTransitionDuration(), transition) << c.music;
+    }
+}
+
+TEST_F(SlideshowEditorFrame, ReapplyingAShorterShowTrimsSubtitlesAndRefitsOverlayCredits)
+{
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    const P<CCreditsWizardResult> result = CCreditsWizardResult::create();
+    result->setBackgroundTransparent();
+    result->setPosition(CCreditsWizardResult::cp_end);
+    const P<CTrackListBoxCreditsItem> credits = list->addCreditsItem(result, 10);
+    const P<CTrackListBoxSubtitleItem> subtitle = list->addSubtitleWithElements({}, 8, 3);
+    ASSERT_NEAR(list->getTotalLength(), 11, 1e-9);
+    ASSERT_NEAR(credits->getEnd() - credits->getStart(), 10, 1e-9);
+
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    settings->setAutoLengthEnabled(false);
+    settings->setPictureDuration(2);
+    settings->setTransitionDuration(0.5);
+    m_frame->reapplyDurations();
+    const double total = list->getTotalLength();
+    ASSERT_LT(total, 11);
+    EXPECT_LE(credits->getEnd() - credits->getStart(), list->getContentLength() + 1e-9);
+    EXPECT_GE(credits->getStart(), 0.0);
+    CTrackListBoxSubtitleRow& subtitles = list->getSubtitleRow();
+    for (int i = 0; i < subtitles.getItemCount(); ++i)
+        EXPECT_LE(subtitles.getItem(i)->getEnd(), total + 1e-9);
+}
+
+TEST_F(SlideshowEditorFrame, CreditsPreviewShowsThePictureAtTheTime)
+{
+    SlideshowFramePictureFile a("a");
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    list->addPictureItem(wxFileName(a.path), 5, -1);
+    list->relayout(nullptr, 5, 1, false, false);
+    std::unique_ptr<wxBitmap> picture(m_frame->getPreviewImage(2.5));
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->IsOk());
+    const wxImage image = picture->ConvertToImage();
+    const wxPoint middle(image.GetWidth() / 2, image.GetHeight() / 2);
+    EXPECT_EQ(image.GetRed(middle.x, middle.y), 200);
+    EXPECT_EQ(image.GetGreen(middle.x, middle.y), 30);
+    EXPECT_EQ(std::unique_ptr<wxBitmap>(m_frame->getPreviewImage(40.0)), nullptr) << "nothing plays then";
+}
+
+TEST_F(SlideshowEditorFrame, ExtendedAndEditMovieHandTheirItemToTheEditOperation)
+{
+    const P<CTrackListBoxPictureItem> first = m_frame->addPicture("a.jpg");
+    m_frame->addPicture("b.jpg");
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const P<CTrackListBoxVideoTransitionItem> transition = slideshowFrameTransitionAt(*list, 0);
+    ASSERT_TRUE(transition);
+
+    list->setMarker(CTrackListBox::kEditMarker, first->getStart() + 1);
+    slideshowFrameSend(m_frame, wxEVT_MENU, 6465);
+    EXPECT_TRUE(m_frame->edited.empty()) << "no transition at the edit marker";
+    list->setMarker(CTrackListBox::kEditMarker, (transition->getStart() + transition->getEnd()) / 2);
+    slideshowFrameSend(m_frame, wxEVT_MENU, 6465);
+    EXPECT_EQ(m_frame->edited, std::vector<CDynamicRowListBoxRowItem*>({transition.get()}));
+
+    m_frame->edited.clear();
+    list->selectOnly(first.get(), false);
+    slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("EditMovieButton"));
+    EXPECT_EQ(m_frame->edited, std::vector<CDynamicRowListBoxRowItem*>({first.get()}));
 }
 
 } // namespace
