@@ -300,7 +300,11 @@ void CSlideshowEditorFrame::addAtTime(double time)
     layoutTrackList();
 }
 
-void CSlideshowEditorFrame::editContextItem(CDynamicRowListBoxRowItem*) {}
+void CSlideshowEditorFrame::editContextItem(CDynamicRowListBoxRowItem* item)
+{
+    if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(item))
+        editTransitionOfItem(transition);
+}
 
 void CSlideshowEditorFrame::getResizeLimits(CDynamicRowListBox*, int, int, double& minDuration, double& maxDuration)
 {

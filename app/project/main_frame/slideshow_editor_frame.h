@@ -65,7 +65,7 @@ public:
     bool addCredits() override;
     void getThemeNotPossibleTexts(wxString& title, wxString& text) override;
     // The credits wizard's preview: the show's picture at that time, owned by the caller; null when none.
-    wxBitmap* getPreviewImage(double seconds);
+    wxBitmap* getPreviewImage(double seconds) override;
 
 private:
     void trimAfterShortening(double lengthBefore);

@@ -14,6 +14,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "framework/core/object/object.h"
@@ -55,7 +56,8 @@ class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
                                    public ITracklistBoxMenuListener,
                                    public IDynamicRowItemChangeListener,
                                    public IDynamicRowListBoxResizeListener,
-                                   public ITrackListBoxEmptyClickListener
+                                   public ITrackListBoxEmptyClickListener,
+                                   public ICreditsWizardImagePreviewListener
 {
 public:
     enum Id : int {
@@ -192,6 +194,9 @@ public:
     static constexpr int kThemeListId = 6214;
     static constexpr int kMoreThemesLinkId = 6473;
     void onThemeActivated(wxListEvent& event);
+    // The credits wizard's view of the show: its length, and (in frames that can draw it) its picture at a time.
+    double getMovieLength() override;
+    wxBitmap* getPreviewImage(double seconds) override;
     // The "CreditsButton" command: true when credits were added.
     virtual bool addCredits();
     // Puts finished credits beside those at the beginning and the end, replacing those at their own place and

@@ -37,17 +37,6 @@ const ThemePageCategory kThemePageCategories[] = {
     {theme::categorySubtitle, u"med.theme.CThemeCategories.subtitle", u"Subtitle"},
 };
 
-// The show as the credits wizard's editing pages see it while the wizard runs.
-class CThemesFrameCreditsPreview : public ICreditsWizardImagePreviewListener
-{
-public:
-    explicit CThemesFrameCreditsPreview(CTrackListBox* trackList) : m_trackList(trackList) {}
-    double getMovieLength() override { return m_trackList ? m_trackList->getTotalLength() : 0.0; }
-    wxBitmap* getPreviewImage(double) override { return nullptr; }
-
-private:
-    CTrackListBox* m_trackList;
-};
 
 } // namespace
 
@@ -138,6 +127,16 @@ void CSlideshowMovieEditorFrame::onThemeActivated(wxListEvent& event)
     editor->ExecuteOperation(change);
 }
 
+double CSlideshowMovieEditorFrame::getMovieLength()
+{
+    return m_trackList ? m_trackList->getTotalLength() : 0.0;
+}
+
+wxBitmap* CSlideshowMovieEditorFrame::getPreviewImage(double)
+{
+    return nullptr;
+}
+
 void CSlideshowMovieEditorFrame::onCreditsButton(wxCommandEvent&)
 {
     addCredits();
@@ -154,8 +153,7 @@ bool CSlideshowMovieEditorFrame::addCredits()
 
     const peru::P<CCreditsWizardResult> result = CCreditsWizardResult::create();
     result->setPosition(CCreditsWizardResult::cp_begin);
-    CThemesFrameCreditsPreview preview(m_trackList);
-    auto* wizard = new CCreditsWizard(this, &preview);
+    auto* wizard = new CCreditsWizard(this, this);
     m_creditsWizard = wizard;
     bool finished = false;
     try {
