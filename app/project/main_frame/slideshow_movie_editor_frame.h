@@ -25,9 +25,14 @@ class wxMenu;
 class wxMenuItem;
 class wxStatusBar;
 class wxToolBar;
+class wxDropFilesEvent;
 
 namespace peru {
 struct ISignal;
+}
+
+namespace kestrel {
+struct IDecoderProgress;
 }
 
 namespace zvk_manager2 {
@@ -157,6 +162,20 @@ public:
     bool isInteractiveClose() const { return m_interactiveClose; }
     const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
 
+    // Adding media files: the add run shared by the open dialog and dropped files, one file's item, wildcards.
+    class CFileAddThread;
+    // Called on the GUI thread, once per file of a run; true when the file counts as added.
+    virtual bool addFile(const wxString& path, const wxArrayString& pictureExtensions,
+                         const wxArrayString& videoExtensions, double pictureDuration, double position,
+                         kestrel::IDecoderProgress* progress);
+    void runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
+                    const wxArrayString& videoExtensions, double pictureDuration, double start);
+    // Files dropped on the track list window, at a point of its client area.
+    void dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint);
+    wxString getProjectFileWildcard();
+    bool isAddingFiles() const { return m_fileAddRunning; }
+    bool isAutosaveTimerRunning() const { return m_autosaveTimer && m_autosaveTimer->IsRunning(); }
+
     // Listener operations.
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void paintEditor(graphics::components::IView* view, graphics::CPaintContext& context) override;
@@ -215,6 +234,10 @@ protected:
     void onSendProblemReport(wxCommandEvent& event);
     void onAbout(wxCommandEvent& event);
     void onOnlineServicesMenu(wxCommandEvent& event);
+    // Adding media files.
+    void onDropFiles(wxDropFilesEvent& event);
+    void installFileDropTarget();
+    void dropFiles(const wxArrayString& paths, double time);
 
 private:
     void buildLayout(wxWindow* parent);
@@ -248,6 +271,8 @@ private:
     graphics::components::CCommandEventForwarder m_forwarder;
     wxWindow* m_creditsWizard = nullptr;
     wxString m_exitErrorText;
+    // Adding media files.
+    bool m_fileAddRunning = false;
 
     wxDECLARE_EVENT_TABLE();
 };
