@@ -32,6 +32,11 @@ public:
     void layoutTrackList() override;
     void updateTitle() override;
 
+    // Adding media files: pictures only, and the add command lays the list out again.
+    void addFiles(double time) override;
+    bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
+                 double pictureDuration, double position, kestrel::IDecoderProgress* progress) override;
+
     void addAtTime(double time) override;
     void editContextItem(CDynamicRowListBoxRowItem* item) override;
     void getResizeLimits(CDynamicRowListBox* list, int row, int index, double& minDuration,

@@ -89,6 +89,7 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_TIMER(CSlideshowMovieEditorFrame::kAutosaveTimerId, CSlideshowMovieEditorFrame::onTimer)
     EVT_TIMER(CSlideshowMovieEditorFrame::kPreviewStatusTimerId, CSlideshowMovieEditorFrame::onTimer)
     EVT_CLOSE(CSlideshowMovieEditorFrame::onClose)
+    EVT_DROP_FILES(CSlideshowMovieEditorFrame::onDropFiles)
     EVT_UPDATE_UI_RANGE(6206, 6211, CSlideshowMovieEditorFrame::onUpdateClipCommands)
     EVT_UPDATE_UI(XRCID("MovieEditorLibFooterPanel_OkButton"), CSlideshowMovieEditorFrame::onUpdateNeedsItems)
     EVT_UPDATE_UI(CSlideshowMovieEditorFrame::kNewTextId, CSlideshowMovieEditorFrame::onUpdateNeedsItems)
@@ -205,6 +206,7 @@ CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
 void CSlideshowMovieEditorFrame::initFrame()
 {
     createMenuBar();
+    installFileDropTarget();
     const wxSize size = GetSize();
     SetSize(size.x - 1, size.y - 1);
 }
@@ -451,8 +453,6 @@ void CSlideshowMovieEditorFrame::selectTime(double time, bool)
         m_clipEditor->setPosition(time);
     updatePositionStatus();
 }
-
-void CSlideshowMovieEditorFrame::addFiles(double) {}
 
 // The preview panel and the theme lists are not part of this window yet: the window works without them.
 void CSlideshowMovieEditorFrame::createPreview() {}

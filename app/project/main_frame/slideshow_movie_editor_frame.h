@@ -28,9 +28,14 @@ class wxMenu;
 class wxMenuItem;
 class wxStatusBar;
 class wxToolBar;
+class wxDropFilesEvent;
 
 namespace peru {
 struct ISignal;
+}
+
+namespace kestrel {
+struct IDecoderProgress;
 }
 
 namespace zvk_manager2 {
@@ -168,6 +173,19 @@ public:
     // Autosave timer state, for the commands that restart it.
     bool isAutosaveTimerRunning() const { return m_autosaveTimer && m_autosaveTimer->IsRunning(); }
 
+    // Adding media files: the add run shared by the open dialog and dropped files, one file's item, wildcards.
+    class CFileAddThread;
+    // Called on the GUI thread, once per file of a run; true when the file counts as added.
+    virtual bool addFile(const wxString& path, const wxArrayString& pictureExtensions,
+                         const wxArrayString& videoExtensions, double pictureDuration, double position,
+                         kestrel::IDecoderProgress* progress);
+    void runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
+                    const wxArrayString& videoExtensions, double pictureDuration, double start);
+    // Files dropped on the track list window, at a point of its client area.
+    void dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint);
+    wxString getProjectFileWildcard();
+    bool isAddingFiles() const { return m_fileAddRunning; }
+
     // Listener operations.
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void paintEditor(graphics::components::IView* view, graphics::CPaintContext& context) override;
@@ -269,6 +287,10 @@ protected:
     void endProjectFileWork() { m_projectFileBusy = false; }
     // loadState tells whether the text was read completely.
     void noteProjectLoadResult(bool succeeded) { m_projectLoadSucceeded = succeeded; }
+    // Adding media files.
+    void onDropFiles(wxDropFilesEvent& event);
+    void installFileDropTarget();
+    void dropFiles(const wxArrayString& paths, double time);
 
 private:
     void buildLayout(wxWindow* parent);
@@ -309,6 +331,8 @@ private:
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;
+    // Adding media files.
+    bool m_fileAddRunning = false;
 
     wxDECLARE_EVENT_TABLE();
 };

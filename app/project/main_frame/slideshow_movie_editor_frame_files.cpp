@@ -14,16 +14,6 @@
 
 namespace med {
 
-namespace {
-
-wxString projectFilesLoadFilter(const wxString& description, const wxString& extension)
-{
-    return wxString::Format("%s (*%s)|*%s|%s (*.*)|*.*", description, extension, extension,
-                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.allfiles", u"All files"));
-}
-
-} // namespace
-
 bool CSlideshowMovieEditorFrame::beginProjectFileWork()
 {
     if (m_projectFileBusy)
@@ -89,7 +79,7 @@ void CSlideshowMovieEditorFrame::loadProject()
     const wxArrayString files =
         m_application ? m_application->runOpenFilesDialog(
                             this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.loadprojecttitle", u"Load project"),
-                            projectFilesLoadFilter(getProjectFileDescription(), getProjectFileExtension()), false,
+                            getProjectFileWildcard(), false,
                             wxS("loadProject"))
                       : wxArrayString();
     if (!files.IsEmpty())

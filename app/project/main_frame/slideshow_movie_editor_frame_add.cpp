@@ -1,0 +1,346 @@
+// Adding media files: the open-files command, dropped files and folders, and the run that adds them one by one
+// while a status frame shows the progress.
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/production/select_file_order_dialog.h"
+#include "app/production/status/file_collector.h"
+#include "app/project/main_frame/file_add_rules.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/state_result_signal.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "framework/core/thread/thread.h"
+#include "framework/core/toolkit/glue.h"
+#include "render/engine/kestrel_handler.h"
+#include "render/engine/kestrel_status_frame.h"
+
+namespace med {
+
+namespace {
+
+constexpr std::int32_t kFileAddVideoCategory = 1;
+constexpr std::int32_t kFileAddPictureCategory = 2;
+
+// Runs the work on the GUI thread and waits until it has run: windows are touched there only.
+void fileAddCallOnGui(wxEvtHandler& target, const std::function<void()>& work)
+{
+    peru::P<peru::ISignal> done;
+    peru::createSignal(done);
+    target.CallAfter([&work, done] {
+        try {
+            work();
+        } catch (...) {
+        }
+        done->set();
+    });
+    done->wait(-1);
+}
+
+void fileAddFetchExtensions(bool videos, bool pictures, wxArrayString& videoExtensions,
+                            wxArrayString& pictureExtensions)
+{
+    const auto application = getMovieEditorApp();
+    if (!application)
+        return;
+    const peru::P<CKestrelHandler> engine = application->getKestrelHandler();
+    if (!engine)
+        return;
+    std::int32_t defaultCount = 0;
+    if (videos)
+        engine->getFileExtensions(kFileAddVideoCategory, defaultCount, videoExtensions);
+    if (pictures)
+        engine->getFileExtensions(kFileAddPictureCategory, defaultCount, pictureExtensions);
+}
+
+wxArrayString fileAddJoined(const wxArrayString& first, const wxArrayString& second)
+{
+    wxArrayString all = first;
+    for (const wxString& entry : second)
+        all.Add(entry);
+    return all;
+}
+
+// Drops on the track list keep their point there, so that the files go in at the time under it.
+class CTrackListFileDropTarget : public wxFileDropTarget
+{
+public:
+    explicit CTrackListFileDropTarget(CSlideshowMovieEditorFrame* frame) : m_frame(frame) {}
+
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) override
+    {
+        // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
+        CSlideshowMovieEditorFrame* frame = m_frame;
+        frame->CallAfter([frame, paths, x, y] { frame->dropFilesOnTrackList(paths, wxPoint(x, y)); });
+        return true;
+    }
+
+private:
+    CSlideshowMovieEditorFrame* m_frame;
+};
+
+} // namespace
+
+// The worker of a run: it walks the files, checks Abort and hands every window update to the GUI thread.
+class CSlideshowMovieEditorFrame::CFileAddThread : public wxThread
+{
+public:
+    CFileAddThread(CSlideshowMovieEditorFrame* frame, CKestrelStatusFrame* status, CTrackListBox* trackList,
+                   const wxArrayString& files, const wxArrayString& pictureExtensions,
+                   const wxArrayString& videoExtensions, double pictureDuration, double start, const wxString& title,
+                   const peru::P<peru::ISignal>& done)
+        : wxThread(wxTHREAD_JOINABLE), m_title(title), m_frame(frame), m_status(status), m_trackList(trackList),
+          m_files(files), m_pictureExtensions(pictureExtensions), m_videoExtensions(videoExtensions),
+          m_pictureDuration(pictureDuration), m_start(start), m_done(done)
+    {}
+
+protected:
+    ExitCode Entry() override
+    {
+        const std::size_t count = m_files.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const wxString path = m_files[i];
+            const wxString name = wxFileName(path).GetFullName();
+            fileAddCallOnGui(*m_frame, [&] {
+                m_status->setProgress(static_cast<int>(i), static_cast<int>(count));
+                m_status->setTitleAndPump(m_title);
+                m_status->setStatusText2(name);
+            });
+            if (m_status->isAbortRequested())
+                break;
+            bool added = false;
+            const double position = fileAddPosition(m_start, i);
+            fileAddCallOnGui(*m_frame, [&] {
+                try {
+                    added = m_frame->addFile(path, m_pictureExtensions, m_videoExtensions, m_pictureDuration, position,
+                                             m_status);
+                } catch (...) {
+                    added = false;
+                }
+            });
+            if (!added)
+                m_failures.Add(name);
+            if (m_status->isAbortRequested())
+                break;
+        }
+        if (!m_failures.empty())
+            fileAddCallOnGui(*m_frame, [this] {
+                wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.error.message",
+                                                                    "Folowing files couldn't be opened. Either no "
+                                                                    "codec is installed or the file is erroneous."),
+                                                   m_failures),
+                             peru::localizeWx("med.openfiles.error.title", "Error while opening"),
+                             wxOK | wxICON_INFORMATION, m_frame);
+            });
+        fileAddCallOnGui(*m_frame, [this] { m_trackList->endUpdate(); });
+        m_done->set();
+        return nullptr;
+    }
+
+private:
+    const wxString m_title;
+    CSlideshowMovieEditorFrame* m_frame;
+    CKestrelStatusFrame* m_status;
+    CTrackListBox* m_trackList;
+    const wxArrayString m_files;
+    const wxArrayString m_pictureExtensions;
+    const wxArrayString m_videoExtensions;
+    const double m_pictureDuration;
+    const double m_start;
+    peru::P<peru::ISignal> m_done;
+    wxArrayString m_failures;
+};
+
+void CSlideshowMovieEditorFrame::addFiles(double time)
+{
+    if (m_fileAddRunning)
+        return;
+    bool videos = false;
+    bool pictures = false;
+    getAcceptedMediaKinds(videos, pictures);
+    wxArrayString videoExtensions;
+    wxArrayString pictureExtensions;
+    fileAddFetchExtensions(videos, pictures, videoExtensions, pictureExtensions);
+    const wxString wildcard =
+        buildMediaWildcard(videos, pictures, videoExtensions, pictureExtensions, localizedMediaWildcardTexts());
+    if (!m_application)
+        return;
+    const wxArrayString chosen = m_application->runOpenFilesDialog(
+        this, peru::localizeWx("med.choosefile", "Choose a file"), wildcard, true, wxS("addFile"));
+    if (chosen.empty())
+        return;
+    wxArrayString files;
+    {
+        CFileCollector collector(this, false);
+        collector.collect(chosen, fileAddJoined(videoExtensions, pictureExtensions), files);
+    }
+    if (files.empty())
+        return;
+    pictureExtensions = lowerCasedExtensions(pictureExtensions);
+    double pictureDuration = 0;
+    if (anyHasExtension(files, pictureExtensions)) {
+        pictureDuration = getPictureDuration();
+        if (!(pictureDuration > 0))
+            return;
+    }
+    runFileAdd(files, pictureExtensions, videoExtensions, pictureDuration, time);
+}
+
+void CSlideshowMovieEditorFrame::onDropFiles(wxDropFilesEvent& event)
+{
+    wxArrayString paths;
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        paths.Add(event.GetFiles()[i]);
+    // The event's own position, not the pointer's: the global pointer position is unreliable under Wayland.
+    double time = -1;
+    if (m_trackList) {
+        const wxPoint point = m_trackList->ScreenToClient(ClientToScreen(event.GetPosition()));
+        if (wxRect(m_trackList->GetClientSize()).Contains(point))
+            time = m_trackList->getTimeAt(point.x, point.y);
+    }
+    // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
+    CallAfter([this, paths, time] { dropFiles(paths, time); });
+}
+
+void CSlideshowMovieEditorFrame::dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint)
+{
+    double time = -1;
+    if (m_trackList && wxRect(m_trackList->GetClientSize()).Contains(trackListPoint))
+        time = m_trackList->getTimeAt(trackListPoint.x, trackListPoint.y);
+    dropFiles(paths, time);
+}
+
+void CSlideshowMovieEditorFrame::installFileDropTarget()
+{
+    if (m_trackList && !m_trackList->GetDropTarget())
+        m_trackList->SetDropTarget(new CTrackListFileDropTarget(this));
+}
+
+void CSlideshowMovieEditorFrame::dropFiles(const wxArrayString& paths, double time)
+{
+    if (m_fileAddRunning || paths.empty())
+        return;
+    bool videos = false;
+    bool pictures = false;
+    getAcceptedMediaKinds(videos, pictures);
+    wxArrayString videoExtensions;
+    wxArrayString pictureExtensions;
+    fileAddFetchExtensions(videos, pictures, videoExtensions, pictureExtensions);
+    wxArrayString files;
+    {
+        CFileCollector collector(this, false);
+        collector.collect(paths, fileAddJoined(videoExtensions, pictureExtensions), files);
+    }
+    if (files.empty())
+        return;
+    pictureExtensions = lowerCasedExtensions(pictureExtensions);
+    const double pictureDuration = anyHasExtension(files, pictureExtensions) ? getPictureDuration() : 0.0;
+    runFileAdd(files, pictureExtensions, videoExtensions, pictureDuration, time);
+}
+
+void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
+                                            const wxArrayString& videoExtensions, double pictureDuration, double start)
+{
+    if (m_fileAddRunning || files.empty() || !m_trackList)
+        return;
+    wxArrayString ordered = files;
+    if (ordered.size() >= 2) {
+        auto* order = new CSelectFileOrderDialog(this);
+        const bool accepted = order->run(ordered);
+        order->Destroy();
+        if (!accepted)
+            return;
+    }
+    m_fileAddRunning = true;
+    // Cleared however the run ends, so that a failed run does not lock the commands out for good.
+    const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
+    stopAutosaveTimer();
+    // The frame is disabled too, so that nothing is deleted or moved while files go in; it still repaints,
+    // and the status frame made afterwards stays usable for its Abort button.
+    auto disabler = std::make_unique<wxWindowDisabler>(true);
+    auto busy = std::make_unique<wxBusyCursor>();
+    const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver();
+    if (resolver)
+        resolver->pause();
+    auto* status = new CKestrelStatusFrame(this);
+    status->Show();
+    m_trackList->beginUpdate();
+
+    peru::createSignal(m_fileAddSignal);
+    auto thread = std::make_unique<CFileAddThread>(
+        this, status, m_trackList, ordered, pictureExtensions, videoExtensions, pictureDuration, start,
+        peru::localizeWx("med.openfiles.statustext", "Opening files..."), m_fileAddSignal);
+    if (thread->Run() == wxTHREAD_NO_ERROR) {
+        waitWhileDispatching(*m_fileAddSignal);
+        thread->Wait();
+    } else {
+        m_trackList->endUpdate();
+    }
+    thread.reset();
+
+    if (m_trackList->hasItems())
+        m_trackList->setEmptyText(wxString());
+    if (resolver)
+        resolver->resume();
+    layoutTrackList();
+    wxSizeEvent size(m_trackList->GetSize(), m_trackList->GetId());
+    m_trackList->onSizeChanged(size);
+    markModified();
+    if (m_clipEditor)
+        m_clipEditor->Refresh();
+    Refresh();
+    refreshClipEditor(true);
+
+    busy.reset();
+    status->Destroy();
+    restartAutosaveTimer();
+    m_fileAddSignal = nullptr;
+    disabler.reset();
+}
+
+bool CSlideshowMovieEditorFrame::addFile(const wxString& path, const wxArrayString& pictureExtensions,
+                                         const wxArrayString&, double pictureDuration, double position,
+                                         kestrel::IDecoderProgress* progress)
+{
+    if (!m_trackList)
+        return false;
+    if (hasAnyExtension(pictureExtensions, path)) {
+        m_trackList->addPictureItem(wxFileName(path), pictureDuration, position);
+        return true;
+    }
+    return m_trackList->addVideoClipItem(wxFileName(path), -1, -1, progress) != nullptr;
+}
+
+wxString CSlideshowMovieEditorFrame::getProjectFileWildcard()
+{
+    return buildProjectFileWildcard(getProjectFileDescription(), getProjectFileExtension(),
+                                    peru::localizeWx("med.CSlideshowMovieEditorFrame.allfiles", "All files"));
+}
+
+void CSlideshowEditorFrame::addFiles(double time)
+{
+    CSlideshowMovieEditorFrame::addFiles(time);
+    layoutTrackList();
+}
+
+bool CSlideshowEditorFrame::addFile(const wxString& path, const wxArrayString& pictureExtensions,
+                                    const wxArrayString& videoExtensions, double pictureDuration, double position,
+                                    kestrel::IDecoderProgress* progress)
+{
+    // Video clips do not belong in a picture slideshow: they end in the failure list.
+    if (!hasAnyExtension(pictureExtensions, path))
+        return false;
+    return CSlideshowMovieEditorFrame::addFile(path, pictureExtensions, videoExtensions, pictureDuration, position,
+                                               progress);
+}
+
+} // namespace med

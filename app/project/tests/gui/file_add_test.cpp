@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dir.h>
+#include <wx/dnd.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/select_file_order_dialog.h"
+#include "app/production/status/file_collector.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "graphics/document/skin_manager.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "render/engine/kestrel_handler.h"
+#include "render/engine/kestrel_status_frame.h"
+#include "tests/support/program_folder.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+// The slideshow window, recording every file the run hands it and where.
+class FileAddFrame : public CSlideshowEditorFrame
+{
+public:
+    struct Call
+    {
+        wxString name;
+        double position;
+    };
+
+    FileAddFrame() : CSlideshowEditorFrame(nullptr) {}
+
+    bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
+                 double pictureDuration, double position, kestrel::IDecoderProgress* progress) override
+    {
+        calls.push_back({wxFileName(path).GetFullName(), position});
+        if (duringAdd)
+            duringAdd(calls.size() - 1);
+        return CSlideshowEditorFrame::addFile(path, pictureExtensions, videoExtensions, pictureDuration, position,
+                                              progress);
+    }
+    double getPictureDuration() override
+    {
+        return pictureDuration ? *pictureDuration : CSlideshowEditorFrame::getPictureDuration();
+    }
+    void exitMainLoop() override {}
+
+    std::vector<wxString> calledNames() const
+    {
+        std::vector<wxString> names;
+        for (const Call& call : calls)
+            names.push_back(call.name);
+        return names;
+    }
+
+    std::vector<Call> calls;
+    std::function<void(std::size_t index)> duringAdd;
+    std::optional<double> pictureDuration;
+};
+
+// The open-files dialog answered with one file. (The toolkit's chooser takes several files only from the user:
+// the cases with several files come in through a drop, which runs the same add run.)
+class FileAddChoice : public wxExpectModalBase<wxFileDialog, FileAddChoice>
+{
+public:
+    explicit FileAddChoice(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetPath(m_path);
+        // The chooser reads the folder in the background and selects the file once it has it.
+        const wxLongLong giveUp = wxGetLocalTimeMillis() + 10000;
+        wxArrayString paths;
+        for (dialog->GetPaths(paths); paths.empty() && wxGetLocalTimeMillis() < giveUp; dialog->GetPaths(paths)) {
+            graphics::DispatchPendingEvents();
+            wxMilliSleep(2);
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+// The order dialog answered with OK, after choosing descending names when asked.
+class FileAddOrder : public wxExpectModalBase<CSelectFileOrderDialog, FileAddOrder>
+{
+public:
+    explicit FileAddOrder(int answer, bool descending = false) : m_answer(answer), m_descending(descending) {}
+
+protected:
+    int OnInvoked(CSelectFileOrderDialog* dialog) const override
+    {
+        if (m_descending) {
+            auto* sequence = XRCCTRL(*dialog, "SequenceRadioBox", wxRadioBox);
+            sequence->SetSelection(1);
+            wxCommandEvent changed(wxEVT_RADIOBOX, sequence->GetId());
+            changed.SetEventObject(sequence);
+            sequence->GetEventHandler()->ProcessEvent(changed);
+        }
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    bool m_descending;
+};
+
+// The failure message, kept for the test to read.
+class FileAddMessage : public wxExpectModalBase<wxMessageDialog, FileAddMessage>
+{
+public:
+    explicit FileAddMessage(wxString* title, wxString* text) : m_title(title), m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_title = dialog->GetTitle();
+        *m_text = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString* m_title;
+    wxString* m_text;
+};
+
+// Lets the folder search run for real and answers the order dialog with OK.
+class FileAddDropUser : public wxModalDialogHook
+{
+public:
+    FileAddDropUser() { Register(); }
+    ~FileAddDropUser() override { Unregister(); }
+    int orderDialogs = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<CSelectFileOrderDialog*>(dialog)) {
+            ++orderDialogs;
+            return wxID_OK;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The event owns the name array it is given, as the toolkit's own drop events do.
+wxDropFilesEvent fileAddDropEvent(const wxArrayString& paths, const wxPoint& at)
+{
+    auto* names = new wxString[paths.size()];
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        names[i] = paths[i];
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), names);
+    drop.m_pos = at;
+    return drop;
+}
+
+CKestrelStatusFrame* fileAddStatusFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window); status && !wxPendingDelete.Member(window))
+            return status;
+    return nullptr;
+}
+
+class FileAdd : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const wxString program =
+            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
+        ASSERT_FALSE(program.empty());
+        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
+        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+    }
+    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+
+    void SetUp() override
+    {
+        m_folder = wxFileName::CreateTempFileName("fileadd");
+        wxRemoveFile(m_folder);
+        ASSERT_TRUE(wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+        getMovieEditorApp()->setAutosaveInterval(5);
+        m_frame = new FileAddFrame;
+        m_frame->initFrame();
+        m_frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    // A small picture (or, for other extensions, a file no decoder reads) in the test's folder.
+    wxString file(const wxString& name, const wxString& subfolder = wxString())
+    {
+        wxString folder = m_folder;
+        if (!subfolder.empty()) {
+            folder += "/" + subfolder;
+            wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        }
+        const wxString path = folder + "/" + name;
+        if (name.EndsWith(".png")) {
+            wxImage image(16, 12);
+            image.SetRGB(wxRect(0, 0, 16, 12), 200, 40, 40);
+            EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+        } else {
+            wxFFile(path, "wb").Write("not a video");
+        }
+        return path;
+    }
+
+    std::vector<wxString> mainRowNames()
+    {
+        std::vector<wxString> names;
+        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                names.push_back(picture->getFile().GetFullName());
+        return names;
+    }
+
+    void clickAdd()
+    {
+        auto* add = wxDynamicCast(m_frame->FindWindow(XRCID("MovieAddButton")), wxButton);
+        ASSERT_NE(add, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+        click.SetEventObject(add);
+        add->GetEventHandler()->ProcessEvent(click);
+    }
+
+    void dropOnFrame(wxDropFilesEvent& drop)
+    {
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        graphics::DispatchPendingEvents();
+    }
+
+    wxString m_folder;
+    FileAddFrame* m_frame = nullptr;
+};
+
+TEST_F(FileAdd, ProjectFileWildcardOfTheSlideshowWindow)
+{
+    EXPECT_EQ(m_frame->getProjectFileWildcard(), "SlideshowEditor project (*.sedprj)|*.sedprj|All files (*.*)|*.*");
+}
+
+TEST_F(FileAdd, OneChosenPictureIsAddedWithoutTheOrderDialog)
+{
+    const wxString picture = file("single.png");
+    bool statusShown = false;
+    m_frame->duringAdd = [&](std::size_t) { statusShown = fileAddStatusFrame() && fileAddStatusFrame()->IsShown(); };
+    wxTEST_DIALOG(clickAdd(), FileAddChoice(picture));
+    EXPECT_TRUE(statusShown);
+    ASSERT_EQ(m_frame->calls.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_frame->calls[0].position, -1);
+    EXPECT_EQ(mainRowNames(), std::vector<wxString>{"single.png"});
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->isModifiedSinceAutosave());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+    EXPECT_TRUE(m_frame->getTrackList()->getEmptyText().empty());
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+    EXPECT_FALSE(m_frame->isAddingFiles());
+}
+
+TEST_F(FileAdd, ThreePicturesAreAppendedInTheChosenOrderAndGetThumbnails)
+{
+    wxArrayString pictures;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        pictures.Add(file(name));
+    wxDropFilesEvent drop = fileAddDropEvent(pictures, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK, true));
+    EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"c.png", "b.png", "a.png"}));
+    ASSERT_EQ(m_frame->calls.size(), 3u);
+    for (const FileAddFrame::Call& call : m_frame->calls)
+        EXPECT_DOUBLE_EQ(call.position, -1) << call.name;
+
+    // The run paused the thumbnail worker; it must have resumed it.
+    CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+    const auto missingThumbnails = [&row] {
+        int missing = 0;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                missing += picture->getThumbnail() ? 0 : 1;
+        return missing;
+    };
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    while (missingThumbnails() > 0 && wxGetLocalTimeMillis() < giveUp) {
+        graphics::DispatchPendingEvents();
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(missingThumbnails(), 0);
+}
+
+TEST_F(FileAdd, CancellingTheOrderDialogAddsNothingAndKeepsTheAutosaveTimer)
+{
+    m_frame->restartAutosaveTimer();
+    ASSERT_TRUE(m_frame->isAutosaveTimerRunning());
+    wxArrayString pictures;
+    pictures.Add(file("a.png"));
+    pictures.Add(file("b.png"));
+    wxDropFilesEvent drop = fileAddDropEvent(pictures, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_CANCEL));
+    EXPECT_TRUE(m_frame->calls.empty());
+    EXPECT_FALSE(m_frame->getTrackList()->hasItems());
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+}
+
+TEST_F(FileAdd, APictureDurationOfZeroAddsNothingAndShowsNoStatusFrame)
+{
+    for (double duration : {0.0, -3.0}) {
+        m_frame->pictureDuration = duration;
+        wxTEST_DIALOG(m_frame->addFiles(-1), FileAddChoice(file("a.png")));
+        EXPECT_TRUE(m_frame->calls.empty()) << duration;
+        EXPECT_FALSE(m_frame->isModified()) << duration;
+        for (wxWindow* window : wxTopLevelWindows)
+            EXPECT_EQ(dynamic_cast<CKestrelStatusFrame*>(window), nullptr) << duration;
+    }
+}
+
+TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
+{
+    m_frame->pictureDuration = 5;
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png"})
+        list->addPictureItem(wxFileName(file(name, "existing")), 5, -1);
+    list->relayout(nullptr, 5, 1, false, false);
+    list->setTimeScale(20);
+    const wxString dropped = m_folder + "/dropped";
+    for (const char* name : {"b.png", "a.png", "c.png", "notes.txt"})
+        file(name, "dropped");
+
+    const std::vector<graphics::CDoublePoint> at = list->getTimePositions(12.5);
+    ASSERT_FALSE(at.empty());
+    const wxPoint point(static_cast<int>(at[0].x + 0.5), static_cast<int>(at[0].y) + 60);
+    ASSERT_DOUBLE_EQ(list->getTimeAt(point.x, point.y), 12.5);
+    auto* target = dynamic_cast<wxFileDropTarget*>(list->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    FileAddDropUser user;
+    wxArrayString paths;
+    paths.Add(dropped);
+    EXPECT_TRUE(target->OnDropFiles(point.x, point.y, paths));
+    graphics::DispatchPendingEvents();
+
+    EXPECT_EQ(user.orderDialogs, 1);
+    ASSERT_EQ(m_frame->calls.size(), 3u);
+    const double expected[] = {12.5, 12.501, 12.502};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(m_frame->calls[i].position, expected[i], 1e-9) << m_frame->calls[i].name;
+    EXPECT_EQ(mainRowNames(),
+              (std::vector<wxString>{"p1.png", "p2.png", "p3.png", "a.png", "b.png", "c.png", "p4.png"}));
+    EXPECT_TRUE(m_frame->isModified());
+}
+
+TEST_F(FileAdd, ADroppedVideoFileIsListedAsNotOpened)
+{
+    wxString title;
+    wxString text;
+    wxArrayString dropped;
+    dropped.Add(file("clip.avi"));
+    dropped.Add(file("a.png"));
+    // The frame's own corner, away from the track list: the files go at the end.
+    wxDropFilesEvent drop = fileAddDropEvent(dropped, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
+    EXPECT_EQ(title, "Error while opening");
+    EXPECT_EQ(text, "Folowing files couldn't be opened. Either no codec is installed or the file is erroneous."
+                    "\n\nclip.avi\n");
+    EXPECT_EQ(mainRowNames(), std::vector<wxString>{"a.png"});
+    EXPECT_DOUBLE_EQ(m_frame->calls.back().position, -1);
+}
+
+TEST_F(FileAdd, AbortDuringTheFifthOfTenFilesStopsAfterItAndListsOnlyTriedFiles)
+{
+    wxArrayString paths;
+    for (int i = 1; i <= 10; ++i)
+        paths.Add(file(wxString::Format("%02d.%s", i, i == 3 || i == 8 ? "avi" : "png")));
+    m_frame->duringAdd = [](std::size_t index) {
+        if (index != 4)
+            return;
+        CKestrelStatusFrame* status = fileAddStatusFrame();
+        ASSERT_NE(status, nullptr);
+        auto* abort = XRCCTRL(*status, "AbortButton", wxButton);
+        ASSERT_NE(abort, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+        click.SetEventObject(abort);
+        abort->GetEventHandler()->ProcessEvent(click);
+    };
+    wxString title;
+    wxString text;
+    wxDropFilesEvent drop = fileAddDropEvent(paths, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
+    EXPECT_EQ(m_frame->calledNames(), (std::vector<wxString>{"01.png", "02.png", "03.avi", "04.png", "05.png"}));
+    EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"01.png", "02.png", "04.png", "05.png"}));
+    EXPECT_TRUE(text.EndsWith("\n\n03.avi\n")) << text;
+    EXPECT_TRUE(m_frame->isModified());
+}
+
+TEST_F(FileAdd, TheWindowTakesNoInputWhileFilesGoInButTheStatusFrameDoes)
+{
+    wxWindow* deleteButton = m_frame->FindWindow(XRCID("MovieDeleteButton"));
+    ASSERT_NE(deleteButton, nullptr);
+    bool frameEnabled = true;
+    bool deleteEnabled = true;
+    bool statusEnabled = false;
+    m_frame->duringAdd = [&](std::size_t) {
+        frameEnabled = m_frame->IsEnabled();
+        deleteEnabled = deleteButton->IsEnabled();
+        statusEnabled = fileAddStatusFrame() && fileAddStatusFrame()->IsEnabled();
+    };
+    wxTEST_DIALOG(m_frame->addFiles(-1), FileAddChoice(file("a.png")));
+    ASSERT_EQ(m_frame->calls.size(), 1u);
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_TRUE(statusEnabled);
+    EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+} // namespace
