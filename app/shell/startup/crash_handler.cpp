@@ -200,8 +200,9 @@ struct CrashException
 CrashException crashClassify(int signal, const siginfo_t* info, const ucontext_t* context)
 {
     CrashException e;
-    const std::uint64_t faultAddress = info ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
     const int code = info ? info->si_code : 0;
+    // A signal sent by a process carries its sender in place of an address.
+    const std::uint64_t faultAddress = info && code > 0 ? reinterpret_cast<std::uint64_t>(info->si_addr) : 0;
     switch (signal) {
     case SIGSEGV: {
         e.code = kAccessViolation;

@@ -110,6 +110,8 @@ TEST_F(CrashHandler, FaultsAreDescribedWithTheirCodesAndAddresses)
          "Attempted to read at 0x00000010\n\n"},
         {"write at 0x20", [] { crashWriteAt(reinterpret_cast<volatile int*>(0x20)); }, SIGSEGV, "appropriate access.",
          "Attempted to write at 0x00000020\n\n"},
+        {"sent by a process", [] { ::raise(SIGSEGV); }, SIGSEGV, "appropriate access.",
+         "Attempted to read/write at 0x00000000\n\n"},
         {"breakpoint", [] { __asm__ volatile("int3"); }, SIGTRAP,
          "A breakpoint was encountered.\n\nAdditional Information:\n0x00000000\n\n", "The exception is continuable."},
         {"integer division", [] { crashDivide(1, 0); }, SIGFPE,
