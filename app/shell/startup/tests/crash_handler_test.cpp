@@ -67,6 +67,20 @@ __attribute__((noinline)) int crashDivide(int dividend, int divisor)
     return quotient;
 }
 
+// Never reached: the stack runs out first.
+volatile int g_crashRunawayLimit = -1;
+
+__attribute__((noinline)) int crashRunaway(int depth)
+{
+    if (depth == g_crashRunawayLimit)
+        return 0;
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    const int below = crashRunaway(depth + 1);
+    __asm__ volatile("" ::: "memory");
+    return below + frame[0];
+}
+
 __attribute__((noinline)) int crashRecurse(int depth)
 {
     volatile int local = depth;
@@ -112,6 +126,8 @@ TEST_F(CrashHandler, FaultsAreDescribedWithTheirCodesAndAddresses)
          "Attempted to write at 0x00000020\n\n"},
         {"sent by a process", [] { ::raise(SIGSEGV); }, SIGSEGV, "appropriate access.",
          "Attempted to read/write at 0x00000000\n\n"},
+        {"stack overflow", [] { crashRunaway(0); }, SIGSEGV, "The thread used up its stack.\n\n",
+         "Additional Information:\n"},
         {"breakpoint", [] { __asm__ volatile("int3"); }, SIGTRAP,
          "A breakpoint was encountered.\n\nAdditional Information:\n0x00000000\n\n", "The exception is continuable."},
         {"integer division", [] { crashDivide(1, 0); }, SIGFPE,

@@ -28,6 +28,7 @@
 #include "app/shell/catalogues/plugin_manager.h"
 
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/tracklist/notification_event.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
 #include "framework/platform/mutex.h"
@@ -333,6 +334,31 @@ TEST_F(ProgramStart, MissingProgramFolderShowsItsTextAndFails)
     EXPECT_NE(answers.messages[0].find("does not exist"), std::string::npos) << answers.messages[0];
     EXPECT_FALSE(startExists(m_workFolder + "/med.log")) << "nothing is logged";
     EXPECT_FALSE(startExists(m_settingsFile));
+}
+
+TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
+{
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
+    startWrite(m_autosaveFile, "the user's work");
+    // The main window's notice of a graphics adapter it cannot work with.
+    afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&frame] {
+            wxCommandEvent notice(med::EVT_MED_NOTIFICATION, med::CSlideshowMovieEditorFrame::kGraphicsAdapterId);
+            frame.ProcessEvent(notice);
+        });
+    };
+    StartDialogAnswers answers(wxID_NO);
+
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].rfind("Your graphics adapter is not compatible", 0), 0u) << answers.messages[0];
+    const std::string support = "\n\nDo you want to contact the Tarvolen support?";
+    ASSERT_GT(answers.messages[0].size(), support.size());
+    EXPECT_EQ(answers.messages[0].substr(answers.messages[0].size() - support.size()), support);
+    EXPECT_TRUE(startExists(m_settingsFile)) << "the main loop ended normally: the shut-down ran";
+    EXPECT_FALSE(startExists(m_autosaveFile));
+    EXPECT_EQ(problemPages(), 0);
 }
 
 // An event handler's exception leaves the main loop and takes the error path; the answer decides the report.
