@@ -457,11 +457,6 @@ const char* describeExceptionCode(std::uint32_t code)
     }
 }
 
-const char* CCrashHandler::lastReport()
-{
-    return g_crashReport;
-}
-
 void CCrashHandler::writeReport(const char* path, int signal, const siginfo_t* info, const void* rawContext)
 {
     const auto* context = static_cast<const ucontext_t*>(rawContext);

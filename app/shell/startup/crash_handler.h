@@ -35,9 +35,6 @@ public:
     // at the path refused). Never throws, never allocates.
     void writeReport(const char* path, int signal, const siginfo_t* info, const void* context);
 
-    // The report text of the last writeReport (for tests).
-    static const char* lastReport();
-
 private:
     char m_product[64];
     char m_version[32];
