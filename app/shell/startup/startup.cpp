@@ -1,42 +1,377 @@
 #include "app/shell/startup/startup.h"
 
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+// The main window's headers hold transitions by pointer and need their class.
+#include "app/shell/catalogues/plugin_manager.h"
+
+#include "app/production/model/anvil_handler.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/main_frame/zvk_inet_listener_bridge.h"
+#include "app/shell/catalogues/skin_manager.h"
+#include "app/shell/dialogs/splash_frame.h"
 #include "app/shell/language/app_log.h"
+#include "app/shell/language/language_id.h"
+#include "app/shell/language/language_manager.h"
 #include "app/shell/language/toolkit_language.h"
 #include "app/shell/movie_editor_app.h"
-#include "graphics/document/geometry.h"
+#include "app/shell/online/problem_report.h"
+#include "app/shell/online/zvk_inet_manager.h"
+#include "app/shell/startup/crash_handler.h"
+#include "app/shell/startup/error_reports.h"
+#include "app/shell/startup/wx_app.h"
+#include "engine/include/kestrel_abi.h"
+#include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
+#include "framework/core/object/services.h"
+#include "framework/core/thread/thread.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/platform/audio.h"
+#include "framework/platform/platform.h"
+#include "render/encode/encoder.h"
+#include "render/engine/kestrel_error.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
 
 namespace med {
 
-bool startApplication(const wxFileName& programFolder, const wxString& version)
+namespace {
+
+const wxString kSettingsKey = wxS("Software\\Tarvolen\\Tarvolen Lumetta 2013");
+const wxString kVersionText = wxS("1.0.2.12 (0666)");
+const char* const kInstanceMutexName = "{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}";
+
+// The single-instance mutex, held for the life of the process.
+struct StartupInstanceHolder
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    // The engine's work folder must be known before the engine handler loads the engine.
-    app->construct(programFolder, &setKestrelWorkFolder);
-    if (const peru::P<CNVXVideoManager> grabbers = app->getNVXVideoManager())
-        grabbers->startCleanupThread();
-    wxFileName logFile = app->getTempFolder();
-    logFile.SetFullName("med.log");
+    peru::P<peru::IMutex> mutex;
+    bool locked = false;
+    ~StartupInstanceHolder()
+    {
+        if (locked && mutex)
+            mutex->unlock();
+    }
+};
+
+StartupInstanceHolder& startupInstanceHolder()
+{
+    static StartupInstanceHolder holder;
+    return holder;
+}
+
+wxString startupLocalized(const char16_t* key, const char16_t* fallback)
+{
+    return peru::localizeWx(peru::String(key), peru::String(fallback));
+}
+
+wxString startupFromPeru(const peru::String& text)
+{
+    return wxString::FromUTF8(text.str().c_str());
+}
+
+// "med.log" becomes "med.1.log", replacing an older one.
+void startupRotateLog(const wxFileName& log)
+{
+    if (!log.FileExists())
+        return;
+    wxFileName previous = log;
+    previous.SetName(log.GetName() + wxS(".1"));
+    wxRenameFile(log.GetFullPath(), previous.GetFullPath(), true);
+}
+
+void startupLogErrorState(CMovieEditorApp& app)
+{
+    const peru::P<wxutil::ILogManager> log = app.getLogManager();
+    if (!log)
+        return;
+    app.logMessage(wxString::Format("Hardware Support enabled = %s", app.getHardwareSupport() ? "true" : "false"));
+    if (const peru::P<CKestrelHandler> engine = app.getKestrelHandler())
+        app.logMessage(engine->getDecodeInfoDebugText());
+    if (const peru::P<IAnvilHandler> discs = app.getAnvilHandler()) {
+        app.logMessage(discs->getComponentText());
+        app.logMessage(discs->getComponentStatusText());
+    }
+    if (auto* fileLog = dynamic_cast<wxutil::CLogManager*>(log.get()))
+        fileLog->logProcessList();
+}
+
+// The error dialog and, on Yes, the problem report.
+void startupErrorPath(CMovieEditorApp& app, const wxString& errorText, const ProgramParts& parts)
+{
+    startupLogErrorState(app);
+    const wxString message =
+        errorText.empty()
+            ? startupLocalized(u"med.erroroccured",
+                               u"An error occured. Do you want to send an error report to Tarvolen?")
+            : errorText + wxS("\n\n") +
+                  startupLocalized(u"med.contactsupport", u"Do you want to contact the Tarvolen support?");
+    wxMessageDialog dialog(nullptr, message, startupLocalized(u"med.erroroccured.title", u"An error occured"),
+                           wxYES_NO | wxICON_ERROR);
+    if (dialog.ShowModal() != wxID_YES)
+        return;
+    const peru::P<wxutil::ILogManager> log = app.getLogManager();
+    if (!log)
+        return;
+    auto miscFile = [&app](const char* name) {
+        wxFileName file = app.getMiscFolder();
+        file.SetFullName(wxString::FromUTF8(name));
+        return file.GetFullPath();
+    };
+    common::components::wx::CProblemReport report(
+        miscFile("problemreport.html"), miscFile("tarvolenLogo.png"), kVersionText,
+        startupFromPeru(zvk_lang::CLanguageManager::getInstance().getLanguage().toTag()), wxS("Tarvolen Lumetta 2013"),
+        wxS("0666"), startupFromPeru(zvk_lang::CLanguageManager::getSystemLanguage().toTag()),
+        app.getTempFolder().GetPath());
+    if (parts.launchProblemReport)
+        report.setLauncher(parts.launchProblemReport);
+    report.show(*log);
+}
+
+// The application object, made ready for the start; false (with its text shown) when it cannot be made.
+bool startupMakeApplication(const ProgramParts& parts)
+{
+    try {
+        const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+        // The engine's work folder must be known before the engine handler loads the engine.
+        app->construct(parts.programFolder.IsOk()
+                           ? parts.programFolder
+                           : wxFileName::DirName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath()),
+                       &setKestrelWorkFolder);
+        return true;
+    } catch (const IError& e) {
+        wxMessageBox(wxString::FromUTF8(e.getMessage()));
+    } catch (const std::exception& e) {
+        wxMessageBox(wxString::FromUTF8(e.what()));
+    }
+    return false;
+}
+
+// The handler chain: the report of what escaped, by its kind.
+void startupReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const CKestrelError& e) {
+        reportKestrelError(e, nullptr);
+    } catch (const kestrel::IError& e) {
+        reportKestrelEngineError(e);
+    } catch (const IError& e) {
+        reportMedError(e);
+    } catch (const mge::IError& e) {
+        reportMgeError(e);
+    } catch (const brm::filesystem::CEncodeError& e) {
+        reportEncodeError(e);
+    } catch (const brm::filesystem::CError& e) {
+        reportFileSystemError(e);
+    } catch (const peru::CException& e) {
+        reportPeruError(e);
+    } catch (const std::exception& e) {
+        reportStdException(e);
+    } catch (...) {
+        reportUnknownException();
+    }
+}
+
+} // namespace
+
+bool isAnotherInstanceRunning()
+{
+    StartupInstanceHolder& holder = startupInstanceHolder();
+    if (!holder.mutex) {
+        peru::getMutexFactory()->createGlobalMutex(holder.mutex, peru::String(kInstanceMutexName));
+        if (!holder.mutex)
+            throw peru::CError(peru::String(std::string("Error createing global mutex ") + kInstanceMutexName),
+                               peru::String());
+    }
+    if (!holder.locked)
+        holder.locked = holder.mutex->tryLock(0);
+    return !holder.locked;
+}
+
+wxString findProjectPath(const wxVector<wxString>& words)
+{
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].Lower() == wxS("-open"))
+            return i + 1 < words.size() ? words[i + 1] : wxString();
+    return wxString();
+}
+
+peru::P<wxutil::CLogManager> createLogManager(const wxString& path, const wxString& version)
+{
     peru::P<wxutil::CLogManager> log;
-    peru::createInto<wxutil::CLogManager>(log, logFile.GetFullPath(), version);
-    app->setLogManager(peru::P<wxutil::ILogManager>(log.get()));
-    wxutil::registerToolkitLanguageManager();
-    app->loadEncodingProfiles();
-    return app->onInit();
+    peru::createInto<wxutil::CLogManager>(log, path, version);
+    return log;
 }
 
-graphics::CDoubleRect CMovieEditorApp::getReferenceRect()
+peru::P<CSlideshowMovieEditorFrameZvkInetListenerBridge> createInetListenerBridge(CSlideshowMovieEditorFrame* frame)
 {
-    const peru::P<CKestrelHandler> engine = getKestrelHandler();
-    return referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio() : getAspectRatioValue());
+    return peru::adoptPtr(new CSlideshowMovieEditorFrameZvkInetListenerBridge(frame));
 }
 
-void endApplication()
+ProgramParts defaultProgramParts()
 {
-    if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
-        if (const peru::P<CNVXVideoManager> grabbers = app->getNVXVideoManager())
-            grabbers->stopCleanupThread();
+    ProgramParts parts;
+    parts.createMainFrame = [] { return static_cast<CSlideshowMovieEditorFrame*>(new CSlideshowEditorFrame(nullptr)); };
+    // The main window's own opening step (autosave offer, the named project, the wizard) is connected here once
+    // the window has one; until then the program starts on the empty project with the autosave timer running.
+    parts.openInitialProject = [](CSlideshowMovieEditorFrame& frame, bool, bool, const wxString&) {
+        frame.restartAutosaveTimer();
+        return true;
+    };
+    return parts;
+}
+
+int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramParts& parts)
+{
+    auto* toolkit = dynamic_cast<CWxApp*>(wxTheApp);
+    peru::P<zvk_manager2::CZvkInetManager> inet;
+    CSlideshowMovieEditorFrame* frame = nullptr;
+    try {
+        debugOutput("initializing logmanager\n");
+        const wxFileName logFile = app.getTempFolderFile(wxS("med.log"));
+        startupRotateLog(logFile);
+        const peru::P<wxutil::CLogManager> log = createLogManager(logFile.GetFullPath(), kVersionText);
+        app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
+
+        debugOutput("pApp->onInit()\n");
+        wxutil::registerToolkitLanguageManager();
+        if (!app.onInit())
+            return kExitFailed;
+
+        debugOutput("loading settings from registry\n");
+        app.loadSettings(kSettingsKey);
+
+        if (!peru::media::getSystem()->hasDefaultDevice(true)) {
+            wxMessageBox(startupLocalized(u"StartWXApp.NoaudioDevice.message",
+                                          u"No audio device was found. Shutting down program."),
+                         startupLocalized(u"StartWXApp.NoaudioDevice.title", u"No audio device found"),
+                         wxOK | wxCENTRE);
+            return kExitNoAudioDevice;
+        }
+
+        debugOutput("create decodeinfostore\n");
+        debugOutput("create frame\n");
+        frame = parts.createMainFrame();
+        frame->SetMinSize(wxSize(1000, 720));
+
+        debugOutput("create splash\n");
+        wxBitmap splashPicture;
+        if (const peru::P<CSkinManager>& skins = getSkinManager())
+            if (const peru::P<CSkinManagerBitmap> picture = skins->getBitmap(wxS("splash.png")))
+                if (picture->getBitmap())
+                    splashPicture = *picture->getBitmap();
+        auto* splash = new common::dialog::wx::CSplashFrame(splashPicture, nullptr);
+        splash->showAndWait();
+
+        debugOutput("loading encodingprofiles\n");
+        app.loadEncodingProfiles();
+
+        debugOutput("starting the video manager\n");
+        if (const peru::P<CNVXVideoManager> grabbers = app.getNVXVideoManager())
+            grabbers->startCleanupThread();
+
+        debugOutput("initializing zvkinetmanager\n");
+        app.createInetManager(reinterpret_cast<std::uintptr_t>(frame->GetHandle()));
+        inet = app.getZvkInetManager();
+        if (inet)
+            inet->setOnCloseApplicationCallback(
+                peru::P<zvk_manager2::CZvkInetManager::IListener>(createInetListenerBridge(frame).get()));
+
+        frame->initFrame();
+        debugOutput("show the mainframe\n");
+        frame->Show();
+        frame->restoreGeometry();
+
+        splash->Destroy();
+
+        if (parts.openInitialProject)
+            parts.openInitialProject(*frame, true, false, projectPath);
+        toolkit->runMainLoop();
+        // The main window ends the loop itself when it cannot work (an unsuitable graphics adapter).
+        if (!frame->getExitErrorText().empty())
+            toolkit->setErrorText(frame->getExitErrorText());
+    } catch (...) {
+        debugOutput("throw in StartWxApp\n");
+        throw;
+    }
+
+    if (inet)
+        inet->setOnCloseApplicationCallback(nullptr);
+    if (const peru::P<CNVXVideoManager> grabbers = app.getNVXVideoManager())
+        grabbers->stopCleanupThread();
+    const wxFileName autosave = app.getAutosaveFile();
+    if (autosave.FileExists())
+        wxRemoveFile(autosave.GetFullPath());
+    app.saveSettings(kSettingsKey);
+    if (inet)
+        inet->shutdown();
+    return kExitNormal;
+}
+
+int runProgram(int argc, char** argv, const ProgramParts& parts)
+{
+    peru::win32::registerPlatformServices();
+    // The instance check comes before the toolkit, so its failure can only be told on stderr.
+    try {
+        if (isAnotherInstanceRunning())
+            return kExitNormal;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitFailed;
+    }
+
+    auto* toolkit = new CWxApp;
+    wxApp::SetInstance(toolkit);
+    toolkit->SetAppName(wxS("Tarvolen Lumetta 2013"));
+    toolkit->SetVendorName(wxS("Tarvolen"));
+    // The toolkit sees the program path only.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    if (!wxEntryStart(toolkitArgc, toolkitArgv)) {
+        std::fprintf(stderr, "Tarvolen Lumetta 2013: the display cannot be opened.\n");
+        return kExitFailed;
+    }
+    wxInitAllImageHandlers();
+    toolkit->CallOnInit();
+
+    wxVector<wxString> words;
+    for (int i = 0; i < argc; ++i)
+        words.push_back(wxString(argv[i], wxConvLibc));
+
+    int exitCode = kExitNormal;
+    bool failed = false;
+    CMovieEditorApp* app = nullptr;
+    try {
+        debugOutput("initializing global app object\n");
+        if (!startupMakeApplication(parts)) {
+            wxEntryCleanup();
+            return kExitFailed;
+        }
+        const peru::P<CMovieEditorApp> held = getMovieEditorApp();
+        app = held.get();
+        installCrashHandler(app->getCrashLogFile().GetFullPath().utf8_str());
+
+        debugOutput("starting application\n");
+        exitCode = StartWXApp(*app, findProjectPath(words), parts);
+    } catch (...) {
+        startupReportCurrentException();
+        failed = true;
+    }
+
+    if (app && (failed || !toolkit->getErrorText().empty())) {
+        startupErrorPath(*app, toolkit->getErrorText(), parts);
+        exitCode = kExitFailed;
+    }
+    wxEntryCleanup();
+    return exitCode;
 }
 
 } // namespace med

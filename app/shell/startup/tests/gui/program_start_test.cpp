@@ -1,0 +1,402 @@
+// The program started for real under the virtual X server, one start per test process: each case gets its own
+// program folder (the built data folders linked), its own XDG and work folders, and the null audio device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <X11/Xlib.h>
+
+// The main window's headers hold transitions by pointer and need their class.
+#include "app/shell/catalogues/plugin_manager.h"
+
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/tracklist/notification_event.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/startup/startup.h"
+#include "framework/platform/mutex.h"
+
+namespace {
+
+std::string startText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void startWrite(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool startExists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Answers every modal box the program shows and keeps what it said.
+class StartDialogAnswers : public wxModalDialogHook
+{
+public:
+    explicit StartDialogAnswers(int answer) : m_answer(answer) { Register(); }
+    ~StartDialogAnswers() override { Unregister(); }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(std::string(dialog->GetTitle().utf8_str()));
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            messages.push_back(std::string(box->GetMessage().utf8_str()));
+        else
+            messages.push_back("?");
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+class ProgramStart : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        ASSERT_NE(tmp, nullptr);
+        m_root = std::string(tmp);
+        // The process's own XDG folders: cases of this program run side by side.
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const std::string folder = m_root + "/" + name;
+            ::mkdir(folder.c_str(), 0700);
+            ::setenv(name, folder.c_str(), 1);
+        }
+        m_workFolder = m_root + "/zvk_tmp-" + std::to_string(::getuid());
+        ::mkdir(m_workFolder.c_str(), 0700);
+        m_settingsFile = m_root + "/XDG_CONFIG_HOME/Tarvolen/Tarvolen Lumetta 2013/registry";
+        m_autosaveFile = m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013/autosave.tmp";
+        ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
+        stageProgramFolder(false);
+    }
+
+    // The built data folders beside the test program, linked into a program folder of this case; with a broken
+    // med.xrc when asked.
+    void stageProgramFolder(bool brokenLayouts)
+    {
+        m_programFolder = m_root + "/program";
+        ::mkdir(m_programFolder.c_str(), 0700);
+        // Before the toolkit starts: the test program's own folder.
+        char executable[4096] = "";
+        const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+        ASSERT_GT(length, 0);
+        const wxString built = wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath();
+        wxDir folder(built);
+        wxString name;
+        for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = folder.GetNext(&name)) {
+            const std::string source = std::string((built + "/" + name).utf8_str());
+            const std::string target = m_programFolder + "/" + std::string(name.utf8_str());
+            if (name == "skins" && brokenLayouts)
+                linkEntriesBut(source, target, "default");
+            else
+                ::symlink(source.c_str(), target.c_str());
+        }
+        if (brokenLayouts) {
+            linkEntriesBut(std::string((built + "/skins/default").utf8_str()), m_programFolder + "/skins/default",
+                           "med.xrc");
+            startWrite(m_programFolder + "/skins/default/med.xrc", "<resource><object class=\"wxFrame\"");
+        }
+    }
+
+    void linkEntriesBut(const std::string& source, const std::string& target, const wxString& left)
+    {
+        ::mkdir(target.c_str(), 0700);
+        wxDir folder(wxString::FromUTF8(source));
+        wxString name;
+        for (bool more = folder.GetFirst(&name); more; more = folder.GetNext(&name))
+            if (name != left)
+                ::symlink((source + "/" + std::string(name.utf8_str())).c_str(),
+                          (target + "/" + std::string(name.utf8_str())).c_str());
+    }
+
+    // The program's main function with this case's parts; stderr is kept in a file meanwhile.
+    int run(std::vector<std::string> words = {"lumetta"})
+    {
+        Display* display = nullptr;
+        for (int attempt = 0; attempt < 100 && !display; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_NE(display, nullptr) << "no X display";
+        med::ProgramParts parts = med::defaultProgramParts();
+        parts.programFolder = wxFileName::DirName(wxString::FromUTF8(m_programFolder));
+        parts.openInitialProject = [this](med::CSlideshowMovieEditorFrame& frame, bool offer, bool second,
+                                          const wxString& project) {
+            ++openings;
+            EXPECT_TRUE(offer);
+            EXPECT_FALSE(second);
+            openedProject = std::string(project.utf8_str());
+            frameShown = frame.IsShown();
+            afterOpening(frame);
+            return true;
+        };
+        parts.launchProblemReport = [this](const peru::IURI&) {
+            ++launches;
+            return true;
+        };
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        const std::string errors = m_root + "/stderr.txt";
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        const int code = med::runProgram(static_cast<int>(words.size()), argv.data(), parts);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        if (display)
+            XCloseDisplay(display);
+        errorOutput = startText(errors);
+        return code;
+    }
+
+    std::string logText() const { return startText(m_workFolder + "/med.log"); }
+
+    int problemPages() const
+    {
+        wxArrayString pages;
+        wxDir::GetAllFiles(wxString::FromUTF8(m_workFolder), &pages, wxS("cmn*.htm"), wxDIR_FILES);
+        return static_cast<int>(pages.size());
+    }
+
+    // What the injected opening step does once the main window is up: end the program normally by default.
+    std::function<void(med::CSlideshowMovieEditorFrame&)> afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&frame] { frame.closeFromOutside(); });
+    };
+
+    std::string m_root;
+    std::string m_programFolder;
+    std::string m_workFolder;
+    std::string m_settingsFile;
+    std::string m_autosaveFile;
+    int openings = 0;
+    int launches = 0;
+    bool frameShown = false;
+    std::string openedProject;
+    std::string errorOutput;
+};
+
+TEST_F(ProgramStart, NormalRunLogsItsStepsInOrderRotatesTheLogAndEndsInOrder)
+{
+    ::setenv("LUMETTA_DEBUG_OUTPUT", "1", 1);
+    startWrite(m_workFolder + "/med.log", "the previous run");
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
+    startWrite(m_autosaveFile, "left by a crash");
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run({"lumetta", "-OPEN", "/projects/first.mdp", "-open", "/projects/second.mdp"}), 0) << errorOutput;
+
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(frameShown);
+    EXPECT_EQ(openedProject, "/projects/first.mdp");
+    const char* steps[] = {"initializing global app object",
+                           "starting application",
+                           "initializing logmanager",
+                           "pApp->onInit()",
+                           "loading settings from registry",
+                           "create decodeinfostore",
+                           "create frame",
+                           "create splash",
+                           "loading encodingprofiles",
+                           "starting the video manager",
+                           "initializing zvkinetmanager",
+                           "show the mainframe"};
+    std::size_t at = 0;
+    for (const char* step : steps) {
+        const std::size_t found = errorOutput.find(std::string(step) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << step << " in order in:\n" << errorOutput;
+        at = found + 1;
+    }
+    EXPECT_EQ(errorOutput.find("throw in StartWxApp"), std::string::npos);
+    EXPECT_EQ(startText(m_workFolder + "/med.1.log"), "the previous run");
+    EXPECT_TRUE(startExists(m_workFolder + "/med.log"));
+    EXPECT_TRUE(startExists(m_settingsFile)) << "a normal end writes the settings";
+    EXPECT_NE(startText(m_settingsFile).find("med.lastwindowsize.x"), std::string::npos);
+    EXPECT_FALSE(startExists(m_autosaveFile)) << "a normal end deletes the autosave file";
+}
+
+TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
+{
+    // Another process holds the instance mutex until the test lets it go.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::close(release[1]);
+        peru::win32::CGlobalMutexImpl mutex(peru::String("{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}"));
+        const char held = mutex.tryLock(0) ? 1 : 0;
+        (void)!::write(ready[1], &held, 1);
+        char end;
+        (void)!::read(release[0], &end, 1);
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(openings, 0);
+    EXPECT_FALSE(startExists(m_workFolder + "/med.log")) << "no log";
+    ::close(release[1]);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+}
+
+TEST_F(ProgramStart, MissingAudioDeviceEndsWithItsMessageAnd255)
+{
+    ::setenv("LUMETTA_AUDIO_DEVICE", "lumetta_no_such_device", 1);
+    startWrite(m_workFolder + "/med.log", "the previous run");
+    StartDialogAnswers answers(wxID_OK);
+
+    const int code = run();
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(static_cast<unsigned char>(code), 255) << "as the process's exit status";
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "No audio device was found. Shutting down program.");
+    EXPECT_EQ(answers.titles[0], "No audio device found");
+    EXPECT_EQ(openings, 0);
+    EXPECT_TRUE(startExists(m_workFolder + "/med.log"));
+    EXPECT_EQ(startText(m_workFolder + "/med.1.log"), "the previous run");
+    EXPECT_FALSE(startExists(m_settingsFile));
+}
+
+TEST_F(ProgramStart, BrokenLayoutFileShowsItsBoxAndFails)
+{
+    ::system(("rm -rf '" + m_programFolder + "'").c_str());
+    stageProgramFolder(true);
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 1);
+    bool shown = false;
+    for (const std::string& message : answers.messages)
+        shown = shown || message == "Error loading XRC file";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(openings, 0);
+    EXPECT_FALSE(startExists(m_settingsFile));
+}
+
+TEST_F(ProgramStart, MissingProgramFolderShowsItsTextAndFails)
+{
+    ::system(("rm -rf '" + m_programFolder + "'").c_str());
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_NE(answers.messages[0].find("does not exist"), std::string::npos) << answers.messages[0];
+    EXPECT_FALSE(startExists(m_workFolder + "/med.log")) << "nothing is logged";
+    EXPECT_FALSE(startExists(m_settingsFile));
+}
+
+TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
+{
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
+    startWrite(m_autosaveFile, "the user's work");
+    // The main window's notice of a graphics adapter it cannot work with.
+    afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&frame] {
+            wxCommandEvent notice(med::EVT_MED_NOTIFICATION, med::CSlideshowMovieEditorFrame::kGraphicsAdapterId);
+            frame.ProcessEvent(notice);
+        });
+    };
+    StartDialogAnswers answers(wxID_NO);
+
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].rfind("Your graphics adapter is not compatible", 0), 0u) << answers.messages[0];
+    const std::string support = "\n\nDo you want to contact the Tarvolen support?";
+    ASSERT_GT(answers.messages[0].size(), support.size());
+    EXPECT_EQ(answers.messages[0].substr(answers.messages[0].size() - support.size()), support);
+    EXPECT_TRUE(startExists(m_settingsFile)) << "the main loop ended normally: the shut-down ran";
+    EXPECT_FALSE(startExists(m_autosaveFile));
+    EXPECT_EQ(problemPages(), 0);
+}
+
+// An event handler's exception leaves the main loop and takes the error path; the answer decides the report.
+class ProgramStartError : public ProgramStart, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ProgramStartError, EventHandlerExceptionIsReportedAndNothingIsSaved)
+{
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
+    ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
+    startWrite(m_autosaveFile, "the user's work");
+    afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
+        constexpr int kFailingCommand = 6999;
+        frame.Bind(
+            wxEVT_MENU, [](wxCommandEvent&) { throw std::runtime_error("the handler failed"); }, kFailingCommand);
+        frame.CallAfter([&frame] {
+            wxCommandEvent command(wxEVT_MENU, kFailingCommand);
+            frame.HandleWindowEvent(command);
+        });
+    };
+    StartDialogAnswers answers(GetParam());
+
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "An error occured. Do you want to send an error report to Tarvolen?");
+    EXPECT_EQ(answers.titles[0], "An error occured");
+    const std::string log = logText();
+    EXPECT_NE(log.find("std::exception"), std::string::npos) << log;
+    EXPECT_NE(log.find("the handler failed"), std::string::npos);
+    EXPECT_NE(log.find("Hardware Support enabled = true"), std::string::npos);
+    EXPECT_FALSE(startExists(m_settingsFile));
+    EXPECT_EQ(startText(m_autosaveFile), "the user's work");
+    const int expectedPages = GetParam() == wxID_YES ? 1 : 0;
+    EXPECT_EQ(problemPages(), expectedPages);
+    EXPECT_EQ(launches, expectedPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramStartError, testing::Values(wxID_YES, wxID_NO));
+
+} // namespace
