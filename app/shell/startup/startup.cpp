@@ -220,11 +220,9 @@ ProgramParts defaultProgramParts()
 {
     ProgramParts parts;
     parts.createMainFrame = [] { return static_cast<CSlideshowMovieEditorFrame*>(new CSlideshowEditorFrame(nullptr)); };
-    // The main window's own opening step (autosave offer, the named project, the wizard) is connected here once
-    // the window has one; until then the program starts on the empty project with the autosave timer running.
-    parts.openInitialProject = [](CSlideshowMovieEditorFrame& frame, bool, bool, const wxString&) {
-        frame.restartAutosaveTimer();
-        return true;
+    parts.openInitialProject = [](CSlideshowMovieEditorFrame& frame, bool offerAutosave, bool second,
+                                  const wxString& project) {
+        return frame.openInitialProject(offerAutosave, second ? 1 : 0, project);
     };
     return parts;
 }
