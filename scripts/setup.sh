@@ -19,7 +19,7 @@ LUMETTA_PACKAGES=(
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth locales
+    xvfb xauth x11-utils locales
     shared-mime-info adwaita-icon-theme
     fonts-liberation
 )

@@ -36,6 +36,9 @@ if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
     done
 fi
 
+# The program as a user starts it, from this tree, until its main window shows.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$LUMETTA_ROOT/scripts/run_check.sh" || status=1
+
 # The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 if [ -x "$LUMETTA_ROOT/scripts/sanitize.sh" ]; then
     "$LUMETTA_ROOT/scripts/sanitize.sh" || status=1
