@@ -23,6 +23,7 @@
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/themes/theme_list.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
@@ -435,16 +436,38 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 void CSlideshowMovieEditorFrame::newProject()
 {
     m_projectFile.Clear();
-    m_modified = false;
-    m_modifiedSinceAutosave = false;
+    if (m_trackList)
+        if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
+            resolver->clear();
+    for (wxListCtrl* list : m_themeLists)
+        if (auto* themes = dynamic_cast<CThemeList*>(list))
+            themes->fillList(themes->getCategory());
     if (m_trackList)
         m_trackList->clearAllItems();
+    selectTime(0, true);
     if (m_musicManager)
         m_musicManager->clear();
-    setEmptyTrackListHint();
-    selectTime(0, true);
     updateItemCountStatus();
+    m_modified = false;
+    m_modifiedSinceAutosave = false;
     updateTitle();
+    setEmptyTrackListHint();
+    promptAddFiles();
+}
+
+void CSlideshowMovieEditorFrame::promptAddFiles()
+{
+    wxMessageDialog question(this, getNewProjectMessage(),
+                             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.newproject.message.title", u"Add files"),
+                             wxYES_NO | wxICON_QUESTION);
+    if (question.ShowModal() != wxID_YES)
+        return;
+    // The add command runs once this handler has returned.
+    if (wxWindow* add = FindWindow(XRCID("MovieAddButton"))) {
+        wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+        click.SetEventObject(add);
+        wxPostEvent(this, click);
+    }
 }
 
 void CSlideshowMovieEditorFrame::selectTime(double time, bool)

@@ -106,6 +106,8 @@ public:
     virtual wxString getProjectFileExtension() = 0;
     virtual void getMenuTexts(std::map<wxString, wxString>& texts) = 0;
     virtual void newProject();
+    // The new project's closing question; Yes starts the add-files command.
+    virtual void promptAddFiles();
     virtual void selectTime(double time, bool flag);
     virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
     virtual void handleArrowKey(int keyCode) = 0;

@@ -39,6 +39,8 @@ namespace {
 class FileAddFrame : public CSlideshowEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     struct Call
     {
         wxString name;

@@ -132,6 +132,8 @@ public:
 class MainFrameUnderTest : public CSlideshowMovieEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     MainFrameUnderTest() : CSlideshowMovieEditorFrame(nullptr)
     {
         m_durations = peru::adoptPtr(new CSlideDuration);

@@ -32,6 +32,8 @@ namespace {
 class CommandsFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     CommandsFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     void addPicture(const wxString& path)
     {

@@ -43,6 +43,8 @@ const char* const kRecoveryRoot = "LUMETTA_RECOVERY_ROOT";
 class RecoveryFrame : public CSlideshowEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     RecoveryFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     int loopEnds = 0;
     void exitMainLoop() override { ++loopEnds; }

@@ -31,6 +31,8 @@ namespace {
 class StateFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     StateFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     void addPicture(const wxString& path)
     {

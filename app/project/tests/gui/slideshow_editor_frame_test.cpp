@@ -370,6 +370,15 @@ TEST_F(SlideshowEditorFrame, NewProjectAsksAboutUnsavedChangesBeforeTheWizard)
         m_frame->ProcessWindowEvent(command);
         EXPECT_EQ(answers.seen, std::vector<std::string>({"question", "wizard"}));
     }
+    // The new project ends with the "Add files" question; No leaves the empty, unchanged project.
+    m_frame->modify();
+    {
+        SlideshowFrameAnswers answers({wxID_NO});
+        m_frame->newProject();
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"question"}));
+    }
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("SlideshowEditor project"));
 }
 
 } // namespace

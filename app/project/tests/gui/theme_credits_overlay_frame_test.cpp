@@ -49,6 +49,8 @@ const wxString kSubtitleTag = wxS("med.CThemeCategory.tc_subtitle");
 class ThemesFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
     ThemesFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
 
     void addPictures(int count, double seconds)
