@@ -32,6 +32,9 @@ public:
     void layoutTrackList() override;
     void updateTitle() override;
 
+    // Producing: the slideshow's production wizard.
+    CEncodeWizard* createEncodeWizard(int kind) override;
+
     void addAtTime(double time) override;
     void editContextItem(CDynamicRowListBoxRowItem* item) override;
     void getResizeLimits(CDynamicRowListBox* list, int row, int index, double& minDuration,

@@ -29,6 +29,7 @@
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
@@ -97,6 +98,11 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_UPDATE_UI(XRCID("EditMovieButton"), CSlideshowMovieEditorFrame::onUpdateEditMovie)
     EVT_UPDATE_UI(XRCID("MovieDeleteButton"), CSlideshowMovieEditorFrame::onUpdateDelete)
     EVT_UPDATE_UI(XRCID("VideoPanel"), CSlideshowMovieEditorFrame::onUpdateReadOnly)
+    EVT_BUTTON(XRCID("MovieEditorFooterPanel_EncodeButton"), CSlideshowMovieEditorFrame::onProduceCommand)
+    EVT_MENU_RANGE(CSlideshowMovieEditorFrame::kProduceFirstId, CSlideshowMovieEditorFrame::kProduceLastId,
+                   CSlideshowMovieEditorFrame::onProduceCommand)
+    EVT_COMMAND_RANGE(6206, 6209, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onStepFramesButton)
+    EVT_COMMAND_RANGE(6210, 6211, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onSearchCutButton)
 wxEND_EVENT_TABLE()
 
 CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
@@ -441,17 +447,9 @@ void CSlideshowMovieEditorFrame::newProject()
     updateTitle();
 }
 
-void CSlideshowMovieEditorFrame::selectTime(double time, bool)
-{
-    if (m_clipEditor)
-        m_clipEditor->setPosition(time);
-    updatePositionStatus();
-}
-
 void CSlideshowMovieEditorFrame::addFiles(double) {}
 
-// The preview panel and the theme lists are not part of this window yet: the window works without them.
-void CSlideshowMovieEditorFrame::createPreview() {}
+// The theme lists are not part of this window yet: the window works without them.
 void CSlideshowMovieEditorFrame::createThemeLists() {}
 
 void CSlideshowMovieEditorFrame::updateItemCountStatus()
@@ -941,7 +939,6 @@ void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double
         selectTime(time, true);
 }
 
-void CSlideshowMovieEditorFrame::paintEditor(graphics::components::IView*, graphics::CPaintContext&) {}
 void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
 bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::COperation*, bool, bool)
 {
