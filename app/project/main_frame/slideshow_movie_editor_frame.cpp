@@ -993,6 +993,8 @@ void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRow
 
 void CSlideshowMovieEditorFrame::onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
+    if (auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(item))
+        forgetRemovedSubtitle(subtitle);
     if (!m_clipEditor)
         return;
     std::vector<peru::P<CTrackListBoxCommonItem>> items = m_clipEditor->getItems();

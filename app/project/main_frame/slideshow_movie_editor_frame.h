@@ -307,6 +307,8 @@ private:
     void produceFile(const ProduceChoice& choice);
     void produceDisc(const ProduceChoice& choice);
     void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
+    // A subtitle item left the track list: its overlay elements leave the clip editor.
+    void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
     std::shared_ptr<kestrel::wx::preview::IWXMoviePlayerListener> m_previewListener;
 

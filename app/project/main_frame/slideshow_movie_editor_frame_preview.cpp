@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/draw_rect_through_context.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/catalogues/plugin_manager.h"
@@ -326,6 +327,33 @@ void CSlideshowMovieEditorFrame::paintEditor(graphics::components::IView* view, 
     fillOutsideRect(*graphicsContext, box, outer90);
     graphicsContext->SetBrush(wxBrush(wxColour(255, 255, 0, 100), wxBRUSHSTYLE_SOLID));
     fillOutsideRect(*graphicsContext, outer90, inner80);
+}
+
+void CSlideshowMovieEditorFrame::forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle)
+{
+    if (!m_trackList)
+        return;
+    m_trackList->clearSubtitleHighlights();
+    if (auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_clipEditor)) {
+        editor->clearSelection();
+        if (const peru::P<graphics::CGraphicContainer> document =
+                editor->getEditor() ? editor->getEditor()->GetDocument() : nullptr) {
+            // The overlay shares the subtitle's elements (selectTime); elements that only name it as owner go too.
+            const peru::P<graphics::CGraphicDocument>& own = subtitle->getDocument();
+            std::vector<peru::P<graphics::CGraphicElement>> owned;
+            for (int i = 0; i < document->GetCount(); ++i) {
+                const peru::P<graphics::CGraphicElement> element = document->GetElement(i);
+                if (element && (element->getOwnerItem() == static_cast<peru::IBase*>(subtitle) ||
+                                (own && own->IndexOf(element.get()) >= 0)))
+                    owned.push_back(element);
+            }
+            for (const peru::P<graphics::CGraphicElement>& element : owned)
+                document->RemoveElement(element.get());
+        }
+        editor->highlightSelectedSubtitles();
+        editor->Refresh();
+    }
+    m_trackList->Refresh();
 }
 
 } // namespace med

@@ -24,6 +24,7 @@
 
 #include "app/production/bitrate_calculator.h"
 #include "app/production/finished_encoding_dialog.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -39,6 +40,7 @@
 #include "framework/platform/system.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_text.h"
 #include "graphics/document/matrix.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/skin/skin_button.h"
@@ -549,6 +551,30 @@ TEST_F(ProduceFrame, FrameStepsOfAClipStopAtZero)
     m_frame->stepFrames(15);
     EXPECT_NEAR(m_frame->getClipEditor()->getPosition(), 0.6, 1e-9);
     EXPECT_NEAR(m_frame->getTrackList()->getMarker(CTrackListBox::kEditMarker), 0.6, 1e-9);
+}
+
+TEST_F(ProduceFrame, SubtitlesShowAtTheirTimeAndLeaveTheClipEditorWithTheirItem)
+{
+    buildShow();
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const P<graphics::CGraphicElement> kept = graphics::CGraphicText::Create();
+    const P<graphics::CGraphicElement> removed = graphics::CGraphicText::Create();
+    const P<CTrackListBoxSubtitleItem> first = list->addSubtitleWithElement(kept, 0.0, 1.0);
+    const P<CTrackListBoxSubtitleItem> second = list->addSubtitleWithElement(removed, 0.0, 1.0);
+    ASSERT_TRUE(first && second);
+    m_frame->selectTime(0.2, false);
+    auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(editor, nullptr);
+    const P<graphics::CGraphicContainer> overlay = editor->getEditor()->GetDocument();
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->GetCount(), 2);
+
+    list->removeItem(second.get());
+    ASSERT_EQ(overlay->GetCount(), 1);
+    EXPECT_EQ(overlay->GetElement(0).get(), kept.get());
+    m_frame->selectTime(3.0, false);
+    const P<graphics::CGraphicContainer> later = editor->getEditor()->GetDocument();
+    EXPECT_TRUE(!later || later->GetCount() == 0) << "no subtitle at that time";
 }
 
 // A view of a 200 x 100 document box for painting over the clip editor.
