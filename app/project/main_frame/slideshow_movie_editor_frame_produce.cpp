@@ -227,7 +227,13 @@ void CSlideshowMovieEditorFrame::produceFile(const ProduceChoice& choice)
     struct DialogGuard
     {
         CEncodeStatusDialog* dialog;
-        ~DialogGuard() { dialog->Destroy(); }
+        void destroy()
+        {
+            if (dialog)
+                dialog->Destroy();
+            dialog = nullptr;
+        }
+        ~DialogGuard() { destroy(); }
     } status{new CEncodeStatusDialog(this)};
     Disable();
     wxString uploadedAddress;
@@ -304,6 +310,7 @@ void CSlideshowMovieEditorFrame::produceFile(const ProduceChoice& choice)
         if (succeeded && choice.upload)
             uploadedAddress = status.dialog->uploadResultText();
     }
+    status.destroy();
     Enable();
     if (!succeeded)
         return;
