@@ -36,6 +36,8 @@ public:
     void addFiles(double time) override;
     bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
                  double pictureDuration, double position, kestrel::IDecoderProgress* progress) override;
+    // Producing: the slideshow's production wizard.
+    CEncodeWizard* createEncodeWizard(int kind) override;
 
     void addAtTime(double time) override;
     void editContextItem(CDynamicRowListBoxRowItem* item) override;

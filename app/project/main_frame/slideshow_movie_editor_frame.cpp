@@ -103,6 +103,11 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_UPDATE_UI(XRCID("VideoPanel"), CSlideshowMovieEditorFrame::onUpdateReadOnly)
     EVT_BUTTON(XRCID("CreditsButton"), CSlideshowMovieEditorFrame::onCreditsButton)
     EVT_LIST_ITEM_ACTIVATED(CSlideshowMovieEditorFrame::kThemeListId, CSlideshowMovieEditorFrame::onThemeActivated)
+    EVT_BUTTON(XRCID("MovieEditorFooterPanel_EncodeButton"), CSlideshowMovieEditorFrame::onProduceCommand)
+    EVT_MENU_RANGE(CSlideshowMovieEditorFrame::kProduceFirstId, CSlideshowMovieEditorFrame::kProduceLastId,
+                   CSlideshowMovieEditorFrame::onProduceCommand)
+    EVT_COMMAND_RANGE(6206, 6209, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onStepFramesButton)
+    EVT_COMMAND_RANGE(6210, 6211, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onSearchCutButton)
 wxEND_EVENT_TABLE()
 
 CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
@@ -439,6 +444,8 @@ void CSlideshowMovieEditorFrame::newProject()
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
+    if (m_previewPanel)
+        m_previewPanel->stop();
     for (wxListCtrl* list : m_themeLists)
         if (auto* themes = dynamic_cast<CThemeList*>(list))
             themes->fillList(themes->getCategory());
@@ -470,15 +477,6 @@ void CSlideshowMovieEditorFrame::promptAddFiles()
     }
 }
 
-void CSlideshowMovieEditorFrame::selectTime(double time, bool)
-{
-    if (m_clipEditor)
-        m_clipEditor->setPosition(time);
-    updatePositionStatus();
-}
-
-// The preview panel and the theme lists are not part of this window yet: the window works without them.
-void CSlideshowMovieEditorFrame::createPreview() {}
 
 void CSlideshowMovieEditorFrame::updateItemCountStatus()
 {
@@ -909,7 +907,6 @@ void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double
         selectTime(time, true);
 }
 
-void CSlideshowMovieEditorFrame::paintEditor(graphics::components::IView*, graphics::CPaintContext&) {}
 void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
 void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation*, bool, bool)
 {
@@ -960,6 +957,8 @@ void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRow
 
 void CSlideshowMovieEditorFrame::onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
+    if (auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(item))
+        forgetRemovedSubtitle(subtitle);
     if (!m_clipEditor)
         return;
     std::vector<peru::P<CTrackListBoxCommonItem>> items = m_clipEditor->getItems();

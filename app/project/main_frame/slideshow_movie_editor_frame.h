@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -42,6 +43,20 @@ namespace zvk_manager2 {
 class CZvkInetManager;
 }
 
+// Producing, the preview link and the clip editor's time.
+struct nvx_context;
+namespace graphics {
+class TEffectGraphicsContext;
+}
+namespace brm::discmenuxml {
+class CContent;
+}
+namespace kestrel::wx::preview {
+class CwxPreviewPanel;
+class CVideoPlayerPreviewPanel;
+struct IWXMoviePlayerListener;
+} // namespace kestrel::wx::preview
+
 namespace med {
 
 namespace theme {
@@ -52,6 +67,9 @@ class CTrackListBoxVideoTransitionItem;
 class CMovieEditorApp;
 class CMusicManager;
 struct ITracklistWriter;
+// Producing, the preview link and the clip editor's time.
+class CEncodeWizard;
+struct ProduceChoice;
 
 class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
                                    public IDynamicRowListBoxSelectTimeListener,
@@ -161,6 +179,38 @@ public:
     static wxString formatStatusTime(double seconds);
     // Wrapped into (-pi, pi] and snapped to 0, pi/2 and pi within 0.1.
     static double nextRotation(double rotation, double delta);
+
+    // Producing, the preview link and the clip editor's time.
+    static constexpr int kProduceFirstId = 6232;
+    static constexpr int kProduceLastId = 6235;
+    static constexpr int kStepFramesFirstId = 6206;
+    static constexpr int kSearchPreviousCutId = 6210;
+    static constexpr int kSearchNextCutId = 6211;
+    // Runs a production of the kind (0..3, handed to the production wizard) from the wizard to the finished
+    // dialog. Errors other than the encode's are logged and shown; the window goes on.
+    void produce(int kind);
+    // The video and the audio render description of the project, one character per UTF-8 byte.
+    virtual void writeRenderDescriptions(wxString& video, wxString& audio);
+    // The production wizard for the kind; null when there is none.
+    virtual CEncodeWizard* createEncodeWizard(int kind);
+    // Runs the wizard and reads its answers; false when it was cancelled.
+    virtual bool runProduceWizard(int kind, ProduceChoice& choice);
+    // Loads one plug-in module into the production's media-graph context; a failure shows when the builder is
+    // made.
+    virtual void loadProduceModule(nvx_context* context, const std::string& name);
+    // Hands the disc content to the burn run; its answer.
+    virtual bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content,
+                          const wxString& label, bool bluray);
+    // The preview's play request: true when playing started.
+    bool onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel);
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }
+    // The preview picture's size for the application's aspect ratio.
+    static wxSize previewPictureSize(std::int32_t aspectRatioKind);
+    // Steps a shown video clip by frames.
+    void stepFrames(int count);
+    const wxString& getCutSearchStatus() const { return m_cutSearchStatus; }
+    // Fills the part of outer that lies outside inner with the context's brush.
+    static void fillOutsideRect(graphics::TEffectGraphicsContext& context, const wxRect& outer, const wxRect& inner);
 
     CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
     CSlideshowTrackListBox* getTrackList() const { return m_trackList; }
@@ -293,6 +343,10 @@ protected:
     void onDropFiles(wxDropFilesEvent& event);
     void installFileDropTarget();
     void dropFiles(const wxArrayString& paths, double time);
+    // Producing, the preview link and the clip editor's time.
+    void onProduceCommand(wxCommandEvent& event);
+    void onStepFramesButton(wxCommandEvent& event);
+    void onSearchCutButton(wxCommandEvent& event);
 
 private:
     void buildLayout(wxWindow* parent);
@@ -335,6 +389,14 @@ private:
     bool m_projectLoadSucceeded = false;
     // Adding media files.
     bool m_fileAddRunning = false;
+    // Producing, the preview link and the clip editor's time.
+    void produceFile(const ProduceChoice& choice);
+    void produceDisc(const ProduceChoice& choice);
+    void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
+    // A subtitle item left the track list: its overlay elements leave the clip editor.
+    void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
+    std::shared_ptr<kestrel::wx::preview::IWXMoviePlayerListener> m_previewListener;
 
     wxDECLARE_EVENT_TABLE();
 };

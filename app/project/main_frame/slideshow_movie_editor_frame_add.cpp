@@ -287,8 +287,11 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
     }
     thread.reset();
 
-    if (m_trackList->hasItems())
+    if (m_trackList->hasItems()) {
         m_trackList->setEmptyText(wxString());
+        if (m_previewPanel)
+            m_previewPanel->stop();
+    }
     if (resolver)
         resolver->resume();
     layoutTrackList();

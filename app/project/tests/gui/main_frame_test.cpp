@@ -233,7 +233,8 @@ class MainFrame : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics"});
+        static const wxString program =
+            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
         ASSERT_FALSE(program.empty());
         graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
         ASSERT_TRUE(getMovieEditorApp()->loadXrc());
@@ -637,6 +638,8 @@ TEST_F(MainFrame, DeleteReachesTheTrackListButTypingInAFieldIsLeftAlone)
     makeFrame();
     const P<CTrackListBoxPictureItem> picture = m_frame->addPicture();
     m_frame->addPicture("b.jpg");
+    // The layout notice shows the time without a selection: the selection comes after it.
+    wxYield();
     m_frame->getTrackList()->setSelection({P<CDynamicRowListBoxRowItem>(picture.get())});
     auto* field = new wxTextCtrl(named("EditorButtonPanel"), wxID_ANY, "abc");
     field->SetFocus();
@@ -921,6 +924,7 @@ TEST_F(MainFrameReport, RefusedSupportWritesAndSendsNothing)
 {
     g_online.supportAnswer = 0;
     makeFrame();
+    m_log->lines.clear(); // the window's own start-up lines
     command(CSlideshowMovieEditorFrame::kProblemReportId);
     EXPECT_TRUE(m_log->lines.empty());
     EXPECT_TRUE(g_online.calls.empty());
@@ -930,6 +934,7 @@ TEST_F(MainFrameReport, RefusedSupportWritesAndSendsNothing)
 TEST_F(MainFrameReport, ReportLogsTheSystemLinesThenSendsTheCurrentLog)
 {
     makeFrame();
+    m_log->lines.clear(); // the window's own start-up lines
     command(CSlideshowMovieEditorFrame::kProblemReportId);
     ASSERT_EQ(m_log->lines.size(), 4u);
     EXPECT_EQ(m_log->lines[0], "med: Hardware Support enabled = false");
@@ -945,6 +950,7 @@ TEST_F(MainFrameReport, CrashLogAndPreviousLogGetTheirSeparatorSections)
         std::ofstream((m_folder + "/app.1.log").ToStdString()) << "last run";
     }
     makeFrame();
+    m_log->lines.clear(); // the window's own start-up lines
     command(CSlideshowMovieEditorFrame::kProblemReportId);
     const std::vector<std::string> tail(m_log->lines.begin() + 4, m_log->lines.end());
     const std::string hashes32(32, '#');

@@ -1,0 +1,661 @@
+// Producing from the real slideshow window: three generated pictures, two transitions and music, the production
+// wizard answered through its seam, the files encoded by the real modules and probed; the disc branch; the
+// preview link and the clip editor's time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/bitrate_calculator.h"
+#include "app/production/finished_encoding_dialog.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/main_frame/produce_plan.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/language/app_log.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "engine/include/nvx.h"
+#include "engine/tests/encode_support/probe.h"
+#include "engine/tests/media_gen/media_gen.h"
+#include "framework/platform/system.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_text.h"
+#include "graphics/document/matrix.h"
+#include "graphics/document/paint_context.h"
+#include "graphics/document/skin/skin_button.h"
+#include "graphics/document/skin_manager.h"
+#include "graphics/editor/view.h"
+#include "render/discmenu/content.h"
+#include "render/preview/overlay_panel.h"
+#include "render/preview/skin_manager.h"
+#include "tests/support/program_folder.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+namespace testgen = kestrel::media::testgen;
+
+// The window as the program builds it, with the production's seams answered by the test.
+class ProduceFrameUnderTest : public CSlideshowEditorFrame
+{
+public:
+    struct Burn
+    {
+        int drive;
+        double speed;
+        bool content;
+        wxString label;
+        bool bluray;
+        bool answer;
+    };
+
+    ProduceFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+
+    bool runProduceWizard(int kind, ProduceChoice& choice) override
+    {
+        kinds.push_back(kind);
+        return wizard && wizard(choice);
+    }
+    void loadProduceModule(nvx_context* context, const std::string& name) override
+    {
+        loaded.push_back(name);
+        if (name != refusedModule)
+            CSlideshowMovieEditorFrame::loadProduceModule(context, name);
+    }
+    bool burnDisc(int drive, double speed, const P<brm::discmenuxml::CContent>& content, const wxString& label,
+                  bool bluray) override
+    {
+        const bool answer = CSlideshowMovieEditorFrame::burnDisc(drive, speed, content, label, bluray);
+        burns.push_back({drive, speed, static_cast<bool>(content), label, bluray, answer});
+        return answer;
+    }
+    void exitMainLoop() override {}
+
+    std::function<bool(ProduceChoice&)> wizard;
+    std::string refusedModule;
+    std::vector<int> kinds;
+    std::vector<std::string> loaded;
+    std::vector<Burn> burns;
+};
+
+// Answers modal dialogs: message boxes by their text, the finished dialog by the button of the action.
+class ProduceUser : public wxModalDialogHook
+{
+public:
+    ProduceUser() { Register(); }
+    ~ProduceUser() override { Unregister(); }
+
+    int finishedButton = 0; // 0 closes the finished dialog
+    std::vector<wxString> messages;
+    int finishedShown = 0;
+    int otherShown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            messages.push_back(box->GetMessage());
+            return wxID_OK;
+        }
+        if (!dynamic_cast<CFinishedEncodingDialog*>(dialog)) {
+            ++otherShown;
+            return wxID_CANCEL;
+        }
+        ++finishedShown;
+        const int id = finishedButton;
+        dialog->CallAfter([dialog, id] {
+            wxWindow* button = id ? dialog->FindWindow(id) : nullptr;
+            if (!button) {
+                dialog->EndModal(wxID_CLOSE);
+                return;
+            }
+            wxCommandEvent click(wxEVT_BUTTON, id);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// What the launcher was asked to open.
+std::vector<std::string> g_produceOpened;
+
+bool produceTestOpen(const std::string& path)
+{
+    g_produceOpened.push_back(path);
+    return true;
+}
+
+class ProduceFrame : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const wxString program = [] {
+            const wxString folder = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
+            if (folder.empty())
+                return folder;
+            // The installed descriptors, profiles and menu theme beside the test program.
+            const wxString installed = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+            for (const char* name : {"animations", "filter", "profile"}) {
+                wxFileName::Rmdir(folder + "/" + name);
+                if (::symlink((installed + "/" + name).utf8_str(), (folder + "/" + name).utf8_str()) != 0)
+                    return wxString();
+            }
+            ::symlink((installed + "/themes/menu").utf8_str(), (folder + "/themes/menu").utf8_str());
+            getMovieEditorApp()->formFolders(wxFileName::DirName(folder));
+            return folder;
+        }();
+        ASSERT_FALSE(program.empty());
+        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+        kestrel::wx::preview::CSkinManager::getInstance()->setSkinPath(
+            wxFileName::DirName(program + "/skins/wxpreview"));
+        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
+        P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager());
+        plugins->loadAll();
+        getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+        getMovieEditorApp()->createService(AppService::kestrelHandler);
+        getMovieEditorApp()->loadEncodingProfiles();
+        // The disc menu's buttons, as the start-up registers them.
+        graphics::RegisterElementFactory(
+            P<graphics::IGraphicElementFactory>(graphics::skin::CGraphicElementSkinFactory::Create()));
+
+        static const std::string media = testgen::makeTempFolder("produce_media");
+        s_media = media;
+        const std::uint32_t colours[] = {0xC03020, 0x2050C0, 0x30A040};
+        for (int i = 0; i < 3; ++i) {
+            testgen::PictureSpec spec;
+            spec.width = 160;
+            spec.height = 90;
+            spec.rgb = colours[i];
+            testgen::writePicture(picturePath(i), spec);
+        }
+        testgen::ToneSpec tone;
+        tone.rate = 44100;
+        tone.seconds = 4.0;
+        testgen::writeWav(media + "/music.wav", tone);
+    }
+    static void TearDownTestSuite()
+    {
+        getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr);
+        getMovieEditorApp()->setService(AppService::pluginManager, nullptr);
+    }
+
+    // The first picture's name is not ASCII: the descriptions carry it to the engine byte for byte.
+    static std::string picturePath(int index)
+    {
+        return s_media + (index == 0 ? "/Bild \xc3\xa4\xe6\x97\xa5" : "/picture") + std::to_string(index) + ".png";
+    }
+
+    void SetUp() override
+    {
+        g_produceOpened.clear();
+        peru::win32::systemToolkit().openLocalFile = produceTestOpen;
+        getMovieEditorApp()->setAutosaveInterval(5);
+        m_frame = new ProduceFrameUnderTest;
+        m_frame->initFrame();
+        m_frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        peru::win32::systemToolkit().openLocalFile = nullptr;
+    }
+
+    // Three pictures of 1 s with two transitions of 0.5 s, and music under them.
+    void buildShow(const std::vector<std::string>& pictures = {})
+    {
+        const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+        ASSERT_TRUE(plugins && plugins->getTransitionCount() > 0);
+        for (int i = 0; i < 3; ++i)
+            m_frame->getTrackList()->addPictureItem(
+                wxFileName(wxString::FromUTF8(pictures.empty() ? picturePath(i) : pictures[i])), 1.0, -1);
+        m_frame->getTrackList()->relayout(plugins->getTransition(0), 1.0, 0.5, false, false);
+        m_frame->getMusicManager()->add(
+            peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
+        ASSERT_TRUE(m_frame->getTrackList()->hasItems());
+        const double total = m_frame->getTrackList()->getTotalLength();
+        int transitions = 0;
+        for (double t = 0; t < total; t += 0.05)
+            if (const P<CTrackListBoxVideoTransitionItem> found = m_frame->getTrackList()->findTransitionAt(t)) {
+                if (m_transitionTime < 0)
+                    m_transitionTime = (found->getStart() + found->getEnd()) / 2;
+                if (found.get() != m_lastTransition) {
+                    ++transitions;
+                    m_lastTransition = found.get();
+                }
+            }
+        ASSERT_EQ(transitions, 2);
+    }
+    double m_transitionTime = -1;
+    const void* m_lastTransition = nullptr;
+
+    // The wizard's answer for a format and profile of the shipped profile file, the video quality at the index.
+    static std::function<bool(ProduceChoice&)> fileChoice(const char* formatId, int profileIndex, int qualityIndex,
+                                                          double quality, const std::string& target)
+    {
+        return [=](ProduceChoice& choice) {
+            const P<profile::IMediaFormats> formats = getMovieEditorApp()->getEncodingProfiles();
+            if (!formats)
+                return false;
+            for (int i = 0; i < formats->getFormatCount(); ++i)
+                if (formats->getFormat(i)->getTextId() == formatId)
+                    choice.format = formats->getFormat(i);
+            if (!choice.format)
+                return false;
+            choice.profile = choice.format->getProfile(profileIndex);
+            const P<profile::IVideoQuality> video =
+                choice.profile->getVideo(0)->getAspect16To9()->getQuality(qualityIndex);
+            const P<profile::IAudioQuality> audio = choice.profile->getAudio(0)->getQuality(0);
+            choice.bitrate = CBitrateCalculatorResult::create(quality, 1500, audio->getBitrate(), video, audio);
+            choice.quality = quality;
+            choice.targetFile = wxString::FromUTF8(target);
+            return true;
+        };
+    }
+
+    static std::string target(const char* name) { return s_media + "/" + name; }
+
+    ProduceFrameUnderTest* m_frame = nullptr;
+    static std::string s_media;
+};
+
+std::string ProduceFrame::s_media;
+
+TEST_F(ProduceFrame, WmvInTwoPassesAndInOnePassProbesAtItsSizeRateAndLength)
+{
+    buildShow();
+    const double total = m_frame->getTrackList()->getTotalLength();
+    struct Case
+    {
+        int quality;
+        double sliderQuality;
+        int width, height;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, 0.8, 854, 480, "two.wmv"}, Case{0, 0.8, 1280, 720, "one.wmv"}}) {
+        SCOPED_TRACE(c.name);
+        m_frame->wizard = fileChoice("med.format.wmv", 0, c.quality, c.sliderQuality, target(c.name));
+        ProduceUser user;
+        m_frame->produce(0);
+        EXPECT_TRUE(user.messages.empty()) << (user.messages.empty() ? "" : user.messages[0].utf8_string());
+        EXPECT_EQ(user.finishedShown, 1);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        const probe::File file = probe::probeFile(target(c.name));
+        EXPECT_EQ(file.container, "asf");
+        EXPECT_EQ(file.video.codec, "wmv2");
+        EXPECT_EQ(file.video.width, c.width);
+        EXPECT_EQ(file.video.height, c.height);
+        EXPECT_NEAR(file.video.fps, 25.0, 0.01);
+        EXPECT_NEAR(static_cast<double>(file.video.frames), total * 25, 1.0);
+        EXPECT_EQ(file.audio.codec, "wmav2");
+    }
+    EXPECT_EQ(m_frame->loaded,
+              (std::vector<std::string>{"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_ffmpeg05.dll", "zvk_wmf.dll"}));
+}
+
+TEST_F(ProduceFrame, AviAndMpeg2CarryTheirCodecsAndAMissingPictureStillProduces)
+{
+    // The third picture is gone by the time of the production.
+    const std::string gone = s_media + "/gone.png";
+    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(picturePath(2)), wxString::FromUTF8(gone)));
+    buildShow({picturePath(0), picturePath(1), gone});
+    wxRemoveFile(wxString::FromUTF8(gone));
+
+    struct Case
+    {
+        const char* format;
+        int quality;
+        const char* name;
+        const char* video;
+        const char* audio;
+    };
+    for (const Case& c : {Case{"med.format.avi", 1, "show.avi", "mpeg4", "mp3"},
+                          Case{"med.format.mpeg2", 0, "show.mpg", "mpeg2video", "mp2"}}) {
+        SCOPED_TRACE(c.name);
+        m_frame->wizard = fileChoice(c.format, 0, c.quality, 0.8, target(c.name));
+        ProduceUser user;
+        m_frame->produce(0);
+        EXPECT_TRUE(user.messages.empty());
+        EXPECT_EQ(user.finishedShown, 1);
+        const probe::File file = probe::probeFile(target(c.name));
+        EXPECT_EQ(file.video.codec, c.video);
+        EXPECT_EQ(file.audio.codec, c.audio);
+        EXPECT_GT(file.video.frames, 0);
+    }
+}
+
+TEST_F(ProduceFrame, AMissingModuleShowsTheErrorAndTheWindowGoesOn)
+{
+    buildShow();
+    m_frame->refusedModule = "zvk_wmf.dll";
+    m_frame->wizard = fileChoice("med.format.wmv", 0, 2, 0.8, target("missing.wmv"));
+    ProduceUser user;
+    m_frame->produce(0);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.finishedShown, 0);
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(target("missing.wmv"))));
+
+    // A later production works again.
+    m_frame->refusedModule.clear();
+    m_frame->produce(1);
+    EXPECT_EQ(user.finishedShown, 1);
+    EXPECT_TRUE(wxFileExists(wxString::FromUTF8(target("missing.wmv"))));
+    EXPECT_EQ(m_frame->kinds, (std::vector<int>{0, 1}));
+}
+
+TEST_F(ProduceFrame, FinishedActionsOpenTheFolderAndTheFile)
+{
+    buildShow();
+    const std::string file = target("finished.avi");
+    m_frame->wizard = fileChoice("med.format.avi", 0, 1, 0.8, file);
+    for (int button : {CFinishedEncodingDialog::kOpenFolderButtonId, CFinishedEncodingDialog::kPlayButtonId}) {
+        ProduceUser user;
+        user.finishedButton = button;
+        m_frame->produce(0);
+        EXPECT_EQ(user.finishedShown, 1);
+    }
+    EXPECT_EQ(g_produceOpened, (std::vector<std::string>{s_media, file}));
+}
+
+TEST_F(ProduceFrame, DiscTargetsStoreTheirChoicesBurnNothingAndLeaveNoFolder)
+{
+    buildShow();
+    const wxString work = getMovieEditorApp()->getTempFolder().GetPath();
+    const auto entries = [&work] {
+        std::set<wxString> names;
+        wxDir dir(work);
+        wxString name;
+        for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+            names.insert(name);
+        return names;
+    };
+    const std::set<wxString> before = entries();
+    for (bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "with menu" : "without menu");
+        m_frame->burns.clear();
+        m_frame->wizard = [menu](ProduceChoice& choice) {
+            choice.dvd = true;
+            choice.drive = 1;
+            choice.speed = 4.0;
+            choice.discLabel = menu ? wxS("Holiday menu") : wxS("Holiday");
+            choice.addMenu = menu;
+            choice.pal = true;
+            return true;
+        };
+        getMovieEditorApp()->setLastAddMenuState(!menu);
+        ProduceUser user;
+        m_frame->produce(0);
+        EXPECT_EQ(getMovieEditorApp()->getLastDiscTitle(), menu ? "Holiday menu" : "Holiday");
+        EXPECT_EQ(getMovieEditorApp()->getLastAddMenuState(), menu);
+        ASSERT_EQ(m_frame->burns.size(), 1u);
+        const ProduceFrameUnderTest::Burn& burn = m_frame->burns[0];
+        EXPECT_EQ(burn.drive, 1);
+        EXPECT_DOUBLE_EQ(burn.speed, 4.0);
+        EXPECT_TRUE(burn.content);
+        EXPECT_EQ(burn.label, menu ? "Holiday menu" : "Holiday");
+        EXPECT_FALSE(burn.bluray);
+        EXPECT_FALSE(burn.answer);
+        EXPECT_TRUE(user.messages.empty());
+        EXPECT_EQ(user.otherShown + user.finishedShown, 0);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_EQ(entries(), before) << "the production's folder is gone";
+    }
+}
+
+TEST_F(ProduceFrame, TheAutosaveTimerRunsAgainAfterwardsUnlessItsIntervalIsZero)
+{
+    m_frame->wizard = [](ProduceChoice&) { return false; };
+    m_frame->stopAutosaveTimer();
+    m_frame->produce(3);
+    EXPECT_EQ(m_frame->kinds, std::vector<int>{3});
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+    getMovieEditorApp()->setAutosaveInterval(0);
+    m_frame->produce(2);
+    EXPECT_FALSE(m_frame->isAutosaveTimerRunning());
+    EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// ---- the preview link and the clip editor's time ----
+
+// Guards against a hang; never a measure of speed.
+template <class Done> bool producePreviewPump(Done done)
+{
+    const auto limit = wxGetLocalTimeMillis() + 60000;
+    while (!done()) {
+        if (wxGetLocalTimeMillis() > limit)
+            return false;
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
+// The middle of the panel's picture area as painted.
+wxColour producePreviewMiddle(kestrel::wx::preview::CwxPreviewPanel& panel)
+{
+    const wxSize size = panel.GetClientSize();
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        panel.paintTo(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(size.x / 2, size.y / 2), image.GetGreen(size.x / 2, size.y / 2),
+                    image.GetBlue(size.x / 2, size.y / 2));
+}
+
+TEST_F(ProduceFrame, PlayRequestsAnswerFalseOnAnEmptyListAndPlayTheShowOtherwise)
+{
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* panel = m_frame->getPreviewPanel();
+    ASSERT_NE(panel, nullptr);
+    m_frame->stopAutosaveTimer();
+    EXPECT_FALSE(m_frame->onPreviewPlayRequest(panel));
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+    EXPECT_EQ(CSlideshowMovieEditorFrame::previewPictureSize(1), wxSize(320, 180));
+    EXPECT_EQ(CSlideshowMovieEditorFrame::previewPictureSize(2), wxSize(320, 240));
+
+    buildShow();
+    m_frame->getSlideSettings()->setGlobalFadeInOut(false);
+    const double total = m_frame->getTrackList()->getTotalLength();
+    m_frame->getTrackList()->setMarker(CTrackListBox::kPlayMarker, -1);
+    ASSERT_TRUE(m_frame->onPreviewPlayRequest(panel));
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+    ASSERT_TRUE(producePreviewPump([&] { return panel->getPosition() >= 0.2 || panel->isStopped(); }));
+    panel->pause();
+    // The first picture is red, the last green.
+    const wxColour first = producePreviewMiddle(*panel);
+    EXPECT_GT(first.Red(), first.Green() + 15) << first.GetAsString().utf8_string();
+    panel->play();
+    ASSERT_TRUE(producePreviewPump([&] { return panel->getPosition() >= total - 0.3 || panel->isStopped(); }));
+    panel->pause();
+    const wxColour later = producePreviewMiddle(*panel);
+    EXPECT_GT(later.Green(), later.Red() + 15) << later.GetAsString().utf8_string();
+    EXPECT_TRUE(producePreviewPump([&] { return m_frame->getTrackList()->getMarker(CTrackListBox::kPlayMarker) > 0; }));
+    panel->stop();
+}
+
+TEST_F(ProduceFrame, SelectTimeKeepsWithinTheShowAndSelectsATransitionAlone)
+{
+    CVideoEditorPanel* editor = m_frame->getClipEditor();
+    m_frame->selectTime(3.0, true);
+    EXPECT_DOUBLE_EQ(editor->getPosition(), 0.0) << "an empty list";
+
+    buildShow();
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const double total = list->getTotalLength();
+    m_frame->selectTime(-5, true);
+    EXPECT_DOUBLE_EQ(editor->getPosition(), 0.0);
+    m_frame->selectTime(total + 7, false);
+    EXPECT_NEAR(editor->getPosition(), total - 0.01, 1e-9);
+    EXPECT_NEAR(list->getMarker(CTrackListBox::kEditMarker), total - 0.01, 1e-9);
+    EXPECT_TRUE(list->getSelection().empty());
+
+    const P<CTrackListBoxVideoTransitionItem> transition = list->findTransitionAt(m_transitionTime);
+    ASSERT_TRUE(transition);
+    m_frame->selectTime(m_transitionTime, true);
+    ASSERT_EQ(list->getSelection().size(), 1u);
+    EXPECT_EQ(list->getSelection().front().get(), static_cast<CDynamicRowListBoxRowItem*>(transition.get()));
+    EXPECT_EQ(editor->getItems().size(), list->getItemsAt(m_transitionTime).size());
+
+    m_frame->selectTime(0.2, true);
+    EXPECT_EQ(list->getSelection().size(), list->getItemsAt(0.2).size());
+    // A picture at the time: frame steps do nothing.
+    m_frame->stepFrames(1);
+    EXPECT_DOUBLE_EQ(editor->getPosition(), 0.2);
+}
+
+TEST_F(ProduceFrame, FrameStepsOfAClipStopAtZero)
+{
+    const std::string clip = s_media + "/clip.mp4";
+    testgen::ClipSpec spec;
+    spec.seconds = 2;
+    spec.width = 64;
+    spec.height = 36;
+    spec.audio = false;
+    testgen::writeClip(clip, spec);
+    ASSERT_TRUE(m_frame->getTrackList()->addVideoClipItem(wxFileName(wxString::FromUTF8(clip)), -1, 0, nullptr));
+    m_frame->selectTime(0, true);
+    m_frame->stepFrames(-1);
+    EXPECT_DOUBLE_EQ(m_frame->getClipEditor()->getPosition(), 0.0);
+    m_frame->stepFrames(15);
+    EXPECT_NEAR(m_frame->getClipEditor()->getPosition(), 0.6, 1e-9);
+    EXPECT_NEAR(m_frame->getTrackList()->getMarker(CTrackListBox::kEditMarker), 0.6, 1e-9);
+}
+
+TEST_F(ProduceFrame, SubtitlesShowAtTheirTimeAndLeaveTheClipEditorWithTheirItem)
+{
+    buildShow();
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const P<graphics::CGraphicElement> kept = graphics::CGraphicText::Create();
+    const P<graphics::CGraphicElement> removed = graphics::CGraphicText::Create();
+    const P<CTrackListBoxSubtitleItem> first = list->addSubtitleWithElement(kept, 0.0, 1.0);
+    const P<CTrackListBoxSubtitleItem> second = list->addSubtitleWithElement(removed, 0.0, 1.0);
+    ASSERT_TRUE(first && second);
+    m_frame->selectTime(0.2, false);
+    auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(editor, nullptr);
+    const P<graphics::CGraphicContainer> overlay = editor->getEditor()->GetDocument();
+    ASSERT_TRUE(overlay);
+    ASSERT_EQ(overlay->GetCount(), 2);
+
+    list->removeItem(second.get());
+    ASSERT_EQ(overlay->GetCount(), 1);
+    EXPECT_EQ(overlay->GetElement(0).get(), kept.get());
+    m_frame->selectTime(3.0, false);
+    const P<graphics::CGraphicContainer> later = editor->getEditor()->GetDocument();
+    EXPECT_TRUE(!later || later->GetCount() == 0) << "no subtitle at that time";
+}
+
+// A view of a 200 x 100 document box for painting over the clip editor.
+class ProduceSafeZoneView : public graphics::components::IView
+{
+public:
+    ProduceSafeZoneView() : m_document(graphics::CGraphicDocument::Create())
+    {
+        m_document->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 200.0, 100.0));
+    }
+    P<graphics::CGraphicContainer> GetDocument() const override { return m_document; }
+    void SetDocument(const P<graphics::CGraphicContainer>&) override {}
+    void GetDocumentArea(graphics::CDoubleRect& out, bool) override { out = m_document->GetContentBox(); }
+    void GetClientArea(graphics::CDoubleRect& out) override { out = m_document->GetContentBox(); }
+
+private:
+    P<graphics::CGraphicDocument> m_document;
+};
+
+TEST_F(ProduceFrame, SafeZoneBandsAppearOnlyWithItems)
+{
+    getMovieEditorApp()->setDisplaySafeZone(true);
+    ProduceSafeZoneView view;
+    const auto paint = [&] {
+        wxBitmap bitmap(200, 100, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            graphics::CPaintContext context(&dc, nullptr);
+            context.deviceRect = graphics::CDoubleRect(0.0, 0.0, 200.0, 100.0);
+            context.matrix = graphics::CMatrix::Identity();
+            m_frame->paintEditor(&view, context);
+        }
+        return bitmap.ConvertToImage();
+    };
+    const wxImage empty = paint();
+    EXPECT_EQ(empty.GetGreen(2, 2), 255);
+    EXPECT_EQ(empty.GetBlue(7, 50), 255);
+
+    buildShow();
+    const wxImage bands = paint();
+    getMovieEditorApp()->setDisplaySafeZone(false);
+    // Red outside the 90 % box, yellow between it and the 80 % box, nothing inside.
+    EXPECT_EQ(bands.GetRed(2, 2), 255);
+    EXPECT_LT(bands.GetGreen(2, 2), 200);
+    EXPECT_LT(bands.GetBlue(2, 2), 200);
+    EXPECT_GT(bands.GetGreen(15, 50), 240);
+    EXPECT_LT(bands.GetBlue(15, 50), 200);
+    EXPECT_EQ(bands.GetBlue(100, 50), 255);
+}
+
+class ProduceLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString& area, const wxString& text) override
+    {
+        lines.push_back(area.utf8_string() + ": " + text.utf8_string());
+    }
+    void logException(const wxString&, const wxString&) override {}
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString&, const wxFileName&) override {}
+    wxString getLogFilePath() override { return wxString(); }
+
+    std::vector<std::string> lines;
+};
+
+TEST_F(ProduceFrame, SoftwareGraphicsAreLoggedWhenHardwareSupportIsOff)
+{
+    const P<ProduceLog> log = peru::adoptPtr(new ProduceLog);
+    getMovieEditorApp()->setLogManager(P<wxutil::ILogManager>(log.get()));
+    getMovieEditorApp()->setHardwareSupport(false);
+    auto* frame = new ProduceFrameUnderTest;
+    getMovieEditorApp()->setLogManager(nullptr);
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    const auto said = [&](const std::string& line) {
+        return std::find(log->lines.begin(), log->lines.end(), line) != log->lines.end();
+    };
+    EXPECT_TRUE(said("med: forced the use of software graphics acceleration"));
+    EXPECT_FALSE(said("med: try to select hardware graphics adapter"));
+}
+
+} // namespace
