@@ -14,6 +14,25 @@
 
 namespace med {
 
+namespace {
+
+// Runs a save; false with the reason when it throws or reports a failure.
+template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
+{
+    try {
+        return save();
+    } catch (const CError& e) {
+        reason = wxString::FromUTF8(e.getMessage());
+    } catch (const peru::CException& e) {
+        reason = wxString::FromUTF8(e.getText().str());
+    } catch (const std::exception& e) {
+        reason = wxString::FromUTF8(e.what());
+    }
+    return false;
+}
+
+} // namespace
+
 bool CSlideshowMovieEditorFrame::beginProjectFileWork()
 {
     if (m_projectFileBusy)
@@ -146,18 +165,13 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
     const wxString target = file.GetFullPath();
     wxString text;
     wxString reason;
-    bool written = false;
-    try {
-        saveState(text, true);
-        // Written beside the target first and moved over it, so a failed write leaves the old project whole.
-        written = writeProjectTextAtomically(target, text, kProjectFileMode, &reason);
-    } catch (const CError& e) {
-        reason = wxString::FromUTF8(e.getMessage());
-    } catch (const peru::CException& e) {
-        reason = wxString::FromUTF8(e.getText().str());
-    } catch (const std::exception& e) {
-        reason = wxString::FromUTF8(e.what());
-    }
+    const bool written = filesSaveOrReason(
+        [&] {
+            saveState(text, true);
+            // Written beside the target first and moved over it, so a failed write leaves the old project whole.
+            return writeProjectTextAtomically(target, text, kProjectFileMode, &reason);
+        },
+        reason);
     if (!written) {
         if (m_application)
             m_application->logError(wxS("saving the project failed: ") + reason);
@@ -182,21 +196,16 @@ void CSlideshowMovieEditorFrame::autosave()
         return;
     m_modifiedSinceAutosave = false;
     m_application->logMessage(wxS("doing autosave\n"));
-    bool written = false;
     wxString reason;
-    try {
-        wxString text;
-        // Without progress saveState leaves the modified flag: the autosave file is no saved project.
-        saveState(text, false);
-        written = writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text, kAutosaveFileMode,
-                                             &reason);
-    } catch (const CError& e) {
-        reason = wxString::FromUTF8(e.getMessage());
-    } catch (const peru::CException& e) {
-        reason = wxString::FromUTF8(e.getText().str());
-    } catch (const std::exception& e) {
-        reason = wxString::FromUTF8(e.what());
-    }
+    const bool written = filesSaveOrReason(
+        [&] {
+            wxString text;
+            // Without progress saveState leaves the modified flag: the autosave file is no saved project.
+            saveState(text, false);
+            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text,
+                                              kAutosaveFileMode, &reason);
+        },
+        reason);
     Enable();
     if (!written) {
         // The next turn tries again.

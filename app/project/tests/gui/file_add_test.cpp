@@ -19,6 +19,7 @@
 
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/status/file_collector.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -189,16 +190,11 @@ class FileAdd : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program =
-            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
-        ASSERT_FALSE(program.empty());
-        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
-        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
-        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        ASSERT_TRUE(main_window_test::prepareProgram());
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
     }
-    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+    static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
     void SetUp() override
     {
@@ -206,15 +202,11 @@ protected:
         wxRemoveFile(m_folder);
         ASSERT_TRUE(wxFileName::Mkdir(m_folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
         getMovieEditorApp()->setAutosaveInterval(5);
-        m_frame = new FileAddFrame;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<FileAddFrame>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
     }
 

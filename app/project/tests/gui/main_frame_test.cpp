@@ -26,6 +26,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/model/credits_wizard_result.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
@@ -233,15 +234,9 @@ class MainFrame : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program =
-            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
-        ASSERT_FALSE(program.empty());
-        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
-        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
-        // The clip editor composes the shown picture at the engine's display size.
-        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        ASSERT_TRUE(main_window_test::prepareProgram());
     }
-    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+    static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
     void SetUp() override
     {
@@ -255,19 +250,14 @@ protected:
 
     void TearDown() override
     {
-        if (m_frame)
-            m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         getMovieEditorApp()->setService(AppService::inetManager, nullptr);
         getMovieEditorApp()->setLogManager(nullptr);
     }
 
     MainFrameUnderTest* makeFrame()
     {
-        m_frame = new MainFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<MainFrameUnderTest>();
         return m_frame;
     }
 

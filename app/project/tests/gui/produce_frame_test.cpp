@@ -24,6 +24,7 @@
 
 #include "app/production/bitrate_calculator.h"
 #include "app/production/finished_encoding_dialog.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -216,15 +217,11 @@ protected:
         g_produceOpened.clear();
         peru::win32::systemToolkit().openLocalFile = produceTestOpen;
         getMovieEditorApp()->setAutosaveInterval(5);
-        m_frame = new ProduceFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<ProduceFrameUnderTest>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         peru::win32::systemToolkit().openLocalFile = nullptr;
     }
 

@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "app/production/new_project_wizard.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/project_file_test_program.h"
@@ -52,36 +53,6 @@ public:
     void exitMainLoop() override {}
 };
 
-// Answers modal dialogs without showing them, in order, and notes which came ("box: caption", "file", "wizard").
-class CommandsAnswers : public wxModalDialogHook
-{
-public:
-    explicit CommandsAnswers(std::vector<int> answers = {}) : m_answers(std::move(answers)) { Register(); }
-    ~CommandsAnswers() override { Unregister(); }
-    std::vector<std::string> seen;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            seen.push_back("box: " + box->GetCaption().utf8_string());
-        else if (dynamic_cast<wxFileDialog*>(dialog))
-            seen.push_back("file");
-        else if (dynamic_cast<CNewProjectWizard*>(dialog))
-            seen.push_back("wizard");
-        else
-            seen.push_back("other");
-        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
-        if (!m_answers.empty())
-            m_answers.erase(m_answers.begin());
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::vector<int> m_answers;
-};
-
 std::string commandsRead(const wxString& path)
 {
     std::ifstream in(path.utf8_string());
@@ -107,15 +78,11 @@ protected:
         m_autosave = getMovieEditorApp()->getAutosaveFile().GetFullPath();
         wxFileName::Mkdir(wxFileName(m_autosave).GetPath(), 0700, wxPATH_MKDIR_FULL);
         wxRemoveFile(m_autosave);
-        m_frame = new CommandsFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<CommandsFrameUnderTest>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         wxRemoveFile(m_autosave);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
     }
@@ -170,7 +137,7 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     // Six hours old: neither offered nor deleted; the wizard, cancelled, still lets the program run.
     autosaveAged(6 * 60);
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
         EXPECT_EQ(answers.seen, (Seen{"wizard"}));
     }
@@ -180,7 +147,7 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     // No deletes it; then the wizard.
     autosaveAged(5 * 60 + 59);
     {
-        CommandsAnswers answers({wxID_NO, wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_NO, wxID_CANCEL});
         EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
         EXPECT_EQ(answers.seen, (Seen{"box: Found an autosave file", "wizard"}));
     }
@@ -189,7 +156,7 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     // Yes restores it as unsaved work: no project file, marked as changed.
     autosaveAged(5 * 60 + 59);
     {
-        CommandsAnswers answers({wxID_YES});
+        main_window_test::DialogAnswers answers({wxID_YES});
         EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
         EXPECT_EQ(answers.seen, (Seen{"box: Found an autosave file"}));
     }
@@ -200,7 +167,7 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     // Save then asks where, and never writes the autosave file.
     const std::string before = commandsRead(m_autosave);
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         command(CSlideshowMovieEditorFrame::kSaveProjectId);
         EXPECT_EQ(answers.seen, (Seen{"file"}));
     }
@@ -212,7 +179,7 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     commandsWrite(project, text);
     m_frame->newProject();
     {
-        CommandsAnswers answers;
+        main_window_test::DialogAnswers answers;
         EXPECT_TRUE(m_frame->openInitialProject(true, 0, project));
         EXPECT_EQ(answers.seen, Seen{});
     }
@@ -224,19 +191,19 @@ TEST_F(ProjectFileCommands, OpeningStepOffersAYoungAutosaveAndOpensOnlyExactProj
     commandsWrite(capitals, text);
     m_frame->newProject();
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         EXPECT_TRUE(m_frame->openInitialProject(true, 0, capitals));
         EXPECT_EQ(answers.seen, (Seen{"wizard"}));
     }
     EXPECT_EQ(pictures(), 0);
     m_frame->addPicture(picture("c.png"));
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         EXPECT_FALSE(m_frame->openInitialProject(false, 1, wxString())) << "a cancelled New keeps the project";
     }
     EXPECT_EQ(pictures(), 1);
     {
-        CommandsAnswers answers({wxID_OK});
+        main_window_test::DialogAnswers answers({wxID_OK});
         EXPECT_TRUE(m_frame->openInitialProject(false, 1, wxString()));
         EXPECT_EQ(answers.seen, (Seen{"wizard"}));
     }
@@ -251,7 +218,7 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
     ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
     m_frame->addPicture(picture("c.png"));
     {
-        CommandsAnswers answers;
+        main_window_test::DialogAnswers answers;
         command(CSlideshowMovieEditorFrame::kSaveProjectId);
         EXPECT_EQ(answers.seen, Seen{});
     }
@@ -261,7 +228,7 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
     wxRemoveFile(project);
     m_frame->addPicture(picture("d.png"));
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         command(CSlideshowMovieEditorFrame::kSaveProjectId);
         EXPECT_EQ(answers.seen, (Seen{"file"}));
     }
@@ -287,7 +254,7 @@ TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUs
         SCOPED_TRACE(c.name);
         const wxString project = m_folder + "/broken.sedprj";
         commandsWrite(project, wxString::FromUTF8(c.text));
-        CommandsAnswers answers({wxID_OK});
+        main_window_test::DialogAnswers answers({wxID_OK});
         EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(project), true));
         EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
         EXPECT_EQ(pictures(), c.pictures);
@@ -306,14 +273,14 @@ TEST_F(ProjectFileCommands, PartlyReadProjectKeepsItsItemsButNotTheFile)
     const wxString project = m_folder + "/partial.sedprj";
     commandsWrite(project, text);
     {
-        CommandsAnswers answers({wxID_OK});
+        main_window_test::DialogAnswers answers({wxID_OK});
         EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(project), true));
         EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
     }
     EXPECT_EQ(pictures(), 1);
     EXPECT_TRUE(m_frame->isModified());
     {
-        CommandsAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         command(CSlideshowMovieEditorFrame::kSaveProjectId);
         EXPECT_EQ(answers.seen, (Seen{"file"})) << "the partial project never goes over the original";
     }
@@ -352,7 +319,7 @@ TEST_F(ProjectFileCommands, AutosaveWritesOnlyAfterAChangeAndKeepsTheChangeMark)
 TEST_F(ProjectFileCommands, LoadAsksAboutUnsavedChangesFirst)
 {
     m_frame->addPicture(picture("a.png"));
-    CommandsAnswers answers({wxID_CANCEL});
+    main_window_test::DialogAnswers answers({wxID_CANCEL});
     command(CSlideshowMovieEditorFrame::kLoadProjectId);
     EXPECT_EQ(answers.seen, (Seen{"box: Tarvolen Lumetta 2013"}));
     EXPECT_EQ(pictures(), 1);

@@ -23,6 +23,7 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -48,34 +49,6 @@ public:
     RecoveryFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     int loopEnds = 0;
     void exitMainLoop() override { ++loopEnds; }
-};
-
-// Answers modal dialogs in order without showing them and notes which came.
-class RecoveryAnswers : public wxModalDialogHook
-{
-public:
-    explicit RecoveryAnswers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
-    ~RecoveryAnswers() override { Unregister(); }
-    std::vector<std::string> seen;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            seen.push_back("box: " + box->GetCaption().utf8_string());
-        else if (dynamic_cast<wxFileDialog*>(dialog))
-            seen.push_back("file");
-        else
-            seen.push_back("other");
-        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
-        if (!m_answers.empty())
-            m_answers.erase(m_answers.begin());
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::vector<int> m_answers;
 };
 
 RecoveryFrame* recoveryWindow()
@@ -138,21 +111,21 @@ TEST(ProjectFileRecoveryChild, DISABLED_RestartAfterTheKill)
     ASSERT_TRUE(wxFileExists(autosave));
     const std::string before = recoveryRead(autosave);
     {
-        RecoveryAnswers answers({wxID_YES});
+        main_window_test::DialogAnswers answers({wxID_YES});
         EXPECT_TRUE(frame->openInitialProject(true, 0, wxString()));
         EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Found an autosave file"});
     }
     EXPECT_EQ(frame->getTrackList()->countPictures(), 2);
     EXPECT_TRUE(frame->GetTitle().EndsWith("*")) << frame->GetTitle();
     {
-        RecoveryAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         wxCommandEvent save(wxEVT_MENU, CSlideshowMovieEditorFrame::kSaveProjectId);
         frame->ProcessWindowEvent(save);
         EXPECT_EQ(answers.seen, std::vector<std::string>{"file"});
     }
     EXPECT_EQ(recoveryRead(autosave), before) << "the restored work is never saved into the autosave file";
     {
-        RecoveryAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
         frame->ProcessWindowEvent(quit);
         EXPECT_EQ(answers.seen.size(), 1u) << "Quit asks about the unsaved work";

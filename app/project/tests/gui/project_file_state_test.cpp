@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tests/gui/project_file_test_program.h"
@@ -100,15 +101,11 @@ protected:
         m_folder = wxFileName::CreateTempFileName("projectstate");
         wxRemoveFile(m_folder);
         wxFileName::Mkdir(m_folder);
-        m_frame = new StateFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<StateFrameUnderTest>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
     }
 

@@ -25,6 +25,7 @@
 #include "app/production/kenburns_dialog.h"
 #include "app/production/model/credits_wizard_result.h"
 #include "app/production/new_project_wizard.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
@@ -67,58 +68,22 @@ public:
     std::vector<CDynamicRowListBoxRowItem*> edited;
 };
 
-// Answers the next modal dialog with the step given, once its loop runs.
-class SlideshowFrameUser : public wxModalDialogHook
-{
-public:
-    explicit SlideshowFrameUser(std::function<void(wxDialog&)> step) : m_step(std::move(step)) { Register(); }
-    ~SlideshowFrameUser() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ++shown;
-        dialog->CallAfter([this, dialog] {
-            m_step(*dialog);
-            if (dialog->IsModal()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                dialog->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void(wxDialog&)> m_step;
-};
-
 class SlideshowEditorFrame : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program =
-            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
-        ASSERT_FALSE(program.empty());
-        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
-        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
-        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        ASSERT_TRUE(main_window_test::prepareProgram());
     }
-    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+    static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
     void SetUp() override
     {
-        m_frame = new SlideshowFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<SlideshowFrameUnderTest>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
     }
 
     wxWindow* named(const char* name) { return m_frame->FindWindow(XRCID(name)); }
@@ -209,19 +174,19 @@ TEST_F(SlideshowEditorFrame, FinishingWithTheDefaultTitleAsksForOneAndKeepsItOnO
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
     settings->setTitleIsDefault(false);
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
         EXPECT_TRUE(m_frame->confirmFinish());
         EXPECT_EQ(user.shown, 0);
     }
     settings->setTitleIsDefault(true);
     settings->setTitle(wxS("My slideshow"));
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
         EXPECT_FALSE(m_frame->confirmFinish());
         EXPECT_EQ(settings->getTitle(), "My slideshow");
     }
     {
-        SlideshowFrameUser user([](wxDialog& dialog) {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
             auto* edit = wxDynamicCast(dialog.FindWindow(XRCID("TitleEdit")), wxTextCtrl);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->GetValue(), "My slideshow");
@@ -267,7 +232,7 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
 
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "CancelButton"); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "CancelButton"); });
         wxCommandEvent edit(wxEVT_BUTTON, 6216);
         m_frame->ProcessWindowEvent(edit);
         EXPECT_EQ(user.shown, 1);
@@ -275,7 +240,7 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     EXPECT_EQ(picture->getKenBurns()->getType(), 2) << "a cancelled edit changes nothing";
     EXPECT_FALSE(m_frame->isModified());
     {
-        SlideshowFrameUser user([](wxDialog& dialog) {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
             auto* kenBurns = dynamic_cast<CKenBurnsDialog*>(&dialog);
             ASSERT_NE(kenBurns, nullptr);
             const CKenBurnsValues start = kenBurns->getRectangleValues(kenBurns->getStartRectangle());
@@ -306,7 +271,7 @@ TEST_F(SlideshowEditorFrame, DurationDialogsOnOkMarkTheProjectAndEmptyMusicEndsA
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
     settings->setAutoLengthEnabled(true);
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
         wxCommandEvent change(wxEVT_BUTTON, XRCID("ChangePictureDurationButton"));
         m_frame->ProcessWindowEvent(change);
         EXPECT_EQ(user.shown, 1);
@@ -314,7 +279,7 @@ TEST_F(SlideshowEditorFrame, DurationDialogsOnOkMarkTheProjectAndEmptyMusicEndsA
     EXPECT_TRUE(m_frame->isModified());
     settings->setAutoLengthEnabled(true);
     {
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
         wxCommandEvent properties(wxEVT_BUTTON, XRCID("PropertiesButton"));
         m_frame->ProcessWindowEvent(properties);
         EXPECT_EQ(user.shown, 1);
@@ -533,7 +498,7 @@ TEST_F(SlideshowEditorFrame, KenBurnsOnAVideoClipOpensNothing)
         peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &row, wxFileName("/videos/a.mp4"), 0, 5));
     row.addItem(clip.get());
     m_frame->getClipEditor()->setPosition(1.0);
-    SlideshowFrameUser user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    main_window_test::DialogStep user([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
     slideshowFrameSend(m_frame, wxEVT_BUTTON, 6216);
     EXPECT_EQ(user.shown, 0);
     EXPECT_FALSE(m_frame->isModified());
@@ -559,7 +524,7 @@ TEST_F(SlideshowEditorFrame, MusicDialogRemovingAllMusicEndsAutomaticLength)
         };
     };
     {
-        SlideshowFrameUser user(removeAllThen("CancelButton"));
+        main_window_test::DialogStep user(removeAllThen("CancelButton"));
         slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("MovieMusicButton"));
         EXPECT_EQ(user.shown, 1);
     }
@@ -567,7 +532,7 @@ TEST_F(SlideshowEditorFrame, MusicDialogRemovingAllMusicEndsAutomaticLength)
     EXPECT_TRUE(settings->getAutoLengthEnabled());
     EXPECT_FALSE(m_frame->isModified());
     {
-        SlideshowFrameUser user(removeAllThen("OKButton"));
+        main_window_test::DialogStep user(removeAllThen("OKButton"));
         slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID("MovieMusicButton"));
     }
     EXPECT_DOUBLE_EQ(m_frame->getMusicManager()->getTotalDuration(), 0.0);
@@ -593,7 +558,7 @@ TEST_F(SlideshowEditorFrame, OnlyThePropertiesCommandEndsAutomaticLengthForEmpty
         if (c.music > 0)
             m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/m/s.mp3"), c.music)));
         settings->setAutoLengthEnabled(true);
-        SlideshowFrameUser user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
+        main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "OKButton"); });
         slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID(c.button));
         EXPECT_EQ(user.shown, 1) << c.button;
         EXPECT_EQ(settings->getAutoLengthEnabled(), c.automaticAfter) << c.button;
@@ -616,7 +581,7 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
         generated->setKenBurns(before);
         custom->setKenBurns(own);
-        SlideshowFrameUser user([&c](wxDialog& dialog) {
+        main_window_test::DialogStep user([&c](wxDialog& dialog) {
             auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
             ASSERT_NE(type, nullptr);
             type->SetSelection(c.chosenType);
@@ -651,7 +616,7 @@ TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems
         ASSERT_EQ(old.size(), 2u);
         ASSERT_EQ(old[0]->getTransition().get(), fixed.get());
 
-        SlideshowFrameUser user([](wxDialog& dialog) {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
             auto* randomBox = wxDynamicCast(dialog.FindWindow(XRCID("RandomTransitionCheckbox")), wxCheckBox);
             ASSERT_NE(randomBox, nullptr);
             randomBox->SetValue(true);
@@ -681,7 +646,7 @@ TEST_F(SlideshowEditorFrame, SettingsOkRestartsTheAutosaveTimer)
     } cases[] = {{"CancelButton", false}, {"OkButton", true}};
     for (const auto& c : cases) {
         m_frame->stopAutosaveTimer();
-        SlideshowFrameUser user([&c](wxDialog& dialog) {
+        main_window_test::DialogStep user([&c](wxDialog& dialog) {
             if (dialog.FindWindow(XRCID(c.button)))
                 slideshowFramePress(dialog, c.button);
             else

@@ -21,6 +21,7 @@
 #include "app/production/credits_wizard.h"
 #include "app/production/model/credits_wizard_result.h"
 #include "app/production/transition_picker_dialogs.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -163,50 +164,18 @@ private:
     long& m_style;
 };
 
-// Runs a step on the next modal dialog once its loop runs.
-class ThemesFrameUser : public wxModalDialogHook
-{
-public:
-    explicit ThemesFrameUser(std::function<void(wxDialog&)> step) : m_step(std::move(step)) { Register(); }
-    ~ThemesFrameUser() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ++shown;
-        dialog->CallAfter([this, dialog] {
-            m_step(*dialog);
-            if (dialog->IsModal()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                dialog->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void(wxDialog&)> m_step;
-};
-
 class ThemesFrame : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        static const wxString program =
-            testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
-        ASSERT_FALSE(program.empty());
-        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
-        ASSERT_TRUE(getMovieEditorApp()->loadXrc());
-        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        ASSERT_TRUE(main_window_test::prepareProgram());
         // The theme lists take the catalogue the application object makes.
         if (!getMovieEditorApp()->getThemeManager())
             getMovieEditorApp()->createService(AppService::themeManager);
         ASSERT_TRUE(getMovieEditorApp()->getThemeManager());
     }
-    static void TearDownTestSuite() { getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr); }
+    static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
     void SetUp() override
     {
@@ -215,15 +184,11 @@ protected:
         m_fadeDuration = m_app->getGlobalFadeInOutDuration();
         m_aspect = m_app->getAspectRatio();
         m_app->setAspectRatio(1);
-        m_frame = new ThemesFrameUnderTest;
-        m_frame->initFrame();
-        m_frame->Show();
-        wxYield();
+        m_frame = main_window_test::openWindow<ThemesFrameUnderTest>();
     }
     void TearDown() override
     {
-        m_frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        main_window_test::closeWindow(m_frame);
         m_app->setGlobalElementDuration(m_elementDuration);
         m_app->setGlobalFadeInOutDuration(m_fadeDuration);
         m_app->setAspectRatio(m_aspect);
@@ -587,7 +552,7 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
 TEST_F(ThemesFrame, CreditsButtonRunsTheWizardAndACancelAddsNothing)
 {
     m_frame->addPictures(2, 5);
-    ThemesFrameUser user([](wxDialog& dialog) {
+    main_window_test::DialogStep user([](wxDialog& dialog) {
         EXPECT_NE(dynamic_cast<CCreditsWizard*>(&dialog), nullptr);
         dialog.EndModal(wxID_CANCEL);
     });
@@ -645,7 +610,7 @@ TEST_F(ThemesFrame, TransitionDialogSetsTheChoiceOnOkAndChangesNothingOnCancel)
 
     for (const int answer : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(answer == wxID_OK ? "OK" : "Cancel");
-        ThemesFrameUser user([answer](wxDialog& dialog) {
+        main_window_test::DialogStep user([answer](wxDialog& dialog) {
             wxControlWithItems* list = transitionListOf(dialog);
             ASSERT_NE(list, nullptr);
             ASSERT_EQ(list->GetCount(), 3u);

@@ -1,0 +1,124 @@
+#pragma once
+// What the main window's window tests share: the program folder with the built skins and the layouts loaded,
+// the window shown and closed, and modal dialogs answered without a user.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "app/production/new_project_wizard.h"
+#include "app/shell/movie_editor_app.h"
+#include "graphics/document/skin_manager.h"
+#include "render/engine/kestrel_handler.h"
+#include "tests/support/program_folder.h"
+
+namespace main_window_test {
+
+// Forms the program folder once per process, points the skins at it and loads the layouts; the engine link is
+// given to the application on every call. False when the folder or the layouts could not be made.
+inline bool prepareProgram()
+{
+    static const bool prepared = [] {
+        const wxString program = testsupport::formProgramFolderWithBuiltSkin({"default", "graphics", "wxpreview"});
+        if (program.empty())
+            return false;
+        graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+        return med::getMovieEditorApp()->loadXrc();
+    }();
+    if (prepared)
+        // The clip editor composes the shown picture at the engine's display size.
+        med::getMovieEditorApp()->setService(med::AppService::kestrelHandler,
+                                             peru::adoptPtr(new med::CKestrelHandler));
+    return prepared;
+}
+
+inline void releaseProgram()
+{
+    med::getMovieEditorApp()->setService(med::AppService::kestrelHandler, nullptr);
+}
+
+// A main window built and shown as the start-up does.
+template <class Frame, class... Args> Frame* openWindow(Args&&... args)
+{
+    auto* frame = new Frame(std::forward<Args>(args)...);
+    frame->initFrame();
+    frame->Show();
+    wxYield();
+    return frame;
+}
+
+inline void closeWindow(wxFrame* frame)
+{
+    if (frame)
+        frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+}
+
+// Runs a step on each modal dialog once its loop runs; the step must close it.
+class DialogStep : public wxModalDialogHook
+{
+public:
+    explicit DialogStep(std::function<void(wxDialog&)> step) : m_step(std::move(step)) { Register(); }
+    ~DialogStep() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ++shown;
+        dialog->CallAfter([this, dialog] {
+            m_step(*dialog);
+            if (dialog->IsModal()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog&)> m_step;
+};
+
+// Answers modal dialogs without showing them, in order (Cancel once the answers are used up), and notes which
+// came: "box: <caption>", "file", "wizard" or "other".
+class DialogAnswers : public wxModalDialogHook
+{
+public:
+    explicit DialogAnswers(std::vector<int> answers = {}) : m_answers(std::move(answers)) { Register(); }
+    ~DialogAnswers() override { Unregister(); }
+    std::vector<std::string> seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            seen.push_back("box: " + box->GetCaption().utf8_string());
+        else if (dynamic_cast<wxFileDialog*>(dialog))
+            seen.push_back("file");
+        else if (dynamic_cast<med::CNewProjectWizard*>(dialog))
+            seen.push_back("wizard");
+        else
+            seen.push_back("other");
+        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
+        if (!m_answers.empty())
+            m_answers.erase(m_answers.begin());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<int> m_answers;
+};
+
+} // namespace main_window_test
