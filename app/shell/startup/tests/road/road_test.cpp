@@ -24,6 +24,8 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -38,10 +40,15 @@
 
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
+#include "app/production/slide_duration_dialog.h"
+#include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
 #include "engine/tests/media_gen/media_gen.h"
 
@@ -85,15 +92,28 @@ struct RoadItem
 {
     std::string name;
     double duration = 0;
+    // The transition into the picture and whether the user chose it.
+    std::string transition;
+    bool manual = false;
     bool operator==(const RoadItem& other) const
     {
-        return name == other.name && std::abs(duration - other.duration) < 1e-3;
+        return name == other.name && std::abs(duration - other.duration) < 1e-3 && transition == other.transition &&
+               manual == other.manual;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const RoadItem& item)
 {
-    return out << item.name << " " << item.duration << "s";
+    return out << item.name << " " << item.duration << "s " << item.transition << (item.manual ? " (manual)" : "");
+}
+
+void roadPress(wxWindow& parent, const char* name)
+{
+    wxWindow* button = parent.FindWindow(XRCID(name));
+    ASSERT_NE(button, nullptr) << name;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
 }
 
 // The user at the modal dialogs: each kind answered as the road needs, every one noted.
@@ -108,6 +128,9 @@ public:
     wxString nextFile;
     // The answer to a message box.
     int boxAnswer = wxID_NO;
+    // What the user does in the music dialog once it is on the screen: steps taken in turn, each until it says
+    // it is done.
+    std::vector<std::function<bool(wxDialog&)>> musicScript;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -123,6 +146,25 @@ protected:
             if (auto* wide = wxDynamicCast(wizard->FindWindow(XRCID("WidescreenAspectRadio")), wxRadioButton))
                 wide->SetValue(true);
             return wxID_OK;
+        }
+        if (auto* durations = dynamic_cast<med::CAdjustSlideDurationDialog*>(dialog)) {
+            // Fit the pictures to the music.
+            seen.push_back("durations");
+            if (auto* fit = wxDynamicCast(durations->FindWindow(XRCID("CheckBoxAutoLength")), wxCheckBox)) {
+                fit->SetValue(true);
+                wxCommandEvent checked(wxEVT_CHECKBOX, fit->GetId());
+                checked.SetEventObject(fit);
+                checked.SetInt(1);
+                fit->GetEventHandler()->ProcessEvent(checked);
+            }
+            return wxID_OK;
+        }
+        if (auto* music = dynamic_cast<med::CSelectMusicDialog*>(dialog)) {
+            seen.push_back("music");
+            if (musicScript.empty())
+                return wxID_CANCEL;
+            startScript(music, std::move(musicScript));
+            return wxID_NONE;
         }
         if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
             seen.push_back("order");
@@ -188,6 +230,33 @@ private:
         m_typingTimer->Start(50);
     }
 
+    // The steps run from a timer: a step may open a modal dialog of its own, and idle time stays free.
+    void startScript(wxDialog* dialog, std::vector<std::function<bool(wxDialog&)>> steps)
+    {
+        m_scriptSteps = std::move(steps);
+        m_scriptTicks = 0;
+        m_scriptTimer = std::make_unique<wxTimer>();
+        m_scriptTimer->Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+            if (m_scriptSteps.empty())
+                return;
+            if (++m_scriptTicks > 400) {
+                seen.push_back("a dialog step never finished");
+                m_scriptSteps.clear();
+                dialog->EndModal(wxID_CANCEL);
+                return;
+            }
+            const std::function<bool(wxDialog&)> step = m_scriptSteps.front();
+            if (step(*dialog) && !m_scriptSteps.empty())
+                m_scriptSteps.erase(m_scriptSteps.begin());
+            if (!m_scriptSteps.empty())
+                m_scriptTimer->StartOnce(50);
+        });
+        m_scriptTimer->StartOnce(50);
+    }
+
+    std::vector<std::function<bool(wxDialog&)>> m_scriptSteps;
+    std::unique_ptr<wxTimer> m_scriptTimer;
+    int m_scriptTicks = 0;
     std::unique_ptr<wxTimer> m_typingTimer;
     int m_typingAttempts = 0;
     wxFileDialog* m_typingInto = nullptr;
@@ -284,9 +353,30 @@ protected:
         std::vector<RoadItem> found;
         med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
         for (int i = 0; i < row.getItemCount(); ++i)
-            if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
-                found.push_back({picture->getFile().GetFullName().utf8_string(), picture->getDuration()});
+            if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
+                RoadItem item{picture->getFile().GetFullName().utf8_string(), picture->getDuration()};
+                if (const peru::P<med::CTrackListBoxVideoTransitionItem> into = transitionInto(found.size())) {
+                    item.manual = into->isManual();
+                    if (const peru::P<med::CPluginItem> effect = into->getTransition())
+                        item.transition = effect->getName().utf8_string();
+                }
+                found.push_back(item);
+            }
         return found;
+    }
+
+    // The transition item between picture `index` - 1 and picture `index` of the main row.
+    peru::P<med::CTrackListBoxVideoTransitionItem> transitionInto(std::size_t index)
+    {
+        med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        std::vector<med::CDynamicRowListBoxRowItem*> pictures;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                pictures.push_back(picture);
+        if (index == 0 || index >= pictures.size())
+            return nullptr;
+        const double between = (pictures[index - 1]->getEnd() + pictures[index]->getStart()) / 2;
+        return m_frame->getTrackList()->findTransitionAt(between);
     }
 
     bool previewsDone()
@@ -343,12 +433,65 @@ protected:
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(added[static_cast<std::size_t>(i)].name, "picture" + std::to_string(i) + ".jpg");
 
-        // 3. Music and fitted durations: for the lead.
-        // 4. Transitions and the title: for the lead.
+        // 3. A 40-s MP3 added in the music dialog, and the pictures' durations fitted to it.
+        const std::string song = m_media + "/song.mp3";
+        kestrel::media::testgen::ToneSpec tone;
+        tone.rate = 44100;
+        tone.channels = 2;
+        tone.seconds = 40.0;
+        kestrel::media::testgen::writeMp3(song, tone, false, true);
+        m_user.seen.clear();
+        m_user.musicScript = {
+            [this, song](wxDialog& dialog) {
+                m_user.nextFile = wxString::FromUTF8(song);
+                roadPress(dialog, "AddMusicButton");
+                return true;
+            },
+            [](wxDialog& dialog) {
+                auto* tracks = wxDynamicCast(dialog.FindWindow(XRCID("TrackList")), wxListCtrl);
+                return tracks && tracks->GetItemCount() == 1;
+            },
+            [](wxDialog& dialog) {
+                dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+                roadPress(dialog, "AdjustToSlideshowButton");
+                return true;
+            },
+            [](wxDialog& dialog) {
+                roadPress(dialog, "OKButton");
+                return true;
+            },
+        };
+        {
+            wxCommandEvent click(wxEVT_BUTTON, XRCID("MovieMusicButton"));
+            m_frame->ProcessWindowEvent(click);
+        }
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"music", "file", "durations"}));
+        ASSERT_NEAR(m_frame->getMusicManager()->getTotalDuration(), 40.0, 0.1);
+        EXPECT_NEAR(list->getTotalLength(), 40.0, 0.5) << "the pictures fill the music";
+
+        // 4. Two transitions chosen through "Change Transition" at the edit marker.
+        const peru::P<med::CPluginManager> plugins = med::getMovieEditorApp()->getPluginManager();
+        ASSERT_TRUE(plugins);
+        ASSERT_GE(plugins->getTransitionCount(), 6);
+        const std::pair<std::size_t, int> chosen[] = {{3, 2}, {6, 5}};
+        for (const auto& [into, entry] : chosen) {
+            const peru::P<med::CTrackListBoxVideoTransitionItem> transition = transitionInto(into);
+            ASSERT_TRUE(transition) << "a transition into picture " << into;
+            const double at = (transition->getStart() + transition->getEnd()) / 2;
+            list->setMarker(med::CTrackListBox::kEditMarker, at);
+            m_frame->selectTime(at, true);
+            command(med::kSlideshowTransitionFirstId + entry);
+            EXPECT_TRUE(transition->isManual());
+            ASSERT_TRUE(transition->getTransition());
+            EXPECT_EQ(transition->getTransition()->getName(), plugins->getTransition(entry)->getName());
+        }
+        // The title through "New text" and the text editor: for the lead.
         // 5. Preview: play, the first pictures shown, the play marker moves, stop. For the lead.
 
         // 6. Save as "road.sedprj", New (nothing unsaved: no question; the wizard; "Add files" No), Load.
         const std::vector<RoadItem> saved = items();
+        const double savedMusic = m_frame->getMusicManager()->getTotalDuration();
+        const double savedLength = list->getTotalLength();
         const wxString project = wxString::FromUTF8(m_media + "/road.sedprj");
         m_user.seen.clear();
         m_user.nextFile = project;
@@ -370,7 +513,10 @@ protected:
         command(med::CSlideshowMovieEditorFrame::kLoadProjectId);
         ASSERT_TRUE(waitFor([&] { return !m_frame->isProjectFileBusy() && previewsDone(); }, 40));
         EXPECT_EQ(m_user.seen, std::vector<std::string>{"file"});
-        EXPECT_EQ(items(), saved);
+        EXPECT_EQ(items(), saved) << "music " << m_frame->getMusicManager()->getTotalDuration() << " show "
+                                  << list->getTotalLength() << " saved with music " << savedMusic << " show "
+                                  << savedLength;
+        EXPECT_NEAR(m_frame->getMusicManager()->getTotalDuration(), 40.0, 0.1) << "the music came back";
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
         EXPECT_FALSE(m_frame->isModified());
 
