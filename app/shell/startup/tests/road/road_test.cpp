@@ -50,6 +50,9 @@
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "graphics/dialogs/text/edit_text_dialog.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 namespace {
@@ -365,6 +368,17 @@ protected:
         return found;
     }
 
+    // The plain texts of the subtitle row's items, in order.
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> found;
+        med::CTrackListBoxSubtitleRow& row = m_frame->getTrackList()->getSubtitleRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* subtitle = dynamic_cast<med::CTrackListBoxSubtitleItem*>(row.getItem(i).get()))
+                found.push_back(subtitle->getPlainText().utf8_string());
+        return found;
+    }
+
     // The transition item between picture `index` - 1 and picture `index` of the main row.
     peru::P<med::CTrackListBoxVideoTransitionItem> transitionInto(std::size_t index)
     {
@@ -485,11 +499,44 @@ protected:
             ASSERT_TRUE(transition->getTransition());
             EXPECT_EQ(transition->getTransition()->getName(), plugins->getTransition(entry)->getName());
         }
-        // The title through "New text" and the text editor: for the lead.
+        // The title: "New text" on the first picture opens the text editor, where it is typed and confirmed.
+        m_frame->selectTime(1.0, true);
+        const wxString title = wxS("Our road trip");
+        bool typed = false;
+        int ticks = 0;
+        wxTimer editorWatch;
+        editorWatch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* editor = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                if (!editor || !editor->IsShown())
+                    continue;
+                editorWatch.Stop();
+                editor->GetTextCtrl()->SetFocus();
+                editor->GetTextCtrl()->WriteText(title);
+                typed = true;
+                wxWindow* ok = editor->FindWindow(graphics::components::CEditTextDialog::kOk);
+                wxCommandEvent click(wxEVT_BUTTON, graphics::components::CEditTextDialog::kOk);
+                click.SetEventObject(ok);
+                editor->GetEventHandler()->ProcessEvent(click);
+                return;
+            }
+            if (++ticks > 400)
+                editorWatch.Stop();
+        });
+        editorWatch.Start(50);
+        {
+            wxCommandEvent click(wxEVT_BUTTON, med::CSlideshowMovieEditorFrame::kNewTextId);
+            m_frame->ProcessWindowEvent(click);
+        }
+        editorWatch.Stop();
+        wxTheApp->Yield(true);
+        EXPECT_TRUE(typed) << "the text editor came";
+        EXPECT_EQ(titles(), std::vector<std::string>{title.utf8_string()});
         // 5. Preview: play, the first pictures shown, the play marker moves, stop. For the lead.
 
         // 6. Save as "road.sedprj", New (nothing unsaved: no question; the wizard; "Add files" No), Load.
         const std::vector<RoadItem> saved = items();
+        const std::vector<std::string> savedTitles = titles();
         const double savedMusic = m_frame->getMusicManager()->getTotalDuration();
         const double savedLength = list->getTotalLength();
         const wxString project = wxString::FromUTF8(m_media + "/road.sedprj");
@@ -517,6 +564,7 @@ protected:
                                   << list->getTotalLength() << " saved with music " << savedMusic << " show "
                                   << savedLength;
         EXPECT_NEAR(m_frame->getMusicManager()->getTotalDuration(), 40.0, 0.1) << "the music came back";
+        EXPECT_EQ(titles(), savedTitles);
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
         EXPECT_FALSE(m_frame->isModified());
 
