@@ -29,7 +29,6 @@
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -446,6 +445,19 @@ protected:
         ASSERT_EQ(added.size(), 10u);
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(added[static_cast<std::size_t>(i)].name, "picture" + std::to_string(i) + ".jpg");
+        // The pictures stored turned stand upright by their EXIF orientation.
+        {
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            int index = 0;
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
+                    const wxSize size = picture->getImageSize();
+                    const bool portrait = index == 2 || index == 7;
+                    EXPECT_EQ(size.GetHeight() > size.GetWidth(), portrait)
+                        << "picture " << index << " " << size.GetWidth() << "x" << size.GetHeight();
+                    ++index;
+                }
+        }
 
         // 3. A 40-s MP3 added in the music dialog, and the pictures' durations fitted to it.
         const std::string song = m_media + "/song.mp3";
