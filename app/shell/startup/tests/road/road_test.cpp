@@ -29,6 +29,7 @@
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -342,6 +343,22 @@ protected:
         return true;
     }
 
+    // A real mouse click in the middle of the frame's control; true once `done` holds.
+    bool clickOn(int id, const std::function<bool()>& done)
+    {
+        wxWindow* control = m_frame->FindWindow(id);
+        EXPECT_NE(control, nullptr) << id;
+        if (!control)
+            return false;
+        EXPECT_TRUE(control->IsShownOnScreen()) << id;
+        const wxRect rect = control->GetScreenRect();
+        wxUIActionSimulator user;
+        user.MouseMove(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+        wxTheApp->Yield(true);
+        user.MouseClick();
+        return waitFor(done);
+    }
+
     void command(int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -445,19 +462,25 @@ protected:
         ASSERT_EQ(added.size(), 10u);
         for (int i = 0; i < 10; ++i)
             EXPECT_EQ(added[static_cast<std::size_t>(i)].name, "picture" + std::to_string(i) + ".jpg");
-        // The pictures stored turned stand upright by their EXIF orientation.
-        {
+        // The pictures stored turned stand upright by their EXIF orientation (their sizes arrive with their
+        // previews' results, which may still be on their way to the window).
+        const auto sizes = [&] {
+            std::vector<wxSize> found;
             med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
-            int index = 0;
             for (int i = 0; i < row.getItemCount(); ++i)
-                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
-                    const wxSize size = picture->getImageSize();
-                    const bool portrait = index == 2 || index == 7;
-                    EXPECT_EQ(size.GetHeight() > size.GetWidth(), portrait)
-                        << "picture " << index << " " << size.GetWidth() << "x" << size.GetHeight();
-                    ++index;
-                }
-        }
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    found.push_back(picture->getImageSize());
+            return found;
+        };
+        const auto standing = [&] {
+            std::vector<bool> portrait;
+            for (const wxSize& size : sizes())
+                portrait.push_back(size.GetHeight() > size.GetWidth());
+            return portrait;
+        };
+        std::vector<bool> expected(10, false);
+        expected[2] = expected[7] = true;
+        EXPECT_TRUE(waitFor([&] { return standing() == expected; })) << testing::PrintToString(standing());
 
         // 3. A 40-s MP3 added in the music dialog, and the pictures' durations fitted to it.
         const std::string song = m_media + "/song.mp3";
@@ -487,10 +510,7 @@ protected:
                 return true;
             },
         };
-        {
-            wxCommandEvent click(wxEVT_BUTTON, XRCID("MovieMusicButton"));
-            m_frame->ProcessWindowEvent(click);
-        }
+        ASSERT_TRUE(clickOn(XRCID("MovieMusicButton"), [&] { return m_user.seen.size() >= 3; }));
         EXPECT_EQ(m_user.seen, (std::vector<std::string>{"music", "file", "durations"}));
         ASSERT_NEAR(m_frame->getMusicManager()->getTotalDuration(), 40.0, 0.1);
         EXPECT_NEAR(list->getTotalLength(), 40.0, 0.5) << "the pictures fill the music";
@@ -536,10 +556,8 @@ protected:
                 editorWatch.Stop();
         });
         editorWatch.Start(50);
-        {
-            wxCommandEvent click(wxEVT_BUTTON, med::CSlideshowMovieEditorFrame::kNewTextId);
-            m_frame->ProcessWindowEvent(click);
-        }
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_TRUE(clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return typed && !titles().empty(); }));
         editorWatch.Stop();
         wxTheApp->Yield(true);
         EXPECT_TRUE(typed) << "the text editor came";
