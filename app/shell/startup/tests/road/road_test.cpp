@@ -562,7 +562,8 @@ protected:
         wxTheApp->Yield(true);
         EXPECT_TRUE(typed) << "the text editor came";
         EXPECT_EQ(titles(), std::vector<std::string>{title.utf8_string()});
-        // 5. Preview: play, the first pictures shown, the play marker moves, stop. For the lead.
+        // 5. PREVIEW, NOT DRIVEN YET: press play in the preview, check the first pictures' colours in the preview
+        // panel and that the play marker moved, stop after a few seconds.
 
         // 6. Save as "road.sedprj", New (nothing unsaved: no question; the wizard; "Add files" No), Load.
         const std::vector<RoadItem> saved = items();
@@ -598,7 +599,8 @@ protected:
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
         EXPECT_FALSE(m_frame->isModified());
 
-        // 7. Produce WMV 1280x720 through the wizard's pages and wait for the finished dialog: for the lead.
+        // 7. PRODUCTION, NOT DRIVEN YET: produce WMV 1280x720 through the wizard's pages, wait for the finished
+        // dialog, then probe the file (ASF, wmv2 1280x720 at 25 fps, wmav2, the show's length) and its frames.
     }
 
     RoadUser m_user;
