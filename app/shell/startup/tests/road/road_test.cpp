@@ -618,7 +618,9 @@ TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
     EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
     ASSERT_NE(m_frame, nullptr) << "the main window's opening step ran\n" << roadText(m_workFolder + "/med.log");
 
-    std::istringstream log(roadText(m_workFolder + "/med.log"));
+    const std::string logText = roadText(m_workFolder + "/med.log");
+    EXPECT_NE(logText.find("Tarvolen Lumetta 2013"), std::string::npos) << "the run wrote its log";
+    std::istringstream log(logText);
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
     EXPECT_FALSE(roadExists(m_autosaveFile)) << "the normal end deletes the autosave file";
