@@ -200,14 +200,18 @@ long CSelectMusicDialog::insertRow(long index, const CMusicItem& item)
     m_trackList->SetItem(row, 1, wxutil::formatDuration(static_cast<int>(seconds)));
     m_trackList->SetItem(row, 2, item.getFile().GetFullPath());
     m_trackList->SetItemData(row, seconds);
+    m_exactDurations[item.getFile().GetFullPath()] = item.getDuration();
     return row;
 }
 
 peru::P<CMusicItem> CSelectMusicDialog::getRowItem(long row) const
 {
+    const wxString path = musicRowText(*m_trackList, row, 2);
+    const auto exact = m_exactDurations.find(path);
     peru::P<CMusicItem> item;
-    peru::createInto<CMusicItem>(item, musicRowText(*m_trackList, row, 0), musicRowText(*m_trackList, row, 2),
-                                 static_cast<double>(m_trackList->GetItemData(row)));
+    peru::createInto<CMusicItem>(item, musicRowText(*m_trackList, row, 0), path,
+                                 exact != m_exactDurations.end() ? exact->second
+                                                                 : static_cast<double>(m_trackList->GetItemData(row)));
     return item;
 }
 
@@ -523,7 +527,7 @@ void CSlideshowSelectMusicDialog::onAdjustToSlideshow(wxCommandEvent&)
 {
     double seconds = 0;
     for (long row = 0; row < getTrackList()->GetItemCount(); ++row)
-        seconds += getRowItem(row)->getDuration();
+        seconds += static_cast<double>(getTrackList()->GetItemData(row));
     if (const SlideDurationOpener opener = getSlideDurationOpener())
         opener(this, seconds, m_pictureCount, m_slideSettings, 2);
 }

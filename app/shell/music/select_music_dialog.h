@@ -4,6 +4,7 @@
 // player to listen to one of them. The dialog works on rows of its own and hands them back as the new list
 // only when the user confirms.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -132,6 +133,9 @@ private:
     wxListCtrl* m_trackList = nullptr;
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
     wxString m_playingTitle;
+    // Each listed file's probed length: the rows show and keep only whole seconds, but the music handed back must
+    // last as long as the files do, or a show fitted to it and saved comes back changed.
+    std::map<wxString, double> m_exactDurations;
 };
 
 // The movie editor's dialog: a check box switches the music on or off.

@@ -265,8 +265,8 @@ protected:
     peru::P<med::CMusicManager> m_music;
 };
 
-// A probed tone shows its whole seconds and comes back with them after OK.
-TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsThemOnOk)
+// A probed tone shows its whole seconds and comes back with its exact length after OK.
+TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsItsExactLengthOnOk)
 {
     const MusicDialogFiles& files = musicDialogFiles();
     auto* dialog = makeSlideshow();
@@ -295,7 +295,7 @@ TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsThemOnOk)
     EXPECT_EQ(path, files.tone39);
     EXPECT_EQ(data, 3);
     ASSERT_EQ(m_music->getCount(), 1);
-    EXPECT_EQ(m_music->getItem(0)->getDuration(), 3.0);
+    EXPECT_NEAR(m_music->getItem(0)->getDuration(), 3.9, 0.01) << "the music lasts as long as its file";
     EXPECT_EQ(m_music->getItem(0)->getFile().GetFullPath(), files.tone39);
     EXPECT_EQ(m_music->getItem(0)->getTitle(), "tone");
 }
@@ -507,7 +507,7 @@ TEST_F(SelectMusicDialog, DroppedFolderAddsOnlyAudioWithSound)
     EXPECT_EQ(titles, std::vector<wxString>{"song"});
     EXPECT_EQ(user.messages, std::vector<wxString>{kMusicDialogOpenError + "mute.m4a\n"});
     ASSERT_EQ(m_music->getCount(), 1);
-    EXPECT_EQ(m_music->getItem(0)->getDuration(), 2.0);
+    EXPECT_NEAR(m_music->getItem(0)->getDuration(), 2.2, 0.01);
 }
 
 // F1 opens each variant's own help topic.
