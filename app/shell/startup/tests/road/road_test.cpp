@@ -119,6 +119,10 @@ void roadPress(wxWindow& parent, const char* name)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
+// The question a new project ends with, as the user sees it.
+const std::string kRoadAddFilesBox =
+    "box: Currently there are no pictures in the tracklist. Do you like to add any files?";
+
 // The user at the modal dialogs: each kind answered as the road needs, every one noted.
 class RoadUser : public wxModalDialogHook
 {
@@ -429,8 +433,8 @@ protected:
 
     void roadSteps()
     {
-        // 1. The wizard at start made a new 16:9 project.
-        ASSERT_EQ(m_user.seen, std::vector<std::string>{"wizard"});
+        // 1. The wizard at start made a new 16:9 project, which asked whether to add files (No).
+        ASSERT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox}));
         ASSERT_EQ(m_frame->getTrackList()->countPictures(), 0);
         m_user.seen.clear();
 
@@ -581,8 +585,7 @@ protected:
         m_user.seen.clear();
         m_user.boxAnswer = wxID_NO;
         command(med::CSlideshowMovieEditorFrame::kNewProjectId);
-        ASSERT_FALSE(m_user.seen.empty());
-        EXPECT_EQ(m_user.seen[0], "wizard") << "no save question before it";
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox})) << "no save question before it";
         EXPECT_EQ(m_frame->getTrackList()->countPictures(), 0);
         EXPECT_FALSE(m_frame->getProjectFile().IsOk());
 
