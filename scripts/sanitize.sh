@@ -29,12 +29,13 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
 # cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) run
 # only in the build above, which keeps this part to minutes on two cores.
 tsan="${LUMETTA_BUILD:-$root/build}-tsan"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=ON \
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=OFF \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+# One build folder for both parts: only the targets named here and what they link are built.
 cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests engine_render_tests \
-    zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests
+    zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests framework_core_tests framework_platform_tests
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
     -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)' \
@@ -42,12 +43,7 @@ ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
     || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.
-fwtsan="${LUMETTA_BUILD:-$root/build}-tsan-framework"
-cmake -S "$root" -B "$fwtsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-    -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$fwtsan" --parallel "$(nproc)" --target framework_core_tests framework_platform_tests
-ctest --test-dir "$fwtsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Net|Http)' || status=1
+ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
+    -R '^(Singleton|Mutex|Signal|Thread|ThreadManager|ThreadDeathTest|ThreadLocalStorageTest|Pipe|Audio|NullAudio|AlsaAudio|WaveDevice|Net|Http)' \
+    -E '^(AudioMixer|AudioExtractor)\.' || status=1
 exit $status
