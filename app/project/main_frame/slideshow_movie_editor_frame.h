@@ -297,6 +297,8 @@ public:
 
 protected:
     void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
+    // What the user chose in the finished dialog.
+    void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
     void setTrackList(CSlideshowTrackListBox* list) { m_trackList = list; }
     void setZoomTable(const std::vector<double>& table, int index);
     graphics::components::CEditor* getClipEditorEditor() const;
@@ -392,7 +394,6 @@ private:
     // Producing, the preview link and the clip editor's time.
     void produceFile(const ProduceChoice& choice);
     void produceDisc(const ProduceChoice& choice);
-    void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
     // A subtitle item left the track list: its overlay elements leave the clip editor.
     void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;

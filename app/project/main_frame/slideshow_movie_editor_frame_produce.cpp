@@ -326,7 +326,9 @@ void CSlideshowMovieEditorFrame::runFinishedAction(std::int32_t action, const wx
     const peru::P<peru::ISystem>& system = peru::getSystem();
     switch (action) {
     case CFinishedEncodingDialog::kActionNewProject:
-        newProject();
+        // As New from the menu: unsaved changes are asked about first.
+        if (confirmLeaveModifiedProject())
+            newProject();
         break;
     case CFinishedEncodingDialog::kActionOpenProject: {
         wxCommandEvent event(wxEVT_MENU, kLoadProjectId);

@@ -63,6 +63,7 @@ namespace testgen = kestrel::media::testgen;
 class ProduceFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    using CSlideshowMovieEditorFrame::runFinishedAction;
     struct Burn
     {
         int drive;
@@ -380,6 +381,28 @@ TEST_F(ProduceFrame, FinishedActionsOpenTheFolderAndTheFile)
         EXPECT_EQ(user.finishedShown, 1);
     }
     EXPECT_EQ(g_produceOpened, (std::vector<std::string>{s_media, file}));
+}
+
+TEST_F(ProduceFrame, FinishedNewProjectAsksAboutUnsavedChangesFirst)
+{
+    buildShow();
+    const int pictures = m_frame->getTrackList()->countPictures();
+    ASSERT_GT(pictures, 0);
+    m_frame->markModified();
+    {
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
+        m_frame->runFinishedAction(CFinishedEncodingDialog::kActionNewProject, wxString(), wxString());
+        EXPECT_EQ(answers.seen.size(), 1u);
+    }
+    EXPECT_EQ(m_frame->getTrackList()->countPictures(), pictures) << "Cancel keeps the show";
+    {
+        // Not saved, then the new project's "Add files" question.
+        main_window_test::DialogAnswers answers({wxID_NO, wxID_NO});
+        m_frame->runFinishedAction(CFinishedEncodingDialog::kActionNewProject, wxString(), wxString());
+        EXPECT_EQ(answers.seen.size(), 2u);
+    }
+    EXPECT_EQ(m_frame->getTrackList()->countPictures(), 0);
+    EXPECT_FALSE(m_frame->isModified());
 }
 
 TEST_F(ProduceFrame, DiscTargetsStoreTheirChoicesBurnNothingAndLeaveNoFolder)
