@@ -668,7 +668,7 @@ protected:
         med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
         for (int i = 0; i < row.getItemCount(); ++i)
             if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
-                RoadItem item{picture->getFile().GetFullName().utf8_string(), picture->getDuration()};
+                RoadItem item{picture->getFile().GetFullName().utf8_string(), picture->getDuration(), {}, false};
                 if (const peru::P<med::CTrackListBoxVideoTransitionItem> into = transitionInto(found.size())) {
                     item.manual = into->isManual();
                     if (const peru::P<med::CPluginItem> effect = into->getTransition())
