@@ -156,12 +156,10 @@ void CVideoPlayerPreviewPanel::initialize(bool keepIdleRendering)
         const std::int32_t flags = m_controlFlags;
         m_bottomStrip->setVisible(flags & bottomStripFlag);
         m_playerPanelBackground->setVisible(flags & bottomStripFlag);
-        // The panel starts stopped: the small play button stands where the pause button goes while playing,
-        // else a panel without the big play button could not be started.
         m_bigPlayButton->setVisible(flags & bigPlayFlag);
-        m_smallPlayButton->setVisible(flags & pauseFlag);
+        m_smallPlayButton->setVisible(false);
         m_stopButton->setVisible(flags & stopFlag);
-        m_pauseButton->setVisible(false);
+        m_pauseButton->setVisible(flags & pauseFlag);
         m_timelineSlider->setVisible(flags & timelineFlag);
         m_volumeSlider->setVisible(flags & volumeFlag);
         m_timeDisplay->setVisible(flags & timeDisplayFlag);
