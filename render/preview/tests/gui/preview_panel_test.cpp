@@ -446,6 +446,35 @@ TEST_F(PreviewPanelTest, WithoutControlFlagsOnlyThePictureShowsAndClicksDoNothin
     }
 }
 
+TEST_F(PreviewPanelTest, AStoppedPanelWithoutTheBigPlayButtonStartsFromItsSmallPlayButton)
+{
+    // The bottom row of a player without the big play button and the timeline.
+    const int flags = CVideoPlayerPreviewPanel::timeDisplayFlag | CVideoPlayerPreviewPanel::volumeFlag |
+                      CVideoPlayerPreviewPanel::pauseFlag | CVideoPlayerPreviewPanel::stopFlag |
+                      CVideoPlayerPreviewPanel::bottomStripFlag;
+    auto* panel = makePanel<CVideoPlayerPreviewPanel>(flags);
+    panel->setManualPlayer(true);
+    panel->initialize(false);
+    StartListener listener;
+    panel->setPlayerListener(&listener);
+    ASSERT_TRUE(panel->isStopped());
+    EXPECT_FALSE(panel->getBigPlayButton()->isVisible());
+    EXPECT_TRUE(panel->getSmallPlayButton()->isVisible());
+    EXPECT_FALSE(panel->getPauseButton()->isVisible());
+
+    const wxRect play = controlRect(*panel->getSmallPlayButton(), wxRect(0, 0, 384, 284));
+    const wxPoint at = play.GetPosition() + wxPoint(8 + play.width / 2, 8 + play.height / 2);
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.SetPosition(at);
+    panel->GetEventHandler()->ProcessEvent(click);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(at);
+    panel->GetEventHandler()->ProcessEvent(up);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(listener.starts, 1);
+    panel->Destroy();
+}
+
 TEST_F(PreviewPanelTest, PaintedWindowHasBorderFrameAndControlsInPlace)
 {
     auto* panel = playScripted<CVideoPlayerPreviewPanel>(0.0, 127);

@@ -1,10 +1,14 @@
 // A user's whole road through the real program, started inside this process with the built data folders, private
 // folders and the null audio device, and driven only by synthesised input: the new-project wizard, dropped
-// pictures, Save as, New and Load, then Quit.
+// pictures, music, transitions and a title, the preview, Save as, New and Load, the production of a WMV, then Quit.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -24,7 +28,9 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
@@ -35,9 +41,23 @@
 
 #include <X11/Xlib.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+#include <mutex>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/richtext/richtextbuffer.h>
+
 // The main window's headers hold transitions by pointer and need their class.
 #include "app/shell/catalogues/plugin_manager.h"
 
+#include "app/production/encode_wizard.h"
+#include "app/production/finished_encoding_dialog.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/slide_duration_dialog.h"
@@ -53,7 +73,10 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_text.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "render/preview/overlay_panel.h"
 
 namespace {
 
@@ -88,6 +111,192 @@ wxDropFilesEvent roadDropEvent(const wxArrayString& paths, const wxPoint& at)
     wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), names);
     drop.m_pos = at;
     return drop;
+}
+
+// What decoding the produced file showed.
+struct RoadMovie
+{
+    std::string container, video, audio;
+    int width = 0, height = 0;
+    double fps = 0;
+    std::int64_t frames = 0;
+    int decodeErrors = 0;
+    // What FFmpeg logged at warning level or above while reading and decoding.
+    std::vector<std::string> warnings;
+    // The mean colour of the middle 40 x 40 of the frame nearest each asked time.
+    std::vector<wxColour> middles;
+    // In the same frames: how many sampled pixels of the picture's inner part are near the text colour.
+    std::vector<int> textPixels;
+};
+
+std::mutex g_roadLogLock;
+std::vector<std::string>* g_roadLogLines = nullptr;
+
+void roadAvLog(void*, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_WARNING)
+        return;
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    const std::lock_guard<std::mutex> hold(g_roadLogLock);
+    if (g_roadLogLines)
+        g_roadLogLines->push_back(line);
+}
+
+bool roadNear(const std::uint8_t* pixel, const wxColour& colour, int tolerance)
+{
+    return std::abs(pixel[0] - colour.Red()) <= tolerance && std::abs(pixel[1] - colour.Green()) <= tolerance &&
+           std::abs(pixel[2] - colour.Blue()) <= tolerance;
+}
+
+// Reads and decodes every packet of the file; the frames nearest the asked times are measured.
+RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, const wxColour& text)
+{
+    RoadMovie movie;
+    {
+        const std::lock_guard<std::mutex> hold(g_roadLogLock);
+        g_roadLogLines = &movie.warnings;
+    }
+    av_log_set_callback(roadAvLog);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) == 0 &&
+        avformat_find_stream_info(format, nullptr) >= 0) {
+        movie.container = format->iformat->name;
+        std::vector<AVCodecContext*> decoders(format->nb_streams, nullptr);
+        int videoIndex = -1;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream* stream = format->streams[i];
+            const AVCodecParameters* parameters = stream->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
+                videoIndex = static_cast<int>(i);
+                movie.video = avcodec_get_name(parameters->codec_id);
+                movie.width = parameters->width;
+                movie.height = parameters->height;
+                movie.fps = av_q2d(stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate);
+            } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && movie.audio.empty()) {
+                movie.audio = avcodec_get_name(parameters->codec_id);
+            } else {
+                continue;
+            }
+            const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+            AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (context && avcodec_parameters_to_context(context, parameters) >= 0 &&
+                avcodec_open2(context, codec, nullptr) == 0)
+                decoders[i] = context;
+            else {
+                avcodec_free_context(&context);
+                ++movie.decodeErrors;
+            }
+        }
+        std::vector<double> nearest(times.size(), 1e9);
+        movie.middles.assign(times.size(), wxColour());
+        movie.textPixels.assign(times.size(), 0);
+        std::vector<std::uint8_t> rgb;
+        SwsContext* scaler = nullptr;
+        AVFrame* frame = av_frame_alloc();
+        AVPacket* packet = av_packet_alloc();
+        const auto takeFrames = [&](unsigned index) {
+            AVCodecContext* context = decoders[index];
+            for (;;) {
+                const int got = avcodec_receive_frame(context, frame);
+                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                    return;
+                if (got < 0) {
+                    ++movie.decodeErrors;
+                    return;
+                }
+                if (static_cast<int>(index) != videoIndex)
+                    continue;
+                const std::int64_t number = movie.frames++;
+                const double at = static_cast<double>(number) / 25.0;
+                std::vector<std::size_t> wanted;
+                for (std::size_t t = 0; t < times.size(); ++t)
+                    if (std::abs(at - times[t]) < nearest[t]) {
+                        nearest[t] = std::abs(at - times[t]);
+                        wanted.push_back(t);
+                    }
+                if (wanted.empty())
+                    continue;
+                scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                              static_cast<AVPixelFormat>(frame->format), frame->width,
+                                              frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                rgb.resize(static_cast<std::size_t>(frame->width) * frame->height * 3);
+                std::uint8_t* planes[1] = {rgb.data()};
+                const int strides[1] = {frame->width * 3};
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                const auto pixel = [&](int x, int y) {
+                    return rgb.data() + (static_cast<std::size_t>(y) * frame->width + x) * 3;
+                };
+                for (const std::size_t t : wanted) {
+                    long sum[3] = {0, 0, 0};
+                    for (int y = frame->height / 2 - 20; y < frame->height / 2 + 20; ++y)
+                        for (int x = frame->width / 2 - 20; x < frame->width / 2 + 20; ++x)
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += pixel(x, y)[c];
+                    movie.middles[t] = wxColour(static_cast<unsigned char>(sum[0] / 1600),
+                                                static_cast<unsigned char>(sum[1] / 1600),
+                                                static_cast<unsigned char>(sum[2] / 1600));
+                    // Within a landscape picture's own area, below its black block at the top.
+                    int count = 0;
+                    for (int y = frame->height * 14 / 100; y < frame->height * 95 / 100; y += 2)
+                        for (int x = frame->width * 15 / 100; x < frame->width * 85 / 100; x += 2)
+                            count += roadNear(pixel(x, y), text, 40) ? 1 : 0;
+                    movie.textPixels[t] = count;
+                }
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            const auto index = static_cast<unsigned>(packet->stream_index);
+            if (index < decoders.size() && decoders[index]) {
+                if (avcodec_send_packet(decoders[index], packet) < 0)
+                    ++movie.decodeErrors;
+                takeFrames(index);
+            }
+            av_packet_unref(packet);
+        }
+        for (unsigned i = 0; i < decoders.size(); ++i)
+            if (decoders[i]) {
+                avcodec_send_packet(decoders[i], nullptr);
+                takeFrames(i);
+                avcodec_free_context(&decoders[i]);
+            }
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+    }
+    avformat_close_input(&format);
+    av_log_set_callback(av_log_default_callback);
+    const std::lock_guard<std::mutex> hold(g_roadLogLock);
+    g_roadLogLines = nullptr;
+    return movie;
+}
+
+// The colour most of the middle of the preview panel shows as painted: the median of each channel, so that a
+// title or a drawn control over a part of it does not count.
+wxColour roadPanelColour(kestrel::wx::preview::CwxPreviewPanel& panel)
+{
+    const wxSize size = panel.GetClientSize();
+    wxBitmap bitmap(size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        panel.paintTo(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    std::vector<int> channels[3];
+    for (int y = size.y / 4; y < size.y * 3 / 4; y += 3)
+        for (int x = size.x * 35 / 100; x < size.x * 65 / 100; x += 3) {
+            channels[0].push_back(image.GetRed(x, y));
+            channels[1].push_back(image.GetGreen(x, y));
+            channels[2].push_back(image.GetBlue(x, y));
+        }
+    unsigned char median[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+        if (!channels[c].empty()) {
+            auto middle = channels[c].begin() + static_cast<std::ptrdiff_t>(channels[c].size() / 2);
+            std::nth_element(channels[c].begin(), middle, channels[c].end());
+            median[c] = static_cast<unsigned char>(*middle);
+        }
+    return wxColour(median[0], median[1], median[2]);
 }
 
 // What one picture item of the main row holds, for comparing a project before saving and after loading.
@@ -138,6 +347,10 @@ public:
     // What the user does in the music dialog once it is on the screen: steps taken in turn, each until it says
     // it is done.
     std::vector<std::function<bool(wxDialog&)>> musicScript;
+    // The file the production wizard is told to write.
+    wxString productionTarget;
+    // The production wizard's pages in the order they came.
+    std::vector<std::string> productionPages;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -173,6 +386,17 @@ protected:
             startScript(music, std::move(musicScript));
             return wxID_NONE;
         }
+        if (auto* production = dynamic_cast<med::CEncodeWizard*>(dialog)) {
+            seen.push_back("production");
+            answerProduction(*production);
+            return wxID_NONE;
+        }
+        if (dynamic_cast<med::CFinishedEncodingDialog*>(dialog)) {
+            // Closed by its window's close, as the user does once the file is there.
+            seen.push_back("finished");
+            dialog->CallAfter([dialog] { dialog->Close(); });
+            return wxID_NONE;
+        }
         if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
             seen.push_back("order");
             return wxID_OK;
@@ -205,6 +429,73 @@ protected:
     }
 
 private:
+    static void pressButton(wxWindow* button)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
+    static void chooseRadio(med::CEncodeWizard::CProfileFormatSelectionPanelBase* panel)
+    {
+        wxRadioButton* radio = panel->getRadio();
+        radio->SetValue(true);
+        wxCommandEvent chosen(wxEVT_RADIOBUTTON, radio->GetId());
+        chosen.SetEventObject(radio);
+        chosen.SetInt(1);
+        radio->GetEventHandler()->ProcessEvent(chosen);
+        wxTheApp->ProcessPendingEvents();
+    }
+    void notePage(med::CEncodeWizard& wizard)
+    {
+        auto* page = dynamic_cast<med::CXrcHelpWizardPage*>(wizard.GetCurrentPage());
+        productionPages.push_back(page ? page->getPanelName().utf8_string() : std::string("?"));
+    }
+
+    // WMV, its 720p profile, the best quality and the target file, each on its page, then Finish. The wizard
+    // may open on the profile page of the format chosen last; another format's is left through Back.
+    void answerProduction(med::CEncodeWizard& wizard)
+    {
+        productionPages.clear();
+        med::CEncodeWizard::CProfileFormatSelectionPanel* wmv = nullptr;
+        for (auto* panel : wizard.getFormatPanels())
+            if (auto* format = dynamic_cast<med::CEncodeWizard::CProfileFormatSelectionPanel*>(panel))
+                if (format->getFormat() && format->getFormat()->getTextId() == "med.format.wmv")
+                    wmv = format;
+        for (int step = 0; step < 8 && wmv; ++step) {
+            notePage(wizard);
+            wxWizardPage* page = wizard.GetCurrentPage();
+            if (page == wizard.getFirstPage()) {
+                chooseRadio(wmv);
+            } else if (page == wizard.getProfilePage(wmv->getFormat().get())) {
+                for (auto* panel : wizard.getProfilePanels(wmv->getFormat().get()))
+                    if (panel->getProfile() && panel->getProfile()->getTextId() == "med.profile.wmv.hd720")
+                        chooseRadio(panel);
+            } else if (page == wizard.getQualityPage()) {
+                if (auto* slider = wxDynamicCast(wizard.FindWindow(XRCID("QualitySlider")), wxSlider)) {
+                    slider->SetValue(slider->GetMax());
+                    wxScrollEvent scroll(wxEVT_SCROLL_THUMBRELEASE, slider->GetId(), slider->GetMax());
+                    scroll.SetEventObject(slider);
+                    slider->GetEventHandler()->ProcessEvent(scroll);
+                }
+            } else if (page == wizard.getFilenamePage()) {
+                if (auto* edit = wxDynamicCast(wizard.FindWindow(XRCID("FileEdit")), wxTextCtrl))
+                    edit->SetValue(productionTarget);
+                // Finish once the wizard is on the screen.
+                wxButton* finish = wizard.getNextButton();
+                auto* click = new wxCommandEvent(wxEVT_BUTTON, finish->GetId());
+                click->SetEventObject(finish);
+                finish->GetEventHandler()->QueueEvent(click);
+                return;
+            } else {
+                pressButton(wizard.getBackButton());
+                continue;
+            }
+            pressButton(wizard.getNextButton());
+        }
+        seen.push_back("the production wizard led elsewhere");
+        wizard.CallAfter([&wizard] { wizard.EndModal(wxID_CANCEL); });
+    }
+
     // Gives the chooser the path and confirms once it holds all of it. The chooser reads its folder in idle time
     // of its own, so the checks come from a timer that leaves the idle time free.
     void typeFile(wxFileDialog* files, const wxString& path)
@@ -377,7 +668,7 @@ protected:
         med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
         for (int i = 0; i < row.getItemCount(); ++i)
             if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
-                RoadItem item{picture->getFile().GetFullName().utf8_string(), picture->getDuration()};
+                RoadItem item{picture->getFile().GetFullName().utf8_string(), picture->getDuration(), {}, false};
                 if (const peru::P<med::CTrackListBoxVideoTransitionItem> into = transitionInto(found.size())) {
                     item.manual = into->isManual();
                     if (const peru::P<med::CPluginItem> effect = into->getTransition())
@@ -566,8 +857,50 @@ protected:
         wxTheApp->Yield(true);
         EXPECT_TRUE(typed) << "the text editor came";
         EXPECT_EQ(titles(), std::vector<std::string>{title.utf8_string()});
-        // 5. PREVIEW, NOT DRIVEN YET: press play in the preview, check the first pictures' colours in the preview
-        // panel and that the play marker moved, stop after a few seconds.
+        // 5. Play in the preview from the start, by a real click on its play button; the first two pictures show,
+        // the play marker follows, and it stops after a few seconds.
+        m_frame->selectTime(0.0, true);
+        list->setMarker(med::CTrackListBox::kPlayMarker, -1);
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(preview->IsShownOnScreen());
+        ASSERT_TRUE(preview->isStopped());
+        ASSERT_TRUE(preview->getSmallPlayButton() && preview->getSmallPlayButton()->isVisible());
+        {
+            // The controls' area is the panel inside its 8-pixel border.
+            const wxSize client = preview->GetClientSize();
+            const wxRect play = kestrel::wx::preview::controlRect(*preview->getSmallPlayButton(),
+                                                                  wxRect(0, 0, client.x - 16, client.y - 16));
+            wxUIActionSimulator user;
+            user.MouseMove(preview->ClientToScreen(play.GetPosition() + wxPoint(8 + play.width / 2, 8 + play.height / 2)));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        ASSERT_TRUE(waitFor([&] { return preview->isPlaying() && preview->getPosition() >= 1.5; }, 30))
+            << "playing " << preview->isPlaying() << " at " << preview->getPosition();
+        const wxColour firstShown = roadPanelColour(*preview);
+        double secondMiddle = 0;
+        {
+            int seenPictures = 0;
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount() && seenPictures < 2; ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    if (++seenPictures == 2)
+                        secondMiddle = (picture->getStart() + picture->getEnd()) / 2;
+        }
+        ASSERT_GT(secondMiddle, 1.5);
+        ASSERT_TRUE(waitFor([&] { return !preview->isPlaying() || preview->getPosition() >= secondMiddle; }, 30));
+        const wxColour secondShown = roadPanelColour(*preview);
+        const double playMarker = list->getMarker(med::CTrackListBox::kPlayMarker);
+        preview->stop();
+        waitFor([&] { return preview->isStopped(); }, 10);
+        EXPECT_TRUE(preview->isStopped());
+        // Picture 0 is red, picture 1 green.
+        EXPECT_GT(firstShown.Red(), firstShown.Green() + 40) << firstShown.GetAsString().utf8_string();
+        EXPECT_GT(firstShown.Red(), firstShown.Blue() + 40) << firstShown.GetAsString().utf8_string();
+        EXPECT_GT(secondShown.Green(), secondShown.Red() + 40) << secondShown.GetAsString().utf8_string();
+        EXPECT_GT(secondShown.Green(), secondShown.Blue() + 20) << secondShown.GetAsString().utf8_string();
+        EXPECT_GT(playMarker, 1.5) << "the play marker followed the preview";
 
         // 6. Save as "road.sedprj", New (nothing unsaved: no question; the wizard; "Add files" No), Load.
         const std::vector<RoadItem> saved = items();
@@ -602,8 +935,76 @@ protected:
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
         EXPECT_FALSE(m_frame->isModified());
 
-        // 7. PRODUCTION, NOT DRIVEN YET: produce WMV 1280x720 through the wizard's pages, wait for the finished
-        // dialog, then probe the file (ASF, wmv2 1280x720 at 25 fps, wmav2, the show's length) and its frames.
+        // 7. WMV 1280x720 through the production wizard's pages; the finished dialog closed.
+        const std::string movie = m_media + "/road.wmv";
+        double pictureFourMiddle = -1;
+        {
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    if (picture->getFile().GetFullName() == "picture4.jpg")
+                        pictureFourMiddle = (picture->getStart() + picture->getEnd()) / 2;
+        }
+        ASSERT_GT(pictureFourMiddle, 0);
+        double titleFrom = 0, titleTo = 0;
+        wxColour textColour = *wxBLACK;
+        {
+            med::CTrackListBoxSubtitleRow& row = list->getSubtitleRow();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* subtitle = dynamic_cast<med::CTrackListBoxSubtitleItem*>(row.getItem(i).get())) {
+                    titleFrom = subtitle->getStart();
+                    titleTo = subtitle->getEnd();
+                    const peru::P<graphics::CGraphicDocument>& document = subtitle->getDocument();
+                    for (int e = 0; document && e < document->GetCount(); ++e)
+                        if (auto* text = dynamic_cast<graphics::CGraphicText*>(document->GetElement(e).get()))
+                            if (wxRichTextBuffer* buffer = text->GetRichTextBuffer()) {
+                                wxRichTextAttr style;
+                                if (buffer->GetStyle(0, style) && style.HasTextColour())
+                                    textColour = style.GetTextColour();
+                                else if (buffer->GetBasicStyle().HasTextColour())
+                                    textColour = buffer->GetBasicStyle().GetTextColour();
+                            }
+                }
+        }
+        ASSERT_GT(titleTo, titleFrom);
+        const double showLength = list->getTotalLength();
+        m_user.seen.clear();
+        m_user.productionTarget = wxString::FromUTF8(movie);
+        command(med::CSlideshowMovieEditorFrame::kProduceFirstId);
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"production", "finished"}));
+        // The wizard opens on the profile page of the format chosen before, the first one (WMV) on a fresh start.
+        EXPECT_EQ(m_user.productionPages,
+                  (std::vector<std::string>{"med.EncodeWizard.SelectProfile", "med.EncodeWizard.SelectQuality",
+                                            "med.EncodeWizard.SelectFilename"}));
+        ASSERT_TRUE(roadExists(movie));
+        EXPECT_TRUE(m_frame->IsEnabled());
+
+        // The produced file, read and decoded whole.
+        // The title is looked for over picture 1, a landscape picture without black in it or beside it.
+        ASSERT_TRUE(secondMiddle > titleFrom && secondMiddle < titleTo) << titleFrom << " - " << titleTo;
+        const RoadMovie made = roadDecode(movie, {pictureFourMiddle, secondMiddle}, textColour);
+        EXPECT_EQ(made.container, "asf");
+        EXPECT_EQ(made.video, "wmv2");
+        EXPECT_EQ(made.width, 1280);
+        EXPECT_EQ(made.height, 720);
+        EXPECT_NEAR(made.fps, 25.0, 0.01);
+        EXPECT_EQ(made.audio, "wmav2");
+        EXPECT_NEAR(static_cast<double>(made.frames), showLength * 25, 1.0);
+        EXPECT_EQ(made.decodeErrors, 0);
+        EXPECT_EQ(made.warnings, std::vector<std::string>{});
+        ASSERT_EQ(made.middles.size(), 2u);
+        // Picture 4 in the middle of the frame: its colour under the brightness ramp at the middle (3/4) and
+        // the grey grid lines.
+        const auto shownChannel = [](std::uint32_t rgb, int shift) {
+            return 0.88 * static_cast<double>((rgb >> shift) & 0xFF) * 191 / 255 + 0.12 * 128;
+        };
+        const wxColour middle = made.middles[0];
+        EXPECT_NEAR(middle.Red(), shownChannel(kRoadColours[4], 16), 30) << middle.GetAsString().utf8_string();
+        EXPECT_NEAR(middle.Green(), shownChannel(kRoadColours[4], 8), 30) << middle.GetAsString().utf8_string();
+        EXPECT_NEAR(middle.Blue(), shownChannel(kRoadColours[4], 0), 30) << middle.GetAsString().utf8_string();
+        // The title's text colour over picture 1 within its span, and not in picture 4 after it.
+        EXPECT_GT(made.textPixels[1], 80) << "the title's colour " << textColour.GetAsString().utf8_string();
+        EXPECT_LT(made.textPixels[0], 20);
     }
 
     RoadUser m_user;
