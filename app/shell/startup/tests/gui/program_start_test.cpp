@@ -31,6 +31,7 @@
 #include "app/project/tracklist/notification_event.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
+#include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/platform/mutex.h"
 
 namespace {
@@ -88,21 +89,12 @@ class ProgramStart : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        ASSERT_NE(tmp, nullptr);
-        m_root = std::string(tmp);
-        // The process's own XDG folders: cases of this program run side by side.
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::string folder = m_root + "/" + name;
-            ::mkdir(folder.c_str(), 0700);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        m_workFolder = m_root + "/zvk_tmp-" + std::to_string(::getuid());
-        ::mkdir(m_workFolder.c_str(), 0700);
-        m_settingsFile = m_root + "/XDG_CONFIG_HOME/Tarvolen/Tarvolen Lumetta 2013/registry";
-        m_autosaveFile = m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013/autosave.tmp";
-        ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
+        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+        m_root = folders.root;
+        m_workFolder = folders.workFolder;
+        m_settingsFile = folders.settingsFile;
+        m_autosaveFile = folders.autosaveFile;
         stageProgramFolder(false);
     }
 

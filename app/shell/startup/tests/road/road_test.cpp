@@ -70,6 +70,7 @@ extern "C" {
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
+#include "app/shell/startup/tests/private_user_folders.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
@@ -565,22 +566,14 @@ class RoadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        ASSERT_NE(tmp, nullptr);
-        m_root = std::string(tmp);
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::string folder = m_root + "/" + name;
-            ::mkdir(folder.c_str(), 0700);
-            ::setenv(name, folder.c_str(), 1);
-        }
-        m_workFolder = m_root + "/zvk_tmp-" + std::to_string(::getuid());
-        ::mkdir(m_workFolder.c_str(), 0700);
-        m_settingsFile = m_root + "/XDG_CONFIG_HOME/Tarvolen/Tarvolen Lumetta 2013/registry";
-        m_autosaveFile = m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013/autosave.tmp";
+        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+        m_root = folders.root;
+        m_workFolder = folders.workFolder;
+        m_settingsFile = folders.settingsFile;
+        m_autosaveFile = folders.autosaveFile;
         m_media = m_root + "/media";
         ::mkdir(m_media.c_str(), 0700);
-        ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
 
         // The program folder: the data folders built beside this test program.
         m_programFolder = m_root + "/program";
