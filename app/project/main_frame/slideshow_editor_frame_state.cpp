@@ -49,20 +49,24 @@ public:
         if (item && !cuts.empty())
             item->setCuts(cuts);
     }
-    void addPictureItem(const wxString& file, double duration, double rotation, bool,
+    void addPictureItem(const wxString& file, double duration, double rotation, bool autoResizable,
                         const peru::P<CKenBurnsParams>& kenBurns) override
     {
         const peru::P<CTrackListBoxPictureItem> item = m_list.addPictureItem(wxFileName(file), duration, -1);
         if (!item)
             return;
         item->setRotation(rotation);
+        item->setAutoresizable(autoResizable);
         if (kenBurns)
             item->setKenBurns(kenBurns);
     }
-    void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool, bool manual) override
+    void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool autoResizable,
+                           bool manual) override
     {
-        if (const peru::P<CTrackListBoxVideoTransitionItem> item = m_list.addTransitionItem(descriptor, duration))
+        if (const peru::P<CTrackListBoxVideoTransitionItem> item = m_list.addTransitionItem(descriptor, duration)) {
+            item->setAutoresizable(autoResizable);
             item->setManual(manual);
+        }
     }
     void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) override
     {

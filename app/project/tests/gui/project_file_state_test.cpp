@@ -2,7 +2,9 @@
 // its boxes and its status frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/eventfilter.h>
@@ -18,6 +20,7 @@
 #include "app/project/model/slide_duration.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
@@ -35,10 +38,22 @@ public:
     // A new project here asks no "Add files" question; the slideshow frame test answers it.
     void promptAddFiles() override {}
     StateFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
-    void addPicture(const wxString& path)
+    void addPicture(const wxString& path, double duration = 5, bool autoresizable = true)
     {
-        getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+        getTrackList()->addPictureItem(wxFileName(path), duration, -1)->setAutoresizable(autoresizable);
         layoutTrackList();
+    }
+    // "name length fixed|auto" of each picture of the main row, in order.
+    std::vector<std::string> pictures()
+    {
+        std::vector<std::string> found;
+        CDynamicRowListBoxRowImpl& row = getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                found.push_back(picture->getFile().GetFullName().utf8_string() + " " +
+                                std::to_string(int(std::lround(picture->getEnd() - picture->getStart()))) +
+                                (picture->getAutoresizable() ? " auto" : " fixed"));
+        return found;
     }
     void modify() { markModified(); }
     void exitMainLoop() override {}
@@ -127,7 +142,11 @@ protected:
 TEST_F(ProjectFileState, SavedProjectLoadsBackWithItsItemsSettingsAndTitle)
 {
     m_frame->addPicture(picture("a.png"));
-    m_frame->addPicture(picture("b.png"));
+    // A picture whose length the user fixed keeps it through the project file.
+    m_frame->addPicture(picture("b.png"), 9, false);
+    const std::vector<std::string> pictures = m_frame->pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures[1], "b.png 9 fixed");
     settings().setTitle("Trip");
     settings().setBackgroundEnabled(true);
     settings().setBackgroundAutomaticColor(false);
@@ -157,7 +176,7 @@ TEST_F(ProjectFileState, SavedProjectLoadsBackWithItsItemsSettingsAndTitle)
     m_frame->modify();
     m_frame->getTrackList()->setEmptyText("Please add pictures");
     m_frame->loadState(text, true);
-    EXPECT_EQ(m_frame->getTrackList()->countPictures(), 2);
+    EXPECT_EQ(m_frame->pictures(), pictures);
     EXPECT_EQ(itemCountText(), "Itemcount: 2");
     EXPECT_EQ(m_frame->getTrackList()->getEmptyText(), "") << "a load with items empties the hint";
     EXPECT_EQ(settings().getTitle(), "Trip");
