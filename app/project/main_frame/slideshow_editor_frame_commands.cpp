@@ -7,7 +7,6 @@
 
 #include "app/production/kenburns/kenburns_params.h"
 #include "app/production/kenburns_dialog.h"
-#include "app/production/new_project_wizard.h"
 #include "app/production/settings_dialog.h"
 #include "app/production/slide_duration_dialog.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
@@ -156,18 +155,9 @@ void CSlideshowEditorFrame::onSlideshowNewProject(wxCommandEvent&)
 {
     if (isModified() && !confirmLeaveModifiedProject())
         return;
-    wxArrayString types;
-    types.Add(getProjectFileDescription() + wxS("|*") + getProjectFileExtension());
-    auto* wizard = new CNewProjectWizardSlideshow(this, types, wxString());
-    wizard->collectPages();
-    const int result = wizard->run(false, false);
-    const wxString chosen = wizard->getSelectedFile();
-    wizard->Destroy();
-    if (result == CNewProjectWizard::resultNewProject) {
-        newProject();
-    } else if (result == CNewProjectWizard::resultOpenFile && !chosen.empty()) {
-        openProjectFile(wxFileName(chosen));
-    }
+    // The opening step without the autosave offer: the wizard starts on its new-project page, the chosen aspect
+    // ratio becomes the application's, and the autosave timer starts again.
+    openInitialProject(false, 1, wxString());
 }
 
 wxMenu* CSlideshowEditorFrame::buildTransitionPopup()

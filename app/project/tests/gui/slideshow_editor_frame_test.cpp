@@ -17,6 +17,7 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
@@ -344,6 +345,50 @@ TEST_F(SlideshowEditorFrame, NewProjectAsksAboutUnsavedChangesBeforeTheWizard)
     }
     EXPECT_FALSE(m_frame->isModified());
     EXPECT_TRUE(m_frame->GetTitle().EndsWith("SlideshowEditor project"));
+}
+
+// Picks 4:3 on the wizard's page and finishes it; answers "Add files" with No.
+class SlideshowFrameNewAs43 : public wxModalDialogHook
+{
+public:
+    SlideshowFrameNewAs43() { Register(); }
+    ~SlideshowFrameNewAs43() override { Unregister(); }
+    std::vector<std::string> seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<CNewProjectWizardSlideshow*>(dialog)) {
+            seen.push_back("wizard");
+            if (auto* normal = wxDynamicCast(dialog->FindWindow(XRCID("NormalAspectRadio")), wxRadioButton))
+                normal->SetValue(true);
+            return wxID_OK;
+        }
+        seen.push_back(dynamic_cast<wxMessageDialog*>(dialog) ? "question" : "other");
+        return wxID_NO;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(SlideshowEditorFrame, NewProjectTakesTheWizardsAspectRatioAndRestartsTheAutosave)
+{
+    const P<CMovieEditorApp>& app = getMovieEditorApp();
+    const std::int32_t aspect = app->getAspectRatio();
+    const std::int32_t interval = app->getAutosaveInterval();
+    app->setAspectRatio(1);
+    app->setAutosaveInterval(5);
+    m_frame->stopAutosaveTimer();
+    {
+        SlideshowFrameNewAs43 user;
+        wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kNewProjectId);
+        m_frame->ProcessWindowEvent(command);
+        EXPECT_EQ(user.seen, std::vector<std::string>({"wizard", "question"}));
+    }
+    EXPECT_EQ(app->getAspectRatio(), 2) << "4:3 chosen on the wizard's page";
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+    m_frame->stopAutosaveTimer();
+    app->setAspectRatio(aspect);
+    app->setAutosaveInterval(interval);
 }
 
 } // namespace
