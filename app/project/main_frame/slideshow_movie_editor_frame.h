@@ -189,8 +189,11 @@ public:
     // Runs a production of the kind (0..3, handed to the production wizard) from the wizard to the finished
     // dialog. Errors other than the encode's are logged and shown; the window goes on.
     void produce(int kind);
-    // The video and the audio render description of the project, one character per UTF-8 byte.
+    // The video and the audio render description of the project, as the writers give their text.
     virtual void writeRenderDescriptions(wxString& video, wxString& audio);
+    // One render description of the whole show: the track list, the music and, when the show fades in and out,
+    // the two global fades on track 100.
+    void getRenderDescriptionText(wxString& text);
     // The production wizard for the kind; null when there is none.
     virtual CEncodeWizard* createEncodeWizard(int kind);
     // Runs the wizard and reads its answers; false when it was cancelled.

@@ -15,9 +15,11 @@
 #include "app/production/encode_status_dialog.h"
 #include "app/production/finished_encoding_dialog.h"
 #include "app/production/slideshow_encode_wizard.h"
+#include "app/project/files/project_render_description.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
@@ -114,6 +116,23 @@ void CSlideshowMovieEditorFrame::writeRenderDescriptions(wxString& video, wxStri
     if (m_musicManager)
         m_musicManager->write(*writer);
     audio = writer->getInfileText();
+}
+
+void CSlideshowMovieEditorFrame::getRenderDescriptionText(wxString& text)
+{
+    const peru::P<ITracklistWriter> writer = createTracklistWriter();
+    ProjectRenderSources sources;
+    sources.writeTrackList = [this](ITracklistWriter& w) {
+        if (m_trackList)
+            m_trackList->writeTo(w);
+    };
+    sources.hasMusic = m_musicManager && m_musicManager->getCount() > 0;
+    sources.writeMusic = [this](ITracklistWriter& w) { m_musicManager->write(w); };
+    sources.globalFadeInOut = isGlobalFadeInOut();
+    if (sources.globalFadeInOut && m_application)
+        if (const peru::P<CPluginManager> plugins = m_application->getPluginManager())
+            sources.fade = plugins->getSpecialFilter100();
+    text = composeRenderDescriptionText(*writer, sources);
 }
 
 CEncodeWizard* CSlideshowMovieEditorFrame::createEncodeWizard(int)

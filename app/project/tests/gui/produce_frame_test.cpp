@@ -47,6 +47,7 @@
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/view.h"
+#include "render/description/writers/tracklist_writer_base.h"
 #include "render/discmenu/content.h"
 #include "render/preview/overlay_panel.h"
 #include "render/preview/skin_manager.h"
@@ -316,6 +317,35 @@ TEST_F(ProduceFrame, WmvInTwoPassesAndInOnePassProbesAtItsSizeRateAndLength)
     }
     EXPECT_EQ(m_frame->loaded,
               (std::vector<std::string>{"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_ffmpeg05.dll", "zvk_wmf.dll"}));
+}
+
+TEST_F(ProduceFrame, TheWholeShowsDescriptionFadesInAndOutOnlyWhenTheShowDoes)
+{
+    buildShow();
+    const P<CPluginItem> fade = getMovieEditorApp()->getPluginManager()->getSpecialFilter100();
+    ASSERT_TRUE(fade);
+    const wxString fadeSource = getPluginSourcePath(*fade);
+    for (const bool fades : {true, false}) {
+        m_frame->getSlideSettings()->setGlobalFadeInOut(fades);
+        wxString text;
+        m_frame->getRenderDescriptionText(text);
+        ASSERT_FALSE(text.empty());
+        // The two global fades: in over the first second, out over the last 1.8 s, both on track 100.
+        std::vector<wxString> tracks;
+        for (std::size_t at = text.find("index=\"100\""); at != wxString::npos;
+             at = text.find("index=\"100\"", at + 1))
+            tracks.push_back(text.Mid(at, 200));
+        if (fades) {
+            ASSERT_EQ(tracks.size(), 2u) << text;
+            EXPECT_TRUE(text.Contains("start=\"0\" index=\"100\"")) << text;
+            EXPECT_TRUE(tracks[0].Contains(fadeSource) && tracks[0].Contains("\"fadein\" value=\"true\""));
+            EXPECT_TRUE(tracks[1].Contains(fadeSource) && tracks[1].Contains("\"fadein\" value=\"false\""));
+        } else {
+            EXPECT_TRUE(tracks.empty()) << text;
+        }
+        EXPECT_TRUE(text.Contains("music.wav")) << "the music is in the same description";
+        EXPECT_TRUE(text.Contains("picture1.png"));
+    }
 }
 
 TEST_F(ProduceFrame, AviAndMpeg2CarryTheirCodecsAndAMissingPictureStillProduces)
