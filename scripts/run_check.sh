@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Starts the program as a user does (scripts/run.sh) on the current X display with private home, settings, state
-# and work folders and the null audio device; succeeds when its main window appears within 120 s and the program
-# is still running then. The program is ended with SIGTERM afterwards.
+# Starts the program as a user does (scripts/run.sh) on the current X display with private home, settings, state,
+# runtime and work folders and the null audio device; succeeds when its main window appears within 120 s and the
+# program is still running then. The program is ended with SIGTERM afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 folders="$(mktemp -d)"
 trap 'rm -rf "$folders"' EXIT
 mkdir -p "$folders"/{home,config,state,data,cache,tmp}
+mkdir -m 0700 "$folders/runtime"
 HOME="$folders/home" XDG_CONFIG_HOME="$folders/config" XDG_STATE_HOME="$folders/state" \
-    XDG_DATA_HOME="$folders/data" XDG_CACHE_HOME="$folders/cache" TMPDIR="$folders/tmp" LUMETTA_AUDIO_DEVICE=null \
+    XDG_DATA_HOME="$folders/data" XDG_CACHE_HOME="$folders/cache" XDG_RUNTIME_DIR="$folders/runtime" \
+    TMPDIR="$folders/tmp" LUMETTA_AUDIO_DEVICE=null \
     bash "$root/scripts/run.sh" >"$folders/run.log" 2>&1 &
 pid=$!
 status=1

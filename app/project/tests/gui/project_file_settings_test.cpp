@@ -154,8 +154,9 @@ TEST(ProjectFileSettings, SavedSettingsLoadEqualAlsoUnderACommaLocale)
             if (c.background) {
                 EXPECT_FALSE(loaded.getBackgroundCastShadows());
                 EXPECT_EQ(loaded.getBackgroundAutomaticColor(), c.automaticColour);
-                if (!c.automaticColour)
+                if (!c.automaticColour) {
                     EXPECT_EQ(loaded.getBackgroundColor(), wxColour(0x12, 0xab, 0xef));
+                }
             }
             EXPECT_TRUE(loaded.getGlobalFadeInOut());
             EXPECT_TRUE(loaded.getKenBurnsEffect());

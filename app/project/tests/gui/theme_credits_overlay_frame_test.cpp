@@ -62,6 +62,7 @@ public:
     }
     graphics::components::CEditor& editor() { return *getClipEditorEditor(); }
     P<graphics::CGraphicContainer> overlay() { return getClipEditorEditor()->GetDocument(); }
+    void unmodify() { clearModified(); }
     void exitMainLoop() override {}
 };
 
@@ -272,7 +273,9 @@ TEST_F(ThemesFrame, ThemeTabReplacesEveryThemeElementLogosTabOnlyLogosAndOneUndo
     const P<graphics::CGraphicElement> own = shapeTagged({});
     run<graphics::components::COperationNewElement>({own});
 
+    m_frame->unmodify();
     activateTheme(0);
+    EXPECT_TRUE(m_frame->isModified()) << "a theme step changes the project";
     const P<graphics::CGraphicContainer> overlay = m_frame->overlay();
     ASSERT_EQ(overlay->GetCount(), 4);
     for (int i = 1; i < 4; ++i)
@@ -437,7 +440,9 @@ TEST_F(ThemesFrame, DeletingRemovesOnlyItemsLeftWithoutElementsAndUndoRestoresTh
     ASSERT_TRUE(pair && single);
     ASSERT_EQ(pair.get(), ownerOf(second));
 
+    m_frame->unmodify();
     run<graphics::components::COperationDeleteElement>({first});
+    EXPECT_TRUE(m_frame->isModified());
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()),
               (std::vector<CTrackListBoxSubtitleItem*>{pair.get(), single.get()}));
     EXPECT_EQ(pair->getElementCount(), 1);
@@ -445,7 +450,9 @@ TEST_F(ThemesFrame, DeletingRemovesOnlyItemsLeftWithoutElementsAndUndoRestoresTh
 
     run<graphics::components::COperationDeleteElement>({alone});
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), (std::vector<CTrackListBoxSubtitleItem*>{pair.get()}));
+    m_frame->unmodify();
     m_frame->editor().Undo();
+    EXPECT_TRUE(m_frame->isModified()) << "an undo changes the project too";
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()),
               (std::vector<CTrackListBoxSubtitleItem*>{pair.get(), single.get()}));
     EXPECT_EQ(single->getDocument()->IndexOf(alone.get()), 0);
@@ -480,7 +487,9 @@ TEST_F(ThemesFrame, FrontAndBackOrderTheSubtitleRowAndUndoRestoresItsOrder)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        m_frame->unmodify();
         run<graphics::components::COperationFrontBack>({elements[static_cast<std::size_t>(k.element)]}, k.front);
+        EXPECT_TRUE(m_frame->isModified());
         EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), k.after);
         m_frame->editor().Undo();
         EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), start);

@@ -720,6 +720,7 @@ protected:
         // 1. The wizard at start made a new 16:9 project, which asked whether to add files (No).
         ASSERT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox}));
         ASSERT_EQ(m_frame->getTrackList()->countPictures(), 0);
+        EXPECT_EQ(med::getMovieEditorApp()->getAspectRatio(), 1) << "16:9";
         m_user.seen.clear();
 
         // 2. Ten pictures, each of its own colour, two of them portrait through their EXIF orientation, dropped on
