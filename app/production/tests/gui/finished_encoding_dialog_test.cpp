@@ -22,37 +22,12 @@
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/editor/bitmap_button.h"
+#include "tests/support/dialog_step.h"
 #include "tests/support/program_folder.h"
 
 namespace {
 
 using FinishedDialog = med::CFinishedEncodingDialog;
-
-// Plays the user: does the step once the dialog's modal loop runs. A step that leaves the dialog
-// open is a failure, and the dialog is ended so the test goes on.
-class CFinishedUser : public wxModalDialogHook
-{
-public:
-    explicit CFinishedUser(std::function<void(wxDialog&)> step) : m_step(std::move(step)) { Register(); }
-    ~CFinishedUser() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        dialog->CallAfter([this, dialog] {
-            m_step(*dialog);
-            if (dialog->IsModal()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                dialog->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void(wxDialog&)> m_step;
-};
 
 // A left click released over the middle of the window, as the mouse gives it.
 void finishedClick(wxWindow& window)
@@ -181,7 +156,7 @@ TEST_F(FinishedEncodingDialog, AnswersWithTheActionOfTheButtonClicked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FinishedDialog dialog(nullptr, address);
-        CFinishedUser user(c.step);
+        testsupport::DialogStep user(c.step);
         EXPECT_EQ(dialog.run(), c.action);
     }
 }

@@ -403,8 +403,9 @@ TEST_F(SlideDurationDialog, LoopCountOutsideOneToFiveHundredRefusesOk)
                                          "be looped must be between 1 and 500."));
         EXPECT_EQ(s_lastCaptions[0], wxS("Error"));
         EXPECT_TRUE(s_lastStyles[0] & wxICON_ERROR);
-        if (std::string(typed).empty())
+        if (std::string(typed).empty()) {
             EXPECT_EQ(fitted, wxS("1.0")) << "an empty count fits no music";
+        }
     }
     const P<CSlideDuration> values = settings();
     ASSERT_TRUE(open(
@@ -540,8 +541,9 @@ TEST_F(SlideDurationDialog, FitToMusicWithoutMusicAsksToAddSome)
         EXPECT_EQ(s_lastCaptions[0], wxS("Could not enable automatic adaption")) << c.what;
         EXPECT_EQ(boxAfter, c.fitted) << c.what;
         EXPECT_EQ(values->getAutoLengthEnabled(), c.fitted) << c.what;
-        if (c.fitted && c.pictures == 3)
+        if (c.fitted && c.pictures == 3) {
             EXPECT_EQ(fitted, wxS("7.0")) << c.what << ": half of 42 s over 3 pictures";
+        }
     }
 }
 
@@ -588,8 +590,9 @@ TEST_F(SlideDurationDialog, TransitionSettingSelectsItsRowOrRandomAndPreviews)
         ASSERT_TRUE(dialog.loadFromController(values, 1)) << c.what;
         EXPECT_EQ(random, c.random) << c.what;
         EXPECT_EQ(played, c.previews) << c.what;
-        if (!c.random)
+        if (!c.random) {
             EXPECT_EQ(selected, wxS("Wipe")) << c.what;
+        }
         // Random off at OK stores the selected row.
         EXPECT_TRUE(values->getTransition()) << c.what;
         EXPECT_GE(dialog.stops, stopsBefore + 2) << "OK stops the preview too";

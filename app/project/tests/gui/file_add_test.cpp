@@ -29,6 +29,7 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/kestrel_status_frame.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/program_folder.h"
 
 using namespace med;
@@ -166,17 +167,6 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// The event owns the name array it is given, as the toolkit's own drop events do.
-wxDropFilesEvent fileAddDropEvent(const wxArrayString& paths, const wxPoint& at)
-{
-    auto* names = new wxString[paths.size()];
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        names[i] = paths[i];
-    wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), names);
-    drop.m_pos = at;
-    return drop;
-}
-
 CKestrelStatusFrame* fileAddStatusFrame()
 {
     for (wxWindow* window : wxTopLevelWindows)
@@ -286,7 +276,7 @@ TEST_F(FileAdd, ThreePicturesAreAppendedInTheChosenOrderAndGetThumbnails)
     wxArrayString pictures;
     for (const char* name : {"a.png", "b.png", "c.png"})
         pictures.Add(file(name));
-    wxDropFilesEvent drop = fileAddDropEvent(pictures, wxPoint(0, 0));
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK, true));
     EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"c.png", "b.png", "a.png"}));
     ASSERT_EQ(m_frame->calls.size(), 3u);
@@ -317,7 +307,7 @@ TEST_F(FileAdd, CancellingTheOrderDialogAddsNothingAndKeepsTheAutosaveTimer)
     wxArrayString pictures;
     pictures.Add(file("a.png"));
     pictures.Add(file("b.png"));
-    wxDropFilesEvent drop = fileAddDropEvent(pictures, wxPoint(0, 0));
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_CANCEL));
     EXPECT_TRUE(m_frame->calls.empty());
     EXPECT_FALSE(m_frame->getTrackList()->hasItems());
@@ -379,7 +369,7 @@ TEST_F(FileAdd, ADroppedVideoFileIsListedAsNotOpened)
     dropped.Add(file("clip.avi"));
     dropped.Add(file("a.png"));
     // The frame's own corner, away from the track list: the files go at the end.
-    wxDropFilesEvent drop = fileAddDropEvent(dropped, wxPoint(0, 0));
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(dropped, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
     EXPECT_EQ(title, "Error while opening");
     EXPECT_EQ(text, "Folowing files couldn't be opened. Either no codec is installed or the file is erroneous."
@@ -406,7 +396,7 @@ TEST_F(FileAdd, AbortDuringTheFifthOfTenFilesStopsAfterItAndListsOnlyTriedFiles)
     };
     wxString title;
     wxString text;
-    wxDropFilesEvent drop = fileAddDropEvent(paths, wxPoint(0, 0));
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(paths, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
     EXPECT_EQ(m_frame->calledNames(), (std::vector<wxString>{"01.png", "02.png", "03.avi", "04.png", "05.png"}));
     EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"01.png", "02.png", "04.png", "05.png"}));

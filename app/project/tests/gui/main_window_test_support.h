@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -16,9 +17,11 @@
 #include <wx/msgdlg.h>
 
 #include "app/production/new_project_wizard.h"
+#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
 #include "render/engine/kestrel_handler.h"
+#include "tests/support/dialog_step.h"
 #include "tests/support/program_folder.h"
 
 namespace main_window_test {
@@ -64,31 +67,7 @@ inline void closeWindow(wxFrame* frame)
 }
 
 // Runs a step on each modal dialog once its loop runs; the step must close it.
-class DialogStep : public wxModalDialogHook
-{
-public:
-    explicit DialogStep(std::function<void(wxDialog&)> step) : m_step(std::move(step)) { Register(); }
-    ~DialogStep() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ++shown;
-        dialog->CallAfter([this, dialog] {
-            m_step(*dialog);
-            if (dialog->IsModal()) {
-                ADD_FAILURE() << "the dialog stayed open";
-                dialog->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void(wxDialog&)> m_step;
-};
+using DialogStep = testsupport::DialogStep;
 
 // Answers modal dialogs without showing them, in order (Cancel once the answers are used up), and notes which
 // came: "box: <caption>", "file", "wizard" or "other".
@@ -120,5 +99,24 @@ protected:
 private:
     std::vector<int> m_answers;
 };
+
+// `count` installed transitions named by `nameFormat` (a number in it), read from descriptor files as the program
+// reads them.
+inline peru::P<med::CPluginManager> installedTransitions(int count, const char* nameFormat)
+{
+    const wxString folder = wxFileName::CreateTempFileName("transitions");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    for (int i = 0; i < count; ++i) {
+        const wxString name = wxString::Format(nameFormat, i);
+        wxFFile(folder + "/transition_" + name + ".xml", "w")
+            .Write("<transitionfile><name text=\"" + name + "\"/><sequence src=\"" + name +
+                   ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>");
+    }
+    peru::P<med::CPluginManager> plugins =
+        peru::adoptPtr(new med::CPluginManager(wxFileName::DirName(folder), wxFileName()));
+    plugins->loadTransitions();
+    return plugins;
+}
 
 } // namespace main_window_test

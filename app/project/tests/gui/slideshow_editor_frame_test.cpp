@@ -292,56 +292,28 @@ TEST_F(SlideshowEditorFrame, DurationDialogsOnOkMarkTheProjectAndEmptyMusicEndsA
 
 namespace {
 
-// Answers modal dialogs without showing them, in order, and notes which came.
-class SlideshowFrameAnswers : public wxModalDialogHook
-{
-public:
-    explicit SlideshowFrameAnswers(std::vector<int> answers) : m_answers(std::move(answers)) { Register(); }
-    ~SlideshowFrameAnswers() override { Unregister(); }
-    std::vector<std::string> seen;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (dynamic_cast<wxMessageDialog*>(dialog))
-            seen.push_back("question");
-        else if (dynamic_cast<CNewProjectWizardSlideshow*>(dialog))
-            seen.push_back("wizard");
-        else
-            seen.push_back("other");
-        const int answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
-        if (!m_answers.empty())
-            m_answers.erase(m_answers.begin());
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::vector<int> m_answers;
-};
-
 TEST_F(SlideshowEditorFrame, NewProjectAsksAboutUnsavedChangesBeforeTheWizard)
 {
     m_frame->modify();
     {
-        SlideshowFrameAnswers answers({wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
         wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kNewProjectId);
         m_frame->ProcessWindowEvent(command);
-        EXPECT_EQ(answers.seen, std::vector<std::string>({"question"}));
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"box: Tarvolen Lumetta 2013"}));
     }
     EXPECT_TRUE(m_frame->isModified()) << "cancelling the question keeps the project";
     {
-        SlideshowFrameAnswers answers({wxID_NO, wxID_CANCEL});
+        main_window_test::DialogAnswers answers({wxID_NO, wxID_CANCEL});
         wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kNewProjectId);
         m_frame->ProcessWindowEvent(command);
-        EXPECT_EQ(answers.seen, std::vector<std::string>({"question", "wizard"}));
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"box: Tarvolen Lumetta 2013", "wizard"}));
     }
     // The new project ends with the "Add files" question; No leaves the empty, unchanged project.
     m_frame->modify();
     {
-        SlideshowFrameAnswers answers({wxID_NO});
+        main_window_test::DialogAnswers answers({wxID_NO});
         m_frame->newProject();
-        EXPECT_EQ(answers.seen, std::vector<std::string>({"question"}));
+        EXPECT_EQ(answers.seen, std::vector<std::string>({"box: Add files"}));
     }
     EXPECT_FALSE(m_frame->isModified());
     EXPECT_TRUE(m_frame->GetTitle().EndsWith("SlideshowEditor project"));
@@ -395,26 +367,9 @@ TEST_F(SlideshowEditorFrame, NewProjectTakesTheWizardsAspectRatioAndRestartsTheA
 
 namespace {
 
-// 120 installed transitions, named t000 … t119, read from descriptor files as the program reads them.
-P<CPluginManager> slideshowFrameTransitions()
-{
-    const wxString folder = wxFileName::CreateTempFileName("slideshowtransitions");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
-    for (int i = 0; i < 120; ++i) {
-        const wxString name = wxString::Format("t%03d", i);
-        wxFFile(folder + "/transition_" + name + ".xml", "w")
-            .Write("<transitionfile><name text=\"" + name + "\"/><sequence src=\"" + name +
-                   ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>");
-    }
-    P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(wxFileName::DirName(folder), wxFileName()));
-    plugins->loadTransitions();
-    return plugins;
-}
-
 TEST_F(SlideshowEditorFrame, TransitionPopupListsTheFirstHundredAndEntriesSetTheItemAtTheEditMarker)
 {
-    const P<CPluginManager> plugins = slideshowFrameTransitions();
+    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
     ASSERT_EQ(plugins->getTransitionCount(), 120);
     const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
     getMovieEditorApp()->setService(AppService::pluginManager, plugins);
@@ -641,7 +596,7 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
 
 TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems)
 {
-    const P<CPluginManager> plugins = slideshowFrameTransitions();
+    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
     const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
     getMovieEditorApp()->setService(AppService::pluginManager, plugins);
     const P<CPluginItem> fixed = plugins->getTransition(0);

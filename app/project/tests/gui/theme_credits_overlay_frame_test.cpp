@@ -576,21 +576,6 @@ TEST_F(ThemesFrame, CreditsButtonRunsTheWizardAndACancelAddsNothing)
     EXPECT_NO_THROW(m_frame->ProcessWindowEvent(later));
 }
 
-// Three installed transitions, read from descriptor files as the program reads them.
-P<CPluginManager> themesFrameTransitions()
-{
-    const wxString folder = freshThemeFolder();
-    for (int i = 0; i < 3; ++i) {
-        const wxString name = wxString::Format("t%d", i);
-        wxFFile(folder + "/transition_" + name + ".xml", "w")
-            .Write("<transitionfile><name text=\"" + name + "\"/><sequence src=\"" + name +
-                   ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>");
-    }
-    P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(wxFileName::DirName(folder), wxFileName()));
-    plugins->loadTransitions();
-    return plugins;
-}
-
 wxControlWithItems* transitionListOf(wxWindow& window)
 {
     for (wxWindow* child : window.GetChildren()) {
@@ -604,7 +589,7 @@ wxControlWithItems* transitionListOf(wxWindow& window)
 
 TEST_F(ThemesFrame, TransitionDialogSetsTheChoiceOnOkAndChangesNothingOnCancel)
 {
-    const P<CPluginManager> plugins = themesFrameTransitions();
+    const P<CPluginManager> plugins = main_window_test::installedTransitions(3, "t%d");
     const P<CPluginManager> before = m_app->getPluginManager();
     m_app->setService(AppService::pluginManager, plugins);
     m_frame->addPictures(2, 5);

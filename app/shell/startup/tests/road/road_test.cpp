@@ -78,6 +78,7 @@ extern "C" {
 #include "graphics/document/graphic_text.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/drop_files.h"
 
 namespace {
 
@@ -101,17 +102,6 @@ bool roadExists(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// The event owns the name array it is given, as the toolkit's own drop events do.
-wxDropFilesEvent roadDropEvent(const wxArrayString& paths, const wxPoint& at)
-{
-    auto* names = new wxString[paths.size()];
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        names[i] = paths[i];
-    wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), names);
-    drop.m_pos = at;
-    return drop;
 }
 
 // What decoding the produced file showed.
@@ -741,7 +731,7 @@ protected:
         }
         med::CSlideshowTrackListBox* list = m_frame->getTrackList();
         const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
-        wxDropFilesEvent drop = roadDropEvent(pictures, m_frame->ScreenToClient(inList));
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
         m_frame->GetEventHandler()->ProcessEvent(drop);
         ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 10; }))
             << list->countPictures() << " pictures";
