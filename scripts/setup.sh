@@ -21,7 +21,7 @@ LUMETTA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils locales
     shared-mime-info adwaita-icon-theme
-    fonts-liberation
+    fonts-liberation fonts-dejavu-core fonts-dejavu-extra
 )
 
 lumetta_install_packages()
