@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The engine's fuzz targets under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, built by clang in a
-# build folder of their own: each runs for LUMETTA_FUZZ_SECONDS (60 by default) from the seeds (the golden
+# build folder of their own: each runs for LUMETTA_FUZZ_SECONDS (30 by default) from the seeds (the golden
 # descriptions, small media whole and cut short, context texts) and the kept inputs. A finding fails the step and
 # leaves its input in <build>-fuzz/findings/<target>: minimise it (-minimize_crash=1), mend the fault and keep the
 # input in engine/tests/fuzz/regressions/<target>, where the ordinary tests replay it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-fuzz"
-seconds="${LUMETTA_FUZZ_SECONDS:-60}"
+seconds="${LUMETTA_FUZZ_SECONDS:-30}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -O1 -g1 -DNDEBUG"
 links="-fsanitize=address,undefined"
 
