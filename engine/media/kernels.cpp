@@ -185,6 +185,7 @@ void sampleTrilinear(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, doubl
 
 namespace {
 constexpr double kMaxFootprint = 64.0;
+constexpr double kMaxCentre = 1e9;
 } // namespace
 
 ResampleTaps resampleTaps(double centre, double step)
@@ -195,7 +196,12 @@ ResampleTaps resampleTaps(double centre, double step)
     // value at 3 sigma, so taps enter and leave the footprint with zero weight as the view moves.
     // Footprints beyond 64 source pixels (a view far wider than its frame) are held there, so that no view
     // can make a frame cost more than 64 x 64 taps per pixel.
-    const double s = std::clamp(std::fabs(step), 1.0, kMaxFootprint);
+    // A view comes from outside input and can put the centre anywhere, or nowhere: tap indices must stay
+    // integers, and a billion source pixels out every tap lands on the picture's edge anyway.
+    if (!std::isfinite(centre))
+        centre = 0;
+    centre = std::clamp(centre, -kMaxCentre, kMaxCentre);
+    const double s = std::isnan(step) ? 1.0 : std::clamp(std::fabs(step), 1.0, kMaxFootprint);
     const double sigma = 0.5 * s;
     const double radius = 3.0 * sigma;
     const double floor = std::exp(-4.5);

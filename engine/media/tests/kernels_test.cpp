@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -137,6 +138,37 @@ TEST(Kernels, LevelAndTrilinearSamplingMatchReference)
     std::vector<uint8_t> one(4);
     sampleLevel(one.data(), pyramid, 1, 2 * 5 + 0.5, 2 * 7 + 0.5, 0, 0, 1);
     EXPECT_EQ(maxDifference(one.data(), pyramid[1].row(7) + 5 * 4, 4), 0);
+}
+
+TEST(Kernels, TapsOfAViewFarOutsideOrUndefinedStayFiniteAndSumToOne)
+{
+    // Pan-and-zoom values come from render descriptions: any number, also one no picture could hold.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double centre, step;
+    } cases[] = {{7.6e88, 1.0}, {-7.6e88, 3.0}, {1e12, 1e88}, {nan, 2.0}, {inf, 1.0}, {-inf, nan}, {12.5, inf}};
+    for (const auto& c : cases) {
+        const ResampleTaps taps = resampleTaps(c.centre, c.step);
+        ASSERT_FALSE(taps.weights.empty()) << c.centre << " " << c.step;
+        EXPECT_LE(taps.weights.size(), 200u);
+        EXPECT_GE(taps.first, -1'000'000'200);
+        EXPECT_LE(taps.first, 1'000'000'000);
+        double sum = 0;
+        for (const double w : taps.weights)
+            sum += w;
+        EXPECT_NEAR(sum, 1.0, 1e-9) << c.centre << " " << c.step;
+    }
+
+    // A whole view that far out samples the picture's edge pixels.
+    std::vector<uint8_t> picture(4 * 4 * 4, 0);
+    for (int i = 0; i < 16; ++i)
+        picture[static_cast<size_t>(i) * 4 + 2] = static_cast<uint8_t>(16 * i + 15);
+    const ImageView view(picture.data(), 4, 4, 4 * 4);
+    std::vector<uint8_t> out(2 * 2 * 4, 0);
+    resampleView(out.data(), 2 * 4, 2, 2, view, 7.6e88, 7.6e88, 1e88, 1e88);
+    EXPECT_EQ(out[2], picture[15 * 4 + 2]) << "the bottom-right pixel";
 }
 
 TEST(Kernels, BoxBlurIsExact)
