@@ -141,13 +141,7 @@ void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
         throw CError(16, wxS("The main window has no track list"));
-    if (!beginProjectFileWork())
-        throw CError(16, wxS("Another project load or save is running"));
-    struct Done
-    {
-        CSlideshowEditorFrame& frame;
-        ~Done() { frame.endProjectFileWork(); }
-    } done{*this};
+    const ProjectFileWork busy(*this);
 
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CXmlWriter> writer = CXmlWriter::create(true, 2);
@@ -199,13 +193,7 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
         throw CError(16, wxS("The main window has no track list"));
-    if (!beginProjectFileWork())
-        throw CError(16, wxS("Another project load or save is running"));
-    struct Done
-    {
-        CSlideshowEditorFrame& frame;
-        ~Done() { frame.endProjectFileWork(); }
-    } done{*this};
+    const ProjectFileWork busy(*this);
     noteProjectLoadResult(false);
 
     const peru::P<CMovieEditorApp> app = getMovieEditorApp();

@@ -342,6 +342,18 @@ protected:
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     void endProjectFileWork() { m_projectFileBusy = false; }
+    // Holds that mark for its lifetime; CError 16 when another load or save runs.
+    class ProjectFileWork
+    {
+    public:
+        explicit ProjectFileWork(CSlideshowMovieEditorFrame& frame);
+        ~ProjectFileWork() { m_frame.endProjectFileWork(); }
+        ProjectFileWork(const ProjectFileWork&) = delete;
+        ProjectFileWork& operator=(const ProjectFileWork&) = delete;
+
+    private:
+        CSlideshowMovieEditorFrame& m_frame;
+    };
     // loadState tells whether the text was read completely.
     void noteProjectLoadResult(bool succeeded) { m_projectLoadSucceeded = succeeded; }
     // Adding media files.

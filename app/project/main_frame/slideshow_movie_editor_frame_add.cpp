@@ -62,12 +62,17 @@ void fileAddFetchExtensions(bool videos, bool pictures, wxArrayString& videoExte
         engine->getFileExtensions(kFileAddPictureCategory, defaultCount, pictureExtensions);
 }
 
-wxArrayString fileAddJoined(const wxArrayString& first, const wxArrayString& second)
+// The files of the paths (folders opened) that carry one of the extensions.
+wxArrayString fileAddCollect(wxWindow* parent, const wxArrayString& paths, const wxArrayString& videoExtensions,
+                             const wxArrayString& pictureExtensions)
 {
-    wxArrayString all = first;
-    for (const wxString& entry : second)
-        all.Add(entry);
-    return all;
+    wxArrayString extensions = videoExtensions;
+    for (const wxString& entry : pictureExtensions)
+        extensions.Add(entry);
+    wxArrayString files;
+    CFileCollector collector(parent, false);
+    collector.collect(paths, extensions, files);
+    return files;
 }
 
 // Drops on the track list keep their point there, so that the files go in at the time under it.
@@ -178,11 +183,7 @@ void CSlideshowMovieEditorFrame::addFiles(double time)
         this, peru::localizeWx("med.choosefile", "Choose a file"), wildcard, true, wxS("addFile"));
     if (chosen.empty())
         return;
-    wxArrayString files;
-    {
-        CFileCollector collector(this, false);
-        collector.collect(chosen, fileAddJoined(videoExtensions, pictureExtensions), files);
-    }
+    const wxArrayString files = fileAddCollect(this, chosen, videoExtensions, pictureExtensions);
     if (files.empty())
         return;
     pictureExtensions = lowerCasedExtensions(pictureExtensions);
@@ -201,14 +202,10 @@ void CSlideshowMovieEditorFrame::onDropFiles(wxDropFilesEvent& event)
     for (int i = 0; i < event.GetNumberOfFiles(); ++i)
         paths.Add(event.GetFiles()[i]);
     // The event's own position, not the pointer's: the global pointer position is unreliable under Wayland.
-    double time = -1;
-    if (m_trackList) {
-        const wxPoint point = m_trackList->ScreenToClient(ClientToScreen(event.GetPosition()));
-        if (wxRect(m_trackList->GetClientSize()).Contains(point))
-            time = m_trackList->getTimeAt(point.x, point.y);
-    }
+    const wxPoint point =
+        m_trackList ? m_trackList->ScreenToClient(ClientToScreen(event.GetPosition())) : wxPoint(-1, -1);
     // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
-    CallAfter([this, paths, time] { dropFiles(paths, time); });
+    CallAfter([this, paths, point] { dropFilesOnTrackList(paths, point); });
 }
 
 void CSlideshowMovieEditorFrame::dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint)
@@ -235,11 +232,7 @@ void CSlideshowMovieEditorFrame::dropFiles(const wxArrayString& paths, double ti
     wxArrayString videoExtensions;
     wxArrayString pictureExtensions;
     fileAddFetchExtensions(videos, pictures, videoExtensions, pictureExtensions);
-    wxArrayString files;
-    {
-        CFileCollector collector(this, false);
-        collector.collect(paths, fileAddJoined(videoExtensions, pictureExtensions), files);
-    }
+    const wxArrayString files = fileAddCollect(this, paths, videoExtensions, pictureExtensions);
     if (files.empty())
         return;
     pictureExtensions = lowerCasedExtensions(pictureExtensions);

@@ -41,6 +41,12 @@ bool CSlideshowMovieEditorFrame::beginProjectFileWork()
     return true;
 }
 
+CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEditorFrame& frame) : m_frame(frame)
+{
+    if (!m_frame.beginProjectFileWork())
+        throw CError(16, wxS("Another project load or save is running"));
+}
+
 bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
 {
     if (offerAutosaveFile && m_application) {
