@@ -12,6 +12,7 @@
 
 #include "app/production/draw_rect_through_context.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/main_frame/error_text.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/catalogues/plugin_manager.h"
@@ -58,21 +59,6 @@ private:
     CSlideshowMovieEditorFrame* m_frame;
 };
 
-wxString previewErrorText()
-{
-    try {
-        throw;
-    } catch (const IError& e) {
-        return wxString::FromUTF8(e.getMessage());
-    } catch (const peru::CException& e) {
-        return wxString::FromUTF8(e.getText().str());
-    } catch (const std::exception& e) {
-        return wxString::FromUTF8(e.what());
-    } catch (...) {
-        return wxString();
-    }
-}
-
 } // namespace
 
 wxSize CSlideshowMovieEditorFrame::previewPictureSize(std::int32_t aspectRatioKind)
@@ -101,7 +87,7 @@ void CSlideshowMovieEditorFrame::createPreview()
             }
             engine->setFocusWindow(window);
         } catch (...) {
-            m_application->logError(wxS("the preview's display is not available: ") + previewErrorText());
+            m_application->logError(wxS("the preview's display is not available: ") + currentErrorText());
         }
     }
     if (m_application) {
@@ -165,7 +151,7 @@ bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxP
     } catch (...) {
         // Preview failures are the log's, never a box's.
         if (m_application)
-            m_application->logError(wxS("the preview could not start: ") + previewErrorText());
+            m_application->logError(wxS("the preview could not start: ") + currentErrorText());
     }
     Enable();
     restartAutosaveTimer();

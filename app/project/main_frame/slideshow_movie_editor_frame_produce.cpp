@@ -18,6 +18,7 @@
 #include "app/project/files/project_render_description.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/main_frame/error_text.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/media_file_helpers.h"
@@ -73,24 +74,6 @@ public:
 private:
     NVXContext m_context = nullptr;
 };
-
-// The text of the error that ended a production, for the log and the error box.
-wxString produceErrorText()
-{
-    try {
-        throw;
-    } catch (const IError& e) {
-        return wxString::FromUTF8(e.getMessage());
-    } catch (const mge::IError& e) {
-        return wxString::FromUTF8(e.getAdditionalErrorString());
-    } catch (const peru::CException& e) {
-        return wxString::FromUTF8(e.getText().str());
-    } catch (const std::exception& e) {
-        return wxString::FromUTF8(e.what());
-    } catch (...) {
-        return wxS("unknown error");
-    }
-}
 
 } // namespace
 
@@ -224,7 +207,7 @@ void CSlideshowMovieEditorFrame::produce(int kind)
             } catch (...) {
                 // The production ends, the program goes on.
                 Enable();
-                const wxString text = produceErrorText();
+                const wxString text = currentErrorText();
                 if (m_application)
                     m_application->logError(wxS("producing failed: ") + text);
                 wxMessageBox(text, kProductName, wxOK | wxICON_ERROR, this);
