@@ -40,6 +40,9 @@ public:
     bool isModifiedSinceAutosave() const { return m_modifiedSinceAutosave; }
 
     void markModified();
+    // Saved without choosing a file (a save with progress): the project counts as unchanged.
+    void clearModified() { m_modified = false; }
+    void setProjectFile(const wxFileName& file) { m_projectFile = file; }
     // New project: no file, nothing modified.
     void reset();
     // A load of file ended. Only a successful load of a real project sets the file. A restored autosave

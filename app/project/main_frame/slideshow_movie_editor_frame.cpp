@@ -181,8 +181,7 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
     createThemeLists();
 
     SetTitle(kProductName);
-    m_modified = false;
-    m_modifiedSinceAutosave = false;
+    m_fileState.reset();
     Centre(wxBOTH);
     peru::createSignal(m_fileAddSignal);
 
@@ -406,8 +405,7 @@ void CSlideshowMovieEditorFrame::endApplication()
 
 void CSlideshowMovieEditorFrame::markModified()
 {
-    m_modified = true;
-    m_modifiedSinceAutosave = true;
+    m_fileState.markModified();
     updateTitle();
     if (m_clipEditor)
         m_clipEditor->Refresh();
@@ -440,7 +438,7 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 
 void CSlideshowMovieEditorFrame::newProject()
 {
-    m_projectFile.Clear();
+    m_fileState.reset();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
@@ -455,8 +453,8 @@ void CSlideshowMovieEditorFrame::newProject()
     if (m_musicManager)
         m_musicManager->clear();
     updateItemCountStatus();
-    m_modified = false;
-    m_modifiedSinceAutosave = false;
+    // Emptying the lists counts as no change.
+    m_fileState.reset();
     updateTitle();
     setEmptyTrackListHint();
     promptAddFiles();
@@ -735,7 +733,7 @@ void CSlideshowMovieEditorFrame::closeFromOutside()
 
 bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 {
-    if (!m_modified)
+    if (!m_fileState.isModified())
         return true;
     const int answer =
         wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.quitmodified.message",
@@ -749,7 +747,7 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
 {
     if (m_interactiveClose) {
-        if (m_modified && event.CanVeto()) {
+        if (m_fileState.isModified() && event.CanVeto()) {
             const int answer =
                 wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.message",
                                               u"All changes are lost after closing. Do you want to continue?"),

@@ -17,6 +17,7 @@
 
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/files/project_file_store.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
@@ -145,8 +146,8 @@ public:
     void createThemeLists();
 
     void markModified();
-    bool isModified() const { return m_modified; }
-    bool isModifiedSinceAutosave() const { return m_modifiedSinceAutosave; }
+    bool isModified() const { return m_fileState.isModified(); }
+    bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
     void refreshClipEditor(bool keepTime);
     void updateItemCountStatus();
     void updatePositionStatus();
@@ -220,8 +221,8 @@ public:
     wxMenuItem* getProduceMenuItem() const { return m_produceMenuItem; }
     wxToolBar* getToolBar() const { return m_toolBar; }
     wxStatusBar* getStatusBarWindow() const { return m_statusBar; }
-    const wxFileName& getProjectFile() const { return m_projectFile; }
-    void setProjectFile(const wxFileName& file) { m_projectFile = file; }
+    const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
+    void setProjectFile(const wxFileName& file) { m_fileState.setProjectFile(file); }
     int getZoomIndex() const { return m_zoomIndex; }
     bool isInteractiveClose() const { return m_interactiveClose; }
     const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
@@ -338,7 +339,7 @@ protected:
     void onOnlineServicesMenu(wxCommandEvent& event);
     // Project files.
     void onLoadProject(wxCommandEvent& event);
-    void clearModified() { m_modified = false; }
+    void clearModified() { m_fileState.clearModified(); }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     void endProjectFileWork() { m_projectFileBusy = false; }
@@ -377,9 +378,8 @@ private:
     CVideoEditorPanel* m_clipEditor = nullptr;
     CSlideshowTrackListBox* m_trackList = nullptr;
     wxMenuItem* m_produceMenuItem = nullptr;
-    bool m_modified = false;
-    bool m_modifiedSinceAutosave = false;
-    wxFileName m_projectFile;
+    // The project file and the two modified flags, with their rules.
+    CProjectFileState m_fileState;
     wxString m_cutSearchStatus;
     bool m_interactiveClose = true;
     std::int32_t m_zoomIndex = 0;

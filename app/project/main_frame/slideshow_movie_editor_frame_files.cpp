@@ -128,20 +128,17 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         showProjectFileError(this, message);
     }
     const bool succeeded = m_projectLoadSucceeded;
-    CProjectFileState state;
-    state.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
-    m_projectFile = state.getProjectFile();
-    m_modified = state.isModified();
-    m_modifiedSinceAutosave = state.isModifiedSinceAutosave();
+    m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
     updateTitle();
     return succeeded;
 }
 
 bool CSlideshowMovieEditorFrame::saveProject()
 {
-    if (m_projectFile.IsOk() && m_projectFile.FileExists())
-        return saveProjectFile(m_projectFile);
-    return saveProjectAs();
+    if (m_fileState.saveNeedsFileChoice())
+        return saveProjectAs();
+    const wxFileName file = m_fileState.getProjectFile();
+    return saveProjectFile(file);
 }
 
 bool CSlideshowMovieEditorFrame::saveProjectAs()
@@ -165,9 +162,8 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 
 bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
 {
-    const wxFileName previous = m_projectFile;
-    const bool wasModified = m_modified;
-    m_projectFile = file;
+    const CProjectFileState previous = m_fileState;
+    m_fileState.setProjectFile(file);
     const wxString target = file.GetFullPath();
     wxString text;
     wxString reason;
@@ -182,8 +178,7 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
         if (m_application)
             m_application->logError(wxS("saving the project failed: ") + reason);
         // Nothing reached the file: the changes are still unsaved.
-        m_projectFile = previous;
-        m_modified = wasModified;
+        m_fileState = previous;
         wxString message = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
                                             u"The project could not be saved to \"%FILENAME%\".");
         message.Replace(wxS("%FILENAME%"), target);
@@ -191,16 +186,15 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
         updateTitle();
         return false;
     }
-    m_modified = false;
+    m_fileState.saved(file);
     updateTitle();
     return true;
 }
 
 void CSlideshowMovieEditorFrame::autosave()
 {
-    if (m_projectFileBusy || !m_modifiedSinceAutosave || !m_application)
+    if (!m_application || !m_fileState.takeAutosaveTurn(m_projectFileBusy))
         return;
-    m_modifiedSinceAutosave = false;
     m_application->logMessage(wxS("doing autosave\n"));
     wxString reason;
     const bool written = filesSaveOrReason(
@@ -215,7 +209,7 @@ void CSlideshowMovieEditorFrame::autosave()
     Enable();
     if (!written) {
         // The next turn tries again.
-        m_modifiedSinceAutosave = true;
+        m_fileState.autosaveFailed();
         m_application->logError(wxS("autosave failed: ") + reason);
     }
 }
