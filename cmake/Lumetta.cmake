@@ -27,6 +27,18 @@ function(lumetta_wx_pch_carriers)
     target_precompile_headers(lumetta_wx_test_pch PRIVATE <wx/wx.h> <gtest/gtest.h>)
     set_target_properties(lumetta_wx_pch lumetta_wx_test_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
 endfunction()
+
+# GoogleTest's precompiled headers for test programs that use no toolkit.
+function(lumetta_gtest_pch_carrier)
+    if(TARGET lumetta_gtest_pch)
+        return()
+    endif()
+    add_executable(lumetta_gtest_pch ${PROJECT_SOURCE_DIR}/cmake/pch_carrier_main.cpp)
+    target_compile_options(lumetta_gtest_pch PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION} -pthread)
+    target_link_libraries(lumetta_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(lumetta_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+    set_target_properties(lumetta_gtest_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
+endfunction()
 set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 
 # lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
@@ -95,8 +107,35 @@ function(lumetta_use_wx target)
     endif()
 endfunction()
 
+# lumetta_uses_wx(<target> <variable>): whether the target links wxWidgets, directly or through the libraries it links.
+function(lumetta_uses_wx target variable)
+    set(pending ${target})
+    set(seen)
+    set(found FALSE)
+    while(pending AND NOT found)
+        list(POP_FRONT pending item)
+        if(item STREQUAL "lumetta::wx")
+            set(found TRUE)
+        elseif(TARGET ${item} AND NOT item IN_LIST seen)
+            list(APPEND seen ${item})
+            get_target_property(type ${item} TYPE)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(direct ${item} LINK_LIBRARIES)
+                if(direct)
+                    list(APPEND pending ${direct})
+                endif()
+            endif()
+            get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+            if(interface)
+                list(APPEND pending ${interface})
+            endif()
+        endif()
+    endwhile()
+    set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
 # lumetta_tests(<library> [GUI] [DEPS <targets>...])
-# One GoogleTest executable per library from tests/*.cpp, each case registered with CTest.
+# One GoogleTest executable per library from tests/*.cpp, its cases registered with CTest (lumetta_register_tests).
 # Tests get private HOME and XDG folders and the null audio device (see test_main). GUI tests get
 # the label "gui" and run under a virtual X server.
 function(lumetta_tests library)
@@ -116,9 +155,27 @@ function(lumetta_tests library)
     endif()
     target_compile_options(${exe} PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION})
     target_link_libraries(${exe} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock)
-    if(ARG_GUI)
+    if(LUMETTA_SANITIZE)
+        # The libraries under test carry both sanitizers; the test code itself keeps AddressSanitizer only, which
+        # takes a third off its compile. Linked at fixed addresses, a test process starts without first relocating
+        # its instrumented tables.
+        target_compile_options(${exe} PRIVATE -fno-sanitize=undefined)
+        target_link_options(${exe} PRIVATE -no-pie)
+    endif()
+    # Test programs of libraries that use the toolkit reuse the test programs' precompiled toolkit and test headers.
+    # The others reuse a precompiled GoogleTest. (The sanitizer build compiles test code with other flags than the
+    # carriers.)
+    lumetta_uses_wx(${exe} uses_wx)
+    if(ARG_GUI OR (uses_wx AND NOT LUMETTA_SANITIZE))
         lumetta_wx_pch_carriers()
         target_precompile_headers(${exe} REUSE_FROM lumetta_wx_test_pch)
+    elseif(NOT LUMETTA_SANITIZE)
+        # Made once at the top of the tree. Some libraries pass the threads flag on and others not: every test
+        # program takes it, as the carrier does.
+        target_compile_options(${exe} PRIVATE -pthread)
+        target_precompile_headers(${exe} REUSE_FROM lumetta_gtest_pch)
+    endif()
+    if(ARG_GUI)
         set(labels gui)
         # Window tests share one X server with no window manager: pointer and keyboard input and grabs of one
         # test would reach another's windows, so they take turns.
@@ -132,10 +189,7 @@ function(lumetta_tests library)
         set(lock)
     endif()
     lumetta_test_main(${exe})
-    gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        PROPERTIES LABELS "${labels}" TIMEOUT 600 ${lock})
+    lumetta_register_tests(${exe} LABELS "${labels}" ${lock})
 endfunction()
 
 # lumetta_gui_tests(<library> [DEPS <targets>...])
@@ -155,10 +209,63 @@ function(lumetta_gui_tests library)
     lumetta_wx_pch_carriers()
     target_precompile_headers(${exe} REUSE_FROM lumetta_wx_test_pch)
     lumetta_test_main(${exe})
+    lumetta_register_tests(${exe} LABELS gui RESOURCE_LOCK x_display)
+endfunction()
+
+# lumetta_register_tests(<exe> LABELS <labels> [RESOURCE_LOCK <lock>])
+# Registers a test program's cases with CTest, listed when CTest starts. Window tests and the sanitizer build start a
+# process per suite (see lumetta_suite_tests); the other tests a process per case.
+function(lumetta_register_tests exe)
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
+    if("gui" IN_LIST ARG_LABELS OR LUMETTA_SANITIZE)
+        lumetta_suite_tests(${exe} ${ARGN})
+        return()
+    endif()
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        PROPERTIES LABELS gui TIMEOUT 600 RESOURCE_LOCK x_display)
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600 ${lock})
+endfunction()
+
+# Cases of window tests that need a process of their own: the program's start-up (its single-instance lock and
+# process-wide start state) and the adding of files (one program for the suite, whose folder searches and thumbnail
+# work outlive a case).
+set(LUMETTA_GUI_OWN_PROCESS "^(ProgramStart|Answers/ProgramStartError|FileAdd)\\.")
+# Cases the sanitizer script leaves out or selects by name (it passes its pattern when it configures the build).
+set(LUMETTA_SANITIZE_OWN_PROCESS "" CACHE STRING "Sanitizer-build cases that run in a process of their own")
+
+# lumetta_suite_tests(<exe> LABELS <labels> [RESOURCE_LOCK <lock>])
+# One CTest test per suite, whose cases run in one process: starting the toolkit, or an instrumented program, costs
+# more than most cases. Each process starts with the private folders test_main gives it. Cases matching the
+# own-process pattern keep a test and a process of their own (cmake/SuiteTests.cmake).
+function(lumetta_suite_tests exe)
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
+    if("gui" IN_LIST ARG_LABELS)
+        set(own "${LUMETTA_GUI_OWN_PROCESS}")
+    else()
+        set(own "${LUMETTA_SANITIZE_OWN_PROCESS}")
+    endif()
+    set(base ${CMAKE_CURRENT_BINARY_DIR}/${exe})
+    string(CONCAT content
+        "if(EXISTS [==[$<TARGET_FILE:${exe}>]==])\n"
+        "  if(NOT EXISTS [==[${base}_suites.cmake]==] OR\n"
+        "     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${exe}>]==] OR\n"
+        "     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+        "    include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])\n"
+        "    lumetta_write_suite_tests(EXECUTABLE [==[$<TARGET_FILE:${exe}>]==]\n"
+        "      WORKING_DIR [==[${CMAKE_BINARY_DIR}/bin]==] CTEST_FILE [==[${base}_suites.cmake]==]\n"
+        "      OWN_PROCESS [==[${own}]==] LABELS [==[${ARG_LABELS}]==] LOCK [==[${ARG_RESOURCE_LOCK}]==] TIMEOUT 600)\n"
+        "  endif()\n"
+        "  include([==[${base}_suites.cmake]==])\n"
+        "else()\n"
+        "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT ${base}_suites_include.cmake CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_suites_include.cmake)
 endfunction()
 
 # Every test executable gets our own main, which gives the process a private HOME, XDG and

@@ -1,4 +1,4 @@
-// Carries the shared precompiled toolkit and test headers of the test programs, which only need a main to link.
+// Carries precompiled headers that the test programs share; it only needs a main to link.
 int main()
 {
     return 0;

@@ -6,8 +6,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-asan"
 
+# The long encodes that check sizes and bit rates (two-pass WMV at 720p, M2TS with LPCM, the second-pass rate cases)
+# run only in the main build: the shorter encodes take this build through the same code. This build runs a process
+# per suite; these cases get tests of their own, so that they can be left out by name.
+long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF >/dev/null
+    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_SANITIZE_OWN_PROCESS="$long_encodes" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # Stop at the first report so a finding fails its test instead of scrolling past.
@@ -15,9 +19,6 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 status=0
-long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
-# The long encodes that check sizes and bit rates (two-pass WMV at 720p, M2TS with LPCM, the second-pass rate
-# cases) run only in the main build: the shorter encodes take this build through the same code.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
     -E "$long_encodes" \
     || status=1
@@ -26,8 +27,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
 # coordinators, interrupts, shut-down while the pool renders) and source nodes, the shared clip decoder, and its encode
 # and decode tests (codec threads, FFmpeg's frame threads, media information, an abort while codec threads run). FFmpeg is not
 # instrumented: see the suppressions file. The threads are the same at any picture size and length, so the long
-# cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) run
-# only in the build above, which keeps this part to minutes on two cores.
+# cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) and
+# the media information of a 10 s HD clip (most of it the clip's writing) run only in the build above, which keeps
+# this part to minutes on two cores.
 tsan="${LUMETTA_BUILD:-$root/build}-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=OFF \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
@@ -39,7 +41,7 @@ cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
     -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)' \
-    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind)' \
+    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)' \
     || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.
