@@ -213,11 +213,11 @@ function(lumetta_gui_tests library)
 endfunction()
 
 # lumetta_register_tests(<exe> LABELS <labels> [RESOURCE_LOCK <lock>])
-# Registers a test program's cases with CTest, listed when CTest starts. Window tests and the sanitizer build start a
+# Registers a test program's cases with CTest, listed when CTest starts. Window tests and the sanitizer builds start a
 # process per suite (see lumetta_suite_tests); the other tests a process per case.
 function(lumetta_register_tests exe)
     cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
-    if("gui" IN_LIST ARG_LABELS OR LUMETTA_SANITIZE)
+    if("gui" IN_LIST ARG_LABELS OR LUMETTA_SANITIZE OR LUMETTA_SUITE_PROCESSES)
         lumetta_suite_tests(${exe} ${ARGN})
         return()
     endif()
@@ -235,19 +235,21 @@ endfunction()
 # process-wide start state) and the adding of files (one program for the suite, whose folder searches and thumbnail
 # work outlive a case).
 set(LUMETTA_GUI_OWN_PROCESS "^(ProgramStart|Answers/ProgramStartError|FileAdd)\\.")
-# Cases the sanitizer script leaves out or selects by name (it passes its pattern when it configures the build).
-set(LUMETTA_SANITIZE_OWN_PROCESS "" CACHE STRING "Sanitizer-build cases that run in a process of their own")
+# The sanitizer builds run a process per suite (the thread sanitizer's build through this option). Cases their script
+# selects or leaves out by name keep a process of their own: it passes their pattern when it configures the build.
+option(LUMETTA_SUITE_PROCESSES "Run a process per test suite rather than per case" OFF)
+set(LUMETTA_OWN_PROCESS_CASES "" CACHE STRING "Cases that keep a process of their own where suites share one")
 
 # lumetta_suite_tests(<exe> LABELS <labels> [RESOURCE_LOCK <lock>])
-# One CTest test per suite, whose cases run in one process: starting the toolkit, or an instrumented program, costs
-# more than most cases. Each process starts with the private folders test_main gives it. Cases matching the
+# One CTest test per suite, whose cases run in one process: starting the toolkit, or an instrumented program, and a
+# suite's shared set-up (media written once for all its cases) cost more than most cases. Each process starts with the private folders test_main gives it. Cases matching the
 # own-process pattern keep a test and a process of their own (cmake/SuiteTests.cmake).
 function(lumetta_suite_tests exe)
     cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
     if("gui" IN_LIST ARG_LABELS)
         set(own "${LUMETTA_GUI_OWN_PROCESS}")
     else()
-        set(own "${LUMETTA_SANITIZE_OWN_PROCESS}")
+        set(own "${LUMETTA_OWN_PROCESS_CASES}")
     endif()
     set(base ${CMAKE_CURRENT_BINARY_DIR}/${exe})
     string(CONCAT content

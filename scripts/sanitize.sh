@@ -11,7 +11,7 @@ build="${LUMETTA_BUILD:-$root/build}-asan"
 # per suite; these cases get tests of their own, so that they can be left out by name.
 long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_SANITIZE_OWN_PROCESS="$long_encodes" >/dev/null
+    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_OWN_PROCESS_CASES="$long_encodes" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 # Stop at the first report so a finding fails its test instead of scrolling past.
@@ -31,7 +31,12 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
 # the media information of a 10 s HD clip (most of it the clip's writing) run only in the build above, which keeps
 # this part to minutes on two cores.
 tsan="${LUMETTA_BUILD:-$root/build}-tsan"
+tsan_engine='^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)'
+tsan_engine_long='(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)'
+# A process per suite, as above; the cases named singly in these patterns keep processes of their own.
+tsan_own="(M2tsOutput\.AnAbort|VideoSource\.SharedDecoder|${tsan_engine_long:1}"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=OFF \
+    -DLUMETTA_SUITE_PROCESSES=ON -DLUMETTA_OWN_PROCESS_CASES="$tsan_own" \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
@@ -40,8 +45,7 @@ cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_
     zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests framework_core_tests framework_platform_tests
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
-    -R '^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)' \
-    -E '(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)' \
+    -R "$tsan_engine" -E "$tsan_engine_long" \
     || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.

@@ -17,7 +17,7 @@ namespace testgen = kestrel::media::testgen;
 
 namespace {
 
-// Test media, written once per test home (CTest runs every case in a process of its own).
+// Test media, written once per test home (CTest runs the cases in parallel processes, a case or a suite in each).
 std::string fixture(const std::string& name)
 {
     const char* tmp = std::getenv("TMPDIR");

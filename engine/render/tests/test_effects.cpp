@@ -104,7 +104,7 @@ const std::filesystem::path& sourceFolder()
 {
     static const std::filesystem::path folder = [] {
         registerTestEffects();
-        // Per process: CTest runs the cases of this executable in parallel, each in a process of its own.
+        // Per process: CTest runs the cases of this executable in parallel processes (a case, or a suite, in each).
         const auto root = std::filesystem::temp_directory_path() / ("render_sources_" + std::to_string(getpid()));
         writeFile(root / "solid/solid.kfilter", "<kestrel-filter version=\"1\" effect=\"test.solid\">"
                                                 "<param name=\"color\" type=\"string\" value=\"#FF0000\"/>"
