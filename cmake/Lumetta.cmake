@@ -28,17 +28,12 @@ function(lumetta_wx_pch_carriers)
     set_target_properties(lumetta_wx_pch lumetta_wx_test_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
 endfunction()
 
-# GoogleTest's precompiled headers for test programs that use no toolkit.
-function(lumetta_gtest_pch_carrier)
-    if(TARGET lumetta_gtest_pch)
-        return()
-    endif()
-    add_executable(lumetta_gtest_pch ${PROJECT_SOURCE_DIR}/cmake/pch_carrier_main.cpp)
-    target_compile_options(lumetta_gtest_pch PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION} -pthread)
-    target_link_libraries(lumetta_gtest_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(lumetta_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
-    set_target_properties(lumetta_gtest_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
-endfunction()
+# GoogleTest's precompiled headers for test programs that use no toolkit, made once at the top of the tree.
+add_executable(lumetta_gtest_pch ${PROJECT_SOURCE_DIR}/cmake/pch_carrier_main.cpp)
+target_compile_options(lumetta_gtest_pch PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION} -pthread)
+target_link_libraries(lumetta_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(lumetta_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
+set_target_properties(lumetta_gtest_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
 set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 
 # lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
@@ -170,8 +165,7 @@ function(lumetta_tests library)
         lumetta_wx_pch_carriers()
         target_precompile_headers(${exe} REUSE_FROM lumetta_wx_test_pch)
     elseif(NOT LUMETTA_SANITIZE)
-        # Made once at the top of the tree. Some libraries pass the threads flag on and others not: every test
-        # program takes it, as the carrier does.
+        # Some libraries pass the threads flag on and others not: every test program takes it, as the carrier does.
         target_compile_options(${exe} PRIVATE -pthread)
         target_precompile_headers(${exe} REUSE_FROM lumetta_gtest_pch)
     endif()
@@ -243,8 +237,9 @@ set(LUMETTA_OWN_PROCESS_CASES "" CACHE STRING "Cases that keep a process of thei
 
 # lumetta_suite_tests(<exe> LABELS <labels> [RESOURCE_LOCK <lock>])
 # One CTest test per suite, whose cases run in one process: starting the toolkit, or an instrumented program, and a
-# suite's shared set-up (media written once for all its cases) cost more than most cases. Each process starts with the private folders test_main gives it. Cases matching the
-# own-process pattern keep a test and a process of their own (cmake/SuiteTests.cmake).
+# suite's shared set-up (media written once for all its cases) cost more than most cases. Each process starts with
+# the private folders test_main gives it. Cases matching the own-process pattern keep a test and a process of their
+# own (cmake/SuiteTests.cmake).
 function(lumetta_suite_tests exe)
     cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LABELS" ${ARGN})
     if("gui" IN_LIST ARG_LABELS)

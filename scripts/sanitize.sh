@@ -34,7 +34,7 @@ tsan="${LUMETTA_BUILD:-$root/build}-tsan"
 tsan_engine='^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)'
 tsan_engine_long='(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)'
 # A process per suite, as above; the cases named singly in these patterns keep processes of their own.
-tsan_own="(M2tsOutput\.AnAbort|VideoSource\.SharedDecoder|${tsan_engine_long:1}"
+tsan_own="(M2tsOutput\.AnAbort|VideoSource\.SharedDecoder)|$tsan_engine_long"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=OFF \
     -DLUMETTA_SUITE_PROCESSES=ON -DLUMETTA_OWN_PROCESS_CASES="$tsan_own" \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
