@@ -3,15 +3,33 @@
 #include "engine/media/media_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kestrel::media::kernels {
 namespace {
+
+// Wide vectors (AVX2) where the processor has them: the same integer arithmetic as the narrower
+// paths, so results are identical byte for byte.
+bool hasWideVectors()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // this runs among the static initialisers, maybe before the compiler's own
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> g_wide{hasWideVectors()};
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255 + 127.
 inline uint32_t div255(uint32_t x)
@@ -61,6 +79,15 @@ YuvCoefficients coefficientsFor(EColorMatrix matrix)
     return c;
 }
 
+// Whether 16 bytes are all zero.
+inline bool allZero16(const uint8_t* p)
+{
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a | b) == 0;
+}
+
 } // namespace
 
 void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
@@ -68,6 +95,21 @@ void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
     const uint32_t o = static_cast<uint32_t>(clampInt(opacity, 0, 255));
     if (o == 255) {
         for (int i = 0; i < pixels; ++i) {
+            // Layers are mostly clear or solid: a clear premultiplied pixel leaves dst as it is (the sum below
+            // gives dst exactly), a solid one replaces it.
+            uint32_t pixel;
+            std::memcpy(&pixel, src + i * 4, 4);
+            if (pixel == 0) {
+                int run = i + 1;
+                while (run + 4 <= pixels && allZero16(src + run * 4))
+                    run += 4;
+                i = run - 1;
+                continue;
+            }
+            if (src[i * 4 + 3] == 255) {
+                std::memcpy(dst + i * 4, src + i * 4, 4);
+                continue;
+            }
             const uint32_t inv = 255 - src[i * 4 + 3];
             for (int c = 0; c < 4; ++c) {
                 const uint32_t value = src[i * 4 + c] + div255(dst[i * 4 + c] * inv);
@@ -278,6 +320,186 @@ void resampleView(uint8_t* dst, int dstStride, int width, int height, const Imag
     resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height);
 }
 
+namespace {
+
+
+// One pixel of a row filtered across (value x 256): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
+// byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
+inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
+                        int pairs)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    if (run >= 0) {
+        const uint8_t* p = in + run;
+        for (int q = 0; q < quads; ++q) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+            const __m128i lo = _mm_unpacklo_epi8(x, zero);                         // a0 a1 a2 a3 b0 b1 b2 b3
+            const __m128i hi = _mm_unpackhi_epi8(x, zero);                         // c0 .. d3
+            const __m128i ab = _mm_unpacklo_epi16(lo, _mm_unpackhi_epi64(lo, lo)); // a0 b0 a1 b1 ..
+            const __m128i cd = _mm_unpacklo_epi16(hi, _mm_unpackhi_epi64(hi, hi));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[2 * q]))));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(cd, _mm_set1_epi32(static_cast<int>(weight[2 * q + 1]))));
+        }
+    } else {
+        for (int t = 0; t < pairs; ++t) {
+            uint32_t a, b;
+            std::memcpy(&a, in + at[2 * t], 4);
+            std::memcpy(&b, in + at[2 * t + 1], 4);
+            // a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes, times (wa, wb) and summed in pairs.
+            const __m128i ab = _mm_unpacklo_epi8(
+                _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))),
+                zero);
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[t]))));
+        }
+    }
+    acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kTapBits - 9))), kTapBits - 8);
+    // Values up to 255 x 256 do not fit a signed 16-bit pack: shift them down by 32768 and back.
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(acc, bias), zero), _mm_set1_epi16(-32768));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+#else
+    (void)run;
+    (void)quads;
+    uint32_t acc[4] = {0, 0, 0, 0};
+    for (int t = 0; t < pairs * 2; ++t) {
+        const uint8_t* p = in + at[t];
+        const uint32_t w = t % 2 ? weight[t / 2] >> 16 : weight[t / 2] & 0xFFFF;
+        for (int c = 0; c < 4; ++c)
+            acc[c] += p[c] * w;
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = static_cast<uint16_t>((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8));
+#endif
+}
+
+void filterRow(const uint8_t* in, uint16_t* out, int width, const int* offset, const uint32_t* pairWeight,
+               const int* run, int quads, int pairs)
+{
+    for (int i = 0; i < width; ++i)
+        filterPixel(in, out + i * 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                    pairWeight + static_cast<ptrdiff_t>(i) * pairs, run[i], quads, pairs);
+}
+
+// Rows of filtered values (x 256) weighted down into bytes, from byte `k` on.
+void sumRows(uint8_t* out, int k, int bytes, const uint16_t* const* tapRow, const uint32_t* tapWeight, size_t taps)
+{
+#if defined(__SSE2__)
+    // Unsigned 16 x 16 -> 32-bit products (weights stay below 1 << 15), summed, rounded and packed.
+    const __m128i round = _mm_set1_epi32(1 << (kTapBits + 7));
+    for (; k + 8 <= bytes; k += 8) {
+        __m128i lo = _mm_setzero_si128();
+        __m128i hi = _mm_setzero_si128();
+        for (size_t t = 0; t < taps; ++t) {
+            const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
+            const __m128i w = _mm_set1_epi16(static_cast<int16_t>(tapWeight[t]));
+            const __m128i productLo = _mm_mullo_epi16(value, w);
+            const __m128i productHi = _mm_mulhi_epu16(value, w);
+            lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(productLo, productHi));
+            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(productLo, productHi));
+        }
+        lo = _mm_srli_epi32(_mm_add_epi32(lo, round), kTapBits + 8);
+        hi = _mm_srli_epi32(_mm_add_epi32(hi, round), kTapBits + 8);
+        const __m128i words = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+    }
+#endif
+    for (; k < bytes; ++k) {
+        uint32_t sum = 0;
+        for (size_t t = 0; t < taps; ++t)
+            sum += tapRow[t][k] * tapWeight[t];
+        out[k] = static_cast<uint8_t>((sum + (1u << (kTapBits + 7))) >> (kTapBits + 8));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Two neighbouring pixels per step in the two halves of a register, each half computing exactly what
+// filterPixel does; pixels whose taps are not one run go the narrow way. `wideWeight` holds, for each pair of
+// pixels and tap pair, the first pixel's weights four times and then the second's.
+__attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* out, int width, const int* offset,
+                                                   const uint32_t* pairWeight, const uint32_t* wideWeight,
+                                                   const int* run, int quads, int pairs)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i round = _mm256_set1_epi32(1 << (kTapBits - 9));
+    const __m256i bias = _mm256_set1_epi32(32768);
+    const __m256i flip = _mm256_set1_epi16(-32768);
+    // Four pixels' bytes to two taps' channels side by side as 16-bit lanes: a0 b0 a1 b1 a2 b2 a3 b3, c0 d0 ..
+    const __m256i takeAB = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
+                                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i takeCD = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, //
+                                            8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    int i = 0;
+    for (; i + 2 <= width; i += 2) {
+        if (run[i] < 0 || run[i + 1] < 0) {
+            filterRow(in, out + i * 4, 2, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                      pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+            continue;
+        }
+        const uint8_t* p0 = in + run[i];
+        const uint8_t* p1 = in + run[i + 1];
+        const uint32_t* w = wideWeight + static_cast<ptrdiff_t>(i / 2) * pairs * 8;
+        __m256i acc = zero;
+        for (int q = 0; q < quads; ++q) {
+            const __m256i x = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 16 * q))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 16 * q)), 1);
+            const __m256i wab = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16 * q));
+            const __m256i wcd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16 * q + 8));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeAB), wab));
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), wcd));
+        }
+        acc = _mm256_srli_epi32(_mm256_add_epi32(acc, round), kTapBits - 8);
+        const __m256i packed = _mm256_xor_si256(_mm256_packs_epi32(_mm256_sub_epi32(acc, bias), zero), flip);
+        // Each half holds its pixel's four words in its low 64 bits.
+        const __m256i both = _mm256_permute4x64_epi64(packed, 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm256_castsi256_si128(both));
+    }
+    filterRow(in, out + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+              pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+}
+
+__attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const uint16_t* const* tapRow,
+                                                 const uint32_t* tapWeight, size_t taps)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (kTapBits + 7));
+    int k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        __m256i lo = _mm256_setzero_si256();
+        __m256i hi = _mm256_setzero_si256();
+        for (size_t t = 0; t < taps; ++t) {
+            const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tapRow[t] + k));
+            const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(tapWeight[t]));
+            const __m256i productLo = _mm256_mullo_epi16(value, w);
+            const __m256i productHi = _mm256_mulhi_epu16(value, w);
+            lo = _mm256_add_epi32(lo, _mm256_unpacklo_epi16(productLo, productHi));
+            hi = _mm256_add_epi32(hi, _mm256_unpackhi_epi16(productLo, productHi));
+        }
+        lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), kTapBits + 8);
+        hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), kTapBits + 8);
+        const __m256i words = _mm256_packs_epi32(lo, hi);                 // per half: its eight values in order
+        const __m256i bytes8 = _mm256_packus_epi16(words, words);         // per half: its eight bytes, twice
+        const __m256i joined = _mm256_permute4x64_epi64(bytes8, 0x08);    // the two halves' bytes side by side
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(joined));
+    }
+    sumRows(out, k, bytes, tapRow, tapWeight, taps);
+}
+#endif
+
+} // namespace
+
+bool wideVectors()
+{
+    return g_wide.load();
+}
+
+bool useWideVectors(bool on)
+{
+    g_wide = on && hasWideVectors();
+    return g_wide.load();
+}
+
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                       double du, double dv, int rowBegin, int rowEnd)
 {
@@ -287,17 +509,28 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         return;
     const AxisTaps cols = axisTaps(width, src.width, u, du);
     const AxisTaps rows = axisTaps(height, src.height, v, dv);
+    // Scratch kept per thread; bound once here, since each use of a thread-local in a shared object is a call.
+    struct Scratch
+    {
+        std::vector<int> offset;
+        std::vector<uint32_t> pairWeight;
+        std::vector<uint32_t> wideWeight;
+        std::vector<int> run;
+        std::vector<uint16_t> ring;
+        std::vector<int> ringRow;
+        std::vector<const uint16_t*> tapRow;
+        std::vector<uint32_t> tapWeight;
+    };
+    thread_local Scratch scratch;
+    Scratch& s = scratch;
     // Across: taps in pairs, padded with zero weights to a multiple of four, as byte offsets and 16-bit weights,
     // so that one multiply-add takes two taps of all four channels. Where the taps are four-aligned runs of
     // neighbouring pixels inside the row (all but the edges), four of them come with one load.
     const int quads = (cols.count + 3) / 4;
     const int pairs = quads * 2;
-    thread_local std::vector<int> offset;
-    thread_local std::vector<uint32_t> pairWeight;
-    thread_local std::vector<int> run;
-    offset.resize(static_cast<size_t>(width) * pairs * 2);
-    pairWeight.resize(static_cast<size_t>(width) * pairs);
-    run.resize(static_cast<size_t>(width));
+    s.offset.resize(static_cast<size_t>(width) * pairs * 2);
+    s.pairWeight.resize(static_cast<size_t>(width) * pairs);
+    s.run.resize(static_cast<size_t>(width));
     for (int i = 0; i < width; ++i) {
         const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
         bool contiguous = index[0] + pairs * 2 <= src.width;
@@ -305,117 +538,60 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
             const int from = std::min(t, cols.count - 1);
             const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
             contiguous = contiguous && (t >= cols.count || index[t] == index[0] + t);
-            offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
-            uint32_t& pair = pairWeight[static_cast<size_t>(i) * pairs + t / 2];
+            s.offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
+            uint32_t& pair = s.pairWeight[static_cast<size_t>(i) * pairs + t / 2];
             pair = t % 2 ? pair | w << 16 : w;
         }
-        run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+        s.run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+    }
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    if (wide) {
+        s.wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
+        for (int i = 0; i + 2 <= width; i += 2)
+            for (int t = 0; t < pairs; ++t)
+                for (int half = 0; half < 2; ++half)
+                    std::fill_n(&s.wideWeight[(static_cast<size_t>(i / 2) * pairs + t) * 8 + half * 4], 4,
+                                s.pairWeight[static_cast<size_t>(i + half) * pairs + t]);
     }
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
-    thread_local std::vector<uint16_t> ring;
-    thread_local std::vector<int> ringRow;
-    ring.resize(static_cast<size_t>(ringSize) * width * 4 + 8);
-    ringRow.assign(static_cast<size_t>(ringSize), -1);
+    s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
+    s.ringRow.assign(static_cast<size_t>(ringSize), -1);
     const auto filteredRow = [&](int y) -> const uint16_t* {
         const int slot = y % ringSize;
-        uint16_t* out = &ring[static_cast<size_t>(slot) * width * 4];
-        if (ringRow[static_cast<size_t>(slot)] == y)
+        uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
+        if (s.ringRow[static_cast<size_t>(slot)] == y)
             return out;
-        ringRow[static_cast<size_t>(slot)] = y;
-        const uint8_t* in = src.row(y);
-        for (int i = 0; i < width; ++i) {
-            const int* at = &offset[static_cast<size_t>(i) * pairs * 2];
-            const uint32_t* weight = &pairWeight[static_cast<size_t>(i) * pairs];
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            __m128i acc = zero;
-            if (run[static_cast<size_t>(i)] >= 0) {
-                const uint8_t* p = in + run[static_cast<size_t>(i)];
-                for (int q = 0; q < quads; ++q) {
-                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-                    const __m128i lo = _mm_unpacklo_epi8(x, zero); // a0 a1 a2 a3 b0 b1 b2 b3
-                    const __m128i hi = _mm_unpackhi_epi8(x, zero); // c0 .. d3
-                    const __m128i ab = _mm_unpacklo_epi16(lo, _mm_unpackhi_epi64(lo, lo)); // a0 b0 a1 b1 ..
-                    const __m128i cd = _mm_unpacklo_epi16(hi, _mm_unpackhi_epi64(hi, hi));
-                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[2 * q]))));
-                    acc = _mm_add_epi32(acc,
-                                        _mm_madd_epi16(cd, _mm_set1_epi32(static_cast<int>(weight[2 * q + 1]))));
-                }
-            } else {
-                for (int t = 0; t < pairs; ++t) {
-                    uint32_t a, b;
-                    std::memcpy(&a, in + at[2 * t], 4);
-                    std::memcpy(&b, in + at[2 * t + 1], 4);
-                    // a0 b0 a1 b1 a2 b2 a3 b3 as 16-bit lanes, times (wa, wb) and summed in pairs.
-                    const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)),
-                                                                           _mm_cvtsi32_si128(static_cast<int>(b))),
-                                                         zero);
-                    acc = _mm_add_epi32(acc, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(weight[t]))));
-                }
-            }
-            acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kTapBits - 9))), kTapBits - 8);
-            // Values up to 255 x 256 do not fit a signed 16-bit pack: shift them down by 32768 and back.
-            const __m128i bias = _mm_set1_epi32(32768);
-            const __m128i packed =
-                _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(acc, bias), zero), _mm_set1_epi16(-32768));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), packed);
-#else
-            uint32_t acc[4] = {0, 0, 0, 0};
-            for (int t = 0; t < pairs * 2; ++t) {
-                const uint8_t* p = in + at[t];
-                const uint32_t w = t % 2 ? weight[t / 2] >> 16 : weight[t / 2] & 0xFFFF;
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += p[c] * w;
-            }
-            for (int c = 0; c < 4; ++c)
-                out[i * 4 + c] = static_cast<uint16_t>((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8));
-#endif
+        s.ringRow[static_cast<size_t>(slot)] = y;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            filterRowWide(src.row(y), out, width, s.offset.data(), s.pairWeight.data(), s.wideWeight.data(), s.run.data(),
+                          quads, pairs);
+            return out;
         }
+#endif
+        filterRow(src.row(y), out, width, s.offset.data(), s.pairWeight.data(), s.run.data(), quads, pairs);
         return out;
     };
-    thread_local std::vector<const uint16_t*> tapRow;
-    thread_local std::vector<uint32_t> tapWeight;
     const int bytes = width * 4;
     for (int j = rowBegin; j < rowEnd; ++j) {
         const int* index = &rows.index[static_cast<size_t>(j) * rows.count];
         const uint32_t* weight = &rows.weight[static_cast<size_t>(j) * rows.count];
-        tapRow.clear();
-        tapWeight.clear();
+        s.tapRow.clear();
+        s.tapWeight.clear();
         for (int t = 0; t < rows.count; ++t)
             if (weight[t] != 0) {
-                tapRow.push_back(filteredRow(index[t]));
-                tapWeight.push_back(weight[t]);
+                s.tapRow.push_back(filteredRow(index[t]));
+                s.tapWeight.push_back(weight[t]);
             }
-        const size_t taps = tapRow.size();
         uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
-        int k = 0;
-#if defined(__SSE2__)
-        // Down: unsigned 16 x 16 -> 32-bit products (weights stay below 1 << 15), summed, rounded and packed.
-        const __m128i round = _mm_set1_epi32(1 << (kTapBits + 7));
-        for (; k + 8 <= bytes; k += 8) {
-            __m128i lo = _mm_setzero_si128();
-            __m128i hi = _mm_setzero_si128();
-            for (size_t t = 0; t < taps; ++t) {
-                const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
-                const __m128i w = _mm_set1_epi16(static_cast<int16_t>(tapWeight[t]));
-                const __m128i productLo = _mm_mullo_epi16(value, w);
-                const __m128i productHi = _mm_mulhi_epu16(value, w);
-                lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(productLo, productHi));
-                hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(productLo, productHi));
-            }
-            lo = _mm_srli_epi32(_mm_add_epi32(lo, round), kTapBits + 8);
-            hi = _mm_srli_epi32(_mm_add_epi32(hi, round), kTapBits + 8);
-            const __m128i words = _mm_packs_epi32(lo, hi);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            sumRowsWide(out, bytes, s.tapRow.data(), s.tapWeight.data(), s.tapRow.size());
+            continue;
         }
 #endif
-        for (; k < bytes; ++k) {
-            uint32_t sum = 0;
-            for (size_t t = 0; t < taps; ++t)
-                sum += tapRow[t][k] * tapWeight[t];
-            out[k] = static_cast<uint8_t>((sum + (1u << (kTapBits + 7))) >> (kTapBits + 8));
-        }
+        sumRows(out, 0, bytes, s.tapRow.data(), s.tapWeight.data(), s.tapRow.size());
     }
 }
 
@@ -491,6 +667,84 @@ void fillTintedGradient(CBgraFrame& frame, uint32_t rgb)
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels of luma per step; answers how many pixels it did.
+__attribute__((target("avx2"))) int lumaWide(const uint8_t* row, uint8_t* y, int width, const YuvCoefficients& k)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    const __m256i cr = _mm256_set1_epi32(k.yr), cg = _mm256_set1_epi32(k.yg), cb = _mm256_set1_epi32(k.yb);
+    const __m256i bias = _mm256_set1_epi32((16 << 16) + (1 << 15));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x * 4));
+        const __m256i b = _mm256_and_si256(p, mask);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), mask);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), mask);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, cr), _mm256_mullo_epi32(g, cg)),
+                                             _mm256_add_epi32(_mm256_mullo_epi32(b, cb), bias));
+        const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(sum, 16), _mm256_setzero_si256());
+        const __m256i bytes = _mm256_packus_epi16(words, words); // per half: its four bytes first
+        const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+        const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+        std::memcpy(y + x, &low, 4);
+        std::memcpy(y + x + 4, &high, 4);
+    }
+    return x;
+}
+
+// The 2 x 2 sums of one channel (bits shift .. shift + 7) for eight chroma samples, in order: a0, a1 the
+// sixteen pixels of the upper row, b0, b1 of the lower.
+__attribute__((target("avx2"))) inline __m256i channelSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1, int shift)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    const __m256i first = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a0, shift), mask),
+                                           _mm256_and_si256(_mm256_srli_epi32(b0, shift), mask));
+    const __m256i second = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a1, shift), mask),
+                                            _mm256_and_si256(_mm256_srli_epi32(b1, shift), mask));
+    return _mm256_permute4x64_epi64(_mm256_hadd_epi32(first, second), 0xD8);
+}
+
+// Eight chroma values from the channel sums, stored as bytes.
+__attribute__((target("avx2"))) inline void storeChroma(uint8_t* out, __m256i sr, __m256i sg, __m256i sb, int kr,
+                                                        int kg, int kb)
+{
+    const __m256i bias = _mm256_set1_epi32((128 << 18) + (1 << 17));
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(sr, _mm256_set1_epi32(kr)), _mm256_mullo_epi32(sg, _mm256_set1_epi32(kg))),
+        _mm256_add_epi32(_mm256_mullo_epi32(sb, _mm256_set1_epi32(kb)), bias));
+    const __m256i words = _mm256_packus_epi32(_mm256_srai_epi32(sum, 18), _mm256_setzero_si256());
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+    const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+    std::memcpy(out, &low, 4);
+    std::memcpy(out + 4, &high, 4);
+}
+
+// Eight chroma samples (sixteen pixels of two rows) per step, where no sample reaches past the row's end;
+// answers how many samples it did.
+__attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v,
+                                               int width, const YuvCoefficients& k)
+{
+    int x = 0;
+    for (; 2 * x + 16 <= width; x += 8) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x + 32));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x + 32));
+        const __m256i sb = channelSums(a0, a1, b0, b1, 0);
+        const __m256i sg = channelSums(a0, a1, b0, b1, 8);
+        const __m256i sr = channelSums(a0, a1, b0, b1, 16);
+        storeChroma(u + x, sr, sg, sb, k.ur, k.ug, k.ub);
+        storeChroma(v + x, sr, sg, sb, k.vr, k.vg, k.vb);
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
 void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matrix, int rowBegin, int rowEnd)
 {
     if (rowBegin % 2)
@@ -500,24 +754,33 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
     const YuvCoefficients k = coefficientsFor(matrix == EColorMatrix::Bt709 ? matrix : EColorMatrix::Bt601);
     const int w = src.width;
     const int cw = (w + 1) / 2;
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const auto luma = [&](const uint8_t* row, uint8_t* y) {
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            x = lumaWide(row, y, w, k);
+#endif
+        for (; x < w; ++x) {
+            const uint8_t* p = row + x * 4;
+            y[x] = static_cast<uint8_t>((k.yr * p[2] + k.yg * p[1] + k.yb * p[0] + (16 << 16) + (1 << 15)) >> 16);
+        }
+    };
     for (int y = rowBegin; y < rowEnd; y += 2) {
         const uint8_t* r0 = src.row(y);
         const uint8_t* r1 = src.row(std::min(y + 1, src.height - 1));
         uint8_t* y0 = dst.y + static_cast<ptrdiff_t>(y) * dst.strideY;
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* p = r0 + x * 4;
-            y0[x] = static_cast<uint8_t>((k.yr * p[2] + k.yg * p[1] + k.yb * p[0] + (16 << 16) + (1 << 15)) >> 16);
-        }
-        if (y + 1 < src.height) {
-            uint8_t* y1 = y0 + dst.strideY;
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = r1 + x * 4;
-                y1[x] = static_cast<uint8_t>((k.yr * p[2] + k.yg * p[1] + k.yb * p[0] + (16 << 16) + (1 << 15)) >> 16);
-            }
-        }
+        luma(r0, y0);
+        if (y + 1 < src.height)
+            luma(r1, y0 + dst.strideY);
         uint8_t* u = dst.u + static_cast<ptrdiff_t>(y / 2) * dst.strideU;
         uint8_t* v = dst.v + static_cast<ptrdiff_t>(y / 2) * dst.strideV;
-        for (int x = 0; x < cw; ++x) {
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            x = chromaWide(r0, r1, u, v, w, k);
+#endif
+        for (; x < cw; ++x) {
             const int a = 2 * x * 4;
             const int b = std::min(2 * x + 1, w - 1) * 4;
             const int sb = r0[a] + r0[b] + r1[a] + r1[b];

@@ -75,6 +75,11 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                      double du, double dv);
 
+// The view filter uses 256-bit vectors where the processor has them (AVX2), with the same results byte for byte.
+// `useWideVectors(false)` keeps it to 128-bit ones (to compare the two); it answers whether wide ones are used.
+bool wideVectors();
+bool useWideVectors(bool on);
+
 // The weights of one output pixel along one axis, centred on the source coordinate `centre` with the source
 // pixel step `step`: source pixels first .. first + weights.size() - 1 (unclamped), summing to 1.
 struct ResampleTaps

@@ -261,4 +261,40 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
     }
 }
 
+// Wide vectors change the speed of the view filter and the YUV conversion, never a byte: odd widths (a last
+// pixel alone), views reaching past the edges (taps that are not one run), magnification and minification up to
+// the held footprint; rows not a multiple of the vector's pixels, an odd last row.
+TEST(Kernels, WideVectorsChangeNoByte)
+{
+    if (!useWideVectors(true))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const CBgraFrame source = randomFrame(203, 117, 11);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> position(-30.0, 150.0);
+    std::uniform_real_distribution<double> step(0.3, 9.0);
+    for (int n = 0; n < 60; ++n) {
+        const int w = 1 + static_cast<int>(rng() % 77);
+        const int h = 1 + static_cast<int>(rng() % 41);
+        const double u = position(rng), v = position(rng), du = n == 0 ? 70.0 : step(rng), dv = step(rng);
+        CBgraFrame wide = CBgraFrame::allocate(w, h);
+        CBgraFrame narrow = CBgraFrame::allocate(w, h);
+        resampleView(wide.data(), wide.stride(), w, h, ImageView(source), u, v, du, dv);
+        useWideVectors(false);
+        resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), u, v, du, dv);
+        useWideVectors(true);
+        ASSERT_EQ(maxDifference(wide, narrow), 0) << w << "x" << h << " at " << u << "," << v << " step " << du
+                                                  << "," << dv;
+    }
+    for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709})
+        for (auto [w, h] : {std::pair{1280, 720}, std::pair{47, 9}, std::pair{16, 2}, std::pair{1, 1}}) {
+            const CBgraFrame src = randomFrame(w, h, 3, false);
+            Planes wide(w, h), narrow(w, h);
+            bgraToYuv420p(ImageView(src), wide.view, matrix);
+            useWideVectors(false);
+            bgraToYuv420p(ImageView(src), narrow.view, matrix);
+            useWideVectors(true);
+            EXPECT_TRUE(wide.y == narrow.y && wide.u == narrow.u && wide.v == narrow.v) << w << "x" << h;
+        }
+}
+
 } // namespace

@@ -159,7 +159,9 @@ private:
 };
 
 // dst += src moved by (dx, dy) pixels, bilinear for the fraction, transparent outside src.
-void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src, double dx, double dy)
+// Also built for AVX2, where its 32-bit products take one instruction.
+__attribute__((target_clones("avx2", "default"))) void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src,
+                                                                  double dx, double dy)
 {
     const int w = dst.width();
     const int h = dst.height();
@@ -170,12 +172,8 @@ void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src, double dx,
     const auto at = [&](int x, int y, int c) -> uint32_t {
         return x < 0 || y < 0 || x >= src.width() || y >= src.height() ? 0u : src.row(y)[x * 4 + c];
     };
-    for (int y = 0; y < h; ++y) {
-        const int sy = y - iy;
-        if (sy + 1 < 0 || sy - 1 >= src.height())
-            continue;
-        uint8_t* out = dst.row(y);
-        for (int x = 0; x < w; ++x) {
+    const auto edge = [&](uint8_t* out, int sy, int from, int to) {
+        for (int x = from; x < to; ++x) {
             const int sx = x - ix;
             if (sx + 1 < 0 || sx - 1 >= src.width())
                 continue;
@@ -186,6 +184,31 @@ void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src, double dx,
                 out[x * 4 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, out[x * 4 + c] + value));
             }
         }
+    };
+    for (int y = 0; y < h; ++y) {
+        const int sy = y - iy;
+        if (sy + 1 < 0 || sy - 1 >= src.height())
+            continue;
+        uint8_t* out = dst.row(y);
+        // Where both source rows and both columns lie inside, the same sums without the bounds checks.
+        int from = w, to = w;
+        if (sy - 1 >= 0 && sy < src.height()) {
+            from = std::clamp(ix + 1, 0, w);
+            to = std::clamp(ix + src.width(), from, w);
+        }
+        edge(out, sy, 0, from);
+        if (from < to) {
+            const uint8_t* __restrict upper = src.row(sy) + (from - ix) * 4;
+            const uint8_t* __restrict lower = src.row(sy - 1) + (from - ix) * 4;
+            uint8_t* __restrict o = out + from * 4;
+            for (int k = 0; k < (to - from) * 4; ++k) {
+                const uint32_t top = upper[k] * (256 - wx) + upper[k - 4] * wx;
+                const uint32_t bottom = lower[k] * (256 - wx) + lower[k - 4] * wx;
+                const uint32_t value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                o[k] = static_cast<uint8_t>(std::min<uint32_t>(255, o[k] + value));
+            }
+        }
+        edge(out, sy, to, w);
     }
 }
 
