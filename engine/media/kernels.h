@@ -5,6 +5,8 @@
 #include "engine/media/bgra_frame.h"
 #include "engine/media/colour.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,17 @@ struct ImageView
     ImageView(const CBgraFrame& f) : data(f.data()), width(f.width()), height(f.height()), stride(f.stride()) {}
     const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
 };
+
+// round(clamp(fraction, 0, 1) x 256), exactly as std::lround rounds it, without a library call: the weight of
+// a pixel in a per-pixel blend.
+inline int weight256(double fraction)
+{
+    const double x = std::clamp(fraction, 0.0, 1.0) * 256.0;
+    if (!(x >= 0.0))
+        return static_cast<int>(std::lround(x)); // not a number
+    const int whole = static_cast<int>(x);
+    return whole + (x - whole >= 0.5 ? 1 : 0);
+}
 
 // --- blending -----------------------------------------------------------------------------------------------
 

@@ -297,4 +297,19 @@ TEST(Kernels, WideVectorsChangeNoByte)
         }
 }
 
+// The per-pixel weight rounds as std::lround does, halves away from zero and the doubles just below them.
+TEST(Kernels, WeightRoundsAsTheLibraryDoes)
+{
+    const double below = std::nextafter(0.5, 0.0);
+    for (const double f : {-3.0, 0.0, 1.0, 2.5, 0.5 / 256, below / 256, 1.5 / 256, 127.5 / 256, 255.49 / 256,
+                           255.5 / 256, std::nextafter(255.5, 0.0) / 256, 7.0, 1e300})
+        EXPECT_EQ(weight256(f), std::lround(std::clamp(f, 0.0, 1.0) * 256.0)) << f;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> any(-0.1, 1.1);
+    for (int n = 0; n < 100000; ++n) {
+        const double f = any(rng);
+        ASSERT_EQ(weight256(f), std::lround(std::clamp(f, 0.0, 1.0) * 256.0)) << f;
+    }
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The transitions drawn by shapes and motion: dissolve, slide, iris, zoom, clock, blinds, checker and turn.
 #include "engine/render/effects/builtin_effects.h"
 
+#include "engine/media/kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -38,7 +40,7 @@ void blendByCoverage(CBgraFrame& dst, const CBgraFrame& a, const CBgraFrame& b, 
         const uint8_t* pa = a.row(y);
         const uint8_t* pb = b.row(y);
         for (int x = 0; x < dst.width(); ++x) {
-            const int w = static_cast<int>(std::lround(unit(coverage(x, y)) * 256.0));
+            const int w = media::kernels::weight256(coverage(x, y));
             for (int c = x * 4; c < x * 4 + 4; ++c)
                 out[c] = static_cast<uint8_t>((pa[c] * (256 - w) + pb[c] * w + 128) >> 8);
         }

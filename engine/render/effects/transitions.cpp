@@ -20,7 +20,7 @@ double smoothstep(double p)
 
 int weightOf(double fraction)
 {
-    return static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * 256.0));
+    return kernels::weight256(fraction);
 }
 
 void copyFrame(media::CBgraFrame& dst, const media::CBgraFrame& src)
