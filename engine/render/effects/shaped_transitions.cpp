@@ -2,6 +2,7 @@
 #include "engine/render/effects/builtin_effects.h"
 
 #include "engine/media/kernels.h"
+#include "engine/render/effects/coverage_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,20 @@ public:
             for (const double y : {0.0, static_cast<double>(dst.height())})
                 farthest = std::max(farthest, distance(x - c.x, y - c.y));
         const double radius = smoothstep(p) * farthest;
-        blendByCoverage(dst, a, b, [&](int x, int y) { return radius - distance(x + 0.5 - c.x, y + 0.5 - c.y) + 0.5; });
+        // Along a row the distance falls to the centre's column and rises after it: two monotonic spans.
+        const int w = dst.width();
+        int centre = std::clamp(static_cast<int>(std::ceil(c.x - 0.5)), 0, w);
+        while (centre > 0 && centre - 1 + 0.5 - c.x >= 0)
+            --centre;
+        while (centre < w && centre + 0.5 - c.x < 0)
+            ++centre;
+        for (int y = 0; y < dst.height(); ++y) {
+            const auto weightAt = [&](int x) {
+                return media::kernels::weight256(radius - distance(x + 0.5 - c.x, y + 0.5 - c.y) + 0.5);
+            };
+            blendMonotoneSpan(dst.row(y), a.row(y), b.row(y), 0, centre, weightAt);
+            blendMonotoneSpan(dst.row(y), a.row(y), b.row(y), centre, w, weightAt);
+        }
     }
 
 private:

@@ -1,6 +1,7 @@
 // The first transitions: cut, crossfade, fadeblack, wipe and push.
 #include "engine/media/kernels.h"
 #include "engine/render/effects/builtin_effects.h"
+#include "engine/render/effects/coverage_blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,19 +138,11 @@ public:
             }
         const double band = std::max(1.0, m_softness * std::min(w, h));
         const double edge = lowest - band / 2 + smoothstep(p) * (highest - lowest + band);
-        for (int y = 0; y < h; ++y) {
-            uint8_t* out = dst.row(y);
-            const uint8_t* pa = a.row(y);
-            const uint8_t* pb = b.row(y);
-            for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            blendMonotoneSpan(dst.row(y), a.row(y), b.row(y), 0, w, [&](int x) {
                 const double t = (x + 0.5) * m_dx + (y + 0.5) * m_dy;
-                const int weight = weightOf((edge - t) / band + 0.5);
-                for (int c = 0; c < 4; ++c) {
-                    const int i = x * 4 + c;
-                    out[i] = static_cast<uint8_t>((pa[i] * (256 - weight) + pb[i] * weight + 128) >> 8);
-                }
-            }
-        }
+                return weightOf((edge - t) / band + 0.5);
+            });
     }
 
 private:

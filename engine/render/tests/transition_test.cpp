@@ -1,11 +1,14 @@
 #include "engine/render/description.h"
 #include "engine/render/effects.h"
+#include "engine/render/effects/coverage_blend.h"
 #include "engine/render/tests/picture_helpers.h"
 
 #include <tinyxml.h>
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 namespace kestrel::render {
 namespace {
@@ -355,6 +358,32 @@ TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
         source.effect->prepare(source.effectiveParams, context)->transition(withFile, pictures().a, pictures().b, 0.3);
         EXPECT_FALSE(sameBytes(withWritten, withFile));
     }
+}
+
+// A moving edge blends whole runs and works out weights only near it; the bytes are those of blending each
+// pixel by its own weight, wherever the edge is: rising, falling, flat, a single step, at either end.
+TEST(Transitions, SpanBlendGivesTheBytesOfPixelBlends)
+{
+    std::mt19937 rng(4);
+    std::vector<uint8_t> a(64 * 4), b(64 * 4);
+    for (size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<uint8_t>(rng());
+        b[i] = static_cast<uint8_t>(rng());
+    }
+    const struct
+    {
+        double at, slope; // weight 256 (x - at) x slope, clamped
+    } edges[] = {{10, 0.1}, {30, -0.05}, {-5, 1}, {70, -1}, {20, 0}, {0, 100}, {63.5, 100}, {32, -0.004}};
+    for (const auto& e : edges)
+        for (const auto [from, to] : {std::pair{0, 64}, std::pair{5, 6}, std::pair{7, 40}, std::pair{9, 9}}) {
+            const auto weightAt = [&](int x) { return media::kernels::weight256((x - e.at) * e.slope); };
+            std::vector<uint8_t> spans(a.size(), 7), pixels(a.size(), 7);
+            blendMonotoneSpan(spans.data(), a.data(), b.data(), from, to, weightAt);
+            for (int x = from; x < to; ++x)
+                media::kernels::lerp(pixels.data() + x * 4, a.data() + x * 4, b.data() + x * 4, 4, weightAt(x));
+            EXPECT_EQ(spans, pixels) << "edge at " << e.at << " slope " << e.slope << ", pixels " << from << ".."
+                                     << to;
+        }
 }
 
 } // namespace
