@@ -152,9 +152,29 @@ private:
 };
 
 // dst += src moved by (dx, dy) pixels, bilinear for the fraction, transparent outside src.
-// Also built for AVX2, where its 32-bit products take one instruction.
-__attribute__((target_clones("avx2", "default"))) void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src,
-                                                                  double dx, double dy)
+// bytes of dst += the bilinear mix of two source rows (upper, lower; each byte with the one a pixel before it).
+inline __attribute__((always_inline)) void addMixedRun(uint8_t* __restrict out, const uint8_t* __restrict upper,
+                                                       const uint8_t* __restrict lower, int bytes, uint32_t wx,
+                                                       uint32_t wy)
+{
+    for (int k = 0; k < bytes; ++k) {
+        const uint32_t top = upper[k] * (256 - wx) + upper[k - 4] * wx;
+        const uint32_t bottom = lower[k] * (256 - wx) + lower[k - 4] * wx;
+        const uint32_t value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+        out[k] = static_cast<uint8_t>(std::min<uint32_t>(255, out[k] + value));
+    }
+}
+
+// The same, compiled for AVX2 (whose 32-bit products take one instruction) for processors that have it.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void addMixedRunWide(uint8_t* out, const uint8_t* upper, const uint8_t* lower,
+                                                     int bytes, uint32_t wx, uint32_t wy)
+{
+    addMixedRun(out, upper, lower, bytes, wx, wy);
+}
+#endif
+
+void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src, double dx, double dy)
 {
     const int w = dst.width();
     const int h = dst.height();
@@ -162,6 +182,7 @@ __attribute__((target_clones("avx2", "default"))) void addShifted(media::CBgraFr
     const int iy = static_cast<int>(std::floor(dy));
     const uint32_t wx = static_cast<uint32_t>(weightOf(dx - ix)); // share of the pixel one further back
     const uint32_t wy = static_cast<uint32_t>(weightOf(dy - iy));
+    [[maybe_unused]] const bool wide = kernels::wideVectors();
     const auto at = [&](int x, int y, int c) -> uint32_t {
         return x < 0 || y < 0 || x >= src.width() || y >= src.height() ? 0u : src.row(y)[x * 4 + c];
     };
@@ -191,15 +212,14 @@ __attribute__((target_clones("avx2", "default"))) void addShifted(media::CBgraFr
         }
         edge(out, sy, 0, from);
         if (from < to) {
-            const uint8_t* __restrict upper = src.row(sy) + (from - ix) * 4;
-            const uint8_t* __restrict lower = src.row(sy - 1) + (from - ix) * 4;
-            uint8_t* __restrict o = out + from * 4;
-            for (int k = 0; k < (to - from) * 4; ++k) {
-                const uint32_t top = upper[k] * (256 - wx) + upper[k - 4] * wx;
-                const uint32_t bottom = lower[k] * (256 - wx) + lower[k - 4] * wx;
-                const uint32_t value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-                o[k] = static_cast<uint8_t>(std::min<uint32_t>(255, o[k] + value));
-            }
+            const uint8_t* upper = src.row(sy) + (from - ix) * 4;
+            const uint8_t* lower = src.row(sy - 1) + (from - ix) * 4;
+#if defined(__x86_64__) || defined(__i386__)
+            if (wide)
+                addMixedRunWide(out + from * 4, upper, lower, (to - from) * 4, wx, wy);
+            else
+#endif
+                addMixedRun(out + from * 4, upper, lower, (to - from) * 4, wx, wy);
         }
         edge(out, sy, to, w);
     }
