@@ -283,12 +283,13 @@ struct AxisTaps
     std::vector<uint32_t> weight;
 };
 
-AxisTaps axisTaps(int outputs, int size, double start, double step)
+// Outputs first .. first + outputs - 1 of the axis (a band of rows needs only its own).
+AxisTaps axisTaps(int outputs, int size, double start, double step, int first = 0)
 {
     std::vector<ResampleTaps> all(static_cast<size_t>(outputs));
     AxisTaps axis;
     for (int i = 0; i < outputs; ++i) {
-        all[static_cast<size_t>(i)] = resampleTaps(start + i * step, step);
+        all[static_cast<size_t>(i)] = resampleTaps(start + (first + i) * step, step);
         axis.count = std::max(axis.count, static_cast<int>(all[static_cast<size_t>(i)].weights.size()));
     }
     axis.index.assign(static_cast<size_t>(outputs) * axis.count, 0);
@@ -417,10 +418,13 @@ void sumRows(uint8_t* out, int k, int bytes, const uint16_t* const* tapRow, cons
 // Two neighbouring pixels per step in the two halves of a register, each half computing exactly what
 // filterPixel does; pixels whose taps are not one run go the narrow way. `wideWeight` holds, for each pair of
 // pixels and tap pair, the first pixel's weights four times and then the second's.
-__attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* out, int width, const int* offset,
-                                                   const uint32_t* pairWeight, const uint32_t* wideWeight,
-                                                   const int* run, int quads, int pairs)
+// KQuads: the number of tap quads when known at compile time (the inner loop unrolled), else 0.
+template <int KQuads>
+__attribute__((target("avx2"))) void filterRowWideN(const uint8_t* in, uint16_t* out, int width, const int* offset,
+                                                    const uint32_t* pairWeight, const uint32_t* wideWeight,
+                                                    const int* run, int anyQuads, int pairs)
 {
+    const int quads = KQuads > 0 ? KQuads : anyQuads;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i round = _mm256_set1_epi32(1 << (kTapBits - 9));
     const __m256i bias = _mm256_set1_epi32(32768);
@@ -460,11 +464,48 @@ __attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* 
               pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
 }
 
+__attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* out, int width, const int* offset,
+                                                   const uint32_t* pairWeight, const uint32_t* wideWeight,
+                                                   const int* run, int quads, int pairs)
+{
+    switch (quads) { // views from 1:1 to 4:1
+    case 1: return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 2: return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 3: return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 4: return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    default: return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    }
+}
+
 __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const uint16_t* const* tapRow,
                                                  const uint32_t* tapWeight, size_t taps)
 {
     const __m256i round = _mm256_set1_epi32(1 << (kTapBits + 7));
     int k = 0;
+    // Thirty-two bytes a step where the row has them: each tap's weight and row are fetched once for both halves.
+    for (; k + 32 <= bytes; k += 32) {
+        __m256i lo0 = _mm256_setzero_si256(), hi0 = _mm256_setzero_si256();
+        __m256i lo1 = _mm256_setzero_si256(), hi1 = _mm256_setzero_si256();
+        for (size_t t = 0; t < taps; ++t) {
+            const uint16_t* row = tapRow[t] + k;
+            const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(tapWeight[t]));
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
+            const __m256i pl0 = _mm256_mullo_epi16(v0, w), ph0 = _mm256_mulhi_epu16(v0, w);
+            const __m256i pl1 = _mm256_mullo_epi16(v1, w), ph1 = _mm256_mulhi_epu16(v1, w);
+            lo0 = _mm256_add_epi32(lo0, _mm256_unpacklo_epi16(pl0, ph0));
+            hi0 = _mm256_add_epi32(hi0, _mm256_unpackhi_epi16(pl0, ph0));
+            lo1 = _mm256_add_epi32(lo1, _mm256_unpacklo_epi16(pl1, ph1));
+            hi1 = _mm256_add_epi32(hi1, _mm256_unpackhi_epi16(pl1, ph1));
+        }
+        lo0 = _mm256_srli_epi32(_mm256_add_epi32(lo0, round), kTapBits + 8);
+        hi0 = _mm256_srli_epi32(_mm256_add_epi32(hi0, round), kTapBits + 8);
+        lo1 = _mm256_srli_epi32(_mm256_add_epi32(lo1, round), kTapBits + 8);
+        hi1 = _mm256_srli_epi32(_mm256_add_epi32(hi1, round), kTapBits + 8);
+        // Per half its eight values in order as words, both to bytes in one pack, the quarters into order.
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
     for (; k + 16 <= bytes; k += 16) {
         __m256i lo = _mm256_setzero_si256();
         __m256i hi = _mm256_setzero_si256();
@@ -508,7 +549,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     if (width <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
     const AxisTaps cols = axisTaps(width, src.width, u, du);
-    const AxisTaps rows = axisTaps(height, src.height, v, dv);
+    const AxisTaps rows = axisTaps(rowEnd - rowBegin, src.height, v, dv, rowBegin);
     // Scratch kept per thread; bound once here, since each use of a thread-local in a shared object is a call.
     struct Scratch
     {
@@ -537,7 +578,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         for (int t = 0; t < pairs * 2; ++t) {
             const int from = std::min(t, cols.count - 1);
             const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
-            contiguous = contiguous && (t >= cols.count || index[t] == index[0] + t);
+            // Taps of zero weight (a pixel with fewer taps than the longest footprint) may read any pixel.
+            contiguous = contiguous && (w == 0 || index[from] == index[0] + t);
             s.offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
             uint32_t& pair = s.pairWeight[static_cast<size_t>(i) * pairs + t / 2];
             pair = t % 2 ? pair | w << 16 : w;
@@ -575,8 +617,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     };
     const int bytes = width * 4;
     for (int j = rowBegin; j < rowEnd; ++j) {
-        const int* index = &rows.index[static_cast<size_t>(j) * rows.count];
-        const uint32_t* weight = &rows.weight[static_cast<size_t>(j) * rows.count];
+        const int* index = &rows.index[static_cast<size_t>(j - rowBegin) * rows.count];
+        const uint32_t* weight = &rows.weight[static_cast<size_t>(j - rowBegin) * rows.count];
         s.tapRow.clear();
         s.tapWeight.clear();
         for (int t = 0; t < rows.count; ++t)

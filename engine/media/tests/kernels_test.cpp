@@ -263,8 +263,9 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
 
 // Wide vectors change the speed of the view filter and the YUV conversion, never a byte: odd widths (a last
 // pixel alone), views reaching past the edges (taps that are not one run), magnification and minification up to
-// the held footprint; rows not a multiple of the vector's pixels, an odd last row.
-TEST(Kernels, WideVectorsChangeNoByte)
+// the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in
+// two bands of rows.
+TEST(Kernels, WideVectorsAndBandsChangeNoByte)
 {
     if (!useWideVectors(true))
         GTEST_SKIP() << "no AVX2 on this processor";
@@ -282,6 +283,11 @@ TEST(Kernels, WideVectorsChangeNoByte)
         useWideVectors(false);
         resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), u, v, du, dv);
         useWideVectors(true);
+        CBgraFrame banded = CBgraFrame::allocate(w, h);
+        const int split = h / 3;
+        resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
+        resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
+        ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
         ASSERT_EQ(maxDifference(wide, narrow), 0) << w << "x" << h << " at " << u << "," << v << " step " << du
                                                   << "," << dv;
     }
