@@ -197,7 +197,7 @@ public:
             switch (m_shape) {
             case 2: return std::max(dx, dy * aspect);
             case 3: return dx + dy;
-            default: return std::sqrt(dx * dx + dy * dy); // hypot's overflow care costs a fifth of the frame
+            default: return std::sqrt(dx * dx + dy * dy); // frame-sized distances need none of hypot's (slow) care for overflow
             }
         };
         double farthest = 0.0;

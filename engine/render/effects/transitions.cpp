@@ -151,8 +151,7 @@ private:
     double m_dy = 0.0;
 };
 
-// dst += src moved by (dx, dy) pixels, bilinear for the fraction, transparent outside src.
-// bytes of dst += the bilinear mix of two source rows (upper, lower; each byte with the one a pixel before it).
+// Bytes of dst += the bilinear mix of two source rows (upper, lower; each byte with the one a pixel before it).
 inline __attribute__((always_inline)) void addMixedRun(uint8_t* __restrict out, const uint8_t* __restrict upper,
                                                        const uint8_t* __restrict lower, int bytes, uint32_t wx,
                                                        uint32_t wy)
@@ -174,6 +173,7 @@ __attribute__((target("avx2"))) void addMixedRunWide(uint8_t* out, const uint8_t
 }
 #endif
 
+// dst += src moved by (dx, dy) pixels, bilinear for the fraction, transparent outside src.
 void addShifted(media::CBgraFrame& dst, const media::CBgraFrame& src, double dx, double dy)
 {
     const int w = dst.width();
