@@ -19,31 +19,21 @@ void blendMonotoneSpan(uint8_t* out, const uint8_t* a, const uint8_t* b, int fro
         return;
     const int first = weightAt(from);
     const int last = weightAt(to - 1);
-    // [from, firstEnd) has the first weight: bisect between a pixel that has it and one that has not.
-    int firstEnd = to;
-    if (first != last) {
-        int has = from;
-        int hasNot = to - 1;
-        while (hasNot - has > 1) {
-            const int mid = has + (hasNot - has) / 2;
-            (weightAt(mid) == first ? has : hasNot) = mid;
+    // The lowest x in (no, yes] where `holds` does, given it does not at `no`, does at `yes`, and changes once.
+    const auto bisect = [](int no, int yes, auto holds) {
+        while (yes - no > 1) {
+            const int mid = no + (yes - no) / 2;
+            (holds(mid) ? yes : no) = mid;
         }
-        firstEnd = hasNot;
-    }
+        return yes;
+    };
+    // [from, firstEnd) has the first weight, [lastBegin, to) the last.
+    const int firstEnd = first == last ? to : bisect(from, to - 1, [&](int x) { return weightAt(x) != first; });
     kernels::lerp(out + from * 4, a + from * 4, b + from * 4, (firstEnd - from) * 4, first);
     if (firstEnd == to)
         return;
-    // [lastBegin, to) has the last weight.
-    int lastBegin = firstEnd;
-    if (weightAt(lastBegin) != last) {
-        int hasNot = lastBegin;
-        int has = to - 1;
-        while (has - hasNot > 1) {
-            const int mid = hasNot + (has - hasNot) / 2;
-            (weightAt(mid) == last ? has : hasNot) = mid;
-        }
-        lastBegin = has;
-    }
+    const int lastBegin =
+        weightAt(firstEnd) == last ? firstEnd : bisect(firstEnd, to - 1, [&](int x) { return weightAt(x) == last; });
     for (int x = firstEnd; x < lastBegin; ++x)
         kernels::lerp(out + x * 4, a + x * 4, b + x * 4, 4, weightAt(x));
     kernels::lerp(out + lastBegin * 4, a + lastBegin * 4, b + lastBegin * 4, (to - lastBegin) * 4, last);
