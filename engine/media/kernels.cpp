@@ -482,7 +482,7 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
 {
     const __m256i round = _mm256_set1_epi32(1 << (kTapBits + 7));
     int k = 0;
-    // Thirty-two bytes a step where the row has them: each tap's weight and row are fetched once for both halves.
+    // Thirty-two bytes a step: each tap's weight and row are fetched once for both halves.
     for (; k + 32 <= bytes; k += 32) {
         __m256i lo0 = _mm256_setzero_si256(), hi0 = _mm256_setzero_si256();
         __m256i lo1 = _mm256_setzero_si256(), hi1 = _mm256_setzero_si256();
@@ -506,24 +506,7 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
         const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
     }
-    for (; k + 16 <= bytes; k += 16) {
-        __m256i lo = _mm256_setzero_si256();
-        __m256i hi = _mm256_setzero_si256();
-        for (size_t t = 0; t < taps; ++t) {
-            const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tapRow[t] + k));
-            const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(tapWeight[t]));
-            const __m256i productLo = _mm256_mullo_epi16(value, w);
-            const __m256i productHi = _mm256_mulhi_epu16(value, w);
-            lo = _mm256_add_epi32(lo, _mm256_unpacklo_epi16(productLo, productHi));
-            hi = _mm256_add_epi32(hi, _mm256_unpackhi_epi16(productLo, productHi));
-        }
-        lo = _mm256_srli_epi32(_mm256_add_epi32(lo, round), kTapBits + 8);
-        hi = _mm256_srli_epi32(_mm256_add_epi32(hi, round), kTapBits + 8);
-        const __m256i words = _mm256_packs_epi32(lo, hi);                 // per half: its eight values in order
-        const __m256i bytes8 = _mm256_packus_epi16(words, words);         // per half: its eight bytes, twice
-        const __m256i joined = _mm256_permute4x64_epi64(bytes8, 0x08);    // the two halves' bytes side by side
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(joined));
-    }
+    // The last few bytes of the row the narrower way.
     sumRows(out, k, bytes, tapRow, tapWeight, taps);
 }
 #endif
