@@ -11,6 +11,8 @@ LUMETTA_BUILD="${LUMETTA_BUILD:-$LUMETTA_ROOT/build}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$LUMETTA_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+# Units that take a precompiled header are cached too: without these the cache refuses every one of them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 LUMETTA_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache git clang-14 libclang-rt-14-dev lld
