@@ -26,29 +26,29 @@ wxString shapeLocalized(const char* key, const char* text)
     return peru::localizeWx(key, text);
 }
 
-wxColour withAlpha(const wxColour& colour, int alpha)
+wxColour shapeWithAlpha(const wxColour& colour, int alpha)
 {
     return wxColour(colour.Red(), colour.Green(), colour.Blue(), static_cast<unsigned char>(alpha));
 }
 
 // Shapes from files may carry unset pens or brushes; they read as black.
-wxColour penColour(const wxPen& pen)
+wxColour shapePenColour(const wxPen& pen)
 {
     return pen.IsOk() && pen.GetColour().IsOk() ? pen.GetColour() : *wxBLACK;
 }
 
-wxColour brushColour(const wxBrush& brush)
+wxColour shapeBrushColour(const wxBrush& brush)
 {
     return brush.IsOk() && brush.GetColour().IsOk() ? brush.GetColour() : *wxBLACK;
 }
 
-bool sameForm(const CFreeForm* form, const CFreeForm& builtIn)
+bool shapeSameForm(const CFreeForm* form, const CFreeForm& builtIn)
 {
     return form && form->GetName() == builtIn.GetName();
 }
 
 // Truncated toward zero into the slider's range; a radius no slider can show (not a number) gives 0.
-int cornerRadiusPosition(double radius)
+int shapeCornerRadiusPosition(double radius)
 {
     if (!(radius >= 0))
         return 0;
@@ -222,11 +222,11 @@ void CEditShapeDialog::ApplyTo(CGraphicShape& shape)
     const wxPenStyle penStyle = m_pNoPenCheckbox->GetValue() ? wxPENSTYLE_TRANSPARENT : wxPENSTYLE_SOLID;
     const wxBrushStyle brushStyle = m_pNoBrushCheckbox->GetValue() ? wxBRUSHSTYLE_TRANSPARENT : wxBRUSHSTYLE_SOLID;
 
-    shape.SetBrush(wxBrush(withAlpha(first, alpha), brushStyle));
+    shape.SetBrush(wxBrush(shapeWithAlpha(first, alpha), brushStyle));
     const wxPen current = shape.GetPen();
-    shape.SetPen(wxPen(withAlpha(pen, alpha), current.IsOk() ? current.GetWidth() : 1, penStyle));
+    shape.SetPen(wxPen(shapeWithAlpha(pen, alpha), current.IsOk() ? current.GetWidth() : 1, penStyle));
     if (first != second && brushStyle != wxBRUSHSTYLE_TRANSPARENT)
-        shape.SetGradient(CColourPair(withAlpha(first, alpha), withAlpha(second, alpha), 0));
+        shape.SetGradient(CColourPair(shapeWithAlpha(first, alpha), shapeWithAlpha(second, alpha), 0));
     else
         shape.SetGradient(CColourPair());
 }
@@ -249,13 +249,13 @@ void CEditShapeDialog::LoadFrom(const CGraphicShape& shape)
         kind = m_pEllipseRadio;
         break;
     case kShapeFreeForm:
-        if (sameForm(form, *m_star))
+        if (shapeSameForm(form, *m_star))
             kind = m_pStarRadio;
-        else if (sameForm(form, *m_trapeze))
+        else if (shapeSameForm(form, *m_trapeze))
             kind = m_pTrapezeRadio;
-        else if (sameForm(form, *m_triangle))
+        else if (shapeSameForm(form, *m_triangle))
             kind = m_pTriangleRadio;
-        else if (sameForm(form, *m_parallelogram))
+        else if (shapeSameForm(form, *m_parallelogram))
             kind = m_pParallelogramRadio;
         break;
     default:
@@ -263,22 +263,22 @@ void CEditShapeDialog::LoadFrom(const CGraphicShape& shape)
     }
     kind->SetValue(true);
 
-    m_pCornerRadiusSlider->SetValue(cornerRadiusPosition(shape.GetCornerRadius()));
+    m_pCornerRadiusSlider->SetValue(shapeCornerRadiusPosition(shape.GetCornerRadius()));
     const wxPen pen = shape.GetPen();
     const wxBrush brush = shape.GetBrush();
     m_pNoPenCheckbox->SetValue(pen.IsOk() && pen.GetStyle() == wxPENSTYLE_TRANSPARENT);
     m_pNoBrushCheckbox->SetValue(brush.IsOk() && brush.GetStyle() == wxBRUSHSTYLE_TRANSPARENT);
 
-    m_penBox->SelectColour(penColour(pen));
+    m_penBox->SelectColour(shapePenColour(pen));
     const CColourPair gradient = shape.GetGradient();
     if (gradient.hasSecond && gradient.first.IsOk() && gradient.second.IsOk()) {
         m_firstBrushBox->SelectColour(gradient.first);
         m_secondBrushBox->SelectColour(gradient.second);
     } else {
-        m_firstBrushBox->SelectColour(brushColour(brush));
-        m_secondBrushBox->SelectColour(brushColour(brush));
+        m_firstBrushBox->SelectColour(shapeBrushColour(brush));
+        m_secondBrushBox->SelectColour(shapeBrushColour(brush));
     }
-    m_pTransparencySlider->SetValue(kMaxTransparency - brushColour(brush).Alpha());
+    m_pTransparencySlider->SetValue(kMaxTransparency - shapeBrushColour(brush).Alpha());
 
     UpdateValueLabels();
     ApplyTo(*m_workingCopy);

@@ -21,7 +21,7 @@ wxRadioButton* shapeKindColumn(wxWindow* box, wxSizer* row, int id, long style, 
     return radio;
 }
 
-void addStretchCell(wxFlexGridSizer* grid, int height = 0)
+void shapeStretchCell(wxFlexGridSizer* grid, int height = 0)
 {
     grid->Add(0, height, 1, wxEXPAND, 5);
 }
@@ -63,28 +63,28 @@ CEditShapeDialogBaseFB::CEditShapeDialogBaseFB(wxWindow* parent, wxWindowID id, 
     m_pPenPanel = new wxPanel(styles, wxID_ANY);
     m_pPenPanel->SetSizer(new wxBoxSizer(wxHORIZONTAL));
     grid->Add(m_pPenPanel, 1, wxEXPAND, 5);
-    addStretchCell(grid);
+    shapeStretchCell(grid);
 
-    addStretchCell(grid);
+    shapeStretchCell(grid);
     m_pNoPenCheckbox = new wxCheckBox(styles, kNoPenCheckbox, translateText("m_pNoPenCheckbox"));
     grid->Add(m_pNoPenCheckbox, 0, wxLEFT | wxRIGHT, 5);
-    addStretchCell(grid);
+    shapeStretchCell(grid);
 
     m_pChangeBrushLabel = new wxStaticText(styles, wxID_ANY, translateText("m_pChangeBrushLabel"));
     grid->Add(m_pChangeBrushLabel, 0, wxALL, 5);
     m_pBrushPanel = new wxPanel(styles, wxID_ANY);
     m_pBrushPanel->SetSizer(new wxBoxSizer(wxHORIZONTAL));
     grid->Add(m_pBrushPanel, 1, wxEXPAND, 5);
-    addStretchCell(grid);
+    shapeStretchCell(grid);
 
-    addStretchCell(grid);
+    shapeStretchCell(grid);
     m_pNoBrushCheckbox = new wxCheckBox(styles, kNoBrushCheckbox, translateText("m_pNoBrushCheckbox"));
     grid->Add(m_pNoBrushCheckbox, 0, wxLEFT | wxRIGHT, 5);
-    addStretchCell(grid, 10);
+    shapeStretchCell(grid, 10);
 
-    addStretchCell(grid);
-    addStretchCell(grid);
-    addStretchCell(grid);
+    shapeStretchCell(grid);
+    shapeStretchCell(grid);
+    shapeStretchCell(grid);
 
     m_pTransparencyLabel = new wxStaticText(styles, wxID_ANY, translateText("m_pTransparencyLabel"));
     grid->Add(m_pTransparencyLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
