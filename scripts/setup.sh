@@ -48,15 +48,20 @@ lumetta_install_packages()
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-# The number tests also run under a German locale; make it available when we can.
+# The number tests also run under a German locale, and the unit tests under a U.S. one; make them available
+# when we can.
 lumetta_prepare_locales()
 {
-    if [ "$(id -u)" -eq 0 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
-        if [ -f /etc/locale.gen ]; then
-            sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-            grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
-            locale-gen >/dev/null 2>&1 || true
-        fi
+    local name missing=0
+    for name in de_DE en_US; do
+        locale -a 2>/dev/null | grep -qi "^${name}\.utf8$" || missing=1
+    done
+    if [ "$(id -u)" -eq 0 ] && [ "$missing" -eq 1 ] && [ -f /etc/locale.gen ]; then
+        for name in de_DE en_US; do
+            sed -i "s/^# *${name}.UTF-8 UTF-8/${name}.UTF-8 UTF-8/" /etc/locale.gen
+            grep -q "^${name}.UTF-8 UTF-8" /etc/locale.gen || echo "${name}.UTF-8 UTF-8" >> /etc/locale.gen
+        done
+        locale-gen >/dev/null 2>&1 || true
     fi
 }
 

@@ -1,4 +1,6 @@
 // The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/shape/edit_shape_dialog.h"
+#include "graphics/dialogs/shape/move_resize_dialog.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/editor/element_dialogs.h"
@@ -6,6 +8,13 @@
 namespace graphics::components {
 
 namespace {
+
+// The toolkit deletes the window; this only makes sure it is asked to, also when the run throws.
+struct DestroyAtEnd
+{
+    wxWindow* window;
+    ~DestroyAtEnd() { window->Destroy(); }
+};
 
 class CElementDialogs : public peru::CObject, public IElementDialogs
 {
@@ -49,10 +58,33 @@ public:
         return dialog->RunModal(request.mode, &copy);
     }
 
-    // The dialogs below come with later work of this library; until then the editor's commands do nothing.
-    bool EditShape(const CShapeDialogRequest&, CGraphicShape&) override { return false; }
-    bool EditMoveResize(wxWindow*, CEditor&, int, CDoubleRect&) override { return false; }
-    bool EditScaleMargins(wxWindow*, CEditor&, CMargins&) override { return false; }
+    bool EditShape(const CShapeDialogRequest& request, CGraphicShape& copy) override
+    {
+        auto* dialog =
+            new CEditShapeDialog(peru::P<CGraphicShape>(request.element), peru::P<peru::IHelp>(), request.parent);
+        DestroyAtEnd destroyer{dialog};
+        dialog->GetPreviewView()->SetColours(request.colours);
+        for (const peru::P<CGraphicContainer>& container : request.preview)
+            if (container)
+                dialog->AddContext(*container);
+        return dialog->Edit(peru::P<CGraphicShape>(&copy));
+    }
+
+    bool EditMoveResize(wxWindow* parent, CEditor&, int zoomMode, CDoubleRect& rect) override
+    {
+        auto* dialog = new CMoveResizeDialog(peru::P<peru::IHelp>(), parent);
+        DestroyAtEnd destroyer{dialog};
+        return dialog->Edit(zoomMode, rect);
+    }
+
+    bool EditScaleMargins(wxWindow* parent, CEditor&, CMargins& margins) override
+    {
+        auto* dialog = new CScaleMarginsDialog(peru::P<peru::IHelp>(), parent);
+        DestroyAtEnd destroyer{dialog};
+        return dialog->Edit(margins);
+    }
+
+    // The dialog below comes with later work of this library; until then the editor's command does nothing.
     wxBitmap AcquireImage(wxWindow*, CEditor&) override { return wxBitmap(); }
 };
 
