@@ -89,8 +89,9 @@ CSaneLibrary* loadLibrary(const std::string& name)
 
 peru::String settingsKey()
 {
-    return peru::String(std::string("Software\\") + peru::win32::kProgramCompanyName + "\\" +
-                        peru::win32::kProgramProductName);
+    std::string key = "Software\\";
+    key.append(peru::win32::kProgramCompanyName).append("\\").append(peru::win32::kProgramProductName);
+    return peru::String(key);
 }
 
 // Device texts are meant to be UTF-8; anything else is shown byte by byte.
