@@ -1,4 +1,5 @@
 // The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/acquire/acquire_image_dialog.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/editor/element_dialogs.h"
@@ -53,7 +54,7 @@ public:
     bool EditShape(const CShapeDialogRequest&, CGraphicShape&) override { return false; }
     bool EditMoveResize(wxWindow*, CEditor&, int, CDoubleRect&) override { return false; }
     bool EditScaleMargins(wxWindow*, CEditor&, CMargins&) override { return false; }
-    wxBitmap AcquireImage(wxWindow*, CEditor&) override { return wxBitmap(); }
+    wxBitmap AcquireImage(wxWindow* parent, CEditor& editor) override { return RunAcquireImageDialog(parent, editor); }
 };
 
 [[maybe_unused]] const bool g_elementDialogsInstalled = [] {
