@@ -722,6 +722,11 @@ TEST_F(AcquireImageDialog, FilesLoadOrKeepThePictureWithAMessage)
         messages.clear();
         CAnswer<wxFileDialog> choose([&](wxFileDialog& files) {
             files.SetPath(c.path);
+            // GTK's chooser takes the path on in its own time.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (files.GetPath() != c.path && std::chrono::steady_clock::now() < until)
+                DispatchPendingEvents();
+            EXPECT_EQ(files.GetPath(), c.path);
             return wxID_OK;
         });
         acquireClick(dialog->GetButton(CAcquireImageDialog::kFileButton));
@@ -788,4 +793,62 @@ TEST_F(AcquireImageDialog, ThroughTheEditorReadyInsertsOneImageAndCancelNothing)
     CGraphicImage* image = AsGraphicImage(inserted.get());
     ASSERT_TRUE(image && image->GetBitmap());
     EXPECT_TRUE(samePixels(*image->GetBitmap(), acquirePattern(50, 40)));
+}
+
+namespace {
+
+class CTopics : public peru::CObject, public peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
+    std::vector<wxString> topics;
+};
+
+} // namespace
+
+TEST(EnterURLDialog, OkHandsTheTextBackAnythingElseKeepsIt)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    const struct
+    {
+        wxString typed;
+        int button;
+        bool entered;
+        wxString after;
+    } cases[] = {
+        {"http://example.test/a.png", 5100, true, "http://example.test/a.png"},
+        {"", 5100, true, ""},
+        {"http://example.test/b.png", 5101, false, "start"},
+    };
+    for (const auto& c : cases) {
+        CEnterURLDialog entry(peru::P<peru::IHelp>(), frame);
+        EXPECT_FALSE(entry.GetHelpButton()->IsShown());
+        CAnswer<CEnterURLDialog> answer([&](CEnterURLDialog& shown) {
+            EXPECT_EQ(shown.GetTextCtrl()->GetValue(), "start");
+            shown.GetTextCtrl()->SetValue(c.typed);
+            return c.button;
+        });
+        wxString text = "start";
+        EXPECT_EQ(entry.EnterURL(text), c.entered) << c.typed;
+        EXPECT_EQ(text, c.after) << c.typed;
+    }
+    frame->Destroy();
+    DispatchPendingEvents();
+}
+
+TEST(EnterURLDialog, HelpShowsEachDialogsTopic)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    const peru::P<CTopics> help = peru::adoptPtr(new CTopics());
+    auto* entry = new CEnterURLDialog(peru::P<peru::IHelp>(help.get()), frame);
+    EXPECT_TRUE(entry->GetHelpButton()->IsShown());
+    acquireClick(entry->GetHelpButton());
+    auto* acquire = new CAcquireImageDialog(peru::P<peru::IHelp>(help.get()), nullptr, frame);
+    EXPECT_TRUE(acquire->GetButton(CAcquireImageDialog::kHelpButton)->IsShown());
+    acquireClick(acquire->GetButton(CAcquireImageDialog::kHelpButton));
+    EXPECT_EQ(help->topics, (std::vector<wxString>{"graphics_enter_url", "graphics_acquire_image"}));
+    entry->Destroy();
+    acquire->Destroy();
+    frame->Destroy();
+    DispatchPendingEvents();
 }
