@@ -17,7 +17,10 @@ struct TestScan
     std::string mode = "Color";
     int depth = 8;
     bool threePass = false;
+    // The height unknown until the scan ends; 110 x 170 mm.
+    bool handScanner = false;
     // 254 dpi: a tenth of a millimetre per pixel.
+    int resolution = 254;
     int widthMm = 4;
     int heightMm = 3;
     std::string picture = "Color pattern";
@@ -51,10 +54,10 @@ public:
         out << "number_of_devices 2\n"
             << "mode " << scan.mode << "\n"
             << "depth " << scan.depth << "\n"
-            << "hand-scanner false\n"
+            << "hand-scanner " << (scan.handScanner ? "true" : "false") << "\n"
             << "three-pass " << (scan.threePass ? "true" : "false") << "\n"
             << "three-pass-order GBR\n"
-            << "resolution 254\n"
+            << "resolution " << scan.resolution << "\n"
             << "test-picture \"" << scan.picture << "\"\n"
             << "read-limit false\n"
             << "read-delay " << (scan.delay > 0 ? "true" : "false") << "\n"

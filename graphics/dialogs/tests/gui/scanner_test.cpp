@@ -265,31 +265,38 @@ TEST_F(SaneScanner, EachModeDeliversOnePictureOfTheBackendsSize)
         const char* mode;
         int depth;
         bool threePass;
+        bool handScanner;
         bool grey;
+        wxSize size;
     } cases[] = {
-        {"Color", 8, false, false},
-        {"Gray", 8, false, true},
-        {"Color", 8, true, false},
-        {"Gray", 16, false, true},
+        {"Color", 8, false, false, false, {40, 30}},
+        {"Gray", 8, false, false, true, {40, 30}},
+        {"Color", 8, true, false, false, {40, 30}},
+        {"Gray", 16, false, false, true, {40, 30}},
+        // 110 x 170 mm at 25 dpi.
+        {"Color", 8, false, true, false, {108, 167}},
     };
     for (const Case& c : cases) {
         sanetest::TestScan scan;
         scan.depth = c.depth;
         scan.threePass = c.threePass;
+        scan.handScanner = c.handScanner;
+        scan.resolution = c.handScanner ? 25 : 254;
         backend.write(scan);
         CScanRecorder seen;
         peru::P<CSaneScanner> scanner = makeScanner();
         scanner->SetPreferredMode(c.mode);
         scanner->SetListener(&seen);
-        EXPECT_TRUE(scanner->RunMessageLoop(nullptr)) << c.mode;
-        ASSERT_EQ(seen.calls, 1) << c.mode << c.depth << c.threePass;
-        EXPECT_EQ(seen.picture.GetSize(), wxSize(40, 30));
+        const std::string name = std::string(c.mode) + " " + std::to_string(c.depth) +
+                                 (c.threePass ? " three-pass" : "") + (c.handScanner ? " hand" : "");
+        EXPECT_TRUE(scanner->RunMessageLoop(nullptr)) << name;
+        ASSERT_EQ(seen.calls, 1) << name;
+        EXPECT_EQ(seen.picture.GetSize(), c.size) << name;
         bool anyColour = false;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x)
-                anyColour |= seen.picture.GetRed(x, y) != seen.picture.GetGreen(x, y) ||
-                             seen.picture.GetGreen(x, y) != seen.picture.GetBlue(x, y);
-        EXPECT_EQ(anyColour, !c.grey) << c.mode << c.depth << c.threePass;
+        const unsigned char* rgb = seen.picture.GetData();
+        for (int i = 0; i < c.size.x * c.size.y && !anyColour; ++i)
+            anyColour = rgb[i * 3] != rgb[i * 3 + 1] || rgb[i * 3 + 1] != rgb[i * 3 + 2];
+        EXPECT_EQ(anyColour, !c.grey) << name;
     }
 }
 
