@@ -24,6 +24,8 @@ LUMETTA_PACKAGES=(
     xvfb xauth x11-utils locales
     shared-mime-info adwaita-icon-theme
     fonts-liberation fonts-dejavu-core fonts-dejavu-extra
+    # Scanners: the program loads libsane at run time (its header builds, its "test" backend serves the tests).
+    libsane1 libsane-dev
 )
 
 lumetta_install_packages()

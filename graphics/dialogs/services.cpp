@@ -1,4 +1,5 @@
 // The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/acquire/acquire_image_dialog.h"
 #include "graphics/dialogs/shape/edit_shape_dialog.h"
 #include "graphics/dialogs/shape/move_resize_dialog.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
@@ -84,8 +85,7 @@ public:
         return dialog->Edit(margins);
     }
 
-    // The dialog below comes with later work of this library; until then the editor's command does nothing.
-    wxBitmap AcquireImage(wxWindow*, CEditor&) override { return wxBitmap(); }
+    wxBitmap AcquireImage(wxWindow* parent, CEditor& editor) override { return RunAcquireImageDialog(parent, editor); }
 };
 
 [[maybe_unused]] const bool g_elementDialogsInstalled = [] {

@@ -1,0 +1,854 @@
+// The acquire-image dialog under the virtual X server: the framed part it hands back, turning and flipping, the
+// recent pictures, the clipboard, files, addresses (a local server inside the test), scanning through SANE's
+// test backend, and its run through the graphic editor's element-dialog slot.
+#include "graphics/dialogs/acquire/acquire_image_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/timer.h>
+
+#include "app/shell/dialogs/status_windows.h"
+#include "framework/core/text/wx_string.h"
+#include "graphics/dialogs/acquire/acquire_limits.h"
+#include "graphics/dialogs/acquire/enter_url_dialog.h"
+#include "graphics/dialogs/acquire/recent_images.h"
+#include "graphics/dialogs/acquire/sane_scanner.h"
+#include "graphics/document/skin_manager.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "graphics/editor/element_dialogs.h"
+#include "sane_test_backend.h"
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+// Each pixel tells where it is: red is x, green is y.
+wxBitmap acquirePattern(int width, int height)
+{
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetRGB(x, y, x % 256, y % 256, 77);
+    return wxBitmap(image);
+}
+
+wxBitmap acquireSolid(int width, int height, unsigned char red, unsigned char green, unsigned char blue)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), red, green, blue);
+    return wxBitmap(image);
+}
+
+bool samePixels(const wxBitmap& a, const wxBitmap& b)
+{
+    const wxImage left = a.ConvertToImage();
+    const wxImage right = b.ConvertToImage();
+    if (left.GetSize() != right.GetSize())
+        return false;
+    return std::equal(left.GetData(), left.GetData() + left.GetWidth() * left.GetHeight() * 3, right.GetData());
+}
+
+void acquireClick(wxWindow* window, wxEventType type = wxEVT_BUTTON)
+{
+    wxCommandEvent event(type, window->GetId());
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+
+void acquireTool(CAcquireImageDialog& dialog, int id)
+{
+    wxCommandEvent event(wxEVT_TOOL, id);
+    event.SetEventObject(dialog.GetToolBar());
+    dialog.GetToolBar()->ProcessWindowEvent(event);
+}
+
+void acquireSettle()
+{
+    for (int round = 0; round < 5; ++round) {
+        DispatchPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// The graphics skin drawn beside the test program, for as long as a case runs.
+class CBuiltGraphicsSkin
+{
+public:
+    CBuiltGraphicsSkin() : m_previous(CSkinManager::GetInstance()->GetArtDirectory())
+    {
+        const wxString program = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+        CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
+    }
+    ~CBuiltGraphicsSkin() { CSkinManager::GetInstance()->SetArtDirectory(m_previous); }
+
+private:
+    wxFileName m_previous;
+};
+
+// Answers every modal dialog of the kind through the function, without showing it.
+template <class Dialog> class CAnswer : public wxModalDialogHook
+{
+public:
+    explicit CAnswer(std::function<int(Dialog&)> answer) : m_answer(std::move(answer)) { Register(); }
+    ~CAnswer() override { Unregister(); }
+    int calls = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* typed = dynamic_cast<Dialog*>(dialog);
+        if (!typed)
+            return wxID_NONE;
+        ++calls;
+        return m_answer(*typed);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<int(Dialog&)> m_answer;
+};
+
+// Runs the steps once the acquire dialog's modal run has begun; the steps end it.
+class CDuringAcquire : public wxModalDialogHook
+{
+public:
+    explicit CDuringAcquire(std::function<void(CAcquireImageDialog&)> steps) : m_steps(std::move(steps)) { Register(); }
+    ~CDuringAcquire() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* acquire = dynamic_cast<CAcquireImageDialog*>(dialog);
+        if (!acquire)
+            return wxID_NONE;
+        acquire->CallAfter([this, acquire] {
+            m_steps(*acquire);
+            if (acquire->IsModal()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                acquire->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(CAcquireImageDialog&)> m_steps;
+};
+
+// The pointer where a drag step reads it.
+class CAcquirePointer : public IInputState
+{
+public:
+    CAcquirePointer() { m_previous = SetInputState(this); }
+    ~CAcquirePointer() override { SetInputState(m_previous); }
+    bool IsKeyDown(wxKeyCode) override { return false; }
+    wxPoint GetPointerPosition() override { return screen; }
+    wxPoint screen;
+
+private:
+    IInputState* m_previous = nullptr;
+};
+
+void acquireMouse(CEditor& editor, CAcquirePointer& pointer, wxEventType type, const wxPoint& at, bool leftDown)
+{
+    pointer.screen = editor.ClientToScreen(at);
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.m_leftDown = leftDown;
+    event.SetEventObject(&editor);
+    event.SetId(editor.GetId());
+    editor.ProcessWindowEvent(event);
+}
+
+wxPoint acquireWindowPoint(CEditor& editor, double x, double y)
+{
+    const CDoublePoint p = editor.DocumentToWindow(CDoublePoint(x, y));
+    return wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+}
+
+// Drags from one document point to another in five steps.
+void acquireDrag(CEditor& editor, double fromX, double fromY, double toX, double toY)
+{
+    CAcquirePointer pointer;
+    const wxPoint from = acquireWindowPoint(editor, fromX, fromY);
+    const wxPoint to = acquireWindowPoint(editor, toX, toY);
+    acquireMouse(editor, pointer, wxEVT_LEFT_DOWN, from, true);
+    for (int step = 1; step <= 5; ++step)
+        acquireMouse(editor, pointer, wxEVT_MOTION,
+                     from + wxPoint((to.x - from.x) * step / 5, (to.y - from.y) * step / 5), true);
+    acquireMouse(editor, pointer, wxEVT_LEFT_UP, to, false);
+}
+
+// An HTTP server on 127.0.0.1 inside the test, for one connection: it reads the request head and sends the
+// answer and as many zero bytes after it as asked, a byte at a time with a pause when asked, until the client
+// goes or the test ends.
+class CPictureServer
+{
+public:
+    explicit CPictureServer(std::string answer, std::size_t zeros = 0, int byteDelayMs = 0)
+        : m_answer(std::move(answer)), m_zeros(zeros), m_byteDelayMs(byteDelayMs)
+    {
+        m_handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(::listen(m_handle, 4), 0);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_handle, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CPictureServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_handle);
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/picture.png"; }
+
+private:
+    void serve()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_stop && std::chrono::steady_clock::now() < until) {
+            pollfd entry{m_handle, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int peer = ::accept(m_handle, nullptr, nullptr);
+            if (peer < 0)
+                continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                pollfd in{peer, POLLIN, 0};
+                if (::poll(&in, 1, 2000) <= 0)
+                    break;
+                const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            const std::size_t step = m_byteDelayMs > 0 ? 1 : 65536;
+            const std::string zeros(step, '\0');
+            const std::size_t total = m_answer.size() + m_zeros;
+            std::size_t at = 0;
+            while (at < total && !m_stop) {
+                const bool head = at < m_answer.size();
+                const char* bytes = head ? m_answer.data() + at : zeros.data();
+                const std::size_t count = std::min(step, (head ? m_answer.size() : total) - at);
+                if (::send(peer, bytes, count, MSG_NOSIGNAL) != static_cast<ssize_t>(count))
+                    break;
+                at += count;
+                if (m_byteDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(m_byteDelayMs));
+            }
+            ::close(peer);
+            return;
+        }
+    }
+
+    std::string m_answer;
+    std::size_t m_zeros;
+    int m_byteDelayMs;
+    int m_handle = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string fileBytes(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class AcquireImageDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"}) {
+            const char* value = std::getenv(name);
+            m_proxies.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+        CSaneScanner::SetDefaultSource("");
+        frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(20, 20), wxSize(700, 560));
+        frame->Show();
+        const wxString folder = wxString::FromUTF8(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        pngPath = folder + "/acquire-picture.png";
+        textPath = folder + "/acquire-text.png";
+        acquireSolid(30, 20, 0, 200, 0).SaveFile(pngPath, wxBITMAP_TYPE_PNG);
+        std::ofstream(textPath.utf8_string()) << "not a picture";
+        acquireSettle();
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            dialog->Destroy();
+        frame->Destroy();
+        acquireSettle();
+        for (auto& [name, value] : m_proxies)
+            if (value)
+                ::setenv(name, value->c_str(), 1);
+        CSaneScanner::SetDefaultSource("");
+    }
+
+    CAcquireImageDialog* make()
+    {
+        dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, frame);
+        wxSize size(600, 450);
+        size.IncTo(dialog->GetBestSize());
+        dialog->SetSize(size);
+        dialog->Show();
+        acquireSettle();
+        return dialog;
+    }
+    // The preview laid out for the picture on show, so document points map to window points.
+    void layOut()
+    {
+        dialog->Layout();
+        acquireSettle();
+        CEditor* preview = dialog->GetPreview();
+        wxBitmap bitmap(preview->GetClientSize().x, preview->GetClientSize().y, 24);
+        wxMemoryDC dc(bitmap);
+        static_cast<CView*>(preview)->Paint(dc);
+    }
+    // Runs "From Internet" with the address answered.
+    void download(const wxString& address)
+    {
+        CAnswer<CEnterURLDialog> answer([&](CEnterURLDialog& entry) {
+            entry.GetTextCtrl()->SetValue(address);
+            return 5100;
+        });
+        acquireClick(dialog->GetButton(CAcquireImageDialog::kInternetButton));
+        EXPECT_EQ(answer.calls, 1);
+    }
+    CDoubleRect frameRect() const { return dialog->GetFrameElement()->GetBoundingRect(); }
+    CDoubleRect pictureRect() const { return dialog->GetImageElement()->GetBoundingRect(); }
+
+    CBuiltGraphicsSkin skin;
+    sanetest::CSaneTestBackend backend;
+    CAnswer<wxMessageDialog> boxes{[this](wxMessageDialog& box) {
+        messages.push_back(box.GetMessage());
+        return wxID_OK;
+    }};
+    std::vector<wxString> messages;
+    wxFrame* frame = nullptr;
+    CAcquireImageDialog* dialog = nullptr;
+    wxString pngPath;
+    wxString textPath;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_proxies;
+};
+
+const wxString kCouldNotLoad = "Image could not be loaded from the given location.";
+
+} // namespace
+
+// ---- tables ----
+
+TEST(RecentImages, ThumbnailsAreFittedIntoTheFramedBackground)
+{
+    CBuiltGraphicsSkin skin;
+    struct Case
+    {
+        int width, height;
+        wxRect expected;
+    } cases[] = {
+        {800, 600, wxRect(3, 2, 122, 92)},
+        // Small pictures are enlarged.
+        {10, 7, wxRect(2, 5, 124, 86)},
+    };
+    for (const Case& c : cases) {
+        const wxImage entry = MakeRecentImageThumbnail(acquireSolid(c.width, c.height, 250, 0, 0)).ConvertToImage();
+        ASSERT_EQ(entry.GetSize(), wxSize(128, 96));
+        wxRect red;
+        for (int y = 0; y < entry.GetHeight(); ++y)
+            for (int x = 0; x < entry.GetWidth(); ++x)
+                if (entry.GetRed(x, y) > 200 && entry.GetGreen(x, y) < 50 && entry.GetBlue(x, y) < 50)
+                    red = red.IsEmpty() ? wxRect(x, y, 1, 1) : red.Union(wxRect(x, y, 1, 1));
+        EXPECT_EQ(red, c.expected) << c.width << "x" << c.height;
+        // The background's clear border stays clear.
+        ASSERT_TRUE(entry.HasAlpha());
+        EXPECT_EQ(entry.GetAlpha(0, 0), 0);
+        EXPECT_EQ(entry.GetAlpha(64, 48), 255);
+    }
+}
+
+TEST(RecentImages, RowsReadNewestFirst)
+{
+    const peru::P<CRecentImagesManager> recent = CRecentImagesManager::GetInstance();
+    const int before = recent->GetCount();
+    for (int i = 0; i < 3; ++i)
+        recent->AddImage(acquireSolid(10 + i, 10, 0, 0, 0));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "recent");
+    auto* list = new CRecentImagesList(frame, 1001, wxDefaultPosition, wxSize(198, 300));
+    ASSERT_EQ(list->GetItemCount(), before + 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->GetItemText(row), wxString::Format("Image %d", before + 3 - row));
+        const int index = list->OnGetItemImage(row);
+        EXPECT_EQ(index, before + 2 - row);
+        EXPECT_EQ(recent->GetImage(index).GetWidth(), 12 - row);
+    }
+    EXPECT_EQ(recent->GetImageList()->GetImageCount(), recent->GetCount());
+    frame->Destroy();
+    DispatchPendingEvents();
+}
+
+TEST(ScannedPictures, KeptUpTo3000PixelsElseFittedProportionally)
+{
+    const struct
+    {
+        wxSize scanned, kept;
+    } cases[] = {
+        {{3000, 3000}, {3000, 3000}}, {{6000, 4000}, {3000, 2000}}, {{4000, 6000}, {2000, 3000}},
+        {{3001, 10}, {3000, 9}},      {{20, 10}, {20, 10}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitScannedSize(c.scanned), c.kept) << c.scanned.x << "x" << c.scanned.y;
+}
+
+// ---- the dialog ----
+
+TEST_F(AcquireImageDialog, ReadyWithTheFrameUntouchedReturnsThePictureItself)
+{
+    const int before = CRecentImagesManager::GetInstance()->GetCount();
+    dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, frame);
+    CDuringAcquire steps([](CAcquireImageDialog& shown) {
+        shown.ShowImage(acquirePattern(200, 100), false);
+        acquireClick(shown.GetButton(CAcquireImageDialog::kReadyButton));
+    });
+    wxBitmap* result = dialog->Acquire();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result, dialog->GetPicture());
+    EXPECT_TRUE(samePixels(*result, acquirePattern(200, 100)));
+    EXPECT_EQ(CRecentImagesManager::GetInstance()->GetCount(), before + 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AcquireImageDialog, MovedAndShrunkFrameReturnsExactlyItsPixels)
+{
+    dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, frame);
+    CDoubleRect kept;
+    CDuringAcquire steps([&](CAcquireImageDialog&) {
+        dialog->ShowImage(acquirePattern(200, 100), false);
+        layOut();
+        CEditor& preview = *dialog->GetPreview();
+        const CDoubleRect picture = pictureRect();
+        // The bottom-right handle up and left, then the centre handle right and down.
+        acquireDrag(preview, picture.x + 200, picture.y + 100, picture.x + 120, picture.y + 70);
+        const CDoubleRect shrunk = frameRect();
+        acquireDrag(preview, shrunk.x + shrunk.width / 2, shrunk.y + shrunk.height / 2,
+                    shrunk.x + shrunk.width / 2 + 40, shrunk.y + shrunk.height / 2 + 20);
+        kept = frameRect();
+        kept.x -= picture.x;
+        kept.y -= picture.y;
+        acquireClick(dialog->GetButton(CAcquireImageDialog::kReadyButton));
+    });
+    wxBitmap* result = dialog->Acquire();
+    ASSERT_TRUE(result);
+    EXPECT_NE(result, dialog->GetPicture());
+    EXPECT_LT(kept.width, 150);
+    EXPECT_GT(kept.x, 20);
+    const wxRect part(static_cast<int>(kept.x), static_cast<int>(kept.y), static_cast<int>(kept.width),
+                      static_cast<int>(kept.height));
+    EXPECT_TRUE(samePixels(*result, acquirePattern(200, 100).GetSubBitmap(part)))
+        << part.x << "," << part.y << " " << part.width << "x" << part.height;
+}
+
+TEST_F(AcquireImageDialog, FrameStaysOnThePictureAndAboveAQuarterOfIt)
+{
+    make()->ShowImage(acquirePattern(200, 100), false);
+    layOut();
+    CEditor& preview = *dialog->GetPreview();
+    const CDoubleRect picture = pictureRect();
+    // Far past the top-left corner: the frame keeps a quarter of the picture.
+    acquireDrag(preview, picture.x + 200, picture.y + 100, picture.x - 50, picture.y - 50);
+    EXPECT_GE(frameRect().width, 50 - 1e-6);
+    EXPECT_GE(frameRect().height, 25 - 1e-6);
+    // Far out to the bottom right: the frame stays on the picture.
+    const CDoubleRect small = frameRect();
+    acquireDrag(preview, small.x + small.width / 2, small.y + small.height / 2, picture.x + 400, picture.y + 300);
+    const CDoubleRect moved = frameRect();
+    EXPECT_GT(moved.x, small.x);
+    EXPECT_LE(moved.x + moved.width, picture.x + picture.width + 1e-6);
+    EXPECT_LE(moved.y + moved.height, picture.y + picture.height + 1e-6);
+    EXPECT_GE(moved.x, picture.x - 1e-6);
+}
+
+TEST_F(AcquireImageDialog, TurningOrFlippingShowsTheNewPictureWithTheFrameOverAllOfIt)
+{
+    make();
+    const wxImage original = acquirePattern(200, 100).ConvertToImage();
+    struct Case
+    {
+        int tool;
+        wxSize size;
+        // Where the new top-left pixel was.
+        wxPoint from;
+    } cases[] = {
+        {CAcquireImageDialog::kRotateLeft, {100, 200}, {199, 0}},
+        {CAcquireImageDialog::kRotateRight, {100, 200}, {0, 99}},
+        {CAcquireImageDialog::kFlipVertical, {200, 100}, {0, 99}},
+        {CAcquireImageDialog::kFlipHorizontal, {200, 100}, {199, 0}},
+    };
+    for (const Case& c : cases) {
+        dialog->ShowImage(wxBitmap(original), true);
+        dialog->GetFrameElement()->SetSize(120, 60);
+        acquireTool(*dialog, c.tool);
+        ASSERT_TRUE(dialog->GetPicture());
+        const wxImage turned = dialog->GetPicture()->ConvertToImage();
+        EXPECT_EQ(turned.GetSize(), c.size) << c.tool;
+        EXPECT_EQ(turned.GetRed(0, 0), original.GetRed(c.from.x, c.from.y)) << c.tool;
+        EXPECT_EQ(turned.GetGreen(0, 0), original.GetGreen(c.from.x, c.from.y)) << c.tool;
+        const CDoubleRect frame = frameRect();
+        const CDoubleRect picture = pictureRect();
+        EXPECT_NEAR(frame.width, c.size.x, 1e-6) << c.tool;
+        EXPECT_NEAR(frame.height, c.size.y, 1e-6) << c.tool;
+        EXPECT_NEAR(frame.x, picture.x, 1e-6) << c.tool;
+        EXPECT_NEAR(frame.y, picture.y, 1e-6) << c.tool;
+        // A recent picture stays one when turned.
+        EXPECT_TRUE(dialog->IsFromRecent()) << c.tool;
+    }
+}
+
+TEST_F(AcquireImageDialog, RecentPictureTurnedOrNotIsNotAddedAgain)
+{
+    const peru::P<CRecentImagesManager> recent = CRecentImagesManager::GetInstance();
+    recent->AddImage(acquirePattern(60, 40));
+    const int count = recent->GetCount();
+    for (bool turn : {false, true}) {
+        auto* run = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, frame);
+        CDuringAcquire steps([&](CAcquireImageDialog& shown) {
+            wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, CAcquireImageDialog::kRecentList);
+            activate.SetIndex(0);
+            activate.SetEventObject(shown.GetRecentList());
+            shown.GetRecentList()->ProcessWindowEvent(activate);
+            if (turn)
+                acquireTool(shown, CAcquireImageDialog::kRotateRight);
+            acquireClick(shown.GetButton(CAcquireImageDialog::kReadyButton));
+        });
+        wxBitmap* result = run->Acquire();
+        ASSERT_TRUE(result) << turn;
+        EXPECT_EQ(result->GetSize(), turn ? wxSize(40, 60) : wxSize(60, 40));
+        EXPECT_EQ(recent->GetCount(), count) << turn;
+        run->Destroy();
+    }
+}
+
+TEST_F(AcquireImageDialog, WithoutAPictureOnlyReadyAndTheToolsWait)
+{
+    make();
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(dialog->GetButton(CAcquireImageDialog::kReadyButton)->IsEnabled());
+    EXPECT_FALSE(dialog->GetToolBar()->GetToolEnabled(CAcquireImageDialog::kRotateLeft));
+    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kSourceButton)->IsEnabled());
+    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kFileButton)->IsEnabled());
+    // Without a help object there is no Help button.
+    EXPECT_FALSE(dialog->GetButton(CAcquireImageDialog::kHelpButton)->IsShown());
+    CAnswer<wxSingleChoiceDialog> choice([](wxSingleChoiceDialog&) { return wxID_CANCEL; });
+    acquireClick(dialog->GetButton(CAcquireImageDialog::kSourceButton));
+    EXPECT_EQ(choice.calls, 1);
+    dialog->ShowImage(acquirePattern(20, 10), false);
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kReadyButton)->IsEnabled());
+    EXPECT_TRUE(dialog->GetToolBar()->GetToolEnabled(CAcquireImageDialog::kRotateLeft));
+}
+
+TEST_F(AcquireImageDialog, ClosingTheDialogDuringAScanEndsIt)
+{
+    sanetest::TestScan slow;
+    slow.widthMm = 200;
+    slow.heightMm = 100;
+    slow.picture = "Solid black";
+    slow.delay = 200000;
+    backend.write(slow);
+    dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, frame);
+    bool scanning = false;
+    bool sourcesWaited = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        scanning = dialog->IsScanning();
+        dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        sourcesWaited = !dialog->GetButton(CAcquireImageDialog::kFileButton)->IsEnabled() &&
+                        !dialog->GetButton(CAcquireImageDialog::kSourceButton)->IsEnabled();
+        dialog->Close();
+    });
+    CDuringAcquire steps([&](CAcquireImageDialog& shown) {
+        timer.StartOnce(300);
+        acquireClick(shown.GetButton(CAcquireImageDialog::kScannerButton));
+    });
+    EXPECT_EQ(dialog->Acquire(), nullptr);
+    EXPECT_TRUE(scanning);
+    EXPECT_TRUE(sourcesWaited);
+    EXPECT_FALSE(dialog->IsScanning());
+    EXPECT_FALSE(dialog->GetPicture());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AcquireImageDialog, ScannedPictureIsShown)
+{
+    make();
+    acquireClick(dialog->GetButton(CAcquireImageDialog::kScannerButton));
+    ASSERT_TRUE(dialog->GetPicture());
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(40, 30));
+    EXPECT_FALSE(dialog->IsFromRecent());
+    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kSourceButton)->IsEnabled());
+    // Scanned pictures above 3000 pixels are fitted.
+    wxBitmap wide = acquireSolid(3001, 10, 1, 2, 3);
+    dialog->OnImageScanned(&wide);
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(3000, 9));
+}
+
+TEST_F(AcquireImageDialog, AddressesLoadOrKeepThePicture)
+{
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    const struct
+    {
+        wxString address;
+        wxSize shown;
+        bool message;
+    } cases[] = {
+        {"file://" + pngPath, wxSize(30, 20), false},
+        // Bytes that are no picture change nothing, silently.
+        {"file://" + textPath, wxSize(8, 8), false},
+        {"http://127.0.0.1:1/picture.png", wxSize(8, 8), true},
+        {"file:///no/such/picture.png", wxSize(8, 8), true},
+    };
+    for (const auto& c : cases) {
+        dialog->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+        messages.clear();
+        download(c.address);
+        ASSERT_TRUE(dialog->GetPicture());
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), c.shown) << c.address;
+        EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << c.address;
+        if (c.message && !messages.empty()) {
+            EXPECT_EQ(messages[0], kCouldNotLoad);
+        }
+    }
+}
+
+TEST_F(AcquireImageDialog, DownloadsAboveTheLimitAreRefused)
+{
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    const std::string png = fileBytes(pngPath);
+    const struct
+    {
+        const char* name;
+        std::string head;
+        std::size_t zeros;
+    } cases[] = {
+        {"announced", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxAcquiredImageBytes + 1) + "\r\n\r\n",
+         0},
+        {"sent", "HTTP/1.1 200 OK\r\n\r\n", static_cast<std::size_t>(kMaxAcquiredImageBytes) + 1 - png.size()},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        CPictureServer server(c.head + png, c.zeros);
+        download(server.address());
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8)) << c.name;
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_EQ(messages[0], kCouldNotLoad);
+    }
+    // One that fits arrives.
+    CPictureServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png.size()) + "\r\n\r\n" + png);
+    download(server.address());
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(30, 20));
+}
+
+TEST_F(AcquireImageDialog, CancelEndsASlowDownload)
+{
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    // A byte every 50 ms: two minutes for the whole answer.
+    CPictureServer server("HTTP/1.1 200 OK\r\nContent-Length: 2400\r\n\r\n" + std::string(2400, 'x'), 0, 50);
+    bool pressed = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* status = dynamic_cast<common::dialog::wx::CStatusFrame*>(window)) {
+                acquireClick(status->getAbortButton());
+                pressed = true;
+            }
+    });
+    timer.StartOnce(400);
+    download(server.address());
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(AcquireImageDialog, FilesLoadOrKeepThePictureWithAMessage)
+{
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    const struct
+    {
+        wxString path;
+        wxSize shown;
+        bool message;
+    } cases[] = {
+        {pngPath, wxSize(30, 20), false},
+        {textPath, wxSize(8, 8), true},
+    };
+    for (const auto& c : cases) {
+        dialog->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+        messages.clear();
+        CAnswer<wxFileDialog> choose([&](wxFileDialog& files) {
+            files.SetPath(c.path);
+            // GTK's chooser takes the path on in its own time.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (files.GetPath() != c.path && std::chrono::steady_clock::now() < until)
+                DispatchPendingEvents();
+            EXPECT_EQ(files.GetPath(), c.path);
+            return wxID_OK;
+        });
+        acquireClick(dialog->GetButton(CAcquireImageDialog::kFileButton));
+        EXPECT_EQ(choose.calls, 1);
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), c.shown) << c.path;
+        ASSERT_EQ(messages.size(), c.message ? 1u : 0u) << c.path;
+        if (c.message) {
+            EXPECT_EQ(messages[0], kCouldNotLoad);
+        }
+    }
+}
+
+TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)
+{
+    make();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+    dialog->RefreshClipboardState();
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxBitmapDataObject(acquireSolid(24, 12, 10, 20, 250)));
+    wxTheClipboard->Close();
+    // The dialog asks again when it is activated.
+    wxActivateEvent activate(wxEVT_ACTIVATE, true, dialog->GetId());
+    activate.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(activate);
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+    acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
+    ASSERT_TRUE(dialog->GetPicture());
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(24, 12));
+    EXPECT_EQ(dialog->GetPicture()->ConvertToImage().GetBlue(5, 5), 250);
+
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+TEST_F(AcquireImageDialog, ThroughTheEditorReadyInsertsOneImageAndCancelNothing)
+{
+    auto* editor = new CEditor(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
+    const peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    document->SetContentBox(CDoubleRect(0, 0, 400, 300));
+    editor->SetDocument(document);
+    ASSERT_TRUE(GetElementDialogs());
+    {
+        CDuringAcquire steps(
+            [](CAcquireImageDialog& shown) { acquireClick(shown.GetButton(CAcquireImageDialog::kCancelButton)); });
+        EXPECT_FALSE(editor->AcquireImage(true));
+        EXPECT_EQ(document->GetCount(), 0);
+        EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 0);
+    }
+    CDuringAcquire steps([](CAcquireImageDialog& shown) {
+        shown.ShowImage(acquirePattern(50, 40), false);
+        acquireClick(shown.GetButton(CAcquireImageDialog::kReadyButton));
+    });
+    const peru::P<CGraphicElement> inserted = editor->AcquireImage(true);
+    ASSERT_TRUE(inserted);
+    ASSERT_EQ(document->GetCount(), 1);
+    EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 1);
+    CGraphicImage* image = AsGraphicImage(inserted.get());
+    ASSERT_TRUE(image && image->GetBitmap());
+    EXPECT_TRUE(samePixels(*image->GetBitmap(), acquirePattern(50, 40)));
+}
+
+namespace {
+
+class CTopics : public peru::CObject, public peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
+    std::vector<wxString> topics;
+};
+
+} // namespace
+
+TEST(EnterURLDialog, OkHandsTheTextBackAnythingElseKeepsIt)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    const struct
+    {
+        wxString typed;
+        int button;
+        bool entered;
+        wxString after;
+    } cases[] = {
+        {"http://example.test/a.png", 5100, true, "http://example.test/a.png"},
+        {"", 5100, true, ""},
+        {"http://example.test/b.png", 5101, false, "start"},
+    };
+    for (const auto& c : cases) {
+        CEnterURLDialog entry(peru::P<peru::IHelp>(), frame);
+        EXPECT_FALSE(entry.GetHelpButton()->IsShown());
+        CAnswer<CEnterURLDialog> answer([&](CEnterURLDialog& shown) {
+            EXPECT_EQ(shown.GetTextCtrl()->GetValue(), "start");
+            shown.GetTextCtrl()->SetValue(c.typed);
+            return c.button;
+        });
+        wxString text = "start";
+        EXPECT_EQ(entry.EnterURL(text), c.entered) << c.typed;
+        EXPECT_EQ(text, c.after) << c.typed;
+    }
+    frame->Destroy();
+    DispatchPendingEvents();
+}
+
+TEST(EnterURLDialog, HelpShowsEachDialogsTopic)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    const peru::P<CTopics> help = peru::adoptPtr(new CTopics());
+    auto* entry = new CEnterURLDialog(peru::P<peru::IHelp>(help.get()), frame);
+    EXPECT_TRUE(entry->GetHelpButton()->IsShown());
+    acquireClick(entry->GetHelpButton());
+    auto* acquire = new CAcquireImageDialog(peru::P<peru::IHelp>(help.get()), nullptr, frame);
+    EXPECT_TRUE(acquire->GetButton(CAcquireImageDialog::kHelpButton)->IsShown());
+    acquireClick(acquire->GetButton(CAcquireImageDialog::kHelpButton));
+    EXPECT_EQ(help->topics, (std::vector<wxString>{"graphics_enter_url", "graphics_acquire_image"}));
+    entry->Destroy();
+    acquire->Destroy();
+    frame->Destroy();
+    DispatchPendingEvents();
+}
