@@ -1,5 +1,6 @@
 #include "graphics/document/element_types.h"
 
+#include <utility>
 #include <vector>
 
 #include "framework/core/error/error_hooks.h"
@@ -137,10 +138,11 @@ void RegisterElementFactory(const peru::P<IGraphicElementFactory>& factory)
     factories().push_back(factory);
 }
 
-void SetBuiltInCreator(int id, ElementCreator creator)
+ElementCreator SetBuiltInCreator(int id, ElementCreator creator)
 {
-    if (id >= 0 && id < kTypeCount)
-        g_creators[id] = creator;
+    if (id < 0 || id >= kTypeCount)
+        return nullptr;
+    return std::exchange(g_creators[id], creator);
 }
 
 namespace {

@@ -51,9 +51,9 @@ peru::P<CGraphicElement> NewInstanceOfType(int id);
 void RegisterElementFactory(const peru::P<IGraphicElementFactory>& factory);
 
 // Each built-in kind installs its creator here when its code is linked in; a kind without one
-// cannot be made by name yet.
+// cannot be made by name yet. Answers the creator it replaces.
 using ElementCreator = peru::P<CGraphicElement> (*)();
-void SetBuiltInCreator(int id, ElementCreator creator);
+ElementCreator SetBuiltInCreator(int id, ElementCreator creator);
 
 // The provider of contents for content ids; none is installed unless a program sets one.
 struct IContentProvider : public virtual peru::IBase

@@ -1,16 +1,20 @@
 // Compiled into every window test program that needs no more than a started toolkit.
 // Starts the toolkit once for the whole test program (under a virtual X server), and turns the
-// toolkit's assertions into test failures instead of message boxes nobody can close.
+// toolkit's assertions and unexpected modal dialogs into test failures instead of windows nobody can close.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+
+// Before Xlib, whose macros would clash with the toolkit's headers.
+#include "tests/support/dialog_step.h"
 
 #include <X11/Xlib.h>
 
@@ -55,8 +59,16 @@ public:
         wxInitAllImageHandlers();
         // Warnings go to stderr rather than to a dialog.
         delete wxLog::SetActiveTarget(new wxLogStderr());
+        m_dialogGuard = std::make_unique<testsupport::UnexpectedDialogGuard>();
     }
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override
+    {
+        m_dialogGuard.reset();
+        wxEntryCleanup();
+    }
+
+private:
+    std::unique_ptr<testsupport::UnexpectedDialogGuard> m_dialogGuard;
 };
 
 const testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new ToolkitEnvironment);

@@ -349,6 +349,8 @@ TEST_F(ProjectFileReader, SubtitlesFollowTheirOrder)
          {"subtitle-one 10 1 -1 0", "subtitle-one 20 2 -1 0", "subtitle-one 30 3 -1 0"}},
         {subtitles(R"(order="1")", R"(order="5")", R"(order="0")"),
          {"subtitle-one 20 2 -1 0", "subtitle-one 10 1 -1 0"}},
+        {subtitles(R"(order="1")", R"(order="3")", R"(order="0")"),
+         {"subtitle-one 20 2 -1 0", "subtitle-one 10 1 -1 0"}},
     };
     for (const Case& c : cases) {
         bool parsed = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kestrel::render {
@@ -108,6 +109,35 @@ TEST(AudioMixer, MusicTracksRampAtEveryBoundaryAndLastExactly)
     EXPECT_NEAR(zeroCrossings(all, 60, 61), 4000, 4);
     EXPECT_NEAR(zeroCrossings(all, 10, 11), 2000, 4);
     EXPECT_FLOAT_EQ(all[static_cast<size_t>(60.3 * kRate) * 2], all[static_cast<size_t>(60.3 * kRate) * 2 + 1]);
+}
+
+// The writers give an item different fade-in and fade-out lengths: each ramp keeps its own.
+TEST(AudioMixer, UnequalFadesRampEachOverItsOwnLength)
+{
+    const auto& f = fixtures();
+    const double full = 0.5 / std::sqrt(2.0);
+    const double end = 10.0;
+    for (const auto& [fadeIn, fadeOut] : {std::pair{0.5, 2.0}, {2.0, 0.5}, {0.0, 1.5}, {1.5, 0.0}}) {
+        SCOPED_TRACE(testing::Message() << "fade-in " << fadeIn << ", fade-out " << fadeOut);
+        auto mix = mixer(audioTrack(0, end, f.tone1k, 0, fadeIn, fadeOut));
+        const auto all = readAll(*mix);
+        ASSERT_EQ(all.size(), static_cast<size_t>(end * kRate * 2));
+        if (fadeIn > 0.0) {
+            EXPECT_LT(rms(all, 0.0, fadeIn / 20), 0.05 * full) << "the fade-in starts silent";
+            EXPECT_NEAR(rms(all, fadeIn / 2 - 0.05, fadeIn / 2 + 0.05), 0.5 * full, 0.03 * full)
+                << "halfway up the ramp";
+        } else {
+            EXPECT_NEAR(rms(all, 0.0, 0.1), full, 0.02 * full) << "no fade-in";
+        }
+        EXPECT_NEAR(rms(all, fadeIn + 0.1, end - fadeOut - 0.1), full, 0.02 * full) << "full level between";
+        if (fadeOut > 0.0) {
+            EXPECT_NEAR(rms(all, end - fadeOut / 2 - 0.05, end - fadeOut / 2 + 0.05), 0.5 * full, 0.03 * full)
+                << "halfway down the ramp";
+            EXPECT_LT(rms(all, end - fadeOut / 20, end), 0.05 * full) << "the fade-out ends silent";
+        } else {
+            EXPECT_NEAR(rms(all, end - 0.1, end), full, 0.02 * full) << "no fade-out";
+        }
+    }
 }
 
 TEST(AudioMixer, SilentItemsAndMissingFilesGiveZerosForTheirWholeLength)

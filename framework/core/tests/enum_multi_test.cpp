@@ -72,6 +72,7 @@ TEST(MultiEnumTest, LockedAfterFirstUseWithLocalizedText)
         EXPECT_EQ(error.getObject().get(), static_cast<IBase*>(multi.get()));
     }
 
+    const peru::LocalizeHook saved = peru::getLocalizeHook();
     peru::setLocalizeHook([](const String& key, const String&) { return key; });
     P<peru::CConstMultiEnum> constMulti(new peru::CConstMultiEnum, peru::adopt);
     constMulti->getCount();
@@ -81,7 +82,7 @@ TEST(MultiEnumTest, LockedAfterFirstUseWithLocalizedText)
     } catch (const peru::CInvalidObjectStateError& error) {
         EXPECT_EQ(error.getReason().str(), "peru.CConstMultiEnum.addLocked");
     }
-    peru::setLocalizeHook(nullptr);
+    peru::setLocalizeHook(saved);
 }
 
 TEST(MultiEnumTest, UnknownCountWinsAndSeveralEnumeratorsRunAtOnce)

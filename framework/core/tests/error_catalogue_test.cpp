@@ -103,7 +103,40 @@ const std::vector<Case>& catalogue()
     return cases;
 }
 
-TEST(ErrorCatalogueTest, TypeAndTextOfEveryKind)
+// The hooks as a test found them, given back when it ends: the system object, made by an earlier test in the same
+// process, installs its own.
+class SavedErrorHooks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_localize = peru::getLocalizeHook();
+        m_uriToText = peru::getUriToTextHook();
+    }
+    void TearDown() override
+    {
+        peru::setLocalizeHook(m_localize);
+        peru::setUriToTextHook(m_uriToText);
+    }
+
+private:
+    peru::LocalizeHook m_localize = nullptr;
+    peru::UriToTextHook m_uriToText = nullptr;
+};
+
+// The catalogue holds the texts without hooks.
+class ErrorCatalogueTest : public SavedErrorHooks
+{
+protected:
+    void SetUp() override
+    {
+        SavedErrorHooks::SetUp();
+        peru::setLocalizeHook(nullptr);
+        peru::setUriToTextHook(nullptr);
+    }
+};
+
+TEST_F(ErrorCatalogueTest, TypeAndTextOfEveryKind)
 {
     for (const Case& c : catalogue()) {
         SCOPED_TRACE(c.name);
@@ -113,7 +146,7 @@ TEST(ErrorCatalogueTest, TypeAndTextOfEveryKind)
     }
 }
 
-TEST(ErrorCatalogueTest, CloneKeepsClassTypeAndText)
+TEST_F(ErrorCatalogueTest, CloneKeepsClassTypeAndText)
 {
     for (const Case& c : catalogue()) {
         SCOPED_TRACE(c.name);
@@ -127,7 +160,7 @@ TEST(ErrorCatalogueTest, CloneKeepsClassTypeAndText)
     }
 }
 
-TEST(ErrorCatalogueTest, NullAndEmptyTextsDiffer)
+TEST_F(ErrorCatalogueTest, NullAndEmptyTextsDiffer)
 {
     const peru::CError nulls(String::null(), String::null());
     EXPECT_FALSE(nulls.getText().isNull());
@@ -137,7 +170,7 @@ TEST(ErrorCatalogueTest, NullAndEmptyTextsDiffer)
     EXPECT_TRUE(empties.getType().isEmpty());
 }
 
-TEST(ErrorCatalogueTest, UriErrorKeepsItsOwnCopyOfTheUri)
+TEST_F(ErrorCatalogueTest, UriErrorKeepsItsOwnCopyOfTheUri)
 {
     P<peru::IURI> given = uri("u/a.jpg");
     const peru::CFileNotFoundError error(given);
@@ -155,11 +188,12 @@ TEST(ErrorCatalogueTest, UriErrorKeepsItsOwnCopyOfTheUri)
 }
 
 // The localizer and the system install hooks; their texts win and placeholders still apply.
-class HookedErrorTest : public ::testing::Test
+class HookedErrorTest : public SavedErrorHooks
 {
 protected:
     void SetUp() override
     {
+        SavedErrorHooks::SetUp();
         peru::setLocalizeHook([](const String& key, const String& defaultText) -> String {
             if (key == String("peru.CFileNotFoundError.Desc"))
                 return String("Datei '%FILE%' fehlt.");
@@ -168,11 +202,6 @@ protected:
             return defaultText;
         });
         peru::setUriToTextHook([](peru::IURI*) { return String("/home/u/a.jpg"); });
-    }
-    void TearDown() override
-    {
-        peru::setLocalizeHook(nullptr);
-        peru::setUriToTextHook(nullptr);
     }
 };
 

@@ -205,6 +205,29 @@ TEST(AudioOutDevice, PauseHoldsAndResetDropsEverything)
     EXPECT_THROW(fake.device->addToBuffer(data.data(), 1), CWaveDeviceError);
 }
 
+// A device closed while paused starts its next stream playing, whether its sink pauses or not.
+TEST(AudioOutDevice, AReopenedDevicePlaysThoughClosedWhilePaused)
+{
+    for (bool pausable : {true, false}) {
+        SCOPED_TRACE(pausable ? "pausable" : "not pausable");
+        FakeDevice fake = fakeDevice(pausable);
+        const std::vector<unsigned char> data = numbered(kBlock);
+        fake.device->open(cdFormat());
+        fake.device->addToBuffer(data.data(), kBlock);
+        fake.device->fillBuffers();
+        fake.device->pause();
+        fake.device->close();
+
+        fake.device->open(cdFormat());
+        EXPECT_FALSE(fake.device->isPaused());
+        fake.device->addToBuffer(data.data(), kBlock);
+        fake.device->fillBuffers();
+        EXPECT_EQ(fake.sink->writes.size(), 2u) << "the new stream is fed";
+        fake.sink->play(1000);
+        EXPECT_DOUBLE_EQ(fake.device->getSampleAccurateTime(), 1000.0 / 44100);
+    }
+}
+
 // A device that cannot pause drops what its sink holds and writes it again on resume: every byte
 // is played once, in order, and the position neither jumps nor counts dropped frames.
 TEST(AudioOutDevice, PauseWithoutDeviceSupportLosesNothing)

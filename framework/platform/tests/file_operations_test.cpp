@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/object/services.h"
 #include "framework/core/system/system.h"
+#include "framework/core/util/random.h"
 #include "framework/platform/system.h"
 
 namespace {
@@ -248,6 +250,31 @@ TEST_F(FileOperations, UniqueNames)
     P<peru::IURI> temp = fileOpsSys().createTempFile(String("t"), String());
     EXPECT_TRUE(fileOpsSys().deleteFileByURI(*temp));
     EXPECT_THROW(fileOpsSys().createUniqueFile(*fileOpsUri(path("missing/")), String("x"), String()), peru::CError);
+}
+
+// The first name drawn is taken already: the unique file gets the next one, and the file there keeps its content.
+TEST_F(FileOperations, UniqueFileNeverTakesAnExistingName)
+{
+    using Generator = peru::CMersenneTwisterRandomNumberGenerator;
+    struct SeededDraws
+    {
+        P<Generator> saved = peru::getRandomNumberGenerator();
+        SeededDraws() { peru::getRandomNumberGenerator() = peru::adoptPtr(new Generator(7)); }
+        ~SeededDraws() { peru::getRandomNumberGenerator() = saved; }
+    };
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08X", Generator(7).nextInt());
+    const std::string taken = std::string("tmp") + digits + ".png";
+    fileOpsWriteFile(path(taken), "kept");
+
+    P<peru::IURI> file;
+    {
+        const SeededDraws draws;
+        file = fileOpsSys().createUniqueFile(*fileOpsUri(m_root + "/"), String("tmp"), String(".png"));
+    }
+    EXPECT_NE(file->getFileName().str(), taken);
+    EXPECT_EQ(fileOpsReadAll(path(taken)), "kept");
+    EXPECT_EQ(fileOpsReadAll(path(file->getFileName().str())), "");
 }
 
 TEST_F(FileOperations, TrashOnTheSameFileSystem)

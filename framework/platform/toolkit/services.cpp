@@ -21,10 +21,18 @@ namespace peru::win32 {
 
 namespace {
 
+// The system's timer and loop need a windowing toolkit on its thread. A console toolkit runs no loop that would
+// tick them, and the system, released after the toolkit has ended, would then stop a timer the toolkit has already
+// dropped; without them the system runs its own tick, as in a program without the toolkit.
+bool windowingToolkit()
+{
+    return wxTheApp && wxTheApp->IsGUI() && wxThread::IsMain();
+}
+
 void createTimer(P<ISystemTimer>& out, void (*tick)(void* context), void* context)
 {
     out.reset();
-    if (!wxTheApp || !wxThread::IsMain())
+    if (!windowingToolkit())
         return;
     createInto<CSystemTimer>(out, tick, context);
 }
@@ -165,7 +173,7 @@ CSystemLoop* g_loop = nullptr;
 
 bool attachSystem(CSystem* system)
 {
-    if (!wxTheApp || !wxThread::IsMain())
+    if (!windowingToolkit())
         return false;
     std::lock_guard<std::mutex> lock(g_loopGuard);
     if (!g_loop) {

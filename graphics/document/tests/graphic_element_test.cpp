@@ -387,10 +387,15 @@ TEST(ElementTypes, NewInstance)
 {
     static const bool registered = [] {
         RegisterElementFactory(peru::adoptPtr<IGraphicElementFactory>(new CElementTestFactory()));
-        SetBuiltInCreator(kTypeLine, &makeTestLine);
         return true;
     }();
     ASSERT_TRUE(registered);
+    // The line's own creator comes back at the end: other tests make real lines.
+    struct TestLineCreator
+    {
+        ElementCreator own = SetBuiltInCreator(kTypeLine, &makeTestLine);
+        ~TestLineCreator() { SetBuiltInCreator(kTypeLine, own); }
+    } const lineCreator;
     for (const char* name : {"custom", "base", "animation"})
         EXPECT_EQ(errorText([name] { NewInstance(name); }), "CSheetItemFormat.NewInstance unknwown type") << name;
     EXPECT_EQ(errorText([] { NewInstance("sprocket"); }), "CSheetItemFormat.NewInstance unknwown type: sprocket");

@@ -256,6 +256,16 @@ TEST_F(ElementOperations, DoUndoRedoRoundTripsForEveryKind)
              return op;
          },
          [&] { EXPECT_EQ(order(*document), "b"); }},
+        {"delete two neighbours",
+         [&] {
+             // Put back in the wrong order, the upper would land below the lower.
+             peru::P<COperationDeleteElement> op;
+             createOperation(op, document, "Delete Element");
+             op->AddElement(a);
+             op->AddElement(b);
+             return op;
+         },
+         [&] { EXPECT_EQ(order(*document), "c"); }},
         {"new",
          [&] {
              peru::P<COperationNewElement> op;

@@ -132,7 +132,7 @@ protected:
     void TearDown() override { CKenBurnsRandomParams::setDrawSource(nullptr); }
 };
 
-TEST_F(KenBurnsRandom, RowsAtTheEdgesOfTheDraw)
+TEST_F(KenBurnsRandom, EveryRowAndTheEdgesOfTheDraw)
 {
     P<CKenBurnsRandomParams> random = CKenBurnsRandomParams::create();
     const double X = static_cast<float>(0.1), Y = static_cast<float>(0.1), Z = static_cast<float>(0.15);
@@ -142,12 +142,25 @@ TEST_F(KenBurnsRandom, RowsAtTheEdgesOfTheDraw)
         Six expected;
     };
     const Case cases[] = {
-        {252645135u, {-X, Y, 0, 0, 0, Z}},            // r just below 1/17: row 0
-        {252645136u, {0, Y, Z, 0, 0, 0}},             // r just above 1/17: row 1
-        {2147483648u, {X, -Y, Z, 0, 0, 0}},           // r = 0.5: row 8
-        {2863311530u, {0, 0, 0, -X, -Y, Z}},          // r just below 2/3: row 11
-        {4294967295u, {0, 0, 0, 0, Y, Z}},            // the largest r: row 16
+        {252645135u, {-X, Y, 0, 0, 0, Z}},   // r just below 1/17: row 0
+        {252645136u, {0, Y, Z, 0, 0, 0}},    // r just above 1/17: row 1
+        {2147483648u, {X, -Y, Z, 0, 0, 0}},  // r = 0.5: row 8
+        {2863311530u, {0, 0, 0, -X, -Y, Z}}, // r just below 2/3: row 11
+        {4294967295u, {0, 0, 0, 0, Y, Z}},   // the largest r: row 16
         {0u, {-X, Y, 0, 0, 0, Z}},
+        // The other rows, each in the middle of its draws.
+        {631612837u, {X, Y, Z, 0, 0, 0}},    // row 2
+        {884257972u, {-X, 0, Z, 0, 0, 0}},   // row 3
+        {1136903107u, {0, 0, Z, 0, 0, 0}},   // row 4
+        {1389548242u, {X, 0, Z, 0, 0, 0}},   // row 5
+        {1642193377u, {-X, -Y, Z, 0, 0, 0}}, // row 6
+        {1894838512u, {0, -Y, Z, 0, 0, 0}},  // row 7
+        {2400128783u, {0, 0, 0, X, -Y, Z}},  // row 9
+        {2652773918u, {0, 0, 0, 0, -Y, Z}},  // row 10
+        {3158064188u, {0, 0, 0, X, 0, Z}},   // row 12
+        {3410709323u, {0, 0, 0, 0, 0, Z}},   // row 13
+        {3663354458u, {0, 0, 0, -X, 0, Z}},  // row 14
+        {3915999593u, {0, 0, 0, X, Y, Z}},   // row 15
     };
     for (const Case& c : cases) {
         Six got{};

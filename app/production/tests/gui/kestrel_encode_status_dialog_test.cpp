@@ -50,8 +50,17 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin({"default"}).empty());
+        // A skin of its own, given back at the end: an animation keeps the delay of its first request, which an
+        // earlier suite may have made.
+        s_savedSkin = med::getSkinManager();
+        med::getSkinManager() = peru::adoptPtr(new med::CSkinManager());
         wxXmlResource::Get()->InitAllHandlers();
         ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+    }
+    static void TearDownTestSuite()
+    {
+        med::getSkinManager() = s_savedSkin;
+        s_savedSkin = nullptr;
     }
     void SetUp() override { dialog = new DiscStatusDialog(nullptr); }
     void TearDown() override { delete dialog; }
@@ -65,7 +74,10 @@ protected:
     }
 
     DiscStatusDialog* dialog = nullptr;
+    static peru::P<med::CSkinManager> s_savedSkin;
 };
+
+peru::P<med::CSkinManager> KestrelEncodeStatusDialog::s_savedSkin;
 
 TEST_F(KestrelEncodeStatusDialog, StartsIdleAfterTheFailureAnimationAndOnlyTheResultPanelPlaysOnce)
 {

@@ -196,6 +196,14 @@ protected:
     }
     void TearDown() override
     {
+        // The track list's thumbnail worker reads the pictures: it ends, and what it found is told, while they are
+        // still there, so no late report of them reaches the next case.
+        if (m_frame && m_frame->getTrackList())
+            if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver()) {
+                resolver->clear();
+                resolver->joinWorker();
+            }
+        graphics::DispatchPendingEvents();
         main_window_test::closeWindow(m_frame);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
     }

@@ -300,13 +300,15 @@ struct PaintedCredits
     P<CTrackListBoxCreditsItem> credits;
 };
 
-// A program folder of its own whose skin holds the pictures the build drew.
+// A program folder of its own whose skin holds the pictures the build drew; the application's folders are given
+// back at the end, since this one goes and holds only two pictures.
 class CreditsPaint : public ItemsPaintFiles
 {
 protected:
     static void SetUpTestSuite()
     {
         ItemsPaintFiles::SetUpTestSuite();
+        s_formerProgram = getMovieEditorApp()->getProgramFolder();
         const std::filesystem::path program = *s_folder + "/program";
         for (const char* folder : {"skins/default", "animations", "profile", "filter", "lang", "themes"})
             std::filesystem::create_directories(program / folder);
@@ -317,7 +319,16 @@ protected:
             std::filesystem::copy_file(built / name, program / "skins/default" / name);
         getMovieEditorApp()->formFolders(wxFileName::DirName(wxString::FromUTF8(program.string())));
     }
+    static void TearDownTestSuite()
+    {
+        if (s_formerProgram.IsOk())
+            getMovieEditorApp()->formFolders(s_formerProgram);
+        ItemsPaintFiles::TearDownTestSuite();
+    }
+
+    static wxFileName s_formerProgram;
 };
+wxFileName CreditsPaint::s_formerProgram;
 
 TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
 {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 
@@ -244,6 +245,9 @@ TEST(SystemLoop, OnIdleRunsOnceEachTimeTheQueueRunsEmpty)
     listener->onIdleDo = [&] { window->postMessage(1, 0, 0); };
     system.addWorkLoopListener(listener.get());
     wxGUIEventLoop loop;
+    // The loop sends idle events once it has something to do: whether an earlier test left it anything must not
+    // matter.
+    wxWakeUpIdle();
     loop.Run();
     system.removeWorkLoopListener(listener.get());
     window->removeMessageListener(messages.get());
@@ -268,7 +272,7 @@ TEST(SystemLoop, ProcessPendingMessageHandlesOneAtATime)
     window->removeMessageListener(messages.get());
 }
 
-// Last: a quit request holds for the rest of the process.
+// A quit request holds for the rest of the process: no other case runs the system's loop.
 TEST(SystemLoop, QuitRequestedFromAnotherThreadEndsTheLoop)
 {
     peru::win32::CSystem& system = theSystem();

@@ -1,12 +1,15 @@
 #include "toolkit_test_app.h"
 
-#include <gtest/gtest.h>
 #include <chrono>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+
+#include "tests/support/dialog_step.h"
 
 namespace toolkit_test {
 
@@ -42,9 +45,11 @@ public:
         m_started = wxEntryStart(argc, argv);
         ASSERT_TRUE(m_started) << "the toolkit could not start";
         ASSERT_TRUE(wxTheApp->CallOnInit());
+        m_dialogGuard = std::make_unique<testsupport::UnexpectedDialogGuard>();
     }
     void TearDown() override
     {
+        m_dialogGuard.reset();
         if (!m_started)
             return;
         wxTheApp->OnExit();
@@ -53,6 +58,7 @@ public:
 
 private:
     bool m_started = false;
+    std::unique_ptr<testsupport::UnexpectedDialogGuard> m_dialogGuard;
 };
 
 [[maybe_unused]] testing::Environment* const g_environment =

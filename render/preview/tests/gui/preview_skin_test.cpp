@@ -164,6 +164,17 @@ std::uint32_t analysedBackground(CAudioAnalyzerAnimationExtractor& analyzer)
 
 TEST(PreviewSkinPictures, AnalyserBackgroundKeepsTheEngineByteOrder)
 {
+    // A preview context of the test's own, so no picture an earlier test loaded is kept; dropped again at the end,
+    // so later tests do not see this skin.
+    struct OwnPreviewContext
+    {
+        OwnPreviewContext() { drop(); }
+        ~OwnPreviewContext() { drop(); }
+        static void drop()
+        {
+            med::getMovieEditorApp()->setService(med::AppService::previewContext, peru::P<peru::IBase>());
+        }
+    } const context;
     const wxFileName red = makeFolder("red-skin");
     writePicture(red, "background.png", 8, 8, 255, 0, 0);
     const peru::P<CSkinManager> shared = CSkinManager::getInstance();
