@@ -307,7 +307,7 @@ int compare(const Options& o, const char* argv0)
                        a.audioCodec == b.audioCodec && a.width == b.width && a.height == b.height &&
                        std::labs(a.frames - b.frames) <= 1;
     std::printf("Probe: %s\n", equal ? "equal (container, codecs, size, duration ± 1 frame)" : "DIFFERENT");
-    const std::vector<int> probeFrames = pictureProbeFrames();
+    const std::vector<int> probeFrames = pictureProbeFrames(folder);
     int wa = 0, ha = 0, wb = 0, hb = 0;
     const auto la = lumaFrames(ours, probeFrames, wa, ha), lb = lumaFrames(peer, probeFrames, wb, hb);
     std::printf("SSIM (luma) of the first frame of each picture without transition:");
