@@ -421,6 +421,8 @@ int runGraphs(Options& o)
     const double cpu = bench::cpuSeconds() - cpu0;
     const double frames = std::round(o.seconds * 25);
     const long rss = bench::peakRssKiB();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s)\n", o.infile.empty() ? "test source" : o.infile.c_str(),
                 o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "", o.width,
                 o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
@@ -431,6 +433,8 @@ int runGraphs(Options& o)
                 "driving thread busy %.0f %%\n",
                 wall, cpu, 100.0 * cpu / wall, rss / 1024, frames / wall, frames * passes / wall,
                 100.0 * run.busy / wall);
+    std::printf("page faults: %ld minor (%.1f a frame), %ld major\n", usage.ru_minflt,
+                static_cast<double>(usage.ru_minflt) / std::max(1.0, frames * passes), usage.ru_majflt);
     const bench::PainterFigures painted = bench::painterFigures();
     std::printf("prepared in %.3f s (%d documents painted in %.3f s); first frame %.3f s after the start\n",
                 g_prepareSeconds, painted.documents, painted.seconds, g_firstFrame);
