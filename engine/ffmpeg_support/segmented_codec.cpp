@@ -29,6 +29,8 @@ SegmentedCodec::SegmentedCodec(NVXContext ctx, std::vector<AvCodecContextPtr> co
         throw std::runtime_error("no encoder for the segments");
     m_pending.resize(codecs.size());
     m_stats.resize(codecs.size());
+    m_localPts.assign(codecs.size(), 0);
+    m_streamPts.resize(codecs.size());
     // Each instance's FIFO may hold all that the queue holds: room is decided by the whole queue.
     const size_t depth = std::max<size_t>(static_cast<size_t>(m_segment), 1024);
     for (AvCodecContextPtr& c : codecs)
@@ -106,8 +108,12 @@ bool SegmentedCodec::submit(AvFramePtr& frame)
     AvFramePtr copy = pooledCopy(*frame);
     // Every segment opens a GOP, so it decodes on its own wherever it lands in the joined stream.
     copy->pict_type = m_submitted % m_segment == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    const int64_t streamPts = frame->pts;
+    copy->pts = m_localPts[instance];
     if (!m_instances[instance]->submit(copy))
         return false;
+    ++m_localPts[instance];
+    m_streamPts[instance].push_back(streamPts);
     frame.reset();
     ++m_submitted;
     return true;
@@ -141,6 +147,13 @@ void SegmentedCodec::collect()
     std::string stats;
     for (size_t i = 0; i < m_instances.size(); ++i)
         while (m_instances[i]->takePacket(packet, m_keepStats ? &stats : nullptr)) {
+            if (!m_streamPts[i].empty()) {
+                const int64_t shift = m_streamPts[i].front() - packet->pts;
+                m_streamPts[i].pop_front();
+                packet->pts += shift;
+                if (packet->dts != AV_NOPTS_VALUE)
+                    packet->dts += shift;
+            }
             m_pending[i].push_back(std::move(packet));
             m_stats[i] += stats;
         }

@@ -44,6 +44,11 @@ private:
 
     std::vector<std::unique_ptr<CodecThread>> m_instances;
     std::vector<std::deque<kestrel::media::AvPacketPtr>> m_pending; // per instance, in its order
+    // Each instance sees its frames stamped 0, 1, 2, ... (its one-pass rate control budgets by the frame's time,
+    // so the stream's stamps would let it spend as if it had encoded every frame before); the stream's stamps go
+    // back on its packets, one packet for each frame, in order.
+    std::vector<int64_t> m_localPts;
+    std::vector<std::deque<int64_t>> m_streamPts;
     std::vector<std::string> m_stats;
     std::shared_ptr<Doorbell> m_bell;
     const int64_t m_segment;

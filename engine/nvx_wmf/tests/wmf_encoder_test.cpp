@@ -285,8 +285,8 @@ std::string encodeWmv(const std::string& out, int width, int height, double seco
 }
 
 // Segments of whole GOPs encoded on two wmv2 instances (so one instance encodes two segments) and joined: the
-// stream decodes frame by frame without a fault, keeps the keyframes of one instance, and each frame stays close
-// to what one instance makes of it; in one pass the first segment is the very same.
+// stream decodes frame by frame without a fault, keeps the keyframes and the bit rate of one instance, and each
+// frame stays close to what one instance makes of it; in one pass the first segment is the very same.
 TEST(WmfSegments, JoinedStreamDecodesFrameByFrame)
 {
     const std::string folder = kestrel::media::testgen::makeTempFolder("wmvsegments");
@@ -304,7 +304,11 @@ TEST(WmfSegments, JoinedStreamDecodesFrameByFrame)
             Instances sideBySide(2);
             ASSERT_EQ(encodeWmv(two, width, height, seconds, twoPass), "");
         }
-        probe::expectStreams(probe::probeFile(two), {"asf", "wmv2", width, height, frames, "wmav2", 44100, 2, seconds});
+        const probe::File joined = probe::probeFile(two);
+        probe::expectStreams(joined, {"asf", "wmv2", width, height, frames, "wmav2", 44100, 2, seconds});
+        // Each instance keeps to the bit rate: it budgets by its own frames, not by the stream's time.
+        const double serialRate = probe::meanBitsPerSecond(probe::probeFile(one).video);
+        EXPECT_NEAR(probe::meanBitsPerSecond(joined.video), serialRate, 0.15 * serialRate);
         const Decoded a = decodeFrames(one), b = decodeFrames(two);
         ASSERT_EQ(a.luma.size(), static_cast<size_t>(frames));
         ASSERT_EQ(b.luma.size(), static_cast<size_t>(frames));
