@@ -1,6 +1,8 @@
 // engine_bench: figures of the engine's graphs.
-//   engine_bench --make-fixture DIR [--size WxH]   the benchmark's pictures, music, subtitle, DIR/show.xml and the
-//                                                  peer's filters (the peer's output size, 1280x720 by default)
+//   engine_bench --make-fixture DIR [--size WxH] [--highentropy] [--count N]
+//                the benchmark's pictures, music, subtitle, DIR/show.xml and the peer's filters (the peer's output
+//                size, 1280x720 by default); --highentropy: photos with fine detail and grain, 5 s each with
+//                crossfades (20 by default; --count N pictures, past 20 hard links to the first 20)
 //   engine_bench --infile SHOW.xml [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm] [--twopass] [--size WxH]
 //                [--out FILE] [--seconds N]        a full encode (N: only the show's first N seconds)
 //   engine_bench --infile SHOW.xml --sink null|yuv [--size WxH]   render only / render and convert
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -281,8 +284,8 @@ const FormatShape* formatShape(const std::string& name)
 {
     static const FormatShape shapes[] = {
         {"mux.mpeg2", probe::programStream(), 720, 576, 6000 * 1024, 9000 * 1024, 192, 48000, 12, ".mpg"},
-        {"mux.avi", probe::multiplexed("mux.avi", "mpeg4.video", "mp3.audio"), 1280, 720, 4000 * 1024,
-         6000 * 1024, 128, 44100, 50, ".avi"},
+        {"mux.avi", probe::multiplexed("mux.avi", "mpeg4.video", "mp3.audio"), 1280, 720, 4000 * 1024, 6000 * 1024, 128,
+         44100, 50, ".avi"},
         {"mux.m2ts.mpeg2.lpcm", probe::bluRay("mux.m2ts.mpeg2.lpcm", "mpeg2.video"), 1280, 720, 15000 * 1024,
          20000 * 1024, 1536, 48000, 12, ".m2ts"},
     };
@@ -311,6 +314,7 @@ probe::EncodeSettings muxSettings(const FormatShape& f, const Options& o, int pa
 struct Run
 {
     bool ok = true;
+    std::string error; // why the graph failed, taken when it failed (later nvx calls replace the last error)
     int64_t steps = 0;
     double busy = 0.0; // the driving thread's CPU seconds
 };
@@ -320,8 +324,12 @@ void work(NVXGraph g, Run& r)
     const double busy0 = bench::threadCpuSeconds();
     while (r.ok && !nvx_graphGetFinishedForNow(g)) {
         ++r.steps;
-        if (!nvx_graphWork(g))
+        if (!nvx_graphWork(g)) {
             r.ok = false;
+            NVXString e = nvx_getLastError(nvx_objectGetContext(g));
+            r.error = nvx_stringGetValue(e);
+            nvx_release(e);
+        }
     }
     r.busy += bench::threadCpuSeconds() - busy0;
 }
@@ -343,13 +351,6 @@ void printStatus(NVXGraph g)
                     us ? static_cast<double>(out) * 1e6 / static_cast<double>(us) : 0.0);
     }
     nvx_release(st);
-}
-
-void printFailure(NVXContext ctx)
-{
-    NVXString e = nvx_getLastError(ctx);
-    std::fprintf(stderr, "%s\n", nvx_stringGetValue(e));
-    nvx_release(e);
 }
 
 void printCounters()
@@ -420,9 +421,11 @@ int runGraphs(Options& o)
     const double cpu = bench::cpuSeconds() - cpu0;
     const double frames = std::round(o.seconds * 25);
     const long rss = bench::peakRssKiB();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s)\n", o.infile.empty() ? "test source" : o.infile.c_str(),
-                o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "",
-                o.width, o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
+                o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "", o.width,
+                o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
                 bench::cpuModel().c_str());
     std::printf("result %s, %lld steps\n", run.ok ? "ok" : "FAILED", static_cast<long long>(run.steps));
     const double passes = o.twoPass ? 2.0 : 1.0;
@@ -430,6 +433,8 @@ int runGraphs(Options& o)
                 "driving thread busy %.0f %%\n",
                 wall, cpu, 100.0 * cpu / wall, rss / 1024, frames / wall, frames * passes / wall,
                 100.0 * run.busy / wall);
+    std::printf("page faults: %ld minor (%.1f a frame), %ld major\n", usage.ru_minflt,
+                static_cast<double>(usage.ru_minflt) / std::max(1.0, frames * passes), usage.ru_majflt);
     const bench::PainterFigures painted = bench::painterFigures();
     std::printf("prepared in %.3f s (%d documents painted in %.3f s); first frame %.3f s after the start\n",
                 g_prepareSeconds, painted.documents, painted.seconds, g_firstFrame);
@@ -440,7 +445,7 @@ int runGraphs(Options& o)
     if (!o.infile.empty())
         printCounters();
     if (!run.ok)
-        printFailure(ctx);
+        std::fprintf(stderr, "the encode failed: %s\n", run.error.empty() ? "no reason given" : run.error.c_str());
     if (o.machine)
         std::printf("RESULT wall=%.6f cpu=%.6f rss=%ld frames=%.0f busy=%.6f\n", wall, cpu, rss, frames, run.busy);
     for (KestrelINVXSourceNode* node : g_nodes)
@@ -481,7 +486,7 @@ std::string cutShow(std::string text, double seconds)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: engine_bench --make-fixture DIR [--size WxH]\n"
+                 "usage: engine_bench --make-fixture DIR [--size WxH] [--highentropy] [--count N]\n"
                  "       engine_bench --make-long-fixture DIR [--minutes N]\n"
                  "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm | "
                  "--sink null|yuv] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
@@ -523,6 +528,8 @@ int main(int argc, char** argv)
             seconds = true;
         } else if (a == "--size" && more)
             std::sscanf(argv[++i], "%dx%d", &o.width, &o.height);
+        else if (a == "--count" && more)
+            fixture.pictures = std::max(1, std::atoi(argv[++i]));
         else if (a == "--pictures" && more)
             std::sscanf(argv[++i], "%dx%d", &fixture.pictureWidth, &fixture.pictureHeight);
         else if (a == "--out" && more)
@@ -551,6 +558,7 @@ int main(int argc, char** argv)
             fixture.width = o.width;
             fixture.height = o.height;
         }
+        fixture.highEntropy = o.highEntropy;
         std::string error;
         const auto t0 = std::chrono::steady_clock::now();
         if (!bench::makeFixture(fixtureDir, fixture, error)) {
@@ -603,6 +611,8 @@ int main(int argc, char** argv)
     }
     if (o.out.empty())
         o.out = std::string("/tmp/engine_bench") + (wmv ? ".wmv" : mux->extension);
+    // The graphs take file URIs, which name absolute paths.
+    o.out = std::filesystem::absolute(o.out).lexically_normal().string();
     if (o.compare) {
         if (o.infile.empty() || !wmv || !o.sink.empty()) {
             std::fprintf(stderr, "--compare runs the WMV show of a fixture given with --infile\n");

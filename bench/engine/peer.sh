@@ -19,16 +19,21 @@ if ! command -v ffmpeg >/dev/null; then
     echo "peer.sh needs the ffmpeg command-line tool: apt-get install -y ffmpeg" >&2
     exit 2
 fi
-if [ ! -f "$dir/peer.filter" ] || [ ! -f "$dir/subtitle.png" ]; then
-    echo "no $dir/peer.filter or subtitle.png: make the fixture first with build/bin/engine_bench --make-fixture $dir" >&2
+if [ ! -f "$dir/peer.filter" ] || [ ! -f "$dir/p0.jpg" ]; then
+    echo "no $dir/peer.filter or p0.jpg: make the fixture first with build/bin/engine_bench --make-fixture $dir" >&2
     exit 2
 fi
+# The pictures p0.jpg, p1.jpg, ... in order, the music, then the subtitle picture when the show has one.
 inputs=()
-for k in 0 1 2 3 4 5 6 7 8 9; do
+k=0
+while [ -f "$dir/p$k.jpg" ]; do
     inputs+=(-i "$dir/p$k.jpg")
+    k=$((k + 1))
 done
 inputs+=(-i "$dir/music.wav")
-inputs+=(-loop 1 -framerate 25 -i "$dir/subtitle.png")
+if [ -f "$dir/subtitle.png" ]; then
+    inputs+=(-loop 1 -framerate 25 -i "$dir/subtitle.png")
+fi
 # PEER_PASSES=2: two passes, as our two-pass WMV (the filter graph runs twice).
 passes="${PEER_PASSES:-1}"
 encode() { # encode PASS-ARGS... OUTPUT-ARGS...

@@ -226,6 +226,25 @@ std::string ffmpegVersion()
     return copyright == std::string::npos ? text : text.substr(0, copyright);
 }
 
+// The plane averaged over 4 x 4 blocks (an empty plane stays empty).
+std::vector<unsigned char> quarterSize(const std::vector<unsigned char>& plane, int width, int height)
+{
+    const int w = width / 4, h = height / 4;
+    std::vector<unsigned char> out;
+    if (plane.size() < static_cast<size_t>(width) * height)
+        return out;
+    out.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    sum += plane[static_cast<size_t>(y * 4 + j) * width + x * 4 + i];
+            out[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>((sum + 8) / 16);
+        }
+    return out;
+}
+
 } // namespace
 
 int compare(const Options& o, const char* argv0)
@@ -307,7 +326,7 @@ int compare(const Options& o, const char* argv0)
                        a.audioCodec == b.audioCodec && a.width == b.width && a.height == b.height &&
                        std::labs(a.frames - b.frames) <= 1;
     std::printf("Probe: %s\n", equal ? "equal (container, codecs, size, duration ± 1 frame)" : "DIFFERENT");
-    const std::vector<int> probeFrames = pictureProbeFrames();
+    const std::vector<int> probeFrames = pictureProbeFrames(folder);
     int wa = 0, ha = 0, wb = 0, hb = 0;
     const auto la = lumaFrames(ours, probeFrames, wa, ha), lb = lumaFrames(peer, probeFrames, wb, hb);
     std::printf("SSIM (luma) of the first frame of each picture without transition:");
@@ -318,6 +337,18 @@ int compare(const Options& o, const char* argv0)
         std::printf(" %.3f", v);
     }
     std::printf(" (lowest %.3f, expected > 0.95)\n", lowest);
+    // Grain and detail a few pixels wide make the full-size SSIM hang on filtering differences of a fraction of a
+    // pixel; at a quarter of the size it shows the picture and its framing.
+    std::printf("SSIM (luma) of the same frames at a quarter of the size:");
+    lowest = 1.0;
+    for (size_t k = 0; k < probeFrames.size(); ++k) {
+        const double v = wa == wb && ha == hb ? ssim(quarterSize(la[k], wa, ha), quarterSize(lb[k], wb, hb), wa / 4,
+                                                     ha / 4)
+                                              : 0.0;
+        lowest = std::min(lowest, v);
+        std::printf(" %.3f", v);
+    }
+    std::printf(" (lowest %.3f)\n", lowest);
     return equal ? 0 : 1;
 }
 

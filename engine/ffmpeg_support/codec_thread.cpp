@@ -2,6 +2,7 @@
 
 #include "engine/media/media_error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -31,8 +32,9 @@ void Doorbell::waitPast(uint64_t seen, int maxMs)
 }
 
 CodecThread::CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec, bool keepStats,
-                         std::shared_ptr<Doorbell> bell)
-    : m_ctx(ctx), m_codec(std::move(codec)), m_keepStats(keepStats), m_bell(std::move(bell))
+                         std::shared_ptr<Doorbell> bell, size_t fifoDepth)
+    : m_ctx(ctx), m_codec(std::move(codec)), m_keepStats(keepStats), m_bell(std::move(bell)),
+      m_fifoDepth(std::max<size_t>(1, fifoDepth))
 {
     // "<ms>" slows every codec, "audio:<ms>" or "video:<ms>" only those of one kind.
     if (const char* delay = std::getenv("ZVK_TEST_CODEC_DELAY_MS")) {
@@ -65,7 +67,7 @@ bool CodecThread::submit(kestrel::media::AvFramePtr& frame)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_fifo.size() >= kFifoDepth || m_finishing)
+        if (m_fifo.size() >= m_fifoDepth || m_finishing)
             return false;
         m_fifo.push_back(std::move(frame));
     }
@@ -78,8 +80,8 @@ bool CodecThread::waitForRoom(int maxMs)
     std::unique_lock lock(m_mutex);
     if (maxMs > 0)
         m_moved.wait_for(lock, std::chrono::milliseconds(maxMs),
-                         [&] { return m_fifo.size() < kFifoDepth || !m_error.empty() || m_stop; });
-    return m_fifo.size() < kFifoDepth;
+                         [&] { return m_fifo.size() < m_fifoDepth || !m_error.empty() || m_stop; });
+    return m_fifo.size() < m_fifoDepth;
 }
 
 void CodecThread::finish()
@@ -101,6 +103,12 @@ bool CodecThread::takePacket(kestrel::media::AvPacketPtr& packet, std::string* s
         *stats = std::move(m_packets.front().stats);
     m_packets.pop_front();
     return true;
+}
+
+size_t CodecThread::queued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_fifo.size();
 }
 
 bool CodecThread::drained()

@@ -32,7 +32,31 @@ private:
     uint64_t m_rings = 0;
 };
 
-class CodecThread
+// What an encoder node's input feeds: one codec thread, or several encoding segments of the stream side by side.
+// Called from the driving thread only.
+class ICodecQueue
+{
+public:
+    virtual ~ICodecQueue() = default;
+    // The codec's settings (time base, stream parameters).
+    virtual AVCodecContext* codec() const noexcept = 0;
+    // false when there is no room (the frame stays with the caller).
+    virtual bool submit(kestrel::media::AvFramePtr& frame) = 0;
+    // Waits up to maxMs for room; true when there is room.
+    virtual bool waitForRoom(int maxMs) = 0;
+    // No more frames: drain the codec.
+    virtual void finish() = 0;
+    // The next packet in stream order; stats (when not null) gets the stats_out text that came with it (first
+    // pass).
+    virtual bool takePacket(kestrel::media::AvPacketPtr& packet, std::string* stats = nullptr) = 0;
+    // Every frame was encoded and every packet taken after finish().
+    virtual bool drained() = 0;
+    virtual bool busy() = 0; // frames waiting or being encoded
+    // The codec's error, "" while there is none.
+    virtual std::string error() = 0;
+};
+
+class CodecThread final : public ICodecQueue
 {
 public:
     static constexpr size_t kFifoDepth = 3;
@@ -40,27 +64,23 @@ public:
     // Takes an opened encoder. keepStats: collect stats_out after every packet (first pass). Every move of the
     // thread rings `bell`. The environment variable ZVK_TEST_CODEC_DELAY_MS ("<ms>", "audio:<ms>" or
     // "video:<ms>") slows each codec call by that many milliseconds (tests of a codec that falls behind).
-    CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec, bool keepStats,
-                std::shared_ptr<Doorbell> bell);
-    ~CodecThread();
+    CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec, bool keepStats, std::shared_ptr<Doorbell> bell,
+                size_t fifoDepth = kFifoDepth);
+    ~CodecThread() override;
     CodecThread(const CodecThread&) = delete;
     CodecThread& operator=(const CodecThread&) = delete;
 
-    AVCodecContext* codec() const noexcept { return m_codec.get(); }
+    AVCodecContext* codec() const noexcept override { return m_codec.get(); }
 
-    // false when the FIFO is full (the frame stays with the caller).
-    bool submit(kestrel::media::AvFramePtr& frame);
-    // Waits up to maxMs for room in the FIFO; true when there is room.
-    bool waitForRoom(int maxMs);
-    // No more frames: drain the codec.
-    void finish();
-    // The next packet; stats (when not null) gets the stats_out text that came with it (first pass).
-    bool takePacket(kestrel::media::AvPacketPtr& packet, std::string* stats = nullptr);
-    // Every frame was encoded and every packet taken after finish().
-    bool drained();
-    bool busy(); // frames in the FIFO or being encoded
-    // The codec's error, "" while there is none.
-    std::string error();
+    bool submit(kestrel::media::AvFramePtr& frame) override;
+    bool waitForRoom(int maxMs) override;
+    void finish() override;
+    bool takePacket(kestrel::media::AvPacketPtr& packet, std::string* stats = nullptr) override;
+    bool drained() override;
+    bool busy() override;
+    std::string error() override;
+    // Frames in the FIFO, not counting the one being encoded.
+    size_t queued();
 
 private:
     struct Output
@@ -76,6 +96,7 @@ private:
     kestrel::media::AvCodecContextPtr m_codec;
     bool m_keepStats;
     std::shared_ptr<Doorbell> m_bell;
+    size_t m_fifoDepth;
     int m_testDelayMs = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;  // the codec thread waits for frames

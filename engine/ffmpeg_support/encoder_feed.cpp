@@ -76,7 +76,7 @@ AvFramePtr EncoderInput::audioFrame(NVXTable t) const
     return frame;
 }
 
-EncoderInput::Step EncoderInput::feed(NVXList queue, CodecThread& codec, const WorkBudget& budget)
+EncoderInput::Step EncoderInput::feed(NVXList queue, ICodecQueue& codec, const WorkBudget& budget)
 {
     auto* t = queue ? static_cast<NVXTable>(nvx_listPeekFront(queue)) : nullptr;
     if (!t)

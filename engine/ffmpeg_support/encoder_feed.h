@@ -45,7 +45,7 @@ public:
 
     // Moves the front table of queue into codec, waiting for room no longer than budget allows. The sample
     // clock advances only when the codec took the frame, so a retried block keeps its timestamp.
-    Step feed(NVXList queue, CodecThread& codec, const WorkBudget& budget);
+    Step feed(NVXList queue, ICodecQueue& codec, const WorkBudget& budget);
 
     int64_t framesTaken() const noexcept { return m_taken; }
     int64_t nextSample() const noexcept { return m_nextSample; }

@@ -8,6 +8,7 @@
 #include "engine/kestrel/media_info.h"
 #include "engine/kestrel/source_nodes.h"
 #include "engine/kestrel/system_info.h"
+#include "engine/media/bgra_frame.h"
 #include "engine/render/renderer.h"
 
 #include <cstdio>
@@ -124,14 +125,18 @@ int32_t Kestrel_getInterfaceVersion(void) noexcept
 // Diagnostics for the engine benchmark (no part of the program's interface): the compositor's short cuts taken.
 KESTREL_API const char* KestrelBench_renderCounters(void) noexcept
 {
-    thread_local char text[256];
+    thread_local char text[384];
     const kestrel::render::RenderCounters c = kestrel::render::renderCounters();
+    const kestrel::media::BigBlockCounts b = kestrel::media::bigBlockCounts();
     std::snprintf(text, sizeof text,
                   "static layers rendered %lld, reused %lld; frames from an opaque bottom %lld, cleared %lld; "
-                  "tracks prepared ahead %lld",
+                  "tracks prepared ahead %lld; pictures decoded %lld, taken from the cache %lld; large picture blocks "
+                  "made %lld, reused %lld, idle %zu (%zu MiB)",
                   static_cast<long long>(c.staticRendered), static_cast<long long>(c.staticReused),
                   static_cast<long long>(c.opaqueBottoms), static_cast<long long>(c.clearedBottoms),
-                  static_cast<long long>(c.preparedAhead));
+                  static_cast<long long>(c.preparedAhead), static_cast<long long>(c.picturesDecoded),
+                  static_cast<long long>(c.picturesFromCache), static_cast<long long>(b.made),
+                  static_cast<long long>(b.reused), b.idle, b.idleBytes >> 20);
     return text;
 }
 

@@ -517,8 +517,8 @@ IAnimationExtractor* createAnimationExtractor(IContext* context, const KestrelAn
         format.rateNum = request->frameRateNum;
         format.rateDen = request->frameRateDen;
     }
-    auto renderer = preparedRenderer(context, request->infileText, request->filterBaseUri,
-                                     request->animationBaseUri, format);
+    auto renderer = preparedRenderer(context, request->infileText, request->filterBaseUri, request->animationBaseUri,
+                                     format, false);
     // The movie animation paints its first picture straight away: its extractors render from creation.
     const bool startNow = context && context->kind() == 2;
     return new CAnimationExtractor(std::move(renderer), renderAhead != 0, startNow, listener);

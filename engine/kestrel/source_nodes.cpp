@@ -593,7 +593,8 @@ std::shared_ptr<render::Description> readDescription(const char* text, bool reso
 }
 
 std::shared_ptr<render::CRenderer> preparedRenderer(IContext* context, const char* text, const char* filterBase,
-                                                    const char* animationBase, const render::RenderFormat& format)
+                                                    const char* animationBase, const render::RenderFormat& format,
+                                                    bool forExport)
 {
     // Both passes of an encode (and a preview of the same show) share one prepared description: its documents
     // are painted once, here, on the creating thread. The descriptions registered on the context are part of what
@@ -609,13 +610,17 @@ std::shared_ptr<render::CRenderer> preparedRenderer(IContext* context, const cha
         for (const auto& [id, infile] : infileTexts)
             options.infiles[id] = readDescription(infile.c_str(), true, filterBase, animationBase);
         options.documents = std::move(documents);
+        options.keepDecodedPictures = !forExport;
         try {
             return std::make_shared<render::CRenderer>(std::move(description), format, options);
         } catch (const render::CRenderError& error) {
             throw CEngineError(error.code(), error.what());
         }
     };
-    return sharedRenderer(preparedKey(keyText.c_str(), filterBase, animationBase, format), prepare);
+    // An export's renderer keeps no decoded pictures, a preview's does: the two are not shared.
+    return sharedRenderer(preparedKey(keyText.c_str(), filterBase, animationBase, format) +
+                              (forExport ? "|export" : "|preview"),
+                          prepare);
 }
 
 INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const KestrelVideoNodeSettings* settings)
@@ -636,8 +641,9 @@ INVXSourceNode* createAnimationNode(const KestrelNodeRequest* request, const Kes
     double pixelAspect = 1.0;
     if (settings->pixelAspectNum > 0 && settings->pixelAspectDen > 0)
         pixelAspect = static_cast<double>(settings->pixelAspectNum) / settings->pixelAspectDen;
-    std::shared_ptr<render::CRenderer> renderer = preparedRenderer(
-        request->context, settings->renderDescription, settings->filterBaseUri, settings->animationBaseUri, format);
+    std::shared_ptr<render::CRenderer> renderer =
+        preparedRenderer(request->context, settings->renderDescription, settings->filterBaseUri,
+                         settings->animationBaseUri, format, true);
     NVXContext ctx = nvx_objectGetContext(request->graph);
     NVXTable port = nvx_newTable(ctx);
     nvx_tableSetString(port, "mediatype", "video");

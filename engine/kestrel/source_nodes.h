@@ -18,9 +18,11 @@ INVXSourceNode* createAudioNode(const KestrelNodeRequest* request, const Kestrel
 std::shared_ptr<render::Description> readDescription(const char* text, bool resolve, const char* filterBase,
                                                      const char* animationBase);
 
-// The renderer of a video description at a size and rate, shared by every node and extractor made from the same
-// text, registered descriptions (of `context`, may be NULL) and bases. Documents are painted on this thread.
+// The renderer of a video description at a size and rate, shared by every node (forExport) or every extractor
+// made from the same text, registered descriptions (of `context`, may be NULL) and bases. Documents are painted on
+// this thread. An export's renderer keeps no decoded pictures in the picture cache; a preview's does.
 std::shared_ptr<render::CRenderer> preparedRenderer(IContext* context, const char* text, const char* filterBase,
-                                                    const char* animationBase, const render::RenderFormat& format);
+                                                    const char* animationBase, const render::RenderFormat& format,
+                                                    bool forExport);
 
 } // namespace kestrel::engine

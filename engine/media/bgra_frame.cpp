@@ -4,9 +4,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace kestrel::media {
 namespace {
@@ -17,24 +19,113 @@ size_t bufferSize(int width, int height)
     return static_cast<size_t>(bgraStride(width)) * static_cast<size_t>(height) + kPadding;
 }
 
-// Pictures of 4 MiB and more (decoded photos, canvases) are backed by 2 MiB pages where the system gives them
-// on request: first touching a 50 MB canvas page by 4 KiB page costs more than drawing it.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Pictures of 4 MiB and more (decoded photos, canvases, render frames of large outputs) are backed by 2 MiB pages
+// where the system gives them on request, and their blocks are kept for the next such picture: first touching a
+// 50 MB canvas costs more than drawing it, and fresh pages are faulted in and cleared by the kernel one by one.
+// An export frees a canvas and a decoded photo for each picture it passes and makes the next ones the same size,
+// so a few idle blocks serve a show of any length. Idle blocks are marked free to the kernel (MADV_FREE): under
+// memory pressure it takes their pages back, otherwise they are reused as they are.
+class CBlockRecycler
+{
+public:
+    static CBlockRecycler& instance()
+    {
+        static CBlockRecycler* recycler = new CBlockRecycler(); // outlives every frame, also at exit
+        return *recycler;
+    }
+
+    // A block of at least `size` bytes (a multiple of 2 MiB); its capacity in `capacity`.
+    void* take(size_t size, size_t& capacity)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            // The smallest idle block that fits, unless it would waste more than half of itself.
+            auto best = m_idle.end();
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                if (it->capacity >= size && it->capacity <= 2 * size &&
+                    (best == m_idle.end() || it->capacity < best->capacity))
+                    best = it;
+            if (best != m_idle.end()) {
+                void* block = best->data;
+                capacity = best->capacity;
+                m_idle.erase(best);
+                ++m_reused;
+                return block;
+            }
+        }
+        void* block = std::aligned_alloc(kHugePage, size);
+        if (!block)
+            return nullptr;
+#ifdef MADV_HUGEPAGE
+        madvise(block, size, MADV_HUGEPAGE);
+#endif
+        capacity = size;
+        std::lock_guard lock(m_mutex);
+        ++m_made;
+        return block;
+    }
+
+    void give(void* block, size_t capacity)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_idle.size() >= kMaxIdle) {
+            // Keep the larger blocks: they serve every request they fit.
+            auto smallest = std::min_element(m_idle.begin(), m_idle.end(),
+                                             [](const Idle& a, const Idle& b) { return a.capacity < b.capacity; });
+            if (smallest->capacity >= capacity) {
+                lock.unlock();
+                std::free(block);
+                return;
+            }
+            void* dropped = smallest->data;
+            m_idle.erase(smallest);
+            std::free(dropped);
+        }
+        m_idle.push_back({block, capacity});
+        lock.unlock();
+#ifdef MADV_FREE
+        madvise(block, capacity, MADV_FREE);
+#endif
+    }
+
+    BigBlockCounts counts()
+    {
+        std::lock_guard lock(m_mutex);
+        size_t idleBytes = 0;
+        for (const Idle& i : m_idle)
+            idleBytes += i.capacity;
+        return {m_made, m_reused, m_idle.size(), idleBytes};
+    }
+
+private:
+    static constexpr size_t kMaxIdle = 4;
+    struct Idle
+    {
+        void* data;
+        size_t capacity;
+    };
+    std::mutex m_mutex;
+    std::vector<Idle> m_idle;
+    int64_t m_made = 0, m_reused = 0;
+};
+
 AVBufferRef* allocateBuffer(size_t size)
 {
-    constexpr size_t kHugePage = size_t(2) << 20;
     if (size < 2 * kHugePage)
         return av_buffer_alloc(size);
     const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-    void* memory = std::aligned_alloc(kHugePage, rounded);
+    size_t capacity = 0;
+    void* memory = CBlockRecycler::instance().take(rounded, capacity);
     if (!memory)
         return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
     AVBufferRef* buffer = av_buffer_create(
-        static_cast<uint8_t*>(memory), size, [](void*, uint8_t* data) { std::free(data); }, nullptr, 0);
+        static_cast<uint8_t*>(memory), size,
+        [](void* opaque, uint8_t* data) { CBlockRecycler::instance().give(data, reinterpret_cast<size_t>(opaque)); },
+        reinterpret_cast<void*>(capacity), 0);
     if (!buffer)
-        std::free(memory);
+        CBlockRecycler::instance().give(memory, capacity);
     return buffer;
 }
 
@@ -50,6 +141,11 @@ void checkSize(int width, int height)
         throw CMediaError("bad picture size " + std::to_string(width) + "x" + std::to_string(height));
 }
 } // namespace
+
+BigBlockCounts bigBlockCounts()
+{
+    return CBlockRecycler::instance().counts();
+}
 
 int bgraStride(int width)
 {

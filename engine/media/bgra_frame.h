@@ -49,6 +49,17 @@ private:
 
 int bgraStride(int width);
 
+// Blocks of large pictures made fresh and taken again from those freed before, and those idle now (the process's
+// own figures, for tests and the benchmark).
+struct BigBlockCounts
+{
+    int64_t made = 0;
+    int64_t reused = 0;
+    size_t idle = 0;
+    size_t idleBytes = 0;
+};
+BigBlockCounts bigBlockCounts();
+
 // Drops a pooled frame on a thread that may never take one from a pool (a codec thread done with it). The pool
 // hands buffers on through libavutil's own atomics, which the thread checker cannot see; returning the buffer
 // under the lock that CFramePool::acquire takes makes the hand-over visible.

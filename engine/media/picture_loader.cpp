@@ -5,9 +5,13 @@
 #include <FreeImage.h>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include <jpeglib.h>
 
 namespace kestrel::media {
 namespace {
@@ -55,6 +59,75 @@ BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
     return bitmap;
 }
 
+// FreeImage's JPEG loader picks the decoder's reduction from the size hint so.
+unsigned jpegScaleDenominator(unsigned width, unsigned height, int requestedSize)
+{
+    if (requestedSize <= 0)
+        return 1;
+    const double scale = static_cast<double>(std::max(width, height)) / requestedSize;
+    return scale >= 8 ? 8 : scale >= 4 ? 4 : scale >= 2 ? 2 : 1;
+}
+
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+};
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+
+// A colour JPEG decoded straight into a BGRA frame: the same library with the settings FreeImage's loader uses for
+// JPEG_ACCURATE and the size hint (integer IDCT, fancy upsampling, the same reduction), so the same pixels, but
+// without its zeroed 24-bit picture and the copy out of it. False for anything else (greyscale, CMYK, a damaged
+// file), which goes through FreeImage as before.
+bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* pool, CBgraFrame& out)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    // Everything the error jump may leave behind lives outside this frame's registers.
+    auto errors = std::make_unique<JpegErrors>();
+    auto info = std::make_unique<jpeg_decompress_struct>();
+    auto frame = std::make_unique<CBgraFrame>();
+    info->err = jpeg_std_error(&errors->manager);
+    errors->manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->failed, 1); };
+    errors->manager.output_message = [](j_common_ptr) {};
+    if (setjmp(errors->failed)) {
+        jpeg_destroy_decompress(info.get());
+        return false;
+    }
+    jpeg_create_decompress(info.get());
+    jpeg_stdio_src(info.get(), file.get());
+    jpeg_read_header(info.get(), TRUE);
+    if (info->num_components != 3 || (info->jpeg_color_space != JCS_YCbCr && info->jpeg_color_space != JCS_RGB)) {
+        jpeg_destroy_decompress(info.get());
+        return false;
+    }
+    info->scale_num = 1;
+    info->scale_denom = jpegScaleDenominator(info->image_width, info->image_height, requestedSize);
+    info->out_color_space = JCS_EXT_BGRA; // opaque: alpha 255
+    jpeg_start_decompress(info.get());
+    const int w = static_cast<int>(info->output_width);
+    const int h = static_cast<int>(info->output_height);
+    try {
+        *frame = pool ? pool->acquire(w, h) : CBgraFrame::allocate(w, h);
+    } catch (...) {
+        jpeg_destroy_decompress(info.get());
+        throw;
+    }
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = frame->row(static_cast<int>(info->output_scanline));
+        jpeg_read_scanlines(info.get(), &row, 1);
+    }
+    jpeg_finish_decompress(info.get());
+    jpeg_destroy_decompress(info.get());
+    out = std::move(*frame);
+    return true;
+}
+
 } // namespace
 
 PictureInfo readPictureInfo(const std::string& path)
@@ -77,15 +150,17 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     int flags = 0;
     if (format == FIF_JPEG) {
         flags = JPEG_ACCURATE;
-        if (options.fitWidth > 0 && options.fitHeight > 0) {
-            const PictureInfo info = readPictureInfo(path);
-            if (info.width > 0 && info.height > 0) {
-                const double scale =
-                    std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
-                const int needed = static_cast<int>(std::ceil(std::max(info.width, info.height) * scale));
-                flags |= std::clamp(needed, 1, 0xFFFF) << 16;
-            }
+        const PictureInfo info = readPictureInfo(path);
+        int needed = 0;
+        if (options.fitWidth > 0 && options.fitHeight > 0 && info.width > 0 && info.height > 0) {
+            const double scale =
+                std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
+            needed = std::clamp(static_cast<int>(std::ceil(std::max(info.width, info.height) * scale)), 1, 0xFFFF);
+            flags |= needed << 16;
         }
+        CBgraFrame frame;
+        if (decodeJpegDirect(path, needed, pool, frame))
+            return info.orientation != 1 ? orientFrame(frame, info.orientation, pool) : std::move(frame);
     }
     BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), flags));
     if (!bitmap)

@@ -1,8 +1,11 @@
 // "wmf.encoder": WMV2 video and WMA2 audio in ASF, in one pass or in two passes over two video inputs. In two
 // passes it reads video.in to its end first (statistics only, packets dropped) and keeps audio.in and
 // video.in.secondpass closed until then, so nothing upstream of them renders or reports progress early.
+// wmv2 is single-threaded: where it would bound the encode, segments of whole GOPs are encoded side by side on
+// several instances and joined in stream order (SegmentedCodec), in either pass.
 #include "engine/ffmpeg_support/codec_thread.h"
 #include "engine/ffmpeg_support/encoder_feed.h"
+#include "engine/ffmpeg_support/segmented_codec.h"
 #include "engine/ffmpeg_support/support.h"
 
 #include "engine/media/media_error.h"
@@ -12,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zvk {
 
@@ -22,6 +26,8 @@ using kestrel::media::AvFramePtr;
 using kestrel::media::AvPacketPtr;
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
+// Frames that may wait for the side-by-side encoders (a 720p frame is 1.4 MB).
+constexpr size_t kSegmentQueueBytes = size_t(96) << 20;
 
 struct Input
 {
@@ -47,8 +53,12 @@ struct WmfEncoder
     bool firstPass = false; // reading video.in for the statistics
     std::string stats;
     std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
-    std::unique_ptr<CodecThread> videoCodec, audioCodec;
-    AvCodecContextPtr audioPrepared; // opened at the properties, handed to its thread when audio flows
+    std::unique_ptr<ICodecQueue> videoCodec;
+    std::unique_ptr<CodecThread> audioCodec;
+    int instances = 1;                     // wmv2 instances side by side, decided in the first (or only) pass
+    SegmentedCodec* segmented = nullptr;   // videoCodec when instances > 1
+    std::vector<std::string> segmentStats; // the first pass's statistics of each instance
+    AvCodecContextPtr audioPrepared;       // opened at the properties, handed to its thread when audio flows
     int width = 0, height = 0;
     AVRational rate{25, 1};
 
@@ -122,13 +132,9 @@ struct WmfEncoder
         return true;
     }
 
-    void openVideo(NVXTable first, bool pass1, bool pass2)
+    // An opened wmv2 encoder with the node's settings; in pass 2 statsIn must outlive it.
+    AvCodecContextPtr videoContext(NVXTable first, int pass, const std::string& statsIn)
     {
-        width = static_cast<int>(tableInt(first, "width", 0));
-        height = static_cast<int>(tableInt(first, "height", 0));
-        int64_t num = 0, den = 0;
-        if (tableFract(first, "framerate", num, den))
-            rate = AVRational{static_cast<int>(num), static_cast<int>(den)};
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
         if (!codec)
             throw std::runtime_error("no WMV2 encoder");
@@ -140,15 +146,52 @@ struct WmfEncoder
             c->rc_max_rate = maxRate;
             c->rc_buffer_size = static_cast<int>(std::min<int64_t>(maxRate, std::numeric_limits<int>::max()));
         }
-        c->gop_size = std::max(1, static_cast<int>(2 * rate.num / rate.den));
+        c->gop_size = gopSize();
+        setPass(c.get(), pass, statsIn);
+        openEncoder(context(), c.get(), codec);
+        return c;
+    }
+
+    int gopSize() const { return std::max(1, static_cast<int>(2 * rate.num / rate.den)); }
+
+    void openVideo(NVXTable first, bool pass1, bool pass2)
+    {
+        width = static_cast<int>(tableInt(first, "width", 0));
+        height = static_cast<int>(tableInt(first, "height", 0));
+        int64_t num = 0, den = 0;
+        if (tableFract(first, "framerate", num, den))
+            rate = AVRational{static_cast<int>(num), static_cast<int>(den)};
         Input& in = pass2 ? second : video;
         in.feed.setVideo(AV_PIX_FMT_YUV420P, width, height, rate);
-        // Counted before opening: the rate control cuts the text up in place.
-        if (pass2)
-            in.feed.limitFrames(statsFrameCount(stats));
-        setPass(c.get(), pass1 ? 1 : pass2 ? 2 : 0, stats);
-        openEncoder(context(), c.get(), codec);
-        videoCodec = std::make_unique<CodecThread>(context(), std::move(c), pass1, bell);
+        const int pass = pass1 ? 1 : pass2 ? 2 : 0;
+        if (!pass2)
+            instances = segmentedInstances(width, height);
+        if (instances == 1) {
+            // Counted before opening: the rate control cuts the text up in place.
+            if (pass2)
+                in.feed.limitFrames(statsFrameCount(stats));
+            videoCodec = std::make_unique<CodecThread>(context(), videoContext(first, pass, stats), pass1, bell);
+            segmented = nullptr;
+            return;
+        }
+        if (pass2) {
+            if (segmentStats.size() != static_cast<size_t>(instances))
+                throw std::runtime_error("the first pass left no statistics for the second");
+            int64_t frames = 0;
+            for (const std::string& s : segmentStats)
+                frames += statsFrameCount(s);
+            in.feed.limitFrames(frames);
+        }
+        std::vector<AvCodecContextPtr> codecs;
+        for (int i = 0; i < instances; ++i)
+            codecs.push_back(videoContext(first, pass, pass2 ? segmentStats[static_cast<size_t>(i)] : std::string()));
+        auto codec =
+            std::make_unique<SegmentedCodec>(context(), std::move(codecs), gopSize(), pass1, bell, kSegmentQueueBytes);
+        segmented = codec.get();
+        videoCodec = std::move(codec);
+        nvx_logWrite(context(), NVX_LOG_INFO,
+                     "wmf.encoder: pass %d on %d wmv2 encoders side by side, %d frames a segment", pass2 ? 2 : 1,
+                     instances, gopSize());
     }
 
     void openOutput()
@@ -170,11 +213,15 @@ struct WmfEncoder
                 throw std::runtime_error("cannot add the audio stream");
             audioStream->time_base = audioCodec->codec()->time_base;
         }
+        // Video packets come out a few segments late when segments are encoded side by side: interleave by time
+        // however far the sound runs ahead.
+        if (segmented)
+            raw->max_interleave_delta = 0;
         if (const std::string error = startOutput(raw, path); !error.empty())
             throw std::runtime_error(error);
     }
 
-    bool writePackets(CodecThread* codec, AVStream* stream)
+    bool writePackets(ICodecQueue* codec, AVStream* stream)
     {
         AvPacketPtr packet;
         std::string packetStats;
@@ -205,7 +252,7 @@ struct WmfEncoder
             if (!firstPass)
                 openOutput();
         }
-        CodecThread* codec = isVideo ? videoCodec.get() : audioCodec.get();
+        ICodecQueue* codec = isVideo ? videoCodec.get() : static_cast<ICodecQueue*>(audioCodec.get());
         if (!codec)
             throw std::runtime_error("sound arrived without its codec");
         switch (in.feed.feed(in.queue, *codec, budget)) {
@@ -252,7 +299,7 @@ struct WmfEncoder
             if (!audio.queue)
                 audio.ended = true;
         }
-        for (CodecThread* c : {videoCodec.get(), audioCodec.get()}) {
+        for (ICodecQueue* c : {videoCodec.get(), static_cast<ICodecQueue*>(audioCodec.get())}) {
             if (std::string e = c ? c->error() : std::string(); !e.empty()) {
                 fail(e);
                 return 0;
@@ -265,6 +312,9 @@ struct WmfEncoder
                 return 0;
             if (video.ended && videoCodec && videoCodec->drained()) {
                 // Pass 1 is over: keep its statistics, then let the second pass and the sound flow.
+                if (segmented)
+                    segmentStats = segmented->instanceStats();
+                segmented = nullptr;
                 videoCodec.reset();
                 firstPass = false;
                 nvx_portSetDemand(graph, second.port, 1);

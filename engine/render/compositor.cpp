@@ -3,6 +3,7 @@
 #include "engine/media/media_log.h"
 #include "engine/render/documents.h"
 #include "engine/render/effects.h"
+#include "engine/render/effects/picture_canvas.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_pool.h"
 #include "engine/render/renderer.h"
@@ -113,7 +114,7 @@ public:
     // `chain`: the ids of the registered descriptions this one is nested in (and its own), to stop cycles.
     CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
                  const Kernels& kernels, int depth, const InfileRegistry* infiles, std::vector<std::string> chain,
-                 CDocumentSource* documents);
+                 CDocumentSource* documents, bool keepDecodedPictures);
 
     int64_t frameCount() const { return m_frameCount; }
     media::CBgraFrame compose(int64_t n) const;
@@ -141,15 +142,16 @@ private:
     const InfileRegistry* m_infiles;
     const std::vector<std::string> m_chain;
     CDocumentSource* const m_documents;
+    const bool m_keepDecodedPictures;
     std::vector<PreparedTrack> m_tracks; // by (index, document order)
     int64_t m_frameCount = 0;
 };
 
 CComposition::CComposition(const TrackList& list, int width, int height, double fps, media::CFramePool& pool,
                            const Kernels& kernels, int depth, const InfileRegistry* infiles,
-                           std::vector<std::string> chain, CDocumentSource* documents)
+                           std::vector<std::string> chain, CDocumentSource* documents, bool keepDecodedPictures)
     : m_width(width), m_height(height), m_fps(fps), m_pool(pool), m_kernels(kernels), m_depth(depth),
-      m_infiles(infiles), m_chain(std::move(chain)), m_documents(documents)
+      m_infiles(infiles), m_chain(std::move(chain)), m_documents(documents), m_keepDecodedPictures(keepDecodedPictures)
 {
     std::vector<const Track*> order;
     for (const Track& track : list.tracks)
@@ -192,6 +194,7 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
         context.duration = static_cast<double>(frames) / m_fps;
         context.pool = &m_pool;
         context.documents = m_documents;
+        context.keepDecodedPictures = m_keepDecodedPictures;
         if (prepared->role == ERole::Source || prepared->role == ERole::Overlay) {
             if (rect.empty())
                 break;
@@ -223,8 +226,9 @@ std::unique_ptr<PreparedItem> CComposition::prepareItem(const Item& item, const 
         if (m_depth >= kMaxNesting)
             media::mediaLog(media::LOG_WARNING, "track lists nested deeper than %d levels render black", kMaxNesting);
         else
-            prepared->nested = std::make_unique<CComposition>(*item.list, rect.w, rect.h, m_fps, m_pool, m_kernels,
-                                                              m_depth + 1, m_infiles, m_chain, m_documents);
+            prepared->nested =
+                std::make_unique<CComposition>(*item.list, rect.w, rect.h, m_fps, m_pool, m_kernels, m_depth + 1,
+                                               m_infiles, m_chain, m_documents, m_keepDecodedPictures);
         break;
     case EItemKind::Video:
         prepared->role = ERole::Source;
@@ -275,8 +279,9 @@ void CComposition::prepareInfile(PreparedItem& prepared, const std::string& id, 
         return; // an empty show: black
     std::vector<std::string> chain = m_chain;
     chain.push_back(id);
-    prepared.nested = std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool, m_kernels,
-                                                     m_depth + 1, m_infiles, std::move(chain), m_documents);
+    prepared.nested =
+        std::make_unique<CComposition>(*found->second->video, rect.w, rect.h, m_fps, m_pool, m_kernels, m_depth + 1,
+                                       m_infiles, std::move(chain), m_documents, m_keepDecodedPictures);
 }
 
 void CComposition::prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect)
@@ -585,8 +590,9 @@ int CComposition::residentTracks() const
 
 RenderCounters renderCounters()
 {
+    const PictureDecodeCounts decodes = pictureDecodeCounts();
     return {g_counters.staticRendered, g_counters.staticReused, g_counters.opaqueBottoms, g_counters.clearedBottoms,
-            g_counters.preparedAhead};
+            g_counters.preparedAhead,  decodes.decoded,         decodes.fromCache};
 }
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,
@@ -607,7 +613,7 @@ CRenderer::CRenderer(std::shared_ptr<const Description> description, const Rende
             chain.push_back(m_description->id);
         m_composition = std::make_unique<CComposition>(*m_description->video, format.width, format.height, format.fps(),
                                                        *m_pool, chosen, 0, &m_options.infiles, std::move(chain),
-                                                       m_options.documents.get());
+                                                       m_options.documents.get(), m_options.keepDecodedPictures);
         m_frameCount = m_composition->frameCount();
     }
 }

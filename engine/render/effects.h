@@ -38,6 +38,7 @@ struct PrepareContext
     double duration = 0.0; // the item's length in seconds on the frame grid
     media::CFramePool* pool = nullptr;
     CDocumentSource* documents = nullptr; // graphic documents, painted while the effect is prepared
+    bool keepDecodedPictures = true;      // false: decoded pictures serve only the canvas built from them
 };
 
 // An effect prepared for one track. Its methods are called from several render threads at once.

@@ -34,6 +34,10 @@ struct RenderOptions
     InfileRegistry infiles;
     // Where graphic documents are painted; none: they render transparent (logged).
     std::shared_ptr<CDocumentSource> documents;
+    // Whether decoded pictures stay in the process's picture cache for later canvases of the same picture. A
+    // preview seeks and shows pictures again; an export shows each once, in order, and keeps only the canvases
+    // of the tracks around its position, so its memory does not grow with the show.
+    bool keepDecodedPictures = true;
 };
 
 class CComposition;
@@ -47,6 +51,8 @@ struct RenderCounters
     int64_t opaqueBottoms = 0;
     int64_t clearedBottoms = 0;
     int64_t preparedAhead = 0;
+    int64_t picturesDecoded = 0;   // pictures decoded for canvases
+    int64_t picturesFromCache = 0; // canvases built from a picture another canvas had decoded
 };
 RenderCounters renderCounters();
 

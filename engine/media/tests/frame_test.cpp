@@ -40,6 +40,35 @@ TEST(FramePool, FramesOutliveThePool)
     EXPECT_EQ(kept.pixel(7, 7), 0xFF112233u);
 }
 
+// Large pictures (canvases, decoded photos) take the blocks that earlier ones of their size freed, so a long show
+// does not fault in and clear fresh pages for each picture; a much smaller picture does not take a large block.
+TEST(LargePictures, FreedBlocksServeTheNextPictures)
+{
+    const BigBlockCounts before = bigBlockCounts();
+    const uint8_t* first = nullptr;
+    {
+        CBgraFrame canvas = CBgraFrame::allocate(2592, 1472); // 15 MB
+        first = canvas.data();
+        canvas.fill(0xFF000000u);
+    }
+    for (int i = 0; i < 5; ++i) {
+        CBgraFrame next = CBgraFrame::allocate(2592, 1472);
+        EXPECT_EQ(next.data(), first) << i;
+        next.fill(0xFF102030u);
+        EXPECT_EQ(next.pixel(2591, 1471), 0xFF102030u);
+    }
+    {
+        CBgraFrame small = CBgraFrame::allocate(1024, 1024); // 4 MiB: fresh, the 15 MB block stays idle
+        EXPECT_NE(small.data(), first);
+        CBgraFrame again = CBgraFrame::allocate(2592, 1472);
+        EXPECT_EQ(again.data(), first);
+    }
+    const BigBlockCounts after = bigBlockCounts();
+    EXPECT_EQ(after.made - before.made, 2);
+    EXPECT_EQ(after.reused - before.reused, 6);
+    EXPECT_GE(after.idle, 2u);
+}
+
 TEST(Orientation, EveryExifCodeShowsThePictureUpright)
 {
     // A 3 x 2 picture whose pixels are numbered; each case lists the displayed rows.

@@ -2,8 +2,10 @@
 #include "engine/media/picture_loader.h"
 #include "engine/tests/media_gen/media_gen.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -69,6 +71,78 @@ TEST_F(PictureLoader, JpegSizeHintDecodesSmallerButCoversTheBox)
     EXPECT_GT(brightness(small, 0, 0, 0.25, 0.25), 240);
     const CBgraFrame tiny = loadPicture(file, {100, 100});
     EXPECT_EQ(tiny.width(), 200); // 1/8 is the smallest scale JPEG offers
+}
+
+// Colour JPEGs are decoded by libjpeg straight into the frame; the pixels must be FreeImage's, byte for byte, at
+// every reduction the size hint picks, on odd sizes and on fine detail (chroma upsampling at the edges).
+TEST_F(PictureLoader, ColourJpegsDecodeAsFreeImageDecodesThem)
+{
+    const std::string file = path("grain.jpg");
+    const int w = 333, h = 251;
+    FIBITMAP* source = FreeImage_Allocate(w, h, 24);
+    ASSERT_NE(source, nullptr);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = FreeImage_GetScanLine(source, y);
+        for (int x = 0; x < w * 3; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = static_cast<BYTE>((x * 7 + y * 3) % 200 + (seed >> 27));
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, source, file.c_str(), 85));
+    FreeImage_Unload(source);
+    // Boxes that make the hint ask for the whole picture, a half, a quarter and an eighth.
+    for (const int box : {0, 160, 80, 40}) {
+        SCOPED_TRACE(box);
+        const CBgraFrame ours = box ? loadPicture(file, {box, box}) : loadPicture(file);
+        const int hint = box ? static_cast<int>(std::ceil(std::max(w, h) * std::min(1.0, double(box) / w))) : 0;
+        FIBITMAP* theirs = FreeImage_Load(FIF_JPEG, file.c_str(), JPEG_ACCURATE | (hint << 16));
+        ASSERT_NE(theirs, nullptr);
+        ASSERT_EQ(ours.width(), static_cast<int>(FreeImage_GetWidth(theirs)));
+        ASSERT_EQ(ours.height(), static_cast<int>(FreeImage_GetHeight(theirs)));
+        int differences = 0;
+        for (int y = 0; y < ours.height(); ++y) {
+            const BYTE* src = FreeImage_GetScanLine(theirs, ours.height() - 1 - y);
+            for (int x = 0; x < ours.width(); ++x) {
+                const uint32_t expected = 0xFF000000u | uint32_t(src[x * 3 + FI_RGBA_RED]) << 16 |
+                                          uint32_t(src[x * 3 + FI_RGBA_GREEN]) << 8 | src[x * 3 + FI_RGBA_BLUE];
+                differences += ours.pixel(x, y) != expected;
+            }
+        }
+        FreeImage_Unload(theirs);
+        EXPECT_EQ(differences, 0);
+    }
+}
+
+TEST_F(PictureLoader, GreyAndDamagedJpegsStillLoadThroughFreeImage)
+{
+    const std::string grey = path("grey.jpg");
+    FIBITMAP* bitmap = FreeImage_Allocate(40, 30, 8);
+    ASSERT_NE(bitmap, nullptr);
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+    for (int i = 0; i < 256; ++i)
+        palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+    for (int y = 0; y < 30; ++y)
+        std::fill_n(FreeImage_GetScanLine(bitmap, y), 40, static_cast<BYTE>(200));
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, grey.c_str(), 90));
+    FreeImage_Unload(bitmap);
+    const CBgraFrame picture = loadPicture(grey);
+    ASSERT_EQ(picture.width(), 40);
+    EXPECT_NEAR(static_cast<int>(picture.pixel(20, 15) & 0xFF), 200, 2);
+    EXPECT_EQ(picture.pixel(20, 15) >> 24, 0xFFu);
+
+    // A colour JPEG cut short: whatever FreeImage makes of it, never a crash or a half-made frame of ours.
+    const std::string whole = path("whole.jpg");
+    testgen::writePicture(whole, {320, 240, 0x3366CC, 1});
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = path("cut.jpg");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    try {
+        const CBgraFrame partial = loadPicture(cut);
+        EXPECT_EQ(partial.width(), 320);
+    } catch (const CMediaError&) {
+    }
 }
 
 TEST_F(PictureLoader, PngWithAlphaIsPremultiplied)

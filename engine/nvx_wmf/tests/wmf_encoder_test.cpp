@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -178,7 +184,8 @@ TEST_P(WmfEncode, BuildersGraphGivesAProbedAsfFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Graphs, WmfEncode,
-                         ::testing::Values(WmvCase{true, true, 1280, 720, 9.0, 0}, WmvCase{false, true, 320, 240, 2.0, 0},
+                         ::testing::Values(WmvCase{true, true, 1280, 720, 9.0, 0},
+                                           WmvCase{false, true, 320, 240, 2.0, 0},
                                            WmvCase{false, false, 320, 240, 1.0, 0},
                                            WmvCase{true, true, 320, 240, 2.0, 60}),
                          [](const auto& info) {
@@ -186,5 +193,136 @@ INSTANTIATE_TEST_SUITE_P(Graphs, WmfEncode,
                                     (info.param.audio ? "WithMusic" : "Silent") + std::to_string(info.param.height) +
                                     (info.param.audioDelayMs ? "SlowSound" : "");
                          });
+
+// ---- side-by-side encoders ----------------------------------------------------------------------------------------
+
+// Runs the WMV encoder on this many wmv2 instances while it lives.
+class Instances
+{
+public:
+    explicit Instances(int n) { setenv("ZVK_SEGMENTED_ENCODERS", std::to_string(n).c_str(), 1); }
+    ~Instances() { unsetenv("ZVK_SEGMENTED_ENCODERS"); }
+};
+
+struct Decoded
+{
+    std::vector<std::vector<uint8_t>> luma; // per frame, width x height
+    std::vector<int64_t> pts;               // per frame, in ms (ASF's clock)
+    std::vector<int> keyframes;             // frame numbers
+    int errors = 0;
+};
+
+// Every video frame of path, decoded one by one with the decoder failing on any damage it notices.
+Decoded decodeFrames(const std::string& path)
+{
+    Decoded d;
+    AVFormatContext* f = nullptr;
+    if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0)
+        return d;
+    avformat_find_stream_info(f, nullptr);
+    const int video = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(f->streams[video]->codecpar->codec_id);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, f->streams[video]->codecpar);
+    c->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(c, frame) == 0) {
+            if (frame->key_frame)
+                d.keyframes.push_back(static_cast<int>(d.luma.size()));
+            std::vector<uint8_t> y(static_cast<size_t>(frame->width) * frame->height);
+            for (int row = 0; row < frame->height; ++row)
+                std::copy_n(frame->data[0] + row * frame->linesize[0], frame->width,
+                            &y[static_cast<size_t>(row) * frame->width]);
+            d.luma.push_back(std::move(y));
+            d.pts.push_back(frame->best_effort_timestamp);
+            if (frame->decode_error_flags)
+                ++d.errors;
+        }
+    };
+    while (av_read_frame(f, packet) >= 0) {
+        if (packet->stream_index == video && avcodec_send_packet(c, packet) < 0)
+            ++d.errors;
+        av_packet_unref(packet);
+        receive();
+    }
+    avcodec_send_packet(c, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    return d;
+}
+
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+std::string encodeWmv(const std::string& out, int width, int height, double seconds, bool twoPass)
+{
+    probe::Engine engine;
+    PassListener listener;
+    const auto status0 = probe::statusPlugin(engine.ctx, "nvxstatus.0", listener);
+    const auto status1 = probe::statusPlugin(engine.ctx, "nvxstatus.1", listener);
+    probe::WmfSettings settings;
+    settings.out = out;
+    NVXGraph g = nvx_newGraph(engine.ctx, 0);
+    std::vector<NVXId> videoOuts;
+    for (int pass = 0; pass < (twoPass ? 2 : 1); ++pass)
+        videoOuts.push_back(probe::testAnimation(g, width, height, seconds, true));
+    probe::buildWmfGraph(g, settings, videoOuts, probe::testAudio(g, 44100, seconds));
+    const bool ok = probe::run(g, 400000);
+    nvx_release(g);
+    return ok ? std::string() : probe::lastError(engine.ctx) + "\n" + probe::logText(engine.ctx);
+}
+
+// Segments of whole GOPs encoded on two wmv2 instances (so one instance encodes two segments) and joined: the
+// stream decodes frame by frame without a fault, keeps the keyframes and the bit rate of one instance, and each
+// frame stays close to what one instance makes of it; in one pass the first segment is the very same.
+TEST(WmfSegments, JoinedStreamDecodesFrameByFrame)
+{
+    const std::string folder = kestrel::media::testgen::makeTempFolder("wmvsegments");
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        const int width = 320, height = 240;
+        const double seconds = 6.2; // four segments, the last one of 5 frames
+        const int64_t frames = std::llround(seconds * 25);
+        const std::string one = folder + "/one.wmv", two = folder + "/two.wmv";
+        {
+            Instances serial(1);
+            ASSERT_EQ(encodeWmv(one, width, height, seconds, twoPass), "");
+        }
+        {
+            Instances sideBySide(2);
+            ASSERT_EQ(encodeWmv(two, width, height, seconds, twoPass), "");
+        }
+        const probe::File joined = probe::probeFile(two);
+        probe::expectStreams(joined, {"asf", "wmv2", width, height, frames, "wmav2", 44100, 2, seconds});
+        // Each instance keeps to the bit rate: it budgets by its own frames, not by the stream's time.
+        const double serialRate = probe::meanBitsPerSecond(probe::probeFile(one).video);
+        EXPECT_NEAR(probe::meanBitsPerSecond(joined.video), serialRate, 0.15 * serialRate);
+        const Decoded a = decodeFrames(one), b = decodeFrames(two);
+        ASSERT_EQ(a.luma.size(), static_cast<size_t>(frames));
+        ASSERT_EQ(b.luma.size(), static_cast<size_t>(frames));
+        EXPECT_EQ(b.errors, 0);
+        EXPECT_EQ(b.keyframes, (std::vector<int>{0, 50, 100, 150}));
+        EXPECT_EQ(b.keyframes, a.keyframes);
+        EXPECT_EQ(b.pts, a.pts) << "frames in stream order";
+        for (int64_t n = 0; n < frames; ++n) {
+            const double db = psnr(a.luma[static_cast<size_t>(n)], b.luma[static_cast<size_t>(n)]);
+            EXPECT_GT(db, 30.0) << "frame " << n;
+            if (!twoPass && n < 50)
+                EXPECT_EQ(db, 99.0) << "frame " << n << " of the first segment";
+        }
+    }
+}
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/render/render_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,7 +41,8 @@ public:
         return *cache;
     }
 
-    media::CBgraFrame get(const std::string& path, int fitWidth, int fitHeight)
+    // keep: false takes a decode made for another canvas, but keeps none of its own.
+    media::CBgraFrame get(const std::string& path, int fitWidth, int fitHeight, bool keep)
     {
         std::error_code error;
         const auto modified = std::filesystem::last_write_time(path, error);
@@ -51,6 +53,7 @@ public:
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                 if (it->path == path && it->stamp == stamp && it->size == size && covers(*it, fitWidth, fitHeight)) {
                     m_entries.splice(m_entries.begin(), m_entries, it);
+                    ++m_fromCache;
                     return it->frame.share();
                 }
         }
@@ -68,6 +71,9 @@ public:
             } release{m_decodes};
             frame = media::loadPicture(path, options);
         }
+        ++m_decoded;
+        if (!keep)
+            return frame;
         std::lock_guard lock(m_mutex);
         m_entries.push_front({path, stamp, size, fitWidth, fitHeight, frame.share()});
         m_bytes += bytesOf(frame);
@@ -77,6 +83,8 @@ public:
         }
         return frame;
     }
+
+    PictureDecodeCounts counts() const { return {m_decoded, m_fromCache}; }
 
 private:
     struct Entry
@@ -116,6 +124,7 @@ private:
     std::list<Entry> m_entries; // most recent first
     size_t m_bytes = 0;
     std::counting_semaphore<2> m_decodes{2};
+    std::atomic<int64_t> m_decoded{0}, m_fromCache{0};
 };
 
 // --- turning ----------------------------------------------------------------------------------------------------
@@ -171,6 +180,11 @@ media::CBgraFrame turned(const media::CBgraFrame& picture, double rotation)
 }
 
 } // namespace
+
+PictureDecodeCounts pictureDecodeCounts()
+{
+    return CDecodeCache::instance().counts();
+}
 
 std::optional<int> snappedQuarterTurns(double rotation)
 {
@@ -234,7 +248,7 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         else if (*quarters % 2 == 1)
             std::swap(fitW, fitH);
         try {
-            picture = turned(CDecodeCache::instance().get(spec.path, fitW, fitH), spec.rotation);
+            picture = turned(CDecodeCache::instance().get(spec.path, fitW, fitH, spec.keepDecoded), spec.rotation);
         } catch (const media::CMediaError& error) {
             media::mediaLog(media::LOG_ERROR, "picture \"%s\" shows as its background: %s", spec.path.c_str(),
                             error.what());

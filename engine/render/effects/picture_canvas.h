@@ -22,6 +22,7 @@ struct CanvasSpec
     int frameWidth = 0;  // the output picture the canvas stands for
     int frameHeight = 0;
     double scale = 1.0; // canvas pixels per output pixel (the largest the motion needs)
+    bool keepDecoded = true; // the decoded picture stays in the picture cache (else it serves this canvas only)
 };
 
 struct PictureCanvas
@@ -42,6 +43,14 @@ struct PictureCanvas
 };
 
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec);
+
+// Pictures decoded for canvases, and canvases that took a picture decoded before (process-wide).
+struct PictureDecodeCounts
+{
+    int64_t decoded = 0;
+    int64_t fromCache = 0;
+};
+PictureDecodeCounts pictureDecodeCounts();
 
 // The canvas scale of a moving view with this largest zoom: two canvas pixels for each output pixel of the
 // narrowest view (so the view's filter never works near the canvas's own pixel grid), at least 2, at most 4,

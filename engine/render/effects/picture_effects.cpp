@@ -98,6 +98,7 @@ public:
         spec.shadow = params.flag("enableshadow", false);
         spec.frameWidth = context.width;
         spec.frameHeight = context.height;
+        spec.keepDecoded = context.keepDecodedPictures;
         Motion motion;
         if (m_moving) {
             motion.x0 = params.number("startx", 0);

@@ -162,6 +162,34 @@ TEST(PictureCanvas, CanvasesAreFreedAlongTheTimelineAndComeBackTheSame)
     EXPECT_EQ(show->residentTracks(), 1);
 }
 
+// A preview keeps decoded pictures for the canvases it makes again after a seek; an export shows each picture once
+// and keeps none, so its memory does not grow with the show. The frames are the same either way.
+TEST(PictureCanvas, OnlyAPreviewKeepsDecodedPictures)
+{
+    testgen::PictureSpec spec;
+    spec.width = 400;
+    spec.height = 300;
+    std::string frames[2];
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "preview" : "export");
+        Shot shot;
+        shot.file = folder() + (keep ? "/kept.png" : "/dropped.png");
+        savePng(testgen::makePicture(spec), shot.file);
+        RenderOptions options;
+        options.keepDecodedPictures = keep;
+        const auto show = makeRenderer(test::show(pictureTrack(shot)), 160, 90, 25, options);
+        const RenderCounters before = renderCounters();
+        const auto first = show->renderFrame(10);
+        show->releaseOutside(1000, 2000); // the canvas goes, as after a seek or behind an encode
+        EXPECT_TRUE(sameBytes(show->renderFrame(10), first));
+        const RenderCounters after = renderCounters();
+        EXPECT_EQ(after.picturesDecoded - before.picturesDecoded, keep ? 1 : 2);
+        EXPECT_EQ(after.picturesFromCache - before.picturesFromCache, keep ? 1 : 0);
+        frames[keep ? 0 : 1].assign(reinterpret_cast<const char*>(first.row(0)), 160 * 4);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
 TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
 {
     testgen::PictureSpec spec;
