@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 
 #include "framework/core/data/array.h"
 #include "framework/core/data/memory_block.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/istring.h"
 #include "framework/platform/system_error.h"
 
@@ -91,7 +93,7 @@ std::string unescape(const std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            out += static_cast<char>(*toCheckedUInt32(text.substr(i + 1, 2), 16));
             i += 2;
         } else {
             out += text[i];
@@ -119,7 +121,7 @@ bool fromHex(const std::string& text, std::string& out)
     for (std::size_t i = 0; i < text.size(); i += 2) {
         if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
             return false;
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        out += static_cast<char>(*toCheckedUInt32(text.substr(i, 2), 16));
     }
     return true;
 }
@@ -226,8 +228,11 @@ bool parseValueData(const std::string& text, RegistryValue& value)
         if (data.empty() || data.size() > static_cast<std::size_t>(2 * size) ||
             data.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             return false;
+        const std::optional<std::uint64_t> number = toCheckedUInt64(data, 16);
+        if (!number)
+            return false;
         value.type = type == "dword" ? kRegDword : kRegQword;
-        value.bytes = littleEndian(std::stoull(data, nullptr, 16), size);
+        value.bytes = littleEndian(*number, size);
         return true;
     }
     if (type == "binary") {
@@ -235,10 +240,13 @@ bool parseValueData(const std::string& text, RegistryValue& value)
         return fromHex(data, value.bytes);
     }
     if (type.rfind("hex(", 0) == 0 && type.back() == ')') {
+        // A type number past 32 bits is a damaged line, which is left out like any other.
         const std::string number = type.substr(4, type.size() - 5);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        const std::optional<std::uint32_t> kind =
+            number.find_first_not_of("0123456789") == std::string::npos ? toCheckedUInt32(number) : std::nullopt;
+        if (!kind)
             return false;
-        value.type = static_cast<std::uint32_t>(std::stoul(number));
+        value.type = *kind;
         return fromHex(data, value.bytes);
     }
     return false;

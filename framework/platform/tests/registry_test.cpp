@@ -222,6 +222,8 @@ TEST_F(RegistryTest, ParsingKeepsAwkwardNamesAndSkipsBrokenLines)
     EXPECT_EQ(store->getString("a=b [c] #d", "").str(), "line one\nline two 100%");
     EXPECT_EQ(store->getString("", "").str(), "default value");
     const auto data = peru::win32::parseRegistry("[K]\nok=dword:2\nbad=dword:xyz\nodd=binary:abc\nnoequals\n"
+                                                 "med.bad=hex(99999999999999999999999):00\n"
+                                                 "wide=hex(4294967296):00\n"
                                                  "other=hex(7):6100\n");
     ASSERT_EQ(data.size(), 1u);
     ASSERT_EQ(data[0].values.size(), 2u);
