@@ -15,6 +15,7 @@
 #include "framework/core/text/istring.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/xml_helpers.h"
 #include "render/description/disc_menu_error.h"
 #include "render/description/node_text.h"
@@ -258,7 +259,7 @@ double CMovieTheme::getMinDuration()
         return getStoredMinDuration();
     wxLogNull quiet;
     wxXmlDocument document;
-    if (!document.Load(file.GetFullPath(), "UTF-8") || !document.GetRoot())
+    if (!peru::loadXmlFileWithinNesting(document, file.GetFullPath()) || !document.GetRoot())
         return getStoredMinDuration();
     double length = 0;
     if (graphics::GetXmlDouble(document.GetRoot(), "length", length) && length > 0)

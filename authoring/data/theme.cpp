@@ -5,6 +5,7 @@
 #include <wx/wfstream.h>
 
 #include "authoring/data/disc_codes.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/skin/skin.h"
 #include "graphics/document/wx_error.h"
 #include "graphics/document/xml_helpers.h"
@@ -91,7 +92,7 @@ bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFi
         return false;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;
-    if (!xml.Load(text, "UTF-8") || !xml.GetRoot())
+    if (!peru::loadXmlWithinNesting(xml, text) || !xml.GetRoot())
         return false;
     readFormats(xml.GetRoot(), catalogue.get(), thumbnailOnly);
     m_file = file;

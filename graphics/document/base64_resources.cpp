@@ -9,6 +9,7 @@
 #include <wx/richtext/richtextxml.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/text/xml_nesting.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
 
@@ -254,6 +255,9 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
 {
     const std::vector<unsigned char> bytes = readItem(node, name);
     if (bytes.empty())
+        return nullptr;
+    // The handler builds and frees its tree one call per level.
+    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);

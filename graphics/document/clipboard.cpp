@@ -13,6 +13,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
@@ -73,7 +74,7 @@ bool CDataObjectGraphicDocument::GetDocument(CGraphicContainer& target)
     if (!catalogue->OpenEntry(kDocumentEntry))
         return false;
     wxXmlDocument xml;
-    if (xml.Load(zip, "UTF-8") && xml.GetRoot()) {
+    if (peru::loadXmlWithinNesting(xml, zip) && xml.GetRoot()) {
         target.BeginUpdate();
         try {
             target.LoadXml(xml.GetRoot(), catalogue.get());

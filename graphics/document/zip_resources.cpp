@@ -10,6 +10,7 @@
 #include <wx/richtext/richtextxml.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/text/xml_nesting.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
@@ -231,6 +232,9 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
         return nullptr;
     std::vector<unsigned char> bytes;
     if (!readEntry(bytes, false))
+        return nullptr;
+    // The handler builds and frees its tree one call per level.
+    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);

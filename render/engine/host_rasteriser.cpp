@@ -27,6 +27,7 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
@@ -237,7 +238,7 @@ bool rasteriseDocument(const KestrelRasterRequest& request, CRasterPicture& out,
         {
             // The reason goes into our own failure text, not into a message of the toolkit.
             wxLogNull quiet;
-            loaded = xml.Load(input, "UTF-8");
+            loaded = peru::loadXmlWithinNesting(xml, input);
         }
         if (!loaded || !xml.GetRoot()) {
             failure = "the document XML does not parse";

@@ -9,6 +9,7 @@
 #include <wx/xml/xml.h>
 
 #include "app/shell/language/wx_util.h"
+#include "framework/core/toolkit/xml_load.h"
 
 namespace med::profile {
 
@@ -365,7 +366,7 @@ peru::P<IMediaFormats> loadMediaFormats(const wxString& path)
     {
         // A broken file means no profiles, never a message box from the toolkit.
         wxLogNull quiet;
-        if (!document.Load(path, "UTF-8") || !document.GetRoot())
+        if (!peru::loadXmlFileWithinNesting(document, path) || !document.GetRoot())
             return nullptr;
     }
     const wxXmlNode* root = document.GetRoot();

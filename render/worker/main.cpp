@@ -72,9 +72,14 @@ int serveProgram(const std::string& pipeName, pid_t parent)
         if (nvx_loadPluginModule(context, module) != 1)
             workerLog(std::string("could not load the module ") + module);
     workerLog("connected to process " + std::to_string(parent));
-    int exitCode = 0;
-    {
-        mge::slv::CWorker worker(*client->getInStream(), *client->getOutStream(), context);
+    // The program may already have closed the link: then there are no streams to serve.
+    const peru::P<peru::IPipeInStream> in = client->getInStream();
+    const peru::P<peru::IPipeOutStream> out = client->getOutStream();
+    int exitCode = 1;
+    if (!in || !out) {
+        workerLog("the program closed the link before the first request");
+    } else {
+        mge::slv::CWorker worker(*in, *out, context);
         exitCode = worker.serve();
     }
     client->close();

@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include "render/description/node_text.h"
 #include "render/encode/ffmpeg_graph_builder.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/encode/wmf_graph_builder.h"
@@ -58,6 +59,14 @@ const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& 
 {
     // TinyXML takes a UTF-8 lead byte's length on trust, also in the text's last bytes, and steps over the end: the
     // padding keeps every such step inside the text.
+    // The parser and the tree it builds recurse once per level: text nested deeper than any
+    // description goes no further.
+    try {
+        ::kestrel::infilexml::checkTextNestingDepth(text.data(), text.size());
+    } catch (const peru::CException& error) {
+        workerLog(std::string(rootName) + " refused: " + error.getText().str());
+        return nullptr;
+    }
     std::string padded = text;
     padded.append(4, '\0');
     document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -8,6 +8,7 @@
 #include <wx/xml/xml.h>
 
 #include "app/shell/language/wx_util.h"
+#include "framework/core/toolkit/xml_load.h"
 
 namespace med {
 
@@ -50,7 +51,7 @@ bool CKenBurnsEffectListLoader::load(const wxString& path)
         return false;
     wxLogNull quiet;
     wxXmlDocument document;
-    if (!document.Load(path, "UTF-8") || !document.GetRoot())
+    if (!peru::loadXmlFileWithinNesting(document, path) || !document.GetRoot())
         return false;
     const wxXmlNode* effects = wxutil::findChildElement(document.GetRoot(), "effects");
     if (!effects)

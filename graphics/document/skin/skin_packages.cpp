@@ -11,6 +11,7 @@
 #include <wx/zipstrm.h>
 
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/wx_error.h"
 #include "graphics/document/xml_helpers.h"
 #include "graphics/document/zip_resources.h"
@@ -87,7 +88,7 @@ void CPackage::Load(const wxFileName& file)
                 problem = "it is no skin package";
             else if (!ReadBoundedZipEntry(zip, bytes))
                 problem = "its description cannot be read";
-            else if (wxMemoryInputStream xml(bytes.data(), bytes.size()); !document.Load(xml, "UTF-8"))
+            else if (wxMemoryInputStream xml(bytes.data(), bytes.size()); !peru::loadXmlWithinNesting(document, xml))
                 problem = "its description is no XML";
             else
                 ReadContent(document.GetRoot(), catalogue.get());
