@@ -277,6 +277,26 @@ TEST(WorkerLink, EncoderInfoComesBackFromTheProgramsLatin1FormFieldByField)
     StreamDescriptions none;
     EXPECT_FALSE(readEncoderInfo("<audioencoderinfo/>", audioBack, none, error));
     EXPECT_FALSE(readEncoderInfo(videoBack, "<audioencoderinfo", none, error));
+
+    // The parser recurses once per level: a description nested 200000 deep is refused unread.
+    std::string deep = "<videoencoderinfo>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<entry>";
+    deep += "</videoencoderinfo>";
+    EXPECT_FALSE(readEncoderInfo(deep, audioBack, none, error));
+    EXPECT_EQ(error, "the video encoder info is not readable");
+}
+
+TEST(WorkerLink, ALinkClosedBeforeTheFirstRequestEndsTheWorkerCleanly)
+{
+    // The worker finds no streams on a link the program already closed; it ends without touching them.
+    for (int i = 0; i < 3; ++i) {
+        peru::P<CLinkSession> session = peru::adoptPtr(new CLinkSession());
+        ASSERT_TRUE(session->link) << session->readLog();
+        session->close();
+        const int status = linkTestWait(session->worker);
+        EXPECT_TRUE(WIFEXITED(status)) << status << "\n" << session->readLog();
+    }
 }
 
 TEST(WorkerLink, ForeignPeersAreRefusedTheWorkerConnectsAndEndsWithTheLink)
