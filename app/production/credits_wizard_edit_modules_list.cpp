@@ -11,8 +11,10 @@
 #include "app/production/model/credits_wizard_result.h"
 #include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
@@ -28,7 +30,7 @@ wxString localized(const wxString& key, const wxString& defaultText)
 
 peru::P<graphics::CGraphicElement> makeText(const wxXmlNode* node)
 {
-    const int size = wxutil::getIntAttribute(node, wxT("size"), 20);
+    const int size = peru::number_rule::fontPoints(wxutil::getIntAttribute(node, wxT("size"), 20), 20);
     const wxString align = node->GetAttribute(wxT("align"), wxT("left"));
     const wxString weight = node->GetAttribute(wxT("weight"), wxT("normal"));
     const wxString style = node->GetAttribute(wxT("style"), wxT("normal"));
@@ -102,7 +104,7 @@ CCreditsWizardEditModulesListParser::CCreditsWizardEditModulesListParser(const w
     wxXmlDocument document;
     // A broken skin file only means there are no modules to offer.
     const wxLogNull quiet;
-    if (!file.FileExists() || !document.Load(file.GetFullPath(), wxT("UTF-8")) || !document.GetRoot())
+    if (!file.FileExists() || !peru::loadXmlFileWithinNesting(document, file.GetFullPath()) || !document.GetRoot())
         return;
     const wxXmlNode* modules = wxutil::findChildElement(document.GetRoot(), wxT("creditsmodules"));
     if (!modules)

@@ -6,6 +6,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/data/enum.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/istring.h"
 #include "framework/core/text/string.h"
 #include "framework/platform/folders.h"
@@ -117,9 +118,9 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     if (reader.text("med.lastrandomplugins", text))
         s.lastRandomPlugins = splitNameList(text);
     if (reader.dword("med.singlepictureduration", number))
-        s.singlePictureDuration = number / 100.0;
+        s.singlePictureDuration = peru::number_rule::duration(number / 100.0, s.singlePictureDuration);
     if (reader.dword("med.singletransitionduration", number))
-        s.singleTransitionDuration = number / 100.0;
+        s.singleTransitionDuration = peru::number_rule::duration(number / 100.0, s.singleTransitionDuration);
     if (reader.dword("med.lastsashposition", number) && number > 0)
         s.lastSashPosition = number;
     if (reader.dword("med.hardwaresupport", number))
@@ -168,7 +169,7 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     if (reader.text("med.lastselectedformat", text))
         s.lastSelectedFormat = text;
     if (reader.dword("med.autosaveinterval", number))
-        s.autosaveInterval = number;
+        s.autosaveInterval = peru::number_rule::autosaveMinutes(number);
     if (reader.dword("med.lastaverageuploadspeed", number))
         s.lastAverageUploadSpeed = number / 100.0;
 

@@ -10,8 +10,10 @@
 
 #include "app/shell/language/wx_util.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/zip_resources.h"
 
 namespace med::theme {
@@ -190,7 +192,7 @@ void CTheme::loadContent(bool documents)
         return;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;
-    if (!xml.Load(text, "UTF-8") || !xml.GetRoot())
+    if (!peru::loadXmlWithinNesting(xml, text) || !xml.GetRoot())
         return;
     if (documents)
         readDocuments(xml.GetRoot(), catalogue.get());
@@ -204,7 +206,8 @@ void CTheme::readSettings(wxXmlNode* root)
     if (!settings)
         return;
     try {
-        m_fadeDuration = wxutil::getDoubleAttribute(settings, "fadeduration", 1.0);
+        m_fadeDuration =
+            peru::number_rule::duration(wxutil::getDoubleAttribute(settings, "fadeduration", 1.0), m_fadeDuration);
     } catch (const peru::CException&) {
         // A duration that is no number keeps the one the theme has.
     }

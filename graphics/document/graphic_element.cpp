@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "framework/core/error/error_hooks.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
@@ -24,9 +25,23 @@ double radiansOf(double degrees)
     return DegToRad(degrees);
 }
 
+// Whole degrees in [0, 360]: a turn past a full circle ends in (0, 360], one below 0 in [0, 360),
+// as the element has always kept its angle; any size of value is wrapped at once.
+double wholeDegrees(double degrees)
+{
+    const double value = std::trunc(degrees);
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 0 && value <= 360)
+        return value;
+    const double wrapped = peru::number_rule::degrees(value);
+    return value > 360 && wrapped == 0 ? 360 : wrapped;
+}
+
 bool isRightAngle(double degrees)
 {
-    return static_cast<long long>(degrees) % 90 == 0;
+    // fmod, not a cast to an integer: a saved angle may lie far outside any integer's range.
+    return std::fmod(std::trunc(degrees), 90.0) == 0;
 }
 
 } // namespace
@@ -58,12 +73,7 @@ void CGraphicBase::SetSize(double width, double height)
 
 void CGraphicBase::SetRotation(double degrees)
 {
-    double value = std::trunc(degrees);
-    while (value > 360)
-        value -= 360;
-    while (value < 0)
-        value += 360;
-    m_rotation = value;
+    m_rotation = wholeDegrees(degrees);
     NotifyListeners();
 }
 
@@ -381,7 +391,9 @@ void CGraphicElement::Load(wxXmlNode* node, IResourceInputStore*)
         m_contentIndex = index;
     }
     GetXmlProperty(node, "text-id", m_textId);
-    GetXmlDouble(node, "rotation", m_rotation);
+    // Kept as saved; only a value that is no angle at all ("1e400") becomes 0.
+    if (GetXmlDouble(node, "rotation", m_rotation) && !std::isfinite(m_rotation))
+        m_rotation = 0;
     readBool("visible", m_flagBytes[2]);
     readBool("modified", m_modified);
     m_tags.clear();

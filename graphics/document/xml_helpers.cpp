@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 
 #include <wx/textctrl.h>
 
 #include "framework/core/error/error_hooks.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/wx_error.h"
@@ -213,6 +215,11 @@ bool ParseDoubleClamped(const wxString& text, double& out, double minimum, doubl
         out = 0;
         return false;
     }
+    // "1e400" reads as an infinity: no position, size or angle can use it.
+    if (!std::isfinite(out)) {
+        out = 0;
+        return false;
+    }
     if (minimum > -1 && out < minimum)
         out = minimum;
     if (maximum > -1 && out > maximum)
@@ -331,8 +338,7 @@ bool GetXmlFont(wxXmlNode* node, const wxString& name, wxFont& font)
     GetXmlBool(child, "underlined", underlined);
     // The toolkit has no font of size 0, and a face it cannot list would make the font invalid:
     // the font is built whole, and the text layout picks the nearest face installed.
-    if (pointSize <= 0)
-        pointSize = wxNORMAL_FONT->GetPointSize();
+    pointSize = peru::number_rule::fontPoints(pointSize, wxNORMAL_FONT->GetPointSize());
     wxFontInfo info(pointSize);
     if (!face.empty())
         info.FaceName(face);

@@ -4,6 +4,7 @@
 
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -34,7 +35,7 @@ double parseDuration(wxString text)
 {
     text.Replace(wxT(","), wxT("."));
     try {
-        return peru::parseDouble(peru::fromWxString(text));
+        return peru::number_rule::duration(peru::parseDouble(peru::fromWxString(text)), 30.0);
     } catch (const peru::CParseError&) {
         return 30.0;
     }

@@ -1,6 +1,7 @@
 #include "app/project/files/project_file_reader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <wx/log.h>
 #include <wx/sstream.h>
@@ -13,12 +14,17 @@
 #include "app/shell/language/wx_util.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
+#include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/engine/kestrel_status_frame.h"
 
 namespace med {
+
+namespace number_rule = peru::number_rule;
 
 namespace {
 
@@ -92,6 +98,11 @@ bool CSettingsReader::parse()
     m_listSettings.clear();
     m_messages.clear();
     reportProgress(1);
+    // Every element is copied and freed one call per level: a project nested deeper than any the
+    // program writes is refused before a tree of it exists.
+    if (!peru::isXmlTextWithinNesting(m_text))
+        throw CError(
+            7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
     wxXmlDocument document;
     {
         // A malformed document must not raise a log window from the load thread.
@@ -103,9 +114,11 @@ bool CSettingsReader::parse()
     const wxXmlNode* root = document.GetRoot();
     if (root->GetName() != "movieeditor")
         return false;
-    m_fileVersion = wxutil::getIntAttribute(root, "version", 0);
-    if (m_fileVersion >= 3)
+    const std::optional<std::int32_t> version =
+        number_rule::versionOrOrder(wxutil::getIntAttribute(root, "version", 0));
+    if (!version || *version >= 3)
         return false;
+    m_fileVersion = *version;
     const bool slideshow = wxutil::getPropVal(root, "slideshow", "false").Lower() == "true";
     if (slideshow != m_expectedSlideshow)
         return false;
@@ -232,8 +245,8 @@ bool CSettingsReader::readVideo(const wxXmlNode* element)
     if (entry.empty())
         return false;
     ProjectVideoClipRecord record;
-    record.startTime = projectFileReaderNumber(element, "starttime", -1);
-    record.duration = projectFileReaderNumber(element, "duration", -1);
+    record.startTime = number_rule::timePosition(projectFileReaderNumber(element, "starttime", -1), -1);
+    record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", -1), -1);
     if (record.startTime == -1 || record.duration == -1)
         return false;
     record.file = projectEntryToLocalFile(entry);
@@ -254,8 +267,8 @@ ProjectCutList CSettingsReader::readCuts(const wxXmlNode* element)
     std::vector<wxXmlNode*> children;
     wxutil::findChildElements(element, "cut", children);
     for (const wxXmlNode* cut : children) {
-        const double from = projectFileReaderNumber(cut, "from", 0);
-        const double to = projectFileReaderNumber(cut, "to", 0);
+        const double from = number_rule::timePosition(projectFileReaderNumber(cut, "from", 0), 0);
+        const double to = number_rule::timePosition(projectFileReaderNumber(cut, "to", 0), 0);
         if (from != to)
             cuts.emplace_back(from, to);
     }
@@ -274,8 +287,8 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
         noteMissingFile(entry);
         return false;
     }
-    record.duration = projectFileReaderNumber(element, "duration", 30);
-    record.rotation = projectFileReaderNumber(element, "rotation", 0);
+    record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", 30), 30);
+    record.rotation = number_rule::radians(projectFileReaderNumber(element, "rotation", 0));
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
     if (const wxXmlNode* kenBurns = wxutil::findChildElement(element, "kenburns")) {
         record.kenBurns = CKenBurnsParams::create();
@@ -291,7 +304,7 @@ bool CSettingsReader::readTransition(const wxXmlNode* element)
     record.name = wxutil::getPropVal(element, "name", wxString());
     if (record.name.empty())
         return false;
-    record.duration = projectFileReaderNumber(element, "duration", 3);
+    record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", 3), 3);
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
     record.manualTransition = wxutil::getBoolAttribute(element, "manualtransition", false);
     m_records.emplace_back(std::move(record));
@@ -300,8 +313,8 @@ bool CSettingsReader::readTransition(const wxXmlNode* element)
 
 bool CSettingsReader::readCredits(const wxXmlNode* element)
 {
-    m_records.emplace_back(
-        ProjectCreditsRecord{projectFileReaderNumber(element, "duration", 3), projectFileReaderCopyOf(*element)});
+    m_records.emplace_back(ProjectCreditsRecord{
+        number_rule::duration(projectFileReaderNumber(element, "duration", 3), 3), projectFileReaderCopyOf(*element)});
     return true;
 }
 
@@ -354,11 +367,12 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
             continue;
         const wxXmlNode* subtitle = subtitles[std::size_t(k)];
         ProjectSubtitleRecord record;
-        record.fromPosition = projectFileReaderNumber(subtitle, "fromposition", -1);
-        record.duration = projectFileReaderNumber(subtitle, "duration", -1);
+        record.fromPosition = number_rule::timePosition(projectFileReaderNumber(subtitle, "fromposition", -1), -1);
+        record.duration = number_rule::duration(projectFileReaderNumber(subtitle, "duration", -1), -1);
         if (record.fromPosition == -1 || record.duration == -1)
             return false;
-        record.fadeDuration = projectFileReaderNumber(subtitle, "fadeduration", -1);
+        // -1 asks for the user's usual fade.
+        record.fadeDuration = number_rule::duration(projectFileReaderNumber(subtitle, "fadeduration", -1), -1);
         record.specialUse = wxutil::getIntAttribute(subtitle, "specialuse", 0);
         const wxXmlNode* documentData = wxutil::findChildElement(subtitle, "documentdata");
         if (!documentData)

@@ -23,14 +23,15 @@
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/themes/theme_list.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
+#include "app/shell/themes/theme_list.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
@@ -529,7 +530,8 @@ void CSlideshowMovieEditorFrame::restartAutosaveTimer()
 {
     if (!wxThread::IsMain() || !m_autosaveTimer)
         return;
-    const std::int32_t minutes = m_application ? m_application->getAutosaveInterval() : 0;
+    const std::int32_t minutes =
+        peru::number_rule::autosaveMinutes(m_application ? m_application->getAutosaveInterval() : 0);
     if (minutes < 1) {
         m_autosaveTimer->Stop();
         return;
@@ -545,11 +547,7 @@ void CSlideshowMovieEditorFrame::stopAutosaveTimer()
 
 double CSlideshowMovieEditorFrame::nextRotation(double rotation, double delta)
 {
-    double value = rotation + delta;
-    while (value > kMainFramePi)
-        value -= 2 * kMainFramePi;
-    while (value <= -kMainFramePi)
-        value += 2 * kMainFramePi;
+    double value = peru::number_rule::radians(peru::number_rule::radians(rotation) + delta);
     if (std::fabs(value) < 0.1)
         value = 0;
     else if (std::fabs(value - kMainFramePi / 2) < 0.1)

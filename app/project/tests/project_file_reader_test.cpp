@@ -246,10 +246,10 @@ TEST_F(ProjectFileReader, TracksAreReadInDocumentOrderWithSkips)
     bool parsed = false;
     P<med::CSettingsReader> reader = read(project(withHeader(tracks)), parsed);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(replayed(reader),
-              Calls({"display 1 1", "picture a.jpg 2.5 90 fixed kb4(0.25,0.1,-0.5)", "video clip.mp4 1 6 [1,3] [4.5,5]",
-                     "video clip.mp4 0 1", "picture b.jpg 7 0 auto", "picture b.jpg 30 0 auto"}))
-        << "a value that is no number takes the default";
+    EXPECT_EQ(replayed(reader), Calls({"display 1 1", "picture a.jpg 2.5 2.03541 fixed kb4(0.25,0.1,-0.5)",
+                                       "video clip.mp4 1 6 [1,3] [4.5,5]", "video clip.mp4 0 1",
+                                       "picture b.jpg 7 0 auto", "picture b.jpg 30 0 auto"}))
+        << "a value that is no number takes the default; an angle of 90 radians is read as the same turn";
     EXPECT_EQ(reader->getMessages(), "");
 }
 
@@ -438,6 +438,73 @@ TEST_F(ProjectFileReader, EntriesOfMissingFilesAreLeftOutAndListed)
 } // namespace
 
 namespace {
+
+TEST_F(ProjectFileReader, DamagedNumbersAreClampedOrRefused)
+{
+    const std::string a = uri("a.jpg");
+    const std::string clip = uri("clip.mp4");
+    const std::string credits =
+        R"( type="ct_fading" position="cp_end" background="bt_transparent"><documents/></credits>)";
+    struct Case
+    {
+        const char* what;
+        std::string tracks;
+        const char* call;
+    } const cases[] = {
+        {"a day at most", "<picture filename=\"" + a + "\" duration=\"1e12\"/>", "picture a.jpg 86400 0 auto"},
+        {"past a double", "<picture filename=\"" + a + "\" duration=\"1e400\"/>", "picture a.jpg 30 0 auto"},
+        {"negative", "<picture filename=\"" + a + "\" duration=\"-5\"/>", "picture a.jpg 30 0 auto"},
+        {"huge angle", "<picture filename=\"" + a + "\" duration=\"4\" rotation=\"1e20\"/>", nullptr},
+        {"transition", "<transition name=\"x\" duration=\"-1\"/>", nullptr},
+        {"credits", "<credits duration=\"1e400\"" + credits, "credits 3"},
+        {"long credits", "<credits duration=\"1e9\"" + credits, "credits 86400"},
+        {"clip", "<video filename=\"" + clip + "\" starttime=\"1e300\" duration=\"1e300\"/>",
+         "video clip.mp4 864000 86400"},
+    };
+    for (const Case& c : cases) {
+        bool parsed = false;
+        P<med::CSettingsReader> reader = read(project(withHeader("<tracks>" + c.tracks + "</tracks>")), parsed);
+        ASSERT_TRUE(parsed) << c.what;
+        const Calls calls = replayed(reader);
+        if (c.call) {
+            EXPECT_EQ(calls, Calls({"display 1 1", c.call})) << c.what;
+        }
+    }
+    bool parsed = false;
+    P<med::CSettingsReader> reader =
+        read(project(withHeader("<tracks><picture filename=\"" + a + "\" rotation=\"1e20\"/></tracks>")), parsed);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(reader->getRecords().size(), 2u);
+    const double rotation = std::get<med::ProjectPictureRecord>(reader->getRecords()[1]).rotation;
+    EXPECT_GT(rotation, -3.1416);
+    EXPECT_LE(rotation, 3.1416);
+    reader = read(project(withHeader("<tracks><transition name=\"x\" duration=\"-1\"/></tracks>")), parsed);
+    ASSERT_EQ(reader->getRecords().size(), 2u);
+    EXPECT_EQ(std::get<med::ProjectTransitionRecord>(reader->getRecords()[1]).duration, 3);
+
+    // A version or order past the integers is no version this program wrote.
+    read(project(withHeader(""), R"(version="99999999999999999999" slideshow="true")"), parsed);
+    EXPECT_FALSE(parsed);
+    read(project(withHeader(""), R"(version="-2147483649" slideshow="true")"), parsed);
+    EXPECT_FALSE(parsed);
+}
+
+TEST_F(ProjectFileReader, DeepNestingIsRefusedBeforeAnyTreeIsBuilt)
+{
+    for (const char* element : {"credits", "documentdata"}) {
+        std::string deep;
+        for (int i = 0; i < 100000; ++i)
+            deep += std::string("<") + element + ">";
+        for (int i = 0; i < 100000; ++i)
+            deep += std::string("</") + element + ">";
+        const std::string text = element == std::string("credits")
+                                     ? project(withHeader("<tracks>" + deep + "</tracks>"))
+                                     : project(withHeader("<subtitles><subtitle fromposition=\"0\" duration=\"1\">" +
+                                                          deep + "</subtitle></subtitles>"));
+        bool parsed = false;
+        EXPECT_THROW(read(text, parsed), med::CError) << element;
+    }
+}
 
 TEST_F(ProjectFileReader, CreditsAreLoadedAtReplayAndTheirErrorsLeaveIt)
 {

@@ -10,7 +10,9 @@
 #include "framework/core/error/error.h"
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/io/pathes.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "framework/platform/file_object.h"
 #include "framework/platform/file_system.h"
 
@@ -176,7 +178,7 @@ bool CPluginItem::loadDescriptor(const wxString& path, const char* rootName, con
     {
         // A bad file is dropped quietly, never with a message box.
         wxLogNull quiet;
-        rootAccepted = document.Load(path, "UTF-8") && document.GetRoot();
+        rootAccepted = peru::loadXmlFileWithinNesting(document, path) && document.GetRoot();
     }
     if (rootAccepted) {
         const wxXmlNode* root = document.GetRoot();
@@ -186,7 +188,8 @@ bool CPluginItem::loadDescriptor(const wxString& path, const char* rootName, con
             m_specialUse = wxutil::getIntAttribute(name, "specialuse", 0);
             m_useOnly = wxutil::getIntAttribute(name, "useonly", 0);
             m_textId = wxutil::getPropVal(name, "textid", "");
-            m_defaultDuration = wxutil::getDoubleAttribute(name, "defaultduration", 4.0);
+            m_defaultDuration =
+                peru::number_rule::duration(wxutil::getDoubleAttribute(name, "defaultduration", 4.0), 4.0);
             const wxString text = wxutil::getPropVal(name, "text", "");
             if (!m_textId.empty() && !text.empty())
                 m_name = peru::toWxString(peru::localize(peru::fromWxString(m_textId), peru::fromWxString(text)));

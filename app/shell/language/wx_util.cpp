@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -11,6 +12,7 @@
 #include <wx/tokenzr.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/base64_resources.h"
@@ -181,7 +183,8 @@ double toDouble(const wxString& text, double defaultValue)
     wxString number = text;
     number.Replace(",", ".");
     try {
-        return peru::parseDouble(peru::fromWxString(number));
+        const double value = peru::parseDouble(peru::fromWxString(number));
+        return std::isfinite(value) ? value : defaultValue;
     } catch (...) {
         return defaultValue;
     }
@@ -273,7 +276,8 @@ int getIntAttribute(const wxXmlNode* node, const wxString& name, int defaultValu
     wxString value;
     if (!node || !node->GetAttribute(name, &value))
         return defaultValue;
-    return std::atoi(value.utf8_str());
+    const wxScopedCharBuffer utf8 = value.utf8_str();
+    return peru::toLeadingInt32(std::string_view(utf8.data(), utf8.length()));
 }
 
 double getDoubleAttribute(const wxXmlNode* node, const wxString& name, double defaultValue)
@@ -282,7 +286,11 @@ double getDoubleAttribute(const wxXmlNode* node, const wxString& name, double de
     if (!node || !node->GetAttribute(name, &value))
         return defaultValue;
     value.Replace(",", ".");
-    return peru::parseDouble(peru::fromWxString(value));
+    const double number = peru::parseDouble(peru::fromWxString(value));
+    // "1e400" reads as an infinity, which no caller can use.
+    if (!std::isfinite(number))
+        throw peru::CParseError("Error parsing floating point value.");
+    return number;
 }
 
 void addBoolProperty(wxXmlNode* node, const wxString& name, bool value)

@@ -74,7 +74,8 @@ TEST(GraphicElement, RotationWrapsWholeDegrees)
     const struct
     {
         double in, out;
-    } cases[] = {{360, 360}, {-90, 270}, {725.5, 5}, {361.7, 1}, {-37.9, 323}, {0, 0}};
+    } cases[] = {{360, 360}, {-90, 270},  {725.5, 5},   {361.7, 1},   {-37.9, 323}, {0, 0},
+                 {720, 360}, {1e13, 280}, {1e308, 296}, {-1e308, 64}, {1e20, 280}};
     peru::P<CGraphicElement> e = CTestElement::Create();
     for (const auto& c : cases) {
         e->SetRotation(c.in);

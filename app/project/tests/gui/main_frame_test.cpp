@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -568,6 +569,13 @@ TEST(MainFrameRotation, WrapsIntoHalfOpenRangeAndSnapsQuarterTurns)
                           Case{0.05, half, half}, Case{-0.05, 0, 0}, Case{3.1, 0, kMainFrameTestPi}, Case{0.3, 0, 0.3}})
         EXPECT_DOUBLE_EQ(CSlideshowMovieEditorFrame::nextRotation(c.from, c.delta), c.expected)
             << c.from << " + " << c.delta;
+    // A stored angle far out of range (a damaged project) turns at once like any other.
+    for (const double stored :
+         {1e20, -1e20, 1e308, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        const double next = CSlideshowMovieEditorFrame::nextRotation(stored, half);
+        EXPECT_GT(next, -kMainFrameTestPi) << stored;
+        EXPECT_LE(next, kMainFrameTestPi) << stored;
+    }
 }
 
 TEST(MainFrameStatusTime, MinutesKeepCountingPastTheHour)

@@ -102,7 +102,12 @@ TEST(WxUtil, XmlAttributes)
     node.AddAttribute("one", "1");
     node.AddAttribute("ratio", "1,5");
     node.AddAttribute("bad", "x1");
+    node.AddAttribute("huge", "99999999999999999999999");
+    node.AddAttribute("overflow", "1e400");
     EXPECT_EQ(wxutil::getIntAttribute(&node, "size", 5), 12);
+    EXPECT_EQ(wxutil::getIntAttribute(&node, "huge", 5), 2147483647);
+    EXPECT_THROW(wxutil::getDoubleAttribute(&node, "overflow", 0), peru::CParseError);
+    EXPECT_EQ(wxutil::toDouble("1e400", 7), 7);
     EXPECT_EQ(wxutil::getIntAttribute(&node, "word", 5), 0);
     EXPECT_EQ(wxutil::getIntAttribute(&node, "missing", 5), 5);
     EXPECT_TRUE(wxutil::getBoolAttribute(&node, "yes", false));
