@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -249,7 +250,9 @@ double CDynamicRowListBox::getVisibleTimeWidth()
 
 int CDynamicRowListBox::getContentExtent()
 {
-    return static_cast<int>(m_timeScale * getTotalLength());
+    const double extent = m_timeScale * getTotalLength();
+    return extent < double(std::numeric_limits<int>::max()) ? static_cast<int>(extent)
+                                                            : std::numeric_limits<int>::max();
 }
 
 wxRect CDynamicRowListBox::getContentRect()
@@ -320,7 +323,9 @@ int CDynamicRowListBox::countLines()
     const double width = getVisibleTimeWidth();
     double x = 0;
     int count = 0;
-    while (x < total) {
+    // Durations are bounded when read, but a show of many long items at a high zoom still
+    // runs to a great many lines: past kMaxLineCount the rest is not laid out.
+    while (x < total && count < kMaxLineCount) {
         double lineStart = 0, lineEnd = 0;
         computeLine(x, x + width, lineStart, lineEnd);
         ++count;

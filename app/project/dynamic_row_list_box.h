@@ -61,6 +61,7 @@ public:
     static constexpr int kAutoScrollZone = 15;
     static constexpr int kHandleSize = 10;
     static constexpr int kMaxDragImages = 10;
+    static constexpr int kMaxLineCount = 100000;
 
     // Moves the view towards the target offset in small steps. It runs on the GUI thread from a
     // timer, so nothing but the window's own thread ever touches the window.

@@ -32,4 +32,13 @@ void showProjectFileError(wxWindow* parent, const wxString& text)
     box.ShowModal();
 }
 
+wxString projectLoadErrorText(const wxString& path, const wxString& reason)
+{
+    wxString text = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.loaderror",
+                                     u"The project \"%FILENAME%\" could not be loaded:\n%REASON%");
+    text.Replace(wxS("%FILENAME%"), path);
+    text.Replace(wxS("%REASON%"), reason);
+    return text;
+}
+
 } // namespace med

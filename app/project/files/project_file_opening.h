@@ -15,5 +15,7 @@ wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const
 
 // The "Error" box of a failed load or save.
 void showProjectFileError(wxWindow* parent, const wxString& text);
+// The text of that box for a load of the file that failed for the reason given.
+wxString projectLoadErrorText(const wxString& path, const wxString& reason);
 
 } // namespace med

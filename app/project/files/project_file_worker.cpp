@@ -8,6 +8,7 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/state_result_signal.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
 
 namespace med {
@@ -17,27 +18,33 @@ namespace {
 // Every failure reaches the GUI thread as a CError; the signal is set last in every case. The cause of a
 // failure that is no CError is kept for the log, which belongs to the GUI thread.
 void projectWorkerRun(const peru::P<CStateResultSignal>& signal, const std::function<wxString()>& body,
-                      const std::shared_ptr<std::string>& cause)
+                      const std::shared_ptr<std::string>& cause, const char* work)
 {
+    const wxString unknown = wxString::Format("unknown exception while %s projectxml", work);
     try {
         signal->setResult(body());
     } catch (const CError& error) {
         signal->setError(error);
+    } catch (const peru::CException& error) {
+        *cause = error.getText().str();
+        signal->setError(CError(16, wxString::FromUTF8(*cause)));
     } catch (const std::exception& error) {
         *cause = error.what();
-        signal->setError(CError(16, "unknown exception while saving projectxml"));
+        signal->setError(CError(16, unknown));
     } catch (...) {
         *cause = "an exception of unknown type";
-        signal->setError(CError(16, "unknown exception while saving projectxml"));
+        signal->setError(CError(16, unknown));
     }
     signal->signalDone();
 }
 
-wxString projectWorkerStartAndWait(std::function<wxString()> body)
+wxString projectWorkerStartAndWait(std::function<wxString()> body, const char* work)
 {
     const peru::P<CStateResultSignal> signal = CStateResultSignal::create();
     const auto cause = std::make_shared<std::string>();
-    std::thread([signal, body = std::move(body), cause] { projectWorkerRun(signal, body, cause); }).detach();
+    std::thread([signal, body = std::move(body), cause, work] {
+        projectWorkerRun(signal, body, cause, work);
+    }).detach();
     try {
         return signal->waitForResult();
     } catch (const CError&) {
@@ -54,15 +61,17 @@ wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxSt
 {
     const wxString failure =
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
-    return projectWorkerStartAndWait([reader, text, failure]() -> wxString {
-        reader->setText(text);
-        return reader->parse() ? wxString() : failure;
-    });
+    return projectWorkerStartAndWait(
+        [reader, text, failure]() -> wxString {
+            reader->setText(text);
+            return reader->parse() ? wxString() : failure;
+        },
+        "loading");
 }
 
 wxString printProjectOnWorker(std::function<wxString()> print)
 {
-    return projectWorkerStartAndWait(std::move(print));
+    return projectWorkerStartAndWait(std::move(print), "saving");
 }
 
 } // namespace med

@@ -230,7 +230,8 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
     }
 
     if (!failure.empty()) {
-        showProjectFileError(this, failure);
+        showProjectFileError(
+            this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
         updateItemCountStatus();
         return;
     }

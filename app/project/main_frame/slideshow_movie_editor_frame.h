@@ -357,6 +357,8 @@ protected:
     };
     // loadState tells whether the text was read completely.
     void noteProjectLoadResult(bool succeeded) { m_projectLoadSucceeded = succeeded; }
+    // The file loadProjectFile is reading, for loadState's error box; empty for other loads.
+    const wxString& getLoadingProjectFile() const { return m_loadingProjectFile; }
     // Adding media files.
     void onDropFiles(wxDropFilesEvent& event);
     void installFileDropTarget();
@@ -404,6 +406,9 @@ private:
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;
+    wxString m_loadingProjectFile;
+    // After a load that broke off: the project of that text again, or an empty one.
+    void restoreProject(const wxString& text);
     // Adding media files.
     bool m_fileAddRunning = false;
     // Producing, the preview link and the clip editor's time.

@@ -16,7 +16,8 @@ namespace med {
 
 namespace {
 
-// Runs a save; false with the reason when it throws or reports a failure.
+// Runs a save or a load; false with the reason when it throws or reports a failure. Whatever
+// it throws ends here: a damaged file must never take the program down.
 template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 {
     try {
@@ -27,6 +28,8 @@ template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
         reason = wxString::FromUTF8(e.getText().str());
     } catch (const std::exception& e) {
         reason = wxString::FromUTF8(e.what());
+    } catch (...) {
+        reason = wxS("an exception of unknown type");
     }
     return false;
 }
@@ -118,19 +121,55 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     // An unreadable file reaches the reader empty, which refuses it with the load error box.
     if (!readProjectText(file.GetFullPath(), text))
         text.clear();
+    // A load that breaks off halfway must leave the project the user had: it is kept as text
+    // and read back. An empty list needs nothing kept.
+    const CProjectFileState previousState = m_fileState;
+    wxString previousText;
+    if (m_trackList && m_trackList->hasItems()) {
+        wxString ignored;
+        filesSaveOrReason(
+            [&] {
+                saveState(previousText, false);
+                return true;
+            },
+            ignored);
+    }
     noteProjectLoadResult(false);
-    try {
-        loadState(text, showProgress);
-    } catch (const CError& error) {
-        const wxString message = wxString::FromUTF8(error.getMessage());
+    m_loadingProjectFile = file.GetFullPath();
+    wxString reason;
+    const bool broke = !filesSaveOrReason(
+        [&] {
+            loadState(text, showProgress);
+            return true;
+        },
+        reason);
+    m_loadingProjectFile.clear();
+    if (broke) {
         if (m_application)
-            m_application->logError(wxS("loading the project failed: ") + message);
-        showProjectFileError(this, message);
+            m_application->logError(wxS("loading the project failed: ") + reason);
+        restoreProject(previousText);
+        m_fileState = previousState;
+        updateTitle();
+        showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), reason));
+        return false;
     }
     const bool succeeded = m_projectLoadSucceeded;
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
     updateTitle();
     return succeeded;
+}
+
+void CSlideshowMovieEditorFrame::restoreProject(const wxString& text)
+{
+    wxString ignored;
+    const bool restored = !text.empty() && filesSaveOrReason(
+                                               [&] {
+                                                   loadState(text, false);
+                                                   return true;
+                                               },
+                                               ignored);
+    if (!restored && m_trackList)
+        m_trackList->clearAllItems();
 }
 
 bool CSlideshowMovieEditorFrame::saveProject()

@@ -32,6 +32,9 @@ namespace {
 const wxColour kItemsPaintBackground(80, 80, 80);
 constexpr int kItemsPaintHandleSize = 10;
 constexpr int kItemsPaintClipMargin = 20;
+// A box or strip bitmap stays below the toolkit's surface limit however long its item lasts (an
+// item of a day is far wider than any surface); the rest of such an item stays unpainted.
+constexpr int kItemsPaintMaxBitmapWidth = 8192;
 
 wxRect itemsPaintRect(const graphics::CDoubleRect& r)
 {
@@ -120,7 +123,7 @@ void CTrackListBoxPictureItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     if (m_thumbnailWanted && getResolver())
         getResolver()->prioritizeItem(this);
     if (!getThumbnail()) {
-        const int w = std::max(r.width, 1);
+        const int w = std::clamp(r.width, 1, kItemsPaintMaxBitmapWidth);
         const int h = std::max(r.height, 1);
         auto box = std::make_unique<wxBitmap>(w, h);
         // The canvas starts as the box's own grey, so a picture still to come shows an even box.
@@ -227,7 +230,7 @@ void CTrackListBoxVideoClipItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCo
     if (!rectsIntersect(r, context.clipRect))
         return;
     if (!getThumbnail()) {
-        const int w = std::max(r.width, 1);
+        const int w = std::clamp(r.width, 1, kItemsPaintMaxBitmapWidth);
         const int h = std::max(r.height, 1);
         const double pixelsPerSecond = getDuration() > 0 ? exact.width / getDuration() : 0.0;
         auto strip = std::make_unique<wxBitmap>(w, h);

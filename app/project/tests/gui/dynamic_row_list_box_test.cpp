@@ -330,6 +330,18 @@ TEST_F(DynamicRowListBox, WrappedGeometry)
     EXPECT_DOUBLE_EQ(points[1].y, 80);
 }
 
+TEST_F(DynamicRowListBox, AnItemOfAnyLengthWrapsIntoBoundedLines)
+{
+    // A stored length of 1e12 seconds: the count stops at its bound instead of walking the show.
+    m_list->setTimeScale(10);
+    m_list->setWrapMode(true);
+    addRow({{0, 1e12}});
+    m_list->recomputeLines(-1, -1);
+    m_list->updateScrollbar();
+    EXPECT_EQ(m_list->getLineCount(), CDynamicRowListBox::kMaxLineCount);
+    EXPECT_GT(m_list->getContentExtent(), 0);
+}
+
 TEST_F(DynamicRowListBox, BaseLinePolicyKeepsTheProposal)
 {
     double lineStart = 0, lineEnd = 0;

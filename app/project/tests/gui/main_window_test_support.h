@@ -77,13 +77,17 @@ public:
     explicit DialogAnswers(std::vector<int> answers = {}) : m_answers(std::move(answers)) { Register(); }
     ~DialogAnswers() override { Unregister(); }
     std::vector<std::string> seen;
+    // Hears the text of each message box.
+    std::function<void(const wxString&)> onBox;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             seen.push_back("box: " + box->GetCaption().utf8_string());
-        else if (dynamic_cast<wxFileDialog*>(dialog))
+            if (onBox)
+                onBox(box->GetMessage());
+        } else if (dynamic_cast<wxFileDialog*>(dialog))
             seen.push_back("file");
         else if (dynamic_cast<med::CNewProjectWizard*>(dialog))
             seen.push_back("wizard");

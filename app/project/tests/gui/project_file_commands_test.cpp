@@ -263,6 +263,63 @@ TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUs
     }
 }
 
+// Files made to break the reader: each ends in the error box naming the file, and the window keeps the
+// project it had, unchanged and still tied to its file.
+TEST_F(ProjectFileCommands, CraftedFilesShowTheErrorBoxAndKeepTheProjectTheWindowHad)
+{
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, savedProjectText());
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    ASSERT_EQ(pictures(), 2);
+    const std::string header = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/>";
+    const std::string picturePath = picture("c.png").utf8_string();
+    const std::string tracks = "<tracks><picture filename=\"file://" + picturePath + "\" duration=\"4\"/></tracks>";
+    const auto deep = [](const char* name) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += std::string("<") + name + ">";
+        for (int i = 0; i < 100000; ++i)
+            text += std::string("</") + name + ">";
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"an element type the program cannot make",
+         header + tracks +
+             "<subtitles><subtitle fromposition=\"0\" duration=\"2\"><documentdata>"
+             "<text type-name=\"nosuch\"/></documentdata></subtitle></subtitles></movieeditor>"},
+        {"credits nested 100000 deep", header + "<tracks>" + deep("credits") + "</tracks></movieeditor>"},
+        {"document data nested 100000 deep", header + tracks +
+                                                 "<subtitles><subtitle fromposition=\"0\" duration=\"2\">" +
+                                                 deep("documentdata") + "</subtitle></subtitles></movieeditor>"},
+        {"an unknown track element",
+         header + "<tracks><picture filename=\"file://" + picturePath + "\"/><hologram/></tracks></movieeditor>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString crafted = m_folder + "/crafted.sedprj";
+        commandsWrite(crafted, wxString::FromUTF8(c.text));
+        std::string message;
+        {
+            main_window_test::DialogAnswers answers({wxID_OK});
+            answers.onBox = [&message](const wxString& text) { message = text.utf8_string(); };
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(crafted), true));
+            EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
+        }
+        EXPECT_NE(message.find(crafted.utf8_string()), std::string::npos) << message;
+        EXPECT_EQ(message.find("saving"), std::string::npos) << message;
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_FALSE(m_frame->isModified());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+    }
+}
+
 TEST_F(ProjectFileCommands, PartlyReadProjectKeepsItsItemsButNotTheFile)
 {
     const wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"

@@ -23,6 +23,7 @@
 #include <wx/dialog.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -383,6 +384,88 @@ TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
     EXPECT_TRUE(startExists(m_settingsFile)) << "the main loop ended normally: the shut-down ran";
     EXPECT_FALSE(startExists(m_autosaveFile));
     EXPECT_EQ(problemPages(), 0);
+}
+
+// Damaged and crafted files given to the real program: a damaged settings line is left out, a crafted project
+// named at start-up or loaded later ends in the "Error" box naming it, and the program runs on with the project
+// it had. Out-of-range numbers are clamped.
+TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
+{
+    ::system(("mkdir -p '" + m_settingsFile.substr(0, m_settingsFile.rfind('/')) + "'").c_str());
+    startWrite(m_settingsFile, "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\n"
+                               "med.bad=hex(99999999999999999999999):00\n"
+                               "med.autosaveinterval=dword:7fffffff\n");
+    const std::string header = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/>";
+    const auto picture = [this](const char* name) {
+        const std::string path = m_root + "/" + name;
+        wxImage image(16, 16);
+        image.SetRGB(wxRect(0, 0, 16, 16), 200, 40, 40);
+        EXPECT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+        return "<picture filename=\"file://" + path + "\" duration=\"4\"/>";
+    };
+    const auto deep = [](const char* name) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += std::string("<") + name + ">";
+        for (int i = 0; i < 100000; ++i)
+            text += std::string("</") + name + ">";
+        return text;
+    };
+    const std::string nosuch = m_root + "/nosuch.sedprj";
+    const std::string good = m_root + "/good.sedprj";
+    const std::string huge = m_root + "/huge.sedprj";
+    std::vector<std::string> crafted = {m_root + "/deep-credits.sedprj", m_root + "/deep-documentdata.sedprj"};
+    StartDialogAnswers answers(wxID_OK);
+    int seenBefore = 0;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        const std::string tracks = "<tracks>" + picture("a.png") + picture("b.png") + "</tracks>";
+        startWrite(nosuch, header + tracks +
+                               "<subtitles><subtitle fromposition=\"0\" duration=\"2\"><documentdata>"
+                               "<text type-name=\"nosuch\"/></documentdata></subtitle></subtitles></movieeditor>");
+        startWrite(good, header + tracks + "</movieeditor>");
+        startWrite(crafted[0], header + "<tracks>" + deep("credits") + "</tracks></movieeditor>");
+        startWrite(crafted[1], header + tracks + "<subtitles><subtitle fromposition=\"0\" duration=\"2\">" +
+                                   deep("documentdata") + "</subtitle></subtitles></movieeditor>");
+        std::string longPicture = picture("c.png");
+        longPicture.replace(longPicture.find("\"4\""), 3, "\"1e12\" rotation=\"1e20\"");
+        startWrite(huge, header + "<tracks>" + longPicture + "</tracks></movieeditor>");
+        // The opening step as the program runs it with "-open".
+        frame.openInitialProject(false, 0, wxString::FromUTF8(nosuch));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.titles[0], "Error");
+        EXPECT_NE(answers.messages[0].find(nosuch), std::string::npos) << answers.messages[0];
+        EXPECT_EQ(frame.getTrackList()->countPictures(), 0);
+
+        ASSERT_TRUE(frame.loadProjectFile(wxFileName(wxString::FromUTF8(good)), true));
+        ASSERT_EQ(frame.getTrackList()->countPictures(), 2);
+        seenBefore = static_cast<int>(answers.messages.size());
+        for (const std::string& file : crafted) {
+            SCOPED_TRACE(file);
+            EXPECT_FALSE(frame.loadProjectFile(wxFileName(wxString::FromUTF8(file)), true));
+            ASSERT_EQ(answers.messages.size(), std::size_t(++seenBefore));
+            EXPECT_EQ(answers.titles.back(), "Error");
+            EXPECT_NE(answers.messages.back().find(file), std::string::npos) << answers.messages.back();
+            EXPECT_EQ(frame.getTrackList()->countPictures(), 2) << "the project the program had";
+            EXPECT_EQ(frame.getProjectFile().GetFullPath().utf8_string(), good);
+            EXPECT_TRUE(frame.IsShown());
+        }
+
+        // A picture of 1e12 seconds lasts a day; the list lays it out at once.
+        EXPECT_TRUE(frame.loadProjectFile(wxFileName(wxString::FromUTF8(huge)), true));
+        EXPECT_EQ(frame.getTrackList()->countPictures(), 1);
+        EXPECT_LE(frame.getTrackList()->getTotalLength(), 86400.0 + 1);
+        EXPECT_GE(frame.getTrackList()->getLineCount(), 1);
+        EXPECT_EQ(med::getMovieEditorApp()->getAutosaveInterval(), 24 * 60);
+        frame.CallAfter([&frame] { frame.closeFromOutside(); });
+    };
+
+    EXPECT_EQ(run({"lumetta", "-open", nosuch}), 0) << errorOutput;
+    EXPECT_EQ(openings, 1);
+    EXPECT_EQ(answers.messages.size(), std::size_t(seenBefore)) << "no box after the crafted loads";
+    EXPECT_EQ(logText().find("throw in StartWxApp"), std::string::npos);
 }
 
 // An event handler's exception leaves the main loop and takes the error path; the answer decides the report.
