@@ -338,7 +338,10 @@ bool GetXmlFont(wxXmlNode* node, const wxString& name, wxFont& font)
     GetXmlBool(child, "underlined", underlined);
     // The toolkit has no font of size 0, and a face it cannot list would make the font invalid:
     // the font is built whole, and the text layout picks the nearest face installed.
-    pointSize = peru::number_rule::fontPoints(pointSize, wxNORMAL_FONT->GetPointSize());
+    // The toolkit's normal font is asked only when needed: reading needs no display otherwise.
+    pointSize = peru::number_rule::fontPoints(pointSize, 0);
+    if (pointSize == 0)
+        pointSize = wxNORMAL_FONT->GetPointSize();
     wxFontInfo info(pointSize);
     if (!face.empty())
         info.FaceName(face);

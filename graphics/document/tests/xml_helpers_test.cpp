@@ -249,6 +249,23 @@ TEST_F(XmlHelpers, FontRoundTripInBothWeightForms)
         SetXmlFont(&out, "font", font);
         EXPECT_EQ(FindXmlChild(&out, "font")->GetAttribute("weight"), w.written) << w.weight;
     }
+
+    // Sizes from a damaged document: in range kept, too large stopped, none at all the normal size.
+    const struct
+    {
+        const char* size;
+        int points;
+    } sizes[] = {{"12", 12},
+                 {"1000", 1000},
+                 {"2147483647", 1000},
+                 {"99999999999999", 1000},
+                 {"-5", wxNORMAL_FONT->GetPointSize()},
+                 {"x", wxNORMAL_FONT->GetPointSize()}};
+    for (const auto& c : sizes) {
+        wxFont font;
+        ASSERT_TRUE(GetXmlFont(parse(wxString::Format("<font pointsize='%s'/>", c.size)), "font", font));
+        EXPECT_EQ(font.GetPointSize(), c.points) << c.size;
+    }
 }
 
 TEST_F(XmlHelpers, PointRectangleAndMarginForms)
