@@ -14,6 +14,7 @@
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/toolkit/glue.h"
 #include "app/production/pictures/new_element_buttons.h"
@@ -31,7 +32,8 @@ double readCreditsDuration(wxWindow* page)
     wxString text = field->GetValue();
     text.Replace(wxS(","), wxS("."));
     try {
-        return std::trunc(peru::parseDouble(peru::String(text.utf8_string())));
+        // A length below nothing or past any double keeps the default; a very long one stops at a day.
+        return peru::number_rule::duration(std::trunc(peru::parseDouble(peru::String(text.utf8_string()))), 30.0);
     } catch (...) {
         return 30.0; // no number: the default length
     }
