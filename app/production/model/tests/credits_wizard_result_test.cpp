@@ -275,6 +275,10 @@ TEST(CreditsWizardResultReader, DecodesLenientlyWhereNothingIsRequired)
         {"type='CT_FADING' position='end' background='gradient'", 0, 0.0, false, 0, 3},
         {"type='x' duration='4.5s' fadeinout='True' position='cp_begin' background='bt_transparent'", 0, 30.0, false, 0,
          3},
+        // Damaged lengths: none below zero, none past any double, none longer than a day.
+        {"type='x' duration='-5' position='cp_begin' background='bt_transparent'", 0, 30.0, false, 0, 3},
+        {"type='x' duration='1e400' position='cp_begin' background='bt_transparent'", 0, 30.0, false, 0, 3},
+        {"type='x' duration='1e12' position='cp_begin' background='bt_transparent'", 0, 86400.0, false, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
