@@ -665,8 +665,8 @@ TEST_F(CreditsWizard, TransparentCreditsAtTheEndShowTheShowAtItsLengthLessTheDur
         const char* duration;
         int expected;
     };
-    for (const Case& c : {Case{100, "20", 80}, Case{10, "20", 0}, Case{100, "12,7", 88}, Case{100, "-5", 70},
-                          Case{100, "1e400", 70}}) {
+    for (const Case& c :
+         {Case{100, "20", 80}, Case{10, "20", 0}, Case{100, "12,7", 88}, Case{100, "-5", 70}, Case{100, "1e400", 70}}) {
         source.length = c.length;
         const peru::P<Result> result = Result::create();
         result->setPosition(Result::cp_end);
