@@ -265,6 +265,7 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
     wxLogNull quiet;
     if (!handler.LoadFile(buffer.get(), in))
         return nullptr;
+    LimitRichTextFontSizes(*buffer);
     return buffer.release();
 }
 

@@ -9,5 +9,8 @@ namespace graphics {
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source);
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();
+// Font sizes of a buffer read from a document brought into the range fonts are made in (see
+// peru::number_rule::fontPoints); a size outside it stops the toolkit when the text is drawn.
+void LimitRichTextFontSizes(wxRichTextBuffer& buffer);
 
 } // namespace graphics

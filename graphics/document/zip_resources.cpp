@@ -242,6 +242,7 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     wxLogNull quiet;
     if (!handler.LoadFile(buffer.get(), in))
         return nullptr;
+    LimitRichTextFontSizes(*buffer);
     return buffer.release();
 }
 

@@ -187,6 +187,34 @@ TEST(Base64Resources, RichText)
     EXPECT_EQ(store->GetRichText(node.get(), "none"), nullptr);
 }
 
+TEST(Base64Resources, RichTextFontSizesOfADamagedDocumentAreBounded)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    const struct
+    {
+        int stored;
+        int read;
+    } cases[] = {{12, 12}, {1000, 1000}, {2000000000, 1000}};
+    for (const auto& c : cases) {
+        auto node = newNode();
+        wxRichTextBuffer buffer;
+        wxRichTextAttr big;
+        big.SetFontPointSize(c.stored);
+        buffer.SetBasicStyle(big);
+        buffer.AddParagraph("Hello");
+        wxRichTextParagraph* paragraph = buffer.GetParagraphAtLine(0);
+        ASSERT_TRUE(paragraph);
+        paragraph->GetAttributes().SetFontPointSize(c.stored);
+        store->AddRichText(node.get(), "text", &buffer);
+        std::unique_ptr<wxRichTextBuffer> back(store->GetRichText(node.get(), "text"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetText(), "Hello");
+        EXPECT_EQ(back->GetParagraphAtLine(0)->GetAttributes().GetFontSize(), c.read) << c.stored;
+        if (back->GetBasicStyle().HasFontSize())
+            EXPECT_LE(back->GetBasicStyle().GetFontSize(), 1000) << c.stored;
+    }
+}
+
 TEST(Base64Resources, ReusableRegistry)
 {
     peru::P<CBase64Resources> store = CBase64Resources::Create();
