@@ -174,9 +174,10 @@ void CBase64Resources::AddMemory(wxXmlNode* node, const wxString& name, const wx
 
 wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString& name)
 {
-    const std::vector<unsigned char> bytes = readItem(node, name);
+    std::vector<unsigned char> bytes = readItem(node, name);
     if (bytes.empty())
         return nullptr;
+    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
     wxMemoryInputStream in(bytes.data(), bytes.size());

@@ -232,6 +232,7 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     std::vector<unsigned char> bytes;
     if (!readEntry(bytes, false))
         return nullptr;
+    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
     wxMemoryInputStream in(bytes.data(), bytes.size());
