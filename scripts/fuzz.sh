@@ -4,6 +4,10 @@
 # descriptions, small media whole and cut short, context texts) and the kept inputs. A finding fails the step and
 # leaves its input in <build>-fuzz/findings/<target>: minimise it (-minimize_crash=1), mend the fault and keep the
 # input in engine/tests/fuzz/regressions/<target>, where the ordinary tests replay it.
+# Then the fuzz targets of the program's own readers (tests/fuzz) the same way, from the same build (configured with
+# the whole tree, of which the engine's targets build only the engine), each for LUMETTA_PROGRAM_FUZZ_SECONDS (20
+# by default), two at a time on a virtual X server; their findings go to <build>-fuzz/program-findings/<target>,
+# their kept inputs to tests/fuzz/regressions/<target>.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${LUMETTA_BUILD:-$root/build}-fuzz"
@@ -12,7 +16,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 links="-fsanitize=address,undefined"
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_ENGINE_ONLY=ON -DLUMETTA_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" \
     -DCMAKE_EXE_LINKER_FLAGS="$links" -DCMAKE_SHARED_LINKER_FLAGS="$links" -DCMAKE_MODULE_LINKER_FLAGS="$links" \
     >/dev/null
@@ -52,4 +56,60 @@ for i in 0 1 2; do
             sed "s/^/fuzz_${target[$i]}: /"
     fi
 done
+
+# ---- the program's readers ---------------------------------------------------------------------------------------
+program="$build"
+program_seconds="${LUMETTA_PROGRAM_FUZZ_SECONDS:-20}"
+program_targets=(project_file document credits ken_burns_templates theme_package skin_package language_pack
+    http_response)
+# The toolkit keeps caches for the life of the process (fonts, pictures): leaks are not looked for here, nor in the
+# build's tools that write the packages the targets start from.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"
+cmake --build "$program" --parallel "$(nproc)" --target "${program_targets[@]/#/fuzz_}" program_fuzz_seeds \
+    lang_packs theme_packages menu_theme_packages
+
+export PROGRAM_FUZZ_BUILD="$program" PROGRAM_FUZZ_ROOT="$root" PROGRAM_FUZZ_SECONDS="$program_seconds"
+# Under one virtual X server: the seeds, then the targets two at a time.
+program_status=0
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    set -uo pipefail
+    build="$PROGRAM_FUZZ_BUILD"; root="$PROGRAM_FUZZ_ROOT"
+    corpus="$build/program-corpus"; findings="$build/program-findings"
+    rm -rf "$corpus" "$findings"
+    "$build/bin/program_fuzz_seeds" "$corpus" 2>"$build/program-seeds.log" ||
+        { cat "$build/program-seeds.log" >&2; exit 1; }
+    mkdir -p "$corpus/theme_package" "$corpus/skin_package" "$corpus/language_pack"
+    find "$build/bin" -name "*.medtheme" -exec cp {} "$corpus/theme_package/" \;
+    find "$build/bin" -name "*.grskn" -exec cp {} "$corpus/skin_package/" \;
+    find "$build/bin" -name "*.zvkLang" -exec cp {} "$corpus/language_pack/" \;
+    status=0
+    run() {
+        local target="$1"
+        mkdir -p "$findings/$target" "$corpus/$target"
+        (cd "$findings/$target" &&
+            "$build/bin/fuzz_$target" -max_total_time="$PROGRAM_FUZZ_SECONDS" -timeout=20 -rss_limit_mb=2048 \
+                -print_final_stats=1 "$corpus/$target" "$root/tests/fuzz/regressions/$target" \
+                >"$findings/$target.log" 2>&1)
+    }
+    report() {
+        local target="$1" result="$2"
+        if [ "$result" -ne 0 ]; then
+            echo "fuzz_$target found a fault; its input is in $findings/$target:" >&2
+            grep -E -A30 "ERROR|runtime error|SUMMARY" "$findings/$target.log" | head -60 >&2
+            return 1
+        fi
+        grep -E "^stat::number_of_executed_units" "$findings/$target.log" | sed "s/^/fuzz_$target: /"
+    }
+    set -- '"${program_targets[*]}"'
+    while [ $# -gt 0 ]; do
+        first="$1"; shift
+        run "$first" & a=$!
+        second=""
+        if [ $# -gt 0 ]; then second="$1"; shift; run "$second" & b=$!; fi
+        wait $a; report "$first" $? || status=1
+        if [ -n "$second" ]; then wait $b; report "$second" $? || status=1; fi
+    done
+    exit $status
+' || program_status=1
+[ $program_status -eq 0 ] || status=1
 exit $status

@@ -80,7 +80,7 @@ media::AvInputPtr openProbe(const std::string& path)
         throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT,
                            "cannot open \"" + path + "\": " + media::avErrorText(result), result);
     media::AvInputPtr format(raw);
-    const int info = avformat_find_stream_info(format.get(), nullptr);
+    const int info = media::findStreamInfo(format.get());
     if (info < 0)
         throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT, "cannot read \"" + path + "\": " + media::avErrorText(info),
                            info);

@@ -2,6 +2,7 @@
 
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
+#include "engine/media/picture_loader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,8 +36,20 @@ AvInputPtr openMediaInput(const std::string& path)
     if (result < 0)
         throw CMediaError("cannot open \"" + path + "\": " + avErrorText(result), result);
     AvInputPtr format(raw);
-    checkAv(avformat_find_stream_info(format.get(), nullptr), ("cannot read \"" + path + "\"").c_str());
+    checkAv(findStreamInfo(format.get()), ("cannot read \"" + path + "\"").c_str());
     return format;
+}
+
+int findStreamInfo(AVFormatContext* format)
+{
+    // A picture's size is known from its header only once the probe has decoded it.
+    std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+        av_dict_set_int(&streamOptions, "max_pixels", kMaxDecodedPixels, 0);
+    const int result = avformat_find_stream_info(format, options.empty() ? nullptr : options.data());
+    for (AVDictionary*& streamOptions : options)
+        av_dict_free(&streamOptions);
+    return result;
 }
 
 namespace {
@@ -98,8 +111,11 @@ void CStreamDecoder::openStream(AVMediaType type, int threads)
     checkAv(avcodec_parameters_to_context(m_codec.get(), m_stream->codecpar), "bad stream parameters");
     m_codec->pkt_timebase = m_stream->time_base;
     m_codec->thread_count = threads;
-    if (type == AVMEDIA_TYPE_VIDEO)
+    if (type == AVMEDIA_TYPE_VIDEO) {
         m_codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // Pictures and frames of a size from the file: the decoder refuses larger ones before it allocates them.
+        m_codec->max_pixels = kMaxDecodedPixels;
+    }
     const int result = avcodec_open2(m_codec.get(), codec, nullptr);
     if (result < 0)
         throw CMediaError("\"" + path + "\": cannot open the " + codec->name + " decoder: " + avErrorText(result),

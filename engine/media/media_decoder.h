@@ -152,4 +152,8 @@ double probeMediaOrigin(const std::string& path);
 // Opens a file for reading and reads its stream information; throws CMediaError.
 AvInputPtr openMediaInput(const std::string& path);
 
+// avformat_find_stream_info with the decoders it opens held to kMaxDecodedPixels, as the engine's own are; its
+// result.
+int findStreamInfo(AVFormatContext* format);
+
 } // namespace kestrel::media

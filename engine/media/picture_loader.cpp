@@ -22,6 +22,11 @@ struct BitmapDeleter
 };
 using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
+struct FileCloser
+{
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+
 void ensureInitialised()
 {
     static std::once_flag once;
@@ -51,6 +56,37 @@ int orientationOf(FIBITMAP* bitmap)
     return value >= 1 && value <= 8 ? value : 1;
 }
 
+// The size of a GIF's first image, which is what FreeImage decodes of it; FreeImage has no header-only load for GIF
+// and would decode the picture to tell its size. False when the file ends before the first image.
+bool gifFirstImageSize(const std::string& path, int& width, int& height)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return false;
+    unsigned char header[13];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
+        return false;
+    if (header[10] & 0x80) // the global colour table
+        std::fseek(file.get(), 3L << ((header[10] & 7) + 1), SEEK_CUR);
+    for (;;) {
+        const int introducer = std::fgetc(file.get());
+        if (introducer == 0x2C) {
+            unsigned char descriptor[8];
+            if (std::fread(descriptor, 1, sizeof descriptor, file.get()) != sizeof descriptor)
+                return false;
+            width = descriptor[4] | descriptor[5] << 8;
+            height = descriptor[6] | descriptor[7] << 8;
+            return true;
+        }
+        if (introducer != 0x21 || std::fgetc(file.get()) == EOF)
+            return false;
+        // An extension: sub-blocks up to an empty one.
+        for (int length = std::fgetc(file.get()); length != 0; length = std::fgetc(file.get()))
+            if (length == EOF || std::fseek(file.get(), length, SEEK_CUR) != 0)
+                return false;
+    }
+}
+
 BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
 {
     BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
@@ -72,11 +108,6 @@ struct JpegErrors
 {
     jpeg_error_mgr manager;
     std::jmp_buf failed;
-};
-
-struct FileCloser
-{
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
 // A colour JPEG decoded straight into a BGRA frame: the same library with the settings FreeImage's loader uses for
@@ -130,11 +161,14 @@ bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* po
 
 } // namespace
 
-PictureInfo readPictureInfo(const std::string& path)
+namespace {
+
+PictureInfo headerInfo(const std::string& path, FREE_IMAGE_FORMAT format)
 {
-    const FREE_IMAGE_FORMAT format = formatOf(path);
-    BitmapPtr header = loadHeader(path, format);
     PictureInfo info;
+    if (format == FIF_GIF && gifFirstImageSize(path, info.width, info.height))
+        return info;
+    BitmapPtr header = loadHeader(path, format);
     info.orientation = orientationOf(header.get());
     const int w = static_cast<int>(FreeImage_GetWidth(header.get()));
     const int h = static_cast<int>(FreeImage_GetHeight(header.get()));
@@ -144,20 +178,50 @@ PictureInfo readPictureInfo(const std::string& path)
     return info;
 }
 
+// The JPEG scale (1, 2, 4 or 8) that keeps the decoded picture within kMaxDecodedPixels; 0 when none does or the
+// picture is no JPEG and too large.
+int budgetDenominator(const PictureInfo& info, FREE_IMAGE_FORMAT format)
+{
+    const std::int64_t w = std::max(info.width, 0), h = std::max(info.height, 0);
+    for (int d = 1; d <= (format == FIF_JPEG ? 8 : 1); d *= 2)
+        if (((w + d - 1) / d) * ((h + d - 1) / d) <= kMaxDecodedPixels)
+            return d;
+    return 0;
+}
+
+} // namespace
+
+PictureInfo readPictureInfo(const std::string& path)
+{
+    return headerInfo(path, formatOf(path));
+}
+
 CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options, CFramePool* pool)
 {
     const FREE_IMAGE_FORMAT format = formatOf(path);
+    // Checked from the header before anything is decoded, where the format has a header FreeImage reads alone.
+    const bool checked = format == FIF_GIF || FreeImage_FIFSupportsNoPixels(format);
+    const PictureInfo info = checked ? headerInfo(path, format) : PictureInfo{};
+    const int denominator = checked ? budgetDenominator(info, format) : 1;
+    if (denominator == 0)
+        throw CMediaError("the picture \"" + path + "\" is too large (" + std::to_string(info.width) + " x " +
+                          std::to_string(info.height) + " pixels)");
     int flags = 0;
     if (format == FIF_JPEG) {
         flags = JPEG_ACCURATE;
-        const PictureInfo info = readPictureInfo(path);
         int needed = 0;
         if (options.fitWidth > 0 && options.fitHeight > 0 && info.width > 0 && info.height > 0) {
             const double scale =
                 std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
             needed = std::clamp(static_cast<int>(std::ceil(std::max(info.width, info.height) * scale)), 1, 0xFFFF);
-            flags |= needed << 16;
         }
+        // A size hint of the longer side over the denominator makes the decoder reduce by at least that much.
+        if (denominator > 1) {
+            const int reduced = std::max(std::max(info.width, info.height) / denominator, 1);
+            needed = needed > 0 ? std::min(needed, reduced) : reduced;
+        }
+        if (needed > 0)
+            flags |= needed << 16;
         CBgraFrame frame;
         if (decodeJpegDirect(path, needed, pool, frame))
             return info.orientation != 1 ? orientFrame(frame, info.orientation, pool) : std::move(frame);

@@ -3,9 +3,15 @@
 
 #include "engine/media/bgra_frame.h"
 
+#include <cstdint>
 #include <string>
 
 namespace kestrel::media {
+
+// The most pixels the engine decodes one picture or video frame to. A 48-megapixel photo loads whole; a larger JPEG
+// is decoded at the 1/2, 1/4 or 1/8 scale that brings it within; any other picture larger than this is refused from
+// its header, before anything is decoded, and so is a video whose frames are larger.
+inline constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 26;
 
 struct PictureLoadOptions
 {
@@ -26,7 +32,8 @@ struct PictureInfo
 // Reads only the header. Throws CMediaError when the file is not a picture FreeImage reads.
 PictureInfo readPictureInfo(const std::string& path);
 
-// Decodes a picture. Throws CMediaError with the reason when it cannot.
+// Decodes a picture. Throws CMediaError with the reason when it cannot, or when it is larger than
+// kMaxDecodedPixels and cannot be decoded reduced.
 CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options = {}, CFramePool* pool = nullptr);
 
 } // namespace kestrel::media

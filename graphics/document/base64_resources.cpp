@@ -10,6 +10,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/xml_nesting.h"
+#include "graphics/document/pixel_budget.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
 
@@ -40,85 +41,6 @@ void ensureImageHandlers()
         wxInitAllImageHandlers();
 }
 
-std::uint32_t bigEndian(const unsigned char* p, int bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-std::int32_t littleEndian32(const unsigned char* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                                     std::uint32_t(p[3]) << 24);
-}
-
-// Width and height from the picture's header; false when there is no header to read.
-bool pictureSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std::uint64_t& height)
-{
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 24 && std::equal(png, png + 8, d)) {
-        width = bigEndian(d + 16, 4);
-        height = bigEndian(d + 20, 4);
-        return true;
-    }
-    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
-        const std::int64_t w = littleEndian32(d + 18), h = littleEndian32(d + 22);
-        width = static_cast<std::uint64_t>(w < 0 ? -w : w);
-        height = static_cast<std::uint64_t>(h < 0 ? -h : h);
-        return true;
-    }
-    // Icons: the largest image of the directory, looking inside images stored as PNG.
-    if (n >= 22 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0) {
-        const std::size_t count = bigEndian(d + 5, 1) << 8 | bigEndian(d + 4, 1);
-        if (count == 0 || 6 + 16 * count > n)
-            return false;
-        width = height = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char* entry = d + 6 + 16 * i;
-            std::uint64_t w = entry[0] ? entry[0] : 256, h = entry[1] ? entry[1] : 256;
-            const std::uint64_t offset = static_cast<std::uint32_t>(littleEndian32(entry + 12));
-            if (offset < n) {
-                std::uint64_t iw = 0, ih = 0;
-                if (n - offset >= 8 && std::equal(png, png + 8, d + offset)) {
-                    if (!pictureSize(d + offset, n - offset, iw, ih))
-                        return false;
-                    w = std::max(w, iw);
-                    h = std::max(h, ih);
-                }
-            }
-            width = std::max(width, w);
-            height = std::max(height, h);
-        }
-        return true;
-    }
-    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
-        std::size_t i = 2;
-        while (i + 4 <= n) {
-            if (d[i] != 0xFF) {
-                ++i;
-                continue;
-            }
-            const unsigned char marker = d[i + 1];
-            if (marker == 0xFF) {
-                ++i;
-                continue;
-            }
-            const std::size_t length = bigEndian(d + i + 2, 2);
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (frame) {
-                if (i + 9 > n)
-                    return false;
-                height = bigEndian(d + i + 5, 2);
-                width = bigEndian(d + i + 7, 2);
-                return true;
-            }
-            i += 2 + length;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -168,9 +90,9 @@ std::vector<unsigned char> Base64Decode(const std::string& text)
 bool IsAcceptablePicture(const unsigned char* data, std::size_t size)
 {
     std::uint64_t width = 0, height = 0;
-    if (!pictureSize(data, size, width, height))
+    if (!ReadPictureHeaderSize(data, size, width, height))
         return false;
-    return width * height <= kMaxPicturePixels;
+    return IsWithinPixelBudget(width, height);
 }
 
 bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image)
@@ -253,12 +175,13 @@ void CBase64Resources::AddMemory(wxXmlNode* node, const wxString& name, const wx
 
 wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString& name)
 {
-    const std::vector<unsigned char> bytes = readItem(node, name);
+    std::vector<unsigned char> bytes = readItem(node, name);
     if (bytes.empty())
         return nullptr;
     // The handler builds and frees its tree one call per level.
     if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
+    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
     wxMemoryInputStream in(bytes.data(), bytes.size());

@@ -18,9 +18,7 @@ std::string Base64Encode(const unsigned char* data, std::size_t size);
 // Lenient: characters outside the alphabet (padding "=", line breaks) are skipped.
 std::vector<unsigned char> Base64Decode(const std::string& text);
 
-// Pictures in document data larger than this are refused before they are decoded.
-constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 28;
-// Reads the picture's header; false when the data is not a picture of a size it may have.
+// Reads the picture's header; false when the data is not a picture within the pixel budget (pixel_budget.h).
 bool IsAcceptablePicture(const unsigned char* data, std::size_t size);
 // Decodes picture bytes of the given type after the header check (logged when refused).
 bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image);

@@ -2,13 +2,18 @@
 
 #include <FreeImage.h>
 
+#include "graphics/document/pixel_budget.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace freeimage {
 namespace {
@@ -146,14 +151,29 @@ void CFreeImageReader::loadBitmap()
     m_format = FreeImage_GetFIFFromFilename(m_path.c_str());
     if (m_format == FIF_UNKNOWN)
         return;
-    // The header alone tells the size, so an oversized picture is never decoded.
-    if (BitmapPtr header{FreeImage_Load(m_format, m_path.c_str(), FIF_LOAD_NOPIXELS)}) {
-        const std::int64_t pixels =
-            std::int64_t{FreeImage_GetWidth(header.get())} * std::int64_t{FreeImage_GetHeight(header.get())};
-        if (pixels > kMaxPicturePixels)
+    // The header alone tells the size, so an oversized picture is never decoded. FreeImage reads no GIF header
+    // alone and decodes only a GIF's first image, whose size its blocks tell.
+    int flags = m_format == FIF_JPEG ? std::clamp(std::max(m_targetWidth, m_targetHeight), 0, 0xFFFF) << 16 : 0;
+    if (m_format == FIF_GIF) {
+        std::ifstream file(m_path, std::ios::binary);
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        graphics::CGifLayout layout;
+        if (graphics::ReadGifLayout(bytes.data(), bytes.size(), layout) &&
+            !graphics::IsWithinPixelBudget(std::max(layout.canvasWidth, layout.firstWidth),
+                                           std::max(layout.canvasHeight, layout.firstHeight)))
             return;
+    } else if (BitmapPtr header{FreeImage_Load(m_format, m_path.c_str(), FIF_LOAD_NOPIXELS)}) {
+        const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
+        if (!graphics::IsWithinPixelBudget(width, height)) {
+            const int denominator = m_format == FIF_JPEG ? graphics::JpegBudgetDenominator(width, height) : 0;
+            if (denominator == 0)
+                return;
+            // A size hint of the longer side over the denominator makes the decoder reduce at least that much.
+            const int reduced = static_cast<int>(std::max<std::uint64_t>(std::max(width, height) / denominator, 1));
+            const int asked = flags >> 16;
+            flags = (asked > 0 ? std::min(asked, reduced) : reduced) << 16;
+        }
     }
-    const int flags = m_format == FIF_JPEG ? std::max(m_targetWidth, m_targetHeight) << 16 : 0;
     BitmapPtr bitmap{FreeImage_Load(m_format, m_path.c_str(), flags)};
     if (!bitmap)
         return;

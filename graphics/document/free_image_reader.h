@@ -1,6 +1,7 @@
 #pragma once
 // Picture files read through FreeImage: turned upright by their EXIF orientation, converted to
-// 32 bits per pixel and fitted, centred on a border, into a caller's pixel buffer.
+// 32 bits per pixel and fitted, centred on a border, into a caller's pixel buffer. Held to the pixel budget
+// (pixel_budget.h): a larger JPEG is decoded reduced, any other larger picture is not loaded.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -61,8 +62,5 @@ IFreeImageReader* CreateFreeImageReader(const peru::String& path);
 
 // "file://" followed by the path in UTF-8, unencoded.
 std::string FileUrl(const std::string& utf8Path);
-
-// Pictures with more pixels are refused before they are decoded.
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 
 } // namespace freeimage

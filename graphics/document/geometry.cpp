@@ -74,7 +74,7 @@ CDoubleRect CDoubleRect::getEnclosingRect() const
 
 wxRect CDoubleRect::toWxRect() const
 {
-    return wxRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height));
+    return wxRect(ToDeviceInt(x), ToDeviceInt(y), ToDeviceInt(width), ToDeviceInt(height));
 }
 
 bool CDoubleRect::containsRect(const CDoubleRect& r) const

@@ -1,13 +1,25 @@
 #pragma once
 // The value types of document geometry: points, sizes and rectangles of doubles (millimetres in
 // documents, pixels after a transform), nine-point element outlines, drawn outlines and
-// nine-slice margins. Plain values; conversions to the toolkit's integers truncate toward zero.
+// nine-slice margins. Plain values; conversions to the toolkit's integers truncate toward zero and
+// saturate (see ToDeviceInt).
+#include <cmath>
 #include <cstdint>
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
 namespace graphics {
+
+// A coordinate as the toolkit's integer: truncated toward zero, held to +-2^30 (so that sums of two stay in range)
+// and 0 for NaN. Documents from outside may hold any value.
+inline int ToDeviceInt(double value)
+{
+    constexpr double kLimit = 1 << 30;
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(value < -kLimit ? -kLimit : value > kLimit ? kLimit : value);
+}
 
 class CDoublePoint
 {
@@ -19,7 +31,7 @@ public:
     CDoublePoint operator-(const CDoublePoint& p) const { return {x - p.x, y - p.y}; }
     CDoublePoint operator-() const { return {-x, -y}; }
 
-    wxPoint toWxPoint() const { return wxPoint(static_cast<int>(x), static_cast<int>(y)); }
+    wxPoint toWxPoint() const { return wxPoint(ToDeviceInt(x), ToDeviceInt(y)); }
     CDoublePoint floor() const;
 
     static CDoublePoint componentMin(CDoublePoint a, CDoublePoint b);
@@ -38,7 +50,7 @@ public:
     // The vector from p2 to p1.
     CDoubleSize(const CDoublePoint& p1, const CDoublePoint& p2) : width(p1.x - p2.x), height(p1.y - p2.y) {}
 
-    wxSize toWxSize() const { return wxSize(static_cast<int>(width), static_cast<int>(height)); }
+    wxSize toWxSize() const { return wxSize(ToDeviceInt(width), ToDeviceInt(height)); }
 
     CDoubleSize plusScalar(double s) const { return {width + s, height + s}; }
     CDoubleSize minusScalar(double s) const { return {width - s, height - s}; }

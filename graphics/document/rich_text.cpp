@@ -1,5 +1,8 @@
 #include "graphics/document/rich_text.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include <wx/richtext/richtextstyles.h>
@@ -55,6 +58,38 @@ void LimitRichTextFontSizes(wxRichTextBuffer& buffer)
                  node = node->GetNext())
                 pending.push_back(node->GetData());
     }
+}
+
+void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
+{
+    static const std::string kName = "fontweight";
+    std::string text(xml.begin(), xml.end());
+    for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, at + 1)) {
+        std::size_t i = at + kName.size();
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            continue;
+        ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            continue;
+        const std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string value = text.substr(i + 1, close - i - 1);
+        long weight = 0;
+        const bool number = !value.empty() && value.size() <= 6 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        if (number)
+            weight = std::stol(value);
+        if (number && ((weight >= 90 && weight <= 92) || (weight >= 100 && weight <= 1000 && weight % 100 == 0)))
+            continue;
+        const long nearest = !number || weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100L, 1000L);
+        text.replace(i + 1, close - i - 1, std::to_string(nearest));
+    }
+    xml.assign(text.begin(), text.end());
 }
 
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source)

@@ -1,5 +1,7 @@
 #pragma once
 // Rich-text buffers handed between elements, stores and editors.
+#include <vector>
+
 #include <wx/richtext/richtextbuffer.h>
 
 namespace graphics {
@@ -7,6 +9,10 @@ namespace graphics {
 // A new buffer, a copy of the given one or empty, owned by the caller. The skin's style sheet
 // gives it its basic style when there is one; without one the copy keeps its own style.
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source);
+// Makes the XML of a rich-text buffer from outside safe to lay out, before it is read: font weights the toolkit
+// refuses with an assertion (not a hundred from 100 to 1000, nor one of its older 90, 91, 92) become the nearest it
+// takes, and 400 when they are no number or not positive.
+void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml);
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();
 // Font sizes of a buffer read from a document brought into the range fonts are made in (see

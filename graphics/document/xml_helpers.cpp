@@ -270,6 +270,22 @@ void SetXmlBrush(wxXmlNode* node, const wxString& name, const wxBrush& brush)
     SetXmlInt(child, "style", brush.GetStyle());
 }
 
+namespace {
+
+// Pen and brush styles a file may name: those the toolkit draws without a stipple bitmap or a dash list of their
+// own, which a file does not hold (the others stop the toolkit with an assertion when drawn). Anything else is solid.
+bool isDrawableLineOrFill(int style, bool pen)
+{
+    if (style >= wxHATCHSTYLE_FIRST && style <= wxHATCHSTYLE_LAST)
+        return true;
+    if (style == wxPENSTYLE_SOLID || style == wxPENSTYLE_TRANSPARENT)
+        return true;
+    return pen && (style == wxPENSTYLE_DOT || style == wxPENSTYLE_LONG_DASH || style == wxPENSTYLE_SHORT_DASH ||
+                   style == wxPENSTYLE_DOT_DASH);
+}
+
+} // namespace
+
 bool GetXmlBrush(wxXmlNode* node, const wxString& name, wxBrush& brush)
 {
     wxXmlNode* child = FindXmlChild(node, name);
@@ -278,7 +294,7 @@ bool GetXmlBrush(wxXmlNode* node, const wxString& name, wxBrush& brush)
     wxColour colour;
     GetXmlColour(child, "color", colour);
     int style = wxBRUSHSTYLE_SOLID;
-    if (!GetXmlInt(child, "style", style))
+    if (!GetXmlInt(child, "style", style) || !isDrawableLineOrFill(style, false))
         style = wxBRUSHSTYLE_SOLID;
     brush = wxBrush(colour, static_cast<wxBrushStyle>(style));
     return true;
@@ -302,7 +318,7 @@ bool GetXmlPen(wxXmlNode* node, const wxString& name, wxPen& pen)
     wxColour colour;
     GetXmlColour(child, "color", colour);
     int style = wxPENSTYLE_SOLID;
-    if (!GetXmlInt(child, "style", style))
+    if (!GetXmlInt(child, "style", style) || !isDrawableLineOrFill(style, true))
         style = wxPENSTYLE_SOLID;
     int width = 1;
     if (!GetXmlInt(child, "width", width))

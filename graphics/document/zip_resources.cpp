@@ -236,6 +236,7 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     // The handler builds and frees its tree one call per level.
     if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
+    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
     wxMemoryInputStream in(bytes.data(), bytes.size());

@@ -12,6 +12,7 @@
 
 #include "graphics/document/free_image_reader.h"
 #include "render/encode/kestrel_handler.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/jpeg_segments.h"
 
 namespace {
@@ -253,3 +254,35 @@ TEST(KestrelImage, EnginePixelsSwappedAndTheRestBlack)
 }
 
 } // namespace
+
+// Pictures whose headers claim more than the pixel budget give no picture, decided before they are decoded and so in
+// little memory. (A larger JPEG is decoded reduced: see the reader's tests.)
+TEST(PictureFiles, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
+{
+    // A GIF's first image is what is decoded; this one claims 20000 x 20000 pixels in a few bytes.
+    std::string gif = testsupport::tinyFramesGif(20000, 20000, 1);
+    gif[32] = gif[34] = static_cast<char>(20000 & 0xFF);
+    gif[33] = gif[35] = static_cast<char>(20000 >> 8);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"square.png", testsupport::blackPng(16384, 16384, 6)},
+        {"vast.png", testsupport::blackPng(30000, 30000, 2)},
+        {"frame.gif", gif},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const wxString path = wxString::FromUTF8(folder() + "/" + c.name);
+        testsupport::writeBytes(folder() + "/" + c.name, c.bytes);
+        EXPECT_FALSE(med::loadPictureWithDate(path, 0).picture.IsOk());
+        const long grown =
+            testsupport::peakMemoryGrowthKiB([&] { (void)med::loadPictureThumbnail(path, 0, 512, 16.0 / 9); });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+    }
+    // An animation's canvas within the budget: the first frame shows.
+    testsupport::writeBytes(folder() + "/frames.gif", testsupport::tinyFramesGif(4096, 4096, 8));
+    EXPECT_TRUE(med::loadPictureWithDate(wxString::FromUTF8(folder() + "/frames.gif"), 0).picture.IsOk());
+}

@@ -1,6 +1,7 @@
 #include "engine/media/media_decoder.h"
 #include "engine/media/media_error.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/crafted_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,24 @@ TEST_F(MediaDecoder, Mp3WithoutHeaderDecodesAndFilesWithoutStreamsFail)
     EXPECT_NEAR(frames, 88200, 2400); // the encoder's delay and padding stay in a headerless file
     EXPECT_THROW(CVideoDecoder{mp3}, CMediaError);
     EXPECT_THROW(CAudioDecoder{path("missing.mp4")}, CMediaError);
+}
+
+// A PNG of 16000 x 16000 pixels (just within the decoding library's own limit): refused by the probe and the
+// decoder before the picture is allocated.
+TEST_F(MediaDecoder, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
+{
+    testsupport::writeBytes(path("square.png"), testsupport::blackPng(16000, 16000, 6));
+    const auto decodeFirst = [] {
+        CVideoDecoder decoder(path("square.png"));
+        CFramePool pool(1);
+        CBgraFrame frame;
+        if (!decoder.nextBgra(frame, pool))
+            throw CMediaError("no picture");
+    };
+    EXPECT_THROW(decodeFirst(), CMediaError);
+    const long grown = testsupport::peakMemoryGrowthKiB(decodeFirst);
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, 100 * 1024);
 }
 
 } // namespace

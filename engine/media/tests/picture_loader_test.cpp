@@ -1,6 +1,7 @@
 #include "engine/media/media_error.h"
 #include "engine/media/picture_loader.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/crafted_pictures.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -153,6 +154,48 @@ TEST_F(PictureLoader, PngWithAlphaIsPremultiplied)
     EXPECT_EQ(picture.width(), 64);
     EXPECT_EQ(picture.pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(picture.pixel(1, 1) >> 24, 0xFFu);
+}
+
+// Pictures whose headers claim more than the budget: a JPEG decodes reduced, anything else is refused before it
+// is decoded, in little memory; a 48-megapixel photo still loads whole.
+TEST_F(PictureLoader, PicturesAreHeldToThePixelBudget)
+{
+    testsupport::writeFlatJpeg(path("photo.jpg"), 8000, 6000);
+    const CBgraFrame photo = loadPicture(path("photo.jpg"));
+    EXPECT_EQ(photo.width(), 8000);
+    EXPECT_EQ(photo.height(), 6000);
+    testsupport::writeFlatJpeg(path("panorama.jpg"), 9000, 8000);
+    const CBgraFrame panorama = loadPicture(path("panorama.jpg"));
+    EXPECT_EQ(panorama.width(), 4500);
+    EXPECT_EQ(panorama.height(), 4000);
+    EXPECT_EQ(panorama.pixel(100, 100) & 0xFF, 128u);
+    // With a box, the smaller of the two reductions.
+    EXPECT_EQ(loadPicture(path("panorama.jpg"), {1000, 1000}).width(), 1125);
+
+    // A GIF's first image is what is decoded; this one claims 20000 x 20000 pixels in a few bytes.
+    std::string gif = testsupport::tinyFramesGif(20000, 20000, 1);
+    gif[32] = gif[34] = static_cast<char>(20000 & 0xFF);
+    gif[33] = gif[35] = static_cast<char>(20000 >> 8);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"square.png", testsupport::blackPng(16384, 16384, 6)},
+        {"vast.png", testsupport::blackPng(30000, 30000, 2)},
+        {"frame.gif", gif},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeBytes(path(c.name), c.bytes);
+        EXPECT_THROW(loadPicture(path(c.name)), CMediaError);
+        const long grown = testsupport::peakMemoryGrowthKiB([&] { (void)loadPicture(path(c.name)); });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+    }
+    // The animation's canvas is no picture of its own: FreeImage shows its first frame.
+    testsupport::writeBytes(path("frames.gif"), testsupport::tinyFramesGif(4096, 4096, 8));
+    EXPECT_EQ(loadPicture(path("frames.gif")).width(), 1);
 }
 
 TEST_F(PictureLoader, BadFilesGiveClearErrors)

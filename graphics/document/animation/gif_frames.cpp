@@ -5,6 +5,9 @@
 #include <wx/anidecod.h>
 #include <wx/gifdecod.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "graphics/document/pixel_budget.h"
 
 namespace graphics::animation {
 
@@ -46,17 +49,29 @@ void fillRect(wxImage& canvas, const wxRect& rect, const wxColour& colour)
 bool ComposeGifFrames(wxInputStream& stream, CGifFrames& out)
 {
     wxLogNull quiet;
+    if (!stream.IsOk())
+        return false;
+    // The decoder holds every image before it tells the canvas: the file's blocks are read first.
+    wxMemoryOutputStream copy;
+    copy.Write(stream);
+    const wxStreamBuffer* buffer = copy.GetOutputStreamBuffer();
+    const auto* bytes = static_cast<const unsigned char*>(buffer->GetBufferStart());
+    const std::size_t length = copy.GetLength();
+    CGifLayout layout;
+    if (!ReadGifLayout(bytes, length, layout))
+        return false;
+    if (!layout.IsWithinBudget())
+        return false;
+    wxMemoryInputStream in(bytes, length);
     wxGIFDecoder decoder;
-    if (!stream.IsOk() || decoder.LoadGIF(stream) != wxGIF_OK)
+    if (decoder.LoadGIF(in) != wxGIF_OK)
         return false;
     const wxSize size = decoder.GetAnimationSize();
     const unsigned count = decoder.GetFrameCount();
-    const std::uint64_t canvasPixels = std::uint64_t(std::max(0, size.x)) * std::uint64_t(std::max(0, size.y));
-    if (canvasPixels > kMaxGifCanvasPixels || canvasPixels * count > kMaxGifComposedPixels) {
-        wxLogWarning("A GIF animation of %u frames of %d x %d pixels is too large and is not loaded.", count, size.x,
-                     size.y);
+    // The decoder widens the canvas to frames that reach past it.
+    if (!IsWithinPixelBudget(std::uint64_t(std::max(0, size.x)), std::uint64_t(std::max(0, size.y)), count))
         return false;
-    }
+    const std::uint64_t canvasPixels = std::uint64_t(std::max(0, size.x)) * std::uint64_t(std::max(0, size.y));
     CGifFrames result;
     result.size = size;
     if (count > 0 && canvasPixels > 0) {

@@ -11,11 +11,6 @@
 
 namespace graphics::animation {
 
-// Canvases and frame sets larger than these are refused before anything is composed: their sizes
-// come from the file.
-constexpr std::uint64_t kMaxGifCanvasPixels = std::uint64_t(1) << 28;
-constexpr std::uint64_t kMaxGifComposedPixels = std::uint64_t(1) << 30;
-
 struct CGifFrames
 {
     wxSize size;
@@ -25,8 +20,9 @@ struct CGifFrames
     std::vector<std::int32_t> delays;
 };
 
-// False when the stream is not a GIF that decodes completely, or is too large to compose; the
-// result is then untouched. A GIF without frames gives true and no frames.
+// False when the stream is not a GIF that decodes completely, or when its canvas times its frames (or its
+// images together) exceed the pixel budget (pixel_budget.h), which is told from its blocks before anything is
+// decoded; the result is then untouched. A GIF without frames gives true and no frames.
 bool ComposeGifFrames(wxInputStream& stream, CGifFrames& out);
 
 } // namespace graphics::animation

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/document/free_image_reader.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/jpeg_segments.h"
 
 using namespace freeimage;
@@ -276,6 +277,17 @@ TEST(FreeImageReader, RefusesPicturesAboveTheSizeLimit)
     ReaderPtr r = reader(path);
     EXPECT_THROW(r->Load(), CError);
     EXPECT_EQ(r->GetWidth(), 0);
+}
+
+// A JPEG beyond the pixel budget loads at the scale that brings it within.
+TEST(FreeImageReader, JpegsBeyondThePixelBudgetLoadReduced)
+{
+    const fs::path path = folder() / "panorama.jpg";
+    testsupport::writeFlatJpeg(path.string(), 9000, 8000);
+    ReaderPtr r = reader(path);
+    r->Load();
+    EXPECT_EQ(r->GetWidth(), 4500);
+    EXPECT_EQ(r->GetHeight(), 4000);
 }
 
 TEST(FreeImageReader, WithoutExifTheTagsAreEmpty)

@@ -211,6 +211,31 @@ TEST_F(XmlHelpers, PensAndBrushes)
     ASSERT_TRUE(GetXmlBrush(parsed, "brush", brush));
     EXPECT_EQ(brush.GetStyle(), wxBRUSHSTYLE_SOLID);
     EXPECT_FALSE(brush.GetColour().IsOk());
+
+    // Styles that need a stipple bitmap or dash list, which a file does not hold, and unknown numbers read as
+    // solid; hatches and the plain dashes stay.
+    const struct
+    {
+        int style, pen, brush;
+    } styles[] = {
+        {wxPENSTYLE_LONG_DASH, wxPENSTYLE_LONG_DASH, wxBRUSHSTYLE_SOLID},
+        {wxHATCHSTYLE_CROSS, wxHATCHSTYLE_CROSS, wxHATCHSTYLE_CROSS},
+        {wxPENSTYLE_TRANSPARENT, wxPENSTYLE_TRANSPARENT, wxBRUSHSTYLE_TRANSPARENT},
+        {wxPENSTYLE_STIPPLE, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+        {wxPENSTYLE_STIPPLE_MASK_OPAQUE, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+        {wxPENSTYLE_USER_DASH, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+        {-1, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+        {0, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+        {99999, wxPENSTYLE_SOLID, wxBRUSHSTYLE_SOLID},
+    };
+    for (const auto& c : styles) {
+        const std::string style = std::to_string(c.style);
+        wxXmlNode* read = parse("<pen style='" + style + "' width='2'/><brush style='" + style + "'/>");
+        ASSERT_TRUE(GetXmlPen(read, "pen", pen));
+        ASSERT_TRUE(GetXmlBrush(read, "brush", brush));
+        EXPECT_EQ(pen.GetStyle(), c.pen) << c.style;
+        EXPECT_EQ(brush.GetStyle(), c.brush) << c.style;
+    }
 }
 
 TEST_F(XmlHelpers, FontRoundTripInBothWeightForms)

@@ -10,6 +10,7 @@
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/base64_resources.h"
+#include "tests/support/crafted_pictures.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/tests/headless/headless_support.h"
 #include "graphics/document/xml_helpers.h"
@@ -68,19 +69,6 @@ std::string twoFrameGif(int delay)
     return bytes;
 }
 
-// A GIF of the given canvas and count of one-pixel frames, written by hand.
-std::string tinyFramesGif(int width, int height, int frames)
-{
-    std::string gif = "GIF89a";
-    gif += {char(width & 0xFF), char(width >> 8), char(height & 0xFF), char(height >> 8), char(0x80), 0, 0};
-    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
-    for (int i = 0; i < frames; ++i) {
-        gif += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
-        gif += std::string("\x02\x02\x44\x01\x00", 5);
-    }
-    gif += '\x3B';
-    return gif;
-}
 
 } // namespace
 
@@ -189,8 +177,9 @@ TEST(AnimationGif, FilesThatAreNoGifOrTooLargeLeaveTheAnimationAsItWas)
     } cases[] = {
         {"text.gif", "GIF89a but nothing after it"},
         {"truncated.gif", twoFrameGif(50).substr(0, 40)},
-        {"canvas.gif", tinyFramesGif(65535, 65535, 1)},
-        {"frames.gif", tinyFramesGif(16384, 16384, 5)},
+        {"canvas.gif", testsupport::tinyFramesGif(65535, 65535, 1)},
+        {"frames.gif", testsupport::tinyFramesGif(16384, 16384, 5)},
+        {"eight.gif", testsupport::tinyFramesGif(4096, 4096, 8)},
     };
     for (const Case& c : cases) {
         const wxFileName file = tempFile(c.name);
@@ -201,7 +190,15 @@ TEST(AnimationGif, FilesThatAreNoGifOrTooLargeLeaveTheAnimationAsItWas)
     }
     EXPECT_FALSE(gif->DecodeFrames(tempFile("absent.gif")));
 
-    const std::string bytes = tinyFramesGif(64, 32, 3);
+    // A few hundred bytes that would compose to 134 million pixels are refused from their blocks, in little memory.
+    const long grown = testsupport::peakMemoryGrowthKiB([] {
+        peru::P<CGIFAnimation> eight = CGIFAnimation::Create();
+        (void)eight->DecodeFrames(tempFile("eight.gif"));
+    });
+    EXPECT_GE(grown, 0);
+    EXPECT_LT(grown, 100 * 1024);
+
+    const std::string bytes = testsupport::tinyFramesGif(64, 32, 3);
     wxMemoryInputStream small(bytes.data(), bytes.size());
     CGifFrames composed;
     ASSERT_TRUE(ComposeGifFrames(small, composed));

@@ -1,0 +1,38 @@
+#pragma once
+// The most pixels the program decodes from one picture file, or from one animation (its canvas times its frames).
+// Sized for a slideshow: a 48-megapixel photo loads whole; a larger JPEG is decoded at the 1/2, 1/4 or 1/8 scale
+// that brings it within, and any other picture or animation larger than this is refused from its header, before
+// anything is decoded.
+#include <cstddef>
+#include <cstdint>
+
+namespace graphics {
+
+inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 26;
+
+// Whether width x height pixels, `frames` times over, stay within the budget (no overflow for any 32-bit sizes).
+bool IsWithinPixelBudget(std::uint64_t width, std::uint64_t height, std::uint64_t frames = 1);
+
+// The JPEG scale denominator (1, 2, 4 or 8) that brings width x height within the budget; 0 when none does.
+int JpegBudgetDenominator(std::uint64_t width, std::uint64_t height);
+
+// Width and height from the header of a PNG, BMP, ICO (its largest image) or JPEG; false for anything else or a
+// header cut short.
+bool ReadPictureHeaderSize(const unsigned char* data, std::size_t size, std::uint64_t& width, std::uint64_t& height);
+
+// A GIF as its blocks tell it, read without decoding anything.
+struct CGifLayout
+{
+    std::uint64_t canvasWidth = 0, canvasHeight = 0;
+    std::uint64_t firstWidth = 0, firstHeight = 0; // the first image: all a still-picture reader decodes of it
+    std::uint64_t frames = 0;
+    std::uint64_t framePixels = 0; // the images' own sizes together: what a decoder holds of them
+    // Every frame composed on the canvas, and the images themselves, within the budget.
+    bool IsWithinBudget() const;
+};
+
+// False when the bytes are no GIF. Lenient as decoders are: a file cut short, or without its trailer, tells what
+// it has.
+bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout);
+
+} // namespace graphics

@@ -1,0 +1,153 @@
+#include "tests/fuzz/program_fuzz_seeds.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <wx/bitmap.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/sstream.h>
+#include <wx/xml/xml.h>
+
+#include "app/production/model/credits_wizard_result.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "graphics/document/animation/animation.h"
+#include "graphics/document/animation/animation_image.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_shape.h"
+#include "graphics/document/graphic_table.h"
+#include "graphics/document/graphic_text.h"
+#include "render/description/writers/xml_writer.h"
+
+namespace programfuzz {
+
+namespace {
+
+std::string seedsXml(wxXmlNode* root)
+{
+    wxXmlDocument xml;
+    xml.SetRoot(root);
+    wxStringOutputStream out;
+    xml.Save(out, wxXML_NO_INDENTATION);
+    return out.GetString().utf8_string();
+}
+
+wxBitmap seedsPicture()
+{
+    wxImage image(8, 6);
+    image.SetRGB(wxRect(0, 0, 8, 6), 200, 60, 20);
+    image.SetRGB(wxRect(0, 0, 4, 3), 20, 60, 200);
+    return wxBitmap(image);
+}
+
+peru::P<graphics::CGraphicDocument> seedsDocument()
+{
+    const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    const peru::P<graphics::CGraphicElement> text = graphics::CGraphicText::Create();
+    text->SetTopLeft(5, 5);
+    text->SetSize(60, 12);
+    if (auto* t = dynamic_cast<graphics::CGraphicText*>(text.get()))
+        t->SetText("Summer 2013", true);
+    document->AddElement(text);
+    const peru::P<graphics::CGraphicElement> image = graphics::CGraphicImage::Create();
+    image->SetTopLeft(10, 20);
+    image->SetSize(30, 20);
+    image->SetRotation(15);
+    if (auto* i = dynamic_cast<graphics::CGraphicImage*>(image.get()))
+        i->SetBitmap(seedsPicture());
+    document->AddElement(image);
+    for (const peru::P<graphics::CGraphicElement>& shape :
+         {graphics::CGraphicShape::Create(), graphics::CGraphicRectangle::Create(), graphics::CGraphicCircle::Create(),
+          graphics::CGraphicLine::Create(), graphics::CGraphicArrow::Create(), graphics::CGraphicTable::Create()}) {
+        shape->SetTopLeft(50, 30);
+        shape->SetSize(20, 15);
+        document->AddElement(shape);
+    }
+    const peru::P<graphics::CGraphicElement> moving = graphics::animation::CGraphicAnimationImage::Create();
+    moving->SetTopLeft(70, 50);
+    moving->SetSize(16, 12);
+    const peru::P<graphics::animation::CAnimation> frames = graphics::animation::CAnimation::Create(100);
+    frames->AddFrame(seedsPicture());
+    frames->AddFrame(seedsPicture());
+    if (auto* a = dynamic_cast<graphics::animation::CGraphicAnimationImage*>(moving.get()))
+        a->SetAnimation(frames);
+    document->AddElement(moving);
+    return document;
+}
+
+std::string seedsDocumentXml(const peru::P<graphics::CGraphicDocument>& document)
+{
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "documentdata");
+    const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+    document->SaveXml(root, store.get());
+    return seedsXml(root);
+}
+
+peru::P<med::CCreditsWizardResult> seedsCredits(std::int32_t type)
+{
+    const peru::P<med::CCreditsWizardResult> credits = med::CCreditsWizardResult::create();
+    credits->setType(type);
+    credits->setDuration(12);
+    credits->setBackgroundColour(wxColour(10, 20, 30));
+    credits->addPage(seedsDocument());
+    credits->addPage(seedsDocument());
+    return credits;
+}
+
+std::string seedsCreditsXml(std::int32_t type)
+{
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "credits");
+    seedsCredits(type)->writeXml(root);
+    return seedsXml(root);
+}
+
+std::string seedsProject(const std::string& folder)
+{
+    const wxFileName picture(wxString::FromUTF8(folder + "/seed.png"));
+    seedsPicture().ConvertToImage().SaveFile(picture.GetFullPath(), wxBITMAP_TYPE_PNG);
+    const peru::P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
+    writer->setTitle("Trip");
+    writer->setAspectKind(1);
+    writer->setVideoNorm(1);
+    writer->writeSetting("pictureduration", "5.5");
+    writer->writeSetting("transitionduration", "1.5");
+    writer->writeSetting("globalfade", "true");
+    writer->writePicture(picture, 5, 0, 5, 90, *wxBLACK, true, false, true, nullptr);
+    writer->writePicture(picture, 5, 5, 7, 0, *wxWHITE, false, true, false, nullptr);
+    writer->writeVideo(picture, {{0.5, 1.0}}, 12, 0, 3, 0.5, true, nullptr);
+    writer->writeCredits(seedsCredits(med::CCreditsWizardResult::ct_scrolling), 15, 12);
+    writer->writeMusic(picture, 30);
+    writer->writeSubtitle(0, seedsDocument(), 1, 4, 0.5, 0);
+    writer->writeSubtitle(3, seedsDocument(), 6, 2, -1, 1);
+    return writer->getXml().utf8_string();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& target, const std::string& folder)
+{
+    if (target == "document")
+        return {{"document.xml", seedsDocumentXml(seedsDocument())},
+                {"empty.xml", seedsDocumentXml(graphics::CGraphicDocument::Create())}};
+    if (target == "credits")
+        return {{"scrolling.xml", seedsCreditsXml(med::CCreditsWizardResult::ct_scrolling)},
+                {"fading.xml", seedsCreditsXml(med::CCreditsWizardResult::ct_fading)}};
+    if (target == "project_file")
+        return {{"slideshow.xml", seedsProject(folder)}};
+    if (target == "ken_burns_templates") {
+        std::ifstream in(LUMETTA_DATA "/skins/default/kenburns_effects.xml", std::ios::binary);
+        return {{"kenburns_effects.xml",
+                 std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}}};
+    }
+    if (target == "http_response")
+        return {{"length.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 11\r\n\r\n<ok>1</ok>\n"},
+                {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"
+                                "5\r\nHello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: t\r\n\r\n"},
+                {"error.txt", "HTTP/1.0 404 Not Found\r\nConnection: close\r\n\r\nnothing here"}};
+    return {};
+}
+
+} // namespace programfuzz

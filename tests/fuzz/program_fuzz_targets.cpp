@@ -1,0 +1,348 @@
+#include "tests/fuzz/program_fuzz_targets.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sstream.h>
+#include <wx/xml/xml.h>
+
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/files/project_file_reader.h"
+#include "app/project/files/slideshow_project_settings.h"
+#include "app/project/model/slide_duration.h"
+#include "app/shell/language/language_manager.h"
+#include "app/shell/movie_editor_app.h"
+#include "authoring/themes/theme.h"
+#include "framework/core/locale/log.h"
+#include "framework/core/locale/string_localizer.h"
+#include "framework/platform/net/http_response.h"
+#include "graphics/document/animation/animation_image.h"
+#include "graphics/document/base64_resources.h"
+#include "graphics/document/element_types.h"
+#include "graphics/document/graphic_container.h"
+#include "graphics/document/skin/skin_button.h"
+#include "graphics/document/skin/skin_packages.h"
+
+namespace programfuzz {
+
+namespace {
+
+// Inputs that must be files are written to one file per process and name, named as the reader expects.
+std::string fuzzFile(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string path = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/program-fuzz-" + std::to_string(getpid());
+        wxFileName::Mkdir(wxString::FromUTF8(path), 0700, wxPATH_MKDIR_FULL);
+        return path;
+    }();
+    const std::string path = folder + "/" + name;
+    wxFileName::Mkdir(wxString::FromUTF8(path.substr(0, path.rfind('/'))), 0700, wxPATH_MKDIR_FULL);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
+    return path;
+}
+
+// The XML document of the bytes, as the program's readers parse theirs; null when they are no XML.
+std::unique_ptr<wxXmlDocument> fuzzXml(const std::uint8_t* data, std::size_t size)
+{
+    wxStringInputStream in(wxString::FromUTF8(reinterpret_cast<const char*>(data), size));
+    auto document = std::make_unique<wxXmlDocument>();
+    if (!document->Load(in) || !document->GetRoot())
+        return nullptr;
+    return document;
+}
+
+// Paints the document into a small memory bitmap, as the thumbnails and the renderer's rasteriser do.
+void fuzzPaint(graphics::CGraphicContainer* document)
+{
+    if (!document)
+        return;
+    const wxBitmap drawn = graphics::RenderRectToBitmap(graphics::CDoubleRect(0.0, 0.0, 100.0, 75.0), document, 160.0,
+                                                        120.0, false, graphics::CDoublePoint(0, 0), 0);
+    (void)drawn.IsOk();
+}
+
+// Clones the document and saves both, as copying and the project file do.
+void fuzzCloneAndSave(graphics::CGraphicContainer& document)
+{
+    const peru::P<graphics::CGraphicContainer> copy = document.Clone();
+    for (graphics::CGraphicContainer* each : {&document, copy.get()}) {
+        if (!each)
+            continue;
+        wxXmlNode root(wxXML_ELEMENT_NODE, "document");
+        const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+        each->SaveXml(&root, store.get());
+    }
+}
+
+// Runs a load the way the program's load paths run it: every error it raises ends it, and is the reader's answer.
+template <class Work> void fuzzGuarded(Work work)
+{
+    try {
+        work();
+    } catch (const std::exception&) {
+    } catch (...) {
+        // The program's own error classes are not all std::exception; every load path catches them all.
+    }
+}
+
+class CFuzzProjectSink : public med::IProjectFileSink
+{
+public:
+    void setDisplaySystem(std::int32_t, std::int32_t) override {}
+    void addVideoClipItem(const wxString&, double, double, const med::ProjectCutList&) override {}
+    void addPictureItem(const wxString&, double, double, bool, const peru::P<med::CKenBurnsParams>& kenBurns) override
+    {
+        if (kenBurns)
+            m_kept.push_back(peru::P<peru::IBase>(kenBurns.get()));
+    }
+    void addTransitionItem(const peru::P<med::CPluginItem>&, double, bool, bool) override {}
+    void addCreditsItem(const peru::P<med::CCreditsWizardResult>& credits, double) override
+    {
+        if (!credits)
+            return;
+        for (std::int32_t i = 0; i < credits->getPageCount(); ++i)
+            fuzzPaint(credits->getPage(i).get());
+        m_kept.push_back(peru::P<peru::IBase>(credits.get()));
+    }
+    void addMusicFiles(const wxArrayString&, bool, wxString&) override {}
+    peru::P<peru::IBase> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double, double,
+                                                double, std::int32_t) override
+    {
+        return keep({element});
+    }
+    peru::P<peru::IBase> addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements,
+                                                 double, double, double, std::int32_t) override
+    {
+        return keep(elements);
+    }
+
+private:
+    // A subtitle item is a document of its elements, as the track list's subtitle item holds them.
+    peru::P<peru::IBase> keep(const std::vector<peru::P<graphics::CGraphicElement>>& elements)
+    {
+        const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        for (const auto& element : elements)
+            if (element)
+                document->AddElement(element->Clone());
+        fuzzPaint(document.get());
+        m_kept.push_back(peru::P<peru::IBase>(document.get()));
+        return m_kept.back();
+    }
+
+    std::vector<peru::P<peru::IBase>> m_kept;
+};
+
+// Hands out the input's bytes, a few at a time when the reader does not wait, as a connection does.
+class CFuzzConnection : public peru::CObject, public virtual peru::IInStream
+{
+public:
+    CFuzzConnection(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    std::int32_t readAvailable(void* buffer, std::int32_t count) override { return take(buffer, std::min(count, 7)); }
+    std::int32_t read(void* buffer, std::int32_t count) override { return take(buffer, count); }
+    std::int32_t readFully(void* buffer, std::int32_t count) override { return take(buffer, count); }
+    void skipFully(std::int32_t) override {}
+    std::int32_t skip(std::int32_t) override { return 0; }
+    std::int32_t skipAvailable(std::int32_t) override { return 0; }
+    bool isAtEnd() override { return m_at == m_size; }
+    std::int64_t getPosition() override { return static_cast<std::int64_t>(m_at); }
+    std::int64_t getSize() override { return -1; }
+    bool isClosed() override { return false; }
+    void close() override {}
+    peru::P<peru::IURI> getURI() override { return nullptr; }
+
+private:
+    std::int32_t take(void* buffer, std::int32_t count)
+    {
+        if (count <= 0)
+            return 0;
+        const std::size_t n = std::min(static_cast<std::size_t>(count), m_size - m_at);
+        std::memcpy(buffer, m_data + m_at, n);
+        m_at += n;
+        return static_cast<std::int32_t>(n);
+    }
+
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+struct CQuietLog : peru::CLogBase
+{
+    void setLogLevel(std::int32_t) override {}
+    std::int32_t getLogLevel() override { return 0; }
+    void enterArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void leaveArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void write(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+};
+
+} // namespace
+
+void setUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG) || !wxImage::FindHandler(wxBITMAP_TYPE_GIF))
+            wxInitAllImageHandlers();
+        // The readers report through the toolkit's log; a fuzzer has nobody to show it to.
+        wxLog::EnableLogging(false);
+        graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(
+            peru::adoptPtr(new graphics::animation::CGraphicElementAnimationFactory())));
+        if (const med::AppServiceCreator create = med::getAppServiceCreator(med::AppService::graphicElementFactory)) {
+            peru::P<peru::IBase> authored;
+            create(authored);
+            if (auto* factory = dynamic_cast<graphics::IGraphicElementFactory*>(authored.get()))
+                graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(factory));
+        }
+        graphics::RegisterElementFactory(graphics::skin::CGraphicElementSkinFactory::Create());
+    });
+}
+
+int projectFile(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
+        reader->setText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size));
+        const bool parsed = reader->parse();
+        CFuzzProjectSink sink;
+        reader->replay(sink);
+        if (parsed) {
+            const peru::P<med::CSlideDuration> settings = peru::adoptPtr(new med::CSlideDuration());
+            med::readSlideshowSettings(*reader, *settings, nullptr);
+        }
+    });
+    return 0;
+}
+
+int document(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::unique_ptr<wxXmlDocument> xml = fuzzXml(data, size);
+        if (!xml)
+            return;
+        const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+        document->LoadXml(xml->GetRoot(), store.get());
+        fuzzPaint(document.get());
+        fuzzCloneAndSave(*document);
+    });
+    return 0;
+}
+
+int credits(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::unique_ptr<wxXmlDocument> xml = fuzzXml(data, size);
+        if (!xml)
+            return;
+        const peru::P<med::CCreditsWizardResult> result = med::CCreditsWizardResult::create();
+        result->readXml(xml->GetRoot());
+        for (std::int32_t i = 0; i < result->getPageCount(); ++i)
+            fuzzPaint(result->getPage(i).get());
+        const peru::P<med::CCreditsWizardResult> copy = med::CCreditsWizardResult::createCopy(*result);
+        wxXmlNode written(wxXML_ELEMENT_NODE, "credits");
+        copy->writeXml(&written);
+    });
+    return 0;
+}
+
+int kenBurnsTemplates(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::string path = fuzzFile("kenburns_effects.xml", data, size);
+        const peru::P<med::CKenBurnsEffectListLoader> list = med::CKenBurnsEffectListLoader::create();
+        if (list->load(wxString::FromUTF8(path)))
+            list->save(wxString::FromUTF8(path + ".saved"));
+    });
+    return 0;
+}
+
+int themePackage(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::string path = fuzzFile("fuzz.medtheme", data, size);
+        const peru::P<med::theme::CTheme> theme = med::theme::CTheme::create();
+        if (!theme->loadFrom(wxFileName(wxString::FromUTF8(path))))
+            return;
+        (void)theme->getTitle();
+        theme->lockContent();
+        struct Unlock
+        {
+            med::theme::CTheme& theme;
+            ~Unlock() { theme.unlockContent(); }
+        } unlock{*theme};
+        for (int i = 0; i < theme->getFormatCount(); ++i)
+            if (const peru::P<med::theme::CThemeFormat> format = theme->getFormat(i))
+                fuzzPaint(format->getDocument().get());
+    });
+    return 0;
+}
+
+int skinPackage(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::string path = fuzzFile("fuzz.grskn", data, size);
+        const peru::P<graphics::skin::CPackage> package = graphics::skin::CPackage::Create();
+        package->Load(wxFileName(wxString::FromUTF8(path)));
+        wxXmlNode root(wxXML_ELEMENT_NODE, "package");
+        const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+        package->WriteContent(&root, store.get());
+    });
+    return 0;
+}
+
+int languagePack(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const std::string path = fuzzFile("lang/fuzz.zvkLang", data, size);
+        const peru::P<CQuietLog> log = peru::adoptPtr(new CQuietLog);
+        const peru::P<peru::CStringLocalizer> texts = peru::adoptPtr(new peru::CStringLocalizer);
+        zvk_lang::CLanguagePack pack(peru::String(path.substr(0, path.rfind('/'))), peru::String(""), log.get(),
+                                     texts.get());
+        for (std::int32_t i = 0; i < pack.getFileCount(); ++i)
+            pack.activateFile(i);
+    });
+    return 0;
+}
+
+int httpResponse(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const peru::P<peru::net::CHTTPResponse> response = peru::adoptPtr(new peru::net::CHTTPResponse(
+            peru::P<peru::IInStream>(peru::adoptPtr(new CFuzzConnection(data, size)))));
+        if (!response->readHead(true))
+            return;
+        (void)response->getHeader(peru::String("Content-Type"));
+        char buffer[512];
+        // Bounded: a body that never ends is read for as long as bytes come.
+        for (std::size_t i = 0; i <= size && !response->isBodyEnd(); ++i)
+            if (response->readBody(buffer, sizeof buffer, true) <= 0 && response->readBody(buffer, 1, false) <= 0)
+                break;
+    });
+    return 0;
+}
+
+} // namespace programfuzz

@@ -1,0 +1,39 @@
+// Entry points of the fuzz targets of the program's own readers. Each takes one input, drives the reader through
+// the load path the program uses, and returns 0; a fault shows as a sanitizer report or a crash. The toolkit must
+// be running with a display (documents are painted), as in the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace programfuzz {
+
+// Registers the element factories and image handlers the program registers at start-up; once.
+void setUp();
+
+// A project file: parsed as the load thread parses it, then replayed as the main window replays it (credits
+// results, subtitle documents, Ken Burns settings and the slideshow settings), into plain records.
+int projectFile(const std::uint8_t* data, std::size_t size);
+
+// A graphic document's XML: loaded, painted into a memory bitmap, cloned and saved.
+int document(const std::uint8_t* data, std::size_t size);
+
+// The body of a project's "credits" element: read into a credits result, copied and written back.
+int credits(const std::uint8_t* data, std::size_t size);
+
+// A "kenburns_effects.xml" of Ken Burns templates: loaded and saved.
+int kenBurnsTemplates(const std::uint8_t* data, std::size_t size);
+
+// A theme package: its header read, then its documents loaded and painted.
+int themePackage(const std::uint8_t* data, std::size_t size);
+
+// A skin package: loaded, its skins' layers painted.
+int skinPackage(const std::uint8_t* data, std::size_t size);
+
+// A language file: its header read, then its texts activated into a localizer of its own.
+int languagePack(const std::uint8_t* data, std::size_t size);
+
+// The bytes a server answers: head and body read as the HTTP client reads them.
+int httpResponse(const std::uint8_t* data, std::size_t size);
+
+} // namespace programfuzz

@@ -1,0 +1,174 @@
+#include "tests/support/crafted_pictures.h"
+
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+
+void putBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data)
+{
+    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    putBigEndian(out, static_cast<std::uint32_t>(
+                          crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+void putLittle16(std::string& out, int value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+std::string blackPng(int width, int height, int colourType)
+{
+    const int channels = colourType == 6 ? 4 : colourType == 2 ? 3 : 1;
+    const std::size_t row = 1 + static_cast<std::size_t>(width) * channels;
+    // Rows of zeros come out of a full flush as the same bytes every time, so one block, repeated, is the stream.
+    int rows = 1;
+    while (rows < 64 && height % (rows * 2) == 0)
+        rows *= 2;
+    std::vector<unsigned char> zeros(row * rows, 0);
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::vector<unsigned char> block(deflateBound(&z, zeros.size()) + 64);
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = block.data();
+    z.avail_out = static_cast<uInt>(block.size());
+    deflate(&z, Z_FULL_FLUSH);
+    block.resize(block.size() - z.avail_out);
+    deflateEnd(&z);
+
+    std::string data("\x78\x01", 2);
+    for (int i = 0; i < height / rows; ++i)
+        data.append(reinterpret_cast<const char*>(block.data()), block.size());
+    data += std::string("\x03\x00", 2); // the last, empty block
+    // Adler-32 of zeros: a stays 1, b adds 1 per byte.
+    const std::uint64_t length = static_cast<std::uint64_t>(row) * height;
+    putBigEndian(data, static_cast<std::uint32_t>((length % 65521) << 16 | 1));
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string{8, static_cast<char>(colourType), 0, 0, 0};
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", data);
+    putChunk(png, "IEND", "");
+    return png;
+}
+
+std::string tinyFramesGif(int width, int height, int frames)
+{
+    std::string gif = "GIF89a";
+    putLittle16(gif, width);
+    putLittle16(gif, height);
+    gif += std::string("\x80\x00\x00", 3);            // a global table of two colours
+    gif += std::string("\xff\x00\x00\x00\x00\xff", 6); // red, blue
+    for (int i = 0; i < frames; ++i) {
+        gif += std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // 100 ms
+        gif += ',';
+        putLittle16(gif, i % width);
+        putLittle16(gif, 0);
+        putLittle16(gif, 1);
+        putLittle16(gif, 1);
+        gif += '\0';
+        gif += std::string("\x02\x02\x44\x01\x00", 5); // one pixel of colour 0
+    }
+    gif += ';';
+    return gif;
+}
+
+void writeFlatJpeg(const std::string& path, int width, int height)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 50, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+long peakMemoryGrowthKiB(const std::function<void()>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const long before = peakRssKiB();
+        try {
+            work();
+        } catch (...) {
+            // A refusal is an outcome like any other; the caller checks it in its own process.
+        }
+        const long growth = peakRssKiB() - before;
+        (void)!write(channel[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(channel[1]);
+    long growth = -1;
+    if (child < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return growth;
+}
+
+} // namespace testsupport

@@ -1,0 +1,26 @@
+#pragma once
+// Crafted picture files for the tests of the pixel budgets: small files whose headers claim huge pictures, made
+// in memory without ever holding the pictures, and the memory a piece of work takes, measured apart.
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// A complete PNG of width x height black pixels (colour type 0 grey, 2 RGB or 6 RGBA, 8 bits): a few hundred
+// kilobytes to a few megabytes that decode to the whole picture.
+std::string blackPng(int width, int height, int colourType);
+
+// A GIF89a of `frames` one-pixel images on a width x height canvas, a few bytes each.
+std::string tinyFramesGif(int width, int height, int frames);
+
+// Writes a flat grey baseline JPEG of width x height a row at a time.
+void writeFlatJpeg(const std::string& path, int width, int height);
+
+// Writes bytes to a file; throws std::runtime_error when it cannot.
+void writeBytes(const std::string& path, const std::string& bytes);
+
+// How far the peak resident memory grows, in KiB, while `work` runs in a child process (forked, so nothing it
+// allocates, throws or breaks reaches the caller); -1 when the child crashed.
+long peakMemoryGrowthKiB(const std::function<void()>& work);
+
+} // namespace testsupport
