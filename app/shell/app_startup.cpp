@@ -182,10 +182,12 @@ void CMovieEditorApp::setLanguage(const wxString& tag)
 void CMovieEditorApp::updateHelpFile()
 {
     m_help = nullptr;
+    // The help service takes a book by its ".chm" name and reads the ".htb" book beside it, which is what the
+    // program ships: the language's book is used when its ".htb" is there.
+    wxFileName book = m_languageFolder;
+    book.SetFullName("MovieEditor-" + getLanguage() + ".htb");
     wxFileName file = m_languageFolder;
-    file.SetFullName("MovieEditor-" + getLanguage() + ".chm");
-    if (!file.FileExists())
-        file.SetFullName("MovieEditor-en-us.chm");
+    file.SetFullName("MovieEditor-" + (book.FileExists() ? getLanguage() : wxString("en-us")) + ".chm");
     m_helpFile = file;
     // A program without help still runs.
     try {

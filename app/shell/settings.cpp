@@ -1,6 +1,8 @@
 // The remembered settings in the user's settings store, read once at start and written once at a normal end.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "app/shell/keyring.h"
 #include "app/shell/movie_editor_app.h"
@@ -31,6 +33,17 @@ wxString fromPeru(const peru::String& text)
 wxFileName homeFolder()
 {
     return wxFileName::DirName(wxString::FromUTF8(peru::win32::homeFolder()));
+}
+
+// A value in seconds stored as a whole number of hundredths: rounded to the nearest, so that a value read back
+// and written again stays what it was (2.3 s is 230, not 229).
+std::int32_t hundredths(double seconds)
+{
+    const double scaled = std::round(seconds * 100);
+    if (std::isnan(scaled))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp<double>(scaled, std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
 }
 
 // A store with at least one value or sub-store; null when the key is missing or empty.
@@ -260,9 +273,9 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
     dword("med.lastfadeinout", s.lastFadeInOut ? 1 : 0);
     dword("med.lastkenburns", s.lastKenBurns ? 1 : 0);
     dword("med.lastsashposition", s.lastSashPosition);
-    dword("med.lastaverageuploadspeed", static_cast<std::int32_t>(s.lastAverageUploadSpeed * 100));
-    dword("med.singlepictureduration", static_cast<std::int32_t>(s.singlePictureDuration * 100));
-    dword("med.singletransitionduration", static_cast<std::int32_t>(s.singleTransitionDuration * 100));
+    dword("med.lastaverageuploadspeed", hundredths(s.lastAverageUploadSpeed));
+    dword("med.singlepictureduration", hundredths(s.singlePictureDuration));
+    dword("med.singletransitionduration", hundredths(s.singleTransitionDuration));
     text("med.lastrandomplugins", joinNameList(s.lastRandomPlugins));
     for (const auto& [portal, login] : s.portalLogins) {
         if (login.first.empty() || login.second.empty())

@@ -306,7 +306,11 @@ CCircleTextState CEffectDCImpl::DrawCircleText(const wxString& text, int cx, int
         const int py = static_cast<int>(std::floor(y));
         if (glyphSink())
             glyphSink()({c, px, py, degrees});
-        DoDrawRotatedText(c, px, py, degrees);
+        // The toolkit draws an unturned text through DoDrawText, which would bring it back here.
+        if (degrees == 0)
+            drawTextPlain(c, px, py);
+        else
+            DoDrawRotatedText(c, px, py, degrees);
         double delta = 1.1 * w * kTwoPi / circumference;
         if (reversed)
             delta = -delta;

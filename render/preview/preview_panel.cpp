@@ -532,6 +532,10 @@ void CwxPreviewPanel::seek(double seconds)
         return;
     if (seconds > m_length - 2)
         seconds = m_length - 2;
+    // A show shorter than two seconds, or a position before its start, plays from the start: the clock never
+    // names a time before it.
+    if (!(seconds > 0))
+        seconds = 0;
     std::lock_guard<std::recursive_mutex> pass(m_playerLock);
     notifyExtractors();
     if (m_device && m_device->isOpen())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "app/project/tracklist/track_list_box_items.h"
 
@@ -81,6 +82,10 @@ double CVideoCutDetector::searchCut(const CTrackListBoxVideoClipItem& clip, doub
             }
     }
 
+    // The frame of the previous window next to this one: the windows overlap by it, so a change between the last
+    // frame of one window and the first of the next is seen. A frame the grabber gives in both windows is
+    // compared once.
+    std::optional<CCutImage> edge;
     while (lower < cur && cur < upper) {
         const double start = std::max(std::min(cur, cur + kWindowSeconds * d), lower);
         const double end = std::min(std::max(cur, cur + kWindowSeconds * d), upper);
@@ -90,6 +95,17 @@ double CVideoCutDetector::searchCut(const CTrackListBoxVideoClipItem& clip, doub
             const peru::P<IVideoCutFrameSource> source = m_sources(clip.getFile());
             empty = searchRange(*source, images, start, end);
         }
+        if (edge) {
+            const double seen = edge->time;
+            std::erase_if(images, [&](const CCutImage& image) { return (image.time - seen) * d <= 0; });
+            if (d >= 0)
+                images.insert(images.begin(), std::move(*edge));
+            else
+                images.push_back(std::move(*edge));
+            edge.reset();
+        }
+        if (!images.empty())
+            edge = d >= 0 ? images.back() : images.front();
         const int n = static_cast<int>(images.size());
         if (d >= 0) {
             for (int i = 0; i + 1 < n; ++i) {

@@ -745,16 +745,10 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
 {
     if (m_interactiveClose) {
-        if (m_fileState.isModified() && event.CanVeto()) {
-            const int answer =
-                wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.message",
-                                              u"All changes are lost after closing. Do you want to continue?"),
-                             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.closemodified.title", u"Close window?"),
-                             wxYES_NO | wxICON_QUESTION, this);
-            if (answer != wxYES) {
-                event.Veto();
-                return;
-            }
+        // As Quit: unsaved changes are offered to be saved first; Cancel or a failed save keeps the window.
+        if (event.CanVeto() && !confirmLeaveModifiedProject()) {
+            event.Veto();
+            return;
         }
         if (m_trackList && m_trackList->getResolver())
             m_trackList->getResolver()->clear();

@@ -196,6 +196,18 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.defaultfilename", u"MyProject"), wxFileName(), filter,
             patterns, chosen))
         return false;
+    // A name without extension gets the project's, so that the load filter and the command line find the file; an
+    // extension typed in any letter case stays. The dialog asked about replacing the name as typed only.
+    if (chosen.GetExt().empty()) {
+        chosen.SetExt(extension.AfterFirst('.'));
+        if (chosen.FileExists()) {
+            wxString question = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.replaceproject",
+                                                 u"\"%FILENAME%\" already exists. Do you want to replace it?");
+            question.Replace(wxS("%FILENAME%"), chosen.GetFullPath());
+            if (wxMessageBox(question, kProductName, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+                return false;
+        }
+    }
     return saveProjectFile(chosen);
 }
 

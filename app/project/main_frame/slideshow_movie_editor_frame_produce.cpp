@@ -199,19 +199,18 @@ void CSlideshowMovieEditorFrame::produce(int kind)
         go = answer == wxOK;
     }
     if (go) {
-        if (choice.dvd || choice.bluray) {
-            produceDisc(choice);
-        } else {
-            try {
+        try {
+            if (choice.dvd || choice.bluray)
+                produceDisc(choice);
+            else
                 produceFile(choice);
-            } catch (...) {
-                // The production ends, the program goes on.
-                Enable();
-                const wxString text = currentErrorText();
-                if (m_application)
-                    m_application->logError(wxS("producing failed: ") + text);
-                wxMessageBox(text, kProductName, wxOK | wxICON_ERROR, this);
-            }
+        } catch (...) {
+            // The production ends, the program goes on.
+            Enable();
+            const wxString text = currentErrorText();
+            if (m_application)
+                m_application->logError(wxS("producing failed: ") + text);
+            wxMessageBox(text, kProductName, wxOK | wxICON_ERROR, this);
         }
     }
     restartAutosaveTimer();

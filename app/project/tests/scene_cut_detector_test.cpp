@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "app/project/clip_editor/video_cut_detector.h"
@@ -141,14 +142,33 @@ TEST(SceneCutSearch, FindsTheChangeInBothDirections)
         << "the last frame before the cut";
 }
 
-TEST(SceneCutSearch, ACutOnTheEdgeOfTwoWindowsIsNotSeen)
+TEST(SceneCutSearch, ACutOnTheEdgeOfTwoWindowsIsSeen)
 {
+    // The fake's windows hold their start but not their end, so the change falls between two windows.
+    struct Case
+    {
+        const char* what;
+        double change, position;
+        int direction;
+        double result;
+    };
+    const Case cases[] = {
+        {"forward: windows from 1.0 end at 3.0, where the new scene starts", 3.0, 0.9, 1, 3.0},
+        {"forward, two windows on", 5.0, 0.9, 1, 5.0},
+        {"backward: windows from 8.8 start at 6.8, the new scene's first frame", 6.8, 8.9, -1, 6.76},
+    };
     CDynamicRowListBoxRowImpl row;
     P<CTrackListBoxVideoClipItem> clip = sceneCutClip(row, 0, 10);
-    CFakeCutFrames frames;
-    // Windows from 1.0 end at 3.0, where the new scene starts.
-    frames.colourAt = sceneCutChangeAt(3.0);
-    EXPECT_DOUBLE_EQ(sceneCutDetector(frames)->searchNextCut(*clip, 0.9, 0, 10), 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFakeCutFrames frames;
+        frames.colourAt = sceneCutChangeAt(c.change);
+        EXPECT_NEAR(sceneCutDetector(frames)->searchCut(*clip, c.position, 0, 10, c.direction), c.result, 1e-9);
+        const auto ranges = frames.ranges();
+        EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [&](const std::pair<double, double>& range) {
+            return std::abs((c.direction > 0 ? range.first : range.second) - c.change) < 1e-9;
+        })) << "the change is on a window's edge";
+    }
 }
 
 TEST(SceneCutSearch, AbortAnswersThePositionAndStopsGrabbing)

@@ -171,6 +171,26 @@ TEST_F(Settings, WritesAndReadsBack)
     EXPECT_EQ(logins.count("half"), 0u) << "a log-in without password is not written";
 }
 
+TEST_F(Settings, DurationsComeBackToTheHundredthAfterEveryRestart)
+{
+    // Durations whose hundredfold lies just below the whole number in binary (2.3 * 100 is 229.99...).
+    const double picture = 2.3, transition = 0.29;
+    {
+        med::CMovieEditorApp app;
+        app.setSinglePictureDuration(picture);
+        app.setSingleTransitionDuration(transition);
+        app.saveSettings(kKey);
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+        med::CMovieEditorApp app;
+        app.loadSettings(kKey);
+        EXPECT_DOUBLE_EQ(app.getSinglePictureDuration(), picture) << "restart " << restart;
+        EXPECT_DOUBLE_EQ(app.getSingleTransitionDuration(), transition) << "restart " << restart;
+        if (restart == 0)
+            app.saveSettings(kKey);
+    }
+}
+
 TEST_F(Settings, WithoutAKeyringAPasswordLastsThisRun)
 {
     m_keyring.available = false;

@@ -1,7 +1,9 @@
 #include "framework/core/locale/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
@@ -175,6 +177,27 @@ const char* levelWord(std::int32_t level)
     return level >= 0 && level <= 5 ? words[level] : " UnknownLogLevel";
 }
 
+// The lines of a text, a break being a carriage return, a line feed or both; without the empty lines at
+// either end.
+std::vector<std::string> recordLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
+    if (first == lines.end())
+        return {};
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
+    return std::vector<std::string>(first, last.base());
+}
+
 } // namespace
 
 CTextFileLog::CTextFileLog(const IURI& file, const String& lockName, bool autoFlush, const P<ITimeManager>& clock)
@@ -253,17 +276,19 @@ void CTextFileLog::write(std::int32_t level, const String& area, const String& t
         const std::string indent(static_cast<std::size_t>(prefixChars), ' ');
         const std::string separator = getSystem()->getLineSeparator().str();
 
-        CStringLineTokenizerEnum lines(text);
+        // One record: the first line after the prefix, the others indented to it. Empty lines between them are
+        // kept; those before the first and after the last are not. Every record ends its line, so the next one
+        // never runs on, also after an empty text.
+        const std::vector<std::string> lines = recordLines(text.str());
         std::string bytes = prefix;
-        P<IString> line = lines.nextLine();
-        if (line) {
-            bytes += String(line).str() + separator;
-            while ((line = lines.nextLine()))
-                bytes += indent + String(line).str() + separator;
-        } else if (!text.isEmpty()) {
-            // Only line breaks: the prefix ends the line. The empty text leaves the line open.
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0 && !lines[i].empty())
+                bytes += indent;
+            bytes += lines[i];
             bytes += separator;
         }
+        if (lines.empty())
+            bytes += separator;
         m_stream->write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         if (m_autoFlush)
             m_stream->flush();

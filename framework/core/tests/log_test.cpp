@@ -119,17 +119,20 @@ TEST(TextFileLogTest, GoldenLines)
         {"brackets in the area", [&](ILog& log) { log.info(String("a]b]"), String("x")); },
          kTime + " [a_b_] info - x\r\n"},
         {"empty area like no area", [&](ILog& log) { log.info(String(""), String("x")); }, kTime + " info - x\r\n"},
-        {"line breaks of every kind",
-         [&](ILog& log) { log.write(3, String("A"), String("\r\n\r\nfirst\r\n\r\nsecond\rthird\n"), t); },
-         kTime + " [A] Warning - first\r\n" + std::string(23, ' ') + "second\r\n" + std::string(23, ' ') + "third\r\n"},
+        {"line breaks of every kind; empty lines inside the record kept, those around it not",
+         [&](ILog& log) { log.write(3, String("A"), String("\r\n\r\nfirst\r\n\r\nsecond\rthird\n\n\r"), t); },
+         kTime + " [A] Warning - first\r\n\r\n" + std::string(23, ' ') + "second\r\n" + std::string(23, ' ') +
+             "third\r\n"},
+        {"two empty lines in a row", [&](ILog& log) { log.write(2, String::null(), String("a\n\n\nb"), t); },
+         kTime + " info - a\r\n\r\n\r\n" + std::string(16, ' ') + "b\r\n"},
         {"only line breaks end the prefix line", [&](ILog& log) { log.write(2, String::null(), String("\r\n\n"), t); },
          kTime + " info - \r\n"},
-        {"the empty text leaves the line open",
+        {"the empty text ends its line too",
          [&](ILog& log) {
              log.write(2, String::null(), String(""), t);
              log.write(2, String::null(), String("next"), t);
          },
-         kTime + " info - " + kTime + " info - next\r\n"},
+         kTime + " info - \r\n" + kTime + " info - next\r\n"},
         {"nesting indents and unwinds to zero",
          [&](ILog& log) {
              log.enterArea(2, String("A"), String("outer"), t);

@@ -109,6 +109,42 @@ TEST(TextCircle, StartsAtTheTopTurnedByTheRotation)
     EXPECT_GT(recorder.glyphs[1].y, recorder.glyphs[0].y);
 }
 
+TEST(TextCircle, WholeTurnsMoreDrawTheSame)
+{
+    // Each of these turns puts a letter exactly upright, which is drawn unturned.
+    struct Case
+    {
+        std::int32_t type;
+        double rotation, same;
+    };
+    const Case cases[] = {{0, 360, 0}, {0, 720, 0}, {1, 540, 180}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " at " << c.rotation);
+        peru::P<CGraphicTextCircle> element = circle("ABC", 80, 80);
+        element->SetCircleType(c.type);
+        element->SetRotation(c.same);
+        std::vector<CCircleGlyph> expected;
+        {
+            GlyphRecorder recorder;
+            textCirclePaint(*element);
+            expected = recorder.glyphs;
+        }
+        element->SetRotation(c.rotation);
+        GlyphRecorder recorder;
+        const wxImage shot = textCirclePaint(*element);
+        ASSERT_EQ(recorder.glyphs.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(recorder.glyphs[i].x, expected[i].x, 1) << "glyph " << i;
+            EXPECT_NEAR(recorder.glyphs[i].y, expected[i].y, 1) << "glyph " << i;
+        }
+        int dark = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                dark += shot.GetRed(x, y) < 128;
+        EXPECT_GT(dark, 0);
+    }
+}
+
 TEST(TextCircle, ConcaveTextRunsReversedInside)
 {
     peru::P<CGraphicTextCircle> element = circle("ABC", 80, 80);

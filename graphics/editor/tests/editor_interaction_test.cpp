@@ -22,6 +22,7 @@
 #include "graphics/document/clipboard.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/drag_move_controller.h"
 #include "graphics/editor/editor.h"
@@ -884,4 +885,53 @@ TEST_F(EditorInteraction, AScriptedSessionSavesStablyAndUndoesToTheStart)
     while (editor->GetOperationHistory()->CanUndo())
         editor->Undo();
     EXPECT_EQ(interactionXml(*document), start);
+}
+
+TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainOnceReloaded)
+{
+    for (const auto& element : elements)
+        document->RemoveElement(element.get());
+    const peru::P<CGraphicElement> circle = CGraphicTextCircle::Create();
+    circle->SetSize(80, 80);
+    circle->SetCenter(CDoublePoint(100, 75));
+    castToGraphicText(circle.get())->SetText("Around and around", false);
+    document->AddElement(circle);
+    editor->SetSelection({circle}, true);
+
+    // Ctrl+R four times, as a user presses it: the last turn reaches 360.
+    editor->SetFocus();
+    CSeatGrab grab(frame, CSeatGrab::Keyboard);
+    for (int turn = 1; turn <= 4; ++turn) {
+        wxUIActionSimulator().Char('r', wxMOD_CONTROL);
+        ASSERT_TRUE(interactionPump([&] { return std::abs(circle->GetRotation() - 90.0 * turn) < 1e-9; }))
+            << "turn " << turn << " reached " << circle->GetRotation();
+    }
+    const auto darkInCircle = [this](const wxImage& shot) {
+        const wxPoint centre = windowPoint(100, 75);
+        const int radius = windowPoint(140, 75).x - centre.x;
+        int dark = 0;
+        for (int y = centre.y - radius; y <= centre.y + radius; ++y)
+            for (int x = centre.x - radius; x <= centre.x + radius; ++x)
+                dark += shot.GetRed(x, y) < 100 && shot.GetGreen(x, y) < 100 && shot.GetBlue(x, y) < 100;
+        return dark;
+    };
+    // The window's own repaint, then a picture of it without the selection's marks.
+    editor->ClearSelection(false);
+    editor->Refresh();
+    editor->Update();
+    interactionFlush();
+    EXPECT_GT(darkInCircle(render()), 0) << "the letters are drawn";
+
+    // Saved in that state and loaded again, it paints as well.
+    wxXmlDocument xml;
+    wxStringInputStream in(interactionXml(*document));
+    ASSERT_TRUE(xml.Load(in));
+    peru::P<CGraphicDocument> reloaded = CGraphicDocument::Create();
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    reloaded->LoadXml(xml.GetRoot(), store.get());
+    editor->SetDocument(reloaded);
+    editor->Refresh();
+    editor->Update();
+    interactionFlush();
+    EXPECT_GT(darkInCircle(render()), 0);
 }

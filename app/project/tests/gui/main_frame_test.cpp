@@ -704,24 +704,56 @@ TEST_F(MainFrame, MainRowLayoutReselectsTheShownTime)
     EXPECT_EQ(m_frame->selected, (std::vector<double>{2.5}));
 }
 
-TEST_F(MainFrame, CloseBoxAsksOnlyAboutAModifiedProject)
+TEST_F(MainFrame, CloseBoxOffersToSaveAModifiedProjectLikeQuit)
 {
     makeFrame();
-    EXPECT_TRUE(m_frame->Close());
+    EXPECT_TRUE(m_frame->Close()) << "an unmodified project closes without a question";
+    m_frame = nullptr;
+    wxTheApp->ProcessPendingEvents();
+
+    const wxString folder = wxFileName::CreateTempFileName("closebox");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    const wxFileName project(folder, "show.sedprj");
+    makeFrame();
+    m_frame->setModifiedForTest();
+    bool closed = true;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxCANCEL).Describe("save question"));
+    EXPECT_FALSE(closed);
+    // Without a project file Yes asks where to save; cancelling that keeps the window.
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxYES),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL).Describe("save as"));
+    EXPECT_FALSE(closed);
+    // A save that fails shows why and keeps the window with its changes.
+    const auto projectText = [&project] {
+        std::ifstream in(project.GetFullPath().ToStdString());
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(project.GetFullPath().ToStdString()) << "old";
+    m_frame->setProjectFile(project);
+    m_frame->failSave = true;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxYES),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("save error"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_EQ(projectText(), "old");
+
+    m_frame->failSave = false;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxYES));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_frame->saves, 1);
+    EXPECT_EQ(projectText(), "<project>new</project>");
     m_frame = nullptr;
     wxTheApp->ProcessPendingEvents();
 
     makeFrame();
     m_frame->setModifiedForTest();
-    bool closed = true;
-    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxNO).Describe("Close window?"));
-    EXPECT_FALSE(closed);
-    EXPECT_TRUE(m_frame->IsShown());
-    EXPECT_TRUE(m_frame->isModified());
-    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxYES));
-    EXPECT_TRUE(closed);
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxNO));
+    EXPECT_TRUE(closed) << "No closes without saving";
     EXPECT_EQ(m_frame->saves, 0);
     m_frame = nullptr;
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(MainFrame, QuitWithUnsavedChangesAsksAndSavesOrDiscards)

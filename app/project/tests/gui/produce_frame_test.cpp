@@ -38,6 +38,7 @@
 #include "engine/include/nvx.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/error/app_error.h"
 #include "framework/platform/system.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
@@ -91,6 +92,8 @@ public:
     bool burnDisc(int drive, double speed, const P<brm::discmenuxml::CContent>& content, const wxString& label,
                   bool bluray) override
     {
+        if (burnFails)
+            throw CError(5, wxS("The disc could not be written"));
         const bool answer = CSlideshowMovieEditorFrame::burnDisc(drive, speed, content, label, bluray);
         burns.push_back({drive, speed, static_cast<bool>(content), label, bluray, answer});
         return answer;
@@ -98,6 +101,7 @@ public:
     void exitMainLoop() override {}
 
     std::function<bool(ProduceChoice&)> wizard;
+    bool burnFails = false;
     std::string refusedModule;
     std::vector<int> kinds;
     std::vector<std::string> loaded;
@@ -476,6 +480,40 @@ TEST_F(ProduceFrame, DiscTargetsStoreTheirChoicesBurnNothingAndLeaveNoFolder)
         EXPECT_TRUE(user.messages.empty());
         EXPECT_EQ(user.otherShown + user.finishedShown, 0);
         EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_EQ(entries(), before) << "the production's folder is gone";
+    }
+}
+
+TEST_F(ProduceFrame, AFailedDiscProductionShowsTheErrorAndTheWindowGoesOn)
+{
+    buildShow();
+    const wxString work = getMovieEditorApp()->getTempFolder().GetPath();
+    const auto entries = [&work] {
+        std::set<wxString> names;
+        wxDir dir(work);
+        wxString name;
+        for (bool more = dir.GetFirst(&name); more; more = dir.GetNext(&name))
+            names.insert(name);
+        return names;
+    };
+    const std::set<wxString> before = entries();
+    m_frame->burnFails = true;
+    for (bool bluray : {false, true}) {
+        SCOPED_TRACE(bluray ? "Blu-ray" : "DVD");
+        m_frame->wizard = [bluray](ProduceChoice& choice) {
+            choice.dvd = !bluray;
+            choice.bluray = bluray;
+            choice.discLabel = wxS("Holiday");
+            choice.addMenu = true;
+            return true;
+        };
+        ProduceUser user;
+        // As the menu gives the command.
+        wxCommandEvent command(wxEVT_MENU, CSlideshowMovieEditorFrame::kProduceFirstId);
+        EXPECT_NO_THROW(m_frame->ProcessWindowEvent(command));
+        EXPECT_EQ(user.messages, std::vector<wxString>{wxS("The disc could not be written")});
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
         EXPECT_EQ(entries(), before) << "the production's folder is gone";
     }
 }

@@ -373,6 +373,98 @@ TEST_F(ProjectFileCommands, AutosaveWritesOnlyAfterAChangeAndKeepsTheChangeMark)
     EXPECT_TRUE(wxFileExists(m_autosave)) << "the skipped change is written at the next turn";
 }
 
+// Types a name into the save chooser, then answers the message boxes in order (No once the answers are used up).
+class SaveAsTyping : public wxModalDialogHook
+{
+public:
+    SaveAsTyping(wxString path, std::vector<int> answers) : m_path(std::move(path)), m_answers(std::move(answers))
+    {
+        Register();
+    }
+    ~SaveAsTyping() override { Unregister(); }
+    Seen seen;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            seen.push_back("file");
+            // The chooser takes the folder in idle time of its own.
+            files->SetPath(m_path);
+            for (int round = 1; round < 400 && files->GetPath() != m_path; ++round) {
+                wxYield();
+                wxMilliSleep(5);
+                if (round % 20 == 0)
+                    files->SetPath(m_path);
+            }
+            if (files->GetPath() != m_path)
+                seen.push_back("chooser holds " + files->GetPath().utf8_string());
+            return wxID_OK;
+        }
+        seen.push_back("box");
+        const int answer = m_answers.empty() ? wxID_NO : m_answers.front();
+        if (!m_answers.empty())
+            m_answers.erase(m_answers.begin());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    wxString m_path;
+    std::vector<int> m_answers;
+};
+
+TEST_F(ProjectFileCommands, SaveAsGivesANameWithoutExtensionTheProjectsOwn)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"named", "named.sedprj"},
+        {"ends in a dot.", "ends in a dot.sedprj"},
+        {"upper.SEDPRJ", "upper.SEDPRJ"},
+        {"other.xml", "other.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_frame->addPicture(picture("a.png"));
+        {
+            SaveAsTyping typing(m_folder + "/" + c.typed, {});
+            command(CSlideshowMovieEditorFrame::kSaveProjectAsId);
+            EXPECT_EQ(typing.seen, Seen{"file"});
+        }
+        const wxString written = m_folder + "/" + c.written;
+        EXPECT_NE(commandsRead(written).find("a.png"), std::string::npos);
+        if (wxString(c.typed) != c.written)
+            EXPECT_FALSE(wxFileExists(m_folder + "/" + c.typed));
+        EXPECT_FALSE(m_frame->isModified());
+        wxRemoveFile(written);
+    }
+}
+
+TEST_F(ProjectFileCommands, SaveAsAsksBeforeReplacingTheFileItsAddedExtensionNames)
+{
+    const wxString existing = m_folder + "/show.sedprj";
+    commandsWrite(existing, "old");
+    m_frame->addPicture(picture("a.png"));
+    {
+        SaveAsTyping typing(m_folder + "/show", {wxID_NO});
+        command(CSlideshowMovieEditorFrame::kSaveProjectAsId);
+        EXPECT_EQ(typing.seen, (Seen{"file", "box"}));
+    }
+    EXPECT_EQ(commandsRead(existing), "old");
+    EXPECT_TRUE(m_frame->isModified());
+    {
+        SaveAsTyping typing(m_folder + "/show", {wxID_YES});
+        command(CSlideshowMovieEditorFrame::kSaveProjectAsId);
+        EXPECT_EQ(typing.seen, (Seen{"file", "box"}));
+    }
+    EXPECT_NE(commandsRead(existing).find("a.png"), std::string::npos);
+    EXPECT_FALSE(m_frame->isModified());
+}
+
 TEST_F(ProjectFileCommands, LoadAsksAboutUnsavedChangesFirst)
 {
     m_frame->addPicture(picture("a.png"));

@@ -173,7 +173,8 @@ TEST_F(AppStartup, HelpFallsBackToEnglish)
     app.construct(program());
     app.setLanguage("de-de");
     EXPECT_EQ(app.getHelpFile().GetFullName(), "MovieEditor-en-us.chm") << "no German help";
-    const std::string german = m_root + "/program/lang/MovieEditor-de-de.chm";
+    // The book as the program ships it: the help service reads the ".htb" beside the name it is given.
+    const std::string german = m_root + "/program/lang/MovieEditor-de-de.htb";
     std::FILE* file = std::fopen(german.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);

@@ -303,6 +303,38 @@ TEST_F(PreviewPanelTest, SeekIsLimitedToTwoSecondsBeforeTheEndAndIgnoredUnlessPl
     EXPECT_TRUE(panel->isStopped());
 }
 
+TEST_F(PreviewPanelTest, SeekNeverGoesBeforeTheStartAlsoInAShowShorterThanTwoSeconds)
+{
+    struct Case
+    {
+        const char* what;
+        double length, request, expected;
+    };
+    const Case cases[] = {
+        {"inside a long show", 60, 12.5, 12.5},
+        {"before the start", 60, -3, 0},
+        {"a show of 1.5 s", 1.5, 1.0, 0},
+        {"a show of 1.5 s, past its end", 1.5, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedVideo v(c.length);
+        ScriptedAudio a(c.length);
+        CwxPreviewPanel* panel = makePanel<CwxPreviewPanel>();
+        panel->setTickSource(&previewTestTick);
+        panel->setManualPlayer(true);
+        panel->playInfileNode(nullptr, &v, &a, wxSize(32, 24), "", "", "", 0.0, true);
+        panel->seek(c.request);
+        ASSERT_EQ(a.seeks.size(), 1u);
+        EXPECT_DOUBLE_EQ(a.seeks[0], c.expected);
+        EXPECT_DOUBLE_EQ(v.seeks.at(0), c.expected);
+        // The reported position is the device's time from the seek on: picture and sound on one clock.
+        panel->synchronize();
+        EXPECT_DOUBLE_EQ(panel->getPosition(), c.expected);
+        panel->Destroy();
+    }
+}
+
 TEST_F(PreviewPanelTest, StartTimesInsideTheShowSeekAndOthersPlayFromTheStart)
 {
     for (const double start : {0.0, -3.0, 60.0, 100.0}) {
