@@ -9,6 +9,7 @@
 #include "app/project/state_result_signal.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/platform/thread.h"
 
 namespace med {
 
@@ -37,7 +38,10 @@ wxString projectWorkerStartAndWait(std::function<wxString()> body)
 {
     const peru::P<CStateResultSignal> signal = CStateResultSignal::create();
     const auto cause = std::make_shared<std::string>();
-    std::thread([signal, body = std::move(body), cause] { projectWorkerRun(signal, body, cause); }).detach();
+    std::thread([signal, body = std::move(body), cause] {
+        peru::win32::prepareStartedThread();
+        projectWorkerRun(signal, body, cause);
+    }).detach();
     try {
         return signal->waitForResult();
     } catch (const CError&) {
