@@ -1,11 +1,13 @@
 #include "app/production/encode_status_dialog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -68,6 +70,18 @@ wxString encodeStatusRemainingText(std::int64_t minutes)
     wxString text = encodeStatusText("med.CEncodeStatusDialog.minutesremaining", "%MINUTES% minutes remaining...");
     text.Replace(wxS("%MINUTES%"), wxString::Format(wxS("%lld"), static_cast<long long>(minutes)), false);
     return text;
+}
+
+// The system's reason for a failed write where the text names one, in the system's words ("No space left on
+// device"): the engine puts it into its log while the error itself only says which step failed.
+wxString encodeStatusSystemReason(const std::string& text)
+{
+    for (const int error : {ENOSPC, EDQUOT, EROFS, EFBIG, EACCES, EPERM, EIO, ENOENT}) {
+        const char* reason = std::strerror(error);
+        if (text.find(reason) != std::string::npos)
+            return wxString::FromUTF8(reason);
+    }
+    return wxString();
 }
 
 void encodeStatusLog(const wxString& kind, const wxString& text)
@@ -193,10 +207,11 @@ bool CEncodeStatusDialog::runJob(const peru::P<mge::IGraphBuilder>& builder, con
     }
 
     bool result = false;
+    wxString reason;
     try {
         result = encoder && encoder->run(this);
     } catch (...) {
-        reportException();
+        reason = reportException();
         result = false;
     }
 
@@ -209,8 +224,14 @@ bool CEncodeStatusDialog::runJob(const peru::P<mge::IGraphBuilder>& builder, con
         auto* gauge = XRCCTRL(*this, "ProgressBar", wxGauge);
         gauge->SetValue(gauge->GetRange());
         XRCCTRL(*this, "ProgressLabel", wxStaticText)->SetLabel(wxString());
-        XRCCTRL(*this, "FilenameLabel", wxStaticText)
-            ->SetLabel(encodeStatusText("med.CEncodeStatusDialog.encodingaborted", "encoding aborted"));
+        // "aborted" only when the user asked for it; otherwise the failure and, where known, why.
+        wxString label = encodeStatusText("med.CEncodeStatusDialog.encodingaborted", "encoding aborted");
+        if (!m_abortRequested) {
+            label = encodeStatusText("med.CEncodeStatusDialog.encodingfailed", "encoding failed");
+            if (!reason.empty())
+                label += wxS(": ") + reason;
+        }
+        XRCCTRL(*this, "FilenameLabel", wxStaticText)->SetLabel(label);
         XRCCTRL(*this, "TimeestimationLabel", wxStaticText)->SetLabel(wxString());
         XRCCTRL(*this, "PassLabel", wxStaticText)->SetLabel(wxString());
         auto* button = XRCCTRL(*this, "AbortButton", wxButton);
@@ -227,40 +248,53 @@ bool CEncodeStatusDialog::runJob(const peru::P<mge::IGraphBuilder>& builder, con
     return result;
 }
 
-void CEncodeStatusDialog::reportException()
+wxString CEncodeStatusDialog::reportException()
 {
+    // The system's reason where the error's texts hold one, else the error's own message.
+    const auto shown = [](const std::string& message, const std::string& details) {
+        const wxString system = encodeStatusSystemReason(message + "\n" + details);
+        return system.empty() ? wxString::FromUTF8(message) : system;
+    };
     try {
         throw;
     } catch (const CKestrelError& e) {
         encodeStatusLog(wxS("med::CKestrelError"), encodeStatusUtf8(e.getMessage()) + wxS(" / ") +
                                                        encodeStatusUtf8(e.getCodeName()) + wxS(" / ") +
                                                        encodeStatusUtf8(e.getDetails()));
+        return shown(e.getMessage() ? e.getMessage() : "", e.getDetails() ? e.getDetails() : "");
     } catch (kestrel::IError* e) {
         encodeStatusLog(wxS("kestrel::IError"), e ? encodeStatusUtf8(e->getString()) + wxS(" / ") +
                                                         encodeStatusUtf8(e->getWhat()) + wxS(" / ") +
                                                         encodeStatusUtf8(e->getXML())
                                                   : wxString());
+        return e && e->getString() ? shown(e->getString(), e->getWhat() ? e->getWhat() : "") : wxString();
     } catch (const IError& e) {
         encodeStatusLog(wxS("med::IError"),
                         wxString::Format(wxS("%d "), e.getCode()) + encodeStatusUtf8(e.getCodeName()) + wxS(" / ") +
                             encodeStatusUtf8(e.getMessage()) + wxS(" / ") + encodeStatusUtf8(e.getDetails()));
+        return shown(e.getMessage() ? e.getMessage() : "", e.getDetails() ? e.getDetails() : "");
     } catch (const mge::IError& e) {
         encodeStatusLog(wxS("mge::IError"),
                         wxString::Format(wxS("%d "), e.getErrorCode()) + encodeStatusUtf8(e.getErrorString()) +
                             wxS(" / ") + encodeStatusUtf8(e.getAdditionalErrorString()) + wxS("\n") +
                             encodeStatusUtf8(e.getGraphXml()) + wxS("\n") + encodeStatusUtf8(e.getNvxLog()));
+        return shown(e.getAdditionalErrorString(), e.getNvxLog());
     } catch (const brm::filesystem::CEncodeError& e) {
         encodeStatusLog(wxS("brm::filesystem::CEncodeError"), peru::toWxString(e.getType()) + wxS(" / ") +
                                                                   peru::toWxString(e.getText()) + wxS(" / ") +
                                                                   peru::toWxString(e.getInfileId()));
+        return shown(e.getText().str(), std::string());
     } catch (const peru::CException& e) {
         encodeStatusLog(wxS("peru::CError"),
                         peru::toWxString(e.getType()) + wxS(" / ") + peru::toWxString(e.getText()));
+        return shown(e.getText().str(), std::string());
     } catch (const std::exception& e) {
         encodeStatusLog(wxS("std::exception"), encodeStatusUtf8(e.what()));
+        return shown(e.what(), std::string());
     } catch (...) {
         encodeStatusLog(wxS("error"), wxS("unknown exception"));
     }
+    return wxString();
 }
 
 void CEncodeStatusDialog::onGraphWork(mge::IEncoder*)

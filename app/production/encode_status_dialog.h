@@ -101,8 +101,9 @@ public:
     explicit CEncodeStatusDialog(wxWindow* parent);
     ~CEncodeStatusDialog() override;
 
-    // Runs the encode while the dialog shows its progress. On failure the dialog shows
-    // "encoding aborted" and stays up modally until the user closes it.
+    // Runs the encode while the dialog shows its progress. On failure the dialog shows "encoding aborted"
+    // when the user aborted, else "encoding failed" with the reason where one is known, and stays up
+    // modally until the user closes it.
     bool runJob(const peru::P<mge::IGraphBuilder>& builder, const peru::P<mge::IEncoder>& encoder,
                 const peru::P<peru::IURI>& target, std::int64_t fileSize, bool twoPass, bool upload);
 
@@ -121,7 +122,8 @@ private:
     void setProgress(double x);
     void estimateTime(double position);
     void setPassLabel(int pass, const wxString& extra);
-    void reportException();
+    // Logs the exception being handled and gives the reason to show for it, empty when none is known.
+    wxString reportException();
 
     graphics::components::CImageDisplay* m_imageDisplay = nullptr;
     peru::P<graphics::animation::CAnimation> m_uploadAnimation;

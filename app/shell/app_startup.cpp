@@ -14,6 +14,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/dialogs/skin_manager.h"
+#include "app/shell/folder_scan.h"
 #include "app/shell/language/app_log.h"
 #include "app/shell/language/language_id.h"
 #include "app/shell/language/language_manager.h"
@@ -289,8 +290,7 @@ bool CMovieEditorApp::runFileDialog(wxWindow* parent, const wxString& title, con
 
 void CMovieEditorApp::loadEncodingProfiles()
 {
-    wxArrayString files;
-    wxDir::GetAllFiles(m_profileFolder.GetPath(), &files, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    const wxArrayString files = listFilesBelow(m_profileFolder.GetPath(), wxEmptyString);
     if (files.empty())
         return;
     const peru::P<profile::IMediaFormats> profiles = profile::loadMediaFormats(files[0]);

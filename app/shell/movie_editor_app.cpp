@@ -10,6 +10,7 @@
 #include <wx/tokenzr.h>
 
 #include "framework/core/error/app_error.h"
+#include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/platform/folders.h"
 
@@ -63,6 +64,14 @@ bool makeFolders(const std::string& path, mode_t mode)
 [[noreturn]] void throwMissingFolder(const wxString& path)
 {
     throw CError(8, wxString::Format("directory \"%s\" does not exist", path));
+}
+
+// Makes a folder of the program's own private, with the levels above it; refused with the reason otherwise.
+void formPrivateFolder(const std::string& path)
+{
+    makeFolders(path, 0700);
+    if (const std::string problem = peru::win32::makePrivateFolder(path); !problem.empty())
+        throw CError(8, wxString::FromUTF8("The private folder " + problem + "."));
 }
 
 std::string stateHome()
@@ -119,17 +128,13 @@ void CMovieEditorApp::formFolders(const wxFileName& programFolder)
     m_animationsFolder = appSubFolder(m_programFolder, "animations");
     checkFolderExists(m_animationsFolder);
 
-    // The work folder is the user's own: made private, and refused when someone else owns it.
+    // The work folder is the user's own and private; where someone else holds its name, the next free one serves.
     const char* tmp = std::getenv("TMPDIR");
-    const std::string work = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/zvk_tmp-" + std::to_string(::getuid());
-    ::mkdir(work.c_str(), 0700);
-    struct stat info
-    {
-    };
-    m_workFolder = folderName(work);
-    if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        throwMissingFolder(m_workFolder.GetFullPath());
-    checkFolderExists(m_workFolder);
+    try {
+        m_workFolder = folderName(peru::win32::sharedPrivateFolder(tmp && *tmp == '/' ? tmp : "/tmp", "zvk_tmp"));
+    } catch (const peru::CException& error) {
+        throw CError(8, wxString::FromUTF8(error.getText().str()));
+    }
 
     m_profileFolder = appSubFolder(m_programFolder, "profile");
     checkFolderExists(m_profileFolder);
@@ -146,7 +151,9 @@ void CMovieEditorApp::formFolders(const wxFileName& programFolder)
 
     m_userFolder = appSubFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
     makeFolders(std::string(m_userFolder.GetPath().utf8_str()), 0700);
-    makeFolders(std::string(getAutosaveFile().GetPath().utf8_str()), 0700);
+    // The state (autosave) and settings folders are ours alone.
+    formPrivateFolder(std::string(getAutosaveFile().GetPath().utf8_str()));
+    formPrivateFolder(peru::win32::xdgConfigHome() + "/Tarvolen/Tarvolen Lumetta 2013");
 }
 
 wxFileName CMovieEditorApp::getLastDefaultEditorImagePath() const

@@ -230,8 +230,8 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
     try {
         store = peru::win32::newRegistryValueStore(peru::win32::kHKeyCurrentUser, settingsToPeru(keyPath),
                                                    peru::kValueStoreWrite);
-    } catch (const peru::CError&) {
-        logError("could not open the settings " + keyPath);
+    } catch (const peru::CException& error) {
+        logError("could not open the settings " + keyPath + ": " + fromPeru(error.getText()));
         return;
     }
     bool failed = false;
@@ -246,6 +246,8 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
     const auto text = [&](const wxString& name, const wxString& value) {
         guarded([&] { store->setString(settingsToPeru(name), settingsToPeru(value)); });
     };
+    // Every value goes to the file in one replacement: a save cut short leaves the last whole one.
+    store->beginChanges();
     const RememberedSettings s = getSettings();
     dword("med.globalpictureduration", static_cast<std::int32_t>(s.globalPictureDuration));
     dword("med.globalelementduration", static_cast<std::int32_t>(s.globalElementDuration));
@@ -283,6 +285,12 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
         text(kPortalPrefix + portal + ".username", login.first);
         if (!getPasswordKeyring().store(portal, login.first, login.second))
             logError("no keyring took the password of the portal " + portal + "; it is kept for this run only");
+    }
+    try {
+        store->commitChanges();
+    } catch (const peru::CException& error) {
+        logError("could not write the settings to " + keyPath + ": " + fromPeru(error.getText()));
+        return;
     }
     if (failed)
         logError("could not write every setting to " + keyPath);

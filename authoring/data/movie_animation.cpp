@@ -14,6 +14,7 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/xml_helpers.h"
 #include "render/description/node_text.h"
 #include "render/encode/kestrel_handler.h"
@@ -62,7 +63,13 @@ public:
 class CThreadAnimationRunner : public peru::CObject, public IAnimationRunner
 {
 public:
-    void runDetached(std::function<void()> work) override { std::thread(std::move(work)).detach(); }
+    void runDetached(std::function<void()> work) override
+    {
+        std::thread([work = std::move(work)] {
+            peru::win32::prepareStartedThread();
+            work();
+        }).detach();
+    }
     void runOnGuiThread(std::function<void()> call) override
     {
         // Without a toolkit application there is no GUI thread to wait for.

@@ -1,5 +1,6 @@
 #include "engine/ffmpeg_support/codec_thread.h"
 
+#include "engine/common/thread_signal_stack.h"
 #include "engine/media/media_error.h"
 
 #include <algorithm>
@@ -47,7 +48,10 @@ CodecThread::CodecThread(NVXContext ctx, kestrel::media::AvCodecContextPtr codec
     }
     nvx_addRef(m_ctx);
     nvx_logBindObject(m_ctx, m_codec.get());
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        kestrel::common::giveThreadASignalStack();
+        run();
+    });
 }
 
 CodecThread::~CodecThread()

@@ -1,5 +1,6 @@
 #include "engine/kestrel/extractors.h"
 
+#include "engine/common/thread_signal_stack.h"
 #include "engine/include/nvx.h"
 #include "engine/kestrel/engine_error.h"
 #include "engine/kestrel/kestrel_log.h"
@@ -144,7 +145,10 @@ public:
         m_state->renderer = std::move(renderer);
         m_state->started = startNow && renderAhead;
         if (m_renderAhead)
-            m_coordinator = std::thread([this] { coordinate(); });
+            m_coordinator = std::thread([this] {
+                common::giveThreadASignalStack();
+                coordinate();
+            });
     }
 
     void addRef() noexcept override { m_refs.fetch_add(1, std::memory_order_relaxed); }

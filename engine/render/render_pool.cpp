@@ -1,5 +1,7 @@
 #include "engine/render/render_pool.h"
 
+#include "engine/common/thread_signal_stack.h"
+
 #include <sched.h>
 
 #include <atomic>
@@ -21,7 +23,10 @@ CRenderPool::CRenderPool(int threads)
     threads = std::max(threads, 1);
     m_threads.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { run(); });
+        m_threads.emplace_back([this] {
+            common::giveThreadASignalStack();
+            run();
+        });
 }
 
 CRenderPool::~CRenderPool()

@@ -1,10 +1,15 @@
 #include "framework/platform/folders.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "framework/core/error/error.h"
 
 namespace peru::win32 {
 
@@ -70,6 +75,56 @@ std::string xdgUserDir(const std::string& name)
         break;
     }
     return home;
+}
+
+std::string makePrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return "\"" + path + "\" cannot be made: " + std::strerror(errno);
+    // Opened without following a link, so that the checks and the mode change meet the same folder.
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        const int error = errno;
+        struct stat info
+        {
+        };
+        if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return "\"" + path + "\" is a link, not a folder";
+        if (error == ENOTDIR)
+            return "\"" + path + "\" is not a folder";
+        return "\"" + path + "\" cannot be opened: " + std::strerror(error);
+    }
+    struct stat info
+    {
+    };
+    std::string problem;
+    if (::fstat(folder, &info) != 0)
+        problem = "\"" + path + "\" cannot be read: " + std::strerror(errno);
+    else if (info.st_uid != ::getuid())
+        problem = "\"" + path + "\" belongs to another user";
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0)
+        problem = "\"" + path + "\" cannot be made private: " + std::strerror(errno);
+    ::close(folder);
+    return problem;
+}
+
+std::string sharedPrivateFolder(const std::string& base, const std::string& stem)
+{
+    std::string root = base;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string name = root + "/" + stem + "-" + std::to_string(::getuid());
+    std::string first;
+    for (int next = 0; next < 10; ++next) {
+        const std::string path = next == 0 ? name : name + "." + std::to_string(next);
+        const std::string problem = makePrivateFolder(path);
+        if (problem.empty())
+            return path;
+        if (first.empty())
+            first = problem;
+    }
+    throw CError(String("No private folder of this user could be had in \"" + root + "\": " + first + "."),
+                 String::null());
 }
 
 } // namespace peru::win32

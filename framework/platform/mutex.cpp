@@ -1,6 +1,7 @@
 #include "framework/platform/mutex.h"
 
 #include "framework/core/error/error.h"
+#include "framework/platform/folders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,19 +50,15 @@ bool isOwnFolder(const std::string& path)
 std::string lockFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        struct stat info
-        {
-        };
-        if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
-            return runtime;
+        std::string folder = runtime;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (isOwnFolder(folder))
+            return folder;
     }
+    // Someone else's folder, or a link planted in its place, must not hold our locks: the next free name serves.
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/lumetta-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    // Someone else's folder, or a link planted in its place, must not hold our locks.
-    if (!isOwnFolder(folder))
-        throw CError(String("The lock folder " + folder + " is not a private folder of this user."), String::null());
-    return folder;
+    return sharedPrivateFolder(tmp && *tmp == '/' ? tmp : "/tmp", "lumetta");
 }
 
 std::string lockFilePath(const std::string& name)

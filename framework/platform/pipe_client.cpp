@@ -12,6 +12,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/error/system_error.h"
+#include "framework/platform/folders.h"
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
@@ -49,14 +50,9 @@ std::string pipeFolder()
         if (isPrivateFolder(folder))
             return folder;
     }
-    // The engine's work folder; the encoding worker finds the pipe by the same rule.
+    // The work folder; the encoding worker finds the pipe by the same rule.
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder =
-        withoutTrailingSlashes(tmp && *tmp == '/' ? tmp : "/tmp") + "/zvk_tmp-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    if (!isPrivateFolder(folder))
-        throw CError(String("The folder " + folder + " is not a private folder of this user."), String::null());
-    return folder;
+    return sharedPrivateFolder(tmp && *tmp == '/' ? tmp : "/tmp", "zvk_tmp");
 }
 
 std::string pipeSocketPath(const String& name)

@@ -324,8 +324,12 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
             throwErrno(errno, String::null(), nullptr);
     }
     RegistryData data = readRegistry(root);
+    const std::string before = formatRegistry(data);
     change(data);
     const std::string text = formatRegistry(data);
+    // A change that changes nothing leaves the file as it is.
+    if (text == before && ::access(path.c_str(), F_OK) == 0)
+        return;
     const std::string temporary = path + ".new";
     const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0)
@@ -349,6 +353,25 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
         ::unlink(temporary.c_str());
         throwErrno(error, String::null(), nullptr);
     }
+    // The rename itself lasts only once the folder is on the disk.
+    if (const int folder = ::open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// Sets or replaces one value of a key's list.
+void putValue(std::vector<RegistryValue>& values, const RegistryValue& value)
+{
+    for (RegistryValue& old : values) {
+        if (sameName(old.name, value.name)) {
+            old.type = value.type;
+            old.bytes = value.bytes;
+            return;
+        }
+    }
+    values.push_back(value);
 }
 
 std::string ownFolder()
@@ -498,20 +521,43 @@ void CRegistryValueStore::setValue(const String& name, std::uint32_t type, const
     if (!m_open || m_root != kHKeyCurrentUser)
         throwSystemError(kErrorAccessDenied, String::null(), nullptr);
     RegistryValue value{utf8(name), type, std::string(static_cast<const char*>(data), size)};
+    if (m_collecting) {
+        putValue(m_pending, value);
+        return;
+    }
     changeRegistry(m_root, [&](RegistryData& registry) {
         RegistryKey* key = findKey(registry, m_key);
         if (!key) {
             registry.push_back({m_key, {}});
             key = &registry.back();
         }
-        for (RegistryValue& old : key->values) {
-            if (sameName(old.name, value.name)) {
-                old.type = value.type;
-                old.bytes = value.bytes;
-                return;
-            }
+        putValue(key->values, value);
+    });
+}
+
+void CRegistryValueStore::beginChanges()
+{
+    m_collecting = true;
+    m_pending.clear();
+}
+
+void CRegistryValueStore::commitChanges()
+{
+    m_collecting = false;
+    std::vector<RegistryValue> pending;
+    pending.swap(m_pending);
+    if (pending.empty())
+        return;
+    if (!m_open || m_root != kHKeyCurrentUser)
+        throwSystemError(kErrorAccessDenied, String::null(), nullptr);
+    changeRegistry(m_root, [&](RegistryData& registry) {
+        RegistryKey* key = findKey(registry, m_key);
+        if (!key) {
+            registry.push_back({m_key, {}});
+            key = &registry.back();
         }
-        key->values.push_back(value);
+        for (const RegistryValue& value : pending)
+            putValue(key->values, value);
     });
 }
 
@@ -562,6 +608,12 @@ bool CRegistryValueStore::query(const String& name, RegistryValue& out) const
 {
     if (!m_open)
         return false;
+    for (const RegistryValue& value : m_pending) {
+        if (sameName(value.name, utf8(name))) {
+            out = value;
+            return true;
+        }
+    }
     const RegistryData data = readRegistry(m_root);
     const RegistryKey* key = findKey(data, m_key);
     if (!key)

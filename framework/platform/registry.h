@@ -79,6 +79,12 @@ public:
     // Makes the key and every missing level above it; false when the root cannot be written.
     virtual bool createKey(std::uintptr_t root, const std::string& subKey);
 
+    // The values set between the two calls are kept here and written by commitChanges in one replacement
+    // of the file, so that an interrupted save leaves either all of them or none. Reads of this store see
+    // them at once. commitChanges raises the system's error when the file cannot be written.
+    void beginChanges();
+    void commitChanges();
+
     bool isOpen() const noexcept { return m_open; }
 
 private:
@@ -89,6 +95,8 @@ private:
     std::uintptr_t m_root;
     std::string m_key;
     bool m_open = false;
+    bool m_collecting = false;
+    std::vector<RegistryValue> m_pending;
 };
 
 P<CRegistryValueStore> newRegistryValueStore(std::uintptr_t root, const String& subKey, std::int32_t flags);

@@ -1,12 +1,16 @@
 #include "framework/platform/thread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +20,72 @@
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
+
+namespace {
+
+// The calling thread's alternate signal stack, with a guard page below it; gone with the thread.
+struct CThreadSignalStack
+{
+    void* memory = nullptr;
+    std::size_t size = 0;
+
+    ~CThreadSignalStack()
+    {
+        if (!memory)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, size);
+    }
+};
+
+thread_local CThreadSignalStack t_signalStack;
+std::atomic<ThreadStartHook> g_threadStartHook{nullptr};
+
+} // namespace
+
+void giveThreadASignalStack() noexcept
+{
+    stack_t current{};
+    if (t_signalStack.memory || (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)))
+        return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const long least = ::sysconf(_SC_SIGSTKSZ);
+    const std::size_t usable = std::max<std::size_t>(64 * 1024, least > 0 ? static_cast<std::size_t>(least) : 0);
+    const std::size_t guard = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    void* memory =
+        ::mmap(nullptr, guard + usable, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    ::mprotect(memory, guard, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(memory) + guard;
+    stack.ss_size = usable;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, guard + usable);
+        return;
+    }
+    t_signalStack.memory = memory;
+    t_signalStack.size = guard + usable;
+}
+
+void setThreadStartHook(ThreadStartHook hook) noexcept
+{
+    g_threadStartHook = hook;
+}
+
+ThreadStartHook getThreadStartHook() noexcept
+{
+    return g_threadStartHook.load();
+}
+
+void prepareStartedThread() noexcept
+{
+    giveThreadASignalStack();
+    if (const ThreadStartHook hook = getThreadStartHook())
+        hook();
+}
 
 CThreadImpl::CThreadImpl(const TThreadFunction& function) : m_function(function)
 {
@@ -46,6 +116,7 @@ void* CThreadImpl::threadEntry(void* self)
 
 void CThreadImpl::run()
 {
+    prepareStartedThread();
     m_tid = ::gettid();
     m_started.set();
     try {

@@ -7,6 +7,20 @@
 
 namespace peru::win32 {
 
+// Gives the calling thread an alternate signal stack of its own (freed when the thread ends), so that a fault
+// handler can still run when the thread has used up its own stack. A thread that has one keeps it.
+void giveThreadASignalStack() noexcept;
+
+// Called at the start of every thread this layer starts, on that thread; null for none. The crash handler
+// refreshes what it knows of the loaded modules here.
+using ThreadStartHook = void (*)() noexcept;
+void setThreadStartHook(ThreadStartHook hook) noexcept;
+ThreadStartHook getThreadStartHook() noexcept;
+
+// What every thread of the program does first, on that thread: its signal stack and the start hook. Threads
+// not started by this layer (std::thread) call it themselves.
+void prepareStartedThread() noexcept;
+
 // A framework thread on a detached pthread. A completion signal stands in for the thread handle,
 // so join works at any time, from any thread, any number of times.
 class CThreadImpl : public CObject, public virtual IThread

@@ -170,7 +170,6 @@ NVXId CFfmpegGraphBuilder::createVideoWriteCommand(NVXGraph graph, const VideoEn
         addTemporaryFile(file);
     } else {
         text = asciiText(*m_outputFile) + ".video";
-        addOutputFile(m_outputFile);
     }
     nvx_tableSet(command.get(), "contentdescription", nvx_asValue(stream.get()));
     nvx_tableSetString(command.get(), "uri", text.c_str());
@@ -194,6 +193,8 @@ void CFfmpegGraphBuilder::addMuxProperties(NVXGraph graph, NVXId mux, std::int64
     nvx_tableSetString(table.get(), "format", m_formatName.c_str());
     nvx_tableSetInt(table.get(), "mux.streamcount", streamCount);
     nvx_tableSetString(table.get(), "uri", asciiText(*m_outputFile).c_str());
+    // The multiplexer writes the output whatever streams it takes, sound alone included.
+    addOutputFile(m_outputFile);
     NVXNode node = nullptr;
     if (!nvx_graphAddNewStaticCommandNode(graph, "read", table.get(), "command::muxxer.properties", &node))
         node = nullptr;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "framework/core/io/pathes.h"
+#include "framework/core/locale/log.h"
+#include "framework/core/object/services.h"
 
 extern char** environ;
 
@@ -136,6 +138,23 @@ CProcessManager::CProcessManager(const peru::P<peru::IURI>& executable)
 CProcessManager::~CProcessManager()
 {
     close();
+    finishLog();
+}
+
+void CProcessManager::finishLog() noexcept
+{
+    if (m_logPath.empty())
+        return;
+    if (!m_workerFailed) {
+        ::unlink(m_logPath.c_str());
+        return;
+    }
+    // The log of a failed worker is what tells why: it stays, and the program's log says where.
+    try {
+        if (peru::P<peru::ILogManager>& log = peru::getLogManager())
+            log->error(peru::String("mge_slv"), peru::String("the encoding worker failed; its log is kept: " + m_logPath));
+    } catch (...) {
+    }
 }
 
 void CProcessManager::close() noexcept
@@ -158,7 +177,10 @@ void CProcessManager::reapWorker() noexcept
         return;
     // A worker that does not end within a grace period is killed.
     for (int i = 0; i < 500; ++i) {
-        if (::waitpid(m_workerPid, nullptr, WNOHANG) != 0) {
+        int status = 0;
+        if (const pid_t ended = ::waitpid(m_workerPid, &status, WNOHANG); ended != 0) {
+            if (ended < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                m_workerFailed = true;
             m_workerPid = 0;
             return;
         }
@@ -167,6 +189,7 @@ void CProcessManager::reapWorker() noexcept
     ::kill(m_workerPid, SIGKILL);
     ::waitpid(m_workerPid, nullptr, 0);
     m_workerPid = 0;
+    m_workerFailed = true;
 }
 
 std::string CProcessManager::getPipeName() const
@@ -211,8 +234,10 @@ bool CProcessManager::start()
     pid_t child = 0;
     const int result = ::posix_spawn(&child, executable.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
+    if (result != 0) {
+        m_workerFailed = true;
         throw CSlvError(peru::String("Error while executing slave. Errorcode: " + std::to_string(result)));
+    }
     m_workerPid = child;
     m_server->setExpectedPeerPid(static_cast<std::int32_t>(child));
     return true;
@@ -269,6 +294,7 @@ bool CProcessManager::raiseWorkerCrash()
 {
     if (m_logPath.empty() || ::access(m_logPath.c_str(), F_OK) != 0)
         return false;
+    m_workerFailed = true;
     std::fprintf(stderr, "mge_slv: crash crashlogfile: %s\n", m_logFileUri->toASCIIString().str().c_str());
     std::FILE* file = nullptr;
     for (int attempt = 0; attempt < 10 && !file; ++attempt) {

@@ -20,7 +20,8 @@ class CProcessManager : public peru::CObject, public peru::IPipeServer::IPipeCre
 public:
     // Creates the worker's empty log file in the temporary folder.
     explicit CProcessManager(const peru::P<peru::IURI>& executable);
-    // Closes the link (the worker ends at the end of its stream) and reaps the worker.
+    // Closes the link (the worker ends at the end of its stream) and reaps the worker. The worker's log is
+    // removed when the worker ended normally; after a failure it stays and the program's log names it.
     ~CProcessManager() override;
     CProcessManager(const CProcessManager&) = delete;
     CProcessManager& operator=(const CProcessManager&) = delete;
@@ -57,6 +58,7 @@ private:
     peru::IPipeInStream& inStream();
     void close() noexcept;
     void reapWorker() noexcept;
+    void finishLog() noexcept;
 
     peru::P<peru::IURI> m_executable;
     peru::P<peru::IPipeServer> m_server;
@@ -65,6 +67,7 @@ private:
     std::string m_logPath;
     std::recursive_mutex m_mutex;
     pid_t m_workerPid = 0;
+    bool m_workerFailed = false;
     std::int32_t m_connectTimeoutMs = 30000;
 };
 

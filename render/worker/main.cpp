@@ -12,6 +12,7 @@
 #include "engine/include/nvx.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
+#include "framework/platform/folders.h"
 #include "framework/platform/pipe_client.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/worker/slv_worker.h"
@@ -101,6 +102,13 @@ int main(int argc, char** argv)
     if (logPath.empty() || !mge::slv::openWorkerLog(logPath))
         workerLog(std::string("could not open the log file ") + argv[3]);
     mge::slv::installCrashHandlers();
+    // The engine's log goes into the program's work folder, found by the program's rule.
+    try {
+        const char* tmp = std::getenv("TMPDIR");
+        kestrel::setHostWorkFolder(peru::win32::sharedPrivateFolder(tmp && *tmp == '/' ? tmp : "/tmp", "zvk_tmp"));
+    } catch (const peru::CException& error) {
+        workerLog("no work folder: " + error.getText().str());
+    }
 
     pid_t parent = 0;
     if (!parsePid(argv[1], parent)) {

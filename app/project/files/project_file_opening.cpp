@@ -10,6 +10,8 @@ namespace med {
 
 wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const wxDateTime& now)
 {
+    // An autosave cut short by the end of the last run left its temporary file behind.
+    removeStaleTemporaries(autosaveFile.GetFullPath());
     const wxFileName found = findOfferableAutosave(autosaveFile, now);
     if (!found.IsOk())
         return {};

@@ -3,9 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +39,53 @@ bool projectStoreWriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Held while a temporary file is made and locked, and while stale ones are looked for, so that the search
+// never meets a file of this process that is not locked yet.
+std::mutex g_temporariesGuard;
+
+// "<name>.XXXXXX" as mkstemp fills it in.
+bool isTemporaryNameOf(const std::string& entry, const std::string& name)
+{
+    if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
+        return false;
+    for (std::size_t at = name.size() + 1; at < entry.size(); ++at) {
+        const char c = entry[at];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void removeStaleTemporaries(const wxString& target)
+{
+    const std::string path(wxFileName(target).GetFullPath().fn_str());
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::lock_guard<std::mutex> guard(g_temporariesGuard);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryNameOf(entry->d_name, name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info
+        {
+        };
+        // Ours and unlocked: a write that holds its lock is still going on.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode, wxString* errorText)
 {
@@ -48,8 +97,17 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
     const std::string path(wxFileName(target).GetFullPath().utf8_str());
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    // Left-overs of a write that was cut short go first.
+    removeStaleTemporaries(target);
     std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    int fd = -1;
+    {
+        // Locked for as long as it is open, so that no search for stale files takes it.
+        std::lock_guard<std::mutex> guard(g_temporariesGuard);
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX);
+    }
     if (fd < 0)
         return fail(projectStoreErrno("create"));
     mode_t mode;
@@ -74,18 +132,16 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
         ok = false;
         reason = projectStoreErrno("fsync");
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        reason = projectStoreErrno("close");
-    }
+    // Moved while still open and locked; the data is on the disk already.
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         reason = projectStoreErrno("rename");
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temporary.c_str());
+    ::close(fd);
+    if (!ok)
         return fail(reason);
-    }
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);

@@ -11,10 +11,13 @@
 namespace med {
 
 // Writes text (UTF-8) into a new file beside target, flushes it to disk, moves it over target and
-// flushes the folder. A replaced file keeps its permissions; a new one gets newFileMode less the
+// flushes the folder. Left-overs of earlier writes of target that were cut short are removed first. A replaced file keeps its permissions; a new one gets newFileMode less the
 // umask. On failure target is untouched, nothing is left behind and the reason is in errorText.
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode,
                                 wxString* errorText = nullptr);
+// Removes what writes of target that were cut short left beside it ("<name>.XXXXXX"): files of this user
+// that no write in progress holds.
+void removeStaleTemporaries(const wxString& target);
 // Mode of the autosave file: only its owner may read it.
 inline constexpr mode_t kAutosaveFileMode = 0600;
 inline constexpr mode_t kProjectFileMode = 0666;

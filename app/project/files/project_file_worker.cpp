@@ -10,6 +10,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/platform/thread.h"
 
 namespace med {
 
@@ -43,6 +44,7 @@ wxString projectWorkerStartAndWait(std::function<wxString()> body, const char* w
     const peru::P<CStateResultSignal> signal = CStateResultSignal::create();
     const auto cause = std::make_shared<std::string>();
     std::thread([signal, body = std::move(body), cause, work] {
+        peru::win32::prepareStartedThread();
         projectWorkerRun(signal, body, cause, work);
     }).detach();
     try {

@@ -233,6 +233,9 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
         wxString message = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
                                             u"The project could not be saved to \"%FILENAME%\".");
         message.Replace(wxS("%FILENAME%"), target);
+        // The system's reason ("No space left on device") tells the user what to do about it.
+        if (!reason.empty())
+            message += wxS("\n\n") + reason;
         wxMessageBox(message, kProductName, wxOK | wxICON_ERROR, this);
         updateTitle();
         return false;

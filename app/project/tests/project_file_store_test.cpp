@@ -1,8 +1,12 @@
 // Atomic project writes, the opening step's rules and the project file and modified flags.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +66,38 @@ TEST_F(ProjectFileStoreTest, WritesReplacesAndKeepsPermissions)
     EXPECT_EQ(read, "second");
     // No temporary file is left beside it.
     EXPECT_EQ(entryCount(), 1u);
+}
+
+// A write cut short leaves "<name>.XXXXXX" beside its target; the next write of that target removes such files
+// of ours that no write holds, and nothing else.
+TEST_F(ProjectFileStoreTest, LeftOversOfAnInterruptedWriteGoAtTheNextWrite)
+{
+    const wxString target = path("show.sedprj");
+    const std::vector<std::string> kept = {"other.sedprj.Ab12Cd", "show.sedprj.Held00", "show.sedprj.a-b_cd",
+                                           "show.sedprj.Link01", "show.sedprj.toolong", "show.sedprj.Ab12C"};
+    for (const char* name : {"show.sedprj.Ab12Cd", "show.sedprj.zzzzzz", "other.sedprj.Ab12Cd", "show.sedprj.Held00",
+                             "show.sedprj.a-b_cd", "show.sedprj.toolong", "show.sedprj.Ab12C"})
+        ASSERT_TRUE(med::writeProjectTextAtomically(path(name), "x", med::kProjectFileMode));
+    ASSERT_TRUE(med::writeProjectTextAtomically(path("elsewhere"), "x", med::kProjectFileMode));
+    ASSERT_EQ(::symlink(path("elsewhere").utf8_str(), path("show.sedprj.Link01").utf8_str()), 0);
+    // A write of the same target that is still going on holds its file.
+    const int held = ::open(path("show.sedprj.Held00").utf8_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(med::writeProjectTextAtomically(target, "new", med::kProjectFileMode));
+    ::close(held);
+    wxArrayString files;
+    wxDir::GetAllFiles(m_folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    std::vector<std::string> names;
+    for (const wxString& file : files)
+        names.push_back(wxFileName(file).GetFullName().utf8_string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("elsewhere");
+    expected.push_back("show.sedprj");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(ProjectFileStoreTest, FailedMoveLeavesNothingBehind)

@@ -1,5 +1,10 @@
 #include "app/shell/catalogues/plugin_manager.h"
 
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/tokenzr.h>
@@ -49,12 +54,24 @@ std::unique_ptr<wxBitmap> dimmed(const wxBitmap& icon)
 }
 
 // Every file below the folder whose name matches the pattern, depth first in the listings' order.
+// True the first time the real folder behind `uri` is met: links to folders are followed, each folder once.
+bool firstVisit(const peru::IURI& uri, std::set<std::pair<dev_t, ino_t>>& seen)
+{
+    peru::String path;
+    peru::uriToPath(path, uri, false);
+    struct stat info
+    {
+    };
+    return !path.isEmpty() && ::stat(path.str().c_str(), &info) == 0 && seen.insert({info.st_dev, info.st_ino}).second;
+}
+
 void collectFiles(const peru::P<peru::IFileObjectCursor>& cursor, const peru::String& pattern,
-                  std::vector<wxString>& out)
+                  std::vector<wxString>& out, std::set<std::pair<dev_t, ino_t>>& seen)
 {
     while (cursor->next()) {
         if (cursor->isFolder()) {
-            collectFiles(cursor->openChildCursor(), pattern, out);
+            if (firstVisit(*cursor->getURI(), seen))
+                collectFiles(cursor->openChildCursor(), pattern, out, seen);
         } else if (peru::win32::matchesPattern(cursor->getName(), pattern)) {
             peru::String path;
             peru::uriToPath(path, *cursor->getURI(), false);
@@ -258,7 +275,9 @@ void CPluginManager::scan(const wxFileName& folder, const char* pattern, const c
         throw CError(8, wxString::Format(unlistable, path));
     }
     std::vector<wxString> files;
-    collectFiles(cursor, peru::String(pattern), files);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    firstVisit(*uri, seen);
+    collectFiles(cursor, peru::String(pattern), files, seen);
     for (const wxString& file : files) {
         peru::P<CPluginItem> item = peru::adoptPtr<CPluginItem>(new Item);
         // A descriptor's own error ends the scan and names the descriptor and its bad value.

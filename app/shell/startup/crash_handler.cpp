@@ -1,7 +1,10 @@
 #include "app/shell/startup/crash_handler.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -9,6 +12,8 @@
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include "framework/platform/thread.h"
 
 namespace crashhandler {
 
@@ -132,10 +137,32 @@ void crashCopy(char* target, std::size_t size, const char* source)
     target[n] = '\0';
 }
 
+// The loaded modules as last collected, outside the handler: the handler must not ask the loader, whose lock a
+// crashing thread may hold. Two tables, so that a collection never writes the one the handler reads.
+struct CrashModule
+{
+    char name[128];
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
+constexpr int kMaxModules = 1024;
+
+struct CrashModuleTable
+{
+    int count = 0;
+    CrashModule modules[kMaxModules];
+};
+
+CrashModuleTable g_moduleTables[2];
+std::atomic<int> g_currentModules{-1};
+std::mutex g_modulesGuard;
+unsigned long long g_moduleAdds = 0;
+unsigned long long g_moduleSubs = 0;
+
 struct CrashModuleSearch
 {
     std::uint64_t address = 0;
-    bool list = false;
     bool found = false;
     char name[256] = "";
     std::uint64_t base = 0;
@@ -150,9 +177,11 @@ const char* crashBaseName(const char* path)
     return name;
 }
 
-int crashVisitModule(dl_phdr_info* info, std::size_t, void* data)
+int crashCollectModule(dl_phdr_info* info, std::size_t, void* data)
 {
-    auto* search = static_cast<CrashModuleSearch*>(data);
+    auto* table = static_cast<CrashModuleTable*>(data);
+    if (table->count >= kMaxModules)
+        return 1;
     std::uint64_t low = ~0ULL;
     std::uint64_t high = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -168,25 +197,64 @@ int crashVisitModule(dl_phdr_info* info, std::size_t, void* data)
     if (high <= low)
         return 0;
     const char* name = info->dlpi_name && *info->dlpi_name ? crashBaseName(info->dlpi_name) : g_executableName;
-    if (search->list) {
-        // "% 12s : %08x-%08x\n"
-        for (std::size_t width = std::strlen(name); width < 12; ++width)
-            crashAppendChar(' ');
-        crashAppend(name);
-        crashAppend(" : ");
-        crashAppendHex(low, 8);
-        crashAppendChar('-');
-        crashAppendHex(high, 8);
-        crashAppend("\n");
-        return 0;
-    }
-    if (search->address >= low && search->address < high) {
-        search->found = true;
-        search->base = low;
-        crashCopy(search->name, sizeof search->name, name);
-        return 1;
-    }
+    CrashModule& module = table->modules[table->count++];
+    crashCopy(module.name, sizeof module.name, name);
+    module.low = low;
+    module.high = high;
     return 0;
+}
+
+// The loader's counts of loads and unloads, to tell whether the modules changed since the last collection.
+int crashReadModuleCounts(dl_phdr_info* info, std::size_t size, void* data)
+{
+    auto* counts = static_cast<unsigned long long*>(data);
+    if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+        counts[0] = info->dlpi_adds;
+        counts[1] = info->dlpi_subs;
+    }
+    return 1;
+}
+
+const CrashModuleTable* crashModules()
+{
+    const int current = g_currentModules.load();
+    return current >= 0 ? &g_moduleTables[current] : nullptr;
+}
+
+// The module holding the address, from the last collection.
+CrashModuleSearch crashFindModule(std::uint64_t address)
+{
+    CrashModuleSearch search;
+    search.address = address;
+    if (const CrashModuleTable* table = crashModules()) {
+        for (int i = 0; i < table->count; ++i) {
+            const CrashModule& module = table->modules[i];
+            if (address >= module.low && address < module.high) {
+                search.found = true;
+                search.base = module.low;
+                crashCopy(search.name, sizeof search.name, module.name);
+                break;
+            }
+        }
+    }
+    return search;
+}
+
+void crashAppendModuleList()
+{
+    const CrashModuleTable* table = crashModules();
+    for (int i = 0; table && i < table->count; ++i) {
+        const CrashModule& module = table->modules[i];
+        // "% 12s : %08x-%08x\n"
+        for (std::size_t width = std::strlen(module.name); width < 12; ++width)
+            crashAppendChar(' ');
+        crashAppend(module.name);
+        crashAppend(" : ");
+        crashAppendHex(module.low, 8);
+        crashAppendChar('-');
+        crashAppendHex(module.high, 8);
+        crashAppend("\n");
+    }
 }
 
 struct CrashException
@@ -392,6 +460,21 @@ void crashAppendStack(const ucontext_t* context)
 
 } // namespace
 
+void refreshCrashModules() noexcept
+{
+    std::lock_guard<std::mutex> lock(g_modulesGuard);
+    unsigned long long counts[2] = {~0ULL, ~0ULL};
+    ::dl_iterate_phdr(&crashReadModuleCounts, counts);
+    if (g_currentModules.load() >= 0 && counts[0] == g_moduleAdds && counts[1] == g_moduleSubs)
+        return;
+    const int next = g_currentModules.load() == 0 ? 1 : 0;
+    g_moduleTables[next].count = 0;
+    ::dl_iterate_phdr(&crashCollectModule, &g_moduleTables[next]);
+    g_currentModules.store(next);
+    g_moduleAdds = counts[0];
+    g_moduleSubs = counts[1];
+}
+
 CCrashHandler::CCrashHandler(const char* product, const char* version)
 {
     crashCopy(m_product, sizeof m_product, product);
@@ -465,9 +548,7 @@ void CCrashHandler::writeReport(const char* path, int signal, const siginfo_t* i
     const CrashException e = crashClassify(signal, info, context);
     const std::uint64_t address = context ? static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RIP])
                                           : reinterpret_cast<std::uint64_t>(info ? info->si_addr : nullptr);
-    CrashModuleSearch module;
-    module.address = address;
-    ::dl_iterate_phdr(&crashVisitModule, &module);
+    const CrashModuleSearch module = crashFindModule(address);
 
     crashAppend(m_product);
     crashAppend(" ");
@@ -509,9 +590,7 @@ void CCrashHandler::writeReport(const char* path, int signal, const siginfo_t* i
     std::size_t listStart = g_crashLength;
     crashAppend("Module Addresses:\n");
     const std::size_t headingEnd = g_crashLength;
-    CrashModuleSearch list;
-    list.list = true;
-    ::dl_iterate_phdr(&crashVisitModule, &list);
+    crashAppendModuleList();
     if (g_crashLength == headingEnd) {
         g_crashLength = listStart;
         g_crashReport[g_crashLength] = '\0';
@@ -570,6 +649,9 @@ void installCrashHandler(const char* reportPath)
     stack.ss_sp = g_crashStack;
     stack.ss_size = sizeof g_crashStack;
     ::sigaltstack(&stack, nullptr);
+    // The modules are known before any crash; every thread started later looks again for new ones.
+    crashhandler::refreshCrashModules();
+    peru::win32::setThreadStartHook(&crashhandler::refreshCrashModules);
     struct sigaction action
     {
     };

@@ -43,12 +43,17 @@ private:
 // The description of an exception code, as the report states it; "Unknown exception code." for any other.
 const char* describeExceptionCode(std::uint32_t code);
 
+// Collects the loaded modules for the report when the loader's list changed since the last time. Never called
+// from the handler, which must not take the loader's lock: at installation and at the start of every thread.
+void refreshCrashModules() noexcept;
+
 } // namespace crashhandler
 
 namespace med {
 
-// Stores the report path ("crashlog.log" in the work folder) and installs the handler for SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT and SIGTRAP on an alternate stack of its own.
+// Stores the report path ("crashlog.log" in the work folder), collects the loaded modules and installs the
+// handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGTRAP on an alternate stack of its own; every
+// thread the program starts gets an alternate stack of its own as well.
 void installCrashHandler(const char* reportPath);
 
 // The handler itself: writes the report with the product name and version, then lets the signal end the process.

@@ -201,12 +201,37 @@ TEST(MovieEditorApp, FormsTheProgramFoldersAndRefusesMissingOnes)
     EXPECT_TRUE(app.getUserFolder().DirExists());
     EXPECT_EQ(app.getUserFolder().GetDirs().Last(), "Tarvolen Lumetta 2013");
 
-    // A work folder that is not a folder of ours is refused.
-    ::unlink(work.c_str());
+    // A work folder of ours that others may enter is made private; a link planted in its place, or another
+    // user's folder, is passed over for the next name.
+    ASSERT_EQ(::chmod(work.c_str(), 0777), 0);
+    app.formFolders(programFolder);
+    ASSERT_EQ(::lstat(work.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     ::rmdir(work.c_str());
     ASSERT_EQ(::symlink(program.c_str(), work.c_str()), 0);
-    EXPECT_THROW(app.formFolders(programFolder), med::CError);
+    app.formFolders(programFolder);
+    EXPECT_EQ(app.getTempFolder().GetFullPath(), wxString::FromUTF8(work + ".1/"));
     ::unlink(work.c_str());
+    ::rmdir((work + ".1").c_str());
+
+    // The state and settings folders are private too; one that is not a folder is refused with the reason.
+    const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tarvolen/Tarvolen Lumetta 2013";
+    ASSERT_EQ(::chmod(settings.c_str(), 0755), 0);
+    app.formFolders(programFolder);
+    ASSERT_EQ(::lstat(settings.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const std::string state = app.getAutosaveFile().GetPath().utf8_string();
+    const std::string aside = state + ".aside";
+    ASSERT_EQ(::rename(state.c_str(), aside.c_str()), 0);
+    std::ofstream(state) << "x";
+    try {
+        app.formFolders(programFolder);
+        ADD_FAILURE() << "the state folder is a file";
+    } catch (const med::CError& error) {
+        EXPECT_EQ(std::string(error.getMessage()), "The private folder \"" + state + "\" is not a folder.");
+    }
+    ::unlink(state.c_str());
+    ASSERT_EQ(::rename(aside.c_str(), state.c_str()), 0);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <array>
 #include <map>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "app/shell/keyring.h"
@@ -189,6 +191,38 @@ TEST_F(Settings, DurationsComeBackToTheHundredthAfterEveryRestart)
         if (restart == 0)
             app.saveSettings(kKey);
     }
+}
+
+// A save replaces the file once, with every value in it, so that a save cut short leaves the last whole one.
+TEST_F(Settings, ASaveReplacesTheFileOnceWithEveryValue)
+{
+    writeStore(m_user, {dword("med.globalpictureduration", 1), text("med.lastdisctitle", "Before")});
+    const std::size_t slash = m_user.rfind('/');
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, m_user.substr(0, slash).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    {
+        med::CMovieEditorApp app;
+        app.setGlobalPictureDuration(7);
+        app.setLastDiscTitle("After");
+        app.saveSettings(kKey);
+    }
+    int replacements = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::string(event->name) == m_user.substr(slash + 1))
+                ++replacements;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replacements, 1);
+    med::CMovieEditorApp app;
+    app.loadSettings(kKey);
+    EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 7);
+    EXPECT_EQ(app.getSettings().lastDiscTitle, "After");
 }
 
 TEST_F(Settings, WithoutAKeyringAPasswordLastsThisRun)

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <wx/dir.h>
-
+#include "app/shell/folder_scan.h"
 #include "app/shell/movie_editor_app.h"
 
 namespace med {
@@ -32,9 +31,7 @@ void CThemeManager::scanThemes()
 void CThemeManager::scanThemesIn(const wxFileName& folder)
 {
     m_themes.clear();
-    wxArrayString files;
-    if (wxDir::Exists(folder.GetPath()))
-        wxDir::GetAllFiles(folder.GetPath(), &files, "*.medtheme", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    wxArrayString files = listFilesBelow(folder.GetPath(), "*.medtheme");
     std::sort(files.begin(), files.end(), themeListingBefore);
     for (const wxString& path : files) {
         peru::P<theme::CTheme> loaded = theme::CTheme::create();

@@ -447,12 +447,18 @@ TEST_F(PipeTest, WithoutAPrivateRuntimeFolderTheWorkFolderServes)
         ASSERT_EQ(::lstat(work.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0700u);
     }
-    // A work folder that others may enter, or a link in its place, is refused.
+    // A work folder of ours that others may enter is made private again; a link in its place is passed over
+    // for the next name.
     ::chmod(work.c_str(), 0755);
-    EXPECT_THROW(peru::win32::pipeFolder(), peru::CError);
+    EXPECT_EQ(peru::win32::pipeFolder(), work);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(work.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
     ::rmdir(work.c_str());
     ::symlink(m_runtime.c_str(), work.c_str());
-    EXPECT_THROW(peru::win32::pipeFolder(), peru::CError);
+    EXPECT_EQ(peru::win32::pipeFolder(), work + ".1");
 }
 
 TEST_F(PipeTest, AStaleSocketIsReplacedButALiveOneOrAnotherFileIsNot)

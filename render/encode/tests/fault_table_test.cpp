@@ -125,12 +125,15 @@ struct FaultEncode
             builder = peru::adoptPtr(new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), format, fileUri(dir), twoPass));
     }
 
-    FaultRun run(const ShowTexts& show, int framesPerPacket = 0)
+    FaultRun run(const ShowTexts& show, int framesPerPacket = 0, bool soundOnly = false)
     {
         FaultRun result;
         try {
-            peru::P<mge::IEncoder> encoder = builder->createEncoder(
-                {videoInfo(listener, show.video)}, {audioInfo(show.audio, framesPerPacket)}, nullptr);
+            std::vector<::VideoEncoderInfo> video;
+            if (!soundOnly)
+                video.push_back(videoInfo(listener, show.video));
+            peru::P<mge::IEncoder> encoder =
+                builder->createEncoder(video, {audioInfo(show.audio, framesPerPacket)}, nullptr);
             result.finished = encoder->run(nullptr);
         } catch (const mge::IError& e) {
             result.code = e.getErrorCode();
@@ -312,6 +315,19 @@ TEST(FaultTable, AFullDiskFailsTheRunAndLeavesNoPartialFile)
             encode.builder->deleteOutputFiles();
             if (!faultFilesIn(folder).empty())
                 failure += std::string(format) + ": a partial file stays: " + faultFilesIn(folder).front() + "\n";
+        }
+        // Sound alone: a smaller limit, since the whole sound of the show is smaller than the one above.
+        limit.rlim_cur = 2 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (const char* format : {"mux.mpeg2", "mux.avi"}) {
+            FaultEncode encode(format, folder + "/sound." + format, false);
+            const FaultRun run = encode.run(good, 0, true);
+            const std::string problem = faultExpectFailed(run, "File too large");
+            if (!problem.empty())
+                failure += std::string(format) + " sound only: " + problem + "\n";
+            encode.builder->deleteOutputFiles();
+            if (!faultFilesIn(folder).empty())
+                failure += std::string(format) + " sound only: a partial file stays: " + faultFilesIn(folder).front() + "\n";
         }
         limit.rlim_cur = before;
         ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -471,7 +471,7 @@ TEST(GraphBuilderFiles, TwoPassFilesAreListedAndDeletedOnce)
     EXPECT_EQ(nvx_findPluginWithName(context.ctx, "nvxstatus.1"), nullptr);
 }
 
-TEST(GraphBuilderFiles, WithoutVideoTheOutputIsNeverListed)
+TEST(GraphBuilderFiles, WithoutVideoTheOutputIsListedToo)
 {
     GraphBuilderContext context;
     const std::string dir = folder("builder_audio_only");
@@ -479,7 +479,8 @@ TEST(GraphBuilderFiles, WithoutVideoTheOutputIsNeverListed)
         new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/a.mpg"), "mux.mpeg1", fileUri(dir + "/"), true));
     peru::P<mge::IEncoder> encoder = builder->createEncoder({}, {audioInfo()}, nullptr);
     EXPECT_EQ(dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs().size(), 1u) << "no first pass without video";
-    EXPECT_TRUE(builder->getOutputFiles().empty());
+    EXPECT_EQ(texts(builder->getOutputFiles()), std::vector<std::string>{fileUri(dir + "/a.mpg")->toASCIIString().str()})
+        << "the multiplexer writes the file of a sound-only encode as well";
     EXPECT_TRUE(builder->getTemporaryFiles().empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "framework/core/io/pathes.h"
+#include "framework/core/locale/log.h"
+#include "framework/core/object/services.h"
 #include "render/encode/graph_builder_factory.h"
 
 namespace {
@@ -119,6 +122,35 @@ Streams streams(bool abort = false)
     s.audio = {sound};
     return s;
 }
+
+std::string logPathOf(const CBoxedGraphBuilder& builder)
+{
+    peru::String path;
+    peru::uriToPath(path, *builder.getProcessManager()->getLogFileUri(), false);
+    return path.str();
+}
+
+bool fileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The program's log lines while the object lives.
+class CProgramLog : public peru::CLogBase
+{
+public:
+    CProgramLog() { peru::getLogManager()->addLog(peru::String::null(), this); }
+    ~CProgramLog() override { peru::getLogManager()->removeLog(peru::String::null(), this); }
+    void setLogLevel(std::int32_t) override {}
+    std::int32_t getLogLevel() override { return 0; }
+    void enterArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void leaveArea(std::int32_t, const peru::String&, const peru::String&, std::int64_t) override {}
+    void write(std::int32_t, const peru::String&, const peru::String& line, std::int64_t) override
+    {
+        text += line.str() + "\n";
+    }
+    std::string text;
+};
 
 std::string slvError(const std::function<void()>& action)
 {
@@ -260,6 +292,35 @@ TEST(SlvLink, OnlyTheSpawnedWorkerIsAcceptedAndNothingIsSentWithoutOne)
     EXPECT_EQ(slvError([&] { silent->connect(); }), "mge_slv did not connect within 30 s");
     EXPECT_EQ(silent->getWorkerPid(), 0);
     EXPECT_FALSE(silent->isRunning());
+}
+
+// The worker's log in the temporary folder goes with a worker that ended normally; a failed worker's log
+// stays and the program's log names it.
+TEST(SlvLink, TheWorkerLogGoesAfterANormalEndAndStaysAfterAFailure)
+{
+    CProgramLog programLog;
+    std::string normalLog;
+    {
+        peru::P<mge::IGraphBuilder> builder =
+            factory("serve")->createWmfBuilder(true, slvLinkUri("file:///tmp/o.wmv"), false);
+        normalLog = logPathOf(*boxed(builder));
+        EXPECT_TRUE(fileExists(normalLog));
+        builder->deleteOutputFiles();
+    }
+    EXPECT_FALSE(fileExists(normalLog)) << normalLog << "\n" << programLog.text;
+    EXPECT_EQ(programLog.text.find(normalLog), std::string::npos) << programLog.text;
+
+    std::string failedLog;
+    {
+        peru::P<mge::IGraphBuilder> builder = factory("crash")->createBlurayM2TSBuilder(
+            true, slvLinkUri("file:///tmp/o.m2ts"), slvLinkUri("file:///tmp/"), false);
+        failedLog = logPathOf(*boxed(builder));
+        Streams s = streams();
+        EXPECT_NE(slvError([&] { builder->createEncoder(s.video, s.audio, nullptr); }), "no error");
+    }
+    EXPECT_TRUE(fileExists(failedLog)) << failedLog;
+    EXPECT_NE(programLog.text.find("its log is kept: " + failedLog), std::string::npos) << programLog.text;
+    ::unlink(failedLog.c_str());
 }
 
 } // namespace

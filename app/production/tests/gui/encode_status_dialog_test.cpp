@@ -338,22 +338,36 @@ struct CStatusEngineError : kestrel::IError
     const char* getXML() const noexcept override { return ""; }
 };
 
+// A failure the user did not ask for says "failed", with the error's reason where there is one, and the
+// system's own words where the error holds them.
 TEST_F(EncodeStatusDialog, EveryFailureShowsTheClosableFailureStateAndRemovesTheFiles)
 {
     static CStatusEngineError engineError;
-    const std::pair<const char*, std::function<void()>> failures[] = {
-        {"returns false", [] {}},
-        {"med::CKestrelError", [] { throw med::CKestrelError(nullptr); }},
-        {"kestrel::IError", [] { throw static_cast<kestrel::IError*>(&engineError); }},
-        {"med::IError", [] { throw med::CError(4, wxS("missing")); }},
-        {"mge::IError", [] { throw mge::kestrel::CError(5, "graph failed"); }},
-        {"CEncodeError",
-         [] { throw brm::filesystem::CEncodeError(peru::String("bad"), peru::String("t"), peru::String("id")); }},
-        {"peru::CError", [] { throw peru::CError(peru::String("bad"), peru::String("t")); }},
-        {"std::exception", [] { throw std::runtime_error("bad"); }},
-        {"anything", [] { throw 42; }},
+    struct Failure
+    {
+        const char* name;
+        std::function<void()> fail;
+        const char* label;
     };
-    for (const auto& [name, fail] : failures) {
+    const Failure failures[] = {
+        {"returns false", [] {}, "encoding failed"},
+        {"med::CKestrelError", [] { throw med::CKestrelError(nullptr); }, "encoding failed"},
+        {"kestrel::IError", [] { throw static_cast<kestrel::IError*>(&engineError); }, "encoding failed: engine"},
+        {"med::IError", [] { throw med::CError(4, wxS("missing")); }, "encoding failed: missing"},
+        {"mge::IError", [] { throw mge::kestrel::CError(5, "graph failed"); }, "encoding failed: graph failed"},
+        {"CEncodeError",
+         [] { throw brm::filesystem::CEncodeError(peru::String("bad"), peru::String("t"), peru::String("id")); },
+         "encoding failed: bad"},
+        {"peru::CError", [] { throw peru::CError(peru::String("bad"), peru::String("t")); }, "encoding failed: bad"},
+        {"std::exception", [] { throw std::runtime_error("bad"); }, "encoding failed: bad"},
+        {"a full disk",
+         [] { throw std::runtime_error("could not write \"/media/x.mpg\": No space left on device"); },
+         "encoding failed: No space left on device"},
+        {"a read-only disk", [] { throw med::CError(4, wxS("Error during encode: Read-only file system")); },
+         "encoding failed: Read-only file system"},
+        {"anything", [] { throw 42; }, "encoding failed"},
+    };
+    for (const auto& [name, fail, label] : failures) {
         SCOPED_TRACE(name);
         TearDown();
         SetUp();
@@ -367,7 +381,7 @@ TEST_F(EncodeStatusDialog, EveryFailureShowsTheClosableFailureStateAndRemovesThe
         EXPECT_EQ(modal.entered, 1);
         EXPECT_EQ(modal.gauge, modal.range) << "a failed encode fills the bar";
         EXPECT_EQ(modal.buttonLabel, wxS("&Close"));
-        EXPECT_EQ(modal.fileLabel, wxS("encoding aborted"));
+        EXPECT_EQ(modal.fileLabel, wxString::FromUTF8(label));
         EXPECT_EQ(modal.passLabel, wxString());
         EXPECT_EQ(builder->temporaryDeletes, 1);
         EXPECT_EQ(builder->outputDeletes, 1);

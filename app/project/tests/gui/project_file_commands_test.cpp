@@ -2,6 +2,8 @@
 // autosave, with the questions and boxes they show.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -233,6 +235,41 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
         EXPECT_EQ(answers.seen, (Seen{"file"}));
     }
     EXPECT_FALSE(wxFileExists(project));
+    EXPECT_TRUE(m_frame->isModified());
+}
+
+// Answers message boxes with OK and keeps their texts.
+class CBoxTexts : public wxModalDialogHook
+{
+public:
+    CBoxTexts() { Register(); }
+    ~CBoxTexts() override { Unregister(); }
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        texts.push_back(box ? box->GetMessage().utf8_string() : std::string("other"));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// A save that fails says why, in the system's words, and keeps the changes unsaved.
+TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
+{
+    // A folder in the way of the file fails the save even for the superuser.
+    const wxString project = m_folder + "/taken.sedprj";
+    ASSERT_TRUE(wxFileName::Mkdir(project));
+    commandsWrite(project + "/inside", "x");
+    m_frame->addPicture(picture("a.png"));
+    CBoxTexts boxes;
+    EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(project)));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + project.utf8_string() + "\".", 0), 0u)
+        << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find(std::strerror(EISDIR)), std::string::npos) << boxes.texts[0];
     EXPECT_TRUE(m_frame->isModified());
 }
 

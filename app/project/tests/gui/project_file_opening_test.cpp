@@ -45,12 +45,16 @@ TEST(ProjectFileOpening, AutosaveOfferByAgeAndAnswer)
         autosave.SetTimes(&when, &when, nullptr);
     };
 
-    // No file: nothing asked (the hook fails on any dialog).
+    // No file: nothing asked (the hook fails on any dialog). What an autosave cut short by the end of the last
+    // run left behind goes.
+    const wxString leftOver = autosave.GetFullPath() + ".Ab12Cd";
+    ASSERT_TRUE(med::writeProjectTextAtomically(leftOver, "half", med::kAutosaveFileMode));
     {
         OpeningDialogCounter counter;
         EXPECT_FALSE(med::offerAutosave(frame, autosave, now).IsOk());
         EXPECT_EQ(counter.shown, 0);
     }
+    EXPECT_FALSE(wxFileName::FileExists(leftOver));
 
     age(wxTimeSpan(5, 59));
     wxFileName chosen;

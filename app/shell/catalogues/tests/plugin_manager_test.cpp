@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/image.h>
 
@@ -110,6 +111,26 @@ TEST(PluginManager, DedicatedSlotsAndTheGeneralList)
     // Loading again starts the general list afresh.
     EXPECT_TRUE(manager->loadAll());
     EXPECT_EQ(manager->getTransitionCount(), 4);
+}
+
+// Links to folders are followed, each real folder once: a loop back to the top and a second name for a
+// folder neither hold the scan nor list a descriptor twice.
+TEST(PluginManager, LinkLoopsAndAliasesListEachDescriptorOnce)
+{
+    Folders f;
+    f.writeDedicated();
+    ::mkdir((f.animations + "/more").c_str(), 0700);
+    write(f.animations + "/more/transition_a.xml", transition("Crossfade", 0));
+    ASSERT_EQ(::symlink("..", (f.animations + "/more/up").c_str()), 0);
+    ASSERT_EQ(::symlink(f.animations.c_str(), (f.animations + "/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("more", (f.animations + "/same").c_str()), 0);
+
+    P<med::CPluginManager> manager = f.manager();
+    EXPECT_TRUE(manager->loadAll());
+    std::vector<wxString> names;
+    for (std::int32_t i = 0; i < manager->getTransitionCount(); ++i)
+        names.push_back(manager->getTransitionName(i));
+    EXPECT_EQ(names, std::vector<wxString>{"Crossfade"});
 }
 
 TEST(PluginManager, LoadAllNeedsEverySlotWithASourceAndAGeneralList)

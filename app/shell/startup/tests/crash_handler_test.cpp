@@ -1,4 +1,5 @@
 #include "app/shell/startup/crash_handler.h"
+#include "framework/platform/thread.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +153,25 @@ TEST_F(CrashHandler, FaultsAreDescribedWithTheirCodesAndAddresses)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         ::unlink(m_report.c_str());
     }
+}
+
+// A thread of the program that uses up its stack is reported as the main thread is: every thread the program
+// starts has an alternate stack of its own for the handler, and the modules are known without asking the loader.
+TEST_F(CrashHandler, AStackOverflowOnAnotherThreadIsReported)
+{
+    EXPECT_EQ(crashInChild(m_report,
+                           [] {
+                               std::thread([] {
+                                   peru::win32::prepareStartedThread();
+                                   crashRunaway(0);
+                               }).join();
+                           }),
+              SIGSEGV);
+    const std::string text = crashReadFile(m_report);
+    EXPECT_NE(text.find("The thread used up its stack.\n\n"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("app_shell_startup_tests, base address: 0x"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("Module Addresses:\n"), std::string::npos);
+    EXPECT_NE(text.find("libc.so.6 : "), std::string::npos);
 }
 
 TEST_F(CrashHandler, StackDumpHasAtMostThirtyTwoFramesAndRegisters)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/ffile.h>
@@ -85,6 +87,30 @@ TEST(ThemeManager, ScanFindsEveryPackageInNestedAndHiddenFoldersInSortedOrder)
     manager.scanThemesIn(wxFileName::DirName(root));
     EXPECT_EQ(manager.getThemeCount(), 5);
     EXPECT_NE(manager.getTheme(2), before) << "fresh theme objects";
+}
+
+// Links to folders are followed, each real folder once: two loops back to the top and a second name for a
+// folder neither hold the scan nor list a theme twice.
+TEST(ThemeManager, LinkLoopsAndAliasesListEachThemeOnce)
+{
+    const wxString root = freshThemesFolder();
+    makeFolder(root + "/a");
+    makeFolder(root + "/elsewhere");
+    writePackage(root + "/Top.medtheme", 1.0);
+    writePackage(root + "/a/Inner.medtheme", 2.0);
+    writePackage(root + "/elsewhere/Linked.medtheme", 3.0);
+    ASSERT_EQ(::symlink("..", (root + "/a/up").utf8_str()), 0);
+    ASSERT_EQ(::symlink((root + "/a").utf8_str(), (root + "/loop").utf8_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere", (root + "/z-alias").utf8_str()), 0);
+
+    med::CThemeManager manager;
+    manager.scanThemesIn(wxFileName::DirName(root));
+    std::vector<wxString> names;
+    for (int i = 0; i < manager.getThemeCount(); ++i)
+        names.push_back(manager.getTheme(i)->getFile().GetFullName());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<wxString>{"Inner.medtheme", "Linked.medtheme", "Top.medtheme"}))
+        << "each theme once";
 }
 
 TEST(ThemeManager, EmptyOrMissingFolderGivesAnEmptyCatalogue)

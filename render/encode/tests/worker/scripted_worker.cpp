@@ -20,14 +20,27 @@ using namespace mge::slv;
 peru::P<peru::IPipeClient> g_client;
 std::string g_script;
 
+// A link the program has closed has no streams left: that is the end of the work.
+[[noreturn]] void linkClosed()
+{
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 peru::IOutStream& out()
 {
-    return *g_client->getOutStream();
+    peru::IOutStream* stream = g_client->getOutStream().get();
+    if (!stream)
+        linkClosed();
+    return *stream;
 }
 
 peru::IInStream& in()
 {
-    return *g_client->getInStream();
+    peru::IInStream* stream = g_client->getInStream().get();
+    if (!stream)
+        linkClosed();
+    return *stream;
 }
 
 // The program sends the XML texts as Latin-1 characters of their bytes.
@@ -196,8 +209,9 @@ int main(int argc, char** argv)
         }
     } catch (const CSlvError& error) {
         std::printf("protocol error: %s\n", error.getText().str().c_str());
-        return 1;
+        std::fflush(stdout);
+        std::_Exit(1);
     } catch (const peru::CException&) {
-        return 0; // the program closed the link
+        linkClosed();
     }
 }

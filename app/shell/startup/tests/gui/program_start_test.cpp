@@ -284,6 +284,32 @@ TEST_F(ProgramStart, NormalRunLogsItsStepsInOrderRotatesTheLogAndEndsInOrder)
     EXPECT_FALSE(startExists(m_autosaveFile)) << "a normal end deletes the autosave file";
 }
 
+// Names in the shared temporary folder taken by something that is not a folder of ours, and link loops in the
+// themes folder, stop neither the start nor the end: the program takes the next names and visits each folder once.
+TEST_F(ProgramStart, TakenSharedNamesAndLinkLoopsDoNotStopTheProgram)
+{
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string uid = std::to_string(::getuid());
+    ::rmdir(m_workFolder.c_str());
+    startWrite(m_workFolder, "not a folder");
+    startWrite(m_root + "/lumetta-" + uid, "not a folder");
+    char built[4096] = "";
+    const ssize_t length = ::readlink((m_programFolder + "/themes").c_str(), built, sizeof built - 1);
+    ASSERT_GT(length, 0);
+    const std::string themes = m_programFolder + "/themes";
+    ::unlink(themes.c_str());
+    linkEntriesBut(std::string(built, static_cast<std::size_t>(length)), themes, wxEmptyString);
+    ASSERT_EQ(::symlink(".", (themes + "/again").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (themes + "/up").c_str()), 0);
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(startExists(m_workFolder + ".1/med.log")) << "the next work folder serves";
+    EXPECT_TRUE(startExists(m_root + "/lumetta-" + uid + ".1")) << "and the next lock folder";
+}
+
 TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
 {
     // Another process holds the instance mutex until the test lets it go.
