@@ -159,6 +159,31 @@ std::vector<std::string> linksToDevice(const std::string& folder, std::uint32_t 
     return names;
 }
 
+// Whether this root has the mount point at all; one it may not look into still counts.
+bool mountPointIsSeen(const std::string& mountPoint)
+{
+    struct stat info
+    {
+    };
+    return ::stat(mountPoint.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+// The root as the system shows it, for a table that does not list it.
+MountEntry unlistedRoot()
+{
+    MountEntry root;
+    root.root = "/";
+    root.mountPoint = "/";
+    struct stat info
+    {
+    };
+    if (::stat("/", &info) == 0) {
+        root.major = ::major(info.st_dev);
+        root.minor = ::minor(info.st_dev);
+    }
+    return root;
+}
+
 P<IURI> volumeFileURIOf(const std::string& path)
 {
     P<IURI> uri;
@@ -208,9 +233,13 @@ std::vector<MountEntry> CVolumeManager::readMounts() const
     std::stringstream text;
     text << in.rdbuf();
     std::vector<MountEntry> all = parseMountInfo(text.str());
-    // A later mount on the same point covers the earlier one.
+    // A later mount on the same point covers the earlier one. A changed root (a chroot, a
+    // container) may be given a table that names folders it does not have: those mounts are not
+    // here to be used.
     std::vector<MountEntry> visible;
     for (MountEntry& entry : all) {
+        if (!mountPointIsSeen(entry.mountPoint))
+            continue;
         bool replaced = false;
         for (MountEntry& seen : visible) {
             if (seen.mountPoint == entry.mountPoint) {
@@ -222,6 +251,10 @@ std::vector<MountEntry> CVolumeManager::readMounts() const
         if (!replaced)
             visible.push_back(std::move(entry));
     }
+    // The root file system is always mounted, though the table of a changed root leaves it out
+    // (or cannot be read when /proc is not mounted there).
+    if (std::none_of(visible.begin(), visible.end(), [](const MountEntry& m) { return m.mountPoint == "/"; }))
+        visible.insert(visible.begin(), unlistedRoot());
     return visible;
 }
 

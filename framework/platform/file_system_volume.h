@@ -42,7 +42,9 @@ public:
 
     const VolumeSources& getSources() const noexcept { return m_sources; }
 
-    // Every mount point once, as the last (visible) mount there, in the table's order.
+    // Every mount point once, as the last (visible) mount there, in the table's order. Mount points
+    // this root does not have are left out; the root is always there, first when the table does
+    // not name it.
     std::vector<MountEntry> readMounts() const;
     // The volumes a user would call drives: real file systems mounted on folders, the root always.
     std::vector<MountEntry> listVolumes() const;

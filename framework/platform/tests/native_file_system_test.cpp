@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -59,25 +60,29 @@ void nativeWriteFile(const std::string& path, const std::string& content = "x")
     std::ofstream(path) << content;
 }
 
-// The folder of path on which its file system is mounted: the topmost folder on the same device.
-std::string expectedMountPoint(std::string path)
+// The longest of the root URIs that is a folder of path on path's device; "" when none is.
+std::string holdingRoot(const std::vector<std::string>& rootURIs, const std::string& path)
 {
     char resolved[PATH_MAX];
-    path = ::realpath(path.c_str(), resolved);
-    struct stat info
+    if (!::realpath(path.c_str(), resolved))
+        return std::string();
+    const std::string real = resolved;
+    struct stat file
     {
     };
-    ::stat(path.c_str(), &info);
-    while (path != "/") {
-        const std::string parent = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
-        struct stat up
+    ::stat(real.c_str(), &file);
+    for (std::string folder = real; !folder.empty();) {
+        folder = folder.substr(0, folder.rfind('/'));
+        const std::string point = folder.empty() ? "/" : folder;
+        struct stat info
         {
         };
-        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != info.st_dev)
-            break;
-        path = parent;
+        const std::string uri = nativeFileURI(point == "/" ? "/" : point + "/")->toString().str();
+        if (std::find(rootURIs.begin(), rootURIs.end(), uri) != rootURIs.end() &&
+            ::stat(point.c_str(), &info) == 0 && info.st_dev == file.st_dev)
+            return point;
     }
-    return path;
+    return std::string();
 }
 
 // Volume notices on demand.
@@ -163,12 +168,13 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem);
     const std::string folder = nativeMakeTempFolder();
     nativeWriteFile(folder + "/a.txt");
-    const std::string mountPoint = expectedMountPoint(folder + "/a.txt");
 
+    // One of the volume's folders holds the file, on the file's device (whatever this machine
+    // mounts where).
     P<peru::IFileSystemVolume> volume = fs->getVolume(*nativeFileURI(folder + "/a.txt"));
     const std::vector<std::string> roots = nativeTexts(volume->getRootURIs());
-    const std::string rootURI = nativeFileURI(mountPoint == "/" ? "/" : mountPoint + "/")->toString().str();
-    EXPECT_NE(std::find(roots.begin(), roots.end(), rootURI), roots.end()) << rootURI;
+    const std::string mountPoint = holdingRoot(roots, folder + "/a.txt");
+    EXPECT_FALSE(mountPoint.empty()) << ::testing::PrintToString(roots);
     // A file yet to be written lies on the same volume.
     EXPECT_EQ(nativeTexts(fs->getVolume(*nativeFileURI(folder + "/new/b.txt"))->getRootURIs()), roots);
 
@@ -273,6 +279,80 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     EXPECT_EQ(mount.mountPoint, folder + "/with blank");
     ASSERT_TRUE(volumes.findMountOf(folder + "/elsewhere", mount));
     EXPECT_EQ(mount.mountPoint, "/");
+}
+
+// A changed root (a chroot, a container) reads a table that leaves out its own root and names
+// mounts of the host it does not see; without /proc it reads none at all.
+TEST(MountTable, TheRootIsAlwaysAVolumeAndUnseenMountsAreLeftOut)
+{
+    const std::string folder = nativeMakeTempFolder();
+    ::mkdir((folder + "/disk").c_str(), 0700);
+    struct stat rootInfo
+    {
+    };
+    ASSERT_EQ(::stat("/", &rootInfo), 0);
+    struct Case
+    {
+        const char* name;
+        const char* table; // nullptr: no table to read
+        std::vector<std::string> volumes;
+    };
+    for (const Case& c : {
+             Case{"no table", nullptr, {"/"}},
+             Case{"chroot",
+                  "30 29 0:4090 / /proc rw - proc proc rw\n"
+                  "31 29 0:4091 / /dev rw - devtmpfs udev rw\n"
+                  "40 1 8:5 / /no-such-host-mount rw - ext4 /dev/sda5 rw\n"
+                  "41 1 8:6 / $/gone rw - ext4 /dev/sda6 rw\n"
+                  "42 1 8:7 / $/disk rw - ext4 /dev/sda7 rw\n",
+                  {"/", "$/disk"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        peru::win32::VolumeSources sources;
+        sources.mountInfo = folder + "/mountinfo-" + c.name;
+        if (c.table) {
+            std::string text = c.table;
+            for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$'))
+                text.replace(at, 1, folder);
+            nativeWriteFile(sources.mountInfo, text);
+        }
+        sources.byUuid = folder + "/by-uuid";
+        sources.byLabel = folder + "/by-label";
+        peru::win32::CVolumeManager volumes(sources);
+        std::vector<std::string> points;
+        for (const peru::win32::MountEntry& volume : volumes.listVolumes())
+            points.push_back(volume.mountPoint);
+        std::vector<std::string> expected;
+        for (std::string point : c.volumes)
+            expected.push_back(point[0] == '$' ? folder + point.substr(1) : point);
+        EXPECT_EQ(points, expected);
+
+        // The root stands for the device it is on.
+        peru::win32::MountEntry mount;
+        ASSERT_TRUE(volumes.findMountPoint("/", mount));
+        EXPECT_EQ(mount.major, major(rootInfo.st_dev));
+        EXPECT_EQ(mount.minor, minor(rootInfo.st_dev));
+        EXPECT_EQ(volumes.getMountPaths(mount).front(), "/");
+        ASSERT_TRUE(volumes.findByUniqueName(volumes.getUniqueName(mount), mount));
+        EXPECT_EQ(mount.mountPoint, "/");
+
+        // A path belongs to the nearest mount this root sees, else to the root.
+        for (const std::string& path : {folder + "/gone/x.jpg", std::string("/no-such-host-mount/x.jpg")}) {
+            ASSERT_TRUE(volumes.findMountOf(path, mount)) << path;
+            EXPECT_EQ(mount.mountPoint, "/") << path;
+        }
+        ASSERT_TRUE(volumes.findMountOf(folder + "/disk/new/x.jpg", mount));
+        EXPECT_EQ(mount.mountPoint, c.table ? folder + "/disk" : "/");
+
+        // Through the file system: the root's volume id, and a volume for any file.
+        P<CFileSystem> fs = peru::adoptPtr(new CFileSystem(&CFakeMonitor::create, volumes));
+        const std::vector<std::string> ids = nativeTexts(fs->getVolumeIds(String::null()));
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), "osfs:/");
+        EXPECT_EQ(nativeTexts(fs->getVolume(*nativeFileURI(folder + "/gone/x.jpg"))->getRootURIs()).front(),
+                  nativeFileURI("/")->toString().str());
+        EXPECT_GT(fs->getVolumeById(String("osfs:/"))->getTotalFreeSpace(), 0);
+    }
 }
 
 // The block device node of the root file system, when this machine has one.

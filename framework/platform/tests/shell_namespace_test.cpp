@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -125,9 +126,11 @@ TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
 
     P<peru::IFileObjectCursor> cursor = fs->createShellFolderCursor(*shellUri("shellid:/"));
     std::vector<std::string> names;
+    std::vector<std::string> uris;
     std::string homeURI;
     while (cursor->next()) {
         names.push_back(cursor->getName().str());
+        uris.push_back(cursor->getURI()->toString().str());
         EXPECT_TRUE(cursor->isFolder());
         EXPECT_TRUE(cursor->getURI()->isScheme(String("file"))) << "every child has a path";
         if (names.back() == "Home")
@@ -136,6 +139,9 @@ TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
     ASSERT_GE(names.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
               (std::vector<std::string>{"Home", "Desktop", "Documents", "Pictures", "Music", "Videos"}));
+    // The volumes follow; the root file system is always one, whatever the mount table says.
+    EXPECT_NE(std::find(uris.begin() + 6, uris.end(), shellFileURI("/")->toString().str()), uris.end())
+        << ::testing::PrintToString(uris);
     EXPECT_EQ(homeURI, shellFileURI(std::string(std::getenv("HOME")) + "/")->toString().str());
 }
 
