@@ -244,10 +244,7 @@ void CSlideshowMovieEditorFrame::createMenuBar()
     file->AppendSeparator();
     entry(file, wxID_EXIT, text("med.menu.quit", "Quit"), "16x16_close.png");
     bar->Append(file, text("med.menu.file", "&File"));
-    bar->Append(new wxMenu, text("med.menu.edit", "&Edit"));
-    bar->Append(new wxMenu, text("med.menu.insert", "&Insert"));
-    bar->Append(new wxMenu, text("med.menu.element", "&Element"));
-    bar->Append(new wxMenu, text("med.menu.view", "&View"));
+    // The Edit, Insert, Element and View menus have no entries in this window: menus that open empty are left out.
 
     const peru::P<zvk_manager2::CZvkInetManager> online =
         m_application ? m_application->getZvkInetManager() : peru::P<zvk_manager2::CZvkInetManager>();
