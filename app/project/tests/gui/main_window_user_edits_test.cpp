@@ -124,20 +124,23 @@ protected:
         ASSERT_TRUE(editsPump([this] { return m_frame->getTrackList()->IsShownOnScreen(); }));
     }
 
-    // The middle of the item as the track list shows it, in screen coordinates.
+    // A point in the middle of the item's span that hits it, in screen coordinates.
     wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item)
     {
         CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        const wxSize size = list.GetClientSize();
-        wxRect hits;
-        for (int y = 0; y < size.y; y += 2)
-            for (int x = 0; x < size.x; x += 2) {
+        for (const graphics::CDoublePoint& at : list.getTimePositions((item->getStart() + item->getEnd()) / 2)) {
+            const int x = static_cast<int>(at.x);
+            std::vector<int> rows;
+            for (int y = 0; y < list.GetClientSize().y; ++y) {
                 int offsetX = 0, offsetY = 0, index = -1;
                 if (list.hitTestItem(x, y, offsetX, offsetY, index) == item)
-                    hits = hits.IsEmpty() ? wxRect(x, y, 1, 1) : hits.Union(wxRect(x, y, 1, 1));
+                    rows.push_back(y);
             }
-        EXPECT_FALSE(hits.IsEmpty()) << "the item is not in sight";
-        return list.ClientToScreen(wxPoint(hits.x + hits.width / 2, hits.y + hits.height / 2));
+            if (!rows.empty())
+                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+        }
+        ADD_FAILURE() << "the item is not in sight";
+        return wxPoint();
     }
     void click(const wxPoint& screen)
     {
@@ -212,6 +215,23 @@ TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSav
         EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
         expectQuitAsks();
     }
+}
+
+TEST_F(MainWindowUserEdits, CtrlZAfterATrackListChangeUndoesTheClipEditorsLastStep)
+{
+    loadSixPictures();
+    m_frame->addTitle(1);
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    // A picture deleted in the track list, which then has the focus: the title's step is still there to undo.
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "the keys changed nothing else";
 }
 
 } // namespace
