@@ -1019,4 +1019,9 @@ void CSlideshowMovieEditorFrame::onEmptyClick(CTrackListBox*)
     addFiles(-1);
 }
 
+void CSlideshowMovieEditorFrame::contextItemPasted(CDynamicRowListBoxRowItem*)
+{
+    markModified();
+}
+
 } // namespace med

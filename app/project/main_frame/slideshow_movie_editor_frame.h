@@ -266,6 +266,7 @@ public:
     void onResizeStarted(CDynamicRowListBox* list, int row, int index) override;
     void onResizeEnded(CDynamicRowListBox* list, int row, int index, int x) override;
     void onEmptyClick(CTrackListBox* trackList) override;
+    void contextItemPasted(CDynamicRowListBoxRowItem* item) override;
 
     // Themes, credits, overlay edits and the transition of an item.
     static constexpr int kThemeListId = 6214;

@@ -11,6 +11,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
 
@@ -232,6 +233,49 @@ TEST_F(MainWindowUserEdits, CtrlZAfterATrackListChangeUndoesTheClipEditorsLastSt
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
     EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "the keys changed nothing else";
+}
+
+TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
+{
+    loadSixPictures();
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    // The menu chooses the command when it opens; Escape then closes it.
+    int chosen = 0;
+    bool opened = false;
+    list.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        if (wxMenu* menu = event.GetMenu(); menu && menu->FindItem(chosen))
+            menu->SendEvent(chosen);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    const auto contextCommand = [&](const P<CDynamicRowListBoxRowItem>& item, int command) {
+        chosen = command;
+        opened = false;
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(screenPointOf(item));
+        editsPump([] { return false; }, 5);
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        return editsPump([&] { return opened; });
+    };
+
+    ASSERT_TRUE(contextCommand(m_frame->pictureItems()[2], CTrackListBox::kMenuDelete));
+    EXPECT_EQ(m_frame->pictureNames(), "abdef");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
+    EXPECT_TRUE(m_frame->isModified());
+
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    std::vector<P<CTrackListBoxVideoTransitionItem>> transitions;
+    for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
+            transitions.emplace_back(transition);
+    ASSERT_GE(transitions.size(), 2u);
+    transitions[0]->setManual(true);
+    ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
+    EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
+    ASSERT_TRUE(contextCommand(transitions[1], CTrackListBox::kMenuPaste));
+    EXPECT_TRUE(transitions[1]->isManual());
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
 }
 
 } // namespace
