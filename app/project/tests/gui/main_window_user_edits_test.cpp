@@ -195,8 +195,7 @@ TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSav
         std::function<void(EditsFrame&)> rotate;
     } cases[] = {
         {"left button", [](EditsFrame& f) { f.command(CSlideshowMovieEditorFrame::kRotateLeftId, wxEVT_BUTTON); }},
-        {"right button",
-         [](EditsFrame& f) { f.command(CSlideshowMovieEditorFrame::kRotateRightId, wxEVT_BUTTON); }},
+        {"right button", [](EditsFrame& f) { f.command(CSlideshowMovieEditorFrame::kRotateRightId, wxEVT_BUTTON); }},
         {"left key", [this](EditsFrame&) { key(WXK_LEFT); }},
         {"right key", [this](EditsFrame&) { key(WXK_RIGHT); }},
     };
