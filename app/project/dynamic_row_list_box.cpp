@@ -1037,8 +1037,10 @@ void CDynamicRowListBox::onLeftDown(wxMouseEvent& event)
             }
         }
         addToSelection(item.get(), true);
-    } else {
-        addToSelection(item.get(), true);
+    } else if (!isSelected(item.get())) {
+        // A plain press outside the selection chooses that item alone; pressed on the selection, all of it may
+        // be dragged.
+        selectOnly(item.get(), true);
     }
     Refresh(false);
 }
@@ -1097,13 +1099,26 @@ void CDynamicRowListBox::onRightDown(wxMouseEvent& event)
         PopupMenu(&menu);
 }
 
+void CDynamicRowListBox::deleteSelection()
+{
+    if (m_deleteHandler)
+        m_deleteHandler();
+    else
+        deleteSelectedItems();
+}
+
 void CDynamicRowListBox::onDeleteCommand(wxCommandEvent&)
 {
     const peru::P<CDynamicRowListBoxRowItem> item = m_menuItem;
-    if (item && isSelected(item.get()))
-        deleteSelectedItems();
-    else if (item)
+    if (item && isSelected(item.get())) {
+        deleteSelection();
+    } else if (item && m_deleteHandler) {
+        // An item outside the selection goes alone, by the same road as the key.
+        setSelection({item});
+        deleteSelection();
+    } else if (item) {
         removeItem(item.get());
+    }
     if (item && m_itemChangeListener)
         m_itemChangeListener->onItemRemoved(this, item.get());
     m_menuItem = nullptr;
@@ -1112,7 +1127,7 @@ void CDynamicRowListBox::onDeleteCommand(wxCommandEvent&)
 void CDynamicRowListBox::onCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_DELETE) {
-        deleteSelectedItems();
+        deleteSelection();
         return;
     }
     // Other keys go on to the key-down handlers.

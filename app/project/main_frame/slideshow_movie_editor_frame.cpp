@@ -567,6 +567,7 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     if (!picture)
         return;
     picture->setRotation(nextRotation(picture->getRotation(), delta));
+    markModified();
     selectTime(m_clipEditor->getPosition(), true);
     if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
         resolver->addItem(picture, {});
@@ -616,9 +617,8 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
             m_clipEditor->abortCutSearch();
         break;
     case WXK_DELETE:
+        // The track list runs the frame's delete (setTrackList).
         forwardToTrackList(event);
-        updateItemCountStatus();
-        refreshClipEditor(true);
         break;
     case WXK_LEFT:
     case WXK_UP:
@@ -636,6 +636,16 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
             editor->ZoomAll();
         break;
     default:
+        // Undo and redo of the clip editor's history also when a click in the track list took the focus.
+        if (graphics::components::CEditor* editor = getClipEditorEditor();
+            editor && event.GetModifiers() == wxMOD_CONTROL &&
+            (event.GetKeyCode() == 'Z' || event.GetKeyCode() == 'Y') && !editor->HasFocus()) {
+            if (event.GetKeyCode() == 'Z')
+                editor->Undo();
+            else
+                editor->Redo();
+            return;
+        }
         forwardToTrackList(event);
         break;
     }
@@ -665,11 +675,33 @@ void CSlideshowMovieEditorFrame::onTimer(wxTimerEvent& event)
 
 void CSlideshowMovieEditorFrame::onDeleteButton(wxCommandEvent&)
 {
+    deleteTrackListSelection();
+}
+
+void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
+{
+    m_trackList = list;
+    if (m_trackList)
+        m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
+}
+
+void CSlideshowMovieEditorFrame::deleteTrackListSelection()
+{
     if (!m_trackList)
         return;
+    const auto itemCount = [this] {
+        int count = 0;
+        for (int row = 0; row < m_trackList->getRowCount(); ++row)
+            count += m_trackList->getRow(row)->getItemCount();
+        return count;
+    };
+    const int before = itemCount();
     m_trackList->deleteSelectedItems();
+    const bool removed = itemCount() != before;
     updateItemCountStatus();
     refreshClipEditor(true);
+    if (removed)
+        markModified();
 }
 
 void CSlideshowMovieEditorFrame::onRotateButton(wxCommandEvent& event)
@@ -947,7 +979,12 @@ void CSlideshowMovieEditorFrame::onFinish(double)
 void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
     updateItemCountStatus();
+    // The refresh selects what lies at the clip editor's time; the list keeps what the user chose.
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> chosen =
+        m_trackList ? m_trackList->getSelection() : std::vector<peru::P<CDynamicRowListBoxRowItem>>();
     refreshClipEditor(dynamic_cast<CTrackListBoxVideoClipItem*>(item) != nullptr);
+    if (m_trackList)
+        m_trackList->setSelection(chosen);
 }
 
 void CSlideshowMovieEditorFrame::onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
@@ -977,6 +1014,11 @@ void CSlideshowMovieEditorFrame::onResizeEnded(CDynamicRowListBox*, int, int, in
 void CSlideshowMovieEditorFrame::onEmptyClick(CTrackListBox*)
 {
     addFiles(-1);
+}
+
+void CSlideshowMovieEditorFrame::contextItemPasted(CDynamicRowListBoxRowItem*)
+{
+    markModified();
 }
 
 } // namespace med
