@@ -1151,7 +1151,78 @@ protected:
         // The title's text colour over picture 1 within its span, and not in picture 4 after it.
         EXPECT_GT(made.textPixels[1], 80) << "the title's colour " << textColour.GetAsString().utf8_string();
         EXPECT_LT(made.textPixels[0], 20);
+
+        // 8. The 5th picture clicked and deleted by the Delete key: that one goes and the count follows.
+        m_user.seen.clear();
+        command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_FALSE(m_frame->isModified()) << testing::PrintToString(m_user.seen);
+        const std::vector<RoadItem> beforeDelete = items();
+        ASSERT_EQ(beforeDelete.size(), 10u);
+        {
+            std::vector<med::CTrackListBoxPictureItem*> shown;
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    shown.push_back(picture);
+            wxUIActionSimulator user;
+            user.MouseMove(screenPointOf(*list, *shown[4]));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        EXPECT_TRUE(waitFor([&] { return wxWindow::FindFocus() == list && list->getSelection().size() == 1; }, 5));
+        wxUIActionSimulator().Char(WXK_DELETE);
+        EXPECT_TRUE(waitFor([&] { return items().size() == 9; }, 5));
+        std::vector<std::string> left;
+        for (const RoadItem& item : items())
+            left.push_back(item.name);
+        EXPECT_EQ(left, (std::vector<std::string>{"picture0.jpg", "picture1.jpg", "picture2.jpg", "picture3.jpg",
+                                                  "picture5.jpg", "picture6.jpg", "picture7.jpg", "picture8.jpg",
+                                                  "picture9.jpg"}));
+        EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 9");
+        EXPECT_TRUE(m_frame->isModified());
+
+        // Saved again, then a picture turned by the key: Quit asks whether to save (answered No in road()).
+        command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_FALSE(m_frame->isModified());
+        peru::P<med::CTrackListBoxPictureItem> turned;
+        {
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount() && !turned; ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    turned = picture;
+        }
+        ASSERT_TRUE(turned);
+        m_frame->selectTime((turned->getStart() + turned->getEnd()) / 2, true);
+        const double rotationBefore = turned->getRotation();
+        list->SetFocus();
+        EXPECT_TRUE(waitFor([&] { return wxWindow::FindFocus() == list; }, 5));
+        wxUIActionSimulator().Char(WXK_RIGHT);
+        EXPECT_TRUE(waitFor([&] { return turned->getRotation() != rotationBefore; }, 5));
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle().utf8_string();
+        m_user.seen.clear();
+        m_quitAsked = true;
     }
+
+    // A point in the middle of the item's span that hits it, in screen coordinates.
+    static wxPoint screenPointOf(med::CSlideshowTrackListBox& list, med::CDynamicRowListBoxRowItem& item)
+    {
+        for (const graphics::CDoublePoint& at : list.getTimePositions((item.getStart() + item.getEnd()) / 2)) {
+            const int x = static_cast<int>(at.x);
+            std::vector<int> rows;
+            for (int y = 0; y < list.GetClientSize().y; ++y) {
+                int offsetX = 0, offsetY = 0, index = -1;
+                if (list.hitTestItem(x, y, offsetX, offsetY, index).get() == &item)
+                    rows.push_back(y);
+            }
+            if (!rows.empty())
+                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+        }
+        ADD_FAILURE() << "the item is not in sight";
+        return wxPoint();
+    }
+    // Set when the road ends on a turned picture, whose Quit must ask whether to save.
+    bool m_quitAsked = false;
 
     // Whether the window manager keeps the first window in front of the second.
     bool inFrontOf(const wxWindow& front, const wxWindow& behind)
@@ -1206,6 +1277,9 @@ TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
 {
     EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
     ASSERT_NE(m_frame, nullptr) << "the main window's opening step ran\n" << roadText(m_workFolder + "/med.log");
+    EXPECT_TRUE(m_quitAsked) << "the road reached its end";
+    ASSERT_EQ(m_user.seen.size(), 1u) << "Quit asked whether to save the turned picture";
+    EXPECT_EQ(m_user.seen[0].rfind("box: ", 0), 0u) << m_user.seen[0];
 
     const std::string logText = roadText(m_workFolder + "/med.log");
     EXPECT_NE(logText.find("Tarvolen Lumetta 2013"), std::string::npos) << "the run wrote its log";
