@@ -78,6 +78,7 @@ CDynamicRowListBox::CDynamicRowListBox(wxWindow* parent, wxWindowID id, const wx
     Bind(wxEVT_CHAR_HOOK, &CDynamicRowListBox::onCharHook, this);
     Bind(wxEVT_KEY_DOWN, &CDynamicRowListBox::onKeyDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CDynamicRowListBox::onRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &CDynamicRowListBox::onRightUp, this);
     Bind(wxEVT_MENU, &CDynamicRowListBox::onDeleteCommand, this, kDeleteMenuId);
     Bind(wxEVT_TIMER, &CDynamicRowListBox::onDragTimer, this, kDragTimerId);
 
@@ -1090,8 +1091,18 @@ void CDynamicRowListBox::onRightDown(wxMouseEvent& event)
     if (isDragging())
         return;
     Refresh(false);
-    wxMenu menu;
     m_menuItem = item;
+    m_rightPressed = true;
+}
+
+void CDynamicRowListBox::onRightUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_rightPressed || isDragging())
+        return;
+    m_rightPressed = false;
+    const peru::P<CDynamicRowListBoxRowItem> item = m_menuItem;
+    wxMenu menu;
     m_menuPosition = m_pressPosition;
     bool show = false;
     fillContextMenu(item.get(), &menu, show);

@@ -223,6 +223,7 @@ private:
     void onCharHook(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onRightDown(wxMouseEvent& event);
+    void onRightUp(wxMouseEvent& event);
     void onDeleteCommand(wxCommandEvent& event);
     void deleteSelection();
     void onDragTimer(wxTimerEvent& event);
@@ -243,6 +244,9 @@ private:
     wxPoint m_pressPosition{-100, -100};
     peru::P<CDynamicRowListBoxRowItem> m_menuItem;
     wxPoint m_menuPosition;
+    // A right press on this window whose release opens the context menu: opened on the press, the menu took
+    // the release as a click beside it and closed at once.
+    bool m_rightPressed = false;
     double m_timeScale = 1.0;
     std::int32_t m_autoScrollZone = kAutoScrollZone;
     IDynamicRowListBoxDragListener* m_dragListener = nullptr;

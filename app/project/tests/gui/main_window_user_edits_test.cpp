@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -278,3 +279,40 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
 }
 
 } // namespace
+
+// A right press held a while, as a user's is, and its release on a picture: the context menu opens and stays open
+// after the release.
+TEST_F(MainWindowUserEdits, TheContextMenuStaysOpenAfterTheRightButtonIsReleased)
+{
+    loadSixPictures();
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    bool opened = false, closed = false, open = false, released = false;
+    // Looked at a while after the release; then closed by Escape.
+    wxTimer look, release;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        open = !closed;
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    release.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        released = true;
+        wxUIActionSimulator().MouseUp(wxMOUSE_BTN_RIGHT);
+        look.StartOnce(400);
+    });
+    list.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        if (released)
+            look.StartOnce(400);
+        event.Skip();
+    });
+    list.Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(screenPointOf(m_frame->pictureItems()[2]));
+    editsPump([] { return false; }, 5);
+    mouse.MouseDown(wxMOUSE_BTN_RIGHT);
+    release.StartOnce(800);
+    ASSERT_TRUE(editsPump([&] { return opened && closed; }));
+    EXPECT_TRUE(open) << "the menu closed with the release";
+}
