@@ -22,6 +22,8 @@ LUMETTA_PACKAGES=(
     libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev libsecret-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils locales
+    # The road test runs the program under a window manager on its virtual X server.
+    openbox
     shared-mime-info adwaita-icon-theme
     fonts-liberation fonts-dejavu-core fonts-dejavu-extra
     # Scanners: the program loads libsane at run time (its header builds, its "test" backend serves the tests).

@@ -79,6 +79,7 @@ CDynamicRowListBox::CDynamicRowListBox(wxWindow* parent, wxWindowID id, const wx
     Bind(wxEVT_CHAR_HOOK, &CDynamicRowListBox::onCharHook, this);
     Bind(wxEVT_KEY_DOWN, &CDynamicRowListBox::onKeyDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CDynamicRowListBox::onRightDown, this);
+    Bind(wxEVT_RIGHT_UP, &CDynamicRowListBox::onRightUp, this);
     Bind(wxEVT_MENU, &CDynamicRowListBox::onDeleteCommand, this, kDeleteMenuId);
     Bind(wxEVT_TIMER, &CDynamicRowListBox::onDragTimer, this, kDragTimerId);
 
@@ -1042,8 +1043,10 @@ void CDynamicRowListBox::onLeftDown(wxMouseEvent& event)
             }
         }
         addToSelection(item.get(), true);
-    } else {
-        addToSelection(item.get(), true);
+    } else if (!isSelected(item.get())) {
+        // A plain press outside the selection chooses that item alone; pressed on the selection, all of it may
+        // be dragged.
+        selectOnly(item.get(), true);
     }
     Refresh(false);
 }
@@ -1093,8 +1096,18 @@ void CDynamicRowListBox::onRightDown(wxMouseEvent& event)
     if (isDragging())
         return;
     Refresh(false);
-    wxMenu menu;
     m_menuItem = item;
+    m_rightPressed = true;
+}
+
+void CDynamicRowListBox::onRightUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_rightPressed || isDragging())
+        return;
+    m_rightPressed = false;
+    const peru::P<CDynamicRowListBoxRowItem> item = m_menuItem;
+    wxMenu menu;
     m_menuPosition = m_pressPosition;
     bool show = false;
     fillContextMenu(item.get(), &menu, show);
@@ -1102,13 +1115,26 @@ void CDynamicRowListBox::onRightDown(wxMouseEvent& event)
         PopupMenu(&menu);
 }
 
+void CDynamicRowListBox::deleteSelection()
+{
+    if (m_deleteHandler)
+        m_deleteHandler();
+    else
+        deleteSelectedItems();
+}
+
 void CDynamicRowListBox::onDeleteCommand(wxCommandEvent&)
 {
     const peru::P<CDynamicRowListBoxRowItem> item = m_menuItem;
-    if (item && isSelected(item.get()))
-        deleteSelectedItems();
-    else if (item)
+    if (item && isSelected(item.get())) {
+        deleteSelection();
+    } else if (item && m_deleteHandler) {
+        // An item outside the selection goes alone, by the same road as the key.
+        setSelection({item});
+        deleteSelection();
+    } else if (item) {
         removeItem(item.get());
+    }
     if (item && m_itemChangeListener)
         m_itemChangeListener->onItemRemoved(this, item.get());
     m_menuItem = nullptr;
@@ -1117,7 +1143,7 @@ void CDynamicRowListBox::onDeleteCommand(wxCommandEvent&)
 void CDynamicRowListBox::onCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_DELETE) {
-        deleteSelectedItems();
+        deleteSelection();
         return;
     }
     // Other keys go on to the key-down handlers.

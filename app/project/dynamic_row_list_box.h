@@ -3,6 +3,8 @@
 // in one line or wrapped into several, scrolled smoothly. Times are seconds, the time scale is
 // pixels per second, and the listeners are not owned and may be null.
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -150,6 +152,9 @@ public:
     void setDragListener(IDynamicRowListBoxDragListener* listener) { m_dragListener = listener; }
     void setItemChangeListener(IDynamicRowItemChangeListener* listener) { m_itemChangeListener = listener; }
     void setResizeListener(IDynamicRowListBoxResizeListener* listener) { m_resizeListener = listener; }
+    // What the Delete key and the context menu's Delete run on the selection; deleteSelectedItems when empty. The
+    // window that holds the list gives its own, which also brings its other views and marks up to date.
+    void setDeleteHandler(std::function<void()> handler) { m_deleteHandler = std::move(handler); }
 
     // What the paint handler draws: the content and the frame, or the snapshot while updating.
     void paintWindow(wxDC& dc);
@@ -219,7 +224,9 @@ private:
     void onCharHook(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onRightDown(wxMouseEvent& event);
+    void onRightUp(wxMouseEvent& event);
     void onDeleteCommand(wxCommandEvent& event);
+    void deleteSelection();
     void onDragTimer(wxTimerEvent& event);
 
     std::vector<peru::P<IDynamicRowListBoxRow>> m_rows;
@@ -238,12 +245,16 @@ private:
     wxPoint m_pressPosition{-100, -100};
     peru::P<CDynamicRowListBoxRowItem> m_menuItem;
     wxPoint m_menuPosition;
+    // A right press on this window whose release opens the context menu: opened on the press, the menu took
+    // the release as a click beside it and closed at once.
+    bool m_rightPressed = false;
     double m_timeScale = 1.0;
     std::int32_t m_autoScrollZone = kAutoScrollZone;
     IDynamicRowListBoxDragListener* m_dragListener = nullptr;
     IDynamicRowListBoxSelectTimeListener* m_selectTimeListener = nullptr;
     IDynamicRowListBoxResizeListener* m_resizeListener = nullptr;
     IDynamicRowItemChangeListener* m_itemChangeListener = nullptr;
+    std::function<void()> m_deleteHandler;
     std::int32_t m_cachedLineCount = -1;
     bool m_wrapMode = false;
     std::vector<LineRecord> m_lines;

@@ -137,6 +137,8 @@ public:
     void Save(wxXmlNode* node, IResourceOutputStore* store) override;
     void Load(wxXmlNode* node, IResourceInputStore* store) override;
     std::int64_t GetObject() const override;
+    // The identity is the element's address.
+    bool HasLastingIdentity() const override { return false; }
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }

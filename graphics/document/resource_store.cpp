@@ -15,7 +15,14 @@ void CReusableWriteTable::Add(wxXmlNode* node, const wxString& typeName, IReusab
     const wxString recorded = found != m_types.end() ? found->second : wxString();
     if (!recorded.empty() && recorded.CmpNoCase(typeName) != 0)
         throw peru::CException("Error adding unique resource. Type not equal", peru::String());
-    SetXmlLong(node, "unique", id);
+    std::int64_t written = id;
+    if (!object->HasLastingIdentity()) {
+        // Lasting identities (skins') lie below 10^10; readers only match numbers within one store.
+        constexpr std::int64_t kFirstNumber = 10000000000;
+        const auto number = m_numbers.emplace(id, kFirstNumber + static_cast<std::int64_t>(m_numbers.size()));
+        written = number.first->second;
+    }
+    SetXmlLong(node, "unique", written);
     if (!typeName.empty())
         SetXmlProperty(node, "type", typeName);
     if (recorded.empty()) {

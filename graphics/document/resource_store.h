@@ -25,6 +25,10 @@ struct IReusableResource : public virtual peru::IBase
     virtual void Save(wxXmlNode* node, IResourceOutputStore* store) = 0;
     virtual void Load(wxXmlNode* node, IResourceInputStore* store) = 0;
     virtual std::int64_t GetObject() const = 0;
+    // False for an identity that is no more than the object's place in memory: a store then writes, instead of
+    // it, a number in the order in which it first wrote such objects, so that a document writes the same text
+    // every time it is saved.
+    virtual bool HasLastingIdentity() const { return true; }
 };
 
 struct IResourceStore : public virtual peru::IBase
@@ -58,10 +62,16 @@ class CReusableWriteTable
 {
 public:
     void Add(wxXmlNode* node, const wxString& typeName, IReusableResource* object, IResourceOutputStore* store);
-    void Clear() { m_types.clear(); }
+    void Clear()
+    {
+        m_types.clear();
+        m_numbers.clear();
+    }
 
 private:
     std::map<std::int64_t, wxString> m_types;
+    // The numbers written for identities that do not last, from above the range of lasting ones.
+    std::map<std::int64_t, std::int64_t> m_numbers;
 };
 
 // What a store keeps of the shared objects it reads: a second reference to an identity gets the same object.

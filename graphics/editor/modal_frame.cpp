@@ -46,8 +46,11 @@ CModalFrame::~CModalFrame() = default;
 bool CModalFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style, const wxString& name)
 {
-    // Set before the window exists: the toolkit makes a dialog-like window of it only then.
-    SetExtraStyle(GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
+    // Set before the window exists: the toolkit makes a dialog-like window of it only then, one that the window
+    // manager keeps in front of its parent. A frame without a parent is a program's main window: a dialog-like
+    // window without a parent would be kept in front of every window of the program, its own dialogs included.
+    if (wxGetTopLevelParent(parent))
+        SetExtraStyle(GetExtraStyle() | wxTOPLEVEL_EX_DIALOG);
     m_focusWindow = wxWindow::FindFocus();
     m_hadFocusWindow = m_focusWindow.get() != nullptr;
     if (!wxFrame::Create(parent, id, title, position, size, style | wxTAB_TRAVERSAL, name))

@@ -296,4 +296,40 @@ TEST(BitrateCalculator, WithoutMinbppcalculationTheSearchStopsAtOnce)
     EXPECT_LT(result->getVideoBitrate(), 0) << "a target below the audio share is not guarded";
 }
 
+// Every shipped profile, for every quality the wizard's slider gives (the size between the smallest and the
+// largest, as the wizard forms it): a positive size and a video bitrate within the profile's own bits per pixel.
+TEST(ShippedProfiles, EveryProfileGivesPositiveSizesAndBitratesWithinItsBitsPerPixel)
+{
+    const P<IMediaFormats> formats = loadMediaFormats(LUMETTA_DATA "/profile/mediaformats.xml");
+    ASSERT_TRUE(formats);
+    for (int f = 0; f < formats->getFormatCount(); ++f) {
+        const P<IMediaFormat> format = formats->getFormat(f);
+        for (int p = 0; p < format->getProfileCount(); ++p) {
+            const P<IProfile> profile = format->getProfile(p);
+            SCOPED_TRACE(profile->getTextId());
+            const P<IVideo> video = profile->getVideo(0);
+            for (const P<IVideoAspect>& shape : {video->getAspect16To9(), video->getAspect4To3()}) {
+                const P<IAudio> sounds = profile->getAudio(0);
+                const P<CBitrateCalculator> calculator = CBitrateCalculator::create(shape, sounds, 60.0, 1, 25);
+                EXPECT_GT(calculator->minSize(), 0);
+                EXPECT_GT(calculator->maxSize(), calculator->minSize());
+                for (const double q : {0.0, 0.5, 1.0}) {
+                    SCOPED_TRACE(q);
+                    const double size = calculator->minSize() + (calculator->maxSize() - calculator->minSize()) * q;
+                    const P<CBitrateCalculatorResult> result = calculator->calculate(size, shape, sounds);
+                    ASSERT_TRUE(result);
+                    const P<IVideoQuality> chosen = result->getVideoQuality();
+                    const P<IMediaParameter> parameters = chosen->getParameters();
+                    const double pixelsPerSecond = 25.0 * chosen->getWidth() * chosen->getHeight();
+                    EXPECT_GT(result->getVideoBitrate(), 0);
+                    EXPECT_GE(result->getVideoBitrate() * 1024.0,
+                              pixelsPerSecond * parameters->getDouble("minbpp", 1) * 0.9);
+                    EXPECT_LE(result->getVideoBitrate() * 1024.0,
+                              pixelsPerSecond * parameters->getDouble("maxbpp", 0) * 1.1);
+                }
+            }
+        }
+    }
+}
+
 } // namespace

@@ -151,7 +151,11 @@ void CVideoEditorPanel::setDocument(const peru::P<graphics::CGraphicContainer>& 
     if (!edited)
         edited = graphics::CGraphicDocument::Create();
     edited->SetContentBox(reference);
-    m_view->SetDocument(edited);
+    // The document shown again is kept as it is, with the view's selection and history.
+    if (edited != m_view->GetDocument())
+        m_view->SetDocument(edited);
+    else
+        m_view->Refresh(false);
     if (m_frameOverlay)
         m_view->RemoveLayer(m_frameOverlay.get());
     m_frameOverlay = graphics::CGraphicDocument::Create();
@@ -195,7 +199,8 @@ void CVideoEditorPanel::updatePreview()
     if (!picture.IsOk())
         return;
     setBackgroundBitmap(&picture);
-    setDocument(nullptr);
+    // The overlay shown stays: a new picture under the same titles keeps their editing history.
+    setDocument(m_view ? m_view->GetDocument() : nullptr);
 }
 
 void CVideoEditorPanel::setPosition(double time)

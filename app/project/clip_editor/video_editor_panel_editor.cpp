@@ -111,8 +111,11 @@ peru::P<graphics::CGraphicElement> CVideoEditorPanelEditor::addShape()
 
 void CVideoEditorPanelEditor::setDocument(const peru::P<graphics::CGraphicContainer>& document)
 {
+    // The history's steps belong to the document shown: only another document ends it.
+    const bool shown = document && document == m_editor->GetDocument();
     CVideoEditorPanel::setDocument(document);
-    m_editor->ClearUndoHistory();
+    if (!shown)
+        m_editor->ClearUndoHistory();
 }
 
 void CVideoEditorPanelEditor::setBackgroundBitmap(const wxBitmap* bitmap)
@@ -120,7 +123,6 @@ void CVideoEditorPanelEditor::setBackgroundBitmap(const wxBitmap* bitmap)
     CVideoEditorPanel::setBackgroundBitmap(bitmap);
     if (!bitmap || !bitmap->IsOk())
         return;
-    m_editor->ClearUndoHistory();
     peru::P<graphics::components::CGraphicControls> background = graphics::components::CGraphicControls::Create();
     background->AddElement(graphics::components::CGraphicHotspot::Create(clipEditorReferenceRect()));
     m_editor->SetBackgroundLayer(background);

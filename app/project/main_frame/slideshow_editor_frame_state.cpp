@@ -70,7 +70,10 @@ public:
     }
     void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) override
     {
-        m_list.addCreditsItem(credits, duration);
+        // Added without the slideshow list's own layout: that would lay the show out with the durations and
+        // transition of the project before, which are read only after the items. The load lays out once at
+        // its end.
+        m_list.CTrackListBox::addCreditsItem(credits, duration);
     }
     void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) override
     {
@@ -241,7 +244,10 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
                      wxOK | wxICON_INFORMATION, this);
 
     readSlideshowSettings(*reader, *m_slideSettings, transitions);
-    layoutTrackList();
+    // The titles stand where the file put them: their times belong to the show as it was saved, which this
+    // layout makes again. Fitted to the items they lie on before it, they would move with any item the replay
+    // has not yet placed (credits, which the layout puts at the beginning or the end).
+    list->relayout(m_slideSettings->getTransition(), getPictureDuration(), getTransitionDuration(), false, true);
     selectTime(0.0, true);
     if (list->hasItems())
         list->setEmptyText(wxString());

@@ -245,10 +245,7 @@ void CSlideshowMovieEditorFrame::createMenuBar()
     file->AppendSeparator();
     entry(file, wxID_EXIT, text("med.menu.quit", "Quit"), "16x16_close.png");
     bar->Append(file, text("med.menu.file", "&File"));
-    bar->Append(new wxMenu, text("med.menu.edit", "&Edit"));
-    bar->Append(new wxMenu, text("med.menu.insert", "&Insert"));
-    bar->Append(new wxMenu, text("med.menu.element", "&Element"));
-    bar->Append(new wxMenu, text("med.menu.view", "&View"));
+    // The Edit, Insert, Element and View menus have no entries in this window: menus that open empty are left out.
 
     const peru::P<zvk_manager2::CZvkInetManager> online =
         m_application ? m_application->getZvkInetManager() : peru::P<zvk_manager2::CZvkInetManager>();
@@ -568,6 +565,7 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     if (!picture)
         return;
     picture->setRotation(nextRotation(picture->getRotation(), delta));
+    markModified();
     selectTime(m_clipEditor->getPosition(), true);
     if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
         resolver->addItem(picture, {});
@@ -617,9 +615,8 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
             m_clipEditor->abortCutSearch();
         break;
     case WXK_DELETE:
+        // The track list runs the frame's delete (setTrackList).
         forwardToTrackList(event);
-        updateItemCountStatus();
-        refreshClipEditor(true);
         break;
     case WXK_LEFT:
     case WXK_UP:
@@ -637,6 +634,16 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
             editor->ZoomAll();
         break;
     default:
+        // Undo and redo of the clip editor's history also when a click in the track list took the focus.
+        if (graphics::components::CEditor* editor = getClipEditorEditor();
+            editor && event.GetModifiers() == wxMOD_CONTROL &&
+            (event.GetKeyCode() == 'Z' || event.GetKeyCode() == 'Y') && !editor->HasFocus()) {
+            if (event.GetKeyCode() == 'Z')
+                editor->Undo();
+            else
+                editor->Redo();
+            return;
+        }
         forwardToTrackList(event);
         break;
     }
@@ -666,11 +673,33 @@ void CSlideshowMovieEditorFrame::onTimer(wxTimerEvent& event)
 
 void CSlideshowMovieEditorFrame::onDeleteButton(wxCommandEvent&)
 {
+    deleteTrackListSelection();
+}
+
+void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
+{
+    m_trackList = list;
+    if (m_trackList)
+        m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
+}
+
+void CSlideshowMovieEditorFrame::deleteTrackListSelection()
+{
     if (!m_trackList)
         return;
+    const auto itemCount = [this] {
+        int count = 0;
+        for (int row = 0; row < m_trackList->getRowCount(); ++row)
+            count += m_trackList->getRow(row)->getItemCount();
+        return count;
+    };
+    const int before = itemCount();
     m_trackList->deleteSelectedItems();
+    const bool removed = itemCount() != before;
     updateItemCountStatus();
     refreshClipEditor(true);
+    if (removed)
+        markModified();
 }
 
 void CSlideshowMovieEditorFrame::onRotateButton(wxCommandEvent& event)
@@ -942,7 +971,12 @@ void CSlideshowMovieEditorFrame::onFinish(double)
 void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
     updateItemCountStatus();
+    // The refresh selects what lies at the clip editor's time; the list keeps what the user chose.
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> chosen =
+        m_trackList ? m_trackList->getSelection() : std::vector<peru::P<CDynamicRowListBoxRowItem>>();
     refreshClipEditor(dynamic_cast<CTrackListBoxVideoClipItem*>(item) != nullptr);
+    if (m_trackList)
+        m_trackList->setSelection(chosen);
 }
 
 void CSlideshowMovieEditorFrame::onItemRemoved(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
@@ -972,6 +1006,11 @@ void CSlideshowMovieEditorFrame::onResizeEnded(CDynamicRowListBox*, int, int, in
 void CSlideshowMovieEditorFrame::onEmptyClick(CTrackListBox*)
 {
     addFiles(-1);
+}
+
+void CSlideshowMovieEditorFrame::contextItemPasted(CDynamicRowListBoxRowItem*)
+{
+    markModified();
 }
 
 } // namespace med

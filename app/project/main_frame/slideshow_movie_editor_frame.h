@@ -155,6 +155,9 @@ public:
     void restartAutosaveTimer();
     void stopAutosaveTimer();
     void rotateShownPicture(double delta);
+    // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
+    // editor follow, and a removal marks the project modified.
+    void deleteTrackListSelection();
     void createMenuBar();
     void appendOnlineServicesMenuItem(wxMenu* menu, int itemId, const wxString& text,
                                       const peru::P<peru::IIcon>& image);
@@ -263,6 +266,7 @@ public:
     void onResizeStarted(CDynamicRowListBox* list, int row, int index) override;
     void onResizeEnded(CDynamicRowListBox* list, int row, int index, int x) override;
     void onEmptyClick(CTrackListBox* trackList) override;
+    void contextItemPasted(CDynamicRowListBoxRowItem* item) override;
 
     // Themes, credits, overlay edits and the transition of an item.
     static constexpr int kThemeListId = 6214;
@@ -303,7 +307,8 @@ protected:
     void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
     // What the user chose in the finished dialog.
     void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
-    void setTrackList(CSlideshowTrackListBox* list) { m_trackList = list; }
+    // The frame's track list; its Delete (key and context menu) runs deleteTrackListSelection.
+    void setTrackList(CSlideshowTrackListBox* list);
     void setZoomTable(const std::vector<double>& table, int index);
     graphics::components::CEditor* getClipEditorEditor() const;
     // Hides the frame and ends the main loop.

@@ -132,7 +132,10 @@ protected:
                     added = false;
                 }
             });
-            if (!added)
+            // Where the window takes no clips, a file that is no picture is refused for that, not for a codec.
+            if (!added && m_videoExtensions.empty() && !hasAnyExtension(m_pictureExtensions, path))
+                m_notPictures.Add(name);
+            else if (!added)
                 m_failures.Add(name);
             if (m_status->isAbortRequested())
                 break;
@@ -144,6 +147,16 @@ protected:
                                                                     "codec is installed or the file is erroneous."),
                                                    m_failures),
                              peru::localizeWx("med.openfiles.error.title", "Error while opening"),
+                             wxOK | wxICON_INFORMATION, m_frame);
+            });
+        if (!m_notPictures.empty())
+            fileAddCallOnGui(*m_frame, [this] {
+                wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notpictures.message",
+                                                                    "These files are not pictures. A slideshow is "
+                                                                    "made of pictures only; videos and other files "
+                                                                    "cannot be added."),
+                                                   m_notPictures),
+                             peru::localizeWx("med.openfiles.notpictures.title", "Not added"),
                              wxOK | wxICON_INFORMATION, m_frame);
             });
         fileAddCallOnGui(*m_frame, [this] { m_trackList->endUpdate(); });
@@ -163,6 +176,7 @@ private:
     const double m_start;
     peru::P<peru::ISignal> m_done;
     wxArrayString m_failures;
+    wxArrayString m_notPictures;
 };
 
 void CSlideshowMovieEditorFrame::addFiles(double time)

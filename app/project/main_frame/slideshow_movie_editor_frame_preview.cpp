@@ -192,7 +192,21 @@ void CSlideshowMovieEditorFrame::selectTime(double time, bool flag)
     m_clipEditor->setPosition(std::min(t, total));
 
     const std::vector<peru::P<CTrackListBoxSubtitleItem>> subtitles = m_trackList->getSubtitlesAt(t);
-    if (subtitles.empty()) {
+    // The same titles as shown: the clip editor keeps its document and with it the editing history.
+    std::vector<graphics::CGraphicElement*> titleElements;
+    for (const peru::P<CTrackListBoxSubtitleItem>& subtitle : subtitles)
+        if (const peru::P<graphics::CGraphicDocument>& document = subtitle->getDocument())
+            for (int i = 0; i < document->GetCount(); ++i)
+                titleElements.push_back(document->GetElement(i).get());
+    const peru::P<graphics::CGraphicContainer> shownDocument =
+        m_clipEditor->getView() ? m_clipEditor->getView()->GetDocument() : nullptr;
+    std::vector<graphics::CGraphicElement*> shownElements;
+    if (shownDocument)
+        for (int i = 0; i < shownDocument->GetCount(); ++i)
+            shownElements.push_back(shownDocument->GetElement(i).get());
+    if (shownDocument && shownElements == titleElements) {
+        m_clipEditor->setDocument(shownDocument);
+    } else if (subtitles.empty()) {
         m_clipEditor->setDocument(nullptr);
     } else {
         const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();

@@ -857,10 +857,14 @@ void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)
 {
     if (!m_contextItem)
         return;
-    if (event.GetId() == kMenuCopy)
+    if (event.GetId() == kMenuCopy) {
         copyItem(m_contextItem.get());
-    else
-        pasteOntoItem(m_contextItem.get());
+        return;
+    }
+    const peru::P<CDynamicRowListBoxRowItem> item = m_contextItem;
+    pasteOntoItem(item.get());
+    if (m_menuListener)
+        m_menuListener->contextItemPasted(item.get());
 }
 
 void CTrackListBox::onRightDownPosition(wxMouseEvent& event)

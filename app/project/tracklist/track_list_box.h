@@ -47,6 +47,8 @@ struct ITracklistBoxMenuListener
     virtual void addAtTime(double time) = 0;
     // "Edit" of the context menu, for the item the menu was opened on.
     virtual void editContextItem(CDynamicRowListBoxRowItem* item) = 0;
+    // "Paste" of the context menu gave the item the copied settings.
+    virtual void contextItemPasted(CDynamicRowListBoxRowItem* /*item*/) {}
 };
 
 struct ITrackListBoxEmptyClickListener

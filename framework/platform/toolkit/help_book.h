@@ -7,6 +7,7 @@
 #include "framework/platform/help.h"
 
 class wxHtmlHelpController;
+class wxTopLevelWindow;
 
 namespace peru::win32 {
 
@@ -25,6 +26,9 @@ public:
     wxHtmlHelpController* getController() const { return m_controller.get(); }
 
 private:
+    // Makes the help window transient for the window the user asked from.
+    void keepInFrontOf(wxTopLevelWindow& help, wxTopLevelWindow* owner);
+
     P<IURI> m_file;
     std::unique_ptr<wxHtmlHelpController> m_controller;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -185,6 +186,27 @@ TEST(Base64Resources, RichText)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetText(), buffer.GetText());
     EXPECT_EQ(store->GetRichText(node.get(), "none"), nullptr);
+}
+
+TEST(Base64Resources, ElementsAreNumberedInWritingOrderSoEverySaveWritesTheSameText)
+{
+    // An element's identity is its address: each store numbers elements in the order it first writes them, so the
+    // same document saved from other objects (as after a load) gives the same text, and a shared one one number.
+    const auto uniques = [](const std::vector<peru::P<CSharedThing>>& things) {
+        peru::P<CBase64Resources> store = CBase64Resources::Create();
+        std::vector<wxString> written;
+        for (const auto& thing : things) {
+            auto node = newNode();
+            store->AddReusable(node.get(), "thing", thing.get());
+            written.push_back(node->GetAttribute("unique"));
+        }
+        return written;
+    };
+    const peru::P<CSharedThing> a = CSharedThing::Create();
+    const peru::P<CSharedThing> b = CSharedThing::Create();
+    const std::vector<wxString> first = uniques({a, b, a});
+    EXPECT_EQ(first, (std::vector<wxString>{"10000000000", "10000000001", "10000000000"}));
+    EXPECT_EQ(uniques({b, a, b}), first);
 }
 
 TEST(Base64Resources, RichTextFontSizesOfADamagedDocumentAreBounded)

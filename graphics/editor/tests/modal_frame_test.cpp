@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -22,6 +23,7 @@
 
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/window_roles.h"
 
 using namespace graphics::components;
 
@@ -357,6 +359,41 @@ TEST_F(ModalFrames, LayoutsCreateModalFramesWithTheDialogStyleAndTodaysStyleValu
         frame->Destroy();
     }
     flushEvents();
+}
+
+// A modal frame with a parent is a dialog kept in front of its parent's window; one without a parent is a main
+// window, which must not be a dialog: the window manager would keep it in front of all the program's dialogs.
+TEST_F(ModalFrames, AFrameWithAParentIsItsDialogAndOneWithoutIsANormalWindow)
+{
+    wxXmlResource resources;
+    AddXmlResourceHandlers(resources);
+    resources.InitAllHandlers();
+    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    auto* panel = new wxPanel(m_main);
+    const struct
+    {
+        const char* name;
+        wxWindow* parent;
+        bool dialog;
+    } cases[] = {{"of the main window", m_main, true}, {"of a control", panel, true}, {"without parent", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool laidOut : {false, true}) {
+            SCOPED_TRACE(laidOut ? "laid out" : "made in code");
+            CModalFrame* frame = new CModalFrame;
+            if (laidOut)
+                ASSERT_TRUE(resources.LoadFrame(frame, c.parent, "PlainFrame"));
+            else
+                frame->Create(c.parent, wxID_ANY, "Frame");
+            frame->Show();
+            flushEvents();
+            EXPECT_EQ(frame->HasExtraStyle(wxTOPLEVEL_EX_DIALOG), c.dialog);
+            EXPECT_EQ(testsupport::announcedAsDialog(*frame), c.dialog);
+            EXPECT_EQ(testsupport::transientParentOf(*frame), c.dialog ? m_main : nullptr);
+            frame->Destroy();
+            flushEvents();
+        }
+    }
 }
 
 TEST_F(ModalFrames, ALaidOutFrameRunsModally)

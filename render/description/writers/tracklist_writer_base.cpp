@@ -194,7 +194,16 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
         params.add(CExtraParamsURIValue::create(u"imagepath", credits->getBackgroundImage()));
     params.addToInfileParams(*filter);
     for (std::int32_t i = 0; i < credits->getPageCount(); ++i) {
-        const peru::P<graphics::CGraphicDocument> page = credits->getPage(i);
+        peru::P<graphics::CGraphicDocument> page = credits->getPage(i);
+        if (page && !page->HasContentBox()) {
+            // Every page is one screen 100 units wide. A scrolling page is kept without that box; painted
+            // without it, its text alone would be stretched to the whole screen.
+            const peru::P<graphics::CGraphicContainer> copy = page->Clone();
+            page = peru::P<graphics::CGraphicDocument>(static_cast<graphics::CGraphicDocument*>(copy.get()));
+            const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+            const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
+            page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 100.0 / aspect));
+        }
         filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page)) : peru::String(""));
     }
     addVideoTrack(kCreditsTrack, start, duration, filter);

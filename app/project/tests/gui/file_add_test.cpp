@@ -369,7 +369,8 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
     EXPECT_TRUE(m_frame->isModified());
 }
 
-TEST_F(FileAdd, ADroppedVideoFileIsListedAsNotOpened)
+// The slideshow takes pictures only: a video is refused for that, in plain words, not for a missing codec.
+TEST_F(FileAdd, ADroppedVideoFileIsRefusedAsNoPicture)
 {
     wxString title;
     wxString text;
@@ -379,9 +380,9 @@ TEST_F(FileAdd, ADroppedVideoFileIsListedAsNotOpened)
     // The frame's own corner, away from the track list: the files go at the end.
     wxDropFilesEvent drop = testsupport::dropFilesEvent(dropped, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
-    EXPECT_EQ(title, "Error while opening");
-    EXPECT_EQ(text, "Folowing files couldn't be opened. Either no codec is installed or the file is erroneous."
-                    "\n\nclip.avi\n");
+    EXPECT_EQ(title, "Not added");
+    EXPECT_EQ(text, "These files are not pictures. A slideshow is made of pictures only; videos and other files "
+                    "cannot be added.\n\nclip.avi\n");
     EXPECT_EQ(mainRowNames(), std::vector<wxString>{"a.png"});
     EXPECT_DOUBLE_EQ(m_frame->calls.back().position, -1);
 }

@@ -354,14 +354,14 @@ TEST_F(MainFrame, MenusFollowTheTableWithoutAccelerators)
     std::vector<std::string> titles;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         titles.push_back(bar->GetMenuLabel(i).ToStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Insert", "&Element", "&View", "Settings",
-                                                "&MyTarvolen", "&?"}));
+    // No menu opens empty.
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "Settings", "&MyTarvolen", "&?"}));
     EXPECT_EQ(menuListing(bar->GetMenu(0)), "6226 New [16]; -; 6227 Load project [16]; 6228 Save project [16]; "
                                             "6229 Save project as... [16]; -; 6232 Produce slideshow [16]; -; "
                                             "5006 Quit [16]");
-    EXPECT_EQ(menuListing(bar->GetMenu(5)), "6472 Common [16]; -; 6466 Language [16]; -; 6267 Channels");
-    EXPECT_EQ(menuListing(bar->GetMenu(6)), "6269 News; -; 6271 Shop");
-    EXPECT_EQ(menuListing(bar->GetMenu(7)),
+    EXPECT_EQ(menuListing(bar->GetMenu(1)), "6472 Common [16]; -; 6466 Language [16]; -; 6267 Channels");
+    EXPECT_EQ(menuListing(bar->GetMenu(2)), "6269 News; -; 6271 Shop");
+    EXPECT_EQ(menuListing(bar->GetMenu(3)),
               "6218 Contents; -; 6467 Send a Problem Report to Tarvolen; 6468 About.. [16]");
     EXPECT_EQ(m_frame->getProduceMenuItem()->GetId(), 6232);
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
@@ -374,7 +374,7 @@ TEST_F(MainFrame, WithoutOnlineEntriesTheOnlineMenuIsLeftOut)
     makeFrame();
     wxMenuBar* bar = m_frame->GetMenuBar();
     EXPECT_EQ(bar->FindMenu("&MyTarvolen"), wxNOT_FOUND);
-    EXPECT_EQ(menuListing(bar->GetMenu(5)), "6472 Common [16]; -; 6466 Language [16]");
+    EXPECT_EQ(menuListing(bar->GetMenu(1)), "6472 Common [16]; -; 6466 Language [16]");
 }
 
 TEST_F(MainFrame, ChosenOnlineEntryReachesTheManagerAndItsRefusalEndsTheProgram)

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 
 #include "app/project/state_result_signal.h"
 

@@ -2,8 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/html/helpfrm.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -23,6 +30,7 @@
 #include "framework/platform/system_information.h"
 #include "framework/platform/toolkit/help_book.h"
 #include "framework/platform/toolkit/icon.h"
+#include "tests/support/window_roles.h"
 #include "toolkit_test_app.h"
 
 namespace {
@@ -302,11 +310,79 @@ TEST_F(HelpBook, ATopicOpensItsPageOfTheSiblingBook)
     };
     help->showTopic("med.CTest");
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:med_CTest.htm"); })) << openedPage(*book);
+    // Shown as HTML, whatever MIME type the system gives ".htm": its title taken in, its text without the tags.
+    wxHtmlWindow* page = book->getController()->GetHelpWindow()->GetHtmlWindow();
+    EXPECT_EQ(page->GetOpenedPageTitle(), "Test");
+    const wxString text = page->ToText();
+    EXPECT_TRUE(text.Contains("Top")) << text;
+    EXPECT_FALSE(text.Contains("<")) << text;
     help->showTopic("");
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:index.htm"); })) << openedPage(*book);
     help->showTopic("med_CTest#part");
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:med_CTest.htm"); })) << openedPage(*book);
     help.reset();
+}
+
+// Help asked from a modal dialog comes in front of the dialog, and both answer the user's clicks while both
+// are open.
+TEST_F(HelpBook, HelpFromAModalDialogIsInFrontOfItAndBothAnswer)
+{
+    P<peru::IHelp> help;
+    peru::getHelpManager()->createHelp(help, fileURI(folder / "MovieEditor-en-us.chm"));
+    auto* book = dynamic_cast<win32::CChmHelp*>(help.get());
+    ASSERT_NE(book, nullptr);
+    auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(200, 150));
+    main->Show();
+    wxDialog dialog(main, wxID_ANY, "Dialog", wxPoint(0, 200), wxSize(300, 200));
+    auto* helpButton = new wxButton(&dialog, wxID_HELP, "Help", wxPoint(10, 10), wxSize(120, 40));
+    auto* done = new wxButton(&dialog, wxID_OK, "Done", wxPoint(10, 80), wxSize(120, 40));
+    helpButton->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { help->showTopic("med_CTest"); });
+    const auto helpAnswered = std::make_shared<bool>(false);
+    bool bound = false;
+    std::string failure;
+    wxTimer script;
+    int step = 0;
+    const auto click = [](wxWindow& target) {
+        wxUIActionSimulator user;
+        user.MouseMove(target.GetScreenRect().GetPosition() + target.GetSize() / 2);
+        wxYield();
+        user.MouseClick();
+    };
+    script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ++step;
+        if (step > 300) {
+            failure = "the script never finished";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        wxHtmlHelpFrame* frame = book->getController() ? book->getController()->GetFrame() : nullptr;
+        if (step == 2) {
+            click(*helpButton);
+        } else if (frame && frame->IsShownOnScreen() && !*helpAnswered) {
+            wxWindow* html = frame->GetController()->GetHelpWindow()->GetHtmlWindow();
+            if (!bound) {
+                frame->Move(wxPoint(400, 0));
+                // The window outlives the case until its deletion is due: its handler holds no reference to it.
+                html->Bind(wxEVT_LEFT_DOWN, [answered = helpAnswered](wxMouseEvent& event) {
+                    *answered = true;
+                    event.Skip();
+                });
+                bound = true;
+            }
+            if (step % 10 == 0)
+                click(*html);
+        } else if (*helpAnswered && step % 10 == 0) {
+            EXPECT_EQ(testsupport::transientParentOf(*frame), &dialog);
+            click(*done);
+        }
+        script.StartOnce(20);
+    });
+    script.StartOnce(20);
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK) << failure;
+    EXPECT_TRUE(*helpAnswered);
+    help.reset();
+    main->Destroy();
+    toolkit_test::runPending();
 }
 
 TEST_F(HelpBook, AMissingBookShowsNothing)

@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
@@ -526,6 +527,51 @@ TEST_F(EditTextDialog, TheStartKeyReachesTheTextAreaBeforeTheRun)
     EXPECT_NE(atStart.Find('x'), wxNOT_FOUND) << atStart;
     EXPECT_EQ(atStart.length(), 3u);
     EXPECT_EQ(buffer.GetText(), atStart);
+}
+
+// The user clicks at the start of the loaded text with the real mouse and types: the letter lands at the click.
+TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
+{
+  // Both ways it opens: over a table cell, and for a title with its menus and preview.
+  // The text loaded, or typed by the user first.
+  for (const int way : {0, 1, 2}) {
+    const bool title = way != 0;
+    SCOPED_TRACE(way);
+    TearDown();
+    const peru::P<CGraphicElement> element = CGraphicText::Create();
+    make(title ? element.get() : nullptr, {}, title);
+    wxRichTextBuffer buffer;
+    if (way != 2)
+        buffer.AddParagraph("ommerurlaub");
+    wxString typed;
+    dialog->CallAfter([&] {
+        CRichTextCtrl* text = dialog->GetTextCtrl();
+        const auto pump = [](int rounds) {
+            for (int i = 0; i < rounds; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+        };
+        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+            pump(1);
+        pump(20);
+        wxUIActionSimulator user;
+        if (way == 2) {
+            user.Text("ommerurlaub");
+            pump(10);
+        }
+        user.MouseMove(text->ClientToScreen(wxPoint(3, 10)));
+        pump(5);
+        user.MouseClick();
+        pump(10);
+        user.Char('s', wxMOD_SHIFT);
+        pump(10);
+        typed = text->GetValue();
+        dialog->EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(dialog->Edit(0, buffer, title ? wxRect() : wxRect(100, 100, 300, 40), nullptr));
+    EXPECT_EQ(typed, "Sommerurlaub");
+  }
 }
 
 // ---- the modal run's own pieces ----

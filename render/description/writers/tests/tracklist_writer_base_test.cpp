@@ -6,6 +6,7 @@
 #include "framework/core/error/app_error.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_shape.h"
 #include "render/description/writers/movie_writer.h"
 #include "render/description/writers/tests/tracklist_writer_test_support.h"
 #include "render/discmenu/content.h"
@@ -234,6 +235,42 @@ TEST_F(TracklistWriterBase, CreditsParametersAndPagesInOrder)
     EXPECT_EQ(paramText(track, "imagepath"), "file:///pictures/back.png");
     EXPECT_EQ(paramText(track, "skinpath").rfind("file://", 0), 0u);
     EXPECT_EQ(decodePage(paramText(track, "plugindata_1")), "graphicdocument");
+}
+
+// Every page is written as one screen 100 units wide: a page kept without that box (a scrolling page) gets it,
+// so that its text is painted at the screen's scale and not stretched over the whole picture.
+TEST_F(TracklistWriterBase, CreditsPagesAreWrittenWithTheScreensBox)
+{
+    const P<med::CCreditsWizardResult> credits = med::CCreditsWizardResult::create();
+    credits->setType(med::CCreditsWizardResult::ct_scrolling);
+    credits->setBackgroundTransparent();
+    const P<graphics::CGraphicDocument> scrolling = graphics::CGraphicDocument::Create();
+    scrolling->AddElement(peru::adoptPtr<graphics::CGraphicElement>(new graphics::CGraphicShape(
+        graphics::CDoubleRect(10.0, 0.0, 30.0, 10.0), wxPen(*wxRED, 1), wxBrush(*wxRED))));
+    const P<graphics::CGraphicDocument> boxed = graphics::CGraphicDocument::Create();
+    boxed->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 50.0, 50.0));
+    credits->addPage(scrolling);
+    credits->addPage(boxed);
+    writer->writeCredits(credits, 0.0, 6.0);
+    const auto description = read();
+    ASSERT_TRUE(description && description->video && !description->video->tracks.empty());
+    const Track& track = description->video->tracks[0];
+    const auto box = [&](const char* name) {
+        const std::vector<unsigned char> bytes = graphics::Base64Decode(paramText(track, name));
+        wxMemoryInputStream in(bytes.data(), bytes.size());
+        wxXmlDocument xml;
+        const P<graphics::CGraphicDocument> page = graphics::CGraphicDocument::Create();
+        if (!xml.Load(in) || !xml.GetRoot())
+            return std::string("(no XML)");
+        page->LoadXml(xml.GetRoot(), graphics::CBase64Resources::Create().get());
+        if (!page->HasContentBox())
+            return std::string("(no box)");
+        const graphics::CDoubleRect r = page->GetContentBox();
+        return wxString::Format("%g,%g,%g,%.2f", r.x, r.y, r.width, r.height).utf8_string();
+    };
+    EXPECT_EQ(box("plugindata_0"), "0,0,100,56.25") << "16:9";
+    EXPECT_EQ(box("plugindata_1"), "0,0,50,50.00") << "a page's own box stays";
+    EXPECT_FALSE(scrolling->HasContentBox()) << "the credits themselves are left as they are";
 }
 
 TEST_F(TracklistWriterBase, ResetsDropAListOrEmptyIt)

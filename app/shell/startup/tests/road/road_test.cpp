@@ -9,19 +9,27 @@
 #include <cstdio>
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/html/helpctrl.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -56,6 +64,9 @@ extern "C" {
 // The main window's headers hold transitions by pointer and need their class.
 #include "app/shell/catalogues/plugin_manager.h"
 
+#include "app/production/credits_wizard.h"
+#include "app/production/credits_wizard_pages.h"
+#include "app/production/credits_wizard_scrolling_page.h"
 #include "app/production/encode_wizard.h"
 #include "app/production/finished_encoding_dialog.h"
 #include "app/production/new_project_wizard.h"
@@ -78,7 +89,9 @@ extern "C" {
 #include "graphics/document/graphic_text.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/preview/overlay_panel.h"
+#include "app/shell/startup/tests/road/window_manager.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/window_roles.h"
 
 namespace {
 
@@ -118,6 +131,9 @@ struct RoadMovie
     std::vector<wxColour> middles;
     // In the same frames: how many sampled pixels of the picture's inner part are near the text colour.
     std::vector<int> textPixels;
+    // In the same frames: how many rows lie between the first and the last row of the picture's inner part with
+    // ink of the credits' colour, 0 without any.
+    std::vector<int> inkHeights;
 };
 
 std::mutex g_roadLogLock;
@@ -141,7 +157,8 @@ bool roadNear(const std::uint8_t* pixel, const wxColour& colour, int tolerance)
 }
 
 // Reads and decodes every packet of the file; the frames nearest the asked times are measured.
-RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, const wxColour& text)
+RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, const wxColour& text,
+                     const wxColour& ink)
 {
     RoadMovie movie;
     {
@@ -182,6 +199,7 @@ RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, 
         std::vector<double> nearest(times.size(), 1e9);
         movie.middles.assign(times.size(), wxColour());
         movie.textPixels.assign(times.size(), 0);
+        movie.inkHeights.assign(times.size(), 0);
         std::vector<std::uint8_t> rgb;
         SwsContext* scaler = nullptr;
         AVFrame* frame = av_frame_alloc();
@@ -233,6 +251,18 @@ RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, 
                         for (int x = frame->width * 15 / 100; x < frame->width * 85 / 100; x += 2)
                             count += roadNear(pixel(x, y), text, 40) ? 1 : 0;
                     movie.textPixels[t] = count;
+                    int first = -1, last = -1;
+                    for (int y = frame->height * 14 / 100; y < frame->height * 95 / 100; ++y) {
+                        int inked = 0;
+                        for (int x = frame->width * 15 / 100; x < frame->width * 85 / 100; ++x)
+                            inked += roadNear(pixel(x, y), ink, 30) ? 1 : 0;
+                        if (inked >= 3) {
+                            if (first < 0)
+                                first = y;
+                            last = y;
+                        }
+                    }
+                    movie.inkHeights[t] = first < 0 ? 0 : last - first + 1;
                 }
             }
         };
@@ -342,12 +372,20 @@ public:
     wxString productionTarget;
     // The production wizard's pages in the order they came.
     std::vector<std::string> productionPages;
+    // The closing credits' length.
+    int creditsSeconds = 4;
+    // When set, the new-project wizard comes on the screen and this is called once it runs there.
+    std::function<void(wxDialog&)> wizardShown;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
         if (auto* wizard = dynamic_cast<med::CNewProjectWizard*>(dialog)) {
             seen.push_back("wizard");
+            if (wizardShown) {
+                wizard->CallAfter([this, wizard] { wizardShown(*wizard); });
+                return wxID_NONE;
+            }
             // On its first page the user presses "Create new project"; then 16:9 and "New project".
             if (wxWindow* create = wizard->FindWindow(med::CNewProjectWizard::kCreateButtonId)) {
                 wxCommandEvent click(wxEVT_BUTTON, create->GetId());
@@ -375,6 +413,11 @@ protected:
             if (musicScript.empty())
                 return wxID_CANCEL;
             startScript(music, std::move(musicScript));
+            return wxID_NONE;
+        }
+        if (auto* credits = dynamic_cast<med::CCreditsWizard*>(dialog)) {
+            seen.push_back("credits");
+            credits->CallAfter([this, credits] { answerCredits(*credits); });
             return wxID_NONE;
         }
         if (auto* production = dynamic_cast<med::CEncodeWizard*>(dialog)) {
@@ -440,6 +483,36 @@ private:
     {
         auto* page = dynamic_cast<med::CXrcHelpWizardPage*>(wizard.GetCurrentPage());
         productionPages.push_back(page ? page->getPanelName().utf8_string() : std::string("?"));
+    }
+
+    // Closing credits: at the end, scrolling, on a transparent background, lasting creditsSeconds, with the
+    // first scrolling template ("Title"); each page left through Next, the last one through Create.
+    void answerCredits(med::CCreditsWizard& wizard)
+    {
+        const auto next = [&wizard](wxWizardPage* expected) {
+            pressButton(wizard.getNextButton());
+            return wizard.GetCurrentPage() == expected;
+        };
+        if (auto* end = wxDynamicCast(wizard.getPositionPage()->FindWindow(XRCID("EndRadioButton")), wxRadioButton)) {
+            end->SetValue(true);
+            wxCommandEvent chosen(wxEVT_RADIOBUTTON, end->GetId());
+            chosen.SetEventObject(end);
+            chosen.SetInt(1);
+            end->GetEventHandler()->ProcessEvent(chosen);
+        }
+        bool ok = next(wizard.getTypePage()) && next(wizard.getBackgroundPage()) && next(wizard.getScrollingPage());
+        if (ok) {
+            if (auto* field = wxDynamicCast(wizard.getScrollingPage()->FindWindow(XRCID("DurationTextField")),
+                                            wxTextCtrl))
+                field->SetValue(wxString::Format("%d", creditsSeconds));
+            wizard.getScrollingPage()->insertTemplate(0, false);
+            pressButton(wizard.getNextButton());
+            ok = !wizard.IsModal();
+        }
+        if (!ok) {
+            seen.push_back("the credits wizard led elsewhere");
+            wizard.EndModal(wxID_CANCEL);
+        }
     }
 
     // WMV, its 720p profile, the best quality and the target file, each on its page, then Finish. The wizard
@@ -551,11 +624,50 @@ private:
     wxFileDialog* m_typingInto = nullptr;
 };
 
+// A start runs once in a process: the program's single-instance lock and its process-wide start state would carry
+// over to the next. Where other cases share this process, the case runs again alone in a child process, whose
+// result it takes.
+bool ranInAProcessOfItsOwn()
+{
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    if (unit.test_to_run_count() == 1)
+        return false;
+    const testing::TestInfo& info = *unit.current_test_info();
+    std::string program = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = 0;
+    if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, ::environ); error != 0) {
+        ADD_FAILURE() << "the case's own process could not start: " << std::strerror(error);
+        return true;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own process";
+    return true;
+}
+
+// The toolkit's help window, when one is open.
+wxHtmlHelpFrame* roadHelpFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(window); frame && frame->IsShown())
+            return frame;
+    return nullptr;
+}
+
 class RoadTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        if (ranInAProcessOfItsOwn())
+            GTEST_SKIP() << "ran in a process of its own";
+        const std::string manager = m_windowManager.start();
+        ASSERT_EQ(manager, "") << "the road runs under a window manager";
         const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
@@ -589,6 +701,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_NE(display, nullptr) << "no X display";
+        m_display = display;
         med::ProgramParts parts = med::defaultProgramParts();
         parts.programFolder = wxFileName::DirName(wxString::FromUTF8(m_programFolder));
         const auto opening = parts.openInitialProject;
@@ -603,6 +716,7 @@ protected:
         char word[] = "lumetta";
         char* argv[] = {word, nullptr};
         const int code = med::runProgram(1, argv, parts);
+        m_display = nullptr;
         if (display)
             XCloseDisplay(display);
         return code;
@@ -662,6 +776,15 @@ protected:
         return found;
     }
 
+    int creditsItems()
+    {
+        int count = 0;
+        med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            count += dynamic_cast<med::CTrackListBoxCreditsItem*>(row.getItem(i).get()) ? 1 : 0;
+        return count;
+    }
+
     // The plain texts of the subtitle row's items, in order.
     std::vector<std::string> titles()
     {
@@ -699,7 +822,10 @@ protected:
     // The road itself, inside the program's main loop.
     void road()
     {
-        roadSteps();
+        if (m_steps)
+            m_steps();
+        else
+            roadSteps();
         // The normal end, as the user's Quit.
         m_user.boxAnswer = wxID_NO;
         command(wxID_EXIT);
@@ -919,6 +1045,28 @@ protected:
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), project);
         EXPECT_FALSE(m_frame->isModified());
 
+        // Help from the main window's Help button: its page shown as HTML (its title taken in, its text without
+        // the tags), in front of the main window and transient for it; closed again.
+        EXPECT_TRUE(clickOn(XRCID("MovieEditorFooterPanel_HelpButton"), [] { return roadHelpFrame() != nullptr; }));
+        if (wxHtmlHelpFrame* help = roadHelpFrame()) {
+            wxHtmlWindow* page = help->GetController()->GetHelpWindow()->GetHtmlWindow();
+            EXPECT_TRUE(waitFor([&] { return page->GetOpenedPageTitle() == "The main window"; }))
+                << page->GetOpenedPage().utf8_string() << ": " << page->GetOpenedPageTitle().utf8_string();
+            EXPECT_FALSE(page->ToText().Contains("<")) << page->ToText().utf8_string();
+            EXPECT_EQ(testsupport::transientParentOf(*help), m_frame);
+            EXPECT_TRUE(waitFor([&] { return inFrontOf(*help, *m_frame); }, 5));
+            help->Close();
+            EXPECT_TRUE(waitFor([] { return roadHelpFrame() == nullptr; }));
+        }
+
+        // Closing credits through the credits button, scrolling over the last picture, template "Title".
+        m_user.seen.clear();
+        const double lengthBeforeCredits = list->getTotalLength();
+        EXPECT_TRUE(clickOn(XRCID("CreditsButton"), [&] { return !m_user.seen.empty() && creditsItems() == 1; }))
+            << testing::PrintToString(m_user.seen);
+        EXPECT_EQ(m_user.seen, std::vector<std::string>{"credits"});
+        EXPECT_NEAR(list->getTotalLength(), lengthBeforeCredits, 1e-6) << "transparent credits lie over the show";
+
         // 7. WMV 1280x720 through the production wizard's pages; the finished dialog closed.
         const std::string movie = m_media + "/road.wmv";
         double pictureFourMiddle = -1;
@@ -966,7 +1114,17 @@ protected:
         // The produced file, read and decoded whole.
         // The title is looked for over picture 1, a landscape picture without black in it or beside it.
         ASSERT_TRUE(secondMiddle > titleFrom && secondMiddle < titleTo) << titleFrom << " - " << titleTo;
-        const RoadMovie made = roadDecode(movie, {pictureFourMiddle, secondMiddle}, textColour);
+        // The credits' middle: their text, scrolling up, is half way up the screen.
+        double creditsMiddle = -1;
+        {
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* credits = dynamic_cast<med::CTrackListBoxCreditsItem*>(row.getItem(i).get()))
+                    creditsMiddle = (credits->getStart() + credits->getEnd()) / 2;
+        }
+        EXPECT_GT(creditsMiddle, 0) << "the credits are in the show";
+        const RoadMovie made =
+            roadDecode(movie, {pictureFourMiddle, secondMiddle, creditsMiddle}, textColour, wxColour(0x20, 0x20, 0x20));
         EXPECT_EQ(made.container, "asf");
         EXPECT_EQ(made.video, "wmv2");
         EXPECT_EQ(made.width, 1280);
@@ -976,7 +1134,11 @@ protected:
         EXPECT_NEAR(static_cast<double>(made.frames), showLength * 25, 1.0);
         EXPECT_EQ(made.decodeErrors, 0);
         EXPECT_EQ(made.warnings, std::vector<std::string>{});
-        ASSERT_EQ(made.middles.size(), 2u);
+        ASSERT_EQ(made.middles.size(), 3u);
+        // The credits' "The End" in letters of a title's height, not stretched over the picture.
+        EXPECT_GT(made.inkHeights[2], made.height * 2 / 100) << "the credits' text shows";
+        EXPECT_LT(made.inkHeights[2], made.height * 20 / 100) << "the credits' letters are no giants";
+        EXPECT_EQ(made.inkHeights[0], 0) << "no credits over picture 4";
         // Picture 4 in the middle of the frame: its colour under the brightness ramp at the middle (3/4) and
         // the grey grid lines.
         const auto shownChannel = [](std::uint32_t rgb, int shift) {
@@ -989,8 +1151,118 @@ protected:
         // The title's text colour over picture 1 within its span, and not in picture 4 after it.
         EXPECT_GT(made.textPixels[1], 80) << "the title's colour " << textColour.GetAsString().utf8_string();
         EXPECT_LT(made.textPixels[0], 20);
+
+        // 8. The 5th picture clicked and deleted by the Delete key: that one goes and the count follows.
+        m_user.seen.clear();
+        command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_FALSE(m_frame->isModified()) << testing::PrintToString(m_user.seen);
+        const std::vector<RoadItem> beforeDelete = items();
+        ASSERT_EQ(beforeDelete.size(), 10u);
+        {
+            std::vector<med::CTrackListBoxPictureItem*> shown;
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount(); ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    shown.push_back(picture);
+            wxUIActionSimulator user;
+            user.MouseMove(screenPointOf(*list, *shown[4]));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        EXPECT_TRUE(waitFor([&] { return wxWindow::FindFocus() == list && list->getSelection().size() == 1; }, 5));
+        wxUIActionSimulator().Char(WXK_DELETE);
+        EXPECT_TRUE(waitFor([&] { return items().size() == 9; }, 5));
+        std::vector<std::string> left;
+        for (const RoadItem& item : items())
+            left.push_back(item.name);
+        EXPECT_EQ(left, (std::vector<std::string>{"picture0.jpg", "picture1.jpg", "picture2.jpg", "picture3.jpg",
+                                                  "picture5.jpg", "picture6.jpg", "picture7.jpg", "picture8.jpg",
+                                                  "picture9.jpg"}));
+        EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(1), "Itemcount: 9");
+        EXPECT_TRUE(m_frame->isModified());
+
+        // Saved again, then a picture turned by the key: Quit asks whether to save (answered No in road()).
+        command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_FALSE(m_frame->isModified());
+        peru::P<med::CTrackListBoxPictureItem> turned;
+        {
+            med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+            for (int i = 0; i < row.getItemCount() && !turned; ++i)
+                if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                    turned = picture;
+        }
+        ASSERT_TRUE(turned);
+        m_frame->selectTime((turned->getStart() + turned->getEnd()) / 2, true);
+        const double rotationBefore = turned->getRotation();
+        list->SetFocus();
+        EXPECT_TRUE(waitFor([&] { return wxWindow::FindFocus() == list; }, 5));
+        wxUIActionSimulator().Char(WXK_RIGHT);
+        EXPECT_TRUE(waitFor([&] { return turned->getRotation() != rotationBefore; }, 5));
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle().utf8_string();
+        m_user.seen.clear();
+        m_quitAsked = true;
     }
 
+    // A point in the middle of the item's span that hits it, in screen coordinates.
+    static wxPoint screenPointOf(med::CSlideshowTrackListBox& list, med::CDynamicRowListBoxRowItem& item)
+    {
+        for (const graphics::CDoublePoint& at : list.getTimePositions((item.getStart() + item.getEnd()) / 2)) {
+            const int x = static_cast<int>(at.x);
+            std::vector<int> rows;
+            for (int y = 0; y < list.GetClientSize().y; ++y) {
+                int offsetX = 0, offsetY = 0, index = -1;
+                if (list.hitTestItem(x, y, offsetX, offsetY, index).get() == &item)
+                    rows.push_back(y);
+            }
+            if (!rows.empty())
+                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+        }
+        ADD_FAILURE() << "the item is not in sight";
+        return wxPoint();
+    }
+    // Set when the road ends on a turned picture, whose Quit must ask whether to save.
+    bool m_quitAsked = false;
+
+    // Whether the window manager keeps the first window in front of the second.
+    bool inFrontOf(const wxWindow& front, const wxWindow& behind)
+    {
+        if (!m_display)
+            return false;
+        const std::vector<unsigned long> order = roadwm::stackingOrder(m_display);
+        const auto place = [&](const wxWindow& window) {
+            return std::find(order.begin(), order.end(), roadwm::xWindowOf(window)) - order.begin();
+        };
+        const auto frontPlace = place(front), behindPlace = place(behind);
+        return frontPlace < static_cast<std::ptrdiff_t>(order.size()) &&
+               behindPlace < static_cast<std::ptrdiff_t>(order.size()) && frontPlace > behindPlace;
+    }
+
+    // Steps in place of the whole road.
+    std::function<void()> m_steps;
+    // The stacking order as the window manager tells it, bottom first, the two windows named.
+    std::string stacking(const wxWindow& front, const wxWindow& behind)
+    {
+        std::ostringstream text;
+        for (const unsigned long window : m_display ? roadwm::stackingOrder(m_display) : std::vector<unsigned long>())
+            text << (window == roadwm::xWindowOf(front) ? "front " : window == roadwm::xWindowOf(behind) ? "behind " : "")
+                 << std::hex << window << std::dec << "; ";
+        text << "front " << std::hex << roadwm::xWindowOf(front) << ", behind " << roadwm::xWindowOf(behind);
+        for (const wxWindow* w : {&front, &behind}) {
+            const std::string command = "xprop -id " + std::to_string(roadwm::xWindowOf(*w)) +
+                                        " WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE WM_CLIENT_LEADER";
+            if (FILE* pipe = ::popen(command.c_str(), "r")) {
+                char line[512];
+                while (std::fgets(line, sizeof line, pipe))
+                    text << "\n  " << line;
+                ::pclose(pipe);
+            }
+        }
+        return text.str();
+    }
+
+    roadwm::CWindowManager m_windowManager;
+    Display* m_display = nullptr;
     RoadUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
     std::string m_root;
@@ -1005,6 +1277,9 @@ TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
 {
     EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
     ASSERT_NE(m_frame, nullptr) << "the main window's opening step ran\n" << roadText(m_workFolder + "/med.log");
+    EXPECT_TRUE(m_quitAsked) << "the road reached its end";
+    ASSERT_EQ(m_user.seen.size(), 1u) << "Quit asked whether to save the turned picture";
+    EXPECT_EQ(m_user.seen[0].rfind("box: ", 0), 0u) << m_user.seen[0];
 
     const std::string logText = roadText(m_workFolder + "/med.log");
     EXPECT_NE(logText.find("Tarvolen Lumetta 2013"), std::string::npos) << "the run wrote its log";
@@ -1015,6 +1290,33 @@ TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
     const std::string settings = roadText(m_settingsFile);
     for (const char* key : {"med.lastwindowsize.x", "med.lastwindowsize.y"})
         EXPECT_NE(settings.find(key), std::string::npos) << key;
+}
+
+// A user who quit with the main window maximised starts again: the main window is a normal window, maximised,
+// and the new-project wizard stands in front of it, transient for it, where the user sees it.
+TEST_F(RoadTest, AfterAMaximisedRestartTheWizardIsInFrontOfTheMainWindow)
+{
+    ::mkdir((m_root + "/XDG_CONFIG_HOME/Tarvolen").c_str(), 0700);
+    ::mkdir((m_root + "/XDG_CONFIG_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
+    std::ofstream(m_settingsFile) << "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\nmed.windowmaximized=dword:1\n";
+    bool checked = false;
+    m_user.wizardShown = [&](wxDialog& wizard) {
+        auto* main = dynamic_cast<wxTopLevelWindow*>(wizard.GetParent());
+        EXPECT_NE(main, nullptr) << "the wizard belongs to the main window";
+        if (main) {
+            EXPECT_TRUE(waitFor([&] { return wizard.IsShownOnScreen() && main->IsMaximized(); }, 10))
+                << "maximised " << main->IsMaximized();
+            EXPECT_FALSE(testsupport::announcedAsDialog(*main)) << "the main window is a normal window";
+            EXPECT_EQ(testsupport::transientParentOf(wizard), main);
+            EXPECT_TRUE(waitFor([&] { return inFrontOf(wizard, *main); }, 5))
+                << "the wizard is in front: " << stacking(wizard, *main);
+            checked = true;
+        }
+        wizard.EndModal(wxID_CANCEL);
+    };
+    m_steps = [] {};
+    run();
+    EXPECT_TRUE(checked) << testing::PrintToString(m_user.seen);
 }
 
 } // namespace

@@ -1,0 +1,318 @@
+// The slideshow window's edits with the real mouse and keyboard (XTest) after a project was loaded: the clicked
+// picture is the one Delete removes, every change to the show marks the project modified, and undo reaches the
+// clip editor wherever the focus is.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "graphics/document/graphic_text.h"
+#include "graphics/editor/element_operations.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+bool editsPump(const std::function<bool()>& done, int rounds = 300)
+{
+    static wxGUIEventLoop loop;
+    for (int round = 0; round < rounds && !done(); ++round) {
+        wxYield();
+        loop.DispatchTimeout(10);
+    }
+    return done();
+}
+
+class EditsFrame : public CSlideshowEditorFrame
+{
+public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
+    EditsFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    void exitMainLoop() override { ++loopEnds; }
+    int loopEnds = 0;
+
+    // A title as the clip editor's text command puts it on the overlay at the shown time.
+    void addTitle(double at)
+    {
+        selectTime(at, true);
+        P<graphics::components::COperationNewElement> operation;
+        graphics::components::createOperation(operation, getClipEditorEditor()->GetDocument(), wxString());
+        operation->AddElement(graphics::CGraphicText::Create());
+        EXPECT_TRUE(getClipEditorEditor()->ExecuteOperation(operation));
+    }
+    void command(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(this);
+        ProcessWindowEvent(event);
+    }
+    std::vector<P<CTrackListBoxPictureItem>> pictureItems()
+    {
+        std::vector<P<CTrackListBoxPictureItem>> found;
+        CDynamicRowListBoxRowImpl& row = getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                found.emplace_back(picture);
+        return found;
+    }
+    std::string pictureNames()
+    {
+        std::string names;
+        for (const auto& picture : pictureItems())
+            names += picture->getFile().GetName().utf8_string();
+        return names;
+    }
+    wxString itemCountText() { return getStatusBarWindow()->GetStatusText(1); }
+};
+
+class MainWindowUserEdits : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(project_file_test::prepareProgram()); }
+    static void TearDownTestSuite() { project_file_test::releaseProgram(); }
+
+    void SetUp() override
+    {
+        m_folder = wxFileName::CreateTempFileName("useredits");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        m_frame = main_window_test::openWindow<EditsFrame>();
+    }
+    void TearDown() override
+    {
+        wxUIActionSimulator().MouseUp();
+        main_window_test::closeWindow(m_frame);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    // Pictures "a".."f" saved as a project and loaded into a fresh window, as after a restart.
+    void loadSixPictures()
+    {
+        for (const char name : std::string("abcdef")) {
+            const wxString path = m_folder + "/" + name + ".png";
+            wxImage image(16, 9);
+            image.SetRGB(wxRect(0, 0, 16, 9), 40 * (name - 'a'), 90, 160);
+            ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+            m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+        }
+        m_frame->layoutTrackList();
+        const wxString project = m_folder + "/six.sedprj";
+        ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(project)));
+        main_window_test::closeWindow(m_frame);
+        m_frame = main_window_test::openWindow<EditsFrame>();
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+        ASSERT_EQ(m_frame->pictureNames(), "abcdef");
+        ASSERT_FALSE(m_frame->isModified());
+        ASSERT_TRUE(editsPump([this] { return m_frame->getTrackList()->IsShownOnScreen(); }));
+    }
+
+    // A point in the middle of the item's span that hits it, in screen coordinates.
+    wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item)
+    {
+        CSlideshowTrackListBox& list = *m_frame->getTrackList();
+        for (const graphics::CDoublePoint& at : list.getTimePositions((item->getStart() + item->getEnd()) / 2)) {
+            const int x = static_cast<int>(at.x);
+            std::vector<int> rows;
+            for (int y = 0; y < list.GetClientSize().y; ++y) {
+                int offsetX = 0, offsetY = 0, index = -1;
+                if (list.hitTestItem(x, y, offsetX, offsetY, index) == item)
+                    rows.push_back(y);
+            }
+            if (!rows.empty())
+                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+        }
+        ADD_FAILURE() << "the item is not in sight";
+        return wxPoint();
+    }
+    void click(const wxPoint& screen)
+    {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(screen);
+        editsPump([] { return false; }, 5);
+        mouse.MouseClick();
+        editsPump([] { return false; }, 10);
+    }
+    void key(int code, int modifiers = wxMOD_NONE)
+    {
+        wxUIActionSimulator().Char(code, modifiers);
+        editsPump([] { return false; }, 10);
+    }
+    // Quit on a modified project asks whether to save; Cancel keeps the window.
+    void expectQuitAsks()
+    {
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
+        m_frame->command(wxID_EXIT);
+        EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Tarvolen Lumetta 2013"});
+        EXPECT_EQ(m_frame->loopEnds, 0);
+    }
+
+    wxString m_folder;
+    EditsFrame* m_frame = nullptr;
+};
+
+TEST_F(MainWindowUserEdits, AfterALoadDeleteRemovesTheClickedPictureAndCountsAndMarksIt)
+{
+    loadSixPictures();
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    const auto selection = m_frame->getTrackList()->getSelection();
+    ASSERT_EQ(selection.size(), 1u);
+    EXPECT_EQ(selection.front().get(), static_cast<CDynamicRowListBoxRowItem*>(m_frame->pictureItems()[4].get()));
+    EXPECT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
+
+    key(WXK_DELETE);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+    expectQuitAsks();
+}
+
+TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSave)
+{
+    loadSixPictures();
+    struct
+    {
+        const char* name;
+        std::function<void(EditsFrame&)> rotate;
+    } cases[] = {
+        {"left button", [](EditsFrame& f) { f.command(CSlideshowMovieEditorFrame::kRotateLeftId, wxEVT_BUTTON); }},
+        {"right button", [](EditsFrame& f) { f.command(CSlideshowMovieEditorFrame::kRotateRightId, wxEVT_BUTTON); }},
+        {"left key", [this](EditsFrame&) { key(WXK_LEFT); }},
+        {"right key", [this](EditsFrame&) { key(WXK_RIGHT); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Saved, so that only the turn can mark it; the track list has the focus, as after a click.
+        ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+        ASSERT_FALSE(m_frame->isModified());
+        const P<CTrackListBoxPictureItem> shown = m_frame->pictureItems()[1];
+        m_frame->selectTime((shown->getStart() + shown->getEnd()) / 2, true);
+        const double before = shown->getRotation();
+        m_frame->getTrackList()->SetFocus();
+        editsPump([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); });
+        c.rotate(*m_frame);
+        EXPECT_NE(shown->getRotation(), before);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        expectQuitAsks();
+    }
+}
+
+TEST_F(MainWindowUserEdits, CtrlZAfterATrackListChangeUndoesTheClipEditorsLastStep)
+{
+    loadSixPictures();
+    m_frame->addTitle(1);
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    // A picture deleted in the track list, which then has the focus: the title's step is still there to undo.
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "the keys changed nothing else";
+}
+
+TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
+{
+    loadSixPictures();
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    // The menu chooses the command when it opens; Escape then closes it.
+    int chosen = 0;
+    bool opened = false;
+    list.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        if (wxMenu* menu = event.GetMenu(); menu && menu->FindItem(chosen))
+            menu->SendEvent(chosen);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    const auto contextCommand = [&](const P<CDynamicRowListBoxRowItem>& item, int command) {
+        chosen = command;
+        opened = false;
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(screenPointOf(item));
+        editsPump([] { return false; }, 5);
+        mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+        return editsPump([&] { return opened; });
+    };
+
+    ASSERT_TRUE(contextCommand(m_frame->pictureItems()[2], CTrackListBox::kMenuDelete));
+    EXPECT_EQ(m_frame->pictureNames(), "abdef");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
+    EXPECT_TRUE(m_frame->isModified());
+
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    std::vector<P<CTrackListBoxVideoTransitionItem>> transitions;
+    for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
+            transitions.emplace_back(transition);
+    ASSERT_GE(transitions.size(), 2u);
+    transitions[0]->setManual(true);
+    ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
+    EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
+    ASSERT_TRUE(contextCommand(transitions[1], CTrackListBox::kMenuPaste));
+    EXPECT_TRUE(transitions[1]->isManual());
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+}
+
+} // namespace
+
+// A right press held a while, as a user's is, and its release on a picture: the context menu opens and stays open
+// after the release.
+TEST_F(MainWindowUserEdits, TheContextMenuStaysOpenAfterTheRightButtonIsReleased)
+{
+    loadSixPictures();
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    bool opened = false, closed = false, open = false, released = false;
+    // Looked at a while after the release; then closed by Escape.
+    wxTimer look, release;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        open = !closed;
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    release.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        released = true;
+        wxUIActionSimulator().MouseUp(wxMOUSE_BTN_RIGHT);
+        look.StartOnce(400);
+    });
+    list.Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        if (released)
+            look.StartOnce(400);
+        event.Skip();
+    });
+    list.Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    });
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(screenPointOf(m_frame->pictureItems()[2]));
+    editsPump([] { return false; }, 5);
+    mouse.MouseDown(wxMOUSE_BTN_RIGHT);
+    release.StartOnce(800);
+    ASSERT_TRUE(editsPump([&] { return opened && closed; }));
+    EXPECT_TRUE(open) << "the menu closed with the release";
+}

@@ -1,0 +1,292 @@
+// A show with every kind of item goes through the project file as a user's does: saved from the window, loaded
+// into a fresh window (as after a restart) and saved again, and through the autosave and its recovery. Every
+// round gives the bytes of the first file; titles keep their place and length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/timer.h>
+
+#include "app/production/kenburns/kenburns_params.h"
+#include "app/production/model/credits_wizard_result.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
+#include "app/shell/music/music_manager.h"
+#include "engine/tests/media_gen/media_gen.h"
+#include "graphics/document/graphic_shape.h"
+#include "graphics/document/graphic_text.h"
+#include "graphics/editor/element_operations.h"
+
+using namespace med;
+using peru::P;
+namespace gen = kestrel::media::testgen;
+
+namespace {
+
+constexpr double kRoundTripPi = 3.14159265358979323846;
+
+class RoundTripFrame : public CSlideshowEditorFrame
+{
+public:
+    // A new project here asks no "Add files" question; the slideshow frame test answers it.
+    void promptAddFiles() override {}
+    RoundTripFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    void exitMainLoop() override {}
+
+    // A title as the clip editor's text command puts it on the overlay at the shown time.
+    void addTitle(double at, const wxString& text)
+    {
+        selectTime(at, true);
+        const P<graphics::CGraphicElement> element = graphics::CGraphicText::Create();
+        static_cast<graphics::CGraphicText*>(element.get())->SetText(text, false);
+        P<graphics::components::COperationNewElement> operation;
+        graphics::components::createOperation(operation, getClipEditorEditor()->GetDocument(), wxString());
+        operation->AddElement(element);
+        EXPECT_TRUE(getClipEditorEditor()->ExecuteOperation(operation));
+    }
+    void autosaveTick()
+    {
+        wxTimer timer(this, kAutosaveTimerId);
+        wxTimerEvent event(timer);
+        ProcessWindowEvent(event);
+    }
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        ProcessWindowEvent(event);
+    }
+    // "start+length" of every subtitle item, in row order, to the microsecond.
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> found;
+        CTrackListBoxSubtitleRow& row = getTrackList()->getSubtitleRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            found.push_back(wxString::Format("%.6f+%.6f", row.getItem(i)->getStart(),
+                                             row.getItem(i)->getEnd() - row.getItem(i)->getStart())
+                                .utf8_string());
+        return found;
+    }
+};
+
+std::string roundTripRead(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void roundTripWrite(const wxString& path, const std::string& bytes)
+{
+    std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
+}
+
+class ProjectRoundTripWindow : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(project_file_test::prepareProgram());
+        s_media = new std::string(gen::makeTempFolder("roundtrip"));
+        const std::uint32_t colours[] = {0xCC3333, 0x33CC33, 0x3333CC, 0xCCCC33, 0x33CCCC};
+        for (int i = 0; i < 5; ++i) {
+            gen::PictureSpec picture;
+            picture.width = 64;
+            picture.height = 36;
+            picture.rgb = colours[i];
+            gen::writePicture(*s_media + "/p" + std::to_string(i) + ".png", picture);
+        }
+        gen::ClipSpec clip;
+        clip.width = 64;
+        clip.height = 36;
+        clip.seconds = 3;
+        clip.audio = false;
+        gen::writeClip(*s_media + "/clip.mp4", clip);
+        gen::writeWav(*s_media + "/song.wav", gen::ToneSpec{8000, 1, 440.0, 0.3, 40.0});
+    }
+    static void TearDownTestSuite()
+    {
+        project_file_test::releaseProgram();
+        wxFileName::Rmdir(wxString::FromUTF8(*s_media), wxPATH_RMDIR_RECURSIVE);
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_app = getMovieEditorApp();
+        m_elementDuration = m_app->getGlobalElementDuration();
+        m_aspect = m_app->getAspectRatio();
+        m_app->setAspectRatio(1);
+        m_folder = wxFileName::CreateTempFileName("roundtripwindow");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+        m_autosave = m_app->getAutosaveFile().GetFullPath();
+        wxFileName::Mkdir(wxFileName(m_autosave).GetPath(), 0700, wxPATH_MKDIR_FULL);
+        if (wxFileExists(m_autosave))
+            wxRemoveFile(m_autosave);
+    }
+    void TearDown() override
+    {
+        main_window_test::closeWindow(m_frame);
+        m_app->setGlobalElementDuration(m_elementDuration);
+        m_app->setAspectRatio(m_aspect);
+        if (wxFileExists(m_autosave))
+            wxRemoveFile(m_autosave);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+
+    // The window closed and a fresh one opened, as when the program ends and starts again.
+    RoundTripFrame* restart()
+    {
+        main_window_test::closeWindow(m_frame);
+        m_frame = main_window_test::openWindow<RoundTripFrame>();
+        return m_frame;
+    }
+
+    static wxString media(const std::string& name) { return wxString::FromUTF8(*s_media + "/" + name); }
+
+    // Pictures (one turned, one of fixed length, one with its own motion), a clip with a cut, transitions (one
+    // chosen by hand and fixed), credits at the start and at the end, two titles (one a theme's), music and the
+    // show's settings.
+    void buildShow(RoundTripFrame& frame)
+    {
+        CSlideDuration& settings = *frame.getSlideSettings();
+        settings.setTitle("Summer road");
+        settings.setPictureDuration(7);
+        settings.setTransitionDuration(2);
+        settings.setBackgroundEnabled(true);
+        settings.setBackgroundAutomaticColor(false);
+        settings.setBackgroundColor(wxColour(10, 20, 30));
+        CSlideshowTrackListBox& list = *frame.getTrackList();
+        std::vector<P<CTrackListBoxPictureItem>> pictures;
+        for (int i = 0; i < 5; ++i)
+            pictures.push_back(list.addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 7, -1));
+        pictures[1]->setRotation(kRoundTripPi / 2);
+        pictures[2]->setAutoresizable(false);
+        pictures[2]->setEndTime(pictures[2]->getStart() + 9);
+        const P<CKenBurnsParams> motion = CKenBurnsParams::create(4);
+        motion->setStart(0.1, 0.2, 1.5);
+        motion->setEnd(0.05, 0.0, 1.0);
+        pictures[3]->setKenBurns(motion);
+        const P<CTrackListBoxVideoClipItem> clip =
+            list.addVideoClipItem(wxFileName(media("clip.mp4")), 0.5, 2.0, nullptr);
+        ASSERT_TRUE(clip);
+        clip->setCuts({{0.25, 0.5}});
+        frame.layoutTrackList();
+        const P<CTrackListBoxVideoTransitionItem> manual = list.findTransitionAt(7.5);
+        ASSERT_TRUE(manual);
+        manual->setManual(true);
+        manual->setAutoresizable(false);
+        manual->setEndTime(manual->getStart() + 3);
+        frame.layoutTrackList();
+
+        wxArrayString music;
+        music.Add(media("song.wav"));
+        wxString messages;
+        frame.getMusicManager()->addFiles(&frame, music, false, messages);
+        ASSERT_TRUE(messages.empty()) << messages;
+
+        const auto credits = [](std::int32_t position, bool transparent, double seconds) {
+            P<CCreditsWizardResult> result = CCreditsWizardResult::create();
+            result->setPosition(position);
+            if (!transparent)
+                result->setBackgroundColour(wxColour(0, 0, 90));
+            result->setDuration(seconds);
+            return result;
+        };
+        ASSERT_TRUE(frame.placeCredits(credits(CCreditsWizardResult::cp_begin, false, 4)));
+        ASSERT_TRUE(frame.placeCredits(credits(CCreditsWizardResult::cp_end, true, 6)));
+
+        // The place and length a user's show lost on every load.
+        m_app->setGlobalElementDuration(19.666667);
+        frame.addTitle(14.640212, "Summer 2013");
+        m_app->setGlobalElementDuration(5);
+        frame.addTitle(36.5, "Logo");
+        CTrackListBoxSubtitleItem* themed = list.getSubtitleRow().getSubtitle(1);
+        ASSERT_NE(themed, nullptr);
+        themed->setSpecialUse(1);
+        themed->setFadeDuration(2);
+        frame.layoutTrackList();
+    }
+
+    P<CMovieEditorApp> m_app;
+    double m_elementDuration = 0;
+    std::int32_t m_aspect = 1;
+    wxString m_folder;
+    wxString m_autosave;
+    RoundTripFrame* m_frame = nullptr;
+    static std::string* s_media;
+};
+
+std::string* ProjectRoundTripWindow::s_media = nullptr;
+
+using Seen = std::vector<std::string>;
+
+TEST_F(ProjectRoundTripWindow, SaveLoadSaveKeepsEveryByteThroughTheWindowAndThroughRecovery)
+{
+    buildShow(*restart());
+    const std::vector<std::string> titles = m_frame->titles();
+    ASSERT_EQ(titles, (std::vector<std::string>{"14.640212+19.666667", "36.500000+5.000000"}));
+    const wxString first = m_folder + "/show.sedprj";
+    // What Save as writes once its chooser named the file.
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(first)));
+    const std::string saved = roundTripRead(first);
+    for (const char* part : {"<credits", "<video", "<kenburns", "<music", "manualtransition=\"true\"",
+                             "specialuse=\"1\"", "fromposition=\"14.640212\""})
+        EXPECT_NE(saved.find(part), std::string::npos) << part;
+
+    // Load (its chooser answered) into a fresh window, then Save over the loaded file.
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("load round " + std::to_string(round));
+        const wxString file = m_folder + wxString::Format("/round%d.sedprj", round);
+        roundTripWrite(file, saved);
+        restart();
+        {
+            main_window_test::DialogAnswers answers;
+            ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(file), true));
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        EXPECT_FALSE(m_frame->isModified()) << "a load changes nothing";
+        EXPECT_EQ(m_frame->titles(), titles);
+        {
+            main_window_test::DialogAnswers answers;
+            m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectId);
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        EXPECT_EQ(roundTripRead(file), saved);
+    }
+
+    // The autosave of the loaded show, recovered by the next start, autosaved again.
+    m_frame->markModified();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("recovery round " + std::to_string(round));
+        m_frame->autosaveTick();
+        ASSERT_TRUE(wxFileExists(m_autosave));
+        EXPECT_EQ(roundTripRead(m_autosave), saved);
+        restart();
+        {
+            main_window_test::DialogAnswers answers({wxID_YES});
+            EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
+            EXPECT_EQ(answers.seen, Seen{"box: Found an autosave file"});
+        }
+        EXPECT_TRUE(m_frame->isModified()) << "restored work is unsaved work";
+        EXPECT_EQ(m_frame->titles(), titles);
+    }
+    const wxString last = m_folder + "/recovered.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(last)));
+    EXPECT_EQ(roundTripRead(last), saved);
+}
+
+} // namespace
