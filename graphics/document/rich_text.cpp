@@ -53,7 +53,7 @@ void LimitRichTextFontSizes(wxRichTextBuffer& buffer)
         wxRichTextObject* object = pending.back();
         pending.pop_back();
         limitFontSize(object->GetAttributes());
-        if (auto* composite = wxDynamicCast(object, wxRichTextCompositeObject))
+        if (auto* composite = dynamic_cast<wxRichTextCompositeObject*>(object))
             for (wxRichTextObjectList::compatibility_iterator node = composite->GetChildren().GetFirst(); node;
                  node = node->GetNext())
                 pending.push_back(node->GetData());
