@@ -108,6 +108,19 @@ std::string tinyFramesGif(int width, int height, int frames)
     return gif;
 }
 
+std::vector<CraftedPicture> picturesBeyondThePixelBudget()
+{
+    // A GIF's first image is what is decoded: its image descriptor claims the canvas's size.
+    std::string gif = tinyFramesGif(20000, 20000, 1);
+    gif[32] = gif[34] = static_cast<char>(20000 & 0xFF);
+    gif[33] = gif[35] = static_cast<char>(20000 >> 8);
+    return {
+        {"square.png", blackPng(16384, 16384, 6)},
+        {"vast.png", blackPng(30000, 30000, 2)},
+        {"frame.gif", gif},
+    };
+}
+
 void writeFlatJpeg(const std::string& path, int width, int height)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);

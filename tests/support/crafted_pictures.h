@@ -3,6 +3,7 @@
 // in memory without ever holding the pictures, and the memory a piece of work takes, measured apart.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,6 +13,15 @@ std::string blackPng(int width, int height, int colourType);
 
 // A GIF89a of `frames` one-pixel images on a width x height canvas, a few bytes each.
 std::string tinyFramesGif(int width, int height, int frames);
+
+// Files whose headers claim more pixels than the budget allows, by name: a 16384 x 16384 RGBA PNG, a 30000 x 30000
+// RGB one, and a GIF whose first image claims 20000 x 20000 pixels in a few bytes.
+struct CraftedPicture
+{
+    const char* name;
+    std::string bytes;
+};
+std::vector<CraftedPicture> picturesBeyondThePixelBudget();
 
 // Writes a flat grey baseline JPEG of width x height a row at a time.
 void writeFlatJpeg(const std::string& path, int width, int height);

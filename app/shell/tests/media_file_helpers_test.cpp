@@ -259,19 +259,7 @@ TEST(KestrelImage, EnginePixelsSwappedAndTheRestBlack)
 // little memory. (A larger JPEG is decoded reduced: see the reader's tests.)
 TEST(PictureFiles, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
 {
-    // A GIF's first image is what is decoded; this one claims 20000 x 20000 pixels in a few bytes.
-    std::string gif = testsupport::tinyFramesGif(20000, 20000, 1);
-    gif[32] = gif[34] = static_cast<char>(20000 & 0xFF);
-    gif[33] = gif[35] = static_cast<char>(20000 >> 8);
-    const struct
-    {
-        const char* name;
-        std::string bytes;
-    } refused[] = {
-        {"square.png", testsupport::blackPng(16384, 16384, 6)},
-        {"vast.png", testsupport::blackPng(30000, 30000, 2)},
-        {"frame.gif", gif},
-    };
+    const std::vector<testsupport::CraftedPicture> refused = testsupport::picturesBeyondThePixelBudget();
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         const wxString path = wxString::FromUTF8(folder() + "/" + c.name);

@@ -3,6 +3,8 @@
 // linked), its own XDG and work folders, and the null audio device.
 #include <gtest/gtest.h>
 
+#include "tests/support/own_process.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -89,38 +91,12 @@ private:
     int m_answer;
 };
 
-// A start runs once in a process: the program's single-instance lock and its process-wide start state (the
-// application object and the other services, released only when the process ends) would carry over to the next.
-// Where other cases share this process, the case runs again alone in a child process, whose result it takes.
-bool ranInAProcessOfItsOwn()
-{
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 1)
-        return false;
-    const testing::TestInfo& info = *unit.current_test_info();
-    std::string program = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t child = 0;
-    if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, ::environ); error != 0) {
-        ADD_FAILURE() << "the case's own process could not start: " << std::strerror(error);
-        return true;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own process";
-    return true;
-}
-
 class ProgramStart : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (ranInAProcessOfItsOwn())
+        if (testsupport::ranInAProcessOfItsOwn())
             GTEST_SKIP() << "ran in a process of its own";
         const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";

@@ -91,6 +91,7 @@ extern "C" {
 #include "render/preview/overlay_panel.h"
 #include "app/shell/startup/tests/road/window_manager.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/own_process.h"
 #include "tests/support/window_roles.h"
 
 namespace {
@@ -624,32 +625,6 @@ private:
     wxFileDialog* m_typingInto = nullptr;
 };
 
-// A start runs once in a process: the program's single-instance lock and its process-wide start state would carry
-// over to the next. Where other cases share this process, the case runs again alone in a child process, whose
-// result it takes.
-bool ranInAProcessOfItsOwn()
-{
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-    if (unit.test_to_run_count() == 1)
-        return false;
-    const testing::TestInfo& info = *unit.current_test_info();
-    std::string program = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t child = 0;
-    if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, ::environ); error != 0) {
-        ADD_FAILURE() << "the case's own process could not start: " << std::strerror(error);
-        return true;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own process";
-    return true;
-}
-
 // The toolkit's help window, when one is open.
 wxHtmlHelpFrame* roadHelpFrame()
 {
@@ -664,7 +639,7 @@ class RoadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (ranInAProcessOfItsOwn())
+        if (testsupport::ranInAProcessOfItsOwn())
             GTEST_SKIP() << "ran in a process of its own";
         const std::string manager = m_windowManager.start();
         ASSERT_EQ(manager, "") << "the road runs under a window manager";
