@@ -63,9 +63,12 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
         CBgraFrame again = CBgraFrame::allocate(2592, 1472);
         EXPECT_EQ(again.data(), first);
     }
+    // Eight large blocks were asked for: the 15 MB one made once and taken six times again, the 4 MiB one made
+    // fresh or taken from a block an earlier case of this process left idle.
     const BigBlockCounts after = bigBlockCounts();
-    EXPECT_EQ(after.made - before.made, 2);
-    EXPECT_EQ(after.reused - before.reused, 6);
+    EXPECT_EQ((after.made - before.made) + (after.reused - before.reused), 8);
+    EXPECT_GE(after.reused - before.reused, 6);
+    EXPECT_LE(after.made - before.made, 2);
     EXPECT_GE(after.idle, 2u);
 }
 
