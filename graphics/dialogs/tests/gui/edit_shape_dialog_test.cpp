@@ -1,6 +1,7 @@
 // The shape dialog under the virtual X server: what its controls write into a shape, what it reads from one, its
 // preview among the page's elements, its help, and its run through the graphic editor's element-dialog slot.
 #include "graphics/dialogs/shape/edit_shape_dialog.h"
+#include "graphics/dialogs/tests/gui/editor_on_a_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -500,41 +501,16 @@ TEST_F(EditShapeDialog, TheTextsComeFromTheirKeysAndTheIconsAreDrawn)
 
 // ---- through the graphic editor ----
 
-class CShapeSlotEditor : public CEditor
-{
-public:
-    using CEditor::CEditor;
-    using CEditor::RunCommand;
-};
-
-class ShapeThroughEditor : public testing::Test
+class ShapeThroughEditor : public EditorOnAFrame
 {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(500, 400));
-        auto* panel = new wxPanel(frame);
-        editor = new CShapeSlotEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
-        frame->Show();
-        DispatchPendingEvents();
-        document = CGraphicDocument::Create();
-        document->SetContentBox(CDoubleRect(0.0, 0.0, 200.0, 150.0));
-        editor->SetDocument(document);
+        EditorOnAFrame::SetUp();
         element = shapeMake(*wxBLACK_PEN, *wxRED_BRUSH);
-        document->AddElement(peru::P<CGraphicElement>(element));
-        editor->ClearSelection(false);
-        editor->AddToSelection(peru::P<CGraphicElement>(element), true);
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        DispatchPendingEvents();
-        wxTheApp->ProcessIdle();
+        addSelected(peru::P<CGraphicElement>(element));
     }
 
-    wxFrame* frame = nullptr;
-    CShapeSlotEditor* editor = nullptr;
-    peru::P<CGraphicDocument> document;
     peru::P<CGraphicShape> element;
 };
 

@@ -16,6 +16,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
+#include "graphics/dialogs/tests/gui/editor_on_a_frame.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_basic_elements.h"
@@ -625,39 +626,17 @@ TEST(ModalRun, AnEditorOperationExecutedDirectlySeesNoEditor)
 
 namespace {
 
-class CSlotEditor : public CEditor
-{
-public:
-    using CEditor::CEditor;
-    using CEditor::RunCommand;
-};
-
-class TextThroughEditor : public testing::Test
+class TextThroughEditor : public EditorOnAFrame
 {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(500, 400));
-        auto* panel = new wxPanel(frame);
-        editor = new CSlotEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
-        frame->Show();
-        DispatchPendingEvents();
-        document = CGraphicDocument::Create();
-        document->SetContentBox(CDoubleRect(0, 0, 200, 150));
-        editor->SetDocument(document);
+        EditorOnAFrame::SetUp();
         text = CGraphicText::Create();
         text->SetSize(80, 30);
         text->SetTopLeft(10, 10);
         static_cast<CGraphicText*>(text.get())->SetText("old", false);
-        document->AddElement(text);
-        editor->ClearSelection(false);
-        editor->AddToSelection(text, true);
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        DispatchPendingEvents();
-        wxTheApp->ProcessIdle();
+        addSelected(text);
     }
     // Types into the text editor the command opens, then ends its run with the code.
     void editWith(int code)
@@ -674,9 +653,6 @@ protected:
         editor->RunCommand(kCmdEdit);
     }
 
-    wxFrame* frame = nullptr;
-    CSlotEditor* editor = nullptr;
-    peru::P<CGraphicDocument> document;
     peru::P<CGraphicElement> text;
 };
 

@@ -16,6 +16,7 @@
 
 #include "framework/core/text/wx_string.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
+#include "graphics/dialogs/tests/gui/editor_on_a_frame.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/editor_commands.h"
@@ -441,36 +442,14 @@ TEST_F(TableDialog, TheKeysOfTheMenusAndTheFrameReachTheirCommands)
 
 // ---- through the graphic editor ----
 
-class CTableSlotEditor : public CEditor
-{
-public:
-    using CEditor::CEditor;
-    using CEditor::RunCommand;
-};
-
-class TableThroughEditor : public testing::Test
+class TableThroughEditor : public EditorOnAFrame
 {
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(500, 400));
-        auto* panel = new wxPanel(frame);
-        editor = new CTableSlotEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
-        frame->Show();
-        DispatchPendingEvents();
-        document = CGraphicDocument::Create();
-        document->SetContentBox(CDoubleRect(0, 0, 200, 150));
-        editor->SetDocument(document);
+        EditorOnAFrame::SetUp();
         element = makeTable();
-        document->AddElement(peru::P<CGraphicElement>(element));
-        editor->ClearSelection(false);
-        editor->AddToSelection(peru::P<CGraphicElement>(element), true);
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        DispatchPendingEvents();
-        wxTheApp->ProcessIdle();
+        addSelected(peru::P<CGraphicElement>(element));
     }
     // Deletes the first row in the table editor the command opens, then ends its run with the code.
     void editWith(int code)
@@ -485,9 +464,6 @@ protected:
         editor->RunCommand(kCmdEdit);
     }
 
-    wxFrame* frame = nullptr;
-    CTableSlotEditor* editor = nullptr;
-    peru::P<CGraphicDocument> document;
     peru::P<CGraphicTable> element;
 };
 
