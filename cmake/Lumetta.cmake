@@ -71,6 +71,8 @@ function(lumetta_library target)
         set(scope INTERFACE)
     endif()
     target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
+    # The include check knows each library by its folder.
+    set_property(GLOBAL APPEND PROPERTY LUMETTA_LIBRARY_FOLDERS "${target}=${CMAKE_CURRENT_SOURCE_DIR}")
     if(sources)
         target_compile_options(${target} PRIVATE ${LUMETTA_WARNINGS})
     endif()

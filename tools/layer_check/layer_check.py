@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Checks that every include of the program runs downward.
+
+The top folders stand in one order, framework < graphics < render < authoring < app; the engine stands apart and
+is reached only through engine/include. Each library's CMake names the libraries it uses. An include fails the
+check when it names a header of a folder to the right of the including file's folder, or a header of a library
+that the including file's target does not use, directly or through the libraries it uses.
+
+The model (written by the build into layer_model.txt) has one record per line, fields apart by tabs:
+    library <name> <folder>     a library and the folder it is made of
+    target <name>               any target of the build
+    source <target> <file>      a source file of a target
+    uses <target> <name>        a target or library named in a target's link
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+FOLDER_ORDER = ["framework", "graphics", "render", "authoring", "app"]
+ENGINE = "engine"
+ENGINE_INTERFACE = "engine/include/"
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".c", ".inl", ".ipp")
+LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.*)>$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+class Model:
+    def __init__(self):
+        self.libraries = {}  # name -> folder
+        self.targets = set()
+        self.sources = defaultdict(set)  # file -> targets
+        self.uses = defaultdict(set)  # target -> names
+        self.closures = {}
+
+    @staticmethod
+    def read(path):
+        model = Model()
+        with open(path, encoding="utf-8") as lines:
+            for number, line in enumerate(lines, 1):
+                fields = line.rstrip("\n").split("\t")
+                if fields == [""]:
+                    continue
+                kind, rest = fields[0], fields[1:]
+                if kind == "library" and len(rest) == 2:
+                    model.libraries[rest[0]] = rest[1].strip("/")
+                    model.targets.add(rest[0])
+                elif kind == "target" and len(rest) == 1:
+                    model.targets.add(rest[0])
+                elif kind == "source" and len(rest) == 2:
+                    model.sources[rest[1]].add(rest[0])
+                elif kind == "uses" and len(rest) == 2:
+                    # A static library's private links reach its users as $<LINK_ONLY:name>.
+                    model.uses[rest[0]].add(LINK_ONLY.sub(r"\1", rest[1]))
+                else:
+                    raise ValueError(f"{path}:{number}: not a record of the model: {line.strip()}")
+        return model
+
+    def closure(self, target):
+        """The target and every target it uses, directly or through them."""
+        if target not in self.closures:
+            seen = {target}
+            todo = [target]
+            while todo:
+                for used in self.uses.get(todo.pop(), ()):
+                    if used in self.targets and used not in seen:
+                        seen.add(used)
+                        todo.append(used)
+            self.closures[target] = seen
+        return self.closures[target]
+
+
+def top_folder(path):
+    return path.split("/", 1)[0]
+
+
+def folder_rank(path):
+    top = top_folder(path)
+    return FOLDER_ORDER.index(top) if top in FOLDER_ORDER else None
+
+
+def in_tests(path, below):
+    """True when path lies in a tests folder of the folder below (or of one of its sub-folders)."""
+    rest = path[len(below):].lstrip("/") if below else path
+    return "tests" in rest.split("/")[:-1]
+
+
+class Checker:
+    def __init__(self, root, model):
+        self.root = root
+        self.model = model
+        # The deepest folder first, so that a sub-folder that is a library of its own wins over its parent.
+        self.folders = sorted(((folder, name) for name, folder in model.libraries.items()),
+                              key=lambda entry: -len(entry[0]))
+        self.test_sources = defaultdict(set)  # tests folder -> targets with a source in it
+        for path, targets in model.sources.items():
+            tests = self.tests_folder(path)
+            if tests:
+                self.test_sources[tests] |= targets
+
+    @staticmethod
+    def tests_folder(path):
+        parts = path.split("/")
+        if "tests" not in parts[:-1]:
+            return None
+        return "/".join(parts[: parts.index("tests") + 1])
+
+    def library_of(self, path):
+        for folder, name in self.folders:
+            if path.startswith(folder + "/"):
+                return name, folder
+        return None, None
+
+    def owner(self, path):
+        """The library a header belongs to, or None for test helpers and files of no library."""
+        name, folder = self.library_of(path)
+        if name is None or in_tests(path, folder):
+            return None
+        return name
+
+    def allowed(self, path):
+        """The libraries a file may include from, or None when no target of the build holds it."""
+        targets = set(self.model.sources.get(path, ()))
+        if not targets:
+            tests = self.tests_folder(path)
+            name, folder = self.library_of(path)
+            if tests and (name is None or tests.startswith(folder + "/")):
+                targets = set(self.test_sources.get(tests, ()))
+            if not targets and name is not None:
+                targets = {name}
+        if not targets:
+            return None
+        allowed = set()
+        for target in targets:
+            allowed |= self.model.closure(target)
+        return allowed
+
+    def resolve(self, path, included):
+        for candidate in (included, os.path.normpath(os.path.join(os.path.dirname(path), included))):
+            if not candidate.startswith("..") and os.path.isfile(os.path.join(self.root, candidate)):
+                return candidate.replace(os.sep, "/")
+        return None
+
+    def check_file(self, path):
+        problems = []
+        rank = folder_rank(path)
+        in_engine = top_folder(path) == ENGINE
+        allowed = None if in_engine else self.allowed(path)
+        user = (self.model.sources.get(path) and sorted(self.model.sources[path])[0]) or self.library_of(path)[0]
+        with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                header = self.resolve(path, match.group(1))
+                if header is None:
+                    continue
+                where = f"{path}:{number}: "
+                header_rank = folder_rank(header)
+                if in_engine:
+                    if header_rank is not None:
+                        problems.append(where + f'the engine includes "{header}" of the program')
+                    continue
+                if top_folder(header) == ENGINE:
+                    if not header.startswith(ENGINE_INTERFACE) and self.tests_folder(path) is None:
+                        problems.append(where + f'"{header}" is inside the engine; the program reaches it only '
+                                        f"through {ENGINE_INTERFACE}")
+                    continue
+                if rank is not None and header_rank is not None and header_rank > rank:
+                    problems.append(where + f'includes "{header}" of {top_folder(header)}/, which stands right of '
+                                    f"{top_folder(path)}/")
+                    continue
+                owner = self.owner(header)
+                if owner is None or allowed is None or owner in allowed:
+                    continue
+                problems.append(where + f'includes "{header}" of {owner}, which {user} does not use')
+        return problems
+
+    def files(self):
+        for top in FOLDER_ORDER + [ENGINE]:
+            for folder, subfolders, names in os.walk(os.path.join(self.root, top)):
+                subfolders.sort()
+                for name in sorted(names):
+                    if name.endswith(SOURCE_SUFFIXES):
+                        yield os.path.relpath(os.path.join(folder, name), self.root).replace(os.sep, "/")
+
+    def run(self):
+        problems = []
+        count = 0
+        for path in self.files():
+            count += 1
+            problems += self.check_file(path)
+        return count, problems
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--root", required=True, help="the project's source folder")
+    parser.add_argument("--model", required=True, help="the build's layer_model.txt")
+    options = parser.parse_args(arguments)
+    checker = Checker(options.root, Model.read(options.model))
+    count, problems = checker.run()
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"include check: {len(problems)} include(s) of {count} files run against the order "
+              f"{' < '.join(FOLDER_ORDER)} or past the libraries their target uses")
+        return 1
+    print(f"include check: {count} files, every include runs downward")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,106 @@
+"""The include check on a small tree of its own."""
+
+import os
+import tempfile
+import unittest
+
+import layer_check
+
+# framework_core <- framework_platform <- render_encode (uses the engine's interface target) <- app_shell;
+# graphics_document uses framework_core only; render_encode/sub is a library of its own that nothing uses.
+MODEL = """\
+library\tframework_core\tframework/core
+library\tframework_platform\tframework/platform
+library\tgraphics_document\tgraphics/document
+library\trender_encode\trender/encode
+library\trender_encode_sub\trender/encode/sub
+library\tapp_shell\tapp/shell
+target\tzvk_nvx
+target\trender_encode_tests
+source\trender_encode\trender/encode/encoder.cpp
+source\trender_encode_tests\trender/encode/tests/encoder_test.cpp
+uses\tframework_platform\tframework_core
+uses\trender_encode\t$<LINK_ONLY:framework_platform>
+uses\trender_encode\tzvk_nvx
+uses\trender_encode\tThreads::Threads
+uses\trender_encode_tests\trender_encode
+uses\trender_encode_tests\tgraphics_document
+uses\tapp_shell\trender_encode
+uses\tapp_shell\tgraphics_document
+"""
+
+
+class IncludeCheck(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = self.folder.name
+        for header in ["framework/core/text.h", "framework/platform/file.h", "graphics/document/element.h",
+                       "render/encode/encoder.h", "render/encode/sub/part.h", "app/shell/app.h",
+                       "engine/include/nvx.h", "engine/media/frame.h", "render/encode/tests/support.h"]:
+            self.write(header, "")
+        with open(os.path.join(self.root, "model.txt"), "w", encoding="utf-8") as model:
+            model.write(MODEL)
+        self.model = layer_check.Model.read(os.path.join(self.root, "model.txt"))
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as file:
+            file.write(text)
+
+    def problems(self, path, *includes):
+        self.write(path, "".join(f'#include "{include}"\n' for include in includes))
+        return layer_check.Checker(self.root, self.model).check_file(path)
+
+    def test_includes_that_run_downward_through_used_libraries_pass(self):
+        cases = [
+            ("render/encode/encoder.cpp", "render/encode/encoder.h"),  # its own library
+            ("render/encode/encoder.cpp", "framework/platform/file.h"),  # a library it uses
+            ("render/encode/encoder.cpp", "framework/core/text.h"),  # through a library it uses
+            ("render/encode/encoder.cpp", "encoder.h"),  # beside it
+            ("render/encode/encoder.cpp", "engine/include/nvx.h"),  # the engine's interface
+            ("render/encode/encoder.cpp", "<vector>"),  # not of the project
+            ("render/encode/tests/support.h", "graphics/document/element.h"),  # what its tests' target uses
+            ("render/encode/tests/encoder_test.cpp", "engine/media/frame.h"),  # tests may reach engine helpers
+            ("app/shell/app.cpp", "render/encode/encoder.h"),  # a header of no target: its folder's library
+        ]
+        for path, include in cases:
+            with self.subTest(path=path, include=include):
+                self.assertEqual(self.problems(path, include), [])
+
+    def test_includes_against_the_order_or_past_the_used_libraries_fail(self):
+        cases = [
+            ("render/encode/encoder.cpp", "app/shell/app.h", "stands right of render/"),
+            ("graphics/document/element.cpp", "render/encode/encoder.h", "stands right of graphics/"),
+            ("render/encode/encoder.cpp", "graphics/document/element.h", "which render_encode does not use"),
+            ("render/encode/encoder.cpp", "render/encode/sub/part.h", "of render_encode_sub"),
+            ("framework/core/text.cpp", "framework/platform/file.h", "which framework_core does not use"),
+            ("render/encode/encoder.cpp", "engine/media/frame.h", "only through engine/include/"),
+            ("engine/media/frame.cpp", "framework/core/text.h", "the engine includes"),
+        ]
+        for path, include, reason in cases:
+            with self.subTest(path=path, include=include):
+                found = self.problems(path, include)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(f"{path}:1: ", found[0])
+                self.assertIn(reason, found[0])
+
+    def test_the_whole_run_counts_files_and_reports_every_fault(self):
+        self.write("render/encode/encoder.cpp", '#include "framework/core/text.h"\n#include "app/shell/app.h"\n')
+        self.write("app/shell/app.cpp", '#include "render/encode/encoder.h"\n')
+        count, problems = layer_check.Checker(self.root, self.model).run()
+        self.assertEqual(count, 11)
+        self.assertEqual(problems, ['render/encode/encoder.cpp:2: includes "app/shell/app.h" of app/, which stands '
+                                    "right of render/"])
+
+    def test_a_damaged_model_is_refused_with_its_line(self):
+        self.write("bad.txt", "library\tonly_a_name\n")
+        with self.assertRaisesRegex(ValueError, "bad.txt:1"):
+            layer_check.Model.read(os.path.join(self.root, "bad.txt"))
+
+
+if __name__ == "__main__":
+    unittest.main()
