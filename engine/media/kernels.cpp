@@ -677,13 +677,22 @@ void AcrossRows::prepare(const ImageView& src, int width, double u, double du)
 void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
 {
     rowBegin = std::max(rowBegin, 0);
-    rowEnd = std::min(rowEnd, m_rows);
-    if (rowBegin >= rowEnd || src.width <= 0)
+    rowEnd = std::min({rowEnd, m_rows, src.height});
+    if (rowBegin >= rowEnd)
+        return;
+    filterBand(ImageView(src.row(rowBegin), src.width, rowEnd - rowBegin, src.stride), rowBegin);
+}
+
+void AcrossRows::filterBand(const ImageView& band, int firstRow)
+{
+    const int first = std::max(firstRow, 0);
+    const int last = std::min(firstRow + band.height, m_rows);
+    if (first >= last || band.width <= 0)
         return;
     thread_local AcrossPlan plan;
-    plan.prepare(m_width, src.width, m_u, m_du);
-    for (int y = rowBegin; y < rowEnd; ++y)
-        plan.filter(src.row(y), &m_values[static_cast<size_t>(y) * m_width * 4]);
+    plan.prepare(m_width, band.width, m_u, m_du);
+    for (int y = first; y < last; ++y)
+        plan.filter(band.row(y - firstRow), &m_values[static_cast<size_t>(y) * m_width * 4]);
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,

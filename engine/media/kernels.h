@@ -96,6 +96,8 @@ class AcrossRows
 public:
     void prepare(const ImageView& src, int width, double u, double du);
     void filter(const ImageView& src, int rowBegin, int rowEnd);
+    // The rows of `band` as rows firstRow, firstRow + 1, ... of the source.
+    void filterBand(const ImageView& band, int firstRow);
     int width() const { return m_width; }
     int rows() const { return m_rows; }
     double u() const { return m_u; }
@@ -110,7 +112,7 @@ private:
     double m_du = 0;
     std::vector<uint16_t> m_values; // the filtered rows in the internal fixed-point form
 };
-// Rows rowBegin .. rowEnd - 1 of a view of `height` rows resampled from rows filtered across (row 0 at dst).
+// Rows rowBegin .. rowEnd - 1 of a view of `height` rows resampled from rows filtered across (row rowBegin at dst).
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
                       int rowBegin, int rowEnd);
 
