@@ -324,7 +324,13 @@ void resampleView(uint8_t* dst, int dstStride, int width, int height, const Imag
 namespace {
 
 
-// One pixel of a row filtered across (value x 256): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
+// Rows filtered across hold value x 256 - 32768 as signed 16-bit lanes (the top bit of value x 256 flipped), so
+// that the pass down can multiply and add two rows at once with signed 16-bit multiplies; the weights of a pixel
+// sum to exactly 1 << kTapBits, so the bias comes off as one constant.
+constexpr uint16_t kRowBias = 0x8000;
+constexpr int32_t kRowBiasSum = 32768 << kTapBits;
+
+// One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
 // byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
 inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
                         int pairs)
@@ -356,10 +362,9 @@ inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const u
         }
     }
     acc = _mm_srli_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kTapBits - 9))), kTapBits - 8);
-    // Values up to 255 x 256 do not fit a signed 16-bit pack: shift them down by 32768 and back.
+    // Values up to 255 x 256 do not fit a signed 16-bit pack: shifted down by 32768, as the rows are kept.
     const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(acc, bias), zero), _mm_set1_epi16(-32768));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(_mm_sub_epi32(acc, bias), zero));
 #else
     (void)run;
     (void)quads;
@@ -371,7 +376,7 @@ inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const u
             acc[c] += p[c] * w;
     }
     for (int c = 0; c < 4; ++c)
-        out[c] = static_cast<uint16_t>((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8));
+        out[c] = static_cast<uint16_t>(((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8)) ^ kRowBias);
 #endif
 }
 
@@ -383,34 +388,35 @@ void filterRow(const uint8_t* in, uint16_t* out, int width, const int* offset, c
                     pairWeight + static_cast<ptrdiff_t>(i) * pairs, run[i], quads, pairs);
 }
 
-// Rows of filtered values (x 256) weighted down into bytes, from byte `k` on.
+// Rows of filtered values (x 256, biased) weighted down into bytes, from byte `k` on.
 void sumRows(uint8_t* out, int k, int bytes, const uint16_t* const* tapRow, const uint32_t* tapWeight, size_t taps)
 {
 #if defined(__SSE2__)
-    // Unsigned 16 x 16 -> 32-bit products (weights stay below 1 << 15), summed, rounded and packed.
-    const __m128i round = _mm_set1_epi32(1 << (kTapBits + 7));
+    // Two rows at a time: their values interleaved as 16-bit pairs, times the two weights and summed in pairs.
+    const __m128i round = _mm_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    const __m128i zero = _mm_setzero_si128();
     for (; k + 8 <= bytes; k += 8) {
-        __m128i lo = _mm_setzero_si128();
-        __m128i hi = _mm_setzero_si128();
-        for (size_t t = 0; t < taps; ++t) {
-            const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
-            const __m128i w = _mm_set1_epi16(static_cast<int16_t>(tapWeight[t]));
-            const __m128i productLo = _mm_mullo_epi16(value, w);
-            const __m128i productHi = _mm_mulhi_epu16(value, w);
-            lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(productLo, productHi));
-            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(productLo, productHi));
+        __m128i lo = zero;
+        __m128i hi = zero;
+        for (size_t t = 0; t < taps; t += 2) {
+            const bool single = t + 1 == taps;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
+            const __m128i b = single ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t + 1] + k));
+            const __m128i w = _mm_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
         }
-        lo = _mm_srli_epi32(_mm_add_epi32(lo, round), kTapBits + 8);
-        hi = _mm_srli_epi32(_mm_add_epi32(hi, round), kTapBits + 8);
+        lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kTapBits + 8);
+        hi = _mm_srai_epi32(_mm_add_epi32(hi, round), kTapBits + 8);
         const __m128i words = _mm_packs_epi32(lo, hi);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
     }
 #endif
     for (; k < bytes; ++k) {
-        uint32_t sum = 0;
+        int32_t sum = kRowBiasSum + (1 << (kTapBits + 7));
         for (size_t t = 0; t < taps; ++t)
-            sum += tapRow[t][k] * tapWeight[t];
-        out[k] = static_cast<uint8_t>((sum + (1u << (kTapBits + 7))) >> (kTapBits + 8));
+            sum += static_cast<int16_t>(tapRow[t][k]) * static_cast<int32_t>(tapWeight[t]);
+        out[k] = static_cast<uint8_t>(sum >> (kTapBits + 8));
     }
 }
 
@@ -428,7 +434,6 @@ __attribute__((target("avx2"))) void filterRowWideN(const uint8_t* in, uint16_t*
     const __m256i zero = _mm256_setzero_si256();
     const __m256i round = _mm256_set1_epi32(1 << (kTapBits - 9));
     const __m256i bias = _mm256_set1_epi32(32768);
-    const __m256i flip = _mm256_set1_epi16(-32768);
     // Four pixels' bytes to two taps' channels side by side as 16-bit lanes: a0 b0 a1 b1 a2 b2 a3 b3, c0 d0 ..
     const __m256i takeAB = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
@@ -455,7 +460,7 @@ __attribute__((target("avx2"))) void filterRowWideN(const uint8_t* in, uint16_t*
             acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), wcd));
         }
         acc = _mm256_srli_epi32(_mm256_add_epi32(acc, round), kTapBits - 8);
-        const __m256i packed = _mm256_xor_si256(_mm256_packs_epi32(_mm256_sub_epi32(acc, bias), zero), flip);
+        const __m256i packed = _mm256_packs_epi32(_mm256_sub_epi32(acc, bias), zero);
         // Each half holds its pixel's four words in its low 64 bits.
         const __m256i both = _mm256_permute4x64_epi64(packed, 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm256_castsi256_si128(both));
@@ -480,28 +485,34 @@ __attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* 
 __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const uint16_t* const* tapRow,
                                                  const uint32_t* tapWeight, size_t taps)
 {
-    const __m256i round = _mm256_set1_epi32(1 << (kTapBits + 7));
+    const __m256i round = _mm256_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    const __m256i zero = _mm256_setzero_si256();
     int k = 0;
-    // Thirty-two bytes a step: each tap's weight and row are fetched once for both halves.
+    // Thirty-two bytes a step, two rows at a time: each pair's weights are fetched once for both halves.
     for (; k + 32 <= bytes; k += 32) {
-        __m256i lo0 = _mm256_setzero_si256(), hi0 = _mm256_setzero_si256();
-        __m256i lo1 = _mm256_setzero_si256(), hi1 = _mm256_setzero_si256();
-        for (size_t t = 0; t < taps; ++t) {
-            const uint16_t* row = tapRow[t] + k;
-            const __m256i w = _mm256_set1_epi16(static_cast<int16_t>(tapWeight[t]));
-            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16));
-            const __m256i pl0 = _mm256_mullo_epi16(v0, w), ph0 = _mm256_mulhi_epu16(v0, w);
-            const __m256i pl1 = _mm256_mullo_epi16(v1, w), ph1 = _mm256_mulhi_epu16(v1, w);
-            lo0 = _mm256_add_epi32(lo0, _mm256_unpacklo_epi16(pl0, ph0));
-            hi0 = _mm256_add_epi32(hi0, _mm256_unpackhi_epi16(pl0, ph0));
-            lo1 = _mm256_add_epi32(lo1, _mm256_unpacklo_epi16(pl1, ph1));
-            hi1 = _mm256_add_epi32(hi1, _mm256_unpackhi_epi16(pl1, ph1));
+        __m256i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
+        for (size_t t = 0; t < taps; t += 2) {
+            const bool single = t + 1 == taps;
+            const uint16_t* rowA = tapRow[t] + k;
+            const __m256i w =
+                _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA));
+            const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + 16));
+            __m256i b0 = zero, b1 = zero;
+            if (!single) {
+                const uint16_t* rowB = tapRow[t + 1] + k;
+                b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB));
+                b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB + 16));
+            }
+            lo0 = _mm256_add_epi32(lo0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w));
+            hi0 = _mm256_add_epi32(hi0, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w));
+            lo1 = _mm256_add_epi32(lo1, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w));
+            hi1 = _mm256_add_epi32(hi1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w));
         }
-        lo0 = _mm256_srli_epi32(_mm256_add_epi32(lo0, round), kTapBits + 8);
-        hi0 = _mm256_srli_epi32(_mm256_add_epi32(hi0, round), kTapBits + 8);
-        lo1 = _mm256_srli_epi32(_mm256_add_epi32(lo1, round), kTapBits + 8);
-        hi1 = _mm256_srli_epi32(_mm256_add_epi32(hi1, round), kTapBits + 8);
+        lo0 = _mm256_srai_epi32(_mm256_add_epi32(lo0, round), kTapBits + 8);
+        hi0 = _mm256_srai_epi32(_mm256_add_epi32(hi0, round), kTapBits + 8);
+        lo1 = _mm256_srai_epi32(_mm256_add_epi32(lo1, round), kTapBits + 8);
+        hi1 = _mm256_srai_epi32(_mm256_add_epi32(hi1, round), kTapBits + 8);
         // Per half its eight values in order as words, both to bytes in one pack, the quarters into order.
         const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
@@ -524,6 +535,100 @@ bool useWideVectors(bool on)
     return g_wide.load();
 }
 
+namespace {
+
+// The pass across of one view: for each output pixel its taps as byte offsets and 16-bit weight pairs, padded with
+// zero weights to a multiple of four, so that one multiply-add takes two taps of all four channels. Where the taps
+// are four-aligned runs of neighbouring pixels inside the row (all but the edges), four of them come with one load.
+struct AcrossPlan
+{
+    int width = 0;
+    int quads = 0;
+    int pairs = 0;
+    bool wide = false;
+    std::vector<int> offset;
+    std::vector<uint32_t> pairWeight;
+    std::vector<uint32_t> wideWeight;
+    std::vector<int> run;
+
+    void prepare(int outputs, int sourceWidth, double u, double du)
+    {
+        const AxisTaps cols = axisTaps(outputs, sourceWidth, u, du);
+        width = outputs;
+        quads = (cols.count + 3) / 4;
+        pairs = quads * 2;
+        offset.resize(static_cast<size_t>(width) * pairs * 2);
+        pairWeight.resize(static_cast<size_t>(width) * pairs);
+        run.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
+            bool contiguous = index[0] + pairs * 2 <= sourceWidth;
+            for (int t = 0; t < pairs * 2; ++t) {
+                const int from = std::min(t, cols.count - 1);
+                const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
+                // Taps of zero weight (a pixel with fewer taps than the longest footprint) may read any pixel.
+                contiguous = contiguous && (w == 0 || index[from] == index[0] + t);
+                offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
+                uint32_t& pair = pairWeight[static_cast<size_t>(i) * pairs + t / 2];
+                pair = t % 2 ? pair | w << 16 : w;
+            }
+            run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+        }
+        wide = g_wide.load(std::memory_order_relaxed);
+        if (wide) {
+            wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
+            for (int i = 0; i + 2 <= width; i += 2)
+                for (int t = 0; t < pairs; ++t)
+                    for (int half = 0; half < 2; ++half)
+                        std::fill_n(&wideWeight[(static_cast<size_t>(i / 2) * pairs + t) * 8 + half * 4], 4,
+                                    pairWeight[static_cast<size_t>(i + half) * pairs + t]);
+        }
+    }
+
+    // One source row filtered across into `out` (width x 4 values).
+    void filter(const uint8_t* in, uint16_t* out) const
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads, pairs);
+            return;
+        }
+#endif
+        filterRow(in, out, width, offset.data(), pairWeight.data(), run.data(), quads, pairs);
+    }
+};
+
+// Rows j = rowBegin .. rowEnd - 1 of the pass down, each from the filtered rows `rowAt(y)` gives (row 0 at dst).
+template <typename RowAt>
+void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, bool wide,
+             std::vector<const uint16_t*>& tapRow, std::vector<uint32_t>& tapWeight, RowAt&& rowAt)
+{
+    const int bytes = width * 4;
+    for (int j = rowBegin; j < rowEnd; ++j) {
+        const int* index = &rows.index[static_cast<size_t>(j - rowBegin) * rows.count];
+        const uint32_t* weight = &rows.weight[static_cast<size_t>(j - rowBegin) * rows.count];
+        tapRow.clear();
+        tapWeight.clear();
+        for (int t = 0; t < rows.count; ++t)
+            if (weight[t] != 0) {
+                tapRow.push_back(rowAt(index[t]));
+                tapWeight.push_back(weight[t]);
+            }
+        uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            sumRowsWide(out, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
+            continue;
+        }
+#else
+        (void)wide;
+#endif
+        sumRows(out, 0, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
+    }
+}
+
+} // namespace
+
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                       double du, double dv, int rowBegin, int rowEnd)
 {
@@ -531,15 +636,11 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     rowEnd = std::min(rowEnd, height);
     if (width <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
-    const AxisTaps cols = axisTaps(width, src.width, u, du);
     const AxisTaps rows = axisTaps(rowEnd - rowBegin, src.height, v, dv, rowBegin);
     // Scratch kept per thread; bound once here, since each use of a thread-local in a shared object is a call.
     struct Scratch
     {
-        std::vector<int> offset;
-        std::vector<uint32_t> pairWeight;
-        std::vector<uint32_t> wideWeight;
-        std::vector<int> run;
+        AcrossPlan across;
         std::vector<uint16_t> ring;
         std::vector<int> ringRow;
         std::vector<const uint16_t*> tapRow;
@@ -547,77 +648,81 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     };
     thread_local Scratch scratch;
     Scratch& s = scratch;
-    // Across: taps in pairs, padded with zero weights to a multiple of four, as byte offsets and 16-bit weights,
-    // so that one multiply-add takes two taps of all four channels. Where the taps are four-aligned runs of
-    // neighbouring pixels inside the row (all but the edges), four of them come with one load.
-    const int quads = (cols.count + 3) / 4;
-    const int pairs = quads * 2;
-    s.offset.resize(static_cast<size_t>(width) * pairs * 2);
-    s.pairWeight.resize(static_cast<size_t>(width) * pairs);
-    s.run.resize(static_cast<size_t>(width));
-    for (int i = 0; i < width; ++i) {
-        const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
-        bool contiguous = index[0] + pairs * 2 <= src.width;
-        for (int t = 0; t < pairs * 2; ++t) {
-            const int from = std::min(t, cols.count - 1);
-            const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
-            // Taps of zero weight (a pixel with fewer taps than the longest footprint) may read any pixel.
-            contiguous = contiguous && (w == 0 || index[from] == index[0] + t);
-            s.offset[static_cast<size_t>(i) * pairs * 2 + t] = index[from] * 4;
-            uint32_t& pair = s.pairWeight[static_cast<size_t>(i) * pairs + t / 2];
-            pair = t % 2 ? pair | w << 16 : w;
-        }
-        s.run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
-    }
-    const bool wide = g_wide.load(std::memory_order_relaxed);
-    if (wide) {
-        s.wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
-        for (int i = 0; i + 2 <= width; i += 2)
-            for (int t = 0; t < pairs; ++t)
-                for (int half = 0; half < 2; ++half)
-                    std::fill_n(&s.wideWeight[(static_cast<size_t>(i / 2) * pairs + t) * 8 + half * 4], 4,
-                                s.pairWeight[static_cast<size_t>(i + half) * pairs + t]);
-    }
+    s.across.prepare(width, src.width, u, du);
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
     s.ringRow.assign(static_cast<size_t>(ringSize), -1);
-    const auto filteredRow = [&](int y) -> const uint16_t* {
-        const int slot = y % ringSize;
-        uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
-        if (s.ringRow[static_cast<size_t>(slot)] == y)
-            return out;
-        s.ringRow[static_cast<size_t>(slot)] = y;
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
-            filterRowWide(src.row(y), out, width, s.offset.data(), s.pairWeight.data(), s.wideWeight.data(), s.run.data(),
-                          quads, pairs);
-            return out;
-        }
-#endif
-        filterRow(src.row(y), out, width, s.offset.data(), s.pairWeight.data(), s.run.data(), quads, pairs);
-        return out;
-    };
-    const int bytes = width * 4;
-    for (int j = rowBegin; j < rowEnd; ++j) {
-        const int* index = &rows.index[static_cast<size_t>(j - rowBegin) * rows.count];
-        const uint32_t* weight = &rows.weight[static_cast<size_t>(j - rowBegin) * rows.count];
-        s.tapRow.clear();
-        s.tapWeight.clear();
-        for (int t = 0; t < rows.count; ++t)
-            if (weight[t] != 0) {
-                s.tapRow.push_back(filteredRow(index[t]));
-                s.tapWeight.push_back(weight[t]);
+    sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.wide, s.tapRow, s.tapWeight,
+            [&](int y) -> const uint16_t* {
+                const int slot = y % ringSize;
+                uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
+                if (s.ringRow[static_cast<size_t>(slot)] != y) {
+                    s.ringRow[static_cast<size_t>(slot)] = y;
+                    s.across.filter(src.row(y), out);
+                }
+                return out;
+            });
+}
+
+void AcrossRows::prepare(const ImageView& src, int width, double u, double du)
+{
+    m_width = std::max(width, 0);
+    m_rows = m_width > 0 ? std::max(src.height, 0) : 0;
+    m_u = u;
+    m_du = du;
+    m_values.assign(static_cast<size_t>(m_rows) * m_width * 4 + 16, 0);
+}
+
+void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
+{
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min({rowEnd, m_rows, src.height});
+    if (rowBegin >= rowEnd)
+        return;
+    filterBand(ImageView(src.row(rowBegin), src.width, rowEnd - rowBegin, src.stride), rowBegin);
+}
+
+void AcrossRows::filterBand(const ImageView& band, int firstRow)
+{
+    const int first = std::max(firstRow, 0);
+    const int last = std::min(firstRow + band.height, m_rows);
+    if (first >= last || band.width <= 0)
+        return;
+    thread_local AcrossPlan plan;
+    plan.prepare(m_width, band.width, m_u, m_du);
+    for (int y = first; y < last; ++y)
+        plan.filter(band.row(y - firstRow), &m_values[static_cast<size_t>(y) * m_width * 4]);
+}
+
+void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
+                      int rowBegin, int rowEnd)
+{
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, height);
+    if (across.width() <= 0 || across.rows() <= 0 || height <= 0 || rowBegin >= rowEnd)
+        return;
+    const AxisTaps rows = axisTaps(rowEnd - rowBegin, across.rows(), v, dv, rowBegin);
+    thread_local std::vector<const uint16_t*> tapRow;
+    thread_local std::vector<uint32_t> tapWeight;
+    sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,
+            tapWeight, [&](int y) { return across.row(y); });
+}
+
+void transpose(const ImageView& src, uint8_t* dst, int dstStride)
+{
+    // In tiles, so that both sides stay in the cache.
+    constexpr int kTile = 32;
+    for (int y0 = 0; y0 < src.height; y0 += kTile)
+        for (int x0 = 0; x0 < src.width; x0 += kTile) {
+            const int y1 = std::min(src.height, y0 + kTile);
+            const int x1 = std::min(src.width, x0 + kTile);
+            for (int x = x0; x < x1; ++x) {
+                uint8_t* out = dst + static_cast<ptrdiff_t>(x) * dstStride;
+                for (int y = y0; y < y1; ++y)
+                    std::memcpy(out + y * 4, src.row(y) + x * 4, 4);
             }
-        uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
-            sumRowsWide(out, bytes, s.tapRow.data(), s.tapWeight.data(), s.tapRow.size());
-            continue;
         }
-#endif
-        sumRows(out, 0, bytes, s.tapRow.data(), s.tapWeight.data(), s.tapRow.size());
-    }
 }
 
 void boxBlur(CBgraFrame& frame, int radius)

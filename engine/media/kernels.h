@@ -88,6 +88,37 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                      double du, double dv);
 
+// The pass across of resampleView kept for several views that share (u, du) and the output width: every row of the
+// source filtered across once, so that each such view costs only its pass down. A view resampled from it is byte for
+// byte the view resampleView makes. Bands of rows may be filtered on several threads after `prepare`.
+class AcrossRows
+{
+public:
+    void prepare(const ImageView& src, int width, double u, double du);
+    void filter(const ImageView& src, int rowBegin, int rowEnd);
+    // The rows of `band` as rows firstRow, firstRow + 1, ... of the source.
+    void filterBand(const ImageView& band, int firstRow);
+    int width() const { return m_width; }
+    int rows() const { return m_rows; }
+    double u() const { return m_u; }
+    double du() const { return m_du; }
+    const uint16_t* row(int y) const { return &m_values[static_cast<size_t>(y) * m_width * 4]; }
+    size_t bytes() const { return m_values.size() * sizeof(uint16_t); }
+
+private:
+    int m_width = 0;
+    int m_rows = 0;
+    double m_u = 0;
+    double m_du = 0;
+    std::vector<uint16_t> m_values; // the filtered rows in the internal fixed-point form
+};
+// Rows rowBegin .. rowEnd - 1 of a view of `height` rows resampled from rows filtered across (row rowBegin at dst).
+void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
+                      int rowBegin, int rowEnd);
+
+// dst(y, x) = src(x, y): a src.height x src.width picture of four-byte pixels.
+void transpose(const ImageView& src, uint8_t* dst, int dstStride);
+
 // The view filter uses 256-bit vectors where the processor has them (AVX2), with the same results byte for byte.
 // `useWideVectors(false)` keeps it to 128-bit ones (to compare the two); it answers whether wide ones are used.
 bool wideVectors();

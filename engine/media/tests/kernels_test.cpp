@@ -264,7 +264,8 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
 // Wide vectors change the speed of the view filter and the YUV conversion, never a byte: odd widths (a last
 // pixel alone), views reaching past the edges (taps that are not one run), magnification and minification up to
 // the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in
-// two bands of rows.
+// two bands of rows, nor resampling it from its source rows filtered across beforehand (in two bands, under both
+// vector widths) and kept, as views that share their pass across do.
 TEST(Kernels, WideVectorsAndBandsChangeNoByte)
 {
     if (!useWideVectors(true))
@@ -288,6 +289,19 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
         resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
         resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
         ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
+        for (const bool wideAcross : {true, false}) {
+            AcrossRows across;
+            across.prepare(ImageView(source), w, u, du);
+            useWideVectors(wideAcross);
+            across.filter(ImageView(source), 0, source.height() / 2);
+            useWideVectors(!wideAcross);
+            across.filter(ImageView(source), source.height() / 2, source.height());
+            useWideVectors(true);
+            CBgraFrame kept = CBgraFrame::allocate(w, h);
+            resampleViewRows(kept.data(), kept.stride(), h, across, v, dv, 0, split);
+            resampleViewRows(kept.row(split), kept.stride(), h, across, v, dv, split, h);
+            ASSERT_EQ(maxDifference(kept, wide), 0) << "from rows filtered across beforehand";
+        }
         ASSERT_EQ(maxDifference(wide, narrow), 0) << w << "x" << h << " at " << u << "," << v << " step " << du
                                                   << "," << dv;
     }

@@ -355,16 +355,100 @@ View kenBurnsView(double x, double y, double z, int width, int height)
     return view;
 }
 
+namespace {
+
+// Where a view samples the canvas: the centre of output pixel (0, 0) and the step between output pixels, in canvas
+// pixels (the canvas size was rounded, so each axis has its own scale).
+struct ViewSampling
+{
+    double sx, sy, du, dv, left, top;
+};
+
+ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, int h)
+{
+    ViewSampling s{};
+    s.sx = static_cast<double>(canvas.image.width() - 2 * canvas.margin) / std::max(1, canvas.frameWidth);
+    s.sy = static_cast<double>(canvas.image.height() - 2 * canvas.margin) / std::max(1, canvas.frameHeight);
+    s.du = s.sx * view.width / w;
+    s.dv = s.sy * view.height / h;
+    s.left = canvas.margin + s.sx * (view.left + 0.5 * view.width / w);
+    s.top = canvas.margin + s.sy * (view.top + 0.5 * view.height / h);
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, bool across, int width,
+                                                 int height)
+{
+    auto kept = std::make_shared<KeptViewPass>();
+    kept->across = across;
+    kept->width = width;
+    kept->height = height;
+    if (width <= 0 || height <= 0 || canvas.image.empty())
+        return kept;
+    const ViewSampling s = viewSampling(canvas, view, width, height);
+    constexpr int kBand = 64;
+    CRenderPool& pool = CRenderPool::shared();
+    if (across) {
+        const kernels::ImageView source(canvas.image);
+        kept->rows.prepare(source, width, s.left, s.du);
+        pool.parallelFor(static_cast<size_t>((source.height + kBand - 1) / kBand), [&](size_t band) {
+            const int first = static_cast<int>(band) * kBand;
+            kept->rows.filter(source, first, std::min(source.height, first + kBand));
+        });
+        return kept;
+    }
+    // The canvas turned on its diagonal, a band of its columns at a time, each band's rows filtered as it is turned.
+    const kernels::ImageView image(canvas.image);
+    kept->rows.prepare(kernels::ImageView(nullptr, image.height, image.width, image.height * 4), height, s.top, s.dv);
+    pool.parallelFor(static_cast<size_t>((image.width + kBand - 1) / kBand), [&](size_t band) {
+        const int first = static_cast<int>(band) * kBand;
+        const int last = std::min(image.width, first + kBand);
+        thread_local std::vector<uint8_t> turned;
+        turned.resize(static_cast<size_t>(last - first) * image.height * 4);
+        kernels::transpose(kernels::ImageView(image.data + static_cast<ptrdiff_t>(first) * 4, last - first,
+                                              image.height, image.stride),
+                           turned.data(), image.height * 4);
+        kept->rows.filterBand(kernels::ImageView(turned.data(), image.height, last - first, image.height * 4), first);
+    });
+    return kept;
+}
+
+void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureCanvas& canvas, const View& view)
+{
+    const int w = dst.width();
+    const int h = dst.height();
+    if (w != kept.width || h != kept.height || kept.rows.width() <= 0) {
+        renderView(dst, canvas, view, true);
+        return;
+    }
+    const ViewSampling s = viewSampling(canvas, view, w, h);
+    if (kept.across) {
+        kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
+        return;
+    }
+    // Down the turned canvas is across the frame: a few columns of the frame at a time, turned back into place.
+    constexpr int kColumns = 16;
+    thread_local std::vector<uint8_t> band;
+    band.resize(static_cast<size_t>(kColumns) * h * 4);
+    for (int first = 0; first < w; first += kColumns) {
+        const int last = std::min(w, first + kColumns);
+        kernels::resampleViewRows(band.data(), h * 4, w, kept.rows, s.left, s.du, first, last);
+        kernels::transpose(kernels::ImageView(band.data(), h, last - first, h * 4), dst.data() + first * 4,
+                           dst.stride());
+    }
+}
+
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)
 {
     const int w = dst.width();
     const int h = dst.height();
-    // Frame coordinates to canvas pixels (the canvas size was rounded, so each axis has its own scale).
-    const double sx = static_cast<double>(canvas.image.width() - 2 * canvas.margin) / std::max(1, canvas.frameWidth);
-    const double sy = static_cast<double>(canvas.image.height() - 2 * canvas.margin) / std::max(1, canvas.frameHeight);
-    const double du = sx * view.width / w;
-    const double dv = sy * view.height / h;
-    const double left = canvas.margin + sx * (view.left + 0.5 * view.width / w);
+    const ViewSampling sampling = viewSampling(canvas, view, w, h);
+    const double sy = sampling.sy;
+    const double du = sampling.du;
+    const double dv = sampling.dv;
+    const double left = sampling.left;
     if (!moving && !canvas.pyramid.empty()) {
         // A view that does not move is drawn once; on a canvas of its own size it is an exact copy.
         const double level = std::max(0.0, std::log2(std::max(std::fabs(du), std::fabs(dv))));
@@ -377,8 +461,8 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    const double top = canvas.margin + sy * (view.top + 0.5 * view.height / h);
-    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, top, du, dv);
+    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du,
+                          dv);
 }
 
 } // namespace kestrel::render

@@ -32,13 +32,22 @@ public:
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
                                        at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
-        renderView(dst, *canvas, view, !m_motion.still());
+        if (const auto kept = keptPass(*canvas, dst.width(), dst.height()))
+            renderView(dst, *kept, *canvas, view);
+        else
+            renderView(dst, *canvas, view, !m_motion.still());
     }
-    void prepareAhead() const override { (void)canvas(); }
+    void prepareAhead() const override
+    {
+        const auto canvas = this->canvas();
+        (void)keptPass(*canvas, m_spec.frameWidth, m_spec.frameHeight);
+    }
     void release() override
     {
         std::lock_guard lock(m_mutex);
         m_canvas.reset();
+        std::lock_guard keptLock(m_keptMutex);
+        m_kept.reset();
     }
     bool holdsResources() const override
     {
@@ -58,10 +67,27 @@ private:
         return m_canvas;
     }
 
+    // A view that moves along one axis only keeps the filter pass of the other for all its frames. Which pass a
+    // frame takes depends on the motion alone, never on what is kept at the moment.
+    std::shared_ptr<const KeptViewPass> keptPass(const PictureCanvas& canvas, int width, int height) const
+    {
+        const bool fixedAcross = m_motion.x0 == m_motion.x1 && m_motion.z0 == m_motion.z1;
+        const bool fixedDown = m_motion.y0 == m_motion.y1 && m_motion.z0 == m_motion.z1;
+        if (m_motion.still() || (!fixedAcross && !fixedDown) || width <= 0 || height <= 0)
+            return nullptr;
+        std::lock_guard lock(m_keptMutex);
+        if (!m_kept || m_kept->width != width || m_kept->height != height)
+            m_kept = keepViewPass(canvas, kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height),
+                                  fixedAcross, width, height);
+        return m_kept;
+    }
+
     const CanvasSpec m_spec;
     const Motion m_motion;
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const PictureCanvas> m_canvas;
+    mutable std::mutex m_keptMutex;
+    mutable std::shared_ptr<const KeptViewPass> m_kept;
 };
 
 // Picture pixels per output pixel when the picture is fitted into the frame: more canvas than that adds no detail.

@@ -4,6 +4,7 @@
 
 #include <numbers>
 #include <numeric>
+#include <random>
 
 namespace kestrel::render {
 namespace {
@@ -296,6 +297,55 @@ TEST(KenBurns, ZoomChangesDetailSteadily)
     const double largest = *std::max_element(steps.begin(), steps.end());
     EXPECT_LE(largest, 2 * median) << "largest step " << largest << ", median " << median;
     EXPECT_LT(energy.back(), 0.8 * energy.front());
+}
+
+// A view that moves along one axis keeps the filter pass of the other for all its frames: up and down it draws
+// every frame byte for byte as the direct filter does, sideways within the rounding of the passes taken the other
+// way round. The picture is grain, where any misplaced tap shows.
+TEST(KenBurns, AViewMovingAlongOneAxisDrawsAsTheDirectFilter)
+{
+    const int W = 160;
+    const int H = 90;
+    media::CBgraFrame picture = media::CBgraFrame::allocate(640, 480);
+    std::mt19937 rng(7);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            reinterpret_cast<uint32_t*>(picture.row(y))[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+    Shot shot;
+    shot.file = folder() + "/grain.png";
+    savePng(picture, shot.file);
+    shot.moving = true;
+    const struct
+    {
+        Motion motion;
+        int tolerance;
+    } cases[] = {{{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, 0},   // up
+                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, 1},   // sideways
+                 {{{0.3, -0.05, 0}, {-0.3, -0.05, 0}}, 1}}; // sideways at full width, past the edges
+    for (const auto& c : cases) {
+        std::copy(c.motion.start, c.motion.start + 3, shot.start);
+        std::copy(c.motion.end, c.motion.end + 3, shot.end);
+        const auto frames = renderer(shot, W, H);
+        CanvasSpec spec;
+        spec.path = shot.file;
+        spec.frameWidth = W;
+        spec.frameHeight = H;
+        spec.rgb = parseHexColour(shot.colour);
+        spec.scale = canvasScaleFor(std::max(c.motion.start[2], c.motion.end[2]), 480.0 / H);
+        const auto canvas = buildCanvas(spec);
+        for (const int64_t n : {int64_t{0}, int64_t{37}, frames->frameCount() - 1}) {
+            const double u = static_cast<double>(n) / frames->frameCount();
+            const auto at = [&](int i) { return c.motion.start[i] + (c.motion.end[i] - c.motion.start[i]) * u; };
+            media::CBgraFrame direct = media::CBgraFrame::allocate(W, H);
+            renderView(direct, *canvas, kenBurnsView(at(0), at(1), at(2), W, H), true);
+            const media::CBgraFrame frame = frames->renderFrame(n);
+            int worst = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W * 4; ++x)
+                    worst = std::max(worst, std::abs(frame.row(y)[x] - direct.row(y)[x]));
+            EXPECT_LE(worst, c.tolerance) << "frame " << n << " of the motion from x " << c.motion.start[0];
+        }
+    }
 }
 
 // The fast view filter against its double-precision definition, across magnification, 1:1 and minification
