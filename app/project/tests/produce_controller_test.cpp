@@ -17,6 +17,7 @@
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
+#include "render/discmenu/content.h"
 #include "render/encode/tests/builder_test_support.h"
 
 using namespace med;
@@ -103,10 +104,23 @@ struct FakeHost : IProduceHost
         return std::make_unique<FakeStatus>(statusEnd, openStatuses, listener);
     }
     void showOldPlayerNotice() override {}
-    bool burnDisc(int, double, const peru::P<brm::discmenuxml::CContent>&, const wxString&, bool) override
+    bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content, const wxString& label,
+                  bool bluray) override
     {
-        return false;
+        if (burnFails)
+            throw CError(5, wxS("The disc could not be written"));
+        burns.push_back({drive, speed, content, label.utf8_string(), bluray});
+        return true;
     }
+
+    struct Burn
+    {
+        int drive;
+        double speed;
+        peru::P<brm::discmenuxml::CContent> content;
+        std::string label;
+        bool bluray;
+    };
 
     buildertest::ShowTexts show;
     std::string refusedModule;
@@ -115,6 +129,8 @@ struct FakeHost : IProduceHost
     int statusesOpened = 0;
     peru::P<buildertest::GraphBuilderListener> listener;
     std::vector<std::string> loaded;
+    bool burnFails = false;
+    std::vector<Burn> burns;
 };
 
 class ProduceController : public testing::Test
@@ -249,6 +265,56 @@ TEST_F(ProduceController, AChoiceWithoutAFormatOpensNoStatus)
     }
     EXPECT_EQ(m_host.statusesOpened, 0);
     EXPECT_TRUE(m_host.loaded.empty());
+}
+
+TEST_F(ProduceController, DiscProductionsHandTheContentOnAndRemoveTheirFolderOnEveryPath)
+{
+    struct Case
+    {
+        const char* name;
+        bool burnFails;
+        bool unreadable;
+    };
+    for (const Case& c :
+         {Case{"burned", false, false}, Case{"burn fails", true, false}, Case{"unreadable description", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string discFolder = testgen::makeTempFolder("controller_disc");
+        std::vector<std::pair<std::string, bool>> remembered;
+        ProduceEnvironment environment;
+        environment.wide = false;
+        environment.makeDiscFolder = [&discFolder] {
+            wxFFile(wxString::FromUTF8(discFolder + "/menu.xml"), "w").Write(wxS("<menu/>"));
+            return wxFileName::DirName(wxString::FromUTF8(discFolder));
+        };
+        environment.rememberDiscChoice = [&remembered](const wxString& label, bool addMenu) {
+            remembered.emplace_back(label.utf8_string(), addMenu);
+        };
+        m_host.burns.clear();
+        m_host.burnFails = c.burnFails;
+        m_host.show = c.unreadable ? buildertest::ShowTexts{"<infile", "<infile"} : s_show;
+        CProduceController controller(m_host, std::move(environment));
+        ProduceChoice disc;
+        disc.dvd = true;
+        disc.drive = 2;
+        disc.speed = 8.0;
+        disc.discLabel = wxS("Holiday");
+        if (c.burnFails || c.unreadable) {
+            EXPECT_ANY_THROW(controller.produceDisc(disc));
+            EXPECT_TRUE(m_host.burns.empty());
+        } else {
+            controller.produceDisc(disc);
+            ASSERT_EQ(m_host.burns.size(), 1u);
+            EXPECT_EQ(m_host.burns[0].drive, 2);
+            EXPECT_DOUBLE_EQ(m_host.burns[0].speed, 8.0);
+            EXPECT_EQ(m_host.burns[0].label, "Holiday");
+            EXPECT_FALSE(m_host.burns[0].bluray);
+            ASSERT_TRUE(m_host.burns[0].content);
+            EXPECT_EQ(m_host.burns[0].content->getDisplaySettings()->getAspect(),
+                      brm::discmenuxml::CDisplaySettings::kAspect43);
+        }
+        EXPECT_EQ(remembered, (std::vector<std::pair<std::string, bool>>{{"Holiday", false}}));
+        EXPECT_FALSE(fs::exists(discFolder)) << "the production's folder goes with what it holds";
+    }
 }
 
 } // namespace
