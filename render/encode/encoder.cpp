@@ -2,21 +2,6 @@
 
 namespace mge::kestrel {
 
-namespace {
-
-// The text of a library string, released.
-std::string take(NVXString text)
-{
-    if (!text)
-        return {};
-    const char* value = nvx_stringGetValue(text);
-    std::string copy = value ? value : "";
-    nvx_release(text);
-    return copy;
-}
-
-} // namespace
-
 const char* errorCodeName(std::int32_t code)
 {
     switch (code) {
@@ -43,16 +28,11 @@ CError::CError(std::int32_t code, std::string message, NVXGraph graph) : m_code(
 {
     if (!graph)
         return;
-    m_graphXml = take(nvx_graphToXMLString(graph));
+    m_graphXml = takeText(nvx_graphToXMLString(graph));
     NVXContext context = nvx_objectGetContext(graph);
-    if (NVXLog log = nvx_getLog(context)) {
-        m_log = take(nvx_logGetText(log));
-        nvx_release(log);
-    }
-    if (NVXTable status = nvx_graphGetStatusTable(graph)) {
-        m_log += take(nvx_tableToXMLString(context, status));
-        nvx_release(status);
-    }
+    m_log = logText(context);
+    if (const CTableRef status{nvx_graphGetStatusTable(graph)})
+        m_log += takeText(nvx_tableToXMLString(context, status.get()));
 }
 
 const char* CError::getErrorString() const
@@ -60,65 +40,50 @@ const char* CError::getErrorString() const
     return errorCodeName(m_code);
 }
 
-CWmfEncoder::~CWmfEncoder()
-{
-    if (m_graph)
-        nvx_release(m_graph);
-}
-
 bool CWmfEncoder::run(IGraphWorkListener* listener)
 {
-    while (!nvx_graphGetFinishedForNow(m_graph)) {
+    while (!nvx_graphGetFinishedForNow(m_graph.get())) {
         if (listener)
             listener->onGraphWork(this);
-        if (!nvx_graphWork(m_graph))
-            throw CError(kNVXGraphError, "Error during wmv-encode", m_graph);
+        if (!nvx_graphWork(m_graph.get()))
+            throw CError(kNVXGraphError, "Error during wmv-encode", m_graph.get());
     }
     return true;
 }
 
-CFfmpegEncoder::~CFfmpegEncoder()
-{
-    releaseGraphs(0);
-}
-
 void CFfmpegEncoder::addGraph(NVXGraph graph)
 {
-    nvx_addRef(graph);
-    m_graphs.push_back(graph);
+    m_graphs.push_back(CGraphRef::share(graph));
 }
 
-void CFfmpegEncoder::releaseGraphs(std::size_t from)
+std::vector<NVXGraph> CFfmpegEncoder::getGraphs() const
 {
-    for (std::size_t i = from; i < m_graphs.size(); ++i)
-        if (m_graphs[i])
-            nvx_release(m_graphs[i]);
-    m_graphs.clear();
+    std::vector<NVXGraph> graphs;
+    for (const CGraphRef& graph : m_graphs)
+        graphs.push_back(graph.get());
+    return graphs;
 }
 
 bool CFfmpegEncoder::run(IGraphWorkListener* listener)
 {
     for (std::size_t i = 0; i < m_graphs.size(); ++i) {
-        NVXGraph graph = m_graphs[i];
+        // Each pass is let go once worked, the later ones too when it fails.
+        const CGraphRef graph = std::move(m_graphs[i]);
         bool failed = false;
-        while (!nvx_graphGetFinishedForNow(graph)) {
+        while (!nvx_graphGetFinishedForNow(graph.get())) {
             if (listener)
                 listener->onGraphWork(this);
-            if (!nvx_graphWork(graph)) {
+            if (!nvx_graphWork(graph.get())) {
                 failed = true;
                 break;
             }
         }
         if (failed) {
             // Taken while the graph still lives.
-            CError error(kNVXGraphError, "Error during ffmpeg-encode", graph);
-            m_graphs[i] = nullptr;
-            nvx_release(graph);
-            releaseGraphs(i + 1);
+            CError error(kNVXGraphError, "Error during ffmpeg-encode", graph.get());
+            m_graphs.clear();
             throw error;
         }
-        m_graphs[i] = nullptr;
-        nvx_release(graph);
     }
     m_graphs.clear();
     return true;

@@ -7,6 +7,7 @@
 
 #include "engine/include/nvx.h"
 #include "framework/core/object/object.h"
+#include "render/encode/nvx_ref.h"
 
 namespace mge {
 
@@ -81,16 +82,15 @@ class CWmfEncoder : public peru::CObject, public IEncoder
 public:
     // Takes over the caller's reference.
     explicit CWmfEncoder(NVXGraph graph) : m_graph(graph) {}
-    ~CWmfEncoder() override;
     CWmfEncoder(const CWmfEncoder&) = delete;
     CWmfEncoder& operator=(const CWmfEncoder&) = delete;
 
     bool run(IGraphWorkListener* listener) override;
     // Borrowed; for diagnostics.
-    NVXGraph getGraph() const { return m_graph; }
+    NVXGraph getGraph() const { return m_graph.get(); }
 
 private:
-    NVXGraph m_graph;
+    CGraphRef m_graph;
 };
 
 // One graph per pass, worked strictly one after the other and let go once worked: a second run has
@@ -99,7 +99,6 @@ class CFfmpegEncoder : public IEncoder, public peru::CObject
 {
 public:
     CFfmpegEncoder() = default;
-    ~CFfmpegEncoder() override;
     CFfmpegEncoder(const CFfmpegEncoder&) = delete;
     CFfmpegEncoder& operator=(const CFfmpegEncoder&) = delete;
 
@@ -107,12 +106,10 @@ public:
     void addGraph(NVXGraph graph);
     bool run(IGraphWorkListener* listener) override;
     // Borrowed, in pass order, until they are worked; for diagnostics.
-    const std::vector<NVXGraph>& getGraphs() const { return m_graphs; }
+    std::vector<NVXGraph> getGraphs() const;
 
 private:
-    void releaseGraphs(std::size_t from);
-
-    std::vector<NVXGraph> m_graphs;
+    std::vector<CGraphRef> m_graphs;
 };
 
 } // namespace kestrel

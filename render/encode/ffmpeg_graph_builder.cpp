@@ -4,30 +4,6 @@ namespace mge::kestrel {
 
 namespace {
 
-// A table reference that is given back at the end of its scope.
-class CTableRef
-{
-public:
-    explicit CTableRef(NVXTable table) : m_table(table) {}
-    ~CTableRef()
-    {
-        if (m_table)
-            nvx_release(m_table);
-    }
-    CTableRef(const CTableRef&) = delete;
-    CTableRef& operator=(const CTableRef&) = delete;
-    NVXTable get() const { return m_table; }
-    NVXTable release()
-    {
-        NVXTable table = m_table;
-        m_table = nullptr;
-        return table;
-    }
-
-private:
-    NVXTable m_table;
-};
-
 NVXTable newTable(NVXContext context)
 {
     NVXTable table = nvx_newTable(context);
@@ -149,13 +125,10 @@ NVXTable CFfmpegGraphBuilder::createAudioStreamTable(const AudioEncoderInfo& inf
 
 NVXId CFfmpegGraphBuilder::addWriteCommand(NVXGraph graph, NVXTable command)
 {
-    NVXNode node = nullptr;
-    if (!nvx_graphAddNewStaticCommandNode(graph, "write", command, "command:write", &node))
-        node = nullptr;
-    const NVXId port = portOf(graph, node, "command:write");
-    if (node)
-        nvx_release(node);
-    return port;
+    CNodeRef node;
+    if (!nvx_graphAddNewStaticCommandNode(graph, "write", command, "command:write", node.put()))
+        node.release();
+    return portOf(graph, node.get(), "command:write");
 }
 
 NVXId CFfmpegGraphBuilder::createVideoWriteCommand(NVXGraph graph, const VideoEncoderInfo& info, int pass)
@@ -195,12 +168,10 @@ void CFfmpegGraphBuilder::addMuxProperties(NVXGraph graph, NVXId mux, std::int64
     nvx_tableSetString(table.get(), "uri", asciiText(*m_outputFile).c_str());
     // The multiplexer writes the output whatever streams it takes, sound alone included.
     addOutputFile(m_outputFile);
-    NVXNode node = nullptr;
-    if (!nvx_graphAddNewStaticCommandNode(graph, "read", table.get(), "command::muxxer.properties", &node))
-        node = nullptr;
-    const NVXId port = portOf(graph, node, "command::muxxer.properties");
-    if (node)
-        nvx_release(node);
+    CNodeRef node;
+    if (!nvx_graphAddNewStaticCommandNode(graph, "read", table.get(), "command::muxxer.properties", node.put()))
+        node.release();
+    const NVXId port = portOf(graph, node.get(), "command::muxxer.properties");
     connectOrRaise(graph, nvx_graphFindNodePort(graph, mux, getMuxCommandPortName()), port,
                    "cant connect the commandport to ffmpeg05.muxxer.commandin");
 }
@@ -265,8 +236,7 @@ CGraphRef CFfmpegGraphBuilder::addVideoChain(const VideoEncoderInfo& info, int p
     connectOrRaise(graph, status.in, animation, "could not connect the statusnode to the animationport");
     if (made.get())
         return made;
-    nvx_addRef(graph);
-    return CGraphRef(graph);
+    return CGraphRef::share(graph);
 }
 
 void CFfmpegGraphBuilder::addAudioChain(const AudioEncoderInfo& info, NVXGraph graph, NVXId mux, int stream,

@@ -34,10 +34,8 @@ CGraphBuilder::~CGraphBuilder()
 {
     // A node of a status plug-in may still hold the plug-in object; the context must forget it now.
     for (const auto& status : m_statusNodes) {
-        if (NVXPlugin plugin = nvx_findPluginWithName(m_context, status->getName().c_str())) {
-            nvx_removePlugin(m_context, plugin);
-            nvx_release(plugin);
-        }
+        if (const CPluginRef plugin{nvx_findPluginWithName(m_context, status->getName().c_str())})
+            nvx_removePlugin(m_context, plugin.get());
     }
     for (::kestrel::INVXSourceNode* node : m_engineNodes)
         node->release();
@@ -119,10 +117,8 @@ CGraphBuilder::Ports CGraphBuilder::addStatusNode(NVXGraph graph,
 {
     const std::string name = "nvxstatus." + std::to_string(m_statusNodes.size());
     // A plug-in of that name from elsewhere would make nodes that report to someone else's listener.
-    if (NVXPlugin taken = nvx_findPluginWithName(m_context, name.c_str())) {
-        nvx_release(taken);
+    if (const CPluginRef taken{nvx_findPluginWithName(m_context, name.c_str())})
         throw CError(kCouldNotBuildGraph, "Could not add statusnode", graph);
-    }
     peru::P<::kestrel::nvxstatus::CNVXStatusNodeRGB> status =
         peru::adoptPtr(new ::kestrel::nvxstatus::CNVXStatusNodeRGB(m_context, name));
     status->fillFormats();

@@ -11,6 +11,7 @@
 #include "framework/core/object/object.h"
 #include "render/encode/encoder.h"
 #include "render/encode/kestrel_handler.h"
+#include "render/encode/nvx_ref.h"
 #include "render/encode/status_node.h"
 
 // One video stream of an encode. The texts belong to the caller until the encode has finished.
@@ -124,31 +125,6 @@ private:
     std::vector<peru::P<peru::IURI>> m_temporaryFiles;
     std::vector<peru::P<peru::IURI>> m_outputFiles;
     std::vector<::kestrel::INVXSourceNode*> m_engineNodes; // owned references
-};
-
-// A graph reference that is given back unless handed on.
-class CGraphRef
-{
-public:
-    explicit CGraphRef(NVXGraph graph = nullptr) : m_graph(graph) {}
-    ~CGraphRef()
-    {
-        if (m_graph)
-            nvx_release(m_graph);
-    }
-    CGraphRef(const CGraphRef&) = delete;
-    CGraphRef& operator=(const CGraphRef&) = delete;
-    CGraphRef(CGraphRef&& other) noexcept : m_graph(other.m_graph) { other.m_graph = nullptr; }
-    NVXGraph get() const { return m_graph; }
-    NVXGraph release()
-    {
-        NVXGraph graph = m_graph;
-        m_graph = nullptr;
-        return graph;
-    }
-
-private:
-    NVXGraph m_graph;
 };
 
 // A printf-style text of any length.

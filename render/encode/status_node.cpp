@@ -53,30 +53,28 @@ CNVXStatusNode::CNVXStatusNode(NVXContext context, const std::string& name)
     : m_context(context), m_name(name), m_inPortName(name + ".in"), m_outPortName(name + ".out"),
       m_formats(nvx_newList(context, -1))
 {
-    m_plugin = nvx_newPlugin(context, name.c_str());
+    m_plugin.reset(nvx_newPlugin(context, name.c_str()));
     if (!m_plugin)
         return;
-    nvx_pluginSetUserData(m_plugin, this);
-    nvx_pluginSetDestroyCallback(m_plugin, &destroyPlugin);
-    nvx_pluginSetCreateNodeCallback(m_plugin, &createNode);
-    nvx_addPlugin(context, m_plugin);
+    nvx_pluginSetUserData(m_plugin.get(), this);
+    nvx_pluginSetDestroyCallback(m_plugin.get(), &destroyPlugin);
+    nvx_pluginSetCreateNodeCallback(m_plugin.get(), &createNode);
+    nvx_addPlugin(context, m_plugin.get());
 }
 
 CNVXStatusNode::~CNVXStatusNode()
 {
-    if (m_formats)
-        nvx_release(m_formats);
+    m_formats.reset();
     if (m_plugin) {
         // Nodes made before stay until their graph dies; they no longer reach this object.
-        nvx_pluginSetUserData(m_plugin, nullptr);
-        nvx_removePlugin(m_context, m_plugin);
-        nvx_release(m_plugin);
+        nvx_pluginSetUserData(m_plugin.get(), nullptr);
+        nvx_removePlugin(m_context, m_plugin.get());
     }
 }
 
 void CNVXStatusNode::fillFormats()
 {
-    addFormats(m_formats);
+    addFormats(m_formats.get());
 }
 
 std::uint32_t CNVXStatusNode::pictureInterval(std::int64_t height)
@@ -117,9 +115,9 @@ NVXId CNVXStatusNode::makeNode(NVXGraph graph)
     record->id = id;
     // From here on the graph owns the record, also when a port cannot be made.
     record->outPort =
-        nvx_nodeAddPort(graph, id, m_outPortName.c_str(), NVX_PORT_OUT, NVX_PORT_DATA, m_formats, 1, 1, nullptr);
+        nvx_nodeAddPort(graph, id, m_outPortName.c_str(), NVX_PORT_OUT, NVX_PORT_DATA, m_formats.get(), 1, 1, nullptr);
     record->inPort =
-        nvx_nodeAddPort(graph, id, m_inPortName.c_str(), NVX_PORT_IN, NVX_PORT_DATA, m_formats, 1, 1, nullptr);
+        nvx_nodeAddPort(graph, id, m_inPortName.c_str(), NVX_PORT_IN, NVX_PORT_DATA, m_formats.get(), 1, 1, nullptr);
     return record->outPort && record->inPort ? id : 0;
 }
 
@@ -151,7 +149,8 @@ std::int32_t CNVXStatusNode::workNode(NVXGraph graph, CNode& node)
     if (!node.output)
         node.output = nvx_portGetQueue(graph, node.outPort, 0);
     if (!node.endOfStream && node.input && node.output && nvx_listGetCount(node.output) == 0) {
-        if (auto table = static_cast<NVXTable>(nvx_listPopFront(node.input))) {
+        if (const mge::kestrel::CTableRef held{static_cast<NVXTable>(nvx_listPopFront(node.input))}) {
+            const NVXTable table = held.get();
             node.endOfStream = intOf(table, "endofstream", 0) != 0;
             double time = 0;
             if (!nvx_tableGetDouble(table, "presentationtime", &time))
@@ -166,9 +165,7 @@ std::int32_t CNVXStatusNode::workNode(NVXGraph graph, CNode& node)
                     node.pictureShown = true;
                 }
             }
-            const std::int32_t pushed = nvx_listPushBack(node.output, table);
-            nvx_release(table);
-            if (!pushed)
+            if (!nvx_listPushBack(node.output, table))
                 return 0;
         }
     }
@@ -178,7 +175,8 @@ std::int32_t CNVXStatusNode::workNode(NVXGraph graph, CNode& node)
 
 void CNVXStatusNodeRGB::addFormats(NVXList formats)
 {
-    NVXTable format = nvx_newTable(nvx_objectGetContext(formats));
+    const mge::kestrel::CTableRef held(nvx_newTable(nvx_objectGetContext(formats)));
+    const NVXTable format = held.get();
     if (!format)
         return;
     const bool ok =
@@ -189,7 +187,6 @@ void CNVXStatusNodeRGB::addFormats(NVXList formats)
         nvx_tableSetInt(format, "rgb.offset.g", 8) && nvx_tableSetInt(format, "rgb.offset.b", 0);
     if (ok)
         nvx_listPushBack(formats, format);
-    nvx_release(format);
 }
 
 void CNVXStatusNodeRGB::handPicture(NVXTable table, IProcessListener* listener)

@@ -7,6 +7,7 @@
 
 #include "engine/include/nvx.h"
 #include "framework/core/object/object.h"
+#include "render/encode/nvx_ref.h"
 #include "render/encode/status_images.h"
 
 namespace kestrel::nvxstatus {
@@ -59,8 +60,8 @@ private:
     std::string m_name;
     std::string m_inPortName;
     std::string m_outPortName;
-    NVXList m_formats;
-    NVXPlugin m_plugin = nullptr;
+    mge::kestrel::CListRef m_formats;
+    mge::kestrel::CPluginRef m_plugin;
     peru::P<IProcessListener> m_listener;
 };
 

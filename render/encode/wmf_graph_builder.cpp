@@ -40,7 +40,8 @@ peru::P<IEncoder> CWmfGraphBuilder::createEncoder(std::vector<VideoEncoderInfo> 
     }
     addOutputFile(m_outputFile);
 
-    NVXTable table = nvx_newTable(getContext());
+    const CTableRef held(nvx_newTable(getContext()));
+    const NVXTable table = held.get();
     // The system's code page keeps the ASCII form's bytes as they are.
     const std::string uri = m_outputFile->toASCIIString().str();
     const bool filled =
@@ -48,13 +49,9 @@ peru::P<IEncoder> CWmfGraphBuilder::createEncoder(std::vector<VideoEncoderInfo> 
         nvx_tableSetInt(table, "bitrate.max", info.bitrateHigh) && nvx_tableSetString(table, "uri", uri.c_str()) &&
         nvx_tableSetInt(table, "bitrate.audio", audioBitrate) && nvx_tableSetInt(table, "samplerate", sampleRate) &&
         nvx_tableSetInt(table, "channels", channels);
-    if (!filled) {
-        if (table)
-            nvx_release(table);
+    if (!filled)
         throw CError(kCouldNotBuildGraph, "could not set all command.in node properties");
-    }
     const std::int32_t added = nvx_graphAddNewStaticCommandNode(g, "read", table, "command::properties", nullptr);
-    nvx_release(table);
     const NVXId commandNode = added ? nvx_graphFindNode(g, "command::properties") : 0;
     const NVXId commandPort = commandNode ? nvx_graphFindNodePort(g, commandNode, "command::properties") : 0;
     connectOrRaise(g, commandIn, commandPort, "could not connect commandport to encoder");

@@ -140,28 +140,27 @@ void CNVXVideo::openLocked()
 {
     if (m_open)
         return;
-    if (!nvx_create(&m_context) || !m_context) {
-        m_context = nullptr;
+    if (!nvx_create(m_context.put()) || !m_context) {
+        m_context.release();
         raiseError("CNVXVideo: cannot create NVXContext object");
     }
     try {
         for (const wxString& module : m_modules)
-            nvx_loadPluginModule(m_context, module.utf8_str());
-        m_graph = nvx_newGraph(m_context, 1);
+            nvx_loadPluginModule(m_context.get(), module.utf8_str());
+        m_graph.reset(nvx_newGraph(m_context.get(), 1));
         if (!m_graph)
             raiseError("CNVXVideo: cannot create NVXGraph object");
-        NVXTable read = nvx_newTable(m_context);
+        const mge::kestrel::CTableRef read(nvx_newTable(m_context.get()));
         if (!read)
             raiseError("CNVXVideo: cannot create NVXTable object");
-        nvx_tableSetString(read, "uri", fileUri(m_file).c_str());
-        nvx_tableSetDouble(read, "wantvideo", 1.0);
-        nvx_tableSetDouble(read, "wantaudio", 0.0);
+        nvx_tableSetString(read.get(), "uri", fileUri(m_file).c_str());
+        nvx_tableSetDouble(read.get(), "wantvideo", 1.0);
+        nvx_tableSetDouble(read.get(), "wantaudio", 0.0);
         addSinkNode();
-        NVXNode readNode = nullptr;
-        const std::int32_t added = nvx_graphAddNewStaticCommandNode(m_graph, "read", read, "command:read", &readNode);
-        nvx_release(read);
-        const NVXId readId = added && readNode ? nvx_nodeGetID(readNode) : 0;
-        nvx_release(readNode);
+        mge::kestrel::CNodeRef readNode;
+        const std::int32_t added =
+            nvx_graphAddNewStaticCommandNode(m_graph.get(), "read", read.get(), "command:read", readNode.put());
+        const NVXId readId = added && readNode ? nvx_nodeGetID(readNode.get()) : 0;
         if (!readId)
             raiseError("CNVXVideo: cannot add new command node for input parameters");
         const wxString decoder = m_movieInfo ? m_movieInfo->getVideoDecoder() : wxString();
@@ -180,21 +179,14 @@ void CNVXVideo::openLocked()
 void CNVXVideo::closeLocked()
 {
     // The graph first: its sink node still reaches this object until then.
-    if (m_graph)
-        nvx_release(m_graph);
-    m_graph = nullptr;
+    m_graph.reset();
     if (m_sinkPlugin) {
-        nvx_pluginSetUserData(m_sinkPlugin, nullptr);
-        nvx_removePlugin(m_context, m_sinkPlugin);
-        nvx_release(m_sinkPlugin);
+        nvx_pluginSetUserData(m_sinkPlugin.get(), nullptr);
+        nvx_removePlugin(m_context.get(), m_sinkPlugin.get());
     }
-    m_sinkPlugin = nullptr;
-    if (m_sinkFormats)
-        nvx_release(m_sinkFormats);
-    m_sinkFormats = nullptr;
-    if (m_context)
-        nvx_destroy(m_context);
-    m_context = nullptr;
+    m_sinkPlugin.reset();
+    m_sinkFormats.reset();
+    m_context.reset();
     m_current = wxImage();
     m_decoder = 0;
     m_frameRateConverter = 0;
@@ -203,8 +195,9 @@ void CNVXVideo::closeLocked()
 
 void CNVXVideo::addSinkNode()
 {
-    m_sinkFormats = nvx_newList(m_context, -1);
-    NVXTable format = nvx_newTable(m_context);
+    m_sinkFormats.reset(nvx_newList(m_context.get(), -1));
+    const mge::kestrel::CTableRef held(nvx_newTable(m_context.get()));
+    const NVXTable format = held.get();
     if (m_sinkFormats && format) {
         nvx_tableSetString(format, "portclass", "data");
         nvx_tableSetString(format, "mediatype", "video");
@@ -219,17 +212,16 @@ void CNVXVideo::addSinkNode()
         nvx_tableSetFract(format, "framerate", 0, 25, 1);
         nvx_tableSetInt(format, "width", m_sinkWidth);
         nvx_tableSetInt(format, "height", m_sinkHeight);
-        nvx_listPushBack(m_sinkFormats, format);
+        nvx_listPushBack(m_sinkFormats.get(), format);
     }
-    nvx_release(format);
-    m_sinkPlugin = nvx_newPlugin(m_context, kSinkName);
+    m_sinkPlugin.reset(nvx_newPlugin(m_context.get(), kSinkName));
     if (m_sinkPlugin) {
-        nvx_pluginSetUserData(m_sinkPlugin, this);
-        nvx_pluginSetCreateNodeCallback(m_sinkPlugin, &createSinkNode);
-        nvx_addPlugin(m_context, m_sinkPlugin);
+        nvx_pluginSetUserData(m_sinkPlugin.get(), this);
+        nvx_pluginSetCreateNodeCallback(m_sinkPlugin.get(), &createSinkNode);
+        nvx_addPlugin(m_context.get(), m_sinkPlugin.get());
     }
     // A sink that cannot be made shows as a chain that cannot be connected to it.
-    nvx_graphDirectCreateNode(m_graph, kSinkName, 0);
+    nvx_graphDirectCreateNode(m_graph.get(), kSinkName, 0);
 }
 
 NVXId CNVXVideo::createSinkNode(NVXPlugin plugin, NVXGraph graph, const char*, std::int32_t, void*) noexcept
@@ -247,7 +239,8 @@ NVXId CNVXVideo::createSinkNode(NVXPlugin plugin, NVXGraph graph, const char*, s
         return 0;
     }
     record->id = id;
-    nvx_nodeAddPort(graph, id, kSinkPort, NVX_PORT_IN, NVX_PORT_DATA, grabber->m_sinkFormats, 0, -1, &connectSink);
+    nvx_nodeAddPort(graph, id, kSinkPort, NVX_PORT_IN, NVX_PORT_DATA, grabber->m_sinkFormats.get(), 0, -1,
+                    &connectSink);
     return id;
 }
 
@@ -275,10 +268,9 @@ std::int32_t CNVXVideo::workSink(NVXGraph graph, NVXId node, void* nodeUser) noe
     auto* record = static_cast<CSinkNode*>(nodeUser);
     try {
         for (NVXList queue : record->queues) {
-            if (auto table = static_cast<NVXTable>(nvx_listPopFront(queue))) {
-                const bool end = intOf(table, "endofstream", 0) != 0;
-                record->grabber->handleTable(table);
-                nvx_release(table);
+            if (const mge::kestrel::CTableRef table{static_cast<NVXTable>(nvx_listPopFront(queue))}) {
+                const bool end = intOf(table.get(), "endofstream", 0) != 0;
+                record->grabber->handleTable(table.get());
                 if (end)
                     nvx_nodeSetFinishedForNow(graph, node, 1);
             }
@@ -300,23 +292,23 @@ bool CNVXVideo::buildDecoderChain(NVXId readNode)
     const std::string decoderName = m_movieInfo ? std::string(m_movieInfo->getVideoDecoder().utf8_str()) : "";
     if (decoderName.empty())
         return false;
-    const NVXId decoder = nvx_graphDirectCreateNodeInBox(m_graph, decoderName.c_str(), 0);
+    const NVXId decoder = nvx_graphDirectCreateNodeInBox(m_graph.get(), decoderName.c_str(), 0);
     if (!decoder)
         return false;
     const auto port = [this](NVXId node, const std::string& name) {
-        return node ? nvx_graphFindNodePort(m_graph, node, name.c_str()) : NVXId(0);
+        return node ? nvx_graphFindNodePort(m_graph.get(), node, name.c_str()) : NVXId(0);
     };
-    const auto connect = [this](NVXId a, NVXId b) { return a && b && nvx_graphCreateConnection(m_graph, a, b); };
+    const auto connect = [this](NVXId a, NVXId b) { return a && b && nvx_graphCreateConnection(m_graph.get(), a, b); };
     if (!connect(port(decoder, decoderName + ".commandin"), port(readNode, "command:read")))
         return false;
     const NVXId decoded = port(decoder, decoderName + ".video.0");
     if (!decoded)
         return false;
-    const NVXId converterB = nvx_graphDirectCreateNode(m_graph, kImageConverter, 0);
-    const NVXId frameRate = nvx_graphDirectCreateNode(m_graph, kFrameRateConverter, 0);
-    const NVXId resizer = nvx_graphDirectCreateNode(m_graph, kImageResizer, 0);
-    const NVXId converterA = nvx_graphDirectCreateNode(m_graph, kImageConverter, 0);
-    const NVXId sink = nvx_graphFindNode(m_graph, kSinkName);
+    const NVXId converterB = nvx_graphDirectCreateNode(m_graph.get(), kImageConverter, 0);
+    const NVXId frameRate = nvx_graphDirectCreateNode(m_graph.get(), kFrameRateConverter, 0);
+    const NVXId resizer = nvx_graphDirectCreateNode(m_graph.get(), kImageResizer, 0);
+    const NVXId converterA = nvx_graphDirectCreateNode(m_graph.get(), kImageConverter, 0);
+    const NVXId sink = nvx_graphFindNode(m_graph.get(), kSinkName);
     const NVXId bOut = port(converterB, "ffmpeg05.imageconvert.out");
     const NVXId frameRateOut = port(frameRate, "framerateconvert.out");
     const NVXId resizerOut = port(resizer, "ffmpeg05.imageresize.out");
@@ -352,42 +344,37 @@ void CNVXVideo::seek(double seconds)
             return;
     }
     m_requested = seconds;
-    NVXTable command = nvx_newTable(m_context);
+    const mge::kestrel::CTableRef command(nvx_newTable(m_context.get()));
     if (!command)
         return;
-    nvx_tableSetString(command, "command", "skiptotime");
-    nvx_tableSetDouble(command, "presentationtime", std::max(0.0, seconds - 1.0 + m_baseTime));
-    nvx_graphDoNodeCommand(m_graph, m_decoder, command);
-    nvx_graphDoNodeCommand(m_graph, m_frameRateConverter, command);
-    nvx_release(command);
+    nvx_tableSetString(command.get(), "command", "skiptotime");
+    nvx_tableSetDouble(command.get(), "presentationtime", std::max(0.0, seconds - 1.0 + m_baseTime));
+    nvx_graphDoNodeCommand(m_graph.get(), m_decoder, command.get());
+    nvx_graphDoNodeCommand(m_graph.get(), m_frameRateConverter, command.get());
 }
 
 bool CNVXVideo::work(const std::function<bool()>& stop, int maxIdleSteps)
 {
-    nvx_graphSetAllFinishedForNow(m_graph, 0);
+    nvx_graphSetAllFinishedForNow(m_graph.get(), 0);
     int idle = 0;
     bool limited = false;
-    while (!nvx_graphGetFinishedForNow(m_graph) && !stop()) {
+    while (!nvx_graphGetFinishedForNow(m_graph.get()) && !stop()) {
         if (idle > maxIdleSteps) {
             limited = true;
             break;
         }
         const std::uint64_t taken = m_tablesTaken;
-        if (!nvx_graphWork(m_graph)) {
-            NVXLog log = nvx_getLog(m_context);
-            NVXString text = nvx_logGetText(log);
-            std::fputs(nvx_stringGetValue(text), stdout);
+        if (!nvx_graphWork(m_graph.get())) {
+            std::fputs(mge::kestrel::logText(m_context.get()).c_str(), stdout);
             std::fflush(stdout);
-            nvx_release(text);
-            nvx_release(log);
             // A failed graph stays failed: the next request starts a fresh one.
             closeLocked();
             return true;
         }
         idle = m_tablesTaken == taken ? idle + 1 : 0;
     }
-    if (!nvx_graphGetFinishedForNow(m_graph))
-        nvx_graphSetAllFinishedForNow(m_graph, 1);
+    if (!nvx_graphGetFinishedForNow(m_graph.get()))
+        nvx_graphSetAllFinishedForNow(m_graph.get(), 1);
     return !limited;
 }
 

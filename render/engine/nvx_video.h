@@ -17,6 +17,7 @@
 #include "engine/include/nvx.h"
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
+#include "render/encode/nvx_ref.h"
 #include "render/engine/kestrel_handler.h"
 
 namespace med {
@@ -110,10 +111,10 @@ private:
     IBitmapRangeListener* m_listener = nullptr;
     std::vector<Frame> m_frames;
     std::uint64_t m_tablesTaken = 0;
-    NVXContext m_context = nullptr;
-    NVXGraph m_graph = nullptr;
-    NVXPlugin m_sinkPlugin = nullptr;
-    NVXList m_sinkFormats = nullptr;
+    mge::kestrel::CContextRef m_context;
+    mge::kestrel::CGraphRef m_graph;
+    mge::kestrel::CPluginRef m_sinkPlugin;
+    mge::kestrel::CListRef m_sinkFormats;
     NVXId m_decoder = 0;
     NVXId m_frameRateConverter = 0;
     bool m_ffmpegDecoder = false;

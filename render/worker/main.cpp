@@ -15,6 +15,7 @@
 #include "framework/platform/folders.h"
 #include "framework/platform/pipe_client.h"
 #include "render/encode/kestrel_handler.h"
+#include "render/encode/nvx_ref.h"
 #include "render/worker/slv_worker.h"
 #include "render/worker/worker_log.h"
 
@@ -64,13 +65,15 @@ int serveProgram(const std::string& pipeName, pid_t parent)
                   ") is not the program that started this worker");
         return 1;
     }
-    NVXContext context = nullptr;
-    if (nvx_create(&context) != 1) {
+    // Destroyed last, after the worker and the streams.
+    mge::kestrel::CContextRef context;
+    if (nvx_create(context.put()) != 1) {
+        context.release();
         workerLog("could not create the media-graph context");
         return 1;
     }
     for (const char* module : {"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_m2tsmux.dll"})
-        if (nvx_loadPluginModule(context, module) != 1)
+        if (nvx_loadPluginModule(context.get(), module) != 1)
             workerLog(std::string("could not load the module ") + module);
     workerLog("connected to process " + std::to_string(parent));
     // The program may already have closed the link: then there are no streams to serve.
@@ -80,11 +83,10 @@ int serveProgram(const std::string& pipeName, pid_t parent)
     if (!in || !out) {
         workerLog("the program closed the link before the first request");
     } else {
-        mge::slv::CWorker worker(*in, *out, context);
+        mge::slv::CWorker worker(*in, *out, context.get());
         exitCode = worker.serve();
     }
     client->close();
-    nvx_destroy(context);
     return exitCode;
 }
 

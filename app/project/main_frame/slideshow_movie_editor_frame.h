@@ -84,6 +84,7 @@ class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
                                    public ICreditsWizardImagePreviewListener
 {
 public:
+    // ---- Construction, layout and closing ----
     enum Id : int {
         kPreviewStatusTimerId = 6200,
         kAutosaveTimerId = 6201,
@@ -119,48 +120,38 @@ public:
     bool ProcessEvent(wxEvent& event) override;
 
     virtual void initFrame();
+    virtual void updateTitle() = 0;
+    // Construction steps: the preview panel and the theme lists.
+    void createPreview();
+    void createThemeLists();
+    // Applies the remembered window geometry; the start-up calls it after showing the frame.
+    void restoreGeometry();
+    void storeGeometry();
+    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program.
+    void closeFromOutside();
+    // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
+    const wxString& getExitErrorText() const { return m_exitErrorText; }
+    bool isInteractiveClose() const { return m_interactiveClose; }
+    wxToolBar* getToolBar() const { return m_toolBar; }
+    wxStatusBar* getStatusBarWindow() const { return m_statusBar; }
+    // Seconds as total minutes and two-digit seconds.
+    static wxString formatStatusTime(double seconds);
+
+    // ---- The project and its files ----
     virtual void loadState(const wxString& text, bool showProgress) = 0;
     virtual void saveState(wxString& text, bool showProgress) = 0;
     virtual wxString getProjectFileDescription() = 0;
     virtual wxString getProjectFileExtension() = 0;
-    virtual void getMenuTexts(std::map<wxString, wxString>& texts) = 0;
     virtual void newProject();
     // The new project's closing question; Yes starts the add-files command.
     virtual void promptAddFiles();
-    virtual void selectTime(double time, bool flag);
-    virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
-    virtual void handleArrowKey(int keyCode) = 0;
-    virtual peru::P<ITracklistWriter> createTracklistWriter() = 0;
-    virtual double getPictureDuration() = 0;
-    virtual double getTransitionDuration() = 0;
-    virtual bool isGlobalFadeInOut() = 0;
-    virtual void setEmptyTrackListHint() = 0;
     virtual bool confirmFinish() = 0;
     virtual wxString getNewProjectMessage() = 0;
-    virtual void addFiles(double time);
-    virtual void layoutTrackList() = 0;
-    virtual void updateTitle() = 0;
-
-    // Construction steps: the preview panel and the theme lists.
-    void createPreview();
-    void createThemeLists();
-
     void markModified();
     bool isModified() const { return m_fileState.isModified(); }
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
-    void refreshClipEditor(bool keepTime);
-    void updateItemCountStatus();
-    void updatePositionStatus();
-    void updatePreviewStatus();
-    void restartAutosaveTimer();
-    void stopAutosaveTimer();
-    void rotateShownPicture(double delta);
-    // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
-    // editor follow, and a removal marks the project modified.
-    void deleteTrackListSelection();
-    void createMenuBar();
-    void appendOnlineServicesMenuItem(wxMenu* menu, int itemId, const wxString& text,
-                                      const peru::P<peru::IIcon>& image);
+    const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
+    void setProjectFile(const wxFileName& file) { m_fileState.setProjectFile(file); }
     // Writes the project through saveState into the file; false, with the error shown, when it cannot be
     // written. The old file stays as it was then.
     bool saveProjectFile(const wxFileName& file);
@@ -169,71 +160,28 @@ public:
     bool saveProjectAs();
     // The question before a modified project is left: true when the caller may go on (saved or discarded).
     bool confirmLeaveModifiedProject();
-    // Applies the remembered window geometry; the start-up calls it after showing the frame.
-    void restoreGeometry();
-    void storeGeometry();
-    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program.
-    void closeFromOutside();
-    // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
-    const wxString& getExitErrorText() const { return m_exitErrorText; }
-
-    static bool hasAnyExtension(const wxArrayString& extensions, const wxString& name);
-    static bool anyHasExtension(const wxArrayString& names, const wxArrayString& extensions);
-    // Seconds as total minutes and two-digit seconds.
-    static wxString formatStatusTime(double seconds);
-    // Wrapped into (-pi, pi] and snapped to 0, pi/2 and pi within 0.1.
-    static double nextRotation(double rotation, double delta);
-
-    // Producing, the preview link and the clip editor's time.
-    static constexpr int kProduceFirstId = 6232;
-    static constexpr int kProduceLastId = 6235;
-    static constexpr int kStepFramesFirstId = 6206;
-    static constexpr int kSearchPreviousCutId = 6210;
-    static constexpr int kSearchNextCutId = 6211;
-    // Runs a production of the kind (0..3, handed to the production wizard) from the wizard to the finished
-    // dialog. Errors other than the encode's are logged and shown; the window goes on.
-    void produce(int kind);
-    // The video and the audio render description of the project, as the writers give their text.
-    virtual void writeRenderDescriptions(wxString& video, wxString& audio);
-    // One render description of the whole show: the track list, the music and, when the show fades in and out,
-    // the two global fades on track 100.
-    void getRenderDescriptionText(wxString& text);
-    // The production wizard for the kind; null when there is none.
-    virtual CEncodeWizard* createEncodeWizard(int kind);
-    // Runs the wizard and reads its answers; false when it was cancelled.
-    virtual bool runProduceWizard(int kind, ProduceChoice& choice);
-    // Loads one plug-in module into the production's media-graph context; a failure shows when the builder is
-    // made.
-    virtual void loadProduceModule(nvx_context* context, const std::string& name);
-    // Hands the disc content to the burn run; its answer.
-    virtual bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content,
-                          const wxString& label, bool bluray);
-    // The preview's play request: true when playing started.
-    bool onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel);
-    kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }
-    // The preview picture's size for the application's aspect ratio.
-    static wxSize previewPictureSize(std::int32_t aspectRatioKind);
-    // Steps a shown video clip by frames.
-    void stepFrames(int count);
-    const wxString& getCutSearchStatus() const { return m_cutSearchStatus; }
-    // Fills the part of outer that lies outside inner with the context's brush.
-    static void fillOutsideRect(graphics::TEffectGraphicsContext& context, const wxRect& outer, const wxRect& inner);
-
-    CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
-    CSlideshowTrackListBox* getTrackList() const { return m_trackList; }
-    wxMenuItem* getProduceMenuItem() const { return m_produceMenuItem; }
-    wxToolBar* getToolBar() const { return m_toolBar; }
-    wxStatusBar* getStatusBarWindow() const { return m_statusBar; }
-    const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
-    void setProjectFile(const wxFileName& file) { m_fileState.setProjectFile(file); }
-    int getZoomIndex() const { return m_zoomIndex; }
-    bool isInteractiveClose() const { return m_interactiveClose; }
-    const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
+    // The opening step after the frame is shown: the autosave offer, a project named at start-up, else the
+    // new-project wizard (wizardMode 0: its first page, else its new-project page). False only for a cancelled
+    // wizard without the autosave offer.
+    bool openInitialProject(bool offerAutosave, int wizardMode, const wxString& path);
+    // Reads the file through loadState; true when it loaded. Errors are shown; the window stays usable.
+    bool loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave = false);
+    // Load: asks about unsaved changes, then the file to open.
+    void loadProject();
+    // A load or save is running (its worker is being waited for).
+    bool isProjectFileBusy() const { return m_projectFileBusy; }
+    wxString getProjectFileWildcard();
+    // The autosave timer's turn: writes the autosave file when the project changed since the last one.
+    void autosave();
+    void restartAutosaveTimer();
+    void stopAutosaveTimer();
     // Autosave timer state, for the commands that restart it.
     bool isAutosaveTimerRunning() const { return m_autosaveTimer && m_autosaveTimer->IsRunning(); }
 
     // Adding media files: the add run shared by the open dialog and dropped files, one file's item, wildcards.
     class CFileAddThread;
+    virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
+    virtual void addFiles(double time);
     // Called on the GUI thread, once per file of a run; true when the file counts as added.
     virtual bool addFile(const wxString& path, const wxArrayString& pictureExtensions,
                          const wxArrayString& videoExtensions, double pictureDuration, double position,
@@ -242,21 +190,29 @@ public:
                     const wxArrayString& videoExtensions, double pictureDuration, double start);
     // Files dropped on the track list window, at a point of its client area.
     void dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint);
-    wxString getProjectFileWildcard();
     bool isAddingFiles() const { return m_fileAddRunning; }
+    static bool hasAnyExtension(const wxArrayString& extensions, const wxString& name);
+    static bool anyHasExtension(const wxArrayString& names, const wxArrayString& extensions);
 
-    // Listener operations.
+    // ---- The track list ----
+    virtual void selectTime(double time, bool flag);
+    virtual void handleArrowKey(int keyCode) = 0;
+    virtual double getPictureDuration() = 0;
+    virtual double getTransitionDuration() = 0;
+    virtual void setEmptyTrackListHint() = 0;
+    virtual void layoutTrackList() = 0;
+    CSlideshowTrackListBox* getTrackList() const { return m_trackList; }
+    int getZoomIndex() const { return m_zoomIndex; }
+    const peru::P<CMusicManager>& getMusicManager() const { return m_musicManager; }
+    void updateItemCountStatus();
+    void updatePositionStatus();
+    void rotateShownPicture(double delta);
+    // Wrapped into (-pi, pi] and snapped to 0, pi/2 and pi within 0.1.
+    static double nextRotation(double rotation, double delta);
+    // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
+    // editor follow, and a removal marks the project modified.
+    void deleteTrackListSelection();
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
-    void paintEditor(graphics::components::IView* view, graphics::CPaintContext& context) override;
-    void onEditorElementAdded(graphics::CGraphicElement* element) override;
-    bool onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
-    void onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
-    void onEditorEditElement(peru::P<graphics::components::COperation>& out, graphics::CGraphicElement* element,
-                             bool& handled) override;
-    void onEditorBuildInsertMenu(wxMenu* menu) override;
-    void onEditorBuildSelectionMenu(wxMenu* menu) override;
-    void onEditorSelectionChanged() override;
-    void onEditorImageFileChosen(int kind, const wxFileName& folder) override;
     void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
     void onDragMoved(CDynamicRowListBox* list, int row, int index) override;
     void onDragEnded(CDynamicRowListBox* list, int row, int index, int x) override;
@@ -289,60 +245,85 @@ public:
     // The box shown when a theme is activated on an empty track list.
     virtual void getThemeNotPossibleTexts(wxString& title, wxString& text);
     const std::vector<wxListCtrl*>& getThemeLists() const { return m_themeLists; }
-    // Project files: opening step, Load, autosave and the modified flags they keep.
-    // The opening step after the frame is shown: the autosave offer, a project named at start-up, else the
-    // new-project wizard (wizardMode 0: its first page, else its new-project page). False only for a cancelled
-    // wizard without the autosave offer.
-    bool openInitialProject(bool offerAutosave, int wizardMode, const wxString& path);
-    // Reads the file through loadState; true when it loaded. Errors are shown; the window stays usable.
-    bool loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave = false);
-    // Load: asks about unsaved changes, then the file to open.
-    void loadProject();
-    // The autosave timer's turn: writes the autosave file when the project changed since the last one.
-    void autosave();
-    // A load or save is running (its worker is being waited for).
-    bool isProjectFileBusy() const { return m_projectFileBusy; }
+
+    // ---- The preview and the clip editor ----
+    static constexpr int kStepFramesFirstId = 6206;
+    static constexpr int kSearchPreviousCutId = 6210;
+    static constexpr int kSearchNextCutId = 6211;
+    CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
+    void refreshClipEditor(bool keepTime);
+    void updatePreviewStatus();
+    // The preview's play request: true when playing started.
+    bool onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel);
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }
+    // The preview picture's size for the application's aspect ratio.
+    static wxSize previewPictureSize(std::int32_t aspectRatioKind);
+    // Steps a shown video clip by frames.
+    void stepFrames(int count);
+    const wxString& getCutSearchStatus() const { return m_cutSearchStatus; }
+    // Fills the part of outer that lies outside inner with the context's brush.
+    static void fillOutsideRect(graphics::TEffectGraphicsContext& context, const wxRect& outer, const wxRect& inner);
+    void paintEditor(graphics::components::IView* view, graphics::CPaintContext& context) override;
+    void onEditorElementAdded(graphics::CGraphicElement* element) override;
+    bool onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
+    void onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) override;
+    void onEditorEditElement(peru::P<graphics::components::COperation>& out, graphics::CGraphicElement* element,
+                             bool& handled) override;
+    void onEditorBuildInsertMenu(wxMenu* menu) override;
+    void onEditorBuildSelectionMenu(wxMenu* menu) override;
+    void onEditorSelectionChanged() override;
+    void onEditorImageFileChosen(int kind, const wxFileName& folder) override;
+
+    // ---- Producing ----
+    static constexpr int kProduceFirstId = 6232;
+    static constexpr int kProduceLastId = 6235;
+    // Runs a production of the kind (0..3, handed to the production wizard) from the wizard to the finished
+    // dialog through the production controller. Errors other than the encode's are logged and shown; the window
+    // goes on.
+    void produce(int kind);
+    virtual peru::P<ITracklistWriter> createTracklistWriter() = 0;
+    virtual bool isGlobalFadeInOut() = 0;
+    // The video and the audio render description of the project, as the writers give their text.
+    virtual void writeRenderDescriptions(wxString& video, wxString& audio);
+    // One render description of the whole show: the track list, the music and, when the show fades in and out,
+    // the two global fades on track 100.
+    void getRenderDescriptionText(wxString& text);
+    // The production wizard for the kind; null when there is none.
+    virtual CEncodeWizard* createEncodeWizard(int kind);
+    // Runs the wizard and reads its answers; false when it was cancelled.
+    virtual bool runProduceWizard(int kind, ProduceChoice& choice);
+    // Loads one plug-in module into the production's media-graph context; a failure shows when the builder is
+    // made.
+    virtual void loadProduceModule(nvx_context* context, const std::string& name);
+    // Hands the disc content to the burn run; its answer.
+    virtual bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content,
+                          const wxString& label, bool bluray);
+    wxMenuItem* getProduceMenuItem() const { return m_produceMenuItem; }
+
+    // ---- Menus and help ----
+    virtual void getMenuTexts(std::map<wxString, wxString>& texts) = 0;
+    void createMenuBar();
+    void appendOnlineServicesMenuItem(wxMenu* menu, int itemId, const wxString& text,
+                                      const peru::P<peru::IIcon>& image);
 
 protected:
-    void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
-    // What the user chose in the finished dialog.
-    void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
-    // The frame's track list; its Delete (key and context menu) runs deleteTrackListSelection.
-    void setTrackList(CSlideshowTrackListBox* list);
-    void setZoomTable(const std::vector<double>& table, int index);
-    graphics::components::CEditor* getClipEditorEditor() const;
+    // ---- Construction, layout and closing ----
     // Hides the frame and ends the main loop.
     void endApplication();
     virtual void exitMainLoop();
-
-    // Command handlers.
-    void onDeleteButton(wxCommandEvent& event);
-    void onRotateButton(wxCommandEvent& event);
-    void onAddFilesButton(wxCommandEvent& event);
-    void onNewElementButton(wxCommandEvent& event);
     void onFinishButton(wxCommandEvent& event);
     void onLibraryCancelButton(wxCommandEvent& event);
-    void onNewProject(wxCommandEvent& event);
-    void onSaveProject(wxCommandEvent& event);
-    void onSaveProjectAs(wxCommandEvent& event);
     void onQuit(wxCommandEvent& event);
-    void onZoom(wxCommandEvent& event);
-    void onMouseWheel(wxMouseEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onTimer(wxTimerEvent& event);
     void onClose(wxCloseEvent& event);
-    void onUpdateClipCommands(wxUpdateUIEvent& event);
-    void onUpdateNeedsItems(wxUpdateUIEvent& event);
-    void onUpdateEditMovie(wxUpdateUIEvent& event);
-    void onUpdateDelete(wxUpdateUIEvent& event);
     void onUpdateReadOnly(wxUpdateUIEvent& event);
-    void onHelpContents(wxCommandEvent& event);
-    void onSelectLanguage(wxCommandEvent& event);
-    void onSendProblemReport(wxCommandEvent& event);
-    void onAbout(wxCommandEvent& event);
-    void onOnlineServicesMenu(wxCommandEvent& event);
-    // Project files.
+
+    // ---- The project and its files ----
+    void onNewProject(wxCommandEvent& event);
+    void onSaveProject(wxCommandEvent& event);
+    void onSaveProjectAs(wxCommandEvent& event);
     void onLoadProject(wxCommandEvent& event);
     void clearModified() { m_fileState.clearModified(); }
     // Marks a load or save as running; false when one already runs.
@@ -365,21 +346,61 @@ protected:
     // The file loadProjectFile is reading, for loadState's error box; empty for other loads.
     const wxString& getLoadingProjectFile() const { return m_loadingProjectFile; }
     // Adding media files.
+    void onAddFilesButton(wxCommandEvent& event);
     void onDropFiles(wxDropFilesEvent& event);
     void installFileDropTarget();
     void dropFiles(const wxArrayString& paths, double time);
-    // Producing, the preview link and the clip editor's time.
-    void onProduceCommand(wxCommandEvent& event);
+
+    // ---- The track list ----
+    // The frame's track list; its Delete (key and context menu) runs deleteTrackListSelection.
+    void setTrackList(CSlideshowTrackListBox* list);
+    void setZoomTable(const std::vector<double>& table, int index);
+    void onDeleteButton(wxCommandEvent& event);
+    void onRotateButton(wxCommandEvent& event);
+    void onZoom(wxCommandEvent& event);
+    void onMouseWheel(wxMouseEvent& event);
+    void onUpdateNeedsItems(wxUpdateUIEvent& event);
+    void onUpdateDelete(wxUpdateUIEvent& event);
+
+    // ---- The preview and the clip editor ----
+    void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
+    graphics::components::CEditor* getClipEditorEditor() const;
+    void onNewElementButton(wxCommandEvent& event);
+    void onUpdateClipCommands(wxUpdateUIEvent& event);
+    void onUpdateEditMovie(wxUpdateUIEvent& event);
     void onStepFramesButton(wxCommandEvent& event);
     void onSearchCutButton(wxCommandEvent& event);
 
+    // ---- Producing ----
+    void onProduceCommand(wxCommandEvent& event);
+    // What the user chose in the finished dialog.
+    void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
+
+    // ---- Menus and help ----
+    void onHelpContents(wxCommandEvent& event);
+    void onSelectLanguage(wxCommandEvent& event);
+    void onSendProblemReport(wxCommandEvent& event);
+    void onAbout(wxCommandEvent& event);
+    void onOnlineServicesMenu(wxCommandEvent& event);
+
 private:
+    // Construction, layout and closing.
     void buildLayout(wxWindow* parent);
     void handleResolverFinished();
     void handleGraphicsAdapter();
     bool forwardToEditors(wxEvent& event);
     void forwardToTrackList(wxEvent& event);
     void finishInteractive();
+    // The project and its files: after a load that broke off, the project of that text again, or an empty one.
+    void restoreProject(const wxString& text);
+    // The track list: a subtitle item left it, so its overlay elements leave the clip editor.
+    void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
+    // Themes and credits.
+    void onCreditsButton(wxCommandEvent& event);
+    // Producing: both branches run in the production controller.
+    void produceFile(const ProduceChoice& choice);
+    void produceDisc(const ProduceChoice& choice);
+    // Menus and help.
     void writeProblemReportLog();
 
     CVideoEditorPanel* m_clipEditor = nullptr;
@@ -407,20 +428,13 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
-    void onCreditsButton(wxCommandEvent& event);
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;
     wxString m_loadingProjectFile;
-    // After a load that broke off: the project of that text again, or an empty one.
-    void restoreProject(const wxString& text);
     // Adding media files.
     bool m_fileAddRunning = false;
-    // Producing, the preview link and the clip editor's time.
-    void produceFile(const ProduceChoice& choice);
-    void produceDisc(const ProduceChoice& choice);
-    // A subtitle item left the track list: its overlay elements leave the clip editor.
-    void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
+    // The preview link.
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
     std::shared_ptr<kestrel::wx::preview::IWXMoviePlayerListener> m_previewListener;
 

@@ -1,7 +1,8 @@
-// The produce command: the production wizard, the file branch through the media-graph library and the encode
-// status dialog, the disc branch, the finished dialog's actions, and the render descriptions both the
+// The produce command: the production wizard, the window's side of the production controller (the encode status
+// dialog, the messages, the burn run), the finished dialog's actions, and the render descriptions both the
 // production and the preview play.
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,15 @@
 #include "app/production/finished_encoding_dialog.h"
 #include "app/production/slideshow_encode_wizard.h"
 #include "app/project/files/project_render_description.h"
+#include "app/project/main_frame/error_text.h"
+#include "app/project/main_frame/produce_controller.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/project/main_frame/error_text.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
-#include "authoring/producers/menu_content_producer.h"
-#include "authoring/producers/no_menu_content_producer.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/object/services.h"
@@ -33,8 +33,6 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "render/description/writers/tracklist_writer.h"
-#include "render/encode/encoder.h"
-#include "render/encode/graph_builder_factory.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {
@@ -48,32 +46,94 @@ peru::P<peru::IURI> producePathUri(const wxString& path)
     return uri;
 }
 
-std::string produceFolderUriText(const wxFileName& folder)
-{
-    return peru::pathToURIWxString(folder.GetPath(wxPATH_GET_SEPARATOR)).utf8_string();
-}
-
-// The media-graph context of one production; destroyed last, after everything made from it.
-class ProduceContext
+// The encode status dialog, shown while a file is produced; the window stays disabled meanwhile.
+class CDialogProduceStatus final : public IProduceStatus
 {
 public:
-    ProduceContext()
+    explicit CDialogProduceStatus(wxWindow& frame) : m_frame(frame), m_dialog(new CEncodeStatusDialog(&frame))
     {
-        if (nvx_create(&m_context) != 1 || !m_context)
-            throw CError(2, wxS("The media-graph library could not create a context"));
+        m_frame.Disable();
     }
-    ~ProduceContext()
+    ~CDialogProduceStatus() override
     {
-        if (m_context)
-            nvx_destroy(m_context);
+        m_dialog->Destroy();
+        m_frame.Enable();
     }
-    ProduceContext(const ProduceContext&) = delete;
-    ProduceContext& operator=(const ProduceContext&) = delete;
-    NVXContext get() const { return m_context; }
+    CDialogProduceStatus(const CDialogProduceStatus&) = delete;
+    CDialogProduceStatus& operator=(const CDialogProduceStatus&) = delete;
+
+    peru::P<kestrel::nvxstatus::IProcessListener> createListener(bool twoPass, double duration) override
+    {
+        return peru::adoptPtr(new CKestrelEncodeProcess(m_dialog, twoPass, duration));
+    }
+    bool run(const peru::P<mge::IGraphBuilder>& builder, const peru::P<mge::IEncoder>& encoder,
+             const peru::P<peru::IURI>& target, std::int64_t estimatedSize, bool twoPass, bool upload) override
+    {
+        return m_dialog->runJob(builder, encoder, target, estimatedSize, twoPass, upload);
+    }
+    wxString getUploadedAddress() override { return m_dialog->uploadResultText(); }
 
 private:
-    NVXContext m_context = nullptr;
+    wxWindow& m_frame;
+    CEncodeStatusDialog* m_dialog;
 };
+
+// The window's answers to the production controller.
+class CFrameProduceHost final : public IProduceHost
+{
+public:
+    explicit CFrameProduceHost(CSlideshowMovieEditorFrame& frame) : m_frame(frame) {}
+
+    void writeRenderDescriptions(wxString& video, wxString& audio) override
+    {
+        m_frame.writeRenderDescriptions(video, audio);
+    }
+    void loadProduceModule(nvx_context* context, const std::string& name) override
+    {
+        m_frame.loadProduceModule(context, name);
+    }
+    std::unique_ptr<IProduceStatus> openProduceStatus() override
+    {
+        return std::make_unique<CDialogProduceStatus>(m_frame);
+    }
+    void showOldPlayerNotice() override
+    {
+        wxMessageBox(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.wmp9error.message",
+                                      u"Windows Media Player is missing on your system or is older than "
+                                      u"Windows Media Player 9. Please install at least Windows Media Player "
+                                      u"9 for WMV encoding."),
+                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.wmp9error.title", u"Windows Media Player"),
+                     wxOK | wxICON_INFORMATION, &m_frame);
+    }
+    bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content, const wxString& label,
+                  bool bluray) override
+    {
+        return m_frame.burnDisc(drive, speed, content, label, bluray);
+    }
+
+private:
+    CSlideshowMovieEditorFrame& m_frame;
+};
+
+// The program's folders and settings as a production reads them.
+ProduceEnvironment produceEnvironment(const peru::P<CMovieEditorApp>& application, double showLength)
+{
+    ProduceEnvironment environment;
+    environment.showLength = showLength;
+    if (!application)
+        return environment;
+    environment.workFolder = application->getTempFolder();
+    environment.filterFolder = application->getFilterFolder();
+    environment.animationsFolder = application->getAnimationsFolder();
+    environment.wide = application->getAspectRatio() == 1;
+    environment.log = [application](const wxString& line) { application->logMessage(line); };
+    environment.makeDiscFolder = [application] { return application->getUniqueTempPath(); };
+    environment.rememberDiscChoice = [application](const wxString& label, bool addMenu) {
+        application->setLastDiscTitle(label);
+        application->setLastAddMenuState(addMenu);
+    };
+    return environment;
+}
 
 } // namespace
 
@@ -218,107 +278,16 @@ void CSlideshowMovieEditorFrame::produce(int kind)
 
 void CSlideshowMovieEditorFrame::produceFile(const ProduceChoice& choice)
 {
-    if (!choice.format || !choice.profile || !choice.bitrate)
-        throw CError(2, wxS("The production wizard chose no format"));
-    const peru::P<peru::IURI> target = producePathUri(choice.targetFile);
-    const wxFileName workFolder = m_application ? m_application->getTempFolder() : wxFileName();
-    const peru::P<peru::IURI> temporary = producePathUri(workFolder.GetPath(wxPATH_GET_SEPARATOR));
-
-    // Everything made below is released before the context ends; the dialog is destroyed on every path.
-    struct DialogGuard
-    {
-        CEncodeStatusDialog* dialog;
-        void destroy()
-        {
-            if (dialog)
-                dialog->Destroy();
-            dialog = nullptr;
-        }
-        ~DialogGuard() { destroy(); }
-    } status{new CEncodeStatusDialog(this)};
-    Disable();
-    wxString uploadedAddress;
-
-    const ProducePlan plan = makeProducePlan(*choice.format, *choice.profile, *choice.bitrate, choice.quality);
-    bool succeeded = false;
-    {
-        ProduceContext context;
-        for (const std::string& module : plan.contextModules)
-            loadProduceModule(context.get(), module);
-        const peru::P<mge::IGraphBuilderFactory> factory = mge::kestrel::createGraphBuilderFactory(context.get(), 0);
-        if (!plan.builderModule.empty())
-            loadProduceModule(context.get(), plan.builderModule);
-
-        peru::P<mge::IGraphBuilder> builder;
-        switch (plan.builder) {
-        case ProduceBuilderKind::ffmpeg:
-            builder = factory->createFfmpegBuilder(false, target, plan.multiplexer.c_str(), temporary, plan.twoPass);
-            break;
-        case ProduceBuilderKind::wmf: {
-            const CFileVersion version = CWindowsMediaPlayerTool().getVersion();
-            if (m_application)
-                m_application->logMessage(wxS("WMP Version: ") + wxString::Format("%d.%d.%d.%d", version.majorNumber,
-                                                                                  version.minorNumber, version.build,
-                                                                                  version.revision));
-            // Our encoder module stands for the player: below 9 it is missing.
-            if (version.majorNumber < 9)
-                wxMessageBox(
-                    peru::localizeWx(u"med.CSlideshowMovieEditorFrame.wmp9error.message",
-                                     u"Windows Media Player is missing on your system or is older than "
-                                     u"Windows Media Player 9. Please install at least Windows Media Player "
-                                     u"9 for WMV encoding."),
-                    peru::localizeWx(u"med.CSlideshowMovieEditorFrame.wmp9error.title", u"Windows Media Player"),
-                    wxOK | wxICON_INFORMATION, this);
-            builder = factory->createWmfBuilder(false, target, plan.twoPass);
-            break;
-        }
-        case ProduceBuilderKind::blurayM2ts:
-            builder = factory->createBlurayM2TSBuilder(false, target, temporary, plan.twoPass);
-            break;
-        }
-        if (!builder)
-            throw CError(2, wxS("No graph builder was made for the chosen format"));
-
-        wxString videoText;
-        wxString audioText;
-        writeRenderDescriptions(videoText, audioText);
-        const std::string videoBytes = produceDescriptionBytes(videoText);
-        const std::string audioBytes = produceDescriptionBytes(audioText);
-        const std::string filterUri =
-            m_application ? produceFolderUriText(m_application->getFilterFolder()) : std::string();
-        const std::string animationUri =
-            m_application ? produceFolderUriText(m_application->getAnimationsFolder()) : std::string();
-
-        VideoEncoderInfo video = plan.video;
-        video.renderDescription = videoBytes.c_str();
-        video.baseUri = kProduceBaseUri;
-        video.listener = peru::adoptPtr(
-            new CKestrelEncodeProcess(status.dialog, plan.twoPass, m_trackList ? m_trackList->getTotalLength() : 0.0));
-        video.filterBaseUri = filterUri.c_str();
-        video.animationBaseUri = animationUri.c_str();
-        AudioEncoderInfo audio = plan.audio;
-        audio.renderDescription = audioBytes.c_str();
-        audio.baseUri = kProduceBaseUri;
-
-        if (m_application) {
-            m_application->logMessage(wxS("Selectedprofile"));
-            for (const wxString& line : plan.logLines)
-                m_application->logMessage(line);
-        }
-        // The portal key and the service login have no upload step to go to in this program.
-        const peru::P<mge::IEncoder> encoder = builder->createEncoder({video}, {audio}, nullptr);
-        succeeded = status.dialog->runJob(builder, encoder, target, choice.estimatedSize, plan.twoPass, choice.upload);
-        if (succeeded && choice.upload)
-            uploadedAddress = status.dialog->uploadResultText();
-    }
-    status.destroy();
-    Enable();
-    if (!succeeded)
+    CFrameProduceHost host(*this);
+    CProduceController controller(host,
+                                  produceEnvironment(m_application, m_trackList ? m_trackList->getTotalLength() : 0.0));
+    const ProduceFileResult result = controller.produceFile(choice);
+    if (!result.succeeded)
         return;
-    auto* finished = new CFinishedEncodingDialog(this, uploadedAddress);
+    auto* finished = new CFinishedEncodingDialog(this, result.uploadedAddress);
     const std::int32_t action = finished->run();
     finished->Destroy();
-    runFinishedAction(action, choice.targetFile, uploadedAddress);
+    runFinishedAction(action, choice.targetFile, result.uploadedAddress);
 }
 
 void CSlideshowMovieEditorFrame::runFinishedAction(std::int32_t action, const wxString& target,
@@ -358,36 +327,9 @@ void CSlideshowMovieEditorFrame::runFinishedAction(std::int32_t action, const wx
 void CSlideshowMovieEditorFrame::produceDisc(const ProduceChoice& choice)
 {
     Disable();
-    // The production's own folder goes with all it holds, also when the production fails.
-    struct FolderGuard
-    {
-        wxString path;
-        ~FolderGuard()
-        {
-            if (!path.empty() && wxFileName::DirExists(path))
-                wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE);
-        }
-    } folder;
     try {
-        const wxFileName temporary = m_application ? m_application->getUniqueTempPath() : wxFileName();
-        folder.path = temporary.GetPath();
-        if (m_application) {
-            m_application->setLastDiscTitle(choice.discLabel);
-            m_application->setLastAddMenuState(choice.addMenu);
-        }
-        wxString videoText;
-        wxString audioText;
-        writeRenderDescriptions(videoText, audioText);
-        const bool wide = !m_application || m_application->getAspectRatio() == 1;
-        peru::P<CMenuContentProducerBase> producer;
-        if (choice.addMenu)
-            producer = CMenuContentProducer::create(choice.pal, choice.bluray, choice.bluray1080, wide, videoText,
-                                                    audioText, temporary, choice.discLabel);
-        else
-            producer = peru::adoptPtr(
-                new CNoMenuContentProducer(choice.pal, choice.bluray, choice.bluray1080, wide, videoText, audioText));
-        const peru::P<brm::discmenuxml::CContent> content = producer->produceContent();
-        burnDisc(choice.drive, choice.speed, content, choice.discLabel, choice.bluray);
+        CFrameProduceHost host(*this);
+        CProduceController(host, produceEnvironment(m_application, 0.0)).produceDisc(choice);
     } catch (...) {
         Enable();
         throw;
