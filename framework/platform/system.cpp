@@ -467,7 +467,7 @@ P<IProcessorInformation> CSystem::createProcessorInformation()
     return out;
 }
 
-void CSystem::shellExecute(const IURI& uri)
+bool CSystem::shellExecute(const IURI& uri)
 {
     // Only a web address or an existing file or folder is opened, and never through a shell:
     // any other address could run a command or a script.
@@ -475,22 +475,25 @@ void CSystem::shellExecute(const IURI& uri)
     const std::string scheme = schemeOf(uri);
     if (scheme == "http" || scheme == "https") {
         const std::string address = uri.toString().str();
-        if (!toolkit.openWebAddress || !toolkit.openWebAddress(address))
-            logSystemLine("Could not open the address " + address + ".");
-        return;
+        if (toolkit.openWebAddress && toolkit.openWebAddress(address))
+            return true;
+        logSystemLine("Could not open the address " + address + ".");
+        return false;
     }
     if (scheme.empty() || scheme == "file") {
         const std::string path = nativePath(uri);
         struct stat info{};
         if (path.empty() || ::stat(path.c_str(), &info) != 0) {
             logSystemLine("Refused to open " + uri.toString().str() + ": no such file or folder.");
-            return;
+            return false;
         }
-        if (!toolkit.openLocalFile || !toolkit.openLocalFile(path))
-            logSystemLine("Could not open " + path + ".");
-        return;
+        if (toolkit.openLocalFile && toolkit.openLocalFile(path))
+            return true;
+        logSystemLine("Could not open " + path + ".");
+        return false;
     }
     logSystemLine("Refused to open " + uri.toString().str() + ": only web addresses, files and folders are opened.");
+    return false;
 }
 
 void CSystem::registerSubSystem(const String& type, IBase* object)

@@ -135,7 +135,7 @@ public:
     void getMemoryStatus(MemoryStatus& record) override;
     std::int32_t getProcessorCount() override;
     P<IProcessorInformation> createProcessorInformation() override;
-    void shellExecute(const IURI& uri) override;
+    bool shellExecute(const IURI& uri) override;
     void registerSubSystem(const String& type, IBase* object) override;
     bool unregisterSubSystem(const String& type, IBase* object) override;
     P<IBase> getSubSystem(const String& type) override;

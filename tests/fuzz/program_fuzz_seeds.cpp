@@ -147,6 +147,13 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"
                                 "5\r\nHello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: t\r\n\r\n"},
                 {"error.txt", "HTTP/1.0 404 Not Found\r\nConnection: close\r\n\r\nnothing here"}};
+    if (target == "jpeg_end") {
+        // Two scans with a coded 0xFF and a restart marker, whole and cut short.
+        const std::string whole("\xFF\xD8\xFF\xE0\x00\x06JFIF\xFF\xC4\x00\x04\x01\x02\xFF\xDA\x00\x04\x01\x00"
+                                "\x12\x34\xFF\x00\x56\xFF\xD3\x78\xFF\xDA\x00\x03\x02\x9A\xFF\xD9",
+                                38);
+        return {{"whole.jpg", whole}, {"cut.jpg", whole.substr(0, 27)}};
+    }
     return {};
 }
 

@@ -22,6 +22,7 @@
 #include "app/production/model/credits_wizard_result.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
+#include "app/project/main_frame/file_add_rules.h"
 #include "app/project/model/slide_duration.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
@@ -342,6 +343,12 @@ int httpResponse(const std::uint8_t* data, std::size_t size)
             if (response->readBody(buffer, sizeof buffer, true) <= 0 && response->readBody(buffer, 1, false) <= 0)
                 break;
     });
+    return 0;
+}
+
+int jpegEnd(const std::uint8_t* data, std::size_t size)
+{
+    (void)med::isJpegCutShort(data, size);
     return 0;
 }
 

@@ -36,4 +36,7 @@ int languagePack(const std::uint8_t* data, std::size_t size);
 // The bytes a server answers: head and body read as the HTTP client reads them.
 int httpResponse(const std::uint8_t* data, std::size_t size);
 
+// A picture file as the add run looks at it before adding: whether its JPEG data ends early.
+int jpegEnd(const std::uint8_t* data, std::size_t size);
+
 } // namespace programfuzz

@@ -1,5 +1,9 @@
 #include "app/project/main_frame/file_add_rules.h"
 
+#include <vector>
+
+#include <wx/ffile.h>
+
 #include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
 
@@ -63,6 +67,80 @@ wxString formatFileAddFailures(const wxString& intro, const wxArrayString& names
     for (const wxString& name : names)
         text += name + "\n";
     return text;
+}
+
+bool isJpegCutShort(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    std::size_t at = 2;
+    while (true) {
+        // A marker: 0xFF, any fill bytes 0xFF, then its code.
+        if (at >= size)
+            return true;
+        if (data[at] != 0xFF)
+            return false;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return true;
+        const std::uint8_t code = data[at++];
+        if (code == 0xD9)
+            return false;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            continue;
+        if (code == 0x00 || code == 0xD8)
+            return false;
+        if (size - at < 2)
+            return true;
+        const std::size_t length = (static_cast<std::size_t>(data[at]) << 8) | data[at + 1];
+        if (length < 2)
+            return false;
+        if (size - at < length)
+            return true;
+        at += length;
+        if (code != 0xDA)
+            continue;
+        // Coded data: 0xFF is followed by 0x00 (a coded 0xFF) or a restart code within it; any other code is
+        // the next marker.
+        while (true) {
+            if (at >= size)
+                return true;
+            if (data[at] != 0xFF) {
+                ++at;
+                continue;
+            }
+            std::size_t next = at + 1;
+            while (next < size && data[next] == 0xFF)
+                ++next;
+            if (next >= size)
+                return true;
+            if (data[next] == 0x00 || (data[next] >= 0xD0 && data[next] <= 0xD7)) {
+                at = next + 1;
+                continue;
+            }
+            at = next - 1;
+            break;
+        }
+    }
+}
+
+bool isJpegFileCutShort(const wxString& path)
+{
+    wxFFile file(path, wxS("rb"));
+    if (!file.IsOpened())
+        return false;
+    std::uint8_t start[2] = {};
+    if (file.Read(start, 2) != 2 || start[0] != 0xFF || start[1] != 0xD8)
+        return false;
+    const wxFileOffset length = file.Length();
+    // Pictures beyond 1 GiB are left to the decoder's own limits.
+    if (length < 2 || length > (wxFileOffset(1) << 30) || !file.Seek(0))
+        return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size())
+        return false;
+    return isJpegCutShort(bytes.data(), bytes.size());
 }
 
 } // namespace med

@@ -2,6 +2,7 @@
 // The window-free rules of adding media files: the open dialogs' wildcards, where each added file lands
 // and the text that lists the files that could not be added.
 #include <cstddef>
+#include <cstdint>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -34,5 +35,13 @@ wxArrayString lowerCasedExtensions(const wxArrayString& extensions);
 
 // The message after a run: the intro, an empty line, then each name on a line of its own.
 wxString formatFileAddFailures(const wxString& intro, const wxArrayString& names);
+
+// Whether JPEG data ends before its end-of-image marker: the markers are walked from the start of image, and
+// each scan's coded data up to the next marker. Only running out of data before the end marker counts; data that
+// is no JPEG, or that breaks the marker order, is left to the decoder (false). Data after the end marker (such as
+// a video that phones append) is not read.
+bool isJpegCutShort(const std::uint8_t* data, std::size_t size);
+// The same for a file; false when it cannot be read.
+bool isJpegFileCutShort(const wxString& path);
 
 } // namespace med

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/datetime.h>
@@ -37,6 +38,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
+#include "graphics/editor/operation_history.h"
 #include "render/engine/kestrel_status_frame.h"
 
 namespace med {
@@ -437,6 +439,7 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 void CSlideshowMovieEditorFrame::newProject()
 {
     m_fileState.reset();
+    m_trackListHistory.clear();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
@@ -564,7 +567,9 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(items.front().get());
     if (!picture)
         return;
+    CTrackListState before = m_trackList ? CTrackListState::capture(*m_trackList) : CTrackListState();
     picture->setRotation(nextRotation(picture->getRotation(), delta));
+    recordTrackListEdit(std::move(before));
     markModified();
     selectTime(m_clipEditor->getPosition(), true);
     if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
@@ -634,14 +639,15 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
             editor->ZoomAll();
         break;
     default:
-        // Undo and redo of the clip editor's history also when a click in the track list took the focus.
+        // Undo and redo of the window's edits also when a click in the track list took the focus; the clip
+        // editor with the focus keeps its own keys.
         if (graphics::components::CEditor* editor = getClipEditorEditor();
-            editor && event.GetModifiers() == wxMOD_CONTROL &&
-            (event.GetKeyCode() == 'Z' || event.GetKeyCode() == 'Y') && !editor->HasFocus()) {
+            event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'Z' || event.GetKeyCode() == 'Y') &&
+            !(editor && editor->HasFocus())) {
             if (event.GetKeyCode() == 'Z')
-                editor->Undo();
+                undoLastEdit();
             else
-                editor->Redo();
+                redoLastEdit();
             return;
         }
         forwardToTrackList(event);
@@ -694,12 +700,61 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
         return count;
     };
     const int before = itemCount();
+    CTrackListState state = CTrackListState::capture(*m_trackList);
     m_trackList->deleteSelectedItems();
     const bool removed = itemCount() != before;
     updateItemCountStatus();
     refreshClipEditor(true);
-    if (removed)
+    if (removed) {
+        recordTrackListEdit(std::move(state));
         markModified();
+    }
+}
+
+void CSlideshowMovieEditorFrame::recordTrackListEdit(CTrackListState before)
+{
+    if (m_trackList)
+        m_trackListHistory.record(std::move(before), CTrackListState::capture(*m_trackList), ++m_editStamp);
+}
+
+bool CSlideshowMovieEditorFrame::undoLastEdit()
+{
+    graphics::components::CEditor* editor = getClipEditorEditor();
+    const std::int64_t listStep = m_trackList ? m_trackListHistory.undoStamp(*m_trackList) : -1;
+    const peru::P<graphics::components::COperation> editorStep = editor ? editor->GetUndoOperation() : nullptr;
+    const auto editorStamp = editorStep ? m_editorStepStamps.find(editorStep.get()) : m_editorStepStamps.end();
+    if (editorStep && (listStep < 0 || (editorStamp != m_editorStepStamps.end() && editorStamp->second > listStep))) {
+        editor->Undo();
+        return true;
+    }
+    if (listStep < 0 || !m_trackListHistory.undo(*m_trackList, ++m_editStamp))
+        return false;
+    afterTrackListHistoryStep();
+    return true;
+}
+
+bool CSlideshowMovieEditorFrame::redoLastEdit()
+{
+    graphics::components::CEditor* editor = getClipEditorEditor();
+    const std::int64_t listStep = m_trackList ? m_trackListHistory.redoStamp(*m_trackList) : -1;
+    const peru::P<graphics::components::COperation> editorStep = editor ? editor->GetRedoOperation() : nullptr;
+    const auto editorStamp = editorStep ? m_editorStepStamps.find(editorStep.get()) : m_editorStepStamps.end();
+    // The step undone last is the first to be done again.
+    if (editorStep && (listStep < 0 || (editorStamp != m_editorStepStamps.end() && editorStamp->second > listStep))) {
+        editor->Redo();
+        return true;
+    }
+    if (listStep < 0 || !m_trackListHistory.redo(*m_trackList, ++m_editStamp))
+        return false;
+    afterTrackListHistoryStep();
+    return true;
+}
+
+void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
+{
+    updateItemCountStatus();
+    selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
+    markModified();
 }
 
 void CSlideshowMovieEditorFrame::onRotateButton(wxCommandEvent& event)
@@ -927,8 +982,21 @@ void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double
 }
 
 void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
-void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation*, bool, bool)
+void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool, bool)
 {
+    if (operation) {
+        // Only steps the clip editor can still take back or redo keep their stamp.
+        if (graphics::components::CEditor* editor = getClipEditorEditor(); editor && m_editorStepStamps.size() > 64) {
+            const peru::P<graphics::components::COperationHistory>& history = editor->GetOperationHistory();
+            std::map<const graphics::components::COperation*, std::int64_t> kept;
+            for (int i = 0; i < history->GetCount(); ++i)
+                if (const auto found = m_editorStepStamps.find(history->GetEntry(i).get());
+                    found != m_editorStepStamps.end())
+                    kept.insert(*found);
+            m_editorStepStamps.swap(kept);
+        }
+        m_editorStepStamps[operation] = ++m_editStamp;
+    }
     if (m_trackList)
         m_trackList->Refresh();
 }

@@ -19,6 +19,7 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_undo.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
@@ -212,6 +213,10 @@ public:
     // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
     // editor follow, and a removal marks the project modified.
     void deleteTrackListSelection();
+    // Ctrl+Z and Ctrl+Y outside the clip editor: the newest step of the track list's edits or of the clip
+    // editor's titles is taken back or done again. False when there was none.
+    bool undoLastEdit();
+    bool redoLastEdit();
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
     void onDragMoved(CDynamicRowListBox* list, int row, int index) override;
@@ -373,6 +378,8 @@ protected:
 
     // ---- Producing ----
     void onProduceCommand(wxCommandEvent& event);
+    // The box telling that nothing on the system could open the file or folder.
+    void tellNotOpened(const wxString& path);
     // What the user chose in the finished dialog.
     void runFinishedAction(std::int32_t action, const wxString& target, const wxString& uploadedAddress);
 
@@ -428,6 +435,14 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
+    // The track list's own edits, and the order of every step of the window: each step done, undone or redone
+    // takes the next stamp, so undo takes back the newest step whichever history holds it.
+    CTrackListHistory m_trackListHistory;
+    std::int64_t m_editStamp = 0;
+    std::map<const graphics::components::COperation*, std::int64_t> m_editorStepStamps;
+    void recordTrackListEdit(CTrackListState before);
+    // After a track-list step was taken back or redone: the count, the clip editor and the modified mark.
+    void afterTrackListHistoryStep();
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;

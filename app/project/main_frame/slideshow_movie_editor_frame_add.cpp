@@ -122,6 +122,11 @@ protected:
             });
             if (m_status->isAbortRequested())
                 break;
+            // A JPEG cut short would show as a grey slide: it is refused, and the user told why.
+            if (hasAnyExtension(m_pictureExtensions, path) && isJpegFileCutShort(path)) {
+                m_cutShort.Add(name);
+                continue;
+            }
             bool added = false;
             const double position = fileAddPosition(m_start, i);
             fileAddCallOnGui(*m_frame, [&] {
@@ -159,6 +164,16 @@ protected:
                              peru::localizeWx("med.openfiles.notpictures.title", "Not added"),
                              wxOK | wxICON_INFORMATION, m_frame);
             });
+        if (!m_cutShort.empty())
+            fileAddCallOnGui(*m_frame, [this] {
+                wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.cutshort.message",
+                                                                    "These pictures are damaged: their data ends "
+                                                                    "early, so part of each picture is missing. They "
+                                                                    "were not added."),
+                                                   m_cutShort),
+                             peru::localizeWx("med.openfiles.notpictures.title", "Not added"),
+                             wxOK | wxICON_INFORMATION, m_frame);
+            });
         fileAddCallOnGui(*m_frame, [this] { m_trackList->endUpdate(); });
         m_done->set();
         return nullptr;
@@ -177,6 +192,7 @@ private:
     peru::P<peru::ISignal> m_done;
     wxArrayString m_failures;
     wxArrayString m_notPictures;
+    wxArrayString m_cutShort;
 };
 
 void CSlideshowMovieEditorFrame::addFiles(double time)

@@ -1,4 +1,5 @@
 // The program commands of the Settings and Help menus and the online-services entries.
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "app/production/model/anvil_handler.h"
@@ -73,24 +74,47 @@ void CSlideshowMovieEditorFrame::onSendProblemReport(wxCommandEvent&)
 {
     const peru::P<zvk_manager2::CZvkInetManager> online =
         m_application ? m_application->getZvkInetManager() : peru::P<zvk_manager2::CZvkInetManager>();
-    if (!online)
-        return;
     bool close = false;
-    if (!online->canContactSupport(close)) {
-        if (close)
-            endApplication();
+    if (online && online->canContactSupport(close)) {
+        writeProblemReportLog();
+        const peru::P<wxutil::ILogManager> log = m_application->getLogManager();
+        online->problemReportClearFiles();
+        if (log) {
+            peru::P<peru::IURI> file;
+            peru::pathToURI(file, peru::fromWxString(log->getLogFilePath()));
+            if (file)
+                online->problemReportAddFile(*file);
+        }
+        if (online->problemReportSend())
+            return;
+    } else if (close) {
+        endApplication();
         return;
     }
-    writeProblemReportLog();
-    const peru::P<wxutil::ILogManager> log = m_application->getLogManager();
-    online->problemReportClearFiles();
-    if (log) {
-        peru::P<peru::IURI> file;
-        peru::pathToURI(file, peru::fromWxString(log->getLogFilePath()));
-        if (file)
-            online->problemReportAddFile(*file);
+    // Refused or not sent: the user hears it, and where the log is that the support would ask for.
+    wxString text = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.problemreportfailed.message",
+                                     u"The problem report could not be sent from this program.");
+    const peru::P<wxutil::ILogManager> log = m_application ? m_application->getLogManager() : nullptr;
+    if (log && !log->getLogFilePath().empty()) {
+        wxString where = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.problemreportfailed.log",
+                                          u"You can send the program's log file to the support yourself: %FILENAME%");
+        where.Replace(wxS("%FILENAME%"), log->getLogFilePath());
+        text += wxS("\n\n") + where;
     }
-    online->problemReportSend();
+    wxMessageDialog(this, text,
+                    peru::localizeWx(u"med.CSlideshowMovieEditorFrame.problemreportfailed.title", u"Problem report"),
+                    wxOK | wxICON_WARNING)
+        .ShowModal();
+}
+
+void CSlideshowMovieEditorFrame::tellNotOpened(const wxString& path)
+{
+    wxString text = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.notopened.message",
+                                     u"\"%FILENAME%\" could not be opened: no program on this system opens it.");
+    text.Replace(wxS("%FILENAME%"), path);
+    wxMessageDialog(this, text, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.notopened.title", u"Not opened"),
+                    wxOK | wxICON_WARNING)
+        .ShowModal();
 }
 
 void CSlideshowMovieEditorFrame::writeProblemReportLog()

@@ -306,13 +306,13 @@ void CSlideshowMovieEditorFrame::runFinishedAction(std::int32_t action, const wx
         break;
     }
     case CFinishedEncodingDialog::kActionOpenFolder:
-        if (system)
-            system->shellExecute(*producePathUri(wxFileName(target).GetPath()));
+        if (!system || !system->shellExecute(*producePathUri(wxFileName(target).GetPath())))
+            tellNotOpened(wxFileName(target).GetPath());
         break;
     case CFinishedEncodingDialog::kActionPlayFile:
         // No player of our own stands behind the default application.
-        if (system)
-            system->shellExecute(*producePathUri(target));
+        if (!system || !system->shellExecute(*producePathUri(target)))
+            tellNotOpened(target);
         break;
     case CFinishedEncodingDialog::kActionOpenAddress:
         if (system && !uploadedAddress.empty())

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include <wx/tokenzr.h>
 
@@ -78,6 +80,57 @@ TEST(FileAddRules, ExtensionsCompareInLowerCaseAndFailuresAreListedOneALine)
     EXPECT_EQ(lowerCasedExtensions(fileAddList({".JPG", ".Png", ".tif"})), fileAddList({".jpg", ".png", ".tif"}));
     EXPECT_EQ(formatFileAddFailures("Could not open:", fileAddList({"a.avi", "b c.mp4"})),
               "Could not open:\n\na.avi\nb c.mp4\n");
+}
+
+} // namespace
+
+namespace {
+
+// A JPEG's marker layout with stand-in contents: an APP0 segment, a table, two scans whose coded data holds a
+// coded 0xFF and a restart marker, and the end marker.
+std::vector<std::uint8_t> jpegLayout()
+{
+    return {0xFF, 0xD8,                                                       // start of image
+            0xFF, 0xE0, 0x00, 0x06, 'J',  'F',  'I',  'F',                    // APP0
+            0xFF, 0xFF, 0xC4, 0x00, 0x04, 0x01, 0x02,                         // fill byte, then a table
+            0xFF, 0xDA, 0x00, 0x04, 0x01, 0x00,                               // first scan's header
+            0x12, 0x34, 0xFF, 0x00, 0x56, 0xFF, 0xD3, 0x78,                   // coded data, restart
+            0xFF, 0xC4, 0x00, 0x03, 0x05,                                     // a table between scans
+            0xFF, 0xDA, 0x00, 0x03, 0x02, 0x9A, 0xBC, 0xFF, 0x00, 0xDE, 0xF0, // second scan
+            0xFF, 0xD9};                                                      // end of image
+}
+
+TEST(JpegCutShort, OnlyDataThatEndsBeforeTheEndMarkerCounts)
+{
+    const std::vector<std::uint8_t> whole = jpegLayout();
+    const auto cut = [&](std::size_t keep) { return std::vector<std::uint8_t>(whole.begin(), whole.begin() + keep); };
+    std::vector<std::uint8_t> trailer = whole;
+    // Phones append a video after the end marker.
+    for (int i = 0; i < 64; ++i)
+        trailer.push_back(static_cast<std::uint8_t>(i * 7));
+    std::vector<std::uint8_t> broken = whole;
+    broken[10] = 0x42; // no marker where one must start
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        bool cutShort;
+    } cases[] = {
+        {"whole", whole, false},
+        {"with data after the end", trailer, false},
+        {"start marker only", cut(2), true},
+        {"within a segment", cut(7), true},
+        {"within a segment's length", cut(13), true},
+        {"within the first scan", cut(24), true},
+        {"after a 0xFF of coded data", cut(26), true},
+        {"within the second scan", cut(whole.size() - 4), true},
+        {"before the end marker's code", cut(whole.size() - 1), true},
+        {"marker order broken", broken, false},
+        {"no JPEG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isJpegCutShort(c.data.data(), c.data.size()), c.cutShort) << c.name;
 }
 
 } // namespace

@@ -47,8 +47,7 @@ bool showBookInViewer(const peru::IURI& book)
 
 bool launchViaShell(const peru::IURI& address)
 {
-    peru::getSystem()->shellExecute(address);
-    return true;
+    return peru::getSystem()->shellExecute(address);
 }
 
 } // namespace

@@ -70,10 +70,7 @@ CProblemReport::CProblemReport(const wxString& templatePath, const wxString& log
                                const wxString& product, const wxString& systemLanguage, const wxString& pageFolder)
     : m_templatePath(templatePath), m_logoPath(logoPath), m_version(version), m_programLanguage(programLanguage),
       m_applicationName(applicationName), m_product(product), m_systemLanguage(systemLanguage),
-      m_pageFolder(pageFolder), m_launcher([](const peru::IURI& page) {
-          peru::getSystem()->shellExecute(page);
-          return true;
-      })
+      m_pageFolder(pageFolder), m_launcher([](const peru::IURI& page) { return peru::getSystem()->shellExecute(page); })
 {}
 
 std::string CProblemReport::escapeHtml(const std::string& text)

@@ -146,8 +146,8 @@ struct ISystem : virtual IWorkerManager
     virtual std::int32_t getProcessorCount() = 0;
     virtual P<IProcessorInformation> createProcessorInformation() = 0;
     // Opens a web address in the browser or a file or folder with its application; anything else
-    // is refused.
-    virtual void shellExecute(const IURI& uri) = 0;
+    // is refused. True when the system took the address; false when it was refused or nothing could open it.
+    virtual bool shellExecute(const IURI& uri) = 0;
     virtual void registerSubSystem(const String& type, IBase* object) = 0;
     virtual bool unregisterSubSystem(const String& type, IBase* object) = 0;
     // Raises CNoSuchObjectError when there is none.

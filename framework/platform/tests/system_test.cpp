@@ -237,14 +237,19 @@ TEST(System, ShellExecuteOpensOnlyWebAddressesAndExistingFiles)
     const std::string existing = systemWriteFile("open me.txt", "x");
     for (const char* refused : {"javascript:alert(1)", "ftp://example.org/x", "mailto:someone@example.org",
                                 "vbscript:run", "file:///nowhere/at/all.txt"})
-        systemSys()->shellExecute(*peru::parseURI(refused));
+        EXPECT_FALSE(systemSys()->shellExecute(*peru::parseURI(refused))) << refused;
     EXPECT_TRUE(Opened::web.empty());
     EXPECT_TRUE(Opened::local.empty());
 
-    systemSys()->shellExecute(*peru::parseURI("https://example.org/help?topic=1"));
-    systemSys()->shellExecute(*peru::parseURI("HTTP://example.org/"));
-    systemSys()->shellExecute(*systemFileURI(existing));
-    systemSys()->shellExecute(*systemFileURI(testFolder()));
+    EXPECT_TRUE(systemSys()->shellExecute(*peru::parseURI("https://example.org/help?topic=1")));
+    EXPECT_TRUE(systemSys()->shellExecute(*peru::parseURI("HTTP://example.org/")));
+    EXPECT_TRUE(systemSys()->shellExecute(*systemFileURI(existing)));
+    EXPECT_TRUE(systemSys()->shellExecute(*systemFileURI(testFolder())));
+    // Nothing on the system takes them: the caller hears it.
+    toolkit.openWebAddress = [](const std::string&) { return false; };
+    toolkit.openLocalFile = nullptr;
+    EXPECT_FALSE(systemSys()->shellExecute(*peru::parseURI("https://example.org/")));
+    EXPECT_FALSE(systemSys()->shellExecute(*systemFileURI(existing)));
     toolkit = saved;
     EXPECT_EQ(Opened::web, (std::vector<std::string>{"https://example.org/help?topic=1", "HTTP://example.org/"}));
     EXPECT_EQ(Opened::local, (std::vector<std::string>{existing, testFolder()}));

@@ -55,6 +55,7 @@ const ReplayTarget kTargets[] = {
     {"skin_package", &programfuzz::skinPackage, ".grskn"},
     {"language_pack", &programfuzz::languagePack, ".zvkLang"},
     {"http_response", &programfuzz::httpResponse, nullptr},
+    {"jpeg_end", &programfuzz::jpegEnd, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/buffer.h>
 #include <wx/button.h>
 #include <wx/dir.h>
 #include <wx/dnd.h>
@@ -221,6 +222,10 @@ protected:
             wxImage image(16, 12);
             image.SetRGB(wxRect(0, 0, 16, 12), 200, 40, 40);
             EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+        } else if (name.EndsWith(".jpg")) {
+            wxImage image(64, 48);
+            image.SetRGB(wxRect(0, 0, 64, 48), 40, 160, 40);
+            EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_JPEG));
         } else {
             wxFFile(path, "wb").Write("not a video");
         }
@@ -385,6 +390,28 @@ TEST_F(FileAdd, ADroppedVideoFileIsRefusedAsNoPicture)
                     "cannot be added.\n\nclip.avi\n");
     EXPECT_EQ(mainRowNames(), std::vector<wxString>{"a.png"});
     EXPECT_DOUBLE_EQ(m_frame->calls.back().position, -1);
+}
+
+TEST_F(FileAdd, AJpegWhoseDataEndsEarlyIsRefusedInPlainWords)
+{
+    const wxString cut = file("cut.jpg");
+    wxMemoryBuffer bytes;
+    {
+        wxFFile in(cut, "rb");
+        bytes.SetDataLen(in.Read(bytes.GetWriteBuf(static_cast<std::size_t>(in.Length())), in.Length()));
+    }
+    wxFFile(cut, "wb").Write(bytes.GetData(), bytes.GetDataLen() / 2);
+    wxString title;
+    wxString text;
+    wxArrayString dropped;
+    dropped.Add(file("whole.jpg"));
+    dropped.Add(cut);
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(dropped, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK), FileAddMessage(&title, &text));
+    EXPECT_EQ(title, "Not added");
+    EXPECT_EQ(text, "These pictures are damaged: their data ends early, so part of each picture is missing. They "
+                    "were not added.\n\ncut.jpg\n");
+    EXPECT_EQ(mainRowNames(), std::vector<wxString>{"whole.jpg"});
 }
 
 TEST_F(FileAdd, AbortDuringTheFifthOfTenFilesStopsAfterItAndListsOnlyTriedFiles)

@@ -11,10 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dir.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -26,13 +27,14 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/finished_encoding_dialog.h"
 #include "app/production/model/credits_wizard_result.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/movie_editor_controls.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -46,6 +48,7 @@
 #include "app/shell/music/music_manager.h"
 #include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/error/error.h"
+#include "framework/platform/system.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/document/skin_manager.h"
 #include "render/description/writers/tracklist_writer.h"
@@ -160,6 +163,7 @@ public:
         Layout();
     }
 
+    using CSlideshowMovieEditorFrame::runFinishedAction;
     void loadState(const wxString&, bool) override {}
     void saveState(wxString& text, bool) override
     {
@@ -950,15 +954,64 @@ protected:
     wxString m_folder;
 };
 
-TEST_F(MainFrameReport, RefusedSupportWritesAndSendsNothing)
+TEST_F(MainFrameReport, RefusedSupportWritesAndSendsNothingButSaysSoAndWhereTheLogIs)
 {
     g_online.supportAnswer = 0;
     makeFrame();
     m_log->lines.clear(); // the window's own start-up lines
+    main_window_test::DialogAnswers answers({wxID_OK});
+    wxString said;
+    answers.onBox = [&](const wxString& text) { said = text; };
     command(CSlideshowMovieEditorFrame::kProblemReportId);
     EXPECT_TRUE(m_log->lines.empty());
     EXPECT_TRUE(g_online.calls.empty());
+    EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Problem report"});
+    EXPECT_TRUE(said.Contains(m_log->path)) << said;
     EXPECT_TRUE(m_frame->IsShown());
+}
+
+// The finished dialog's "Play" and "Open folder" when nothing on the system opens the file: a box says so.
+TEST_F(MainFrame, PlayingOrShowingTheProducedFileThatNothingOpensSaysSo)
+{
+    makeFrame();
+    peru::win32::SystemToolkit& toolkit = peru::win32::systemToolkit();
+    const peru::win32::SystemToolkit saved = toolkit;
+    static bool opens = false;
+    static std::vector<std::string> opened;
+    opened.clear();
+    toolkit.openLocalFile = [](const std::string& path) {
+        opened.push_back(path);
+        return opens;
+    };
+    const wxString produced = wxFileName::CreateTempFileName("produced");
+    for (const bool systemOpens : {false, true})
+        for (const int action :
+             {CFinishedEncodingDialog::kActionPlayFile, CFinishedEncodingDialog::kActionOpenFolder}) {
+            SCOPED_TRACE(testing::Message() << "opens " << systemOpens << ", action " << action);
+            opens = systemOpens;
+            opened.clear();
+            main_window_test::DialogAnswers answers({wxID_OK});
+            wxString said;
+            answers.onBox = [&](const wxString& text) { said = text; };
+            m_frame->runFinishedAction(action, produced, wxString());
+            EXPECT_EQ(opened.size(), 1u);
+            if (systemOpens) {
+                EXPECT_TRUE(answers.seen.empty());
+            } else {
+                EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Not opened"});
+                EXPECT_TRUE(said.Contains(
+                    action == CFinishedEncodingDialog::kActionPlayFile ? produced : wxFileName(produced).GetPath()))
+                    << said;
+            }
+        }
+    // A file that is not there is refused before any program is asked, and said so too.
+    wxRemoveFile(produced);
+    opened.clear();
+    main_window_test::DialogAnswers answers({wxID_OK});
+    m_frame->runFinishedAction(CFinishedEncodingDialog::kActionPlayFile, produced, wxString());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Not opened"});
+    toolkit = saved;
 }
 
 TEST_F(MainFrameReport, ReportLogsTheSystemLinesThenSendsTheCurrentLog)

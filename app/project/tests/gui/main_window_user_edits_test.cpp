@@ -1,6 +1,6 @@
 // The slideshow window's edits with the real mouse and keyboard (XTest) after a project was loaded: the clicked
-// picture is the one Delete removes, every change to the show marks the project modified, and undo reaches the
-// clip editor wherever the focus is.
+// picture is the one Delete removes, every change to the show marks the project modified, and undo takes back the
+// newest step, of the track list or of the clip editor, wherever the focus is.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,6 +152,11 @@ protected:
         mouse.MouseClick();
         editsPump([] { return false; }, 10);
     }
+    void focusTrackList()
+    {
+        m_frame->getTrackList()->SetFocus();
+        ASSERT_TRUE(editsPump([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));
+    }
     void key(int code, int modifiers = wxMOD_NONE)
     {
         wxUIActionSimulator().Char(code, modifiers);
@@ -218,21 +223,85 @@ TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSav
     }
 }
 
-TEST_F(MainWindowUserEdits, CtrlZAfterATrackListChangeUndoesTheClipEditorsLastStep)
+TEST_F(MainWindowUserEdits, CtrlZAndCtrlYTakeBackAndRedoDeletesAndTurnsInTheTrackList)
+{
+    loadSixPictures();
+    const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
+    click(screenPointOf(pictures[4]));
+    ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    // Saved after the delete: taking it back is a change again. The focus is back in the list, as after a click.
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureItems(), pictures) << "the same pictures, in their places";
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 6");
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdef");
+
+    // A turn by its key, taken back and done again; a second undo then takes back the delete's undo no further.
+    const P<CTrackListBoxPictureItem> turned = pictures[1];
+    m_frame->selectTime((turned->getStart() + turned->getEnd()) / 2, true);
+    focusTrackList();
+    const double upright = turned->getRotation();
+    key(WXK_LEFT);
+    const double left = turned->getRotation();
+    ASSERT_NE(left, upright);
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(turned->getRotation(), upright);
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(turned->getRotation(), left);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+}
+
+TEST_F(MainWindowUserEdits, UndoTakesBackTheNewestStepWhetherATitleOrATrackListEdit)
 {
     loadSixPictures();
     m_frame->addTitle(1);
     ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    // A picture deleted in the track list, which then has the focus: the title's step is still there to undo.
+    // A picture deleted in the track list, which then has the focus: the delete is undone first, then the title.
     click(screenPointOf(m_frame->pictureItems()[4]));
     ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
     key(WXK_DELETE);
     ASSERT_EQ(m_frame->pictureNames(), "abcdf");
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    key('z', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    // Redone in the order undone: the title first.
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "the keys changed nothing else";
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+}
+
+TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)
+{
+    loadSixPictures();
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    // A picture added since, which no undo step holds.
+    wxImage image(16, 9);
+    image.SetRGB(wxRect(0, 0, 16, 9), 200, 20, 20);
+    const wxString added = m_folder + "/g.png";
+    ASSERT_TRUE(image.SaveFile(added, wxBITMAP_TYPE_PNG));
+    m_frame->getTrackList()->addPictureItem(wxFileName(added), 5, -1);
+    m_frame->layoutTrackList();
+    ASSERT_EQ(m_frame->pictureNames(), "abcdfg");
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdfg");
 }
 
 TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
