@@ -36,4 +36,8 @@ int languagePack(const std::uint8_t* data, std::size_t size);
 // The bytes a server answers: head and body read as the HTTP client reads them.
 int httpResponse(const std::uint8_t* data, std::size_t size);
 
+// Text as the readers hand it to the checked number conversions, the range rules and the XML nesting measure
+// (the first byte picks a radix and a nesting limit). What each promises is checked: a broken promise aborts.
+int numbersAndNesting(const std::uint8_t* data, std::size_t size);
+
 } // namespace programfuzz

@@ -55,6 +55,7 @@ const ReplayTarget kTargets[] = {
     {"skin_package", &programfuzz::skinPackage, ".grskn"},
     {"language_pack", &programfuzz::languagePack, ".zvkLang"},
     {"http_response", &programfuzz::httpResponse, nullptr},
+    {"numbers_and_nesting", &programfuzz::numbersAndNesting, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>
