@@ -368,12 +368,12 @@ void CGraphicElement::Load(wxXmlNode* node, IResourceInputStore*)
 {
     GetXmlProperty(node, "name", m_name);
     if (wxXmlNode* centre = FindXmlChild(node, "center")) {
-        GetXmlDouble(centre, "x", m_centre.x);
-        GetXmlDouble(centre, "y", m_centre.y);
+        GetXmlExtent(centre, "x", m_centre.x);
+        GetXmlExtent(centre, "y", m_centre.y);
     }
     if (wxXmlNode* size = FindXmlChild(node, "size")) {
-        GetXmlDouble(size, "width", m_size.width);
-        GetXmlDouble(size, "height", m_size.height);
+        GetXmlExtent(size, "width", m_size.width);
+        GetXmlExtent(size, "height", m_size.height);
     }
     auto readBool = [node](const char* name, bool& out) {
         wxString text;
@@ -388,7 +388,8 @@ void CGraphicElement::Load(wxXmlNode* node, IResourceInputStore*)
     int index = m_contentIndex;
     if (node->HasAttribute("content-index")) {
         GetXmlInt(node, "content-index", index);
-        m_contentIndex = index;
+        // Pages add it to the number of their first slot: held as far as an extent reaches, it cannot wrap there.
+        m_contentIndex = static_cast<std::int32_t>(peru::number_rule::extent(index, 0));
     }
     GetXmlProperty(node, "text-id", m_textId);
     // Kept as saved; only a value that is no angle at all ("1e400") becomes 0.

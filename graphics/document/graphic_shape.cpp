@@ -295,7 +295,7 @@ void CGraphicShape::Load(wxXmlNode* node, IResourceInputStore* store)
         m_shapeType = ShapeTypeFromXml(kind);
     GetXmlBrush(node, "brush", m_brush);
     GetXmlPen(node, "pen", m_pen);
-    GetXmlDouble(node, "corner-radius", m_cornerRadius);
+    GetXmlExtent(node, "corner-radius", m_cornerRadius);
     if (wxXmlNode* child = FindXmlChild(node, "free-form")) {
         wxString name;
         if (GetXmlProperty(child, "name", name) && !name.empty()) {

@@ -504,7 +504,7 @@ void CGraphicTable::Load(wxXmlNode* node, IResourceInputStore* store)
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         peru::P<CRow> row = CRow::Create(this);
-        GetXmlDouble(child, "height", row->m_height);
+        GetXmlExtent(child, "height", row->m_height);
         GetXmlProperty(child, "content-id", row->m_contentId);
         m_rows.push_back(row);
         m_cells.emplace_back();
@@ -513,7 +513,7 @@ void CGraphicTable::Load(wxXmlNode* node, IResourceInputStore* store)
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         peru::P<CCol> col = CCol::Create(this);
-        GetXmlDouble(child, "width", col->m_width);
+        GetXmlExtent(child, "width", col->m_width);
         GetXmlBool(child, "visible", col->m_visible);
         GetXmlProperty(child, "content-id", col->m_contentId);
         GetXmlProperty(child, "name", col->m_name);
@@ -528,7 +528,7 @@ void CGraphicTable::Load(wxXmlNode* node, IResourceInputStore* store)
             ++current;
         peru::P<CCell> cell = CCell::Create(this);
         cell->m_text = store->GetRichText(child, "attachment-richtextbuffer");
-        GetXmlDouble(child, "margin", cell->m_margin);
+        GetXmlExtent(child, "margin", cell->m_margin);
         GetXmlProperty(child, "content-id", cell->m_contentId);
         wxString align;
         GetXmlProperty(child, "vertical-align", align);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,17 +61,56 @@ void LimitRichTextFontSizes(wxRichTextBuffer& buffer)
     }
 }
 
+namespace {
+
+bool isAttributeNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
+// A weight the toolkit takes as it stands, or the nearest it takes (400 for no number).
+std::optional<std::string> drawableFontWeight(const std::string& value)
+{
+    long weight = 0;
+    const bool number =
+        !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+    if (number)
+        weight = std::stol(value);
+    if (number && ((weight >= 90 && weight <= 92) || (weight >= 100 && weight <= 1000 && weight % 100 == 0)))
+        return std::nullopt;
+    const long nearest = !number || weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100L, 1000L);
+    return std::to_string(nearest);
+}
+
+// The toolkit reads "#" and the next six characters as hex digits, and stops on anything else; a colour name
+// (no "#") it reads or leaves unset by itself.
+std::optional<std::string> drawableColour(const std::string& value)
+{
+    if (value.empty() || value[0] != '#')
+        return std::nullopt;
+    const bool hex = value.size() >= 7 && std::all_of(value.begin() + 1, value.begin() + 7, [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                     });
+    if (hex)
+        return std::nullopt;
+    return std::string("#000000");
+}
+
+} // namespace
+
 void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
 {
-    static const std::string kName = "fontweight";
     std::string text(xml.begin(), xml.end());
-    for (std::size_t at = text.find(kName); at != std::string::npos; at = text.find(kName, at + 1)) {
-        std::size_t i = at + kName.size();
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i >= text.size() || text[i] != '=')
+    for (std::size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
+        std::size_t nameEnd = equals;
+        while (nameEnd > 0 && std::isspace(static_cast<unsigned char>(text[nameEnd - 1])))
+            --nameEnd;
+        std::size_t nameStart = nameEnd;
+        while (nameStart > 0 && isAttributeNameChar(text[nameStart - 1]))
+            --nameStart;
+        if (nameStart == nameEnd)
             continue;
-        ++i;
+        std::size_t i = equals + 1;
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
@@ -78,16 +118,16 @@ void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
         const std::size_t close = text.find(text[i], i + 1);
         if (close == std::string::npos)
             break;
+        const std::string name = text.substr(nameStart, nameEnd - nameStart);
         const std::string value = text.substr(i + 1, close - i - 1);
-        long weight = 0;
-        const bool number = !value.empty() && value.size() <= 6 &&
-                            value.find_first_not_of("0123456789") == std::string::npos;
-        if (number)
-            weight = std::stol(value);
-        if (number && ((weight >= 90 && weight <= 92) || (weight >= 100 && weight <= 1000 && weight % 100 == 0)))
-            continue;
-        const long nearest = !number || weight <= 0 ? 400 : std::clamp((weight + 50) / 100 * 100, 100L, 1000L);
-        text.replace(i + 1, close - i - 1, std::to_string(nearest));
+        std::optional<std::string> replacement;
+        if (name == "fontweight")
+            replacement = drawableFontWeight(value);
+        else if (name == "textcolor" || name == "bgcolor" || name.find("colour") != std::string::npos ||
+                 name.find("color") != std::string::npos)
+            replacement = drawableColour(value);
+        if (replacement)
+            text.replace(i + 1, close - i - 1, *replacement);
     }
     xml.assign(text.begin(), text.end());
 }

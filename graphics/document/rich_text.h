@@ -11,7 +11,8 @@ namespace graphics {
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source);
 // Makes the XML of a rich-text buffer from outside safe to lay out, before it is read: font weights the toolkit
 // refuses with an assertion (not a hundred from 100 to 1000, nor one of its older 90, 91, 92) become the nearest it
-// takes, and 400 when they are no number or not positive.
+// takes, and 400 when they are no number or not positive; a colour written "#" and not six hex digits (which the
+// toolkit refuses with an assertion as well) becomes black.
 void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml);
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();

@@ -68,11 +68,6 @@ bool isNameChar(wxUniChar ch)
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-unsigned char channel(int value)
-{
-    return static_cast<unsigned char>(std::clamp(value, 0, 255));
-}
-
 int fileWeightOf(const wxFont& font)
 {
     const int weight = font.GetNumericWeight();
@@ -207,6 +202,14 @@ bool GetXmlDouble(wxXmlNode* node, const wxString& name, double& out)
     return ParseDoubleClamped(text, out);
 }
 
+bool GetXmlExtent(wxXmlNode* node, const wxString& name, double& out)
+{
+    if (!GetXmlDouble(node, name, out))
+        return false;
+    out = peru::number_rule::extent(out, 0);
+    return true;
+}
+
 bool ParseDoubleClamped(const wxString& text, double& out, double minimum, double maximum)
 {
     try {
@@ -257,7 +260,9 @@ bool GetXmlColour(wxXmlNode* node, const wxString& name, wxColour& colour)
     GetXmlInt(child, "green", green);
     GetXmlInt(child, "blue", blue);
     GetXmlInt(child, "alpha", alpha);
-    colour.Set(channel(red), channel(green), channel(blue), channel(alpha));
+    namespace rule = peru::number_rule;
+    colour.Set(rule::colourChannel(red), rule::colourChannel(green), rule::colourChannel(blue),
+               rule::colourChannel(alpha));
     return true;
 }
 
@@ -323,6 +328,8 @@ bool GetXmlPen(wxXmlNode* node, const wxString& name, wxPen& pen)
     int width = 1;
     if (!GetXmlInt(child, "width", width))
         width = 1;
+    // A line is an extent as well; a negative width is none.
+    width = static_cast<int>(peru::number_rule::count(width, static_cast<std::int64_t>(peru::number_rule::kMaxExtent)));
     pen = wxPen(colour, width, static_cast<wxPenStyle>(style));
     return true;
 }
@@ -380,6 +387,8 @@ bool GetXmlPoint(wxXmlNode* node, const wxString& name, wxPoint& point)
         return false;
     GetXmlInt(child, "x", point.x);
     GetXmlInt(child, "y", point.y);
+    point.x = static_cast<int>(peru::number_rule::extent(point.x, 0));
+    point.y = static_cast<int>(peru::number_rule::extent(point.y, 0));
     return true;
 }
 
@@ -395,8 +404,8 @@ bool GetXmlDoublePoint(wxXmlNode* node, const wxString& name, CDoublePoint& poin
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child)
         return false;
-    GetXmlDouble(child, "x", point.x);
-    GetXmlDouble(child, "y", point.y);
+    GetXmlExtent(child, "x", point.x);
+    GetXmlExtent(child, "y", point.y);
     return true;
 }
 
@@ -414,10 +423,10 @@ bool GetXmlRect(wxXmlNode* node, const wxString& name, CDoubleRect& rect)
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child)
         return false;
-    GetXmlDouble(child, "x", rect.x);
-    GetXmlDouble(child, "y", rect.y);
-    GetXmlDouble(child, "width", rect.width);
-    GetXmlDouble(child, "height", rect.height);
+    GetXmlExtent(child, "x", rect.x);
+    GetXmlExtent(child, "y", rect.y);
+    GetXmlExtent(child, "width", rect.width);
+    GetXmlExtent(child, "height", rect.height);
     return true;
 }
 
@@ -439,14 +448,14 @@ bool GetXmlMargins(wxXmlNode* node, const wxString& name, CMargins& margins)
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child)
         return false;
-    GetXmlDouble(child, "left", margins.left);
-    GetXmlDouble(child, "top", margins.top);
-    GetXmlDouble(child, "right", margins.right);
-    GetXmlDouble(child, "bottom", margins.bottom);
-    GetXmlDouble(child, "left-factor", margins.leftFactor);
-    GetXmlDouble(child, "top-factor", margins.topFactor);
-    GetXmlDouble(child, "right-factor", margins.rightFactor);
-    GetXmlDouble(child, "bottom-factor", margins.bottomFactor);
+    GetXmlExtent(child, "left", margins.left);
+    GetXmlExtent(child, "top", margins.top);
+    GetXmlExtent(child, "right", margins.right);
+    GetXmlExtent(child, "bottom", margins.bottom);
+    GetXmlExtent(child, "left-factor", margins.leftFactor);
+    GetXmlExtent(child, "top-factor", margins.topFactor);
+    GetXmlExtent(child, "right-factor", margins.rightFactor);
+    GetXmlExtent(child, "bottom-factor", margins.bottomFactor);
     return true;
 }
 

@@ -38,6 +38,8 @@ bool GetXmlLong(wxXmlNode* node, const wxString& name, std::int64_t& out);
 // Returns the value read, so a present "false" also answers false.
 bool GetXmlBool(wxXmlNode* node, const wxString& name, bool& out);
 bool GetXmlDouble(wxXmlNode* node, const wxString& name, double& out);
+// A position or size in document units, held to the extent rule (at most 1e6 either way: further is clamped).
+bool GetXmlExtent(wxXmlNode* node, const wxString& name, double& out);
 // A bound of -1 or less is no bound. Unparsable text gives 0 and false.
 bool ParseDoubleClamped(const wxString& text, double& out, double minimum = -1, double maximum = -1);
 double GetTextCtrlDouble(wxTextCtrl* control, double minimum, double maximum);

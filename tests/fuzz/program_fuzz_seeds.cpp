@@ -142,6 +142,14 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
         return {{"kenburns_effects.xml",
                  std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}}};
     }
+    if (target == "numbers_and_nesting")
+        // The first byte picks the radix (2 + byte % 35) and the nesting limit (the byte).
+        return {{"decimal.txt", std::string("\x08") + " -2147483649 "},
+                {"hex.txt", std::string("\x0e") + "+7fffffff"},
+                {"double.txt", std::string("\x08") + "1.5e308"},
+                {"overflow.txt", std::string("\x08") + "1e400"},
+                {"nested.xml", std::string("\x02") + "<?xml version=\"1.0\"?><a x=\"<b>\"><!-- <c> --><b><c/></b></a>"},
+                {"doctype.xml", std::string("\x03") + "<!DOCTYPE a [<!ENTITY e \"<b><c/></b>\">]><a>&e;</a>"}};
     if (target == "http_response")
         return {{"length.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 11\r\n\r\n<ok>1</ok>\n"},
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"

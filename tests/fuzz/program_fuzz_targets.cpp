@@ -2,12 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <numbers>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -29,6 +36,8 @@
 #include "authoring/themes/theme.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/locale/string_localizer.h"
+#include "framework/core/text/checked_number.h"
+#include "framework/core/text/xml_nesting.h"
 #include "framework/platform/net/http_response.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
@@ -349,6 +358,132 @@ int httpResponse(const std::uint8_t* data, std::size_t size)
 int jpegEnd(const std::uint8_t* data, std::size_t size)
 {
     (void)med::isJpegCutShort(data, size);
+    return 0;
+}
+
+namespace {
+
+// A promise of the conversions or rules that does not hold: the run stops here, the input kept as a finding.
+void numbersExpect(bool holds, const char* promise, std::string_view text)
+{
+    if (holds)
+        return;
+    std::fprintf(stderr, "broken promise: %s (text of %zu bytes)\n", promise, text.size());
+    std::abort();
+}
+
+void numbersFromInteger(std::string_view text, int radix)
+{
+    namespace rule = peru::number_rule;
+    const std::optional<std::int64_t> wide = peru::toCheckedInt64(text, radix);
+    const std::optional<std::int32_t> narrow = peru::toCheckedInt32(text, radix);
+    const std::optional<std::uint64_t> wideUnsigned = peru::toCheckedUInt64(text, radix);
+    const std::optional<std::uint32_t> narrowUnsigned = peru::toCheckedUInt32(text, radix);
+    // The narrower reading takes exactly the wider one's values that fit.
+    const bool fits32 =
+        wide && *wide >= std::numeric_limits<std::int32_t>::min() && *wide <= std::numeric_limits<std::int32_t>::max();
+    numbersExpect(narrow.has_value() == fits32 && (!narrow || *narrow == *wide), "int32 is int64 within range", text);
+    numbersExpect(narrowUnsigned.has_value() == (wideUnsigned && *wideUnsigned <= 0xFFFFFFFFu) &&
+                      (!narrowUnsigned || *narrowUnsigned == *wideUnsigned),
+                  "uint32 is uint64 within range", text);
+    if (wideUnsigned && *wideUnsigned <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        numbersExpect(wide && static_cast<std::uint64_t>(*wide) == *wideUnsigned, "uint64 agrees with int64", text);
+    if (!wide)
+        return;
+    const std::int64_t value = *wide;
+    const std::int64_t maximum = narrow ? std::abs(static_cast<std::int64_t>(*narrow)) % 100000 : 1000;
+    const std::int64_t counted = rule::count(value, maximum);
+    numbersExpect(counted >= 0 && counted <= maximum && (value < 0 || value > maximum || counted == value),
+                  "count keeps what fits and stays within 0 .. maximum", text);
+    const std::optional<std::int64_t> index = rule::index(value, maximum);
+    numbersExpect(index.has_value() == (value >= 0 && value < maximum), "index is inside the list", text);
+    const int channel = rule::colourChannel(value);
+    numbersExpect(channel == std::clamp<std::int64_t>(value, 0, 255), "colour channel clamps to 0 .. 255", text);
+    const std::int32_t minutes = rule::autosaveMinutes(value);
+    numbersExpect(minutes >= 0 && minutes <= rule::kMaxAutosaveMinutes, "autosave minutes within a day", text);
+    const std::optional<std::int32_t> order = rule::versionOrOrder(value);
+    numbersExpect(order.has_value() == (value >= 0 && value <= std::numeric_limits<std::int32_t>::max()),
+                  "version or order is a non-negative int", text);
+}
+
+void numbersFromDouble(std::string_view text)
+{
+    namespace rule = peru::number_rule;
+    const std::optional<double> read = peru::toCheckedDouble(text);
+    if (!read)
+        return;
+    const double value = *read;
+    numbersExpect(std::isfinite(value), "a read double is finite", text);
+    const double seconds = rule::duration(value, -1);
+    numbersExpect(seconds == -1 || (seconds >= 0 && seconds <= rule::kMaxItemSeconds), "duration within a day", text);
+    const double at = rule::timePosition(value, -1);
+    numbersExpect(at == -1 || (at >= 0 && at <= rule::kMaxTimeSeconds), "time position within ten days", text);
+    const double turned = rule::degrees(value);
+    numbersExpect(turned >= 0 && turned < 360, "degrees in [0, 360)", text);
+    const double radians = rule::radians(value);
+    numbersExpect(radians > -std::numbers::pi && radians <= std::numbers::pi, "radians in (-pi, pi]", text);
+    const double extent = rule::extent(value, 0);
+    numbersExpect(std::abs(extent) <= rule::kMaxExtent, "extent within its bound", text);
+    const std::int32_t points = rule::fontPoints(value, 0);
+    numbersExpect(points == 0 || (points >= rule::kMinFontPoints && points <= rule::kMaxFontPoints),
+                  "font points within 1 .. 1000", text);
+}
+
+// Depth of the element tree the toolkit built, walked without recursion.
+std::size_t numbersTreeDepth(const wxXmlNode* root)
+{
+    std::size_t deepest = 0;
+    std::vector<std::pair<const wxXmlNode*, std::size_t>> pending{{root, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
+            if (child->GetType() == wxXML_ELEMENT_NODE)
+                pending.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+void numbersNesting(std::string_view text, std::size_t limit)
+{
+    const std::size_t measured = peru::measureXmlNesting(text, limit);
+    numbersExpect(measured <= limit + 1, "the measure counts no further than limit + 1", text);
+    const std::size_t full = peru::measureXmlNesting(text);
+    numbersExpect(full <= peru::kMaxXmlNesting + 1, "the default measure stops as well", text);
+    numbersExpect(measured == std::min(full, limit + 1), "a lower limit cuts the same count", text);
+    // The measure is an upper bound of what the reader builds; only what it lets through is parsed (the tree's
+    // own destruction recurses).
+    if (full > peru::kMaxXmlNesting)
+        return;
+    wxStringInputStream in(wxString::FromUTF8(text.data(), text.size()));
+    wxXmlDocument document;
+    if (!document.Load(in) || !document.GetRoot())
+        return;
+    numbersExpect(numbersTreeDepth(document.GetRoot()) <= full, "the measure is never below the built tree", text);
+}
+
+} // namespace
+
+int numbersAndNesting(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    if (size == 0)
+        return 0;
+    const int radix = 2 + data[0] % 35;
+    const std::size_t limit = data[0];
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    numbersFromInteger(text, 10);
+    if (radix != 10)
+        numbersFromInteger(text, radix);
+    numbersFromDouble(text);
+    // The atoi reading without its undefined overflow: the C library's own reading, stopped at the int range.
+    const std::string terminated(text);
+    const long long library = std::strtoll(terminated.c_str(), nullptr, 10);
+    numbersExpect(peru::toLeadingInt32(text) == std::clamp<long long>(library, std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::int32_t>::max()),
+                  "the leading int reads as strtoll does, within the int range", text);
+    numbersNesting(text, limit);
     return 0;
 }
 

@@ -38,5 +38,8 @@ int httpResponse(const std::uint8_t* data, std::size_t size);
 
 // A picture file as the add run looks at it before adding: whether its JPEG data ends early.
 int jpegEnd(const std::uint8_t* data, std::size_t size);
+// Text as the readers hand it to the checked number conversions, the range rules and the XML nesting measure
+// (the first byte picks a radix and a nesting limit). What each promises is checked: a broken promise aborts.
+int numbersAndNesting(const std::uint8_t* data, std::size_t size);
 
 } // namespace programfuzz

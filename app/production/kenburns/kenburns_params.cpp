@@ -9,6 +9,7 @@
 #include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/util/random.h"
 #include "render/description/track_items.h"
@@ -26,6 +27,21 @@ double kenBurnsSpan(double amplitude)
 {
     const double twice = 2 * amplitude;
     return static_cast<double>(static_cast<float>(0.5 < twice ? 0.5 : twice));
+}
+
+// A stored value brought into what a view of the frame can be (the thumbnails make a canvas of the view's size):
+// offsets at most ten frames from the centre, and a view between a tenth of the frame and ten frames wide
+// (width W (1 - z / 0.55)). The dialog itself makes views within the frame and at least a fifth of it.
+constexpr double kKenBurnsMaxOffset = 10.0;
+constexpr double kKenBurnsMaxZoom = 0.55 * 0.9;
+constexpr double kKenBurnsMinZoom = -0.55 * 9.0;
+
+double kenBurnsStoredValue(int field, double value)
+{
+    value = peru::number_rule::extent(value, 0);
+    if (field == 2 || field == 5)
+        return std::clamp(value, kKenBurnsMinZoom, kKenBurnsMaxZoom);
+    return std::clamp(value, -kKenBurnsMaxOffset, kKenBurnsMaxOffset);
 }
 
 } // namespace
@@ -74,7 +90,7 @@ void CKenBurnsParams::readXml(const wxXmlNode* node)
                 continue;
             // A value that is no number counts as missing, so one bad entry loses no other.
             try {
-                *fields[i] = wxutil::getDoubleAttribute(child, "value", 0);
+                *fields[i] = kenBurnsStoredValue(i, wxutil::getDoubleAttribute(child, "value", 0));
             } catch (const peru::CParseError&) {
                 *fields[i] = 0;
             }

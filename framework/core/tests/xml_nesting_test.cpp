@@ -55,6 +55,9 @@ TEST(XmlNesting, DeepTextIsRefusedQuicklyAtTheLimit)
     for (int i = 0; i < 1000; ++i)
         open += "<documentdata>";
     EXPECT_FALSE(peru::isXmlNestingWithin(open));
+    // A declaration or a tag that opens several levels at once still answers limit + 1.
+    EXPECT_EQ(peru::measureXmlNesting("<!DOCTYPE a [<b><c><d><e><f>]><a/>", 2), 3u);
+    EXPECT_EQ(peru::measureXmlNesting("<!DOCTYPE a [<b><c>]><a><b><c><d/></c></b></a>", 3), 4u);
 }
 
 } // namespace xml_nesting_test

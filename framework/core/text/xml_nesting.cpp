@@ -126,7 +126,8 @@ private:
 
 std::size_t measureXmlNesting(std::string_view text, std::size_t limit)
 {
-    return CNestingScanner(text, limit).run();
+    // A declaration or a tag may add several levels at once: the answer stops at limit + 1 all the same.
+    return std::min(CNestingScanner(text, limit).run(), limit + 1);
 }
 
 } // namespace peru

@@ -9,6 +9,7 @@
 #include <wx/zipstrm.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/animation/gif_frames.h"
@@ -30,7 +31,7 @@ int frameCountOf(wxXmlNode* node)
     for (wxXmlNode* child = node->GetChildren(); child && children < count; child = child->GetNext())
         if (child->GetType() == wxXML_ELEMENT_NODE)
             ++children;
-    return std::clamp(count, 0, children);
+    return static_cast<int>(peru::number_rule::count(count, children));
 }
 
 // The store's picture taken over by value; a null bitmap when there is none.

@@ -81,8 +81,8 @@ void CLayer::Write(wxXmlNode* node, IResourceOutputStore*)
 void CLayer::Read(wxXmlNode* node, IResourceInputStore*)
 {
     GetXmlMargins(node, "content-margins", m_contentMargins);
-    GetXmlDouble(node, "horzalign", m_horzAlign);
-    GetXmlDouble(node, "vertalign", m_vertAlign);
+    GetXmlExtent(node, "horzalign", m_horzAlign);
+    GetXmlExtent(node, "vertalign", m_vertAlign);
 }
 
 peru::P<CLayer> CreateLayer(const wxString& typeName)

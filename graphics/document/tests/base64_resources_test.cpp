@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/filename.h>
@@ -11,6 +12,7 @@
 #include "framework/core/error/error.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_element.h"
+#include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
 
 using namespace graphics;
@@ -234,6 +236,34 @@ TEST(Base64Resources, RichTextFontSizesOfADamagedDocumentAreBounded)
         EXPECT_EQ(back->GetParagraphAtLine(0)->GetAttributes().GetFontSize(), c.read) << c.stored;
         if (back->GetBasicStyle().HasFontSize())
             EXPECT_LE(back->GetBasicStyle().GetFontSize(), 1000) << c.stored;
+    }
+}
+
+// Values the toolkit's rich-text reader would stop on with an assertion are mended before it reads them; others stay.
+TEST(RichTextXml, WeightsAndColoursAreMadeDrawable)
+{
+    const struct
+    {
+        const char* stored;
+        const char* drawable;
+    } cases[] = {
+        {R"(<text fontweight="700"/>)", R"(<text fontweight="700"/>)"},
+        {R"(<text fontweight = '450'/>)", R"(<text fontweight = '500'/>)"},
+        {R"(<text fontweight="bold"/>)", R"(<text fontweight="400"/>)"},
+        {R"(<text textcolor="#1A2b3C" bgcolor="#FFFFFF"/>)", R"(<text textcolor="#1A2b3C" bgcolor="#FFFFFF"/>)"},
+        {R"(<text textcolor="#1G2233"/>)", R"(<text textcolor="#000000"/>)"},
+        {R"(<text bgcolor="#12"/>)", R"(<text bgcolor="#000000"/>)"},
+        {R"(<text textcolor="#"/>)", R"(<text textcolor="#000000"/>)"},
+        {R"(<p border-left-colour="#zzzzzz" outline-top-colour='#0'/>)",
+         R"(<p border-left-colour="#000000" outline-top-colour='#000000'/>)"},
+        {R"(<text textcolor="red" name="#12"/>)", R"(<text textcolor="red" name="#12"/>)"},
+        {R"(<text textcolor="#12)", R"(<text textcolor="#12)"},
+    };
+    for (const auto& c : cases) {
+        const std::string stored = c.stored;
+        std::vector<unsigned char> xml(stored.begin(), stored.end());
+        MakeRichTextXmlDrawable(xml);
+        EXPECT_EQ(std::string(xml.begin(), xml.end()), c.drawable) << c.stored;
     }
 }
 

@@ -297,6 +297,21 @@ TEST(GraphicElement, LoadsIntoTheFields)
     EXPECT_TRUE(e->IsVisible());
 }
 
+TEST(GraphicElement, CraftedGeometryLoadsWithinTheExtentRule)
+{
+    wxStringInputStream in("<rectangle content-index='2147483647'><center x='1e300' y='-1e20'/>"
+                           "<size width='1e400' height='-3e9'/></rectangle>");
+    wxXmlDocument document;
+    ASSERT_TRUE(document.Load(in));
+    peru::P<CGraphicElement> e = element(5, 5, 7, 8);
+    e->Load(document.GetRoot(), nullptr);
+    EXPECT_EQ(e->GetCenter().x, 1e6);
+    EXPECT_EQ(e->GetCenter().y, -1e6);
+    EXPECT_EQ(e->GetSize().width, 0);
+    EXPECT_EQ(e->GetSize().height, -1e6);
+    EXPECT_EQ(e->GetContentIndex(), 1000000);
+}
+
 TEST(GraphicElement, AssignAndClone)
 {
     peru::P<CGraphicElement> source = element(1, 2, 3, 4, 90);

@@ -330,6 +330,60 @@ TEST_F(XmlHelpers, PointRectangleAndMarginForms)
     EXPECT_EQ(rr.height, 4);
 }
 
+// Positions and sizes keep to the extent rule (at most 1e6 either way), colour channels to 0 .. 255 and line widths
+// to 0 .. 1e6, whatever a file says; what is no finite number reads as 0.
+TEST_F(XmlHelpers, CraftedNumbersInTheFormsAreHeldToTheirRange)
+{
+    struct Case
+    {
+        const char* text;
+        double extent;
+        int point;
+        int channel;
+        int penWidth;
+    };
+    const Case cases[] = {
+        {"12", 12, 12, 12, 12},
+        {"1e7", 1e6, 1, 1, 1}, // whole numbers read their leading digits
+        {"-1e300", -1e6, -1, 0, 1},
+        {"1e400", 0, 1, 1, 1},
+        {"nan", 0, 0, 0, 1},
+        {"-inf", 0, 0, 0, 1},
+        {"2147483647", 1e6, 1000000, 255, 1000000},
+        {"-99999999999", -1e6, -1000000, 0, 1},
+        {"-5", -5, -5, 0, 0},
+        {"300", 300, 300, 255, 300},
+    };
+    for (const Case& c : cases) {
+        const wxString v = c.text;
+        wxXmlNode* parsed = parse("<r x='" + v + "' y='1' width='" + v + "' height='" + v + "'/><p x='" + v + "' y='" +
+                                  v + "'/><m left='" + v + "' bottom-factor='" + v + "'/><c red='" + v + "' alpha='" +
+                                  v + "'/><pen width='" + v + "'><color red='1'/></pen>");
+        CDoubleRect rect;
+        ASSERT_TRUE(GetXmlRect(parsed, "r", rect));
+        EXPECT_EQ(rect.x, c.extent) << c.text;
+        EXPECT_EQ(rect.width, c.extent) << c.text;
+        EXPECT_EQ(rect.height, c.extent) << c.text;
+        CDoublePoint point;
+        ASSERT_TRUE(GetXmlDoublePoint(parsed, "p", point));
+        EXPECT_EQ(point.y, c.extent) << c.text;
+        wxPoint whole;
+        ASSERT_TRUE(GetXmlPoint(parsed, "p", whole));
+        EXPECT_EQ(whole.x, c.point) << c.text;
+        CMargins margins;
+        ASSERT_TRUE(GetXmlMargins(parsed, "m", margins));
+        EXPECT_EQ(margins.left, c.extent) << c.text;
+        EXPECT_EQ(margins.bottomFactor, c.extent) << c.text;
+        wxColour colour;
+        ASSERT_TRUE(GetXmlColour(parsed, "c", colour));
+        EXPECT_EQ(colour.Red(), c.channel) << c.text;
+        EXPECT_EQ(colour.Alpha(), c.channel) << c.text;
+        wxPen pen;
+        ASSERT_TRUE(GetXmlPen(parsed, "pen", pen));
+        EXPECT_EQ(pen.GetWidth(), c.penWidth) << c.text;
+    }
+}
+
 TEST_F(XmlHelpers, ColourPairForm)
 {
     SetXmlColourPair(root(), "g", CColourPair(*wxRED, *wxBLUE, 2));

@@ -56,6 +56,7 @@ const ReplayTarget kTargets[] = {
     {"language_pack", &programfuzz::languagePack, ".zvkLang"},
     {"http_response", &programfuzz::httpResponse, nullptr},
     {"jpeg_end", &programfuzz::jpegEnd, nullptr},
+    {"numbers_and_nesting", &programfuzz::numbersAndNesting, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>

@@ -134,6 +134,26 @@ TEST_F(KenBurnsTemplates, MalformedUserFileIsSetAside)
     EXPECT_EQ(again->getCount(), 0u);
 }
 
+// A hand-made file with values no view can have keeps its templates, their values brought into range, and saves
+// them so.
+TEST_F(KenBurnsTemplates, CraftedValuesLoadInRangeAndSaveSo)
+{
+    writeAll(path("crafted.xml"), "<movieeditor><effects><effect text=\"Far\">"
+                                  "<float name=\"startx\" value=\"-1e300\"/><float name=\"startz\" value=\"-1e300\"/>"
+                                  "<float name=\"endy\" value=\"1e400\"/><float name=\"endz\" value=\"2\"/>"
+                                  "</effect></effects></movieeditor>");
+    P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+    ASSERT_TRUE(loader->load(path("crafted.xml")));
+    ASSERT_TRUE(loader->save(path("saved.xml")));
+    ASSERT_TRUE(loader->load(path("saved.xml")));
+    ASSERT_EQ(loader->getCount(), 1u);
+    const P<med::CKenBurnsParams> params = loader->getItem(0)->getParams();
+    EXPECT_DOUBLE_EQ(params->getStartX(), -10);
+    EXPECT_DOUBLE_EQ(params->getStartZ(), -4.95);
+    EXPECT_DOUBLE_EQ(params->getEndY(), 0);
+    EXPECT_DOUBLE_EQ(params->getEndZ(), 0.495);
+}
+
 TEST_F(KenBurnsTemplates, ShippedDefaultsLoad)
 {
     P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "app/production/kenburns/kenburns_params.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "render/description/track_items.h"
 
@@ -78,12 +80,12 @@ TEST(KenBurnsParams, WriteXmlUsesAPointInAnyLocale)
             continue;
         P<CKenBurnsParams> params = CKenBurnsParams::create();
         params->setStart(-0.1, 0.05, 0.15);
-        params->setEnd(0, 0, 1.5);
+        params->setEnd(0, 0, 0.45);
         wxXmlNode node(wxXML_ELEMENT_NODE, "effect");
         new wxXmlNode(&node, wxXML_ELEMENT_NODE, "existing");
         params->writeXml(&node);
         const char* names[] = {"existing", "startx", "starty", "startz", "endx", "endy", "endz"};
-        const char* values[] = {"", "-0.100000", "0.050000", "0.150000", "0.000000", "0.000000", "1.500000"};
+        const char* values[] = {"", "-0.100000", "0.050000", "0.150000", "0.000000", "0.000000", "0.450000"};
         int i = 0;
         for (wxXmlNode* child = node.GetChildren(); child; child = child->GetNext(), ++i) {
             ASSERT_LT(i, 7);
@@ -99,9 +101,43 @@ TEST(KenBurnsParams, WriteXmlUsesAPointInAnyLocale)
         P<CKenBurnsParams> back = CKenBurnsParams::create(0);
         back->readXml(&node);
         EXPECT_DOUBLE_EQ(back->getStartZ(), 0.15);
-        EXPECT_DOUBLE_EQ(back->getEndZ(), 1.5);
+        EXPECT_DOUBLE_EQ(back->getEndZ(), 0.45);
     }
     std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+// Crafted values are brought into what a view of the frame can be: offsets within ten frames, views between a
+// tenth of the frame and ten frames wide; what is no finite number reads as 0.
+TEST(KenBurnsParams, CraftedValuesGiveAViewOfBoundedSize)
+{
+    struct Case
+    {
+        const char* text;
+        double offset; // as startx, starty, endx or endy
+        double zoom;   // as startz or endz
+    };
+    const Case cases[] = {
+        {"0.1", 0.1, 0.1}, {"-0.44", -0.44, -0.44}, {"0.55", 0.55, 0.495},  {"12", 10, 0.495},
+        {"-7", -7, -4.95}, {"1e300", 10, 0.495},    {"-1e300", -10, -4.95}, {"1e400", 0, 0},
+        {"-1e400", 0, 0},  {"nan", 0, 0},           {"inf", 0, 0},
+    };
+    const double W = 640, H = 360;
+    for (const Case& c : cases) {
+        wxXmlNode node(wxXML_ELEMENT_NODE, "effect");
+        for (const char* name : {"endz", "endy", "endx", "startz", "starty", "startx"})
+            floatElement(&node, name, c.text);
+        P<CKenBurnsParams> params = CKenBurnsParams::create();
+        params->readXml(&node);
+        for (double offset : {params->getStartX(), params->getStartY(), params->getEndX(), params->getEndY()})
+            EXPECT_DOUBLE_EQ(offset, c.offset) << c.text;
+        for (double zoom : {params->getStartZ(), params->getEndZ()}) {
+            EXPECT_DOUBLE_EQ(zoom, c.zoom) << c.text;
+            const wxRect2DDouble view = med::computeKenBurnsRect(W, H, params->getStartX(), params->getStartY(), zoom);
+            EXPECT_GE(view.m_width, W / 10 - 1e-9) << c.text;
+            EXPECT_LE(view.m_width, 10 * W + 1e-9) << c.text;
+            EXPECT_LE(std::abs(view.m_x), 20 * W) << c.text;
+        }
+    }
 }
 
 TEST(KenBurnsParams, AddsSixFloatsInFieldOrder)
