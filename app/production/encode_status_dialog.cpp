@@ -149,10 +149,14 @@ CUpdateUploadStatusEvent::CUpdateUploadStatusEvent(double position, double speed
 
 // ---- dialog -----------------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog) EVT_BUTTON(XRCID("AbortButton"), CEncodeStatusDialog::onAbort)
-    EVT_CLOSE(CEncodeStatusDialog::onClose) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog)
+    EVT_BUTTON(XRCID("AbortButton"), CEncodeStatusDialog::onAbort)
+    EVT_CLOSE(CEncodeStatusDialog::onClose)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CEncodeStatusDialog::CEncodeStatusDialog(wxWindow* parent)
+CEncodeStatusDialog::CEncodeStatusDialog(wxWindow* parent)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.EncodeStatusDialog"));
 
