@@ -14,6 +14,7 @@
 #include "framework/platform/file_system_volume.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
+#include "framework/platform/information.h"
 #include "framework/platform/native_file_system.h"
 #include "framework/platform/native_paths.h"
 #include "framework/platform/system.h"
@@ -45,11 +46,7 @@ constexpr std::int32_t kShellHomeIcon = 7;
 
 std::string pathOfURI(const P<IURI>& uri)
 {
-    if (!uri)
-        return std::string();
-    String path;
-    uriToPath(path, *uri, false);
-    return path.isNull() ? std::string() : path.str();
+    return uri ? nativePath(*uri) : std::string();
 }
 
 // A user folder by shell folder id; empty when the system has none.
