@@ -5,8 +5,6 @@ set(LUMETTA_UNITY_ISOLATED
     graphics/editor/tests/drag_controllers_test.cpp
     graphics/editor/tests/editor_test.cpp
     graphics/editor/tests/graphic_handles_test.cpp
-    graphics/editor/tests/guide_line_test.cpp
     graphics/editor/tests/modal_frame_test.cpp
-    graphics/editor/tests/snapping_test.cpp
     graphics/editor/tests/view_test.cpp
 )

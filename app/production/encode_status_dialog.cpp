@@ -94,11 +94,6 @@ void encodeStatusLog(const wxString& kind, const wxString& text)
         log->logException(wxS("CEncodeStatusDialog"), kind + wxS(": ") + text);
 }
 
-wxString encodeStatusUtf8(const char* text)
-{
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
 } // namespace
 
 void setEncodeStatusClock(EncodeStatusClock clock)
@@ -149,10 +144,14 @@ CUpdateUploadStatusEvent::CUpdateUploadStatusEvent(double position, double speed
 
 // ---- dialog -----------------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog) EVT_BUTTON(XRCID("AbortButton"), CEncodeStatusDialog::onAbort)
-    EVT_CLOSE(CEncodeStatusDialog::onClose) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog)
+    EVT_BUTTON(XRCID("AbortButton"), CEncodeStatusDialog::onAbort)
+    EVT_CLOSE(CEncodeStatusDialog::onClose)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CEncodeStatusDialog::CEncodeStatusDialog(wxWindow* parent)
+CEncodeStatusDialog::CEncodeStatusDialog(wxWindow* parent)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.EncodeStatusDialog"));
 
@@ -168,7 +167,7 @@ wxBEGIN_EVENT_TABLE(CEncodeStatusDialog, wxDialog) EVT_BUTTON(XRCID("AbortButton
         m_uploadAnimation = getSkinManager()->getAnimation(wxS("fileuploadanimation.anm"), 100);
     } catch (const IError& e) {
         // Only the never-fed upload display would show it.
-        encodeStatusLog(wxS("med::IError"), encodeStatusUtf8(e.getMessage()));
+        encodeStatusLog(wxS("med::IError"), peru::utf8ToWxString(e.getMessage()));
     } catch (const peru::CException& e) {
         encodeStatusLog(wxS("peru::CException"), peru::toWxString(e.getText()));
     }
@@ -258,26 +257,26 @@ wxString CEncodeStatusDialog::reportException()
     try {
         throw;
     } catch (const CKestrelError& e) {
-        encodeStatusLog(wxS("med::CKestrelError"), encodeStatusUtf8(e.getMessage()) + wxS(" / ") +
-                                                       encodeStatusUtf8(e.getCodeName()) + wxS(" / ") +
-                                                       encodeStatusUtf8(e.getDetails()));
+        encodeStatusLog(wxS("med::CKestrelError"), peru::utf8ToWxString(e.getMessage()) + wxS(" / ") +
+                                                       peru::utf8ToWxString(e.getCodeName()) + wxS(" / ") +
+                                                       peru::utf8ToWxString(e.getDetails()));
         return shown(e.getMessage() ? e.getMessage() : "", e.getDetails() ? e.getDetails() : "");
     } catch (kestrel::IError* e) {
-        encodeStatusLog(wxS("kestrel::IError"), e ? encodeStatusUtf8(e->getString()) + wxS(" / ") +
-                                                        encodeStatusUtf8(e->getWhat()) + wxS(" / ") +
-                                                        encodeStatusUtf8(e->getXML())
+        encodeStatusLog(wxS("kestrel::IError"), e ? peru::utf8ToWxString(e->getString()) + wxS(" / ") +
+                                                        peru::utf8ToWxString(e->getWhat()) + wxS(" / ") +
+                                                        peru::utf8ToWxString(e->getXML())
                                                   : wxString());
         return e && e->getString() ? shown(e->getString(), e->getWhat() ? e->getWhat() : "") : wxString();
     } catch (const IError& e) {
         encodeStatusLog(wxS("med::IError"),
-                        wxString::Format(wxS("%d "), e.getCode()) + encodeStatusUtf8(e.getCodeName()) + wxS(" / ") +
-                            encodeStatusUtf8(e.getMessage()) + wxS(" / ") + encodeStatusUtf8(e.getDetails()));
+                        wxString::Format(wxS("%d "), e.getCode()) + peru::utf8ToWxString(e.getCodeName()) + wxS(" / ") +
+                            peru::utf8ToWxString(e.getMessage()) + wxS(" / ") + peru::utf8ToWxString(e.getDetails()));
         return shown(e.getMessage() ? e.getMessage() : "", e.getDetails() ? e.getDetails() : "");
     } catch (const mge::IError& e) {
         encodeStatusLog(wxS("mge::IError"),
-                        wxString::Format(wxS("%d "), e.getErrorCode()) + encodeStatusUtf8(e.getErrorString()) +
-                            wxS(" / ") + encodeStatusUtf8(e.getAdditionalErrorString()) + wxS("\n") +
-                            encodeStatusUtf8(e.getGraphXml()) + wxS("\n") + encodeStatusUtf8(e.getNvxLog()));
+                        wxString::Format(wxS("%d "), e.getErrorCode()) + peru::utf8ToWxString(e.getErrorString()) +
+                            wxS(" / ") + peru::utf8ToWxString(e.getAdditionalErrorString()) + wxS("\n") +
+                            peru::utf8ToWxString(e.getGraphXml()) + wxS("\n") + peru::utf8ToWxString(e.getNvxLog()));
         return shown(e.getAdditionalErrorString(), e.getNvxLog());
     } catch (const brm::filesystem::CEncodeError& e) {
         encodeStatusLog(wxS("brm::filesystem::CEncodeError"), peru::toWxString(e.getType()) + wxS(" / ") +
@@ -289,7 +288,7 @@ wxString CEncodeStatusDialog::reportException()
                         peru::toWxString(e.getType()) + wxS(" / ") + peru::toWxString(e.getText()));
         return shown(e.getText().str(), std::string());
     } catch (const std::exception& e) {
-        encodeStatusLog(wxS("std::exception"), encodeStatusUtf8(e.what()));
+        encodeStatusLog(wxS("std::exception"), peru::utf8ToWxString(e.what()));
         return shown(e.what(), std::string());
     } catch (...) {
         encodeStatusLog(wxS("error"), wxS("unknown exception"));

@@ -220,34 +220,33 @@ void CEncodeWizard::CProfileFormatSelectionTextPanel::onLeftDown(wxMouseEvent&)
 
 // ---- wizard -----------------------------------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(CEncodeWizard, common::dialog::wx::CWizard) EVT_COMMAND_SCROLL(XRCID("QualitySlider"),
-                                                                                   CEncodeWizard::onQualityScroll)
-    EVT_BUTTON(XRCID("SelectFileButton"), CEncodeWizard::onSelectFile) EVT_BUTTON(XRCID("OpenDriveButton"),
-                                                                                  CEncodeWizard::onOpenDrive)
-        EVT_RADIOBUTTON(CEncodeWizard::kFormatRadioId, CEncodeWizard::onFormatChosen) EVT_RADIOBUTTON(
-            CEncodeWizard::kProfileRadioId, CEncodeWizard::onProfileSelected) EVT_TIMER(CEncodeWizard::kDriveTimerId,
-                                                                                        CEncodeWizard::onDriveTimer)
-            EVT_UPDATE_UI(XRCID("PalRadio"), CEncodeWizard::onUpdateNorm) EVT_UPDATE_UI(XRCID("NtscRadio"),
-                                                                                        CEncodeWizard::onUpdateNorm)
-                EVT_UPDATE_UI(XRCID("ServiceUsernameEdit"), CEncodeWizard::onUpdateService)
-                    EVT_UPDATE_UI(XRCID("ServicePasswordEdit"), CEncodeWizard::onUpdateService)
-                        EVT_UPDATE_UI(XRCID("ServiceUsernameLabel"),
-                                      CEncodeWizard::onUpdateService) EVT_UPDATE_UI(XRCID("ServicePasswordLabel"),
-                                                                                    CEncodeWizard::onUpdateService)
-                            EVT_UPDATE_UI(XRCID("ServiceTitleEdit"),
-                                          CEncodeWizard::onUpdateService) EVT_UPDATE_UI(XRCID("ServiceTitleLabel"),
-                                                                                        CEncodeWizard::onUpdateService)
-                                EVT_UPDATE_UI(XRCID("ServiceDescriptionEdit"), CEncodeWizard::onUpdateService)
-                                    EVT_UPDATE_UI(XRCID("ServiceDescriptionLabel"), CEncodeWizard::onUpdateService)
-                                        EVT_UPDATE_UI(XRCID("ServiceKeywordsEdit"), CEncodeWizard::onUpdateService)
-                                            EVT_UPDATE_UI(XRCID("ServiceKeywordsLabel"), CEncodeWizard::onUpdateService)
-                                                EVT_CHECKBOX(XRCID("DefaultCheckBox"), CEncodeWizard::onDefaultNorm)
-                                                    EVT_TEXT(XRCID("ServiceUsernameEdit"), CEncodeWizard::onLoginEdited)
-                                                        EVT_TEXT(XRCID("ServicePasswordEdit"),
-                                                                 CEncodeWizard::onLoginEdited) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CEncodeWizard, common::dialog::wx::CWizard)
+    EVT_COMMAND_SCROLL(XRCID("QualitySlider"), CEncodeWizard::onQualityScroll)
+    EVT_BUTTON(XRCID("SelectFileButton"), CEncodeWizard::onSelectFile)
+    EVT_BUTTON(XRCID("OpenDriveButton"), CEncodeWizard::onOpenDrive)
+    EVT_RADIOBUTTON(CEncodeWizard::kFormatRadioId, CEncodeWizard::onFormatChosen)
+    EVT_RADIOBUTTON(CEncodeWizard::kProfileRadioId, CEncodeWizard::onProfileSelected)
+    EVT_TIMER(CEncodeWizard::kDriveTimerId, CEncodeWizard::onDriveTimer)
+    EVT_UPDATE_UI(XRCID("PalRadio"), CEncodeWizard::onUpdateNorm)
+    EVT_UPDATE_UI(XRCID("NtscRadio"), CEncodeWizard::onUpdateNorm)
+    EVT_UPDATE_UI(XRCID("ServiceUsernameEdit"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServicePasswordEdit"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceUsernameLabel"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServicePasswordLabel"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceTitleEdit"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceTitleLabel"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceDescriptionEdit"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceDescriptionLabel"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceKeywordsEdit"), CEncodeWizard::onUpdateService)
+    EVT_UPDATE_UI(XRCID("ServiceKeywordsLabel"), CEncodeWizard::onUpdateService)
+    EVT_CHECKBOX(XRCID("DefaultCheckBox"), CEncodeWizard::onDefaultNorm)
+    EVT_TEXT(XRCID("ServiceUsernameEdit"), CEncodeWizard::onLoginEdited)
+    EVT_TEXT(XRCID("ServicePasswordEdit"), CEncodeWizard::onLoginEdited)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                                                            CEncodeWizard::CEncodeWizard(wxWindow* parent,
-                                                                                         double duration, int mode)
+CEncodeWizard::CEncodeWizard(wxWindow* parent, double duration, int mode)
     : m_duration(duration), m_mode(mode), m_driveTimer(this, kDriveTimerId)
 {
     SetExtraStyle(wxWIZARD_EX_HELPBUTTON);

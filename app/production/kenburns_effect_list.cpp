@@ -159,11 +159,13 @@ void CKenBurnsEffectList::refresh()
     Thaw();
 }
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CKenBurnsNameDialog, wxDialog)
     EVT_BUTTON(XRCID("OkButton"), CKenBurnsNameDialog::onOk)
     EVT_BUTTON(XRCID("CancelButton"), CKenBurnsNameDialog::onCancel)
     EVT_BUTTON(XRCID("HelpButton"), CKenBurnsNameDialog::onHelp)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 CKenBurnsNameDialog::CKenBurnsNameDialog(wxWindow* parent)
 {

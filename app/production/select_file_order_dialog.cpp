@@ -84,12 +84,16 @@ void sortFilesByName(wxArrayString& files, bool natural, bool ascending)
     });
 }
 
-wxBEGIN_EVENT_TABLE(CSelectFileOrderDialog, wxDialog) EVT_BUTTON(XRCID("OkButton"), CSelectFileOrderDialog::onOk)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CSelectFileOrderDialog, wxDialog)
+    EVT_BUTTON(XRCID("OkButton"), CSelectFileOrderDialog::onOk)
     EVT_BUTTON(XRCID("CancelButton"), CSelectFileOrderDialog::onCancel)
-        EVT_RADIOBOX(XRCID("SortOrderRadioBox"), CSelectFileOrderDialog::onSelection)
-            EVT_RADIOBOX(XRCID("SequenceRadioBox"), CSelectFileOrderDialog::onSelection) wxEND_EVENT_TABLE()
+    EVT_RADIOBOX(XRCID("SortOrderRadioBox"), CSelectFileOrderDialog::onSelection)
+    EVT_RADIOBOX(XRCID("SequenceRadioBox"), CSelectFileOrderDialog::onSelection)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                CSelectFileOrderDialog::CSelectFileOrderDialog(wxWindow* parent)
+CSelectFileOrderDialog::CSelectFileOrderDialog(wxWindow* parent)
     : m_creationTimeReader(&readFileCreationTime), m_pictureDateReader(&readPictureCreationDate)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.SelectFileOrderDialog"));

@@ -11,14 +11,10 @@
 
 namespace med {
 
-namespace {
-
-wxRect truncated(const graphics::CDoubleRect& r)
+wxRect truncatedRect(const graphics::CDoubleRect& r)
 {
     return wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
 }
-
-} // namespace
 
 bool CDynamicRowListBoxPaintContext::isSelected(const CDynamicRowListBoxRowItem* item) const
 {
@@ -59,7 +55,7 @@ bool CDynamicRowListBoxRowItem::hitTest(int x, int y, const CDynamicRowListBoxPa
 {
     if (!m_hitTestable || !m_visible || !meetsVisibleRange(context))
         return false;
-    const wxRect r = truncated(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     return r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height;
 }
 
@@ -84,7 +80,7 @@ void CDynamicRowListBoxRowItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCon
         return;
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxGREEN_BRUSH);
-    dc.DrawRectangle(truncated(getWindowRect(context)));
+    dc.DrawRectangle(truncatedRect(getWindowRect(context)));
 }
 
 void CDynamicRowListBoxRowItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
@@ -94,7 +90,7 @@ void CDynamicRowListBoxRowItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxP
     graphics::CDoubleRect r = getWindowRect(context);
     r.width -= 1;
     r.height -= 1;
-    const wxRect t = truncated(r);
+    const wxRect t = truncatedRect(r);
     const wxPoint topLeft(t.x, t.y), topRight(t.x + t.width, t.y);
     const wxPoint bottomRight(t.x + t.width, t.y + t.height), bottomLeft(t.x, t.y + t.height);
     dc.SetPen(*wxRED_PEN);

@@ -19,6 +19,9 @@ class CDynamicRowListBox;
 class CDynamicRowListBoxRowItem;
 struct IDynamicRowListBoxRow;
 
+// A rect of the paint's window frame in whole pixels, each coordinate cut toward zero.
+wxRect truncatedRect(const graphics::CDoubleRect& r);
+
 // A plain value, copied freely; the item pointers hold no reference.
 struct CDynamicRowListBoxPaintContext
 {

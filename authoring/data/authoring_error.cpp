@@ -4,15 +4,6 @@
 
 namespace authed::data {
 
-namespace {
-
-wxString fromUTF8(const char* text)
-{
-    return text ? wxString::FromUTF8(text) : wxString();
-}
-
-} // namespace
-
 void CError::add(const char* label, const wxString& value)
 {
     m_details << label << "\n" << value << "\n";
@@ -20,7 +11,7 @@ void CError::add(const char* label, const wxString& value)
 
 void CError::add(const char* label, const char* utf8)
 {
-    add(label, fromUTF8(utf8));
+    add(label, peru::utf8ToWxString(utf8));
 }
 
 void CError::add(const char* label, int number)

@@ -7,17 +7,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "framework/platform/native_paths.h"
+
 namespace peru::win32 {
 
 namespace {
-
-bool exists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 std::string realPath(const std::string& path)
 {
@@ -38,7 +32,7 @@ std::string lastSegment(const std::string& path)
 
 bool isBlockDevice(const std::string& path)
 {
-    return exists(path + "/dev") && parentFolder(path).find("/block") != std::string::npos;
+    return pathExists(path + "/dev") && parentFolder(path).find("/block") != std::string::npos;
 }
 
 std::string firstLine(const std::string& file)
@@ -57,7 +51,7 @@ CDeviceManager::CDeviceManager(std::string sysRoot, std::string udevRoot)
 
 bool CDeviceManager::isValid() const
 {
-    return !m_sysRoot.empty() && exists(m_sysRoot + "/dev/block");
+    return !m_sysRoot.empty() && pathExists(m_sysRoot + "/dev/block");
 }
 
 bool CDeviceManager::findBlockDevice(std::uint32_t major, std::uint32_t minor, DeviceNode& out) const
@@ -78,7 +72,7 @@ bool CDeviceManager::getParent(const DeviceNode& device, DeviceNode& parent) con
     if (!isValid() || device.path.empty())
         return false;
     std::string path;
-    if (exists(device.path + "/partition"))
+    if (pathExists(device.path + "/partition"))
         path = parentFolder(device.path);
     else if (isBlockDevice(device.path))
         path = realPath(device.path + "/device");
@@ -98,7 +92,7 @@ String CDeviceManager::getRegistryString(const DeviceNode& device, std::int32_t 
     if (!isValid() || device.path.empty())
         return String();
     if (property == kPropertyClass) {
-        if (exists(device.path + "/partition"))
+        if (pathExists(device.path + "/partition"))
             return String("Volume");
         if (isBlockDevice(device.path))
             return String("DiskDrive");

@@ -13,7 +13,9 @@
 #include "framework/core/text/unicode_case.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
+#include "framework/platform/information.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/system.h"
 #include "framework/platform/system_error.h"
 
@@ -69,13 +71,6 @@ bool matchFrom(const std::u32string& name, std::size_t n, const std::u32string& 
     return p == pattern.size();
 }
 
-std::string nativePathOf(const IURI& uri)
-{
-    String path;
-    uriToPath(path, uri, false);
-    return path.isNull() ? std::string() : path.str();
-}
-
 std::string lastSegmentOf(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -84,13 +79,6 @@ std::string lastSegmentOf(std::string path)
         return std::string();
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-P<IURI> uriOfPath(const std::string& path)
-{
-    P<IURI> uri;
-    pathToURI(uri, String(path));
-    return uri;
 }
 
 // Icons come from the desktop's theme; nothing here may fail because of them.
@@ -147,7 +135,7 @@ std::int32_t fileFlagsOf(const std::string& name, mode_t mode) noexcept
 
 std::int32_t setFileFlags(const IURI& uri, std::int32_t flags)
 {
-    const std::string path = nativePathOf(uri);
+    const std::string path = nativePath(uri);
     struct stat info
     {
     };
@@ -169,7 +157,7 @@ std::int32_t setFileFlags(const IURI& uri, std::int32_t flags)
 
 void setFileCreationTime(const IURI& uri, std::int64_t)
 {
-    const std::string path = nativePathOf(uri);
+    const std::string path = nativePath(uri);
     struct stat info
     {
     };
@@ -199,7 +187,7 @@ bool entryNameLess(const String& a, const String& b)
 
 CFileSystemFileObject::CFileSystemFileObject(const IURI& uri) : m_uri(uri.clone())
 {
-    const std::string path = nativePathOf(uri);
+    const std::string path = nativePath(uri);
     const int error = path.empty() ? ENOENT : readFileStatus(path, m_status);
     if (error != 0)
         throwErrno(error, String(), m_uri.get());
@@ -235,7 +223,7 @@ String CFileSystemFileObject::getTypeDescription()
         P<IURI> uri = m_uri;
         // The file types tell a folder by its trailing "/".
         if (m_status.folder && !m_uri->endsWithSlash())
-            uri = uriOfPath(nativePathOf(*m_uri) + "/");
+            uri = fileUriOf(nativePath(*m_uri) + "/");
         P<IFileType> type = getFileTypesManager()->getFileTypeForURI(*uri);
         return type ? type->getDescription() : String();
     } catch (const CException&) {
@@ -245,7 +233,7 @@ String CFileSystemFileObject::getTypeDescription()
 
 CFileSystemFolderCursor::CFileSystemFolderCursor(const IURI& folder, const String& pattern)
 {
-    m_folderPath = nativePathOf(folder);
+    m_folderPath = nativePath(folder);
     if (m_folderPath.empty() || m_folderPath.back() != '/')
         m_folderPath += '/';
     if (DIR* dir = ::opendir(m_folderPath.c_str())) {
@@ -290,7 +278,7 @@ P<IURI> CFileSystemFolderCursor::getURI()
 {
     if (m_current >= m_names.size())
         return nullptr;
-    return uriOfPath(entryPath() + (m_status.folder ? "/" : ""));
+    return fileUriOf(entryPath() + (m_status.folder ? "/" : ""));
 }
 
 P<IFileObjectCursor> CFileSystemFolderCursor::openChildCursor()

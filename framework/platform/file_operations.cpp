@@ -16,6 +16,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/text/istring.h"
 #include "framework/core/util/random.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/system.h"
 #include "framework/platform/system_error.h"
 
@@ -48,13 +49,6 @@ String errnoMessage(int error)
 bool isLocalURI(const IURI& uri)
 {
     return !uri.isEmpty() && (!uri.hasScheme() || uri.isScheme(String("file")));
-}
-
-std::string withoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 bool isGone(int error)

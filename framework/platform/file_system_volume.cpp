@@ -14,6 +14,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/platform/device_manager.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
@@ -57,29 +58,6 @@ std::string unescapeHex(const std::string& text)
     return out;
 }
 
-bool volumeIsFolderPath(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool pathExists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-std::string volumeWithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string withTrailingSlash(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -90,7 +68,7 @@ std::string withTrailingSlash(std::string path)
 // The real path of the path's nearest existing folder or file, with the rest appended.
 std::string realPathOf(const std::string& path)
 {
-    std::string existing = volumeWithoutTrailingSlash(path);
+    std::string existing = withoutTrailingSlash(path);
     std::string rest;
     char resolved[PATH_MAX];
     while (!existing.empty()) {
@@ -184,13 +162,6 @@ MountEntry unlistedRoot()
     return root;
 }
 
-P<IURI> volumeFileURIOf(const std::string& path)
-{
-    P<IURI> uri;
-    pathToURI(uri, String(path));
-    return uri;
-}
-
 } // namespace
 
 std::vector<MountEntry> parseMountInfo(const std::string& text)
@@ -216,7 +187,7 @@ std::vector<MountEntry> parseMountInfo(const std::string& text)
         entry.major = static_cast<std::uint32_t>(std::strtoul(device.c_str(), nullptr, 10));
         entry.minor = static_cast<std::uint32_t>(std::strtoul(device.c_str() + colon + 1, nullptr, 10));
         entry.root = unescapeOctal(root);
-        entry.mountPoint = volumeWithoutTrailingSlash(unescapeOctal(mountPoint));
+        entry.mountPoint = withoutTrailingSlash(unescapeOctal(mountPoint));
         entry.source = unescapeOctal(entry.source);
         if (entry.mountPoint.empty() || entry.mountPoint[0] != '/')
             continue;
@@ -269,7 +240,7 @@ std::vector<MountEntry> CVolumeManager::listVolumes() const
 {
     std::vector<MountEntry> volumes;
     for (const MountEntry& mount : readMounts())
-        if ((mount.mountPoint == "/" || isRealFileSystem(mount)) && volumeIsFolderPath(mount.mountPoint))
+        if ((mount.mountPoint == "/" || isRealFileSystem(mount)) && isFolderPath(mount.mountPoint))
             volumes.push_back(mount);
     return volumes;
 }
@@ -289,7 +260,7 @@ bool CVolumeManager::findMountOf(const std::string& path, MountEntry& out) const
 
 bool CVolumeManager::findMountPoint(const std::string& mountPoint, MountEntry& out) const
 {
-    const std::string wanted = volumeWithoutTrailingSlash(mountPoint);
+    const std::string wanted = withoutTrailingSlash(mountPoint);
     for (const MountEntry& mount : readMounts()) {
         if (mount.mountPoint == wanted) {
             out = mount;
@@ -339,7 +310,7 @@ std::vector<std::string> CVolumeManager::getMountPaths(const MountEntry& mount) 
 {
     std::vector<std::string> paths;
     for (const MountEntry& other : readMounts())
-        if (other.major == mount.major && other.minor == mount.minor && volumeIsFolderPath(other.mountPoint))
+        if (other.major == mount.major && other.minor == mount.minor && isFolderPath(other.mountPoint))
             paths.push_back(withTrailingSlash(other.mountPoint));
     return paths;
 }
@@ -413,9 +384,9 @@ P<IEnum> CFileSystemVolume::getRootURIs()
     MountEntry mount;
     if (resolve(mount)) {
         for (const std::string& path : m_manager.getMountPaths(mount))
-            list->add(volumeFileURIOf(path).get());
+            list->add(fileUriOf(path).get());
     } else if (!m_path.empty()) {
-        list->add(volumeFileURIOf(m_path).get());
+        list->add(fileUriOf(m_path).get());
     }
     return list->createEnum();
 }

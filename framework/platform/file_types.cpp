@@ -14,6 +14,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/util/text_utilities.h"
 #include "framework/platform/icon.h"
 #include "framework/platform/information.h"
 
@@ -44,14 +45,6 @@ struct GObjectDeleter
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
 };
 using GIconRef = std::unique_ptr<GIcon, GObjectDeleter>;
-
-std::string fileTypesLowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string textOf(const String& text)
 {
@@ -213,7 +206,7 @@ std::vector<std::string> CFileTypesManager::registeredExtensions()
             if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 ||
                 pattern.find_first_of("*?[", 1) != std::string::npos)
                 continue;
-            extensions.insert(fileTypesLowerAscii(pattern.substr(1)));
+            extensions.insert(lowerAscii(pattern.substr(1)));
         }
     }
     return {extensions.begin(), extensions.end()};
@@ -286,7 +279,7 @@ bool CFileTypesManager::forEachFileType(IFileTypeVisitor* visitor, std::intptr_t
 
 P<IFileType> CFileTypesManager::getFileTypeForExtension(const String& extension)
 {
-    const std::string key = fileTypesLowerAscii(textOf(extension));
+    const std::string key = lowerAscii(textOf(extension));
     if (const auto cached = m_cache.find(key); cached != m_cache.end())
         return cached->second;
     const std::string contentType = key.empty() ? std::string() : guessContentType("file" + key);
@@ -309,12 +302,12 @@ P<IFileType> CFileTypesManager::getFileTypeForExtension(const String& extension)
 P<IFileType> CFileTypesManager::getFileTypeForURI(const IURI& uri)
 {
     const String extensionText = uri.getExtension();
-    const std::string extension = fileTypesLowerAscii(textOf(extensionText));
+    const std::string extension = lowerAscii(textOf(extensionText));
     const bool folder = uri.endsWithSlash();
     if (!folder && extension != ".exe" && extension != ".lnk")
         return getFileTypeForExtension(extensionText.isNull() ? String() : extensionText);
     const std::string path = nativePath(uri);
-    const std::string key = fileTypesLowerAscii(path);
+    const std::string key = lowerAscii(path);
     if (const auto cached = m_cache.find(key); !key.empty() && cached != m_cache.end())
         return cached->second;
     const std::string contentType = folder ? std::string("inode/directory") : guessContentType(path);

@@ -2,6 +2,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/platform/folders.h"
+#include "framework/platform/native_paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,26 +35,13 @@ bool CMutexImpl::tryLock(std::int32_t)
     return m_mutex.try_lock();
 }
 
-namespace {
-
-bool isOwnFolder(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-} // namespace
-
 std::string lockFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         std::string folder = runtime;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-        if (isOwnFolder(folder))
+        if (isPrivateFolder(folder))
             return folder;
     }
     // Someone else's folder, or a link planted in its place, must not hold our locks: the next free name serves.

@@ -12,6 +12,8 @@
 #include "framework/platform/file_object.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
+#include "framework/platform/information.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/shell_namespace.h"
 #include "framework/platform/system.h"
 
@@ -61,23 +63,9 @@ private:
     IVolumeNoticeSink* m_sink = nullptr;
 };
 
-std::string pathOf(const IURI& uri)
-{
-    String path;
-    uriToPath(path, uri, false);
-    return path.isNull() ? std::string() : path.str();
-}
-
-std::string nativeWithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string folderPathOf(const P<IURI>& uri)
 {
-    return uri ? nativeWithoutTrailingSlash(pathOf(*uri)) : std::string();
+    return uri ? withoutTrailingSlash(nativePath(*uri)) : std::string();
 }
 
 // Stock icon kinds of the icon factory.
@@ -113,7 +101,7 @@ P<IIcon> getShellIcon(const IURI& uri, bool open)
         P<IIconFactory>& factory = getIconFactory();
         if (!factory)
             return nullptr;
-        const std::string path = nativeWithoutTrailingSlash(pathOf(uri));
+        const std::string path = withoutTrailingSlash(nativePath(uri));
         struct stat info
         {
         };
@@ -170,7 +158,7 @@ P<IURI> CFileSystem::toFileURI(const IURI& uri)
 
 P<IFileSystemVolume> CFileSystem::getVolume(const IURI& uri)
 {
-    const std::string path = pathOf(*toFileURI(uri));
+    const std::string path = nativePath(*toFileURI(uri));
     MountEntry mount;
     if (path.empty() || path[0] != '/' || !m_volumes.findMountOf(path, mount))
         throw CURITypeNotSupportedError(nullptr);

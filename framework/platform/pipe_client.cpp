@@ -13,28 +13,12 @@
 #include "framework/core/error/error.h"
 #include "framework/core/error/system_error.h"
 #include "framework/platform/folders.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
 
 namespace {
-
-bool isPrivateFolder(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    // lstat: a link planted in the folder's place is not our folder.
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 077) == 0;
-}
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 [[noreturn]] void throwPipeError(const char* text)
 {
@@ -46,7 +30,7 @@ std::string withoutTrailingSlashes(std::string path)
 std::string pipeFolder()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        std::string folder = withoutTrailingSlashes(runtime);
+        std::string folder = withoutTrailingSlash(runtime);
         if (isPrivateFolder(folder))
             return folder;
     }

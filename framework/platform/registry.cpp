@@ -19,6 +19,7 @@
 #include "framework/core/data/memory_block.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/util/text_utilities.h"
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
@@ -29,13 +30,6 @@ constexpr std::uint32_t kErrorMoreData = 234;
 
 std::mutex g_pathGuard;
 std::map<std::uintptr_t, std::string> g_paths;
-
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return text;
-}
 
 bool sameName(const std::string& a, const std::string& b)
 {

@@ -14,7 +14,9 @@
 #include "framework/platform/file_system_volume.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
+#include "framework/platform/information.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/system.h"
 
 namespace peru::win32 {
@@ -44,18 +46,7 @@ constexpr std::int32_t kShellHomeIcon = 7;
 
 std::string pathOfURI(const P<IURI>& uri)
 {
-    if (!uri)
-        return std::string();
-    String path;
-    uriToPath(path, *uri, false);
-    return path.isNull() ? std::string() : path.str();
-}
-
-std::string shellWithoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+    return uri ? nativePath(*uri) : std::string();
 }
 
 // A user folder by shell folder id; empty when the system has none.
@@ -65,13 +56,13 @@ std::string knownFolderPath(std::uint8_t id)
         return std::string();
     P<ISystem>& system = getSystem();
     IWin32System* win32 = system ? interfaceCast<IWin32System>(system.get()) : nullptr;
-    return win32 ? shellWithoutTrailingSlash(pathOfURI(win32->getSpecialFolder(id))) : std::string();
+    return win32 ? withoutTrailingSlash(pathOfURI(win32->getSpecialFolder(id))) : std::string();
 }
 
 std::string desktopPath()
 {
     P<ISystem>& system = getSystem();
-    return system ? shellWithoutTrailingSlash(pathOfURI(system->getDesktopFolder())) : std::string();
+    return system ? withoutTrailingSlash(pathOfURI(system->getDesktopFolder())) : std::string();
 }
 
 const char* knownFolderName(std::uint8_t id)
@@ -103,21 +94,6 @@ bool isPlainName(const std::string& name)
 std::string itemText(const std::string& item)
 {
     return item.size() > 1 ? item.substr(1) : std::string();
-}
-
-P<IURI> shellUriOfPath(const std::string& path)
-{
-    P<IURI> uri;
-    pathToURI(uri, String(path));
-    return uri;
-}
-
-bool shellIsFolderPath(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Removes empty and "." segments and lets ".." climb; the result starts with "/".
@@ -309,7 +285,7 @@ ShellPath resolveItemIDList(const CItemIDList& list)
         case kVolumeItem:
             if (i != 0 || text.empty() || text[0] != '/')
                 throwNoPath();
-            out.path = shellWithoutTrailingSlash(text);
+            out.path = withoutTrailingSlash(text);
             out.folder = true;
             break;
         case kFolderItem:
@@ -348,7 +324,7 @@ std::string itemIDListToPath(const CItemIDList& list, bool addSeparator)
 
 P<IURI> itemIDListToFileURI(const CItemIDList& list, bool addSeparator)
 {
-    return shellUriOfPath(itemIDListToPath(list, addSeparator));
+    return fileUriOf(itemIDListToPath(list, addSeparator));
 }
 
 P<CItemIDList> pathToItemIDList(const String& pathText)
@@ -374,7 +350,7 @@ P<CItemIDList> pathToItemIDList(const String& pathText)
         if (end == std::string::npos)
             end = path.size();
         const bool last = end == path.size();
-        const bool folder = !last || namedAsFolder || shellIsFolderPath(path);
+        const bool folder = !last || namedAsFolder || isFolderPath(path);
         items.push_back(std::string(1, folder ? kFolderItem : kFileItem) + path.substr(start, end - start));
         start = end + 1;
     }
@@ -392,7 +368,7 @@ CShellFolder::CShellFolder(const CItemIDList& absolute) : m_list(absolute)
         return;
     try {
         const ShellPath where = resolveItemIDList(absolute);
-        if (where.folder && shellIsFolderPath(where.path))
+        if (where.folder && isFolderPath(where.path))
             m_path = where.path;
     } catch (const CException&) {
     }
@@ -422,7 +398,7 @@ std::vector<P<CItemIDList>> CShellFolder::enumObjects(bool includeHidden) const
         return children;
     }
     P<IFileObjectCursor> cursor;
-    createInto<CFileSystemFolderCursor>(cursor, *shellUriOfPath(m_path + "/"), String());
+    createInto<CFileSystemFolderCursor>(cursor, *fileUriOf(m_path + "/"), String());
     while (cursor->next()) {
         const std::string name = cursor->getName().str();
         if (!includeHidden && (cursor->getFlags() & kFileFlagHidden))
@@ -501,7 +477,7 @@ String CShellFolder::getTypeName(const CItemIDList& child) const
     try {
         const ShellPath where = resolveItemIDList(*absoluteOf(child));
         P<IFileType> type =
-            getFileTypesManager()->getFileTypeForURI(*shellUriOfPath(where.path + (where.folder ? "/" : "")));
+            getFileTypesManager()->getFileTypeForURI(*fileUriOf(where.path + (where.folder ? "/" : "")));
         return type ? type->getDescription() : String();
     } catch (const CException&) {
         return String();
@@ -523,7 +499,7 @@ P<IIcon> CShellFolder::getIcon(const CItemIDList& child, bool open) const
                 return getStockIcon(kDriveIcon);
         }
         const ShellPath where = resolveItemIDList(*absolute);
-        return getShellIcon(*shellUriOfPath(where.path + (where.folder ? "/" : "")), open);
+        return getShellIcon(*fileUriOf(where.path + (where.folder ? "/" : "")), open);
     } catch (...) {
         return nullptr;
     }
@@ -554,7 +530,7 @@ void CShellFileObject::fill(CShellFolder* folder, const CItemIDList& child)
     m_absolute = adoptPtr(new CItemIDList(folder->getItemIDList()));
     m_absolute->append(child);
     m_shellURI = itemIDListToURI(*m_absolute, attributes.folder);
-    m_fileURI = path.empty() ? P<IURI>() : shellUriOfPath(path);
+    m_fileURI = path.empty() ? P<IURI>() : fileUriOf(path);
     m_uri = m_fileURI ? m_fileURI : m_shellURI;
     m_detailsRead = false;
     m_iconFetched[0] = m_iconFetched[1] = false;

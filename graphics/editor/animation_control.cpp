@@ -10,12 +10,14 @@ namespace graphics::components {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAnimationControl, wxWindow);
 
-wxBEGIN_EVENT_TABLE(CAnimationControl, wxWindow) EVT_PAINT(CAnimationControl::OnPaint)
-    EVT_TIMER(CAnimationControl::kFrameTimerId, CAnimationControl::OnFrameTimer) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAnimationControl, wxWindow)
+    EVT_PAINT(CAnimationControl::OnPaint)
+    EVT_TIMER(CAnimationControl::kFrameTimerId, CAnimationControl::OnFrameTimer)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CAnimationControl::CAnimationControl()
-    : m_frameTimer(this, kFrameTimerId)
-{}
+CAnimationControl::CAnimationControl() : m_frameTimer(this, kFrameTimerId) {}
 
 CAnimationControl::CAnimationControl(wxWindow* parent) : CAnimationControl()
 {

@@ -77,11 +77,11 @@ wxBEGIN_EVENT_TABLE(CBitmapButton, wxControl)
     EVT_SIZE(CBitmapButton::OnSize)
     EVT_MOUSE_CAPTURE_LOST(CBitmapButton::OnCaptureLost)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CBitmapButton::CBitmapButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxBitmap& normal,
-                                 const wxBitmap& hover, const wxBitmap& pressed, const wxPoint& position,
-                                 const wxSize& size, long style, const wxValidator& validator, const wxString& name)
+CBitmapButton::CBitmapButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxBitmap& normal,
+                             const wxBitmap& hover, const wxBitmap& pressed, const wxPoint& position,
+                             const wxSize& size, long style, const wxValidator& validator, const wxString& name)
 {
     Init();
     Create(parent, id, label, normal, hover, pressed, position, size, style, validator, name);

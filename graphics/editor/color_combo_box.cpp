@@ -36,10 +36,13 @@ const unsigned char kSwatches[][3] = {
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CColorComboBox, wxOwnerDrawnComboBox) EVT_COMBOBOX(wxID_ANY, CColorComboBox::OnSelected)
-    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CColorComboBox, wxOwnerDrawnComboBox)
+    EVT_COMBOBOX(wxID_ANY, CColorComboBox::OnSelected)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CColorComboBox::CColorComboBox(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
+CColorComboBox::CColorComboBox(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
     : wxOwnerDrawnComboBox(parent, id, wxEmptyString, position, size, 0, nullptr, wxCB_READONLY), m_label("Colorcombo"),
       m_clock(&monotonicMillis)
 {

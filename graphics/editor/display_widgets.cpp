@@ -9,10 +9,14 @@
 
 namespace graphics::components {
 
-wxBEGIN_EVENT_TABLE(CImageDisplay, wxWindow) EVT_PAINT(CImageDisplay::OnPaint) EVT_SIZE(CImageDisplay::OnSize)
-    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CImageDisplay, wxWindow)
+    EVT_PAINT(CImageDisplay::OnPaint)
+    EVT_SIZE(CImageDisplay::OnSize)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CImageDisplay::CImageDisplay(wxWindow* parent)
+CImageDisplay::CImageDisplay(wxWindow* parent)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
@@ -93,10 +97,14 @@ void CImageDisplay::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-wxBEGIN_EVENT_TABLE(CQualityControlGauge, wxWindow) EVT_PAINT(CQualityControlGauge::OnPaint)
-    EVT_SIZE(CQualityControlGauge::OnSize) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CQualityControlGauge, wxWindow)
+    EVT_PAINT(CQualityControlGauge::OnPaint)
+    EVT_SIZE(CQualityControlGauge::OnSize)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CQualityControlGauge::CQualityControlGauge(wxWindow* parent, const wxColour& low, const wxColour& high)
+CQualityControlGauge::CQualityControlGauge(wxWindow* parent, const wxColour& low, const wxColour& high)
     : m_low(low), m_high(high)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

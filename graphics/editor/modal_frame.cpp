@@ -30,10 +30,14 @@ void createModalData(peru::P<CDialogModalData>& out, wxWindow* frame)
 
 wxIMPLEMENT_DYNAMIC_CLASS(CModalFrame, wxFrame);
 
-wxBEGIN_EVENT_TABLE(CModalFrame, wxFrame) EVT_BUTTON(wxID_ANY, CModalFrame::OnButton)
-    EVT_CHAR_HOOK(CModalFrame::OnCharHook) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CModalFrame, wxFrame)
+    EVT_BUTTON(wxID_ANY, CModalFrame::OnButton)
+    EVT_CHAR_HOOK(CModalFrame::OnCharHook)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CModalFrame::CModalFrame() = default;
+CModalFrame::CModalFrame() = default;
 
 CModalFrame::CModalFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
                          const wxSize& size, long style, const wxString& name)
@@ -201,10 +205,14 @@ wxObject* CModalFrameXmlHandler::DoCreateResource()
     return frame;
 }
 
-wxBEGIN_EVENT_TABLE(CCustomWindow, wxWindow) EVT_PAINT(CCustomWindow::OnPaint) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CCustomWindow, wxWindow)
+    EVT_PAINT(CCustomWindow::OnPaint)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-    CCustomWindow::CCustomWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
-                                 long style, const wxString& name)
+CCustomWindow::CCustomWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                             const wxString& name)
     : wxWindow(parent, id, position, size, style, name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

@@ -44,12 +44,14 @@ void CExtensionsFileTraverser::appendFoundFiles(wxArrayString& out) const
         out.Add(file);
 }
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(CFileCollector::CFileCollectorDialog, wxDialog)
     EVT_BUTTON(XRCID("CancelButton"), CFileCollector::CFileCollectorDialog::onCancel)
-        EVT_TIMER(CFileCollector::CFileCollectorDialog::kTimerId, CFileCollector::CFileCollectorDialog::onSearch)
-            wxEND_EVENT_TABLE()
+    EVT_TIMER(CFileCollector::CFileCollectorDialog::kTimerId, CFileCollector::CFileCollectorDialog::onSearch)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                CFileCollector::CFileCollectorDialog::CFileCollectorDialog(wxWindow* parent)
+CFileCollector::CFileCollectorDialog::CFileCollectorDialog(wxWindow* parent)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.FileCollectorDialog"));
     m_traverser = new CExtensionsFileTraverser(this);

@@ -112,12 +112,12 @@ wxBEGIN_EVENT_TABLE(CSlideshowMovieEditorFrame, graphics::components::CModalFram
     EVT_COMMAND_RANGE(6206, 6209, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onStepFramesButton)
     EVT_COMMAND_RANGE(6210, 6211, wxEVT_BUTTON, CSlideshowMovieEditorFrame::onSearchCutButton)
 wxEND_EVENT_TABLE()
+// clang-format on
 
 CSlideshowMovieEditorFrame::CSlideshowMovieEditorFrame(wxWindow* parent)
 {
     buildLayout(parent);
 }
-// clang-format on
 
 void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
 {

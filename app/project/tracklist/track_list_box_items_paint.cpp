@@ -36,11 +36,6 @@ constexpr int kItemsPaintClipMargin = 20;
 // item of a day is far wider than any surface); the rest of such an item stays unpainted.
 constexpr int kItemsPaintMaxBitmapWidth = 8192;
 
-wxRect itemsPaintRect(const graphics::CDoubleRect& r)
-{
-    return wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
-}
-
 bool itemsPaintMarked(const CDynamicRowListBoxRowItem* item, const CDynamicRowListBoxPaintContext& context)
 {
     return context.hoveredItem == item || context.isSelected(item);
@@ -117,7 +112,7 @@ wxString itemsPaintFillInfoText(wxString text, const wxString& fileName, const w
 
 void CTrackListBoxPictureItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
     if (m_thumbnailWanted && getResolver())
@@ -160,7 +155,7 @@ void CTrackListBoxPictureItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPa
 {
     if (!isVisible() || !itemsPaintMarked(this, context))
         return;
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     itemsPaintOpenOutline(dc, r, context);
     paintResizeHandles(dc, r, kItemsPaintHandleSize, context);
 }
@@ -226,7 +221,7 @@ void CTrackListBoxVideoClipItem::openMedia()
 void CTrackListBoxVideoClipItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
     const graphics::CDoubleRect exact = getWindowRect(context);
-    const wxRect r = itemsPaintRect(exact);
+    const wxRect r = truncatedRect(exact);
     if (!rectsIntersect(r, context.clipRect))
         return;
     if (!getThumbnail()) {
@@ -291,7 +286,7 @@ void CTrackListBoxVideoClipItem::paintOverlay(wxDC& dc, const CDynamicRowListBox
 {
     if (!isVisible() || !itemsPaintMarked(this, context))
         return;
-    itemsPaintOutline(dc, itemsPaintRect(getWindowRect(context)));
+    itemsPaintOutline(dc, truncatedRect(getWindowRect(context)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,7 +294,7 @@ void CTrackListBoxVideoClipItem::paintOverlay(wxDC& dc, const CDynamicRowListBox
 
 void CTrackListBoxVideoTransitionItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
     wxCriticalSectionLocker lock(m_cacheLock);
@@ -340,7 +335,7 @@ void CTrackListBoxVideoTransitionItem::paintOverlay(wxDC& dc, const CDynamicRowL
 {
     if (!isVisible() || !itemsPaintMarked(this, context))
         return;
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     itemsPaintOpenOutline(dc, r, context);
     paintResizeHandles(dc, r, kItemsPaintHandleSize, context);
 }
@@ -352,7 +347,7 @@ void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
 {
     if (!m_credits || m_credits->getBackgroundType() == CCreditsWizardResult::bt_transparent)
         return;
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
     if (m_stripBitmap && m_stripBitmap->GetSize() != r.GetSize())
@@ -381,7 +376,7 @@ void CTrackListBoxCreditsItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPa
     if (!isVisible() || !itemsPaintMarked(this, context) || !m_credits ||
         m_credits->getBackgroundType() == CCreditsWizardResult::bt_transparent)
         return;
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!itemsPaintShowsFrame(r, context))
         return;
     dc.SetPen(wxPen(getSkinManager()->getColour(16), 1));
@@ -428,7 +423,7 @@ wxBitmap CTrackListBoxSubtitleCreditsItem::makeLabel(int width) const
 
 void CTrackListBoxSubtitleCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
     if (!m_background) {
@@ -452,7 +447,7 @@ void CTrackListBoxSubtitleCreditsItem::paintOverlay(wxDC& dc, const CDynamicRowL
 {
     if (!isVisible() || !itemsPaintMarked(this, context))
         return;
-    const wxRect r = itemsPaintRect(getWindowRect(context));
+    const wxRect r = truncatedRect(getWindowRect(context));
     if (!itemsPaintShowsFrame(r, context))
         return;
     dc.SetPen(wxPen(getSkinManager()->getColour(16), 1));

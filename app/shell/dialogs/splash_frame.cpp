@@ -17,7 +17,7 @@ wxBEGIN_EVENT_TABLE(CSplashFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-    CSplashFrame::CSplashFrame(const wxBitmap& picture, wxWindow* parent)
+CSplashFrame::CSplashFrame(const wxBitmap& picture, wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR),
       m_picture(picture)
 {

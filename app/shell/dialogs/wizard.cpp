@@ -87,7 +87,7 @@ wxBEGIN_EVENT_TABLE(CWizard, wxWizardBase)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-    void CWizard::Init()
+void CWizard::Init()
 {
     m_sizePage = wxSize(0, 0);
     m_posWizard = wxDefaultPosition;

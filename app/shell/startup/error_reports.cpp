@@ -3,17 +3,13 @@
 #include "app/shell/movie_editor_app.h"
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
 #include "render/encode/encoder.h"
 #include "render/engine/kestrel_error.h"
 
 namespace med {
 
 namespace {
-
-wxString fromUTF8(const char* text)
-{
-    return text ? wxString::FromUTF8(text) : wxString();
-}
 
 wxString fromPeru(const peru::String& text)
 {
@@ -57,17 +53,17 @@ void reportKestrelError(const CKestrelError& e, const kestrel::IError* included)
     guarded([&] {
         CReport report("CKestrelError");
         report.line("e.getCode()", e.getCode());
-        report.line("e.getWhat()", fromUTF8(e.getCodeName()));
-        report.line("e.getString()", fromUTF8(e.getMessage()));
-        report.line("e.getXML()", fromUTF8(e.getDetails()));
+        report.line("e.getWhat()", peru::utf8ToWxString(e.getCodeName()));
+        report.line("e.getString()", peru::utf8ToWxString(e.getMessage()));
+        report.line("e.getXML()", peru::utf8ToWxString(e.getDetails()));
         if (!included)
             return;
         CReport inner("CKestrelError included kestrel::IError");
         inner.line("pError->getCode()", included->getCode());
-        inner.line("pError->getString()", fromUTF8(included->getString()));
-        inner.line("pError->getWhat()", fromUTF8(included->getWhat()));
+        inner.line("pError->getString()", peru::utf8ToWxString(included->getString()));
+        inner.line("pError->getWhat()", peru::utf8ToWxString(included->getWhat()));
         inner.line("pError->getAdditionalCode()", included->getAdditionalCode());
-        inner.line("pError->getXML()", fromUTF8(included->getXML()));
+        inner.line("pError->getXML()", peru::utf8ToWxString(included->getXML()));
     });
 }
 
@@ -76,10 +72,10 @@ void reportKestrelEngineError(const kestrel::IError& e)
     guarded([&] {
         CReport report("kestrel::IError");
         report.line("e.getCode()", e.getCode());
-        report.line("e.getString()", fromUTF8(e.getString()));
-        report.line("e.getWhat()", fromUTF8(e.getWhat()));
+        report.line("e.getString()", peru::utf8ToWxString(e.getString()));
+        report.line("e.getWhat()", peru::utf8ToWxString(e.getWhat()));
         report.line("e.getAdditionalCode()", e.getAdditionalCode());
-        report.line("e.getXML()", fromUTF8(e.getXML()));
+        report.line("e.getXML()", peru::utf8ToWxString(e.getXML()));
     });
 }
 
@@ -88,9 +84,9 @@ void reportMedError(const IError& e)
     guarded([&] {
         CReport report("med::IError");
         report.line("e.getCode()", e.getCode());
-        report.line("e.getString()", fromUTF8(e.getMessage()));
-        report.line("e.getWhat()", fromUTF8(e.getCodeName()));
-        report.line("e.getXML()", fromUTF8(e.getDetails()));
+        report.line("e.getString()", peru::utf8ToWxString(e.getMessage()));
+        report.line("e.getWhat()", peru::utf8ToWxString(e.getCodeName()));
+        report.line("e.getXML()", peru::utf8ToWxString(e.getDetails()));
     });
 }
 
@@ -99,10 +95,10 @@ void reportMgeError(const mge::IError& e)
     guarded([&] {
         CReport report("mpl::IError");
         report.line("e.getErrorCode()", e.getErrorCode());
-        report.line("e.getErrorString()", fromUTF8(e.getErrorString()));
-        report.line("e.getAdditionalErrorString()", fromUTF8(e.getAdditionalErrorString()));
-        report.line("e.getNvxLog()", fromUTF8(e.getNvxLog()));
-        report.line("e.getGraphXml()", fromUTF8(e.getGraphXml()));
+        report.line("e.getErrorString()", peru::utf8ToWxString(e.getErrorString()));
+        report.line("e.getAdditionalErrorString()", peru::utf8ToWxString(e.getAdditionalErrorString()));
+        report.line("e.getNvxLog()", peru::utf8ToWxString(e.getNvxLog()));
+        report.line("e.getGraphXml()", peru::utf8ToWxString(e.getGraphXml()));
     });
 }
 

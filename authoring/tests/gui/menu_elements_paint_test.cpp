@@ -7,6 +7,7 @@
 #include "authoring/data/movie_animation.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/paint_context.h"
+#include "tests/support/window_checks.h"
 
 using namespace authed::data;
 using namespace graphics;
@@ -19,11 +20,6 @@ wxBitmap solid(int r, int g, int b, int width = 4, int height = 4)
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), r, g, b);
     return wxBitmap(image, 32);
-}
-
-wxColour at(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 template <class Element> wxImage paint(Element& element, int mode, int width = 200, int height = 100)
@@ -76,9 +72,9 @@ TEST(ActionButtonPainting, TheEditorShowsTheHoverStateOverASelectedButton)
         std::uint32_t flags = button->GetFlags() & ~std::uint32_t(kFlagRemove);
         button->SetFlags(c.selected ? flags | kFlagRemove : flags);
         const wxImage image = paint(*button, c.mode);
-        EXPECT_EQ(at(image, 60, 50), wxColour(220, 0, 0));
-        EXPECT_EQ(at(image, 150, 50), c.hover ? wxColour(0, 0, 220) : wxColour(220, 0, 0));
-        EXPECT_EQ(at(image, 5, 5), *wxWHITE);
+        EXPECT_EQ(testsupport::pixelAt(image, 60, 50), wxColour(220, 0, 0));
+        EXPECT_EQ(testsupport::pixelAt(image, 150, 50), c.hover ? wxColour(0, 0, 220) : wxColour(220, 0, 0));
+        EXPECT_EQ(testsupport::pixelAt(image, 5, 5), *wxWHITE);
     }
 }
 
@@ -110,18 +106,18 @@ TEST(MovieImagePainting, AFramedImagePaintsItsPictureIntoTheContentRectangle)
 
     // On the bitmap the box spans x 20..180, y 10..90; its content x 60..140, y 30..70.
     const wxImage framed = paint(*image, 0);
-    EXPECT_EQ(at(framed, 100, 50), wxColour(0, 200, 0));
-    EXPECT_EQ(at(framed, 64, 34), wxColour(0, 200, 0));
-    EXPECT_EQ(at(framed, 136, 66), wxColour(0, 200, 0));
-    EXPECT_EQ(at(framed, 40, 50), wxColour(0, 0, 0)) << "the frame";
-    EXPECT_EQ(at(framed, 100, 20), wxColour(0, 0, 0)) << "the frame";
-    EXPECT_EQ(at(framed, 5, 5), *wxWHITE);
+    EXPECT_EQ(testsupport::pixelAt(framed, 100, 50), wxColour(0, 200, 0));
+    EXPECT_EQ(testsupport::pixelAt(framed, 64, 34), wxColour(0, 200, 0));
+    EXPECT_EQ(testsupport::pixelAt(framed, 136, 66), wxColour(0, 200, 0));
+    EXPECT_EQ(testsupport::pixelAt(framed, 40, 50), wxColour(0, 0, 0)) << "the frame";
+    EXPECT_EQ(testsupport::pixelAt(framed, 100, 20), wxColour(0, 0, 0)) << "the frame";
+    EXPECT_EQ(testsupport::pixelAt(framed, 5, 5), *wxWHITE);
 
     // Without a skin the picture fills the whole box.
     image->setSkin({});
     const wxImage bare = paint(*image, 0);
-    EXPECT_EQ(at(bare, 25, 15), wxColour(0, 200, 0));
-    EXPECT_EQ(at(bare, 5, 5), *wxWHITE);
+    EXPECT_EQ(testsupport::pixelAt(bare, 25, 15), wxColour(0, 200, 0));
+    EXPECT_EQ(testsupport::pixelAt(bare, 5, 5), *wxWHITE);
 }
 
 TEST(MovieImagePainting, AnActionButtonPaintsItsInnerMovieImage)
@@ -144,8 +140,8 @@ TEST(MovieImagePainting, AnActionButtonPaintsItsInnerMovieImage)
     button->setInnerElement(image);
 
     const wxImage painted = paint(*button, 0);
-    EXPECT_EQ(at(painted, 100, 50), wxColour(0, 200, 0));
-    EXPECT_EQ(at(painted, 40, 50), *wxWHITE) << "outside the content rectangle";
+    EXPECT_EQ(testsupport::pixelAt(painted, 100, 50), wxColour(0, 200, 0));
+    EXPECT_EQ(testsupport::pixelAt(painted, 40, 50), *wxWHITE) << "outside the content rectangle";
 }
 
 TEST(MovieAnimationPainting, DrawShowsTheThumbnailBeforeTheHandOver)
@@ -166,9 +162,9 @@ TEST(MovieAnimationPainting, DrawShowsTheThumbnailBeforeTheHandOver)
     }
     const wxImage image = target.ConvertToImage();
     // Scale-width mode: the whole picture centred, black above and below.
-    EXPECT_EQ(at(image, 50, 50), wxColour(0, 0, 200));
-    EXPECT_EQ(at(image, 50, 5), wxColour(0, 0, 0));
-    EXPECT_EQ(at(image, 50, 95), wxColour(0, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 50, 50), wxColour(0, 0, 200));
+    EXPECT_EQ(testsupport::pixelAt(image, 50, 5), wxColour(0, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 50, 95), wxColour(0, 0, 0));
 }
 
 } // namespace

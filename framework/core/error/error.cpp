@@ -11,13 +11,6 @@
 namespace peru {
 
 namespace {
-String replaced(const String& text, const char* what, const String& by)
-{
-    String result;
-    text.replaceTo(result, String(what), by);
-    return result;
-}
-
 const char* kWhatUnavailable = "(the error text could not be converted)";
 
 // The description in the code page, kept in this thread's buffer.
@@ -100,7 +93,7 @@ String withObjectDescription(IBase* object, const std::type_info* type, const St
     const String description = CObjectError::describeObject(object, classOf(object, type), "unknown object");
     if (text.isNull())
         return description;
-    return replaced(text, "%OBJECTDESC%", description);
+    return replacePlaceholder(text, "%OBJECTDESC%", description);
 }
 
 String describeOrEmpty(IBase* object, const std::type_info* type)
@@ -218,10 +211,10 @@ P<CException> CNoSuchObjectError::clone() const
 }
 
 CReadOnlyError::CReadOnlyError(const String& objectDescription)
-    : CError(
-          replaced(localize("peru.readOnlyErrorObjectDesc", "The object (%DESC%) is read-only and cannot be changed."),
-                   "%DESC%", objectDescription),
-          String::null())
+    : CError(replacePlaceholder(
+                 localize("peru.readOnlyErrorObjectDesc", "The object (%DESC%) is read-only and cannot be changed."),
+                 "%DESC%", objectDescription),
+             String::null())
 {}
 
 P<CException> CReadOnlyError::clone() const

@@ -51,4 +51,11 @@ String uriToText(IURI* uri)
     return g_uriToText.load()(uri);
 }
 
+String replacePlaceholder(const String& text, const char* what, const String& by)
+{
+    String result;
+    text.replaceTo(result, String(what), by);
+    return result;
+}
+
 } // namespace peru

@@ -23,5 +23,7 @@ UriToTextHook getUriToTextHook() noexcept;
 String localize(const String& key, const String& defaultText);
 // The URI as the error texts show it (the system's native path for a local file).
 String uriToText(IURI* uri);
+// The text with every `what` (a placeholder such as "%FILE%") replaced by `by`.
+String replacePlaceholder(const String& text, const char* what, const String& by);
 
 } // namespace peru

@@ -10,18 +10,11 @@ P<IURI> uriErrorCopyOf(const P<IURI>& uri)
     return uri ? uri->clone() : P<IURI>();
 }
 
-String uriErrorReplaced(const String& text, const char* what, const String& by)
-{
-    String result;
-    text.replaceTo(result, String(what), by);
-    return result;
-}
-
 String uriDescription(const String& text, IURI* uri)
 {
     if (text.isNull())
         return text;
-    return uriErrorReplaced(text, "%URI%", uri ? uriToText(uri) : String("<uri unknown>"));
+    return replacePlaceholder(text, "%URI%", uri ? uriToText(uri) : String("<uri unknown>"));
 }
 } // namespace
 
@@ -47,8 +40,8 @@ P<CException> CFileError::clone() const
 CFileNotFoundError::CFileNotFoundError(const P<IURI>& uri) : CFileError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(uriErrorReplaced(localize("peru.CFileNotFoundError.Desc", "The file '%FILE%' was not found."), "%FILE%",
-                                 uriToText(own)));
+        setText(replacePlaceholder(localize("peru.CFileNotFoundError.Desc", "The file '%FILE%' was not found."),
+                                   "%FILE%", uriToText(own)));
     else
         setText(localize("peru.CFileNotFoundError.GeneralDesc", "The file was not found."));
 }
@@ -61,7 +54,7 @@ P<CException> CFileNotFoundError::clone() const
 CURITypeNotSupportedError::CURITypeNotSupportedError(const P<IURI>& uri) : CURIError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(uriErrorReplaced(
+        setText(replacePlaceholder(
             localize("peru.CURITypeNotSupportedError.Desc", "This type of URI ('%URI%') is not supported."), "%URI%",
             own->toString()));
     else
@@ -76,8 +69,8 @@ P<CException> CURITypeNotSupportedError::clone() const
 CURIFormatError::CURIFormatError(const P<IURI>& uri) : CURIError(String::null(), uri)
 {
     if (IURI* own = getURI().get())
-        setText(uriErrorReplaced(localize("peru.CURIFormatError.Desc", "The URI ('%URI%') has an invalid format."),
-                                 "%URI%", own->toString()));
+        setText(replacePlaceholder(localize("peru.CURIFormatError.Desc", "The URI ('%URI%') has an invalid format."),
+                                   "%URI%", own->toString()));
     else
         setText(localize("peru.CURIFormatError.GeneralDesc", "The URI has an invalid format."));
 }

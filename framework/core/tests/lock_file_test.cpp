@@ -12,6 +12,7 @@
 #include "framework/core/object/services.h"
 #include "framework/core/system/system.h"
 #include "framework/core/util/lock_file.h"
+#include "tests/support/file_text.h"
 
 extern char** environ;
 
@@ -23,14 +24,6 @@ std::string lockPath(const char* name)
 {
     ::mkdir(std::getenv("TMPDIR"), 0700);
     return std::string(std::getenv("TMPDIR")) + "/" + name + "_" + std::to_string(::getpid()) + ".lock";
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 } // namespace
@@ -55,11 +48,11 @@ TEST(LockFile, ExclusiveWhileItLives)
     P<IURI> uri = getSystem()->pathToURI(String(path));
     {
         CLockFile first(*uri);
-        EXPECT_TRUE(exists(path));
+        EXPECT_TRUE(testsupport::pathExists(path));
         EXPECT_ANY_THROW(CLockFile second(*uri));
-        EXPECT_TRUE(exists(path));
+        EXPECT_TRUE(testsupport::pathExists(path));
     }
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(testsupport::pathExists(path));
     CLockFile again(*uri);
 }
 
@@ -108,6 +101,6 @@ TEST(LockFile, HeldByAChildProcess)
     ::waitpid(child, &status, 0);
     ::close(fromChild[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(testsupport::pathExists(path));
     CLockFile mine(*uri);
 }

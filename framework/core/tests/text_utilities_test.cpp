@@ -78,4 +78,8 @@ TEST(TextHelpers, Comparisons)
     EXPECT_EQ(compareNoCaseUnicode(u"a", u"b"), -1);
     EXPECT_EQ(compareNoCaseUnicode(u"", u""), 0);
     EXPECT_EQ(cStringLength("abc"), 3);
+    // Only A-Z fold: the bytes of a UTF-8 capital stay, whatever the C library's locale.
+    EXPECT_EQ(lowerAscii("Movie.MP4"), "movie.mp4");
+    EXPECT_EQ(lowerAscii("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");
+    EXPECT_EQ(lowerAscii(""), "");
 }

@@ -42,11 +42,6 @@ CharIterator entryIterator(const IString* entry)
     return entry ? CharIterator(*entry) : CharIterator(static_cast<const char*>(nullptr));
 }
 
-std::uint8_t* allocate(std::int32_t bytes)
-{
-    return static_cast<std::uint8_t*>(::operator new(static_cast<std::size_t>(bytes)));
-}
-
 // ---- Comparison ----
 
 std::int32_t compareAt(const IString& self, CharIterator& other, StringPosition from, std::int32_t count,
@@ -594,7 +589,7 @@ template <class Find> void replaceSpans(const CString& self, P<IString>& out, Fi
     const auto* text = static_cast<const std::uint8_t*>(self.data());
     const std::int32_t total = self.byteLength() + n * withBytes - removedBytes;
     const std::int32_t terminatorSize = encoding->encodedSize(0);
-    std::uint8_t* buffer = allocate(total + terminatorSize);
+    std::uint8_t* buffer = allocateStorage(total + terminatorSize);
     std::int32_t written = 0;
     StringPosition p = StringPosition::start();
     for (std::int32_t i = 0; i < n; ++i) {
@@ -722,7 +717,7 @@ void convertCase(const CString& self, P<IString>& out, bool upper)
         return convertCase(static_cast<const CString&>(*copy), out, upper);
     }
     const std::int32_t terminatorSize = encoding->encodedSize(0);
-    std::uint8_t* buffer = allocate(total + terminatorSize);
+    std::uint8_t* buffer = allocateStorage(total + terminatorSize);
     std::int32_t written = 0;
     std::int32_t chars = 0;
     it.reset();

@@ -16,12 +16,12 @@ void terminate(ICharEncoding* encoding, std::uint8_t* buffer, std::int32_t byteL
     encoding->encode(0, buffer, byteLength + terminatorSize, byteLength);
 }
 
+} // namespace
+
 std::uint8_t* allocateStorage(std::int32_t bytes)
 {
     return static_cast<std::uint8_t*>(::operator new(static_cast<std::size_t>(bytes)));
 }
-
-} // namespace
 
 // ---- CString ----
 

@@ -19,6 +19,9 @@ enum class StringStorage : std::int32_t {
     refer = 2,
 };
 
+// A buffer of the given size for StringStorage::adopt.
+std::uint8_t* allocateStorage(std::int32_t bytes);
+
 class CString : public CObject, public IString
 {
 public:

@@ -21,4 +21,10 @@ inline String fromWxString(const wxString& s)
     return fromWideText(wide.data(), wide.size());
 }
 
+// Zero-terminated UTF-8 from C interfaces and errors' what(); a null pointer becomes an empty wxString.
+inline wxString utf8ToWxString(const char* text)
+{
+    return text ? wxString::FromUTF8(text) : wxString();
+}
+
 } // namespace peru

@@ -139,4 +139,12 @@ std::int32_t cStringLength(const char* text)
     return static_cast<std::int32_t>(std::strlen(text));
 }
 
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace peru

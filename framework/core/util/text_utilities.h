@@ -1,6 +1,7 @@
 #pragma once
-// Hexadecimal text of byte data, the line splitter and the zero-terminated text helpers.
+// Hexadecimal text of byte data, the line splitter, the zero-terminated text helpers and ASCII case folding.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/data/enum.h"
@@ -41,5 +42,7 @@ std::int32_t compareNoCaseAscii(const char16_t* a, const char16_t* b);
 // Unicode lower-case folding, compared as unsigned 16-bit units; -1, 0 or +1.
 std::int32_t compareNoCaseUnicode(const char16_t* a, const char16_t* b);
 std::int32_t cStringLength(const char* text);
+// A-Z folded to a-z; every other byte stays as it is.
+std::string lowerAscii(std::string text);
 
 } // namespace peru

@@ -23,13 +23,6 @@ namespace {
 std::atomic<std::int32_t> g_connectTimeout{30000};
 std::atomic<std::int32_t> g_idleTimeout{60000};
 
-std::int64_t nowMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Waits for the events on the socket, at most timeout ms; the poll result bits, 0 on expiry.
 short pollSocket(int handle, short events, std::int32_t timeout)
 {
@@ -69,6 +62,12 @@ void setIdleTimeout(std::int32_t milliseconds)
 std::int32_t getIdleTimeout()
 {
     return g_idleTimeout;
+}
+
+std::int64_t nowMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // ---- manager ----

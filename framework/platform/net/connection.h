@@ -63,6 +63,8 @@ void setConnectTimeout(std::int32_t milliseconds);
 std::int32_t getConnectTimeout();
 void setIdleTimeout(std::int32_t milliseconds);
 std::int32_t getIdleTimeout();
+// Milliseconds on the steady clock, for the deadlines of connections and fetches.
+std::int64_t nowMillis();
 
 P<IConnectionManager>& getConnectionManager();
 void createConnectionManager(P<IConnectionManager>& out);

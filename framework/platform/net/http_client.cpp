@@ -16,13 +16,6 @@ namespace peru::net {
 
 namespace {
 
-std::int64_t httpClientNowMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // UTF-8 text as Latin-1 bytes; characters beyond Latin-1 cannot go into a head and become "?".
 std::string latin1Bytes(const std::string& utf8)
 {
@@ -301,8 +294,8 @@ void CHTTPClient::open(const IURI& address)
 void CHTTPClient::checkDeadline()
 {
     if (m_deadline < 0)
-        m_deadline = httpClientNowMillis() + m_fetchTimeout;
-    else if (httpClientNowMillis() >= m_deadline)
+        m_deadline = nowMillis() + m_fetchTimeout;
+    else if (nowMillis() >= m_deadline)
         throw win32::CSocketError(win32::kSocketTimedOut);
 }
 

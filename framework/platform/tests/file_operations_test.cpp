@@ -15,6 +15,7 @@
 #include "framework/core/system/system.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/system.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ using peru::String;
 peru::ISystem& fileOpsSys()
 {
     return *peru::getSystem();
-}
-
-std::string fileOpsReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void fileOpsWriteFile(const std::string& path, const std::string& content)
@@ -75,20 +70,20 @@ TEST_F(FileOperations, MoveFilesWithAndWithoutReplace)
     fileOpsWriteFile(path("a"), "A");
     fileOpsWriteFile(path("b"), "B");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), false), peru::CFileError);
-    EXPECT_EQ(fileOpsReadAll(path("b")), "B");
+    EXPECT_EQ(testsupport::readFileText(path("b")), "B");
     EXPECT_TRUE(exists(path("a")));
 
     fileOpsSys().moveFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), true);
-    EXPECT_EQ(fileOpsReadAll(path("b")), "A");
+    EXPECT_EQ(testsupport::readFileText(path("b")), "A");
     EXPECT_FALSE(exists(path("a")));
 
     fileOpsSys().moveFile(*fileOpsUri(path("b")), *fileOpsUri(path("c")), false);
-    EXPECT_EQ(fileOpsReadAll(path("c")), "A");
+    EXPECT_EQ(testsupport::readFileText(path("c")), "A");
 
     // A failed replacing move keeps the destination.
     fileOpsWriteFile(path("d"), "D");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("missing")), *fileOpsUri(path("d")), true), peru::CFileError);
-    EXPECT_EQ(fileOpsReadAll(path("d")), "D");
+    EXPECT_EQ(testsupport::readFileText(path("d")), "D");
 }
 
 TEST_F(FileOperations, MoveAcrossFileSystems)
@@ -104,7 +99,7 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
     ::chmod(path("x").c_str(), 0640);
     fileOpsSys().moveFile(*fileOpsUri(path("x")), *fileOpsUri(other + "/x"), false);
     EXPECT_FALSE(exists(path("x")));
-    EXPECT_EQ(fileOpsReadAll(other + "/x"), "cross");
+    EXPECT_EQ(testsupport::readFileText(other + "/x"), "cross");
     struct stat moved
     {
     };
@@ -113,7 +108,7 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
     fileOpsWriteFile(path("y"), "again");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), false), peru::CFileError);
     fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), true);
-    EXPECT_EQ(fileOpsReadAll(other + "/x"), "again");
+    EXPECT_EQ(testsupport::readFileText(other + "/x"), "again");
     // Folders do not cross file systems.
     ::mkdir(path("f").c_str(), 0700);
     EXPECT_THROW(fileOpsSys().moveFolder(*fileOpsUri(path("f") + "/"), *fileOpsUri(other + "/f/"), false),
@@ -132,7 +127,7 @@ TEST_F(FileOperations, MoveFolderReplacingKeepsNothingOld)
                  peru::CFileError);
     EXPECT_TRUE(exists(path("dst/old")));
     fileOpsSys().moveFolder(*fileOpsUri(path("src/")), *fileOpsUri(path("dst/")), true);
-    EXPECT_EQ(fileOpsReadAll(path("dst/new")), "N");
+    EXPECT_EQ(testsupport::readFileText(path("dst/new")), "N");
     EXPECT_FALSE(exists(path("dst/old")));
     EXPECT_FALSE(exists(path("src")));
     // Only the moved folder is left: no aside copy.
@@ -150,7 +145,7 @@ TEST_F(FileOperations, CopyKeepsModeAndTime)
     {
     };
     ::stat(path("b").c_str(), &info);
-    EXPECT_EQ(fileOpsReadAll(path("b")), "content");
+    EXPECT_EQ(testsupport::readFileText(path("b")), "content");
     EXPECT_EQ(info.st_mode & 0777, 0604u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
     fileOpsWriteFile(path("c"), "keep");
@@ -160,12 +155,12 @@ TEST_F(FileOperations, CopyKeepsModeAndTime)
     } catch (const peru::CFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Error copying file"), std::string::npos);
     }
-    EXPECT_EQ(fileOpsReadAll(path("c")), "keep");
+    EXPECT_EQ(testsupport::readFileText(path("c")), "keep");
     fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("c")), true);
-    EXPECT_EQ(fileOpsReadAll(path("c")), "content");
+    EXPECT_EQ(testsupport::readFileText(path("c")), "content");
     // Onto itself: refused, the file intact.
     EXPECT_THROW(fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("a")), true), peru::CFileError);
-    EXPECT_EQ(fileOpsReadAll(path("a")), "content");
+    EXPECT_EQ(testsupport::readFileText(path("a")), "content");
 }
 
 TEST_F(FileOperations, DeleteFilesAndTrees)
@@ -189,13 +184,13 @@ TEST_F(FileOperations, DeleteFilesAndTrees)
     ASSERT_EQ(::symlink(path("outside/precious").c_str(), path("tree/filelink").c_str()), 0);
     EXPECT_TRUE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("tree") + "/")));
     EXPECT_FALSE(exists(path("tree")));
-    EXPECT_EQ(fileOpsReadAll(path("outside/precious")), "P");
+    EXPECT_EQ(testsupport::readFileText(path("outside/precious")), "P");
     EXPECT_FALSE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("tree") + "/")));
 
     // A link named as the tree is not followed.
     ASSERT_EQ(::symlink(path("outside").c_str(), path("linkedtree").c_str()), 0);
     EXPECT_FALSE(fileOpsSys().deleteFolderByURI(*fileOpsUri(path("linkedtree") + "/")));
-    EXPECT_EQ(fileOpsReadAll(path("outside/precious")), "P");
+    EXPECT_EQ(testsupport::readFileText(path("outside/precious")), "P");
 
     ::mkdir(path("empty").c_str(), 0700);
     EXPECT_TRUE(fileOpsSys().removeFolderByURI(*fileOpsUri(path("empty/"))));
@@ -273,8 +268,8 @@ TEST_F(FileOperations, UniqueFileNeverTakesAnExistingName)
         file = fileOpsSys().createUniqueFile(*fileOpsUri(m_root + "/"), String("tmp"), String(".png"));
     }
     EXPECT_NE(file->getFileName().str(), taken);
-    EXPECT_EQ(fileOpsReadAll(path(taken)), "kept");
-    EXPECT_EQ(fileOpsReadAll(path(file->getFileName().str())), "");
+    EXPECT_EQ(testsupport::readFileText(path(taken)), "kept");
+    EXPECT_EQ(testsupport::readFileText(path(file->getFileName().str())), "");
 }
 
 TEST_F(FileOperations, TrashOnTheSameFileSystem)
@@ -308,7 +303,7 @@ TEST_F(FileOperations, TrashRefusedIsAnErrorNeverADeletion)
         EXPECT_TRUE(exists(other + "/f") == false) << "reported success but kept the file";
     } catch (const peru::CError& e) {
         EXPECT_NE(std::string(e.what()).find("shell error"), std::string::npos) << e.what();
-        EXPECT_EQ(fileOpsReadAll(other + "/f"), "keep");
+        EXPECT_EQ(testsupport::readFileText(other + "/f"), "keep");
     }
     ::chmod(other.c_str(), 0700);
     std::system(("rm -rf '" + other + "'").c_str());

@@ -16,6 +16,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/text/istring.h"
 #include "framework/platform/registry.h"
+#include "tests/support/file_text.h"
 
 extern char** environ;
 
@@ -29,18 +30,11 @@ using peru::win32::newRegistryValueStore;
 // Each test has a key of its own: test processes run side by side on one registry file.
 std::string g_key;
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The stored bytes of a value, as the file gives them back.
 peru::win32::RegistryValue stored(const std::string& key, const std::string& name)
 {
-    const auto data = peru::win32::parseRegistry(fileText(peru::win32::registryFilePath(kHKeyCurrentUser)));
+    const auto data =
+        peru::win32::parseRegistry(testsupport::readFileText(peru::win32::registryFilePath(kHKeyCurrentUser)));
     for (const auto& k : data)
         if (k.path == key)
             for (const auto& v : k.values)
@@ -122,7 +116,7 @@ TEST_F(RegistryTest, ValueEncodings)
     struct stat info{};
     ASSERT_EQ(::stat(peru::win32::registryFilePath(kHKeyCurrentUser).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::string text = fileText(peru::win32::registryFilePath(kHKeyCurrentUser));
+    const std::string text = testsupport::readFileText(peru::win32::registryFilePath(kHKeyCurrentUser));
     EXPECT_NE(text.find("[" + g_key + "]\n"), std::string::npos) << text;
     EXPECT_NE(text.find("text=sz:ab\n"), std::string::npos) << text;
     EXPECT_NE(text.find("flag=dword:00000001\n"), std::string::npos) << text;

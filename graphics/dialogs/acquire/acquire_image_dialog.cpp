@@ -138,9 +138,9 @@ wxBEGIN_EVENT_TABLE(CAcquireImageDialog, CAcquireImageDialogBaseFB)
     EVT_UPDATE_UI(CAcquireImageDialog::kFlipHorizontal, CAcquireImageDialog::OnUpdateTools)
     EVT_ACTIVATE(CAcquireImageDialog::OnActivate)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEditor* editor, wxWindow* parent)
+CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEditor* editor, wxWindow* parent)
     : CAcquireImageDialogBaseFB(parent, wxID_ANY, translateText("Acquire Image"), wxDefaultPosition, wxSize(508, 447),
                                 wxDEFAULT_DIALOG_STYLE),
       m_editor(editor), m_help(help), m_clipboardTimer(this)

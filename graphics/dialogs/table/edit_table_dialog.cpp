@@ -75,9 +75,9 @@ wxBEGIN_EVENT_TABLE(CEditTableDialog, CModalFrame)
     EVT_UPDATE_UI_RANGE(kAlignLeft, kAlignRight, CEditTableDialog::OnUpdateAlign)
     EVT_UPDATE_UI(kColour, CEditTableDialog::OnUpdateColour)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    CEditTableDialog::CEditTableDialog(const peru::P<peru::IHelp>& help, wxWindow* parent)
+CEditTableDialog::CEditTableDialog(const peru::P<peru::IHelp>& help, wxWindow* parent)
     : CModalFrame(parent, wxID_ANY, editTableLocalized("graphics.CEditTableDialog.Title", "Table Editor"),
                   wxDefaultPosition, wxSize(600, 500), wxDEFAULT_DIALOG_STYLE),
       m_help(help)

@@ -35,12 +35,16 @@ private:
     CTableCtrl& m_control;
 };
 
-wxBEGIN_EVENT_TABLE(CTableCtrl, CView) EVT_KEY_DOWN(CTableCtrl::OnKeyDown) EVT_CHAR(CTableCtrl::OnChar)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CTableCtrl, CView)
+    EVT_KEY_DOWN(CTableCtrl::OnKeyDown)
+    EVT_CHAR(CTableCtrl::OnChar)
     EVT_MOUSE_CAPTURE_LOST(CTableCtrl::OnCaptureLost)
-    wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        CTableCtrl::CTableCtrl(const peru::P<peru::IHelp>& help, wxWindow* parent, int id, const wxPoint& position,
-                               const wxSize& size)
+CTableCtrl::CTableCtrl(const peru::P<peru::IHelp>& help, wxWindow* parent, int id, const wxPoint& position,
+                       const wxSize& size)
     : CView(parent, id, position, size, 0), m_help(help), m_operationControl(std::make_unique<COperationControl>(*this))
 {
     createOperationHistory(m_history);

@@ -53,32 +53,41 @@ void CSymbolPickerDialog::applySubset()
     OnSubsetSelected(selected);
 }
 
-wxBEGIN_EVENT_TABLE(CEditTextDialog,
-                    CModalFrame) EVT_MENU(kBold, CEditTextDialog::OnBold) EVT_MENU(kItalic, CEditTextDialog::OnItalic)
-    EVT_MENU(kUnderline, CEditTextDialog::OnUnderline) EVT_MENU_RANGE(kAlignLeft, kAlignRight, CEditTextDialog::OnAlign)
-        EVT_MENU_RANGE(kIndentMore, kLineSpacingNormal, CEditTextDialog::OnParagraphStep)
-            EVT_MENU(kFont, CEditTextDialog::OnFont) EVT_BUTTON(kFont, CEditTextDialog::OnFont) EVT_COMBOBOX(
-                kColourBox, CEditTextDialog::OnColour) EVT_MENU(kSymbol, CEditTextDialog::OnSymbol)
-                EVT_MENU(kUrl, CEditTextDialog::OnUrl) EVT_MENU(kConvex, CEditTextDialog::OnCircleType)
-                    EVT_MENU(kConcave, CEditTextDialog::OnCircleType) EVT_BUTTON(kOk, CEditTextDialog::OnOk) EVT_MENU(
-                        kOk, CEditTextDialog::OnOk) EVT_BUTTON(wxID_CANCEL, CEditTextDialog::OnCancel)
-                        EVT_MENU(wxID_CANCEL, CEditTextDialog::OnCancel) EVT_BUTTON(kHelp, CEditTextDialog::OnHelp)
-                            EVT_MENU(kHelp, CEditTextDialog::OnHelp) EVT_TEXT_URL(wxID_ANY, CEditTextDialog::OnTextUrl)
-                                EVT_TEXT(kTextCtrl, CEditTextDialog::OnTextChanged) EVT_CLOSE(CEditTextDialog::OnClose)
-                                    EVT_UPDATE_UI(kBold, CEditTextDialog::OnUpdateBold)
-                                        EVT_UPDATE_UI(kItalic, CEditTextDialog::OnUpdateItalic)
-                                            EVT_UPDATE_UI(kUnderline, CEditTextDialog::OnUpdateUnderline)
-                                                EVT_UPDATE_UI_RANGE(kAlignLeft, kAlignRight,
-                                                                    CEditTextDialog::OnUpdateAlign)
-                                                    EVT_UPDATE_UI(kConvex, CEditTextDialog::OnUpdateCircleType)
-                                                        EVT_UPDATE_UI(kConcave, CEditTextDialog::OnUpdateCircleType)
-                                                            EVT_UPDATE_UI(kFont, CEditTextDialog::OnUpdateFont)
-                                                                wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CEditTextDialog, CModalFrame)
+    EVT_MENU(kBold, CEditTextDialog::OnBold)
+    EVT_MENU(kItalic, CEditTextDialog::OnItalic)
+    EVT_MENU(kUnderline, CEditTextDialog::OnUnderline)
+    EVT_MENU_RANGE(kAlignLeft, kAlignRight, CEditTextDialog::OnAlign)
+    EVT_MENU_RANGE(kIndentMore, kLineSpacingNormal, CEditTextDialog::OnParagraphStep)
+    EVT_MENU(kFont, CEditTextDialog::OnFont)
+    EVT_BUTTON(kFont, CEditTextDialog::OnFont)
+    EVT_COMBOBOX(kColourBox, CEditTextDialog::OnColour)
+    EVT_MENU(kSymbol, CEditTextDialog::OnSymbol)
+    EVT_MENU(kUrl, CEditTextDialog::OnUrl)
+    EVT_MENU(kConvex, CEditTextDialog::OnCircleType)
+    EVT_MENU(kConcave, CEditTextDialog::OnCircleType)
+    EVT_BUTTON(kOk, CEditTextDialog::OnOk)
+    EVT_MENU(kOk, CEditTextDialog::OnOk)
+    EVT_BUTTON(wxID_CANCEL, CEditTextDialog::OnCancel)
+    EVT_MENU(wxID_CANCEL, CEditTextDialog::OnCancel)
+    EVT_BUTTON(kHelp, CEditTextDialog::OnHelp)
+    EVT_MENU(kHelp, CEditTextDialog::OnHelp)
+    EVT_TEXT_URL(wxID_ANY, CEditTextDialog::OnTextUrl)
+    EVT_TEXT(kTextCtrl, CEditTextDialog::OnTextChanged)
+    EVT_CLOSE(CEditTextDialog::OnClose)
+    EVT_UPDATE_UI(kBold, CEditTextDialog::OnUpdateBold)
+    EVT_UPDATE_UI(kItalic, CEditTextDialog::OnUpdateItalic)
+    EVT_UPDATE_UI(kUnderline, CEditTextDialog::OnUpdateUnderline)
+    EVT_UPDATE_UI_RANGE(kAlignLeft, kAlignRight, CEditTextDialog::OnUpdateAlign)
+    EVT_UPDATE_UI(kConvex, CEditTextDialog::OnUpdateCircleType)
+    EVT_UPDATE_UI(kConcave, CEditTextDialog::OnUpdateCircleType)
+    EVT_UPDATE_UI(kFont, CEditTextDialog::OnUpdateFont)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                                                                    CEditTextDialog::CEditTextDialog(
-                                                                        const peru::P<peru::IHelp>& help,
-                                                                        wxWindow* parent, long style, bool withMenuBar,
-                                                                        bool withToolBar, CGraphicElement* element)
+CEditTextDialog::CEditTextDialog(const peru::P<peru::IHelp>& help, wxWindow* parent, long style, bool withMenuBar,
+                                 bool withToolBar, CGraphicElement* element)
     : CModalFrame(parent, wxID_ANY, editTextLocalized("graphics.CEditTextDialog.Title", "Text Editor"),
                   wxDefaultPosition, wxSize(700, 400), style),
       m_help(help)

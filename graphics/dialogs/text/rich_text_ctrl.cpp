@@ -8,10 +8,14 @@
 
 namespace graphics::components {
 
-wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl) EVT_PAINT(CRichTextCtrl::OnPaint) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl)
+    EVT_PAINT(CRichTextCtrl::OnPaint)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-    CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                                 const wxSize& size, long style, const wxValidator& validator, const wxString& name)
+CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                             const wxSize& size, long style, const wxValidator& validator, const wxString& name)
     : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name)
 {}
 

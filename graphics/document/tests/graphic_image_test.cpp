@@ -10,6 +10,7 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/xml_helpers.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 
@@ -151,11 +152,6 @@ TEST(GraphicImage, PaintPaths)
 
 namespace {
 
-wxColour imagePixel(const wxImage& shot, int x, int y)
-{
-    return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
-}
-
 // 20 x 20: a 4-pixel blue frame around red.
 wxBitmap framed()
 {
@@ -190,8 +186,8 @@ TEST(GraphicImage, MarginsDrawDirectlyOnlyAtRotationZero)
     element->SetScaleMargins(margins);
 
     wxImage shot = imagePaint(*withLoadedRotation(*element, "0"), &owner);
-    EXPECT_EQ(imagePixel(shot, 20, 50), wxColour(0, 0, 255)) << "direct draw at the truncated corner";
-    EXPECT_EQ(imagePixel(shot, 80, 50), *wxWHITE);
+    EXPECT_EQ(testsupport::pixelAt(shot, 20, 50), wxColour(0, 0, 255)) << "direct draw at the truncated corner";
+    EXPECT_EQ(testsupport::pixelAt(shot, 80, 50), *wxWHITE);
     // Nine-sliced: the frame keeps its 4 pixels, the middle stretches.
     EXPECT_EQ(shot.GetBlue(23, 50), 255);
     EXPECT_EQ(shot.GetRed(24, 50), 255);
@@ -247,10 +243,10 @@ TEST(GraphicImage, PlaceholderOnlyInEditorModes)
         const bool editor = mode == 1 || mode == 2;
         EXPECT_EQ(marks(shot) > 0, editor) << "placeholder in mode " << mode;
         // The outline in frame colour 0.
-        EXPECT_EQ(imagePixel(shot, 25, 100), editor ? wxColour(191, 191, 191) : *wxWHITE) << mode;
+        EXPECT_EQ(testsupport::pixelAt(shot, 25, 100), editor ? wxColour(191, 191, 191) : *wxWHITE) << mode;
     }
     // Hot and empty with the placeholder bit: the outline in frame colour 1.
     const wxImage hot = painted(1, true);
-    EXPECT_EQ(imagePixel(hot, 25, 100), wxColour(128, 128, 128));
+    EXPECT_EQ(testsupport::pixelAt(hot, 25, 100), wxColour(128, 128, 128));
     EXPECT_GT(marks(hot), 0);
 }

@@ -13,6 +13,7 @@
 #include "graphics/document/graphic_state_button.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/xml_helpers.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 
@@ -31,11 +32,6 @@ wxImage stateButtonPaint(CGraphicElement& element, int paintMode, int size = 100
         element.Paint(context);
     }
     return target.ConvertToImage();
-}
-
-wxColour stateButtonPixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 peru::P<CGraphicElement> stateButtonRoundTrip(CGraphicElement& element, wxXmlNode* saved = nullptr)
@@ -116,10 +112,10 @@ TEST(GraphicStateButton, ColoursByModeAndFlags)
         button->SetCenter({50, 50});
         button->SetFlags(button->GetFlags() | c.flags);
         const wxImage image = stateButtonPaint(*button, c.mode);
-        EXPECT_EQ(stateButtonPixel(image, 50, 50), c.fill);
-        EXPECT_EQ(stateButtonPixel(image, 50, 30), *wxWHITE);
+        EXPECT_EQ(testsupport::pixelAt(image, 50, 50), c.fill);
+        EXPECT_EQ(testsupport::pixelAt(image, 50, 30), *wxWHITE);
         // The outline is black on grey, white on the state colours.
-        const wxColour edge = stateButtonPixel(image, 50, 40);
+        const wxColour edge = testsupport::pixelAt(image, 50, 40);
         EXPECT_EQ(edge, c.fill == grey ? *wxBLACK : *wxWHITE);
     }
 }

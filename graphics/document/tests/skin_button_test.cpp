@@ -5,6 +5,7 @@
 
 #include "graphics/document/paint_context.h"
 #include "graphics/document/skin/skin_button.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::skin;
@@ -24,11 +25,6 @@ wxImage paintButton(CGraphicSkinButton& button, int mode)
         button.Paint(context);
     }
     return target.ConvertToImage();
-}
-
-wxColour at(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 // A skin whose states show the button's picture (from the element) under its label in white.
@@ -65,9 +61,9 @@ TEST(SkinButtonPainting, TheStatesPictureWithTheLabelOnTop)
     button->SetAttachmentBitmap(wxBitmap(blue, 32));
 
     const wxImage normal = paintButton(*button, 6);
-    EXPECT_EQ(at(normal, 30, 30), wxColour(0, 0, 200));
-    EXPECT_EQ(at(normal, 165, 65), wxColour(0, 0, 200));
-    EXPECT_EQ(at(normal, 5, 5), *wxWHITE) << "outside the button";
+    EXPECT_EQ(testsupport::pixelAt(normal, 30, 30), wxColour(0, 0, 200));
+    EXPECT_EQ(testsupport::pixelAt(normal, 165, 65), wxColour(0, 0, 200));
+    EXPECT_EQ(testsupport::pixelAt(normal, 5, 5), *wxWHITE) << "outside the button";
     // The label: white ink inside the blue, around the button's centre.
     int left = 200, right = -1;
     for (int y = 35; y < 65; ++y)
@@ -80,15 +76,16 @@ TEST(SkinButtonPainting, TheStatesPictureWithTheLabelOnTop)
     EXPECT_NEAR((left + right) / 2.0, 100, 4);
 
     button->SetFlags(button->GetFlags() | kFlagHot);
-    EXPECT_EQ(at(paintButton(*button, 6), 30, 30), wxColour(0, 160, 0));
-    EXPECT_EQ(at(paintButton(*button, 0), 30, 30), wxColour(0, 0, 200)) << "hover shows only interactively";
+    EXPECT_EQ(testsupport::pixelAt(paintButton(*button, 6), 30, 30), wxColour(0, 160, 0));
+    EXPECT_EQ(testsupport::pixelAt(paintButton(*button, 0), 30, 30), wxColour(0, 0, 200))
+        << "hover shows only interactively";
     EXPECT_TRUE(button->GetPainter()->GetCacheBitmap().IsOk());
 
     // A state the skin has no layers for paints nothing; one it does not have paints a state button.
     button->SetStateName("disabled");
-    EXPECT_EQ(at(paintButton(*button, 6), 30, 30), *wxWHITE);
+    EXPECT_EQ(testsupport::pixelAt(paintButton(*button, 6), 30, 30), *wxWHITE);
     button->SetStateName("pressed");
-    EXPECT_EQ(at(paintButton(*button, 6), 30, 30), wxColour(255, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(paintButton(*button, 6), 30, 30), wxColour(255, 0, 0));
 }
 
 TEST(SkinButtonPainting, WithoutSkinItPaintsAsAStateButton)
@@ -97,6 +94,6 @@ TEST(SkinButtonPainting, WithoutSkinItPaintsAsAStateButton)
     CGraphicSkinButton* button = AsGraphicSkinButton(element.get());
     ASSERT_NE(button, nullptr);
     const wxImage image = paintButton(*button, 0);
-    EXPECT_EQ(at(image, 10, 40), wxColour(200, 200, 200));
-    EXPECT_EQ(at(image, 150, 20), wxColour(200, 200, 200));
+    EXPECT_EQ(testsupport::pixelAt(image, 10, 40), wxColour(200, 200, 200));
+    EXPECT_EQ(testsupport::pixelAt(image, 150, 20), wxColour(200, 200, 200));
 }

@@ -10,6 +10,7 @@
 
 #include "graphics/editor/animation_control.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics::components;
 using graphics::animation::CAnimation;
@@ -77,11 +78,6 @@ public:
     }
 };
 
-wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
 class AnimationControls : public testing::Test
 {
 protected:
@@ -132,26 +128,26 @@ TEST_F(AnimationControls, StepsPaintTheCurrentFrameCentredInTheDrawSize)
     m_control->SetAnimation(threeFrames());
     // Not playing: the first frame.
     wxImage image = m_control->Render();
-    EXPECT_EQ(pixel(image, 30, 20), kRed);
-    EXPECT_EQ(pixel(image, 20, 15), kRed);
-    EXPECT_EQ(pixel(image, 39, 24), kRed);
-    EXPECT_EQ(pixel(image, 19, 15), kBackground);
-    EXPECT_EQ(pixel(image, 40, 24), kBackground);
-    EXPECT_EQ(pixel(image, 30, 14), kBackground);
-    EXPECT_EQ(pixel(image, 30, 25), kBackground);
+    EXPECT_EQ(testsupport::pixelAt(image, 30, 20), kRed);
+    EXPECT_EQ(testsupport::pixelAt(image, 20, 15), kRed);
+    EXPECT_EQ(testsupport::pixelAt(image, 39, 24), kRed);
+    EXPECT_EQ(testsupport::pixelAt(image, 19, 15), kBackground);
+    EXPECT_EQ(testsupport::pixelAt(image, 40, 24), kBackground);
+    EXPECT_EQ(testsupport::pixelAt(image, 30, 14), kBackground);
+    EXPECT_EQ(testsupport::pixelAt(image, 30, 25), kBackground);
 
     m_control->Play();
     const wxColour sequence[] = {kGreen, kBlue, kRed};
     for (const wxColour& colour : sequence) {
         m_control->Step();
-        EXPECT_EQ(pixel(m_control->Render(), 30, 20), colour);
+        EXPECT_EQ(testsupport::pixelAt(m_control->Render(), 30, 20), colour);
     }
 
     // Without a draw size the frame fills the window.
     m_control->SetDrawSize(wxSize(-1, 10));
     image = m_control->Render();
-    EXPECT_EQ(pixel(image, 0, 0), kRed);
-    EXPECT_EQ(pixel(image, 59, 39), kRed);
+    EXPECT_EQ(testsupport::pixelAt(image, 0, 0), kRed);
+    EXPECT_EQ(testsupport::pixelAt(image, 59, 39), kRed);
 }
 
 TEST_F(AnimationControls, EmptyOrMissingAnimationsNeitherPlayNorPaint)
@@ -163,7 +159,7 @@ TEST_F(AnimationControls, EmptyOrMissingAnimationsNeitherPlayNorPaint)
     m_control->Play();
     EXPECT_FALSE(m_control->IsTimerRunning());
     m_control->Step();
-    EXPECT_EQ(pixel(m_control->Render(), 30, 20), kBackground);
+    EXPECT_EQ(testsupport::pixelAt(m_control->Render(), 30, 20), kBackground);
 }
 
 TEST_F(AnimationControls, ANewAnimationOfAPlayingControlPlaysFromItsStart)
@@ -192,7 +188,7 @@ TEST_F(AnimationControls, ANewAnimationOfAPlayingControlPlaysFromItsStart)
     EXPECT_EQ(built->GetFrameCount(), 2);
     EXPECT_EQ(built->GetDelay(), 25);
     EXPECT_TRUE(built->IsPlaying());
-    EXPECT_EQ(pixel(m_control->Render(), 30, 20), kBlue);
+    EXPECT_EQ(testsupport::pixelAt(m_control->Render(), 30, 20), kBlue);
 
     // A stopped control only swaps the animation.
     m_control->SetAnimation(nullptr);

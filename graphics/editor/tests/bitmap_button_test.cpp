@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include "graphics/editor/bitmap_button.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics::components;
 
@@ -33,26 +34,6 @@ wxBitmap SolidBitmap(const wxColour& colour, int alpha = -1, wxSize size = wxSiz
         memset(image.GetAlpha(), alpha, size.GetWidth() * size.GetHeight());
     }
     return wxBitmap(image);
-}
-
-// Handles the display's events for at most rounds x 10 ms.
-bool pumpUntil(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
-
-void flushEvents()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
 }
 
 void SendMouse(wxWindow* window, wxEventType type)
@@ -88,12 +69,12 @@ protected:
             m_clickObject = event.GetEventObject();
         });
         m_frame->Show();
-        flushEvents();
+        testsupport::flushEvents();
     }
     void TearDown() override
     {
         m_frame->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
     }
 
     wxColour PaintedAt(const wxPoint& point)
@@ -117,13 +98,13 @@ protected:
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             m_frame->Raise();
-            flushEvents();
+            testsupport::flushEvents();
             wxUIActionSimulator().MouseMove(m_button->ClientToScreen(local + wxPoint(1, 1)));
             wxUIActionSimulator().MouseMove(m_button->ClientToScreen(local));
-            if (pumpUntil([this] { return m_button->IsHovered(); }, 50))
+            if (testsupport::pumpUntil([this] { return m_button->IsHovered(); }, 50))
                 return true;
             wxUIActionSimulator().MouseMove(m_frame->ClientToScreen(wxPoint(260, 260)));
-            pumpUntil([this] { return !m_button->IsHovered(); }, 20);
+            testsupport::pumpUntil([this] { return !m_button->IsHovered(); }, 20);
         }
         return false;
     }
@@ -136,10 +117,10 @@ protected:
             if (!PointAtButton(wxPoint(95, 95)))
                 return false;
             wxUIActionSimulator().MouseDown();
-            if (pumpUntil([this] { return m_button->GetPressedCount() == 1; }, 100))
+            if (testsupport::pumpUntil([this] { return m_button->GetPressedCount() == 1; }, 100))
                 return true;
             wxUIActionSimulator().MouseUp();
-            pumpUntil([] { return false; }, 5);
+            testsupport::pumpUntil([] { return false; }, 5);
         }
         return false;
     }
@@ -157,29 +138,29 @@ TEST_F(BitmapButtons, ReleasingOutsideSendsNoClickAndReleasingInsideSendsOne)
 {
     // Away from the corners where the windows of other test programs on the display appear.
     m_frame->Move(wxPoint(880, 620));
-    flushEvents();
+    testsupport::flushEvents();
     ASSERT_TRUE(PressButton());
     wxUIActionSimulator sim;
     EXPECT_TRUE(m_button->HasCapture());
 
     sim.MouseMove(m_frame->ClientToScreen(wxPoint(260, 260)));
-    ASSERT_TRUE(pumpUntil([this] { return !m_button->IsHovered(); }));
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !m_button->IsHovered(); }));
     EXPECT_EQ(m_button->GetPressedCount(), 0) << "shown released while the pointer is outside";
     sim.MouseMove(m_button->ClientToScreen(wxPoint(95, 95)));
-    ASSERT_TRUE(pumpUntil([this] { return m_button->IsHovered(); }));
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_button->IsHovered(); }));
     EXPECT_EQ(m_button->GetPressedCount(), 1) << "shown pressed again back inside";
     sim.MouseMove(m_frame->ClientToScreen(wxPoint(260, 260)));
-    ASSERT_TRUE(pumpUntil([this] { return !m_button->IsHovered(); }));
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !m_button->IsHovered(); }));
     sim.MouseUp();
-    ASSERT_TRUE(pumpUntil([this] { return !m_button->HasCapture(); }));
-    flushEvents();
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !m_button->HasCapture(); }));
+    testsupport::flushEvents();
     EXPECT_EQ(m_clicks, 0);
     EXPECT_EQ(m_button->GetPressedCount(), 0);
 
     ASSERT_TRUE(PressButton());
     sim.MouseUp();
-    ASSERT_TRUE(pumpUntil([this] { return m_clicks > 0; }));
-    flushEvents();
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_clicks > 0; }));
+    testsupport::flushEvents();
     EXPECT_EQ(m_clicks, 1);
     EXPECT_EQ(m_clickId, 4711);
     EXPECT_EQ(m_clickValue, long(wxEVT_LEFT_UP));
@@ -270,7 +251,7 @@ TEST_F(BitmapButtons, BestSizePadsThePictureAndDisabledPictureIsHalved)
 
 TEST_F(BitmapButtons, LostCaptureShowsTheButtonReleased)
 {
-    ASSERT_TRUE(pumpUntil([this] { return m_button->IsShownOnScreen(); }));
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_button->IsShownOnScreen(); }));
     // Another test program's capture can keep the button from grabbing the pointer at all, and
     // then there is nothing to lose: such a round is undone and tried again.
     bool lost = false;
@@ -282,12 +263,12 @@ TEST_F(BitmapButtons, LostCaptureShowsTheButtonReleased)
         CPointerGrab grab(m_frame);
         if (!grab.IsGrabbed()) {
             SendMouse(m_button, wxEVT_LEFT_UP);
-            pumpUntil([] { return false; }, 20);
+            testsupport::pumpUntil([] { return false; }, 20);
             continue;
         }
         // The display tells of the broken grab with the next event it sends.
         wxUIActionSimulator().MouseMove(m_frame->ClientToScreen(wxPoint(300, 280)));
-        lost = pumpUntil([this] { return m_button->GetPressedCount() == 0; }, 100);
+        lost = testsupport::pumpUntil([this] { return m_button->GetPressedCount() == 0; }, 100);
         if (!lost)
             SendMouse(m_button, wxEVT_LEFT_UP);
     }
@@ -296,7 +277,7 @@ TEST_F(BitmapButtons, LostCaptureShowsTheButtonReleased)
     EXPECT_FALSE(m_button->HasCapture());
     // Where the pointer now is decides between the normal and the hover picture.
     EXPECT_EQ(PaintedAt(wxPoint(10, 10)), m_button->IsHovered() ? HoverColour : NormalColour);
-    flushEvents();
+    testsupport::flushEvents();
     EXPECT_EQ(m_clicks, 0);
 }
 

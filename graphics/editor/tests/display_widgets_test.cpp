@@ -8,15 +8,11 @@
 #include <wx/settings.h>
 
 #include "graphics/editor/display_widgets.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics::components;
 
 namespace {
-
-wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
 
 bool near(const wxColour& a, const wxColour& b, int tolerance = 3)
 {
@@ -98,15 +94,15 @@ TEST_F(DisplayWidgets, APictureIsScaledToFitAndCentred)
     display->SetBitmap(solid(400, 100, wxColour(255, 0, 0)));
     const wxImage image = render(*display);
     const wxColour frame = wxSystemSettings::GetColour(wxSYS_COLOUR_INACTIVECAPTION);
-    EXPECT_TRUE(near(pixel(image, 0, 100), frame));
-    EXPECT_EQ(pixel(image, 100, 74), wxColour(0, 0, 255));
-    EXPECT_EQ(pixel(image, 100, 75), wxColour(255, 0, 0));
-    EXPECT_EQ(pixel(image, 100, 124), wxColour(255, 0, 0));
-    EXPECT_EQ(pixel(image, 100, 125), wxColour(0, 0, 255));
-    EXPECT_EQ(pixel(image, 1, 100), wxColour(255, 0, 0));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 0, 100), frame));
+    EXPECT_EQ(testsupport::pixelAt(image, 100, 74), wxColour(0, 0, 255));
+    EXPECT_EQ(testsupport::pixelAt(image, 100, 75), wxColour(255, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 100, 124), wxColour(255, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 100, 125), wxColour(0, 0, 255));
+    EXPECT_EQ(testsupport::pixelAt(image, 1, 100), wxColour(255, 0, 0));
 
     display->SetBitmap(wxNullBitmap);
-    EXPECT_EQ(pixel(render(*display), 100, 100), wxColour(0, 0, 255));
+    EXPECT_EQ(testsupport::pixelAt(render(*display), 100, 100), wxColour(0, 0, 255));
 }
 
 TEST_F(DisplayWidgets, TheGaugeFillsItsShareWithAGradientAndRoundsItsCorners)
@@ -130,12 +126,14 @@ TEST_F(DisplayWidgets, TheGaugeFillsItsShareWithAGradientAndRoundsItsCorners)
         const wxImage image = render(*gauge);
         // Below the gloss, which covers the top rows.
         const int y = 24;
-        EXPECT_TRUE(near(pixel(image, 2, y), GaugeColour(c.start), 6)) << pixel(image, 2, y).GetAsString();
-        EXPECT_TRUE(near(pixel(image, c.lastFilled - 1, y), GaugeColour(c.end), 6));
-        EXPECT_EQ(pixel(image, c.lastFilled + 1, y), c.lastFilled + 1 < 199 ? kParent : pixel(image, 199, y));
+        EXPECT_TRUE(near(testsupport::pixelAt(image, 2, y), GaugeColour(c.start), 6))
+            << testsupport::pixelAt(image, 2, y).GetAsString();
+        EXPECT_TRUE(near(testsupport::pixelAt(image, c.lastFilled - 1, y), GaugeColour(c.end), 6));
+        EXPECT_EQ(testsupport::pixelAt(image, c.lastFilled + 1, y),
+                  c.lastFilled + 1 < 199 ? kParent : testsupport::pixelAt(image, 199, y));
         for (const wxPoint& corner : {wxPoint(1, 1), wxPoint(2, 1), wxPoint(1, 3), wxPoint(c.lastFilled, 1),
                                       wxPoint(c.lastFilled, 28), wxPoint(3, 28)})
-            EXPECT_EQ(pixel(image, corner.x, corner.y), kParent) << corner.x << "," << corner.y;
+            EXPECT_EQ(testsupport::pixelAt(image, corner.x, corner.y), kParent) << corner.x << "," << corner.y;
     }
 }
 
@@ -153,8 +151,9 @@ TEST_F(DisplayWidgets, TheGaugeGlossesOnlyBarsWiderThanSevenPixels)
         gauge->SetValue(c.value);
         const wxImage image = render(*gauge);
         // The gloss lightens the bar's top rows towards white from x = 2 on.
-        EXPECT_EQ(pixel(image, 3, 7) != kLow, c.glossed) << pixel(image, 3, 7).GetAsString();
-        EXPECT_EQ(pixel(image, 3, 24), kLow);
+        EXPECT_EQ(testsupport::pixelAt(image, 3, 7) != kLow, c.glossed)
+            << testsupport::pixelAt(image, 3, 7).GetAsString();
+        EXPECT_EQ(testsupport::pixelAt(image, 3, 24), kLow);
     }
 }
 
@@ -170,13 +169,13 @@ TEST_F(DisplayWidgets, TheHeaderStretchesANarrowerFillAndClipsAWiderOne)
 
     header->SetSize(0, 0, 300, 40);
     wxImage image = render(*header);
-    EXPECT_EQ(pixel(image, 49, 20), wxColour(255, 0, 0));
-    EXPECT_EQ(pixel(image, 150, 20), wxColour(0, 255, 0));
-    EXPECT_EQ(pixel(image, 299, 20), wxColour(0, 0, 255));
+    EXPECT_EQ(testsupport::pixelAt(image, 49, 20), wxColour(255, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 150, 20), wxColour(0, 255, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 299, 20), wxColour(0, 0, 255));
 
     header->SetSize(0, 0, 100, 40);
     image = render(*header);
-    EXPECT_EQ(pixel(image, 99, 20), wxColour(0, 255, 0));
+    EXPECT_EQ(testsupport::pixelAt(image, 99, 20), wxColour(0, 255, 0));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "graphics/editor/drag_resize_controller.h"
 #include "graphics/editor/graphic_controls.h"
 #include "graphics/editor/operation_history.h"
+#include "graphics/editor/tests/drag_test_elements.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -37,29 +39,11 @@ wxPoint win(double x, double y)
     return wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
 }
 
-peru::P<CGraphicElement> box(double x, double y, double w, double h)
-{
-    return peru::adoptPtr<CGraphicElement>(
-        new CGraphicRectangle(CDoubleRect(x, y, w, h), *wxBLACK_PEN, *wxBLACK_BRUSH));
-}
-
 // Plain shapes are not picked by a band until marked as elements.
 peru::P<CGraphicElement> pickable(const peru::P<CGraphicElement>& element)
 {
     element->AddFlags(kFlagElement);
     return element;
-}
-
-peru::P<CGuideLine> guide(int orientation, double position)
-{
-    peru::P<CGuideLine> line = CGuideLine::CreateGuideLine(orientation);
-    line->SetPosition(position, position);
-    return line;
-}
-
-wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 void expectRect(const CDoubleRect& actual, const CDoubleRect& expected, const std::string& what)
@@ -133,7 +117,7 @@ using MoveDrag = DragFixture;
 
 TEST_F(MoveDrag, ATinyOffsetRecordsNothing)
 {
-    add(box(10, 10, 20, 20), true);
+    add(dragtest::box(10, 10, 20, 20), true);
     // 100 window pixels per unit: one pixel is 0.01.
     const CMatrix fine = CMatrix::Scale(100, 100);
     for (const auto& [pixels, recorded] : {std::pair{1, false}, std::pair{2, true}}) {
@@ -147,8 +131,8 @@ TEST_F(MoveDrag, ATinyOffsetRecordsNothing)
 
 TEST_F(MoveDrag, GuideLinesSnapWithoutModifiersAndTheOtherMasksWaitForASlowStep)
 {
-    add(box(10, 10, 20, 20), true);
-    add(box(130, 10, 20, 20), false);
+    add(dragtest::box(10, 10, 20, 20), true);
+    add(dragtest::box(130, 10, 20, 20), false);
     // Offsets: d = 79 puts the centre 1 off the page centre (Ctrl), d = 99 the right edge 1 off
     // the other element's left edge (Alt).
     struct Case
@@ -194,7 +178,7 @@ TEST_F(MoveDrag, GuideLinesSnapWithoutModifiersAndTheOtherMasksWaitForASlowStep)
     // A guide line snaps on the first, fast step.
     keys.keys = {};
     movedElements.front()->SetCenter(CDoublePoint(20, 20));
-    CDragMoveController guided(nullptr, infos({guide(1, 41)}), win(20, 20).x, win(20, 20).y, kView);
+    CDragMoveController guided(nullptr, infos({dragtest::guide(1, 41, 41)}), win(20, 20).x, win(20, 20).y, kView);
     guided.RecordStartState();
     guided.OnDrag(win(30.5, 20).x, win(30.5, 20).y, kView);
     EXPECT_NEAR(guided.GetOffset().x, 11, 1e-9);
@@ -203,8 +187,8 @@ TEST_F(MoveDrag, GuideLinesSnapWithoutModifiersAndTheOtherMasksWaitForASlowStep)
 
 TEST_F(MoveDrag, BoundsClampAndSwitchSnappingOff)
 {
-    peru::P<CGraphicElement> element = add(box(10, 10, 20, 20), true);
-    CDragMoveController move(nullptr, infos({guide(1, 99)}), win(20, 20).x, win(20, 20).y, kView);
+    peru::P<CGraphicElement> element = add(dragtest::box(10, 10, 20, 20), true);
+    CDragMoveController move(nullptr, infos({dragtest::guide(1, 99, 99)}), win(20, 20).x, win(20, 20).y, kView);
     move.SetDragBounds(CDoubleRect(0, 0, 100, 100));
     move.RecordStartState();
     move.OnDrag(win(300, -50).x, win(300, -50).y, kView);
@@ -219,8 +203,8 @@ TEST_F(MoveDrag, BoundsClampAndSwitchSnappingOff)
 
 TEST_F(MoveDrag, TheCommittedOperationReproducesTheLastStep)
 {
-    peru::P<CGraphicElement> a = add(box(10, 10, 20, 20), true);
-    peru::P<CGraphicElement> b = add(box(50, 60, 10, 10), true);
+    peru::P<CGraphicElement> a = add(dragtest::box(10, 10, 20, 20), true);
+    peru::P<CGraphicElement> b = add(dragtest::box(50, 60, 10, 10), true);
     CDragMoveController move(nullptr, infos(), win(20, 20).x, win(20, 20).y, kView);
     move.RecordStartState();
     move.OnDrag(win(30, 25).x, win(30, 25).y, kView);
@@ -242,9 +226,9 @@ using RubberBand = DragFixture;
 
 TEST_F(RubberBand, SelectsWhatItMeetsPlusTheStartSelection)
 {
-    peru::P<CGraphicElement> a = add(pickable(box(10, 10, 20, 20)), false);
-    peru::P<CGraphicElement> b = add(pickable(box(50, 10, 20, 20)), false);
-    peru::P<CGraphicElement> c = add(pickable(box(10, 60, 20, 20)), false);
+    peru::P<CGraphicElement> a = add(pickable(dragtest::box(10, 10, 20, 20)), false);
+    peru::P<CGraphicElement> b = add(pickable(dragtest::box(50, 10, 20, 20)), false);
+    peru::P<CGraphicElement> c = add(pickable(dragtest::box(10, 60, 20, 20)), false);
     FakeEditor editor;
     editor.selection = {c};
     CDragSelectController band(&editor, nullptr, infos(), win(5, 5).x, win(5, 5).y, kView);
@@ -259,7 +243,7 @@ TEST_F(RubberBand, SelectsWhatItMeetsPlusTheStartSelection)
 
 TEST_F(RubberBand, PaintsATranslucentFillAboveSixPixels)
 {
-    peru::P<CGraphicElement> a = add(pickable(box(10, 10, 20, 20)), false);
+    peru::P<CGraphicElement> a = add(pickable(dragtest::box(10, 10, 20, 20)), false);
     FakeEditor editor;
     auto paint = [](CDragSelectController& band) {
         wxBitmap bitmap(200, 200, 24);
@@ -311,7 +295,7 @@ TEST_F(ResizeDrag, HandlesMoveTheirCornersAndSides)
         {3, 0, 40, {0, 10, 50, 25}},    {4, 90, 90, {10, 10, 40, 20}}, {5, 0, 99, {0, 10, 50, 20}},
         {6, 99, 0, {10, 0, 40, 30}},    {7, 80, 0, {10, 10, 70, 20}},  {8, 0, 45, {10, 10, 40, 35}},
     };
-    peru::P<CGraphicElement> element = add(box(10, 10, 40, 20), true);
+    peru::P<CGraphicElement> element = add(dragtest::box(10, 10, 40, 20), true);
     for (const Case& c : cases) {
         CDragResizeController resize(nullptr, infos(), win(30, 20).x, win(30, 20).y, kView, c.handle);
         resize.RecordStartState();
@@ -324,8 +308,8 @@ TEST_F(ResizeDrag, HandlesMoveTheirCornersAndSides)
 
 TEST_F(ResizeDrag, ControlKeepsTheCentreAndAltSnapsAlongTheSideOnly)
 {
-    peru::P<CGraphicElement> element = add(box(10, 10, 40, 20), true);
-    add(box(100, 100, 10, 10), false);
+    peru::P<CGraphicElement> element = add(dragtest::box(10, 10, 40, 20), true);
+    add(dragtest::box(100, 100, 10, 10), false);
     auto drag = [&](int handle, double px, double py) {
         CDragResizeController resize(nullptr, infos(), 0, 0, kView, handle);
         resize.RecordStartState();
@@ -347,7 +331,7 @@ TEST_F(ResizeDrag, ControlKeepsTheCentreAndAltSnapsAlongTheSideOnly)
 
 TEST_F(ResizeDrag, InvalidStepsKeepTheLastValidOneAndMinimumSizesPushOut)
 {
-    peru::P<CGraphicElement> element = add(box(10, 10, 40, 20), true);
+    peru::P<CGraphicElement> element = add(dragtest::box(10, 10, 40, 20), true);
     CDragResizeController resize(nullptr, infos(), 0, 0, kView, 2);
     resize.RecordStartState();
     EXPECT_FALSE(resize.GetOperation());
@@ -378,7 +362,7 @@ TEST_F(ResizeDrag, InvalidStepsKeepTheLastValidOneAndMinimumSizesPushOut)
 
 TEST_F(ResizeDrag, ATurnedFrameReadsThePointerInItsOwnAxes)
 {
-    peru::P<CGraphicElement> element = add(box(10, 10, 40, 20), true);
+    peru::P<CGraphicElement> element = add(dragtest::box(10, 10, 40, 20), true);
     // The frame's right side faces down after a quarter turn about the centre.
     CDragResizeController resize(nullptr, infos(), 0, 0, kView, 7);
     resize.SetPivot(CDoublePoint(30, 20));
@@ -390,7 +374,7 @@ TEST_F(ResizeDrag, ATurnedFrameReadsThePointerInItsOwnAxes)
 
 TEST_F(ResizeDrag, AStraightLineScalesAlongItsLength)
 {
-    peru::P<CGraphicElement> line = add(box(10, 10, 0, 40), true);
+    peru::P<CGraphicElement> line = add(dragtest::box(10, 10, 0, 40), true);
     CDragResizeController resize(nullptr, infos(), 0, 0, kView, 2);
     resize.RecordStartState();
     resize.OnDrag(win(30, 90).x, win(30, 90).y, kView);
@@ -432,7 +416,7 @@ wxPoint onCircle(const CDoublePoint& centre, double radius, double degrees)
 
 TEST_F(RotateDrag, ModifiersPickTheStepAndAFullTurnIsStoredAsZero)
 {
-    peru::P<CGraphicElement> element = add(box(0, 0, 40, 40), true);
+    peru::P<CGraphicElement> element = add(dragtest::box(0, 0, 40, 40), true);
     const CDoublePoint c(20, 20);
     struct Case
     {
@@ -465,8 +449,8 @@ TEST_F(RotateDrag, ModifiersPickTheStepAndAFullTurnIsStoredAsZero)
 TEST_F(RotateDrag, MixedRotationsTurnByOneDeltaAndTheHandleFollowsTheCircle)
 {
     keys.keys = {WXK_SHIFT}; // an exact quarter turn
-    peru::P<CGraphicElement> a = add(box(0, 0, 20, 20), true);
-    peru::P<CGraphicElement> b = add(box(60, 0, 20, 20), true);
+    peru::P<CGraphicElement> a = add(dragtest::box(0, 0, 20, 20), true);
+    peru::P<CGraphicElement> b = add(dragtest::box(60, 0, 20, 20), true);
     a->SetRotation(10);
     b->SetRotation(30);
     peru::P<CDragInfos> dragInfos = infos();
@@ -506,8 +490,8 @@ using DragFeedback = DragFixture;
 
 TEST_F(DragFeedback, HintsNameTheKeysNotHeld)
 {
-    add(box(10, 10, 20, 20), true);
-    add(box(130, 10, 20, 20), false);
+    add(dragtest::box(10, 10, 20, 20), true);
+    add(dragtest::box(130, 10, 20, 20), false);
     const wxString alignObjects = "img[KEY_ALT] Align to objects ";
     CDragMoveController move(nullptr, infos(), 0, 0, kView);
     CDragResizeController resize(nullptr, infos(), 0, 0, kView, 2);
@@ -539,7 +523,7 @@ TEST_F(DragFeedback, HintsNameTheKeysNotHeld)
 
 TEST_F(DragFeedback, ControlShowsCentreLinesAndASnappedTurnDrawsRed)
 {
-    add(box(10, 10, 20, 20), true);
+    add(dragtest::box(10, 10, 20, 20), true);
     auto paint = [](CDragController& drag) {
         wxBitmap bitmap(300, 300, 24);
         wxMemoryDC dc(bitmap);
@@ -572,12 +556,12 @@ TEST_F(DragFeedback, ControlShowsCentreLinesAndASnappedTurnDrawsRed)
     rotate.RecordStartState();
     rotate.OnDrag(win(60, 21).x, win(60, 21).y, kView);
     rotate.UpdateControls();
-    EXPECT_EQ(pixel(paint(rotate), 90, 61), wxColour(255, 0, 0));
+    EXPECT_EQ(testsupport::pixelAt(paint(rotate), 90, 61), wxColour(255, 0, 0));
     keys.keys = {};
     rotate.OnDrag(win(60, 30).x, win(60, 30).y, kView);
     rotate.UpdateControls();
     EXPECT_LT(rotate.GetSnappedAngle(), 0);
     const wxImage free = paint(rotate);
-    EXPECT_NE(pixel(free, 90, 62), wxColour(255, 0, 0));
-    EXPECT_NE(pixel(free, 90, 61), wxColour(255, 0, 0));
+    EXPECT_NE(testsupport::pixelAt(free, 90, 62), wxColour(255, 0, 0));
+    EXPECT_NE(testsupport::pixelAt(free, 90, 61), wxColour(255, 0, 0));
 }

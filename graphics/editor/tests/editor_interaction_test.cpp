@@ -28,33 +28,12 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/tests/seat_grab.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
 
 namespace {
-
-// Handles the display's events until the condition holds, for at most the given number of rounds.
-bool interactionPump(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round) {
-        wxYield();
-        pump.DispatchTimeout(10);
-    }
-    return done();
-}
-
-void interactionFlush()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
 
 struct CInteractionSelectionCounter : wxEvtHandler
 {
@@ -162,7 +141,7 @@ protected:
         panel = new wxPanel(frame);
         editor = new CDrivenEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
         frame->Show();
-        interactionFlush();
+        testsupport::flushEvents();
         document = CGraphicDocument::Create();
         document->SetContentBox(CDoubleRect(0, 0, 200, 150));
         elements = {interactionBox(10, 10, 30, 30), interactionBox(60, 10, 30, 30), interactionBox(110, 10, 30, 30),
@@ -173,14 +152,14 @@ protected:
         elements[3]->SetGroups({4});
         editor->SetDocument(document);
         editor->ConnectSelection(&counter);
-        interactionFlush();
+        testsupport::flushEvents();
         render();
     }
     void TearDown() override
     {
         wxUIActionSimulator().MouseUp();
         frame->Destroy();
-        interactionFlush();
+        testsupport::flushEvents();
     }
 
     wxPoint windowPoint(double x, double y) const
@@ -192,7 +171,7 @@ protected:
     {
         const int before = editor->motions;
         wxUIActionSimulator().MouseMove(editor->ClientToScreen(window));
-        return interactionPump([&] { return editor->motions > before && editor->lastMotion == window; });
+        return testsupport::yieldAndPumpUntil([&] { return editor->motions > before && editor->lastMotion == window; });
     }
     // Moves there in steps so that every stretch reaches the editor as motion.
     bool glideTo(const wxPoint& from, const wxPoint& to, int steps = 5)
@@ -206,13 +185,13 @@ protected:
     {
         const int before = editor->presses;
         wxUIActionSimulator().MouseDown();
-        return interactionPump([&] { return editor->presses > before; });
+        return testsupport::yieldAndPumpUntil([&] { return editor->presses > before; });
     }
     bool release()
     {
         const int before = editor->releases;
         wxUIActionSimulator().MouseUp();
-        return interactionPump([&] { return editor->releases > before; });
+        return testsupport::yieldAndPumpUntil([&] { return editor->releases > before; });
     }
     bool clickAt(const wxPoint& window) { return moveTo(window) && press() && release(); }
     // The drag starts at the first motion with the button held, one pixel on from the press.
@@ -225,12 +204,12 @@ protected:
     bool holdKey(int key)
     {
         wxUIActionSimulator().KeyDown(key);
-        return interactionPump([key] { return key == WXK_SHIFT ? IsShiftDown() : IsControlDown(); });
+        return testsupport::yieldAndPumpUntil([key] { return key == WXK_SHIFT ? IsShiftDown() : IsControlDown(); });
     }
     bool releaseKey(int key)
     {
         wxUIActionSimulator().KeyUp(key);
-        return interactionPump([key] { return key == WXK_SHIFT ? !IsShiftDown() : !IsControlDown(); });
+        return testsupport::yieldAndPumpUntil([key] { return key == WXK_SHIFT ? !IsShiftDown() : !IsControlDown(); });
     }
     std::vector<peru::P<CGraphicElement>> selection() const { return editor->GetSelection(); }
     wxImage render()
@@ -309,10 +288,10 @@ TEST_F(EditorInteraction, ALeftDragMovesAsOneUndoableStepThatTheKeysStepThrough)
     editor->SetFocus();
     CSeatGrab grab(frame, CSeatGrab::Keyboard);
     wxUIActionSimulator().Char('z', wxMOD_CONTROL);
-    ASSERT_TRUE(interactionPump([&] { return !editor->GetOperationHistory()->CanUndo(); }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return !editor->GetOperationHistory()->CanUndo(); }));
     EXPECT_EQ(interactionXml(*document), start);
     wxUIActionSimulator().Char('y', wxMOD_CONTROL);
-    ASSERT_TRUE(interactionPump([&] { return editor->GetOperationHistory()->CanUndo(); }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->GetOperationHistory()->CanUndo(); }));
     EXPECT_NEAR(elements[0]->GetCenter().x, moved.x, 1e-9);
     EXPECT_NEAR(elements[0]->GetCenter().y, moved.y, 1e-9);
 }
@@ -390,7 +369,7 @@ TEST_F(EditorInteraction, LosingTheCaptureMidDragRestoresTheStartAndRecordsNothi
 TEST_F(EditorInteraction, TheRulersRunGuideLineDrags)
 {
     editor->ShowRulers(true);
-    interactionFlush();
+    testsupport::flushEvents();
     const int s = editor->GetRulerSize();
     auto guideDrag = [&]() { return dynamic_cast<CGuideLineDragController*>(editor->GetDragController().get()); };
     ASSERT_TRUE(moveTo(wxPoint(150, s / 2)));
@@ -427,7 +406,7 @@ TEST_F(EditorInteraction, AutoScrollSpeedsUpInTheZoneAndStopsOutsideOrAtTheEnd)
     editor->SetScrollBarMode(3);
     editor->SetZoom(3.0);
     editor->SetSelection({elements[0]}, true);
-    interactionFlush();
+    testsupport::flushEvents();
     wxScrollBar* bar = editor->GetScrollBar(false);
     ASSERT_TRUE(bar->IsShown() && bar->IsEnabled());
     bar->SetThumbPosition(bar->GetRange() / 4);
@@ -503,7 +482,7 @@ TEST_F(EditorInteraction, TheDragImageIsBlendedAtAlpha200OverTheCachedBackground
     peru::P<CGraphicElement> dragged = interactionBox(60, 60, 40, 40, red);
     document->AddElement(dragged);
     editor->SetSelection({dragged}, true);
-    interactionFlush();
+    testsupport::flushEvents();
     // Off the handles in the middle and on the edges.
     const wxPoint inside = windowPoint(70, 70);
     dragged->SetVisible(false);
@@ -830,9 +809,9 @@ TEST_F(EditorInteraction, ARightPressShowsTheMenuOnceAndSelectsTheElement)
     ASSERT_TRUE(moveTo(windowPoint(75, 25)));
     const int before = editor->presses;
     wxUIActionSimulator().MouseDown(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(interactionPump([&] { return editor->presses > before; }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->presses > before; }));
     wxUIActionSimulator().MouseUp(wxMOUSE_BTN_RIGHT);
-    interactionFlush();
+    testsupport::flushEvents();
     EXPECT_EQ(editor->menusShown, 1);
     EXPECT_EQ(selection(), std::vector{elements[1]});
 }
@@ -847,9 +826,9 @@ TEST_F(EditorInteraction, ARightPressOnAControlOffersItsCommandWhichReachesTheMo
     ASSERT_TRUE(moveTo(windowPoint(170, 120)));
     const int before = editor->presses;
     wxUIActionSimulator().MouseDown(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(interactionPump([&] { return editor->presses > before; }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->presses > before; }));
     wxUIActionSimulator().MouseUp(wxMOUSE_BTN_RIGHT);
-    interactionFlush();
+    testsupport::flushEvents();
     ASSERT_EQ(editor->menusShown, 1);
     ASSERT_FALSE(editor->shownItems.empty());
     EXPECT_EQ(editor->shownItems.back(), std::make_pair(int(kCmdControlCommand), std::string("Spot action")));
@@ -903,8 +882,10 @@ TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainO
     CSeatGrab grab(frame, CSeatGrab::Keyboard);
     for (int turn = 1; turn <= 4; ++turn) {
         wxUIActionSimulator().Char('r', wxMOD_CONTROL);
-        ASSERT_TRUE(interactionPump([&] { return std::abs(circle->GetRotation() - 90.0 * turn) < 1e-9; }))
-            << "turn " << turn << " reached " << circle->GetRotation();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] {
+            return std::abs(circle->GetRotation() - 90.0 * turn) < 1e-9;
+        })) << "turn "
+            << turn << " reached " << circle->GetRotation();
     }
     const auto darkInCircle = [this](const wxImage& shot) {
         const wxPoint centre = windowPoint(100, 75);
@@ -919,7 +900,7 @@ TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainO
     editor->ClearSelection(false);
     editor->Refresh();
     editor->Update();
-    interactionFlush();
+    testsupport::flushEvents();
     EXPECT_GT(darkInCircle(render()), 0) << "the letters are drawn";
 
     // Saved in that state and loaded again, it paints as well.
@@ -932,6 +913,6 @@ TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainO
     editor->SetDocument(reloaded);
     editor->Refresh();
     editor->Update();
-    interactionFlush();
+    testsupport::flushEvents();
     EXPECT_GT(darkInCircle(render()), 0);
 }

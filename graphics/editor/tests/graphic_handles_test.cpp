@@ -9,6 +9,7 @@
 #include "graphics/editor/drag_move_controller.h"
 #include "graphics/editor/drag_resize_controller.h"
 #include "graphics/editor/graphic_handles.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -44,11 +45,6 @@ wxImage paint(CGraphicControl& control)
     control.Paint(context);
     dc.SelectObject(wxNullBitmap);
     return bitmap.ConvertToImage();
-}
-
-wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 peru::P<CDragInfos> infosOver(const CDoubleRect& rect)
@@ -93,14 +89,14 @@ TEST(SelectionHandles, TheHoveredBoxIsRedAndTheOthersWhite)
     circle->SetAnchor(CDoublePoint(60, 60));
     for (CGraphicHandle* handle : {static_cast<CGraphicHandle*>(box.get()), static_cast<CGraphicHandle*>(circle.get())}) {
         const wxPoint c = CMatrix::TransformPoint(kView, handle->GetCenter()).toWxPoint();
-        EXPECT_EQ(pixel(paint(*handle), c.x, c.y), wxColour(255, 255, 255));
+        EXPECT_EQ(testsupport::pixelAt(paint(*handle), c.x, c.y), wxColour(255, 255, 255));
         handle->AddFlags(0x4);
-        EXPECT_EQ(pixel(paint(*handle), c.x, c.y), wxColour(255, 0, 0));
+        EXPECT_EQ(testsupport::pixelAt(paint(*handle), c.x, c.y), wxColour(255, 0, 0));
     }
     // The box's frame and the line down to the anchor.
     const wxImage image = paint(*circle);
-    EXPECT_NE(pixel(image, 130, 100), wxColour(128, 128, 128));
-    EXPECT_EQ(pixel(image, 50 + 4, 60 + 10), wxColour(128, 128, 128));
+    EXPECT_NE(testsupport::pixelAt(image, 130, 100), wxColour(128, 128, 128));
+    EXPECT_EQ(testsupport::pixelAt(image, 50 + 4, 60 + 10), wxColour(128, 128, 128));
 }
 
 TEST(SelectionHandles, CursorHintAndDragFollowThePosition)
@@ -204,7 +200,8 @@ TEST_F(AnimationButton, ShowsStopOnlyOverAPlayingElementAndTogglesOnClick)
     // Inside the stop square but left of the play triangle; and on the plate.
     auto look = [&] {
         const wxImage image = paint(*button);
-        const wxColour symbol = pixel(image, 60 + 21, 70 + 21), plate = pixel(image, 60 + 10, 70 + 30);
+        const wxColour symbol = testsupport::pixelAt(image, 60 + 21, 70 + 21),
+                       plate = testsupport::pixelAt(image, 60 + 10, 70 + 30);
         if (plate == grey)
             return std::string("nothing");
         std::string name = symbol.Red() > 240 ? "stop" : "play";

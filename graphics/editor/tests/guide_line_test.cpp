@@ -5,24 +5,12 @@
 
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/editor/guide_line_drag_controller.h"
+#include "graphics/editor/tests/drag_test_elements.h"
 
 using namespace graphics;
 using namespace graphics::components;
 
 namespace {
-
-peru::P<CGraphicElement> box(double x, double y, double w, double h)
-{
-    return peru::adoptPtr<CGraphicElement>(
-        new CGraphicRectangle(CDoubleRect(x, y, w, h), *wxBLACK_PEN, *wxBLACK_BRUSH));
-}
-
-peru::P<CGuideLine> guide(int orientation, double x, double y)
-{
-    peru::P<CGuideLine> line = CGuideLine::CreateGuideLine(orientation);
-    line->SetPosition(x, y);
-    return line;
-}
 
 bool isColour(const wxImage& image, int x, int y, const wxColour& colour)
 {
@@ -101,7 +89,7 @@ TEST(GuideLine, PensAndBrushesByState)
 TEST(GuideLine, PaintsItsKnobInTheRulerAndItsLineAcrossTheView)
 {
     // A line y = 20 maps to window row 40; its knob sits at x = 7 in the left ruler.
-    peru::P<CGuideLine> line = guide(0, 0, 20);
+    peru::P<CGuideLine> line = dragtest::guide(0, 0, 20);
     const wxImage normal = paintLine(*line, CGuideLine::kStateNormal);
     EXPECT_TRUE(isColour(normal, 7, 40, wxColour(180, 180, 180)));
     EXPECT_TRUE(isColour(normal, 7, 20, *wxWHITE));
@@ -125,7 +113,7 @@ TEST(GuideLine, PaintsItsKnobInTheRulerAndItsLineAcrossTheView)
     }
 
     // The other orientation: x = 30 maps to column 60, knob at y = 7 in the top ruler.
-    peru::P<CGuideLine> vertical = guide(1, 30, 0);
+    peru::P<CGuideLine> vertical = dragtest::guide(1, 30, 0);
     const wxImage turned = paintLine(*vertical, CGuideLine::kStateRemove);
     EXPECT_TRUE(isColour(turned, 60, 7, wxColour(150, 0, 0)));
     bool red = false;
@@ -144,14 +132,14 @@ protected:
     void SetUp() override
     {
         document = CGraphicDocument::Create();
-        element = box(10, 10, 20, 20);
+        element = dragtest::box(10, 10, 20, 20);
         element->SetFlagBit1(true); // selected elements count in this drag
         document->AddElement(element);
         infos = CDragInfos::Create();
         infos->SetDocument(document);
-        existing = guide(1, 50, 0);
+        existing = dragtest::guide(1, 50, 0);
         infos->AddGuideLine(existing);
-        infos->AddGuideLine(guide(0, 0, 7)); // the other orientation
+        infos->AddGuideLine(dragtest::guide(0, 0, 7)); // the other orientation
         drag = CGuideLineDragController::Create(nullptr, infos, 70, 3, CMatrix::Identity(), 1);
     }
 

@@ -23,6 +23,7 @@
 
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/window_checks.h"
 #include "tests/support/window_roles.h"
 
 using namespace graphics::components;
@@ -37,28 +38,6 @@ class CKeyboardGrab : public CSeatGrab
 public:
     explicit CKeyboardGrab(wxWindow* window) : CSeatGrab(window, CSeatGrab::Keyboard) {}
 };
-
-// Lets the toolkit handle what was sent, including deferred deletions.
-void flushEvents()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
-
-// Handles the display's events for at most rounds x 10 ms; no idle processing, so that nothing
-// pending deletion goes while a caller still uses it.
-bool pumpUntil(const std::function<bool()>& done, int rounds)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
 
 bool yieldUntil(const std::function<bool()>& done)
 {
@@ -120,14 +99,14 @@ protected:
     {
         m_main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(300, 200));
         m_main->Show();
-        flushEvents();
+        testsupport::flushEvents();
     }
     void TearDown() override
     {
         if (m_frame)
             m_frame->Destroy();
         m_main->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
     }
 
     // A frame with OK, Apply and Cancel and a validated text field.
@@ -149,7 +128,8 @@ protected:
         for (int attempt = 0; attempt < 20; ++attempt) {
             frame->Raise();
             control->SetFocus();
-            if (pumpUntil([control] { return wxWindow::FindFocus() == control && control->HasFocus(); }, 50))
+            if (testsupport::pumpUntil([control] { return wxWindow::FindFocus() == control && control->HasFocus(); },
+                                       50))
                 return true;
         }
         return false;
@@ -221,7 +201,7 @@ TEST_F(ModalFrames, ButtonsEndOrKeepTheRunAndTheMainWindowIsDisabledMeanwhile)
         EXPECT_EQ(otherClicks, c.clicks.front() == 4711 ? 1 : 0);
         if (m_frame)
             m_frame->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
         // Closing with OK or Cancel destroys the frame as a closed frame is destroyed.
         EXPECT_FALSE(m_frame);
     }
@@ -293,14 +273,14 @@ TEST_F(ModalFrames, EscapePressesAUsableCancelButtonElseReachesTheFocusedControl
             CKeyboardGrab grab(frame);
             ASSERT_TRUE(grab.IsGrabbed());
             wxUIActionSimulator().Char(WXK_ESCAPE);
-            pumpUntil([&] { return escaped; }, 500);
+            testsupport::pumpUntil([&] { return escaped; }, 500);
         });
         CRunGuard guard(frame);
         EXPECT_EQ(frame->ShowModal(), c.expectedCode);
         EXPECT_EQ(escapesAtControl, c.expectedKeysAtControl);
         if (m_frame)
             m_frame->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
     }
 }
 
@@ -328,7 +308,7 @@ TEST_F(ModalFrames, FocusReturnsToTheWindowFocusedAtCreationUnlessItWasDestroyed
             EXPECT_NE(wxWindow::FindFocus(), m_main);
         }
         other->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
     }
 }
 
@@ -358,7 +338,7 @@ TEST_F(ModalFrames, LayoutsCreateModalFramesWithTheDialogStyleAndTodaysStyleValu
         EXPECT_EQ(frame->GetFont(), wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
         frame->Destroy();
     }
-    flushEvents();
+    testsupport::flushEvents();
 }
 
 // A modal frame with a parent is a dialog kept in front of its parent's window; one without a parent is a main
@@ -386,12 +366,12 @@ TEST_F(ModalFrames, AFrameWithAParentIsItsDialogAndOneWithoutIsANormalWindow)
             else
                 frame->Create(c.parent, wxID_ANY, "Frame");
             frame->Show();
-            flushEvents();
+            testsupport::flushEvents();
             EXPECT_EQ(frame->HasExtraStyle(wxTOPLEVEL_EX_DIALOG), c.dialog);
             EXPECT_EQ(testsupport::announcedAsDialog(*frame), c.dialog);
             EXPECT_EQ(testsupport::transientParentOf(*frame), c.dialog ? m_main : nullptr);
             frame->Destroy();
-            flushEvents();
+            testsupport::flushEvents();
         }
     }
 }

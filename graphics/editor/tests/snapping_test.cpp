@@ -8,24 +8,12 @@
 #include "graphics/editor/drag_controller.h"
 #include "graphics/editor/drag_infos.h"
 #include "graphics/editor/guide_line_drag_controller.h"
+#include "graphics/editor/tests/drag_test_elements.h"
 
 using namespace graphics;
 using namespace graphics::components;
 
 namespace {
-
-peru::P<CGraphicElement> box(double x, double y, double w, double h)
-{
-    return peru::adoptPtr<CGraphicElement>(
-        new CGraphicRectangle(CDoubleRect(x, y, w, h), *wxBLACK_PEN, *wxBLACK_BRUSH));
-}
-
-peru::P<CGuideLine> guide(int orientation, double x, double y)
-{
-    peru::P<CGuideLine> line = CGuideLine::CreateGuideLine(orientation);
-    line->SetPosition(x, y);
-    return line;
-}
 
 // Vertical lines x = value (kind 0x4000) and horizontal lines y = value (kind 0x8000), nothing else.
 peru::P<CDragInfos> linesAt(const std::vector<double>& xs, const std::vector<double>& ys = {})
@@ -33,9 +21,9 @@ peru::P<CDragInfos> linesAt(const std::vector<double>& xs, const std::vector<dou
     peru::P<CDragInfos> infos = CDragInfos::Create();
     infos->SetDocument(CGraphicDocument::Create());
     for (double x : xs)
-        infos->AddGuideLine(guide(1, x, 0));
+        infos->AddGuideLine(dragtest::guide(1, x, 0));
     for (double y : ys)
-        infos->AddGuideLine(guide(0, 0, y));
+        infos->AddGuideLine(dragtest::guide(0, 0, y));
     return infos;
 }
 
@@ -62,7 +50,7 @@ TEST(Snapping, CollectsPageElementsBackgroundAndGuideLinesInOrder)
 {
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
     document->SetContentBox(CDoubleRect(0, 0, 100, 80));
-    peru::P<CGraphicElement> element = box(10, 10, 20, 20);
+    peru::P<CGraphicElement> element = dragtest::box(10, 10, 20, 20);
     document->AddElement(element);
     auto* shape = new CGraphicShape(CDoubleRect(40, 40, 20, 10), *wxBLACK_PEN, *wxBLACK_BRUSH);
     peru::P<CGraphicElement> star = peru::adoptPtr<CGraphicElement>(shape);
@@ -70,8 +58,8 @@ TEST(Snapping, CollectsPageElementsBackgroundAndGuideLinesInOrder)
     shape->SetFreeForm(CFreeFormTriangle::Create());
     document->AddElement(star);
     peru::P<CGraphicDocument> layer = CGraphicDocument::Create();
-    layer->AddElement(box(60, 0, 40, 20));
-    peru::P<CGuideLine> horizontal = guide(0, 0, 33), vertical = guide(1, 44, 0);
+    layer->AddElement(dragtest::box(60, 0, 40, 20));
+    peru::P<CGuideLine> horizontal = dragtest::guide(0, 0, 33), vertical = dragtest::guide(1, 44, 0);
 
     peru::P<CDragInfos> infos = CDragInfos::Create();
     infos->SetDocument(document);
@@ -114,7 +102,7 @@ TEST(Snapping, CollectsPageElementsBackgroundAndGuideLinesInOrder)
 TEST(Snapping, WithoutAContentBoxThePageGivesNothing)
 {
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
-    document->AddElement(box(10, 10, 20, 20));
+    document->AddElement(dragtest::box(10, 10, 20, 20));
     peru::P<CDragInfos> infos = CDragInfos::Create();
     infos->SetDocument(document);
     EXPECT_FALSE(infos->HasKind(0x3C00));
@@ -125,7 +113,7 @@ TEST(Snapping, WithoutAContentBoxThePageGivesNothing)
 TEST(Snapping, SelectedElementsAreCandidatesOnlyWhenIncluded)
 {
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
-    peru::P<CGraphicElement> selected = box(10, 10, 20, 20);
+    peru::P<CGraphicElement> selected = dragtest::box(10, 10, 20, 20);
     selected->SetFlagBit1(true);
     document->AddElement(selected);
     peru::P<CDragInfos> infos = CDragInfos::Create();
@@ -145,14 +133,14 @@ TEST(Snapping, EachMaskSelectsItsKinds)
 {
     peru::P<CGraphicDocument> document = CGraphicDocument::Create();
     document->SetContentBox(CDoubleRect(0, 0, 100, 100));
-    document->AddElement(box(20, 20, 10, 10));
+    document->AddElement(dragtest::box(20, 20, 10, 10));
     peru::P<CGraphicDocument> layer = CGraphicDocument::Create();
-    layer->AddElement(box(70, 70, 10, 10));
+    layer->AddElement(dragtest::box(70, 70, 10, 10));
     peru::P<CDragInfos> infos = CDragInfos::Create();
     infos->SetDocument(document);
     infos->SetBackgroundLayer(layer.get());
-    infos->AddGuideLine(guide(1, 90, 0));
-    infos->AddGuideLine(guide(0, 0, 90));
+    infos->AddGuideLine(dragtest::guide(1, 90, 0));
+    infos->AddGuideLine(dragtest::guide(0, 0, 90));
 
     // Probes next to one candidate of each kind; which x kind snapped under each mask.
     struct Probe
@@ -271,7 +259,7 @@ TEST(Snapping, MovedElementsGiveBoundsAndACommonRotation)
         peru::P<CDragInfos> infos = CDragInfos::Create();
         double x = 0;
         for (double rotation : c.rotations) {
-            peru::P<CGraphicElement> element = box(x, 0, 10, 10);
+            peru::P<CGraphicElement> element = dragtest::box(x, 0, 10, 10);
             element->SetRotation(rotation);
             infos->AddMovedElement(element);
             x += 20;
@@ -281,8 +269,8 @@ TEST(Snapping, MovedElementsGiveBoundsAndACommonRotation)
         EXPECT_EQ(infos->GetMovedElementCount(), static_cast<int>(c.rotations.size()));
     }
     peru::P<CDragInfos> infos = CDragInfos::Create();
-    infos->AddMovedElement(box(0, 0, 10, 10));
-    infos->AddMovedElement(box(30, 20, 10, 10));
+    infos->AddMovedElement(dragtest::box(0, 0, 10, 10));
+    infos->AddMovedElement(dragtest::box(30, 20, 10, 10));
     EXPECT_TRUE(infos->GetBoundingRect().isNearlyEqual(CDoubleRect(0.0, 0.0, 40.0, 30.0)));
     // Clearing the list leaves the bounds.
     infos->ClearMovedElements();

@@ -20,6 +20,7 @@
 #include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/view.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -78,11 +79,6 @@ class CTestScreenControl : public CGraphicScreenControl
 public:
     int GetControlKind() const override { return 5; }
 };
-
-wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
 
 bool near(const wxColour& a, const wxColour& b, int tolerance)
 {
@@ -248,11 +244,11 @@ TEST_F(View, TheCheckerboardStartsWithTheSecondColour)
     const wxColour first(250, 200, 10), second(20, 60, 240);
     view->SetColours(CColourPair(first, second, 1));
     const wxImage image = view->Render();
-    EXPECT_EQ(pixel(image, 4, 4), second);
-    EXPECT_EQ(pixel(image, 12, 4), first);
-    EXPECT_EQ(pixel(image, 4, 12), first);
-    EXPECT_EQ(pixel(image, 12, 12), second);
-    EXPECT_EQ(pixel(image, 396, 292), first);
+    EXPECT_EQ(testsupport::pixelAt(image, 4, 4), second);
+    EXPECT_EQ(testsupport::pixelAt(image, 12, 4), first);
+    EXPECT_EQ(testsupport::pixelAt(image, 4, 12), first);
+    EXPECT_EQ(testsupport::pixelAt(image, 12, 12), second);
+    EXPECT_EQ(testsupport::pixelAt(image, 396, 292), first);
 }
 
 TEST_F(View, ALayerOfOrderZeroIsPaintedBelowTheDocumentButHitFirst)
@@ -269,8 +265,8 @@ TEST_F(View, ALayerOfOrderZeroIsPaintedBelowTheDocumentButHitFirst)
     const wxImage image = view->Render();
     const CDoublePoint middle = view->DocumentToWindow(CDoublePoint(50, 50));
     const CDoublePoint edge = view->DocumentToWindow(CDoublePoint(33, 50));
-    EXPECT_EQ(pixel(image, int(middle.x), int(middle.y)), *wxRED);
-    EXPECT_EQ(pixel(image, int(edge.x), int(edge.y)), *wxBLUE);
+    EXPECT_EQ(testsupport::pixelAt(image, int(middle.x), int(middle.y)), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(image, int(edge.x), int(edge.y)), *wxBLUE);
     EXPECT_EQ(view->At(middle), below);
 
     // Below 0 the document comes first.
@@ -292,8 +288,9 @@ TEST_F(View, TheHintBarIsTranslucentRedAndGetsOutOfThePointersWay)
     const wxColour bar(150, 0, 82); // stock red at alpha 150 over the background
 
     wxImage image = view->Render();
-    EXPECT_TRUE(near(pixel(image, 395, 290), bar, 2)) << pixel(image, 395, 290).GetAsString();
-    EXPECT_TRUE(near(pixel(image, 395, 10), background, 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 290), bar, 2))
+        << testsupport::pixelAt(image, 395, 290).GetAsString();
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 10), background, 2));
     const wxBitmap* cached = view->GetHintBitmap();
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->GetSize(), wxSize(401, 22));
@@ -301,20 +298,20 @@ TEST_F(View, TheHintBarIsTranslucentRedAndGetsOutOfThePointersWay)
     // The pointer within 10 pixels of the bar's top: the bar moves up, from the same picture.
     view->pointer = view->ClientToScreen(wxPoint(100, 279 - 9));
     image = view->Render();
-    EXPECT_TRUE(near(pixel(image, 395, 10), bar, 2));
-    EXPECT_TRUE(near(pixel(image, 395, 290), background, 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 10), bar, 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 290), background, 2));
     EXPECT_EQ(view->GetHintBitmap(), cached);
 
     view->pointer = view->ClientToScreen(wxPoint(100, 279 - 10));
     image = view->Render();
-    EXPECT_TRUE(near(pixel(image, 395, 290), bar, 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 290), bar, 2));
 
     view->SetHintText("Drag to move");
     EXPECT_EQ(view->GetHintBitmap(), cached);
     view->SetHintText("Drag to copy");
     EXPECT_EQ(view->GetHintBitmap(), nullptr);
     view->SetHintText("");
-    EXPECT_TRUE(near(pixel(view->Render(), 395, 290), background, 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(view->Render(), 395, 290), background, 2));
 }
 
 TEST_F(View, RulerTicksEveryFiveUnitsAndLabelsEveryFifty)
@@ -471,7 +468,7 @@ TEST_F(View, ADocumentTransitionEndsOnTheNextDocumentAndKeepsTheVisibleRectangle
     EXPECT_FALSE(view->IsTransitionRunning());
     EXPECT_TRUE(view->GetVisibleRect(false).isNearlyEqual(chosen));
     const CDoublePoint middle = view->DocumentToWindow(CDoublePoint(40, 40));
-    EXPECT_EQ(pixel(view->Render(), int(middle.x), int(middle.y)), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(view->Render(), int(middle.x), int(middle.y)), *wxRED);
 }
 
 TEST_F(View, ScreenControlsKeepTheirWindowPlaceAtEveryZoom)

@@ -7,6 +7,7 @@
 #include "render/encode/wmf_graph_builder.h"
 
 #include "render/encode/tests/builder_test_support.h"
+#include "tests/support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ using namespace mge::kestrel;
 using namespace buildertest;
 namespace fs = std::filesystem;
 
-std::string faultReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void faultWriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -56,10 +51,10 @@ std::string faultEngineLogPath()
 // What the engine logged since the object was made.
 struct FaultLogTail
 {
-    std::size_t from = faultReadFile(faultEngineLogPath()).size();
+    std::size_t from = testsupport::readFileText(faultEngineLogPath()).size();
     std::string text() const
     {
-        const std::string all = faultReadFile(faultEngineLogPath());
+        const std::string all = testsupport::readFileText(faultEngineLogPath());
         return all.size() >= from ? all.substr(from) : all;
     }
 };
@@ -188,9 +183,9 @@ const DamagedFiles& damagedFiles()
         clip.gop = 5;
         testgen::writeClip(f.mp4, clip);
 
-        const std::string jpeg = faultReadFile(f.jpeg);
-        const std::string png = faultReadFile(f.png);
-        const std::string mp4 = faultReadFile(f.mp4);
+        const std::string jpeg = testsupport::readFileText(f.jpeg);
+        const std::string png = testsupport::readFileText(f.png);
+        const std::string mp4 = testsupport::readFileText(f.mp4);
         f.truncatedJpeg = f.folder + "/truncated.jpg";
         f.truncatedPng = f.folder + "/truncated.png";
         faultWriteFile(f.truncatedJpeg, jpeg.substr(0, jpeg.size() * 2 / 5));

@@ -43,9 +43,4 @@ public:
     ~AspectScope() { med::getMovieEditorApp()->setAspectRatio(1); }
 };
 
-inline wxColour pixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
 } // namespace creditstest

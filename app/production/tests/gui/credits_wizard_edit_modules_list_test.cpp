@@ -13,6 +13,7 @@
 #include "framework/core/error/error.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -167,17 +168,17 @@ TEST_F(ListFixture, ThumbnailsAreFramedOpaqueAndSizedByTheAspect)
         EXPECT_GE(thumbnail.GetRed(0, 0), 250);
         EXPECT_LE(thumbnail.GetRed(127, height - 1), 205);
         EXPECT_GE(thumbnail.GetRed(127, height - 1), 199);
-        const wxColour side = creditstest::pixel(thumbnail, 0, height / 2);
+        const wxColour side = testsupport::pixelAt(thumbnail, 0, height / 2);
         EXPECT_EQ(side.Red(), side.Green());
         EXPECT_GT(side.Red(), 200);
         EXPECT_LT(side.Red(), 250);
         // The placeholder's grey inside, away from its dotted outline.
-        const wxColour inside = creditstest::pixel(thumbnail, 64, height / 2 + 5);
+        const wxColour inside = testsupport::pixelAt(thumbnail, 64, height / 2 + 5);
         EXPECT_NEAR(inside.Red(), 190, 6);
         EXPECT_NEAR(inside.Blue(), 190, 6);
         // An empty module shows the bare gradient.
         const wxImage empty = images->GetBitmap(1).ConvertToImage();
-        EXPECT_EQ(creditstest::pixel(empty, 64, height / 2), creditstest::pixel(empty, 0, height / 2));
+        EXPECT_EQ(testsupport::pixelAt(empty, 64, height / 2), testsupport::pixelAt(empty, 0, height / 2));
         list->Destroy();
     }
 }

@@ -7,6 +7,7 @@
 #include "credits_lists_support.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_shape.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ wxImage previewOf(const CCreditsWizardEditPagesList& list, int i)
 
 wxColour centreOf(const wxImage& image)
 {
-    return creditstest::pixel(image, image.GetWidth() / 2, image.GetHeight() / 2);
+    return testsupport::pixelAt(image, image.GetWidth() / 2, image.GetHeight() / 2);
 }
 
 struct PagesFixture : testing::Test

@@ -39,6 +39,7 @@
 #include "render/encode/wmf_graph_builder.h"
 #include "render/engine/kestrel_error.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -128,17 +129,6 @@ public:
     void Render(wxDC& dc) { PaintTo(dc); }
 };
 
-void statusFlush()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
-
 // ---- fixture ------------------------------------------------------------------------------------------------------
 
 class EncodeStatusDialog : public testing::Test
@@ -163,7 +153,7 @@ protected:
     void TearDown() override
     {
         dialog->Destroy();
-        statusFlush();
+        testsupport::flushEvents();
         med::setTaskbarListCreator(nullptr);
         med::setEncodeStatusClock(nullptr);
     }
@@ -302,7 +292,7 @@ TEST_F(EncodeStatusDialog, AbortButtonSetsTheFlagOnceAndThenClosesTheFailedDialo
     encoder->script = [&](mge::IGraphWorkListener* work) {
         work->onGraphWork(encoder.get());
         dialog->Raise();
-        statusFlush();
+        testsupport::flushEvents();
         auto* button = XRCCTRL(*dialog, "AbortButton", wxButton);
         wxUIActionSimulator sim;
         sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
@@ -394,7 +384,7 @@ TEST_F(EncodeStatusDialog, CloseBoxIsVetoed)
 {
     dialog->Show();
     EXPECT_FALSE(dialog->Close());
-    statusFlush();
+    testsupport::flushEvents();
     EXPECT_TRUE(dialog->IsShown());
 }
 
@@ -402,7 +392,7 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
 {
     dialog->SetSize(420, 360);
     dialog->Show();
-    statusFlush();
+    testsupport::flushEvents();
     auto* panel = XRCCTRL(*dialog, "PreviewPanel", wxPanel);
     ASSERT_FALSE(panel->GetChildren().empty());
     // The display has no state of its own beyond its base: painting it through the test class is sound.
@@ -434,7 +424,7 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
     med::CEncodeStatusSetPictureEvent picture(4, 2, rows.data(), 5 * 4);
     ASSERT_NE(picture.getPixels(), nullptr);
     dialog->GetEventHandler()->QueueEvent(picture.Clone());
-    statusFlush();
+    testsupport::flushEvents();
     const wxImage shown = render();
     EXPECT_EQ(wxColour(shown.GetRed(centre.x, centre.y), shown.GetGreen(centre.x, centre.y),
                        shown.GetBlue(centre.x, centre.y)),
@@ -451,7 +441,7 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
     peru::P<kestrel::nvxstatus::CRGBImage> engineImage =
         peru::adoptPtr(new kestrel::nvxstatus::CRGBImage(5, 3, bgra.data(), 6 * 4));
     listener->setPicture(engineImage.get());
-    statusFlush();
+    testsupport::flushEvents();
     const wxImage fromEngine = render();
     EXPECT_EQ(wxColour(fromEngine.GetRed(centre.x, centre.y), fromEngine.GetGreen(centre.x, centre.y),
                        fromEngine.GetBlue(centre.x, centre.y)),
@@ -459,13 +449,13 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
     // A picture that is no RGB picture is not shown.
     peru::P<kestrel::nvxstatus::CYUV420Image> yuv = peru::adoptPtr(new kestrel::nvxstatus::CYUV420Image);
     listener->setPicture(yuv.get());
-    statusFlush();
+    testsupport::flushEvents();
     const wxImage unchanged = render();
     EXPECT_EQ(wxColour(unchanged.GetRed(centre.x, centre.y), unchanged.GetGreen(centre.x, centre.y),
                        unchanged.GetBlue(centre.x, centre.y)),
               wxColour(30, 40, 200));
     dialog->GetEventHandler()->QueueEvent(picture.Clone());
-    statusFlush();
+    testsupport::flushEvents();
 
     // 2^15 x 2^15 pixels: refused before anything is read from the source.
     const med::CEncodeStatusSetPictureEvent huge(32768, 32768, rows.data(), 32768 * 4);
@@ -481,7 +471,7 @@ TEST_F(EncodeStatusDialog, RgbaPictureIsShownAndAnOversizedOneDropped)
 TEST_F(EncodeStatusDialog, ListenerMapsTimesOverBothPassesAndPostsEveryEleventhCall)
 {
     dialog->Show();
-    statusFlush();
+    testsupport::flushEvents();
     struct Step
     {
         double time;

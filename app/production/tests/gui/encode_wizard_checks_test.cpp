@@ -27,6 +27,7 @@
 #include "app/production/model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -175,17 +176,6 @@ private:
     std::function<void(EncodeChecksWizard&)> m_steps;
 };
 
-void checksFlush()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
-
 void checksChoose(EncodeChecksWizard::CProfileFormatSelectionPanelBase* panel)
 {
     wxRadioButton* radio = panel->getRadio();
@@ -194,7 +184,7 @@ void checksChoose(EncodeChecksWizard::CProfileFormatSelectionPanelBase* panel)
     event.SetEventObject(radio);
     event.SetInt(1);
     radio->ProcessWindowEvent(event);
-    checksFlush();
+    testsupport::flushEvents();
 }
 
 // Leaves the page as the wizard does; true when the change was allowed.
@@ -243,7 +233,7 @@ protected:
         if (wizard)
             wizard->Destroy();
         wizard = nullptr;
-        checksFlush();
+        testsupport::flushEvents();
         stray.Unregister();
         EXPECT_TRUE(stray.captions.empty()) << "unexpected box: " << stray.captions.front().utf8_string();
         app()->setService(med::AppService::anvilHandler, peru::P<peru::IBase>());

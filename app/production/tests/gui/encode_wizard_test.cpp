@@ -31,6 +31,7 @@
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -113,17 +114,6 @@ private:
     std::function<void(EncodeWizardType&)> m_steps;
 };
 
-void wizardFlush()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
-
 void wizardClick(wxWindow* window)
 {
     wxCommandEvent event(wxEVT_BUTTON, window->GetId());
@@ -147,7 +137,7 @@ void wizardChoose(EncodeWizardType::CProfileFormatSelectionPanelBase* panel)
     event.SetEventObject(radio);
     event.SetInt(1);
     radio->ProcessWindowEvent(event);
-    wizardFlush();
+    testsupport::flushEvents();
 }
 
 class EncodeWizard : public testing::Test
@@ -164,7 +154,7 @@ protected:
     {
         if (wizard)
             wizard->Destroy();
-        wizardFlush();
+        testsupport::flushEvents();
         zvk_lang::setLocaleNamesSource(nullptr);
     }
 
@@ -442,7 +432,7 @@ TEST_F(EncodeWizard, ClickOnAPanelTextChoosesIt)
     wxMouseEvent press(wxEVT_LEFT_DOWN);
     press.SetEventObject(text);
     text->ProcessWindowEvent(press);
-    wizardFlush();
+    testsupport::flushEvents();
     EXPECT_EQ(radios(), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(wizard->getSelectedFormat()->getTextId(), "f.three");
 }
@@ -509,7 +499,7 @@ TEST(EncodeLayouts, EveryObjectHasItsNamedControls)
         window->Destroy();
     }
     frame->Destroy();
-    wizardFlush();
+    testsupport::flushEvents();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <wx/settings.h>
 
 #include "app/project/dynamic_row_list_box.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 
@@ -24,17 +25,6 @@ using ItemP = peru::P<Item>;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-
-void flushEvents()
-{
-    for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        if (!wxTheApp->ProcessIdle())
-            break;
-    }
-}
 
 // Every call the list makes to its four listeners, as text.
 class CRecorder : public IDynamicRowListBoxSelectTimeListener,
@@ -97,7 +87,7 @@ protected:
         m_list = new CDynamicRowListBox(m_frame, wxID_ANY);
         m_frame->SetClientSize(kWidth, kHeight);
         m_frame->Show();
-        flushEvents();
+        testsupport::flushEvents();
         ASSERT_EQ(m_list->GetClientSize(), wxSize(kWidth, kHeight));
         m_list->setSelectTimeListener(&m_recorder);
         m_list->setDragListener(&m_recorder);
@@ -107,7 +97,7 @@ protected:
     void TearDown() override
     {
         m_frame->Destroy();
-        flushEvents();
+        testsupport::flushEvents();
     }
 
     // A standard row of the given height with items [start, end), added to the list.
@@ -163,10 +153,6 @@ protected:
     {
         return image.GetRed(x, y) == 255 && image.GetGreen(x, y) == 255 && image.GetBlue(x, y) == 255;
     }
-    static wxColour at(const wxImage& image, int x, int y)
-    {
-        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-    }
 
     std::vector<Item*> selection() const
     {
@@ -190,7 +176,7 @@ TEST_F(DynamicRowListBox, WithoutRowsOnlyTheFrameIsPainted)
     ASSERT_NE(frame, *wxWHITE);
     // Within the rounding of the drawing library's colour blending.
     auto isFrame = [&](int x, int y) {
-        const wxColour c = at(image, x, y);
+        const wxColour c = testsupport::pixelAt(image, x, y);
         return std::abs(c.Red() - frame.Red()) <= 2 && std::abs(c.Green() - frame.Green()) <= 2 &&
                std::abs(c.Blue() - frame.Blue()) <= 2 && !isWhite(image, x, y);
     };
@@ -670,14 +656,14 @@ TEST_F(DynamicRowListBox, TimeScaleChangePostsScrollEventBeyondFivePixels)
 
     m_list->setTimeScale(10);
     m_list->setTimeScale(9.96); // the end moves back by 4 or 5 pixels
-    flushEvents();
+    testsupport::flushEvents();
     EXPECT_TRUE(posted.empty());
     EXPECT_LT(m_list->getScrollPosition(), 640);
     const int before = m_list->getScrollPosition();
     m_list->setTimeScale(9.90);
     EXPECT_GT(before - m_list->getScrollPosition(), 5);
     EXPECT_TRUE(posted.empty()); // posted, not sent
-    flushEvents();
+    testsupport::flushEvents();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0], m_list->getScrollBar()->GetThumbPosition());
 }
@@ -687,7 +673,7 @@ TEST_F(DynamicRowListBox, UpdatingShowsTheSnapshotAndHitsNothing)
     m_list->setTimeScale(10);
     peru::P<Row> row = addRow({{0, 10}, {10, 20}});
     const wxImage before = render();
-    EXPECT_EQ(at(before, 60, 25), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(before, 60, 25), *wxGREEN);
 
     m_list->beginUpdate();
     m_list->beginUpdate();
@@ -698,16 +684,16 @@ TEST_F(DynamicRowListBox, UpdatingShowsTheSnapshotAndHitsNothing)
     EXPECT_EQ(m_list->hitTestItem(60, 25, offsetX, offsetY, index), nullptr);
     m_list->removeItemAt(0, 0);
     EXPECT_EQ(row->getItemCount(), 1);
-    EXPECT_EQ(at(render(), 60, 25), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(render(), 60, 25), *wxGREEN);
     m_list->endUpdate();
     EXPECT_TRUE(m_list->isUpdating());
-    EXPECT_EQ(at(render(), 60, 25), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(render(), 60, 25), *wxGREEN);
     m_list->endUpdate();
     EXPECT_FALSE(m_list->isUpdating());
     EXPECT_FALSE(m_list->hasSnapshot());
     const wxImage after = render();
     EXPECT_TRUE(isWhite(after, 60, 25));
-    EXPECT_EQ(at(after, 160, 25), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(after, 160, 25), *wxGREEN);
 }
 
 TEST_F(DynamicRowListBox, ResizedEdgesKeepOneSecond)
@@ -793,35 +779,35 @@ TEST_F(DynamicRowListBox, HoveredAndSelectedItemsAreMarked)
     const wxColour idle = wxColour(255, 255, 255), active = wxColour(255, 0, 0);
 
     wxImage image = render();
-    EXPECT_EQ(at(image, 120, 45), *wxGREEN);
-    EXPECT_EQ(at(image, 65, 45), *wxGREEN); // no handles unless hovered
-    EXPECT_EQ(at(image, 120, 20), *wxBLACK);
+    EXPECT_EQ(testsupport::pixelAt(image, 120, 45), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(image, 65, 45), *wxGREEN); // no handles unless hovered
+    EXPECT_EQ(testsupport::pixelAt(image, 120, 20), *wxBLACK);
 
     // Hovered away from the edges: the handles in skin colour 14, the red frame one pixel inside.
     mouse(wxEVT_MOTION, 120, 45);
     image = render();
-    EXPECT_EQ(at(image, 65, 45), idle);
-    EXPECT_EQ(at(image, 175, 45), idle);
-    EXPECT_EQ(at(image, 65, 35), *wxGREEN); // the handles sit in the middle band only
-    EXPECT_EQ(at(image, 120, 20), *wxRED);
-    EXPECT_EQ(at(image, 120, 69), *wxRED);
-    EXPECT_EQ(at(image, 179, 45), *wxRED);
-    EXPECT_EQ(at(image, 230, 20), *wxBLACK);
+    EXPECT_EQ(testsupport::pixelAt(image, 65, 45), idle);
+    EXPECT_EQ(testsupport::pixelAt(image, 175, 45), idle);
+    EXPECT_EQ(testsupport::pixelAt(image, 65, 35), *wxGREEN); // the handles sit in the middle band only
+    EXPECT_EQ(testsupport::pixelAt(image, 120, 20), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(image, 120, 69), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(image, 179, 45), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(image, 230, 20), *wxBLACK);
 
     // On an edge: both handles in skin colour 15.
     mouse(wxEVT_MOTION, 176, 45);
     ASSERT_TRUE(m_list->isEdgeArmed());
     image = render();
-    EXPECT_EQ(at(image, 65, 45), active);
-    EXPECT_EQ(at(image, 172, 45), active);
+    EXPECT_EQ(testsupport::pixelAt(image, 65, 45), active);
+    EXPECT_EQ(testsupport::pixelAt(image, 172, 45), active);
 
     // A selected item that is not hovered is framed as well.
     m_list->setSelection({plain});
     mouse(wxEVT_MOTION, 120, 10);
     image = render();
-    EXPECT_EQ(at(image, 230, 20), *wxRED);
-    EXPECT_EQ(at(image, 120, 20), *wxBLACK);
-    EXPECT_EQ(at(image, 65, 45), *wxGREEN);
+    EXPECT_EQ(testsupport::pixelAt(image, 230, 20), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(image, 120, 20), *wxBLACK);
+    EXPECT_EQ(testsupport::pixelAt(image, 65, 45), *wxGREEN);
 }
 
 TEST_F(DynamicRowListBox, DragNearTheTopScrollsUpOnTheTimer)

@@ -26,21 +26,12 @@
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
 
 namespace {
-
-bool editsPump(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop loop;
-    for (int round = 0; round < rounds && !done(); ++round) {
-        wxYield();
-        loop.DispatchTimeout(10);
-    }
-    return done();
-}
 
 class EditsFrame : public CSlideshowEditorFrame
 {
@@ -123,7 +114,7 @@ protected:
         ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
         ASSERT_EQ(m_frame->pictureNames(), "abcdef");
         ASSERT_FALSE(m_frame->isModified());
-        ASSERT_TRUE(editsPump([this] { return m_frame->getTrackList()->IsShownOnScreen(); }));
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->getTrackList()->IsShownOnScreen(); }));
     }
 
     // A point in the middle of the item's span that hits it, in screen coordinates.
@@ -148,9 +139,9 @@ protected:
     {
         wxUIActionSimulator mouse;
         mouse.MouseMove(screen);
-        editsPump([] { return false; }, 5);
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
         mouse.MouseClick();
-        editsPump([] { return false; }, 10);
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
     }
     void focusTrackList()
     {
@@ -160,7 +151,7 @@ protected:
     void key(int code, int modifiers = wxMOD_NONE)
     {
         wxUIActionSimulator().Char(code, modifiers);
-        editsPump([] { return false; }, 10);
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
     }
     // Quit on a modified project asks whether to save; Cancel keeps the window.
     void expectQuitAsks()
@@ -214,7 +205,7 @@ TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSav
         m_frame->selectTime((shown->getStart() + shown->getEnd()) / 2, true);
         const double before = shown->getRotation();
         m_frame->getTrackList()->SetFocus();
-        editsPump([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); });
+        testsupport::yieldAndPumpUntil([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); });
         c.rotate(*m_frame);
         EXPECT_NE(shown->getRotation(), before);
         EXPECT_TRUE(m_frame->isModified());
@@ -322,9 +313,9 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
         opened = false;
         wxUIActionSimulator mouse;
         mouse.MouseMove(screenPointOf(item));
-        editsPump([] { return false; }, 5);
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
         mouse.MouseClick(wxMOUSE_BTN_RIGHT);
-        return editsPump([&] { return opened; });
+        return testsupport::yieldAndPumpUntil([&] { return opened; });
     };
 
     ASSERT_TRUE(contextCommand(m_frame->pictureItems()[2], CTrackListBox::kMenuDelete));
@@ -379,9 +370,9 @@ TEST_F(MainWindowUserEdits, TheContextMenuStaysOpenAfterTheRightButtonIsReleased
     });
     wxUIActionSimulator mouse;
     mouse.MouseMove(screenPointOf(m_frame->pictureItems()[2]));
-    editsPump([] { return false; }, 5);
+    testsupport::yieldAndPumpUntil([] { return false; }, 5);
     mouse.MouseDown(wxMOUSE_BTN_RIGHT);
     release.StartOnce(800);
-    ASSERT_TRUE(editsPump([&] { return opened && closed; }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return opened && closed; }));
     EXPECT_TRUE(open) << "the menu closed with the release";
 }

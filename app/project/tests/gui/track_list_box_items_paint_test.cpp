@@ -26,6 +26,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -87,11 +88,6 @@ wxImage itemsPaintItem(CDynamicRowListBoxRowItem& item, const CDynamicRowListBox
         item.paint(dc, CDynamicRowListBoxRowImpl::contextForItem(context, item));
     }
     return target.ConvertToImage();
-}
-
-wxColour itemsPaintPixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 void itemsPaintExpectColour(const wxColour& actual, const wxColour& expected, int tolerance, const std::string& where)
@@ -161,10 +157,10 @@ TEST_F(PicturePaint, GreyBoxUntilTheResolvedPictureShowsItsColour)
     const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(200, 60));
 
     const wxImage waiting = itemsPaintItem(*third, context);
-    itemsPaintExpectColour(itemsPaintPixel(waiting, 50, 30), wxColour(80, 80, 80), 0,
+    itemsPaintExpectColour(testsupport::pixelAt(waiting, 50, 30), wxColour(80, 80, 80), 0,
                            "a grey box until the picture comes");
-    EXPECT_LT(itemsPaintPixel(waiting, 0, 0).Red(), 20) << "the box's outline";
-    itemsPaintExpectColour(itemsPaintPixel(waiting, 150, 30), *wxBLACK, 0, "right of the 100-pixel item");
+    EXPECT_LT(testsupport::pixelAt(waiting, 0, 0).Red(), 20) << "the box's outline";
+    itemsPaintExpectColour(testsupport::pixelAt(waiting, 150, 30), *wxBLACK, 0, "right of the 100-pixel item");
     using Queue = std::vector<CTrackListBoxVideoItem*>;
     EXPECT_EQ(m_resolver->getQueuedItems(), (Queue{first.get(), third.get(), second.get()}));
     itemsPaintItem(*second, context);
@@ -175,7 +171,7 @@ TEST_F(PicturePaint, GreyBoxUntilTheResolvedPictureShowsItsColour)
     m_resolver->resume();
     ASSERT_TRUE(itemsPaintPumpUntil([&] { return third->getFrameCount() > 0; }));
     const wxImage shown = itemsPaintItem(*third, context);
-    itemsPaintExpectColour(itemsPaintPixel(shown, 50, 30), colour, 8, "the box's centre");
+    itemsPaintExpectColour(testsupport::pixelAt(shown, 50, 30), colour, 8, "the box's centre");
     EXPECT_FALSE(third->isThumbnailWanted()) << "a drawn picture jumps the queue no more";
 }
 
@@ -187,8 +183,8 @@ TEST_F(PicturePaint, AnUnreadablePictureIsFilledRedAndReported)
     EXPECT_EQ(m_sink.notifications[0], (std::pair<int, void*>(kNotifyPictureUnreadable, broken.get())));
     EXPECT_TRUE(broken->isUnreadable());
     const wxImage painted = itemsPaintItem(*broken, itemsPaintContext(20, wxSize(200, 60)));
-    itemsPaintExpectColour(itemsPaintPixel(painted, 50, 30), *wxRED, 0, "the red fill");
-    itemsPaintExpectColour(itemsPaintPixel(painted, 150, 30), *wxBLACK, 0, "150, 30");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 50, 30), *wxRED, 0, "the red fill");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 150, 30), *wxBLACK, 0, "150, 30");
 }
 
 class TransitionPaint : public ItemsPaintFiles
@@ -232,10 +228,10 @@ TEST_F(TransitionPaint, TheBoxIsTranslucentWithItsIconWhenWideEnough)
         wide->clearCache();
         const wxImage painted = itemsPaintItem(*wide, context, wxColour(background, background, background));
         itemsPaintExpectColour(
-            itemsPaintPixel(painted, 20, 20),
+            testsupport::pixelAt(painted, 20, 20),
             wxColour(over(background, fill.Red()), over(background, fill.Green()), over(background, fill.Blue())), 2,
             "the fill");
-        const wxColour icon = itemsPaintPixel(painted, 100, 20);
+        const wxColour icon = testsupport::pixelAt(painted, 100, 20);
         EXPECT_GT(icon.Red() - icon.Green(), 60) << "the icon in the middle";
     }
     const struct
@@ -249,7 +245,7 @@ TEST_F(TransitionPaint, TheBoxIsTranslucentWithItsIconWhenWideEnough)
     for (const auto& c : plain) {
         SCOPED_TRACE(c.what);
         const wxImage painted = itemsPaintItem(*c.item, context);
-        const wxColour middle = itemsPaintPixel(painted, c.item->getDuration() * 10, 20);
+        const wxColour middle = testsupport::pixelAt(painted, c.item->getDuration() * 10, 20);
         EXPECT_EQ(middle.Red(), middle.Green());
         EXPECT_GT(middle.Red(), 100);
     }
@@ -261,14 +257,14 @@ TEST_F(TransitionPaint, ABoxPartlyLeftOfTheViewShowsItsVisiblePart)
     P<CTrackListBoxVideoTransitionItem> item = transition(-2.5, 7.5);
     const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(400, 40));
     const wxImage painted = itemsPaintItem(*item, context);
-    const wxColour icon = itemsPaintPixel(painted, 50, 20);
+    const wxColour icon = testsupport::pixelAt(painted, 50, 20);
     EXPECT_GT(icon.Red() - icon.Green(), 60);
-    const wxColour right = itemsPaintPixel(painted, 100, 20);
+    const wxColour right = testsupport::pixelAt(painted, 100, 20);
     EXPECT_EQ(right.Red(), right.Green()) << "no icon right of the middle";
-    const wxColour left = itemsPaintPixel(painted, 0, 20);
+    const wxColour left = testsupport::pixelAt(painted, 0, 20);
     EXPECT_EQ(left, right) << "the box's left outline lies outside the view";
-    EXPECT_NE(itemsPaintPixel(painted, 149, 20), *wxBLACK) << "the box goes on to its end";
-    itemsPaintExpectColour(itemsPaintPixel(painted, 151, 20), *wxBLACK, 0, "151, 20");
+    EXPECT_NE(testsupport::pixelAt(painted, 149, 20), *wxBLACK) << "the box goes on to its end";
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 151, 20), *wxBLACK, 0, "151, 20");
 }
 
 P<CCreditsWizardResult> itemsPaintCredits(std::int32_t background, std::int32_t position, double duration)
@@ -336,7 +332,7 @@ TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
     const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(300, 60));
     const wxImage main = itemsPaintItem(*pair.credits, context, *wxBLUE);
     for (int x : {2, 100, 198})
-        itemsPaintExpectColour(itemsPaintPixel(main, x, 30), *wxBLUE, 0, std::to_string(x));
+        itemsPaintExpectColour(testsupport::pixelAt(main, x, 30), *wxBLUE, 0, std::to_string(x));
     CDynamicRowListBoxPaintContext hovered = CDynamicRowListBoxRowImpl::contextForItem(context, *pair.credits);
     hovered.hoveredItem = pair.credits.get();
     wxBitmap overlay(300, 60);
@@ -346,7 +342,7 @@ TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
         dc.Clear();
         pair.credits->paintOverlay(dc, hovered);
     }
-    itemsPaintExpectColour(itemsPaintPixel(overlay.ConvertToImage(), 0, 0), *wxBLUE, 0, "no frame either");
+    itemsPaintExpectColour(testsupport::pixelAt(overlay.ConvertToImage(), 0, 0), *wxBLUE, 0, "no frame either");
 
     // The credits row: the item spans 200 pixels; the grips lie in the middle band of the 36-pixel row.
     const CDynamicRowListBoxPaintContext rowContext = CDynamicRowListBoxRowImpl::contextForItem(context, *pair.partner);
@@ -354,8 +350,8 @@ TEST_F(CreditsPaint, TransparentClosingCreditsShowOnlyInTheCreditsRow)
     EXPECT_EQ(pair.partner->hitTestEdge(197, 18, 10, rowContext), 0);
     EXPECT_TRUE(pair.partner->isResizable());
     const wxImage row = itemsPaintItem(*pair.partner, context, *wxBLUE);
-    EXPECT_NE(itemsPaintPixel(row, 100, 3), *wxBLUE) << "the background is drawn";
-    itemsPaintExpectColour(itemsPaintPixel(row, 250, 3), *wxBLUE, 0, "250, 3");
+    EXPECT_NE(testsupport::pixelAt(row, 100, 3), *wxBLUE) << "the background is drawn";
+    itemsPaintExpectColour(testsupport::pixelAt(row, 250, 3), *wxBLUE, 0, "250, 3");
 }
 
 TEST_F(CreditsPaint, OpeningCreditsGiveWayAtTheirEndAndShowTheirBackground)
@@ -366,10 +362,10 @@ TEST_F(CreditsPaint, OpeningCreditsGiveWayAtTheirEndAndShowTheirBackground)
     EXPECT_EQ(pair.partner->hitTestEdge(3, 18, 10, rowContext), 0);
     EXPECT_EQ(pair.partner->hitTestEdge(197, 18, 10, rowContext), 1);
     const wxImage main = itemsPaintItem(*pair.credits, context, *wxBLUE);
-    const wxColour middle = itemsPaintPixel(main, 100, 40);
+    const wxColour middle = testsupport::pixelAt(main, 100, 40);
     EXPECT_GT(middle.Red(), 150);
     EXPECT_LT(middle.Blue(), 60);
-    itemsPaintExpectColour(itemsPaintPixel(main, 250, 40), *wxBLUE, 0, "250, 40");
+    itemsPaintExpectColour(testsupport::pixelAt(main, 250, 40), *wxBLUE, 0, "250, 40");
 }
 
 TEST_F(CreditsPaint, CreditsWithoutPagesAreLabelledWithTheirDuration)
@@ -475,13 +471,13 @@ TEST(ClipPaint, StripsShowCellsTextAndCutMarks)
     // 35 / 1.5 pixels per second put the first cell's middle at item time 1.5, file time 3.5.
     const double pixelsPerSecond = 35 / 1.5;
     const wxImage painted = itemsPaintItem(*clip, itemsPaintContext(pixelsPerSecond, wxSize(400, 60)));
-    itemsPaintExpectColour(itemsPaintPixel(painted, 35, 30), *wxGREEN, 0, "35, 30");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 35, 30), *wxGREEN, 0, "35, 30");
     for (double markTime : {1.0, 3.0}) {
         const int x = static_cast<int>(markTime * pixelsPerSecond);
         EXPECT_GT(itemsPaintRedPixels(painted, x), 20) << "a cut mark at " << markTime;
     }
     EXPECT_EQ(itemsPaintRedPixels(painted, 100), 0);
-    itemsPaintExpectColour(itemsPaintPixel(painted, 150, 58), wxColour(80, 80, 80), 0, "150, 58");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 150, 58), wxColour(80, 80, 80), 0, "150, 58");
 }
 
 TEST(SubtitlePaint, EachSubtitleFillsItsLaneInItsColour)
@@ -507,11 +503,11 @@ TEST(SubtitlePaint, EachSubtitleFillsItsLaneInItsColour)
         row->paint(dc, late);
     }
     const wxImage painted = target.ConvertToImage();
-    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 4), getSkinManager()->getColour(20), 0, "lane 0");
-    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 13), getSkinManager()->getColour(21), 0, "lane 1");
-    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 22), *wxRED, 0, "lane 2, highlighted");
-    itemsPaintExpectColour(itemsPaintPixel(painted, 100, 31), *wxBLUE, 0, "lane 3 is free");
-    itemsPaintExpectColour(itemsPaintPixel(painted, 250, 4), *wxBLUE, 0, "right of the subtitles");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 100, 4), getSkinManager()->getColour(20), 0, "lane 0");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 100, 13), getSkinManager()->getColour(21), 0, "lane 1");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 100, 22), *wxRED, 0, "lane 2, highlighted");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 100, 31), *wxBLUE, 0, "lane 3 is free");
+    itemsPaintExpectColour(testsupport::pixelAt(painted, 250, 4), *wxBLUE, 0, "right of the subtitles");
     row->clearHighlights();
     EXPECT_FALSE(marked->isHighlighted());
 }

@@ -22,21 +22,12 @@
 #include "app/shell/music/music_manager.h"
 #include "graphics/document/skin_manager.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
 
 namespace {
-
-bool editingPump(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop loop;
-    for (int round = 0; round < rounds && !done(); ++round) {
-        wxYield();
-        loop.DispatchTimeout(10);
-    }
-    return done();
-}
 
 // The keyboard as the test says it is held, so that paints see the modifiers of a drag in progress.
 class EditingTrackList : public CSlideshowTrackListBox
@@ -80,7 +71,8 @@ protected:
         // Test pictures are no files: the thumbnail worker must not report them unreadable on its own.
         m_list->getResolver()->pause();
         m_frame->Show();
-        editingPump([this] { return m_list->IsShownOnScreen() && m_list->GetClientSize().y > 300; }, 100);
+        testsupport::yieldAndPumpUntil([this] { return m_list->IsShownOnScreen() && m_list->GetClientSize().y > 300; },
+                                       100);
     }
 
     void TearDown() override
@@ -137,20 +129,20 @@ protected:
     bool moveTo(const wxPoint& point)
     {
         wxUIActionSimulator().MouseMove(m_list->ClientToScreen(point));
-        return editingPump([&] { return m_list->getPointerPosition() == point; });
+        return testsupport::yieldAndPumpUntil([&] { return m_list->getPointerPosition() == point; });
     }
     bool drag(const wxPoint& from, const wxPoint& to, int steps = 8)
     {
         if (!moveTo(from))
             return false;
         wxUIActionSimulator().MouseDown();
-        if (!editingPump([this] { return m_list->hasPressedItem(); }))
+        if (!testsupport::yieldAndPumpUntil([this] { return m_list->hasPressedItem(); }))
             return false;
         for (int i = 1; i <= steps; ++i)
             if (!moveTo(from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps)))
                 return false;
         wxUIActionSimulator().MouseUp();
-        return editingPump([this] { return !m_list->hasPressedItem(); });
+        return testsupport::yieldAndPumpUntil([this] { return !m_list->hasPressedItem(); });
     }
 
     // Scrolls the wrapped list smoothly near the offset and answers where it came to rest.
@@ -159,8 +151,9 @@ protected:
         m_list->getScrollBar()->SetThumbPosition(offset);
         wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, m_list->GetId(), offset);
         m_list->ProcessWindowEvent(scroll);
-        EXPECT_TRUE(editingPump([&] { return std::abs(m_list->getScrollPosition() - offset) <= 1; }));
-        editingPump([] { return false; }, 15);
+        EXPECT_TRUE(
+            testsupport::yieldAndPumpUntil([&] { return std::abs(m_list->getScrollPosition() - offset) <= 1; }));
+        testsupport::yieldAndPumpUntil([] { return false; }, 15);
         return m_list->getScrollPosition();
     }
 
@@ -191,10 +184,6 @@ protected:
         return bitmap.ConvertToImage();
     }
 
-    static wxColour pixel(const wxImage& image, int x, int y)
-    {
-        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-    }
     static bool near(const wxColour& a, const wxColour& b, int tolerance = 12)
     {
         return std::abs(a.Red() - b.Red()) <= tolerance && std::abs(a.Green() - b.Green()) <= tolerance &&
@@ -205,7 +194,7 @@ protected:
         int found = 0;
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
-                found += near(pixel(image, x, y), colour, 6) ? 1 : 0;
+                found += near(testsupport::pixelAt(image, x, y), colour, 6) ? 1 : 0;
         return found;
     }
 
@@ -246,18 +235,18 @@ TEST_F(TrackListEditingGui, DeleteWithOnlyATransitionSelectedRemovesNothing)
     const P<CDynamicRowListBoxRowItem> transition = mainItem(1);
     ASSERT_TRUE(moveTo(mainPoint(6)));
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(editingPump([&] { return m_list->getSelection() == std::vector{transition}; }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return m_list->getSelection() == std::vector{transition}; }));
     wxUIActionSimulator().Char(WXK_DELETE);
-    editingPump([] { return false; }, 20);
+    testsupport::yieldAndPumpUntil([] { return false; }, 20);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
 
     // A picture goes, as a check that the key reached the list.
     ASSERT_TRUE(moveTo(mainPoint(9)));
     wxUIActionSimulator().MouseClick();
-    ASSERT_TRUE(
-        editingPump([&] { return m_list->getSelection().size() == 1 && m_list->getSelection()[0] != transition; }));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil(
+        [&] { return m_list->getSelection().size() == 1 && m_list->getSelection()[0] != transition; }));
     wxUIActionSimulator().Char(WXK_DELETE);
-    EXPECT_TRUE(editingPump([this] { return m_list->countPictures() == 2; }));
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_list->countPictures() == 2; }));
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
 }
 
@@ -292,7 +281,7 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
         if (!moveTo(point))
             return false;
         wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
-        return editingPump([&] { return !offered.empty(); });
+        return testsupport::yieldAndPumpUntil([&] { return !offered.empty(); });
     };
     ASSERT_TRUE(contextCommand(mainPoint(6), CTrackListBox::kMenuCopy));
     EXPECT_EQ(m_list->getCopyBuffer().getItem(), source);
@@ -316,9 +305,9 @@ TEST_F(TrackListEditingGui, AnEmptyListPaintsNoStripNorEditMarkerAndCentresItsTe
     const int width = image.GetWidth();
     int left = width, right = -1, upper = image.GetHeight(), lower = -1;
     for (int y = top; y < image.GetHeight() - 40; ++y) {
-        const wxColour background = pixel(image, width - 70, y);
+        const wxColour background = testsupport::pixelAt(image, width - 70, y);
         for (int x = 3; x < width - 70; ++x)
-            if (!near(pixel(image, x, y), background, 2)) {
+            if (!near(testsupport::pixelAt(image, x, y), background, 2)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 upper = std::min(upper, y);
@@ -335,9 +324,9 @@ TEST_F(TrackListEditingGui, AnEmptyListPaintsNoStripNorEditMarkerAndCentresItsTe
     m_list->setEmptyText("");
     const wxImage filled = paint();
     const int y = top + 2;
-    EXPECT_TRUE(near(pixel(filled, 20, y), getSkinManager()->getColour(6), 4));
-    const wxColour stripProbe = pixel(filled, 60, m_list->getRowTop(1) + 6);
-    EXPECT_FALSE(near(stripProbe, pixel(image, 60, m_list->getRowTop(1) + 6), 2));
+    EXPECT_TRUE(near(testsupport::pixelAt(filled, 20, y), getSkinManager()->getColour(6), 4));
+    const wxColour stripProbe = testsupport::pixelAt(filled, 60, m_list->getRowTop(1) + 6);
+    EXPECT_FALSE(near(stripProbe, testsupport::pixelAt(image, 60, m_list->getRowTop(1) + 6), 2));
 }
 
 TEST_F(TrackListEditingGui, APlayMarkerAtZeroIsHiddenAnEditMarkerAtZeroIsShown)
@@ -361,7 +350,7 @@ TEST_F(TrackListEditingGui, APlayMarkerAtZeroIsHiddenAnEditMarkerAtZeroIsShown)
         SCOPED_TRACE(testing::Message() << "play " << c.playTime << " edit " << c.editTime);
         m_list->setMarker(CTrackListBox::kPlayMarker, c.playTime);
         m_list->setMarker(CTrackListBox::kEditMarker, c.editTime);
-        const wxColour probe = pixel(paint(), c.x, y);
+        const wxColour probe = testsupport::pixelAt(paint(), c.x, y);
         EXPECT_EQ(near(probe, play, 4), c.playShown);
         EXPECT_EQ(near(probe, edit, 4), c.editShown);
     }
@@ -380,9 +369,9 @@ TEST_F(TrackListEditingGui, TheHoverLabelNearTheLeftEdgeTurnsToTheRight)
         send(wxEVT_MOTION, wxPoint(x, 10), false);
         const wxImage image = paint();
         const bool mirrored = x - tab->GetWidth() < 3;
-        EXPECT_EQ(near(pixel(image, x + 12, probeY), kEditingHoverTab, 8), mirrored);
-        EXPECT_EQ(near(pixel(image, x - 12, probeY), kEditingHoverTab, 8), !mirrored);
-        EXPECT_EQ(pixel(image, x, m_list->getRowTop(1) + 2), *wxRED) << "the line";
+        EXPECT_EQ(near(testsupport::pixelAt(image, x + 12, probeY), kEditingHoverTab, 8), mirrored);
+        EXPECT_EQ(near(testsupport::pixelAt(image, x - 12, probeY), kEditingHoverTab, 8), !mirrored);
+        EXPECT_EQ(testsupport::pixelAt(image, x, m_list->getRowTop(1) + 2), *wxRED) << "the line";
     }
     // Off the ruler there is no hover time.
     send(wxEVT_MOTION, mainPoint(10), false);
@@ -399,7 +388,7 @@ TEST_F(TrackListEditingGui, HintsAndDropMarkersFollowTheDraggedRowAndKeys)
         int red = 0, all = 0;
         for (int y = image.GetHeight() - 20; y < image.GetHeight() - 1; ++y)
             for (int x = 2; x < image.GetWidth() - 80; ++x, ++all) {
-                const wxColour probe = pixel(image, x, y);
+                const wxColour probe = testsupport::pixelAt(image, x, y);
                 red += probe.Red() > probe.Green() + 60 ? 1 : 0;
             }
         return red > all / 2;
@@ -416,7 +405,7 @@ TEST_F(TrackListEditingGui, HintsAndDropMarkersFollowTheDraggedRowAndKeys)
     EXPECT_TRUE(hintBar(image));
     // At the edit marker, 3 s, beside the marker's own line.
     EXPECT_GT(count(image, kEditingDropMarker), 0);
-    EXPECT_TRUE(near(pixel(image, 20 + 75 - 4, 21), kEditingDropMarker, 6));
+    EXPECT_TRUE(near(testsupport::pixelAt(image, 20 + 75 - 4, 21), kEditingDropMarker, 6));
     m_list->keys = {};
     send(wxEVT_LEFT_UP, subtitlePoint(10), false);
     EXPECT_FALSE(m_list->isDragging());
@@ -499,10 +488,10 @@ TEST_F(TrackListEditingGui, ADragNearABorderShowsTheArrowOfItsScrollDirection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
         send(wxEVT_MOTION, wxPoint(c.pointer.x, client.y / 2), true);
-        const wxColour plain = pixel(paint(), c.probe.x, c.probe.y);
+        const wxColour plain = testsupport::pixelAt(paint(), c.probe.x, c.probe.y);
         send(wxEVT_MOTION, c.pointer, true);
         ASSERT_EQ(m_list->getAutoScrollDirection(), c.direction);
-        const wxColour arrow = pixel(paint(), c.probe.x, c.probe.y);
+        const wxColour arrow = testsupport::pixelAt(paint(), c.probe.x, c.probe.y);
         EXPECT_TRUE(arrow.Red() > 215 && arrow.Green() > 215 && arrow.Blue() > 215)
             << arrow.GetAsString(wxC2S_CSS_SYNTAX) << " over " << plain.GetAsString(wxC2S_CSS_SYNTAX);
         EXPECT_NE(arrow, plain);
@@ -517,7 +506,7 @@ TEST_F(TrackListEditingGui, TheMessageBarLiesTranslucentOnTheBottom)
     const auto bluish = [](const wxImage& image, int y) {
         int blue = 0, all = 0;
         for (int x = 2; x < image.GetWidth() - 80; ++x, ++all) {
-            const wxColour probe = pixel(image, x, y);
+            const wxColour probe = testsupport::pixelAt(image, x, y);
             blue += probe.Blue() > probe.Red() + 60 ? 1 : 0;
         }
         return blue > all / 2;
@@ -530,7 +519,7 @@ TEST_F(TrackListEditingGui, TheMessageBarLiesTranslucentOnTheBottom)
     EXPECT_TRUE(bluish(image, bottom - 2));
     EXPECT_FALSE(bluish(image, bottom - 22));
     // Translucent: the background shows through.
-    const wxColour probe = pixel(image, image.GetWidth() - 100, bottom - 2);
+    const wxColour probe = testsupport::pixelAt(image, image.GetWidth() - 100, bottom - 2);
     EXPECT_GT(probe.Red(), 40);
     EXPECT_LT(probe.Red(), 200);
 }

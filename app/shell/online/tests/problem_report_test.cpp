@@ -14,6 +14,7 @@
 #include "app/shell/online/problem_report.h"
 #include "framework/core/io/uri.h"
 #include "framework/platform/information.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ struct FakeLog : peru::CObject, virtual wxutil::ILogManager
     std::string path;
     std::vector<std::string> exceptions;
 };
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -99,7 +92,7 @@ protected:
     {
         const std::vector<std::string> pages = pagesIn(work);
         EXPECT_EQ(pages.size(), 1u);
-        return pages.empty() ? std::string() : readFile(pages[0]);
+        return pages.empty() ? std::string() : testsupport::readFileText(pages[0]);
     }
 
     std::string root, misc, work;
@@ -147,8 +140,8 @@ TEST_F(ProblemReportTest, TheLogoIsNamedByItsURIOrCopiedBesideThePage)
     ASSERT_EQ(::symlink((root + "/elsewhere.png").c_str(), (work + "/tarvolenLogo.png").c_str()), 0);
     report("<img src=\"tarvolenLogo.png\">").show(log);
     EXPECT_EQ(onlyPage(), "<img src=\"tarvolenLogo.png\">");
-    EXPECT_EQ(readFile(work + "/tarvolenLogo.png"), "PNG bytes");
-    EXPECT_EQ(readFile(root + "/elsewhere.png"), "keep");
+    EXPECT_EQ(testsupport::readFileText(work + "/tarvolenLogo.png"), "PNG bytes");
+    EXPECT_EQ(testsupport::readFileText(root + "/elsewhere.png"), "keep");
     EXPECT_TRUE(log.exceptions.empty());
 }
 
@@ -218,7 +211,7 @@ std::string executableFolder()
 // The template the program ships carries every placeholder and posts nowhere.
 TEST_F(ProblemReportTest, TheShippedTemplateIsFilledCompletely)
 {
-    const std::string shipped = readFile(executableFolder() + "misc/problemreport.html");
+    const std::string shipped = testsupport::readFileText(executableFolder() + "misc/problemreport.html");
     ASSERT_FALSE(shipped.empty());
     for (const char* placeholder :
          {"#NAMEDESC#",    "#EMAILDESC#", "#EMAILIMPORTANT#",    "#THOUGHTSDESC#", "#SYSTEMREPORTDESC#",

@@ -1,5 +1,6 @@
 #include "app/shell/startup/crash_handler.h"
 #include "framework/platform/thread.h"
+#include "tests/support/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ std::string crashTestFolder()
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp ? tmp : "/tmp") + "/crash-XXXXXX";
     return ::mkdtemp(folder.data()) ? folder : std::string();
-}
-
-std::string crashReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 int crashCount(const std::string& text, const std::string& part)
@@ -140,7 +133,7 @@ TEST_F(CrashHandler, FaultsAreDescribedWithTheirCodesAndAddresses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(crashInChild(m_report, c.fault), c.signal) << "the signal still ends the process";
-        const std::string text = crashReadFile(m_report);
+        const std::string text = testsupport::readFileText(m_report);
         EXPECT_EQ(text.rfind("Tarvolen Lumetta 2013 1.0.2\n\n\nFatal Exception at 0x", 0), 0u) << text.substr(0, 200);
         EXPECT_NE(text.find("app_shell_startup_tests"), std::string::npos) << "the faulting module is named";
         EXPECT_NE(text.find(c.description), std::string::npos) << text.substr(0, 600);
@@ -167,7 +160,7 @@ TEST_F(CrashHandler, AStackOverflowOnAnotherThreadIsReported)
                                }).join();
                            }),
               SIGSEGV);
-    const std::string text = crashReadFile(m_report);
+    const std::string text = testsupport::readFileText(m_report);
     EXPECT_NE(text.find("The thread used up its stack.\n\n"), std::string::npos) << text.substr(0, 600);
     EXPECT_NE(text.find("app_shell_startup_tests, base address: 0x"), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("Module Addresses:\n"), std::string::npos);
@@ -177,7 +170,7 @@ TEST_F(CrashHandler, AStackOverflowOnAnotherThreadIsReported)
 TEST_F(CrashHandler, StackDumpHasAtMostThirtyTwoFramesAndRegisters)
 {
     EXPECT_EQ(crashInChild(m_report, [] { crashRecurse(60); }), SIGSEGV);
-    const std::string text = crashReadFile(m_report);
+    const std::string text = testsupport::readFileText(m_report);
     EXPECT_EQ(crashCount(text, "Current Address: "), crashhandler::kMaxFrames) << "the walk reaches deep enough";
     EXPECT_NE(text.find("Stack Dump:\n"), std::string::npos);
     EXPECT_NE(text.find("Control registers:\nRBP:    0x"), std::string::npos);
@@ -195,7 +188,7 @@ TEST_F(CrashHandler, ReplacesAnOldReportButNeverFollowsALink)
     }
     ::chmod(m_report.c_str(), 0644);
     crashInChild(m_report, [] { crashWriteAt(nullptr); });
-    std::string text = crashReadFile(m_report);
+    std::string text = testsupport::readFileText(m_report);
     EXPECT_EQ(text.find("xxx"), std::string::npos) << "an existing report is replaced";
     EXPECT_NE(text.find("Fatal Exception"), std::string::npos);
 
@@ -207,7 +200,7 @@ TEST_F(CrashHandler, ReplacesAnOldReportButNeverFollowsALink)
     const std::string link = m_folder + "/linked.log";
     ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
     crashInChild(link, [] { crashWriteAt(nullptr); });
-    EXPECT_EQ(crashReadFile(victim), "keep");
+    EXPECT_EQ(testsupport::readFileText(victim), "keep");
 }
 
 } // namespace

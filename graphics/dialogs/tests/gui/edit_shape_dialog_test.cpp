@@ -25,6 +25,7 @@
 #include "graphics/editor/tests/seat_grab.h"
 #include "graphics/editor/view.h"
 #include "tests/support/dialog_step.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -37,14 +38,6 @@ public:
     void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
     std::vector<wxString> topics;
 };
-
-bool shapePumpUntil(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
 
 peru::P<CGraphicShape> shapeMake(const wxPen& pen, const wxBrush& brush, int kind = kShapeRectangle,
                                  const peru::P<CFreeForm>& form = {})
@@ -100,11 +93,6 @@ wxImage shapeRender(CView* view)
         view->Paint(dc);
     }
     return bitmap.ConvertToImage();
-}
-
-wxColour shapePixel(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 std::string shapeDescribe(const wxColour& colour)
@@ -323,14 +311,14 @@ TEST_F(EditShapeDialog, TheCornerRadiusShowsOnlyForTheRoundedRectangleAndIsWritt
     EXPECT_TRUE(run(copy, wxID_OK, [&] {
         // A click another window of the display took is tried again.
         const auto click = [&](wxRadioButton* radio) {
-            ASSERT_TRUE(shapePumpUntil([&] { return radio->IsShownOnScreen(); }));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return radio->IsShownOnScreen(); }));
             bool arrived = false;
             for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
                 dialog->Raise();
                 wxUIActionSimulator().MouseMove(radio->ClientToScreen(wxPoint(8, radio->GetSize().y / 2)));
-                shapePumpUntil([] { return false; }, 3);
+                testsupport::pumpUntil([] { return false; }, 3);
                 wxUIActionSimulator().MouseClick();
-                arrived = shapePumpUntil([&] { return radio->GetValue(); }, 50);
+                arrived = testsupport::pumpUntil([&] { return radio->GetValue(); }, 50);
             }
             EXPECT_TRUE(arrived) << "the click did not arrive";
         };
@@ -422,7 +410,7 @@ TEST_F(EditShapeDialog, ARectangleWithNoPenAndNoBrushLeavesOnlyThePageInThePrevi
     const std::string before = shapeState(*element);
     wxImage filled, empty;
     EXPECT_FALSE(run(copy, wxID_CANCEL, [&] {
-        ASSERT_TRUE(shapePumpUntil([&] { return dialog->GetPreviewView()->GetClientSize().x > 40; }));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog->GetPreviewView()->GetClientSize().x > 40; }));
         filled = shapeRender(dialog->GetPreviewView());
         shapeTick(dialog->m_pNoPenCheckbox, true);
         shapeTick(dialog->m_pNoBrushCheckbox, true);
@@ -430,12 +418,12 @@ TEST_F(EditShapeDialog, ARectangleWithNoPenAndNoBrushLeavesOnlyThePageInThePrevi
     }));
     ASSERT_TRUE(filled.IsOk() && empty.IsOk());
     const int w = filled.GetWidth(), h = filled.GetHeight();
-    EXPECT_EQ(shapePixel(filled, w / 2, h / 2), *wxRED);
+    EXPECT_EQ(testsupport::pixelAt(filled, w / 2, h / 2), *wxRED);
     int blue = 0, notWhite = 0;
     for (int y = 3; y < h - 3; ++y)
         for (int x = 3; x < w - 3; ++x) {
-            blue += shapePixel(filled, x, y) == *wxBLUE ? 1 : 0;
-            notWhite += shapePixel(empty, x, y) != *wxWHITE ? 1 : 0;
+            blue += testsupport::pixelAt(filled, x, y) == *wxBLUE ? 1 : 0;
+            notWhite += testsupport::pixelAt(empty, x, y) != *wxWHITE ? 1 : 0;
         }
     EXPECT_GT(blue, 0) << "no outline before";
     EXPECT_EQ(notWhite, 0) << "something of the shape is left";
@@ -445,7 +433,7 @@ TEST_F(EditShapeDialog, ARectangleWithNoPenAndNoBrushLeavesOnlyThePageInThePrevi
 TEST_F(EditShapeDialog, HelpIsHiddenWithoutAHelpObjectAndShowsTheShapeTopicWithOne)
 {
     const auto pressF1 = [this] {
-        ASSERT_TRUE(shapePumpUntil([&] {
+        ASSERT_TRUE(testsupport::pumpUntil([&] {
             dialog->Raise();
             dialog->m_pTransparencySlider->SetFocus();
             return wxWindow::FindFocus() == dialog->m_pTransparencySlider;
@@ -453,7 +441,7 @@ TEST_F(EditShapeDialog, HelpIsHiddenWithoutAHelpObjectAndShowsTheShapeTopicWithO
         CSeatGrab grab(dialog, CSeatGrab::Keyboard);
         ASSERT_TRUE(grab.IsGrabbed());
         wxUIActionSimulator().Char(WXK_F1);
-        shapePumpUntil([] { return false; }, 10);
+        testsupport::pumpUntil([] { return false; }, 10);
     };
 
     make();
@@ -472,7 +460,7 @@ TEST_F(EditShapeDialog, HelpIsHiddenWithoutAHelpObjectAndShowsTheShapeTopicWithO
         EXPECT_TRUE(dialog->m_pHelpButton->IsShown());
         shapePress(dialog->m_pHelpButton);
         pressF1();
-        shapePumpUntil([&] { return help->topics.size() == 2; });
+        testsupport::pumpUntil([&] { return help->topics.size() == 2; });
     }));
     EXPECT_EQ(help->topics, (std::vector<wxString>{"graphics_edit_shape", "graphics_edit_shape"}));
 }

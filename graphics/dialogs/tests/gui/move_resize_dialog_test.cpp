@@ -28,6 +28,7 @@
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/tests/seat_grab.h"
 #include "tests/support/dialog_step.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -40,14 +41,6 @@ public:
     void showTopic(const peru::String& topic) override { topics.push_back(peru::toWxString(topic)); }
     std::vector<wxString> topics;
 };
-
-bool measurePumpUntil(const std::function<bool()>& done, int rounds = 300)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
 
 bool measureLocaleInstalled(const char* name)
 {
@@ -351,7 +344,7 @@ TEST_F(MeasureDialogs, LeavingWithoutOkChangesNothing)
         {"Escape",
          [](wxDialog& dialog) {
              wxWindow* focus = dialog.FindWindow(wxID_OK);
-             ASSERT_TRUE(measurePumpUntil([&] {
+             ASSERT_TRUE(testsupport::pumpUntil([&] {
                  dialog.Raise();
                  focus->SetFocus();
                  return wxWindow::FindFocus() == focus;
@@ -359,7 +352,7 @@ TEST_F(MeasureDialogs, LeavingWithoutOkChangesNothing)
              CSeatGrab grab(&dialog, CSeatGrab::Keyboard);
              ASSERT_TRUE(grab.IsGrabbed());
              wxUIActionSimulator().Char(WXK_ESCAPE);
-             EXPECT_TRUE(measurePumpUntil([&] { return !dialog.IsModal(); })) << "Escape did not end the dialog";
+             EXPECT_TRUE(testsupport::pumpUntil([&] { return !dialog.IsModal(); })) << "Escape did not end the dialog";
          }},
         {"close box", [](wxDialog& dialog) { dialog.Close(); }},
     };

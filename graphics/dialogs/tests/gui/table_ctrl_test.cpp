@@ -11,6 +11,7 @@
 #include "graphics/editor/tests/seat_grab.h"
 
 #include "table_test_support.h"
+#include "tests/support/window_checks.h"
 
 using namespace tabletest;
 
@@ -18,20 +19,12 @@ namespace {
 
 using TableGrid = TableCtrlTest;
 
-bool tableGridPumpUntil(const std::function<bool()>& done, int rounds)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
-
 bool tableGridTakeFocus(wxFrame* frame, wxWindow* control)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
         frame->Raise();
         control->SetFocus();
-        if (tableGridPumpUntil([control] { return wxWindow::FindFocus() == control && control->HasFocus(); }, 50))
+        if (testsupport::pumpUntil([control] { return wxWindow::FindFocus() == control && control->HasFocus(); }, 50))
             return true;
     }
     return false;
@@ -96,7 +89,7 @@ TEST_F(TableGrid, RealKeysReachTheGrid)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.expected);
         wxUIActionSimulator().Char(step.key, step.modifiers);
-        EXPECT_TRUE(tableGridPumpUntil([&] { return current() == step.expected; }, 500)) << current();
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return current() == step.expected; }, 500)) << current();
     }
 }
 

@@ -24,6 +24,7 @@
 #include "graphics/editor/tests/seat_grab.h"
 
 #include "table_test_support.h"
+#include "tests/support/window_checks.h"
 
 using namespace tabletest;
 
@@ -81,14 +82,6 @@ protected:
 private:
     int m_answer;
 };
-
-bool tableDialogPumpUntil(const std::function<bool()>& done, int rounds)
-{
-    static wxGUIEventLoop pump;
-    for (int round = 0; round < rounds && !done(); ++round)
-        pump.DispatchTimeout(10);
-    return done();
-}
 
 class TableDialog : public testing::Test
 {
@@ -414,7 +407,7 @@ TEST_F(TableDialog, TheKeysOfTheMenusAndTheFrameReachTheirCommands)
     bool escaped = false;
     const bool confirmed = run(
         [&] {
-            ASSERT_TRUE(tableDialogPumpUntil(
+            ASSERT_TRUE(testsupport::pumpUntil(
                 [&] {
                     dialog->Raise();
                     ctrl->SetFocus();
@@ -424,15 +417,15 @@ TEST_F(TableDialog, TheKeysOfTheMenusAndTheFrameReachTheirCommands)
             CSeatGrab grab(dialog, CSeatGrab::Keyboard);
             ASSERT_TRUE(grab.IsGrabbed());
             wxUIActionSimulator().Char(WXK_INSERT);
-            EXPECT_TRUE(tableDialogPumpUntil([&] { return ctrl->GetRowCount() == 4; }, 300));
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return ctrl->GetRowCount() == 4; }, 300));
             EXPECT_EQ(current(), "0,3");
             wxUIActionSimulator().Char(WXK_DELETE);
-            EXPECT_TRUE(tableDialogPumpUntil([&] { return ctrl->GetRowCount() == 3; }, 300));
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return ctrl->GetRowCount() == 3; }, 300));
             ctrl->SelectColumn(2, true);
             wxUIActionSimulator().Char('c', wxMOD_CONTROL);
-            EXPECT_TRUE(tableDialogPumpUntil([&] { return ctrl->GetColumnCount() == 2; }, 300));
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return ctrl->GetColumnCount() == 2; }, 300));
             wxUIActionSimulator().Char(WXK_ESCAPE);
-            escaped = tableDialogPumpUntil([&] { return !dialog->IsShown(); }, 300);
+            escaped = testsupport::pumpUntil([&] { return !dialog->IsShown(); }, 300);
         },
         CEditTableDialog::kCodeOk);
     EXPECT_TRUE(escaped);

@@ -40,29 +40,14 @@
 #include "app/shell/startup/startup.h"
 #include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/platform/mutex.h"
+#include "tests/support/file_text.h"
 
 namespace {
-
-std::string startText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void startWrite(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
-}
-
-bool startExists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 // Answers every modal box the program shows and keeps what it said.
@@ -189,11 +174,11 @@ protected:
         ::close(saved);
         if (display)
             XCloseDisplay(display);
-        errorOutput = startText(errors);
+        errorOutput = testsupport::readFileText(errors);
         return code;
     }
 
-    std::string logText() const { return startText(m_workFolder + "/med.log"); }
+    std::string logText() const { return testsupport::readFileText(m_workFolder + "/med.log"); }
 
     int problemPages() const
     {
@@ -253,11 +238,11 @@ TEST_F(ProgramStart, NormalRunLogsItsStepsInOrderRotatesTheLogAndEndsInOrder)
         at = found + 1;
     }
     EXPECT_EQ(errorOutput.find("throw in StartWxApp"), std::string::npos);
-    EXPECT_EQ(startText(m_workFolder + "/med.1.log"), "the previous run");
-    EXPECT_TRUE(startExists(m_workFolder + "/med.log"));
-    EXPECT_TRUE(startExists(m_settingsFile)) << "a normal end writes the settings";
-    EXPECT_NE(startText(m_settingsFile).find("med.lastwindowsize.x"), std::string::npos);
-    EXPECT_FALSE(startExists(m_autosaveFile)) << "a normal end deletes the autosave file";
+    EXPECT_EQ(testsupport::readFileText(m_workFolder + "/med.1.log"), "the previous run");
+    EXPECT_TRUE(testsupport::pathExists(m_workFolder + "/med.log"));
+    EXPECT_TRUE(testsupport::pathExists(m_settingsFile)) << "a normal end writes the settings";
+    EXPECT_NE(testsupport::readFileText(m_settingsFile).find("med.lastwindowsize.x"), std::string::npos);
+    EXPECT_FALSE(testsupport::pathExists(m_autosaveFile)) << "a normal end deletes the autosave file";
 }
 
 // Names in the shared temporary folder taken by something that is not a folder of ours, and link loops in the
@@ -282,8 +267,8 @@ TEST_F(ProgramStart, TakenSharedNamesAndLinkLoopsDoNotStopTheProgram)
     EXPECT_EQ(run(), 0) << errorOutput;
     EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
     EXPECT_EQ(openings, 1);
-    EXPECT_TRUE(startExists(m_workFolder + ".1/med.log")) << "the next work folder serves";
-    EXPECT_TRUE(startExists(m_root + "/lumetta-" + uid + ".1")) << "and the next lock folder";
+    EXPECT_TRUE(testsupport::pathExists(m_workFolder + ".1/med.log")) << "the next work folder serves";
+    EXPECT_TRUE(testsupport::pathExists(m_root + "/lumetta-" + uid + ".1")) << "and the next lock folder";
 }
 
 TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
@@ -312,7 +297,7 @@ TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_EQ(openings, 0);
-    EXPECT_FALSE(startExists(m_workFolder + "/med.log")) << "no log";
+    EXPECT_FALSE(testsupport::pathExists(m_workFolder + "/med.log")) << "no log";
     ::close(release[1]);
     int status = 0;
     ::waitpid(first, &status, 0);
@@ -331,9 +316,9 @@ TEST_F(ProgramStart, MissingAudioDeviceEndsWithItsMessageAnd255)
     EXPECT_EQ(answers.messages[0], "No audio device was found. Shutting down program.");
     EXPECT_EQ(answers.titles[0], "No audio device found");
     EXPECT_EQ(openings, 0);
-    EXPECT_TRUE(startExists(m_workFolder + "/med.log"));
-    EXPECT_EQ(startText(m_workFolder + "/med.1.log"), "the previous run");
-    EXPECT_FALSE(startExists(m_settingsFile));
+    EXPECT_TRUE(testsupport::pathExists(m_workFolder + "/med.log"));
+    EXPECT_EQ(testsupport::readFileText(m_workFolder + "/med.1.log"), "the previous run");
+    EXPECT_FALSE(testsupport::pathExists(m_settingsFile));
 }
 
 TEST_F(ProgramStart, BrokenLayoutFileShowsItsBoxAndFails)
@@ -348,7 +333,7 @@ TEST_F(ProgramStart, BrokenLayoutFileShowsItsBoxAndFails)
         shown = shown || message == "Error loading XRC file";
     EXPECT_TRUE(shown);
     EXPECT_EQ(openings, 0);
-    EXPECT_FALSE(startExists(m_settingsFile));
+    EXPECT_FALSE(testsupport::pathExists(m_settingsFile));
 }
 
 TEST_F(ProgramStart, MissingProgramFolderShowsItsTextAndFails)
@@ -359,8 +344,8 @@ TEST_F(ProgramStart, MissingProgramFolderShowsItsTextAndFails)
     EXPECT_EQ(run(), 1);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_NE(answers.messages[0].find("does not exist"), std::string::npos) << answers.messages[0];
-    EXPECT_FALSE(startExists(m_workFolder + "/med.log")) << "nothing is logged";
-    EXPECT_FALSE(startExists(m_settingsFile));
+    EXPECT_FALSE(testsupport::pathExists(m_workFolder + "/med.log")) << "nothing is logged";
+    EXPECT_FALSE(testsupport::pathExists(m_settingsFile));
 }
 
 TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
@@ -383,8 +368,8 @@ TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
     const std::string support = "\n\nDo you want to contact the Tarvolen support?";
     ASSERT_GT(answers.messages[0].size(), support.size());
     EXPECT_EQ(answers.messages[0].substr(answers.messages[0].size() - support.size()), support);
-    EXPECT_TRUE(startExists(m_settingsFile)) << "the main loop ended normally: the shut-down ran";
-    EXPECT_FALSE(startExists(m_autosaveFile));
+    EXPECT_TRUE(testsupport::pathExists(m_settingsFile)) << "the main loop ended normally: the shut-down ran";
+    EXPECT_FALSE(testsupport::pathExists(m_autosaveFile));
     EXPECT_EQ(problemPages(), 0);
 }
 
@@ -499,8 +484,8 @@ TEST_P(ProgramStartError, EventHandlerExceptionIsReportedAndNothingIsSaved)
     EXPECT_NE(log.find("std::exception"), std::string::npos) << log;
     EXPECT_NE(log.find("the handler failed"), std::string::npos);
     EXPECT_NE(log.find("Hardware Support enabled = true"), std::string::npos);
-    EXPECT_FALSE(startExists(m_settingsFile));
-    EXPECT_EQ(startText(m_autosaveFile), "the user's work");
+    EXPECT_FALSE(testsupport::pathExists(m_settingsFile));
+    EXPECT_EQ(testsupport::readFileText(m_autosaveFile), "the user's work");
     const int expectedPages = GetParam() == wxID_YES ? 1 : 0;
     EXPECT_EQ(problemPages(), expectedPages);
     EXPECT_EQ(launches, expectedPages);

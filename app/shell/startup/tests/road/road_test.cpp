@@ -76,21 +76,22 @@ extern "C" {
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
 #include "app/shell/startup/tests/private_user_folders.h"
-#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/shell/startup/tests/road/window_manager.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
-#include "engine/tests/media_gen/media_gen.h"
 #include "render/preview/overlay_panel.h"
-#include "app/shell/startup/tests/road/window_manager.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
 #include "tests/support/window_roles.h"
 
@@ -101,22 +102,6 @@ using Clock = std::chrono::steady_clock;
 // The pictures' colours, far apart from each other.
 constexpr std::uint32_t kRoadColours[10] = {0xC03020, 0x20A040, 0x2040C0, 0xC0C020, 0xA020C0,
                                             0x20C0C0, 0xE08020, 0x806040, 0x404040, 0xE0E0E0};
-
-std::string roadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool roadExists(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 // What decoding the produced file showed.
 struct RoadMovie
@@ -1083,7 +1068,7 @@ protected:
         EXPECT_EQ(m_user.productionPages,
                   (std::vector<std::string>{"med.EncodeWizard.SelectProfile", "med.EncodeWizard.SelectQuality",
                                             "med.EncodeWizard.SelectFilename"}));
-        ASSERT_TRUE(roadExists(movie));
+        ASSERT_TRUE(testsupport::pathExists(movie));
         EXPECT_TRUE(m_frame->IsEnabled());
 
         // The produced file, read and decoded whole.
@@ -1251,18 +1236,19 @@ protected:
 TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
 {
     EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
-    ASSERT_NE(m_frame, nullptr) << "the main window's opening step ran\n" << roadText(m_workFolder + "/med.log");
+    ASSERT_NE(m_frame, nullptr) << "the main window's opening step ran\n"
+                                << testsupport::readFileText(m_workFolder + "/med.log");
     EXPECT_TRUE(m_quitAsked) << "the road reached its end";
     ASSERT_EQ(m_user.seen.size(), 1u) << "Quit asked whether to save the turned picture";
     EXPECT_EQ(m_user.seen[0].rfind("box: ", 0), 0u) << m_user.seen[0];
 
-    const std::string logText = roadText(m_workFolder + "/med.log");
+    const std::string logText = testsupport::readFileText(m_workFolder + "/med.log");
     EXPECT_NE(logText.find("Tarvolen Lumetta 2013"), std::string::npos) << "the run wrote its log";
     std::istringstream log(logText);
     for (std::string line; std::getline(log, line);)
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
-    EXPECT_FALSE(roadExists(m_autosaveFile)) << "the normal end deletes the autosave file";
-    const std::string settings = roadText(m_settingsFile);
+    EXPECT_FALSE(testsupport::pathExists(m_autosaveFile)) << "the normal end deletes the autosave file";
+    const std::string settings = testsupport::readFileText(m_settingsFile);
     for (const char* key : {"med.lastwindowsize.x", "med.lastwindowsize.y"})
         EXPECT_NE(settings.find(key), std::string::npos) << key;
 }
