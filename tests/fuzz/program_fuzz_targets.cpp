@@ -18,8 +18,6 @@
 #include <wx/xml/xml.h>
 
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/model/slide_duration.h"
@@ -35,6 +33,8 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin/skin_packages.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace programfuzz {
 

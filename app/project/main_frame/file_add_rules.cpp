@@ -1,7 +1,7 @@
 #include "app/project/main_frame/file_add_rules.h"
 
-#include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 
 namespace med {
 

@@ -26,13 +26,12 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/production/model/credits_wizard_result.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/movie_editor_controls.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -50,6 +49,7 @@
 #include "graphics/document/skin_manager.h"
 #include "render/description/writers/tracklist_writer.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 
 using namespace med;

@@ -6,10 +6,10 @@
 
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/util/random.h"
 #include "render/description/track_items.h"
+#include "render/model/kenburns_params.h"
 
 namespace {
 
