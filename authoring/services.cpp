@@ -1,6 +1,6 @@
-// The disc model's element factory in the application object's service table.
-#include "app/shell/movie_editor_app.h"
+// The disc model's element factory in the program's service table.
 #include "authoring/data/graphic_elements.h"
+#include "render/model/service_table.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <wx/bitmap.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/shell/dialogs/wizard.h"
+#include "render/model/credits_wizard_result.h"
 
 class wxWindow;
 class wxWizardEvent;

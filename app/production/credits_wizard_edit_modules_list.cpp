@@ -8,16 +8,16 @@
 #include <wx/xml/xml.h>
 
 #include "app/production/credits_thumbnail.h"
-#include "app/production/model/credits_wizard_result.h"
-#include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 

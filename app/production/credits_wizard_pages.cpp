@@ -12,9 +12,9 @@
 
 #include "app/production/clickable_static_bitmap.h"
 #include "app/production/pictures/track_item_pictures.h"
-#include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"

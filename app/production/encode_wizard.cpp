@@ -15,10 +15,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/country_calling_code.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/locale/country_calling_code.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"

@@ -12,10 +12,10 @@
 #include <wx/listctrl.h>
 
 #include "app/production/editor_painter.h"
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/production/kenburns_dialog_geometry.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/editor/editor.h"
+#include "render/model/kenburns_params.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

@@ -17,11 +17,11 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 
 namespace med {
 

@@ -13,6 +13,7 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/object/object.h"
 #include "framework/core/text/string.h"
+#include "render/engine/kestrel_image.h"
 
 namespace freeimage {
 struct IFreeImageReader;
@@ -61,13 +62,5 @@ CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std
 // Where the readers above get their picture reader; null restores FreeImage. For tests.
 using PictureReaderCreator = freeimage::IFreeImageReader* (*)(const peru::String& path);
 void setPictureReaderCreator(PictureReaderCreator creator);
-
-// A picture of width x height from the engine's B, G, R, X pixels (the fourth byte is dropped);
-// black where the engine's picture gives nothing, all black without one.
-class CWXKestrelImage : public wxImage
-{
-public:
-    CWXKestrelImage(const KestrelImage* picture, std::int32_t width, std::int32_t height);
-};
 
 } // namespace med

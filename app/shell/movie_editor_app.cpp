@@ -13,6 +13,9 @@
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/platform/folders.h"
+#include "render/engine/kestrel_handler.h"
+#include "render/engine/nvx_video.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 
@@ -22,8 +25,6 @@ void createMovieEditorApp(peru::P<CMovieEditorApp>& out)
 {
     peru::createInto<CMovieEditorApp>(out);
 }
-
-AppServiceCreator g_creators[static_cast<int>(AppService::count)] = {};
 
 int slotOf(AppService service)
 {
@@ -82,17 +83,6 @@ std::string stateHome()
 
 } // namespace
 
-void registerAppServiceCreator(AppService service, AppServiceCreator creator)
-{
-    if (const int slot = slotOf(service); slot >= 0)
-        g_creators[slot] = creator;
-}
-
-AppServiceCreator getAppServiceCreator(AppService service)
-{
-    const int slot = slotOf(service);
-    return slot >= 0 ? g_creators[slot] : nullptr;
-}
 
 CMovieEditorApp::CMovieEditorApp()
 {
@@ -101,12 +91,16 @@ CMovieEditorApp::CMovieEditorApp()
     m_settings.loadProjectFolder = home;
     m_settings.openMusicFolder = getMyMusicFolder();
     m_settings.addFileFolder = getMyPicturesFolder();
+    // The libraries below the program reach the folders and services through it.
+    setHost(this);
 }
 
 CMovieEditorApp::~CMovieEditorApp()
 {
     debugOutput("~CMovieEditorApp done\n");
     releaseServices();
+    if (getHost() == this)
+        setHost(nullptr);
 }
 
 void CMovieEditorApp::checkFolderExists(const wxFileName& folder)
@@ -286,6 +280,38 @@ void CMovieEditorApp::releaseServices()
 {
     for (int slot = static_cast<int>(AppService::count) - 1; slot >= 0; --slot)
         setService(static_cast<AppService>(slot), nullptr);
+}
+
+peru::P<IPluginCatalogue> CMovieEditorApp::getPluginCatalogue() const
+{
+    return peru::P<IPluginCatalogue>(dynamic_cast<IPluginCatalogue*>(getService(AppService::pluginManager).get()));
+}
+
+peru::P<peru::IBase> CMovieEditorApp::getEngineHandler() const
+{
+    return getService(AppService::kestrelHandler);
+}
+
+peru::P<peru::IBase> CMovieEditorApp::getVideoManager() const
+{
+    return getService(AppService::nvxVideoManager);
+}
+
+peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
+{
+    return peru::P<CKestrelHandler>(dynamic_cast<CKestrelHandler*>(getService(AppService::kestrelHandler).get()));
+}
+
+peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
+{
+    return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
+}
+
+void CMovieEditorApp::setFocusWindowHandle(std::uintptr_t window)
+{
+    m_focusWindow = window;
+    if (const peru::P<CKestrelHandler> handler = getKestrelHandler())
+        handler->setFocusWindow(window);
 }
 
 peru::P<CMovieEditorApp>& getMovieEditorApp()

@@ -15,6 +15,8 @@ class wxXmlResource;
 
 #include "framework/core/object/object.h"
 #include "framework/platform/help.h"
+#include "render/model/host.h"
+#include "render/model/service_table.h"
 
 namespace wxutil {
 struct ILogManager;
@@ -42,27 +44,6 @@ namespace profile {
 struct IMediaFormats;
 }
 
-// The services the application object owns, in the order it creates them.
-enum class AppService {
-    encodingProfiles,
-    inetManager,
-    randomNumberGenerator,
-    kestrelHandler,
-    pluginManager,
-    themeManager,
-    nvxVideoManager,
-    anvilHandler,
-    logManager,
-    previewContext,
-    graphicElementFactory,
-    kenBurnsTemplates,
-    count
-};
-
-// Makes a service; the library that holds the service registers it from a static initialiser.
-using AppServiceCreator = void (*)(peru::P<peru::IBase>& out);
-void registerAppServiceCreator(AppService service, AppServiceCreator creator);
-AppServiceCreator getAppServiceCreator(AppService service);
 // Fills the theme catalogue during start-up; the library that holds the catalogue registers it.
 using ThemeScan = void (*)(peru::IBase& catalogue);
 void registerThemeScan(ThemeScan scan);
@@ -105,7 +86,7 @@ struct RememberedSettings
     std::map<wxString, std::pair<wxString, wxString>> portalLogins;
 };
 
-class CMovieEditorApp : public peru::CObject
+class CMovieEditorApp : public peru::CObject, public IHost
 {
 public:
     CMovieEditorApp();
@@ -128,7 +109,7 @@ public:
     // The log under the area "med"; dropped without a log manager.
     void setLogManager(const peru::P<wxutil::ILogManager>& manager);
     peru::P<wxutil::ILogManager> getLogManager() const;
-    void logMessage(const wxString& text) const;
+    void logMessage(const wxString& text) const override;
     void logException(const wxString& text) const;
     void logDetail(const wxString& text) const;
     void logError(const wxString& text) const;
@@ -301,9 +282,9 @@ public:
     static wxArrayString splitNameList(const wxString& text);
 
     // The service table: a new reference, or null when the service does not exist.
-    peru::P<peru::IBase> getService(AppService service) const;
+    peru::P<peru::IBase> getService(AppService service) const override;
     // Makes the service through its registered creator; without one the slot stays empty.
-    void createService(AppService service);
+    void createService(AppService service) override;
     // Installs a service and releases the one it replaces.
     void setService(AppService service, const peru::P<peru::IBase>& object);
     // Releases every service, the last created first.
@@ -319,7 +300,11 @@ public:
     peru::P<profile::IMediaFormats> getEncodingProfiles() const;
     peru::P<IAnvilHandler> getAnvilHandler() const;
     peru::P<zvk_manager2::CZvkInetManager> getZvkInetManager() const;
-    peru::P<peru::CMersenneTwisterRandomNumberGenerator> getRandomNumberGenerator() const;
+    peru::P<peru::CMersenneTwisterRandomNumberGenerator> getRandomNumberGenerator() const override;
+    // What the libraries below the program reach through the host.
+    peru::P<IPluginCatalogue> getPluginCatalogue() const override;
+    peru::P<peru::IBase> getEngineHandler() const override;
+    peru::P<peru::IBase> getVideoManager() const override;
 
 private:
     // Unregistered services are left out with a log line.

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/shell/language/country_calling_code.h"
+#include "framework/core/locale/country_calling_code.h"
 
 namespace authed::data {
 

@@ -5,13 +5,13 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/wx_error.h"
 #include "render/description/track_items.h"
+#include "render/model/host.h"
 
 namespace authed::data {
 
@@ -205,9 +205,9 @@ peru::P<dm::CInfile> CDiscMenuContentProducer::createDependentInfileNode(const p
         node->setVideoHeight(movie->getHeight());
     } else {
         // Still handed over, so that whatever refers to it finds it; only its look is unknown.
-        med::getMovieEditorApp()->logMessage(wxString("Disc menu: the dependent description \"") +
-                                             peru::toWxString(infile->getId()) +
-                                             "\" comes from no movie; it is described without title and size.");
+        if (const med::IHost* host = med::getHost())
+            host->logMessage(wxString("Disc menu: the dependent description \"") + peru::toWxString(infile->getId()) +
+                             "\" comes from no movie; it is described without title and size.");
     }
     infile->setAudioTracklist(nullptr);
     node->setRenderDescription(infile);

@@ -3,11 +3,11 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "authoring/producers/disc_menu_content_producer.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/skin/skin_packages.h"
 #include "render/description/infile.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -32,10 +32,13 @@ CMenuContentProducer::CMenuContentProducer(bool pal, bool bluray, bool bluray720
     : CMenuContentProducerBase(pal, bluray, bluray720, wide, videoDescription, audioDescription),
       m_workFolder(workFolder), m_discLabel(discLabel)
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    // The program's theme folder and default theme; without a host there is no theme to load.
+    const IHost* host = getHost();
     peru::P<graphics::skin::CPackages> packages = graphics::skin::CPackages::Create();
-    packages->LoadDirectory(app->getMenuThemeFolder(), "*.grskn");
-    m_themeFile = app->getDefaultMenuThemeFile();
+    if (host) {
+        packages->LoadDirectory(host->getMenuThemeFolder(), "*.grskn");
+        m_themeFile = host->getDefaultMenuThemeFile();
+    }
     m_theme = authed::data::CTheme::create();
     m_themeLoaded = m_theme->load(packages, m_themeFile, false);
 }

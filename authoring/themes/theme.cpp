@@ -8,11 +8,11 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/shell/language/wx_util.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/zip_resources.h"
 

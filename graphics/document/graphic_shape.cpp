@@ -8,6 +8,7 @@
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
@@ -42,11 +43,6 @@ const ShapeKindEntry& shapeKind(int kind)
     if (kind < 0 || kind >= kShapeKindCount)
         throw wxutil::CWXError(wxString("ShapeTypeToXml. Unknwown type"));
     return kShapeKinds[kind];
-}
-
-wxString localized(const char* key, const char* text)
-{
-    return peru::toWxString(peru::localize(key, text));
 }
 
 peru::P<CGraphicDocument> polygon(std::initializer_list<CDoublePoint> vertices)
@@ -127,7 +123,7 @@ peru::P<CFreeForm> CFreeFormStar::Create()
 
 wxString CFreeFormStar::GetDisplayName() const
 {
-    return localized("CFreeFormStar.Star", "Star");
+    return peru::localizeWx("CFreeFormStar.Star", "Star");
 }
 
 CFreeFormTrapeze::CFreeFormTrapeze()
@@ -141,7 +137,7 @@ peru::P<CFreeForm> CFreeFormTrapeze::Create()
 
 wxString CFreeFormTrapeze::GetDisplayName() const
 {
-    return localized("CFreeFormTrapeze.Trapeze", "Trapeze");
+    return peru::localizeWx("CFreeFormTrapeze.Trapeze", "Trapeze");
 }
 
 CFreeFormTriangle::CFreeFormTriangle() : CFreeForm("freeform.triangle", polygon({{0, -1}, {1, 1}, {-1, 1}, {0, -1}}))
@@ -154,7 +150,7 @@ peru::P<CFreeForm> CFreeFormTriangle::Create()
 
 wxString CFreeFormTriangle::GetDisplayName() const
 {
-    return localized("CFreeFormTriangle.Triangle", "Triangle");
+    return peru::localizeWx("CFreeFormTriangle.Triangle", "Triangle");
 }
 
 CFreeFormParallelogram::CFreeFormParallelogram()
@@ -168,7 +164,7 @@ peru::P<CFreeForm> CFreeFormParallelogram::Create()
 
 wxString CFreeFormParallelogram::GetDisplayName() const
 {
-    return localized("CFreeFormParallelogram.Parallelogram", "Parallelogram");
+    return peru::localizeWx("CFreeFormParallelogram.Parallelogram", "Parallelogram");
 }
 
 CFreeFormManager::CFreeFormManager()
@@ -219,7 +215,7 @@ int ShapeTypeFromXml(const wxString& name)
 wxString ShapeTypeToDisplayName(int kind)
 {
     const ShapeKindEntry& entry = shapeKind(kind);
-    return localized(entry.key, entry.display);
+    return peru::localizeWx(entry.key, entry.display);
 }
 
 // Shape

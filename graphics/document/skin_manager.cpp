@@ -10,6 +10,7 @@
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/graphic_shape.h"
@@ -21,11 +22,6 @@ namespace graphics {
 namespace {
 
 std::atomic<LanguageTagHook> g_languageTagHook{nullptr};
-
-wxString localized(const char* key, const char* defaultText)
-{
-    return peru::toWxString(peru::localize(key, defaultText));
-}
 
 // The program's cursor ids are the stock ids of the toolkit it was written for; GTK numbers
 // them differently from 27 on, so each id names its cursor.
@@ -91,10 +87,10 @@ peru::P<CSkinManager>& CSkinManager::GetInstance()
 
 CSkinManager::CSkinManager() : m_art(peru::adoptPtr<IArtProvider>(new CArtProvider()))
 {
-    MakeKeyBitmap(localized("graphics.Keyname.Alt", "Alt"), "KEY_ALT");
-    MakeKeyBitmap(localized("graphics.Keyname.Esc", "Esc"), "KEY_ESC");
-    MakeKeyBitmap(localized("graphics.Keyname.Ctrl", "Ctrl"), "KEY_CONTROL");
-    MakeKeyBitmap(localized("graphics.Keyname.Shift", "Shift"), "KEY_SHIFT");
+    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Alt", "Alt"), "KEY_ALT");
+    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Esc", "Esc"), "KEY_ESC");
+    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Ctrl", "Ctrl"), "KEY_CONTROL");
+    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Shift", "Shift"), "KEY_SHIFT");
 }
 
 CSkinManager::~CSkinManager() = default;

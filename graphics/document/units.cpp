@@ -11,6 +11,7 @@
 
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/xml_helpers.h"
 
 namespace graphics {
@@ -25,11 +26,6 @@ int userMeasureSystem()
 }
 
 std::atomic<MeasureSystemQuery> g_measureQuery{&userMeasureSystem};
-
-wxString unitsLocalized(const char* key, const char* defaultText)
-{
-    return peru::toWxString(peru::localize(key, defaultText));
-}
 
 } // namespace
 
@@ -80,12 +76,12 @@ wxString GetUnitName(bool longForm)
 {
     switch (GetMeasureSystem()) {
     case 1:
-        return unitsLocalized("graphics.Unit.cm", "cm");
+        return peru::localizeWx("graphics.Unit.cm", "cm");
     case 2:
-        return longForm ? unitsLocalized("graphics.Unit.Inches", "inches")
-                        : unitsLocalized("graphics.Unit.InchesShort", "\"");
+        return longForm ? peru::localizeWx("graphics.Unit.Inches", "inches")
+                        : peru::localizeWx("graphics.Unit.InchesShort", "\"");
     default:
-        return unitsLocalized("graphics.Unit.mm", "mm");
+        return peru::localizeWx("graphics.Unit.mm", "mm");
     }
 }
 
@@ -110,7 +106,7 @@ void SetLengthText(double millimetres, wxTextCtrl* control, wxStaticText* unitLa
 void FormatMeasure(double value, wxTextCtrl* control, wxStaticText* unitLabel)
 {
     control->SetValue(FormatNumber(value, 1, 2));
-    unitLabel->SetLabel(unitsLocalized("graphics.ArrangeType.Pixels", "Pixels"));
+    unitLabel->SetLabel(peru::localizeWx("graphics.ArrangeType.Pixels", "Pixels"));
 }
 
 wxString FormatLengthWithUnit(double millimetres, bool withUnit, int width, int precision)

@@ -12,6 +12,7 @@
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/wx_error.h"
 
 // The file format stores the toolkit's style codes as numbers; these must not move.
@@ -29,11 +30,6 @@ namespace {
 constexpr int kFileWeightNormal = 90;
 constexpr int kFileWeightLight = 91;
 constexpr int kFileWeightBold = 92;
-
-wxString xmlHelpersLocalized(const char* key, const char* defaultText)
-{
-    return peru::toWxString(peru::localize(key, defaultText));
-}
 
 wxString runtimeDecimalPoint()
 {
@@ -523,17 +519,17 @@ wxString ArrangeTypeToStr(int kind)
 {
     switch (kind) {
     case 0:
-        return xmlHelpersLocalized("graphics.ArrangeType.Center", "Center");
+        return peru::localizeWx("graphics.ArrangeType.Center", "Center");
     case 1:
-        return xmlHelpersLocalized("graphics.ArrangeType.CenterVertical", "Center (Vertical)");
+        return peru::localizeWx("graphics.ArrangeType.CenterVertical", "Center (Vertical)");
     case 2:
-        return xmlHelpersLocalized("graphics.ArrangeType.CenterHorizontal", "Center (Horizontal)");
+        return peru::localizeWx("graphics.ArrangeType.CenterHorizontal", "Center (Horizontal)");
     case 3:
-        return xmlHelpersLocalized("graphics.ArrangeType.Fitto", "Fit to");
+        return peru::localizeWx("graphics.ArrangeType.Fitto", "Fit to");
     case 4:
-        return xmlHelpersLocalized("graphics.ArrangeType.FittoVertical", "Fit to (Vertical)");
+        return peru::localizeWx("graphics.ArrangeType.FittoVertical", "Fit to (Vertical)");
     case 5:
-        return xmlHelpersLocalized("graphics.ArrangeType.FittoHorizontal", "Fit to (Horizontal)");
+        return peru::localizeWx("graphics.ArrangeType.FittoHorizontal", "Fit to (Horizontal)");
     default:
         throw wxutil::CWXError(wxString("ArrangeTypeToStr. Unknwown arrange type:"));
     }

@@ -1,6 +1,6 @@
 #include "render/engine/movie_info.h"
 
-#include "app/shell/media_file_helpers.h"
+#include "render/engine/kestrel_image.h"
 
 #include <charconv>
 #include <cstdlib>

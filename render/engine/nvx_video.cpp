@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -77,11 +77,13 @@ struct CNVXVideo::CSinkNode
 
 CNVXVideo::CNVXVideo(const wxFileName& file, std::int32_t sizeMode) : m_file(file), m_sizeMode(sizeMode)
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    peru::P<CKestrelHandler> handler = app->getKestrelHandler();
+    const IHost* host = getHost();
+    const peru::P<peru::IBase> engine = host ? host->getEngineHandler() : nullptr;
+    peru::P<CKestrelHandler> handler(dynamic_cast<CKestrelHandler*>(engine.get()));
     if (!handler)
         raiseError("CNVXVideo: the media engine is not available");
-    m_manager = app->getNVXVideoManager();
+    const peru::P<peru::IBase> videos = host->getVideoManager();
+    m_manager = peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(videos.get()));
     initialise(*handler);
 }
 

@@ -1,9 +1,10 @@
-// The engine handler in the application object's service table.
-#include "app/shell/movie_editor_app.h"
+// The engine handler in the program's service table.
 #include "render/encode/kestrel_handler.h"
 #include "render/engine/host_rasteriser.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
+#include "render/model/host.h"
+#include "render/model/service_table.h"
 
 namespace med {
 
@@ -29,34 +30,18 @@ void createNVXVideoManager(peru::P<peru::IBase>& out)
 
 } // namespace
 
-peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
-{
-    return peru::P<CKestrelHandler>(dynamic_cast<CKestrelHandler*>(getService(AppService::kestrelHandler).get()));
-}
-
-peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
-{
-    return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
-}
-
-void CMovieEditorApp::setFocusWindowHandle(std::uintptr_t window)
-{
-    m_focusWindow = window;
-    if (const peru::P<CKestrelHandler> handler = getKestrelHandler())
-        handler->setFocusWindow(window);
-}
-
 peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    return queryDisplayInfo(app->getOutputMode(), app->getVideoNorm(), app->getAspectRatio());
+    // Without a host the program's first settings serve.
+    const IHost* host = getHost();
+    return host ? queryDisplayInfo(host->getOutputMode(), host->getVideoNorm(), host->getAspectRatio())
+                : queryDisplayInfo(0, 1, 1);
 }
 
 void setKestrelWorkFolder()
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    if (app)
-        kestrel::setHostWorkFolder(app->getTempFolder().GetPath().utf8_string());
+    if (const IHost* host = getHost())
+        kestrel::setHostWorkFolder(host->getTempFolder().GetPath().utf8_string());
 }
 
 } // namespace med

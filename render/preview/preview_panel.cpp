@@ -12,16 +12,16 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
-#include "app/shell/language/wx_util.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/box_downsample.h"
 #include "render/description/image_scaler.h"
 #include "render/description/infile.h"
 #include "render/description/node_text.h"
 #include "render/description/track_items.h"
 #include "render/engine/preview_handler.h"
+#include "render/model/host.h"
 #include "render/preview/audio_analyzer.h"
 #include "render/preview/buffered_extractor_listener.h"
 #include "render/preview/preview_app.h"
@@ -50,9 +50,9 @@ std::string previewUtf8(const wxString& text)
 // The engine's program folder stands in for the cache path it ignores.
 std::string previewCachePath()
 {
-    if (const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp())
-        if (app->getProgramFolder().IsOk())
-            return previewUtf8(app->getProgramFolder().GetPath());
+    if (const med::IHost* host = med::getHost())
+        if (host->getProgramFolder().IsOk())
+            return previewUtf8(host->getProgramFolder().GetPath());
     return std::string();
 }
 

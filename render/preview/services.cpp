@@ -1,7 +1,7 @@
-// The preview context in the application object's service table.
+// The preview context in the program's service table.
 #include <mutex>
 
-#include "app/shell/movie_editor_app.h"
+#include "render/model/host.h"
 #include "render/preview/preview_app.h"
 #include "render/preview/skin_manager.h"
 
@@ -16,17 +16,17 @@ wxFileName subFolder(const wxFileName& folder, const wxString& name)
     return sub;
 }
 
-// Folders the application object has not formed yet stay empty.
+// Folders the program has not formed yet stay empty.
 void createPreviewContext(peru::P<peru::IBase>& out)
 {
     peru::P<CApp> context;
     peru::createInto<CApp>(context);
-    if (const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp()) {
+    if (const med::IHost* host = med::getHost()) {
         const peru::P<CSkinManager> skin = context->getSkinManager();
-        if (app->getProgramFolder().IsOk())
-            skin->setSkinPath(subFolder(subFolder(app->getProgramFolder(), "skins"), "wxpreview"));
-        if (app->getSkinFolder().IsOk())
-            skin->setOverrideFolder(app->getSkinFolder());
+        if (host->getProgramFolder().IsOk())
+            skin->setSkinPath(subFolder(subFolder(host->getProgramFolder(), "skins"), "wxpreview"));
+        if (host->getSkinFolder().IsOk())
+            skin->setOverrideFolder(host->getSkinFolder());
     }
     out = context;
 }
@@ -38,16 +38,16 @@ void createPreviewContext(peru::P<peru::IBase>& out)
 
 peru::P<CApp> CApp::getInstance()
 {
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    if (!app)
+    med::IHost* host = med::getHost();
+    if (!host)
         return peru::P<CApp>();
     // Two first requests must not make two contexts.
     static std::mutex creation;
     std::lock_guard<std::mutex> lock(creation);
-    peru::P<peru::IBase> service = app->getService(med::AppService::previewContext);
+    peru::P<peru::IBase> service = host->getService(med::AppService::previewContext);
     if (!service) {
-        app->createService(med::AppService::previewContext);
-        service = app->getService(med::AppService::previewContext);
+        host->createService(med::AppService::previewContext);
+        service = host->getService(med::AppService::previewContext);
     }
     return peru::P<CApp>(dynamic_cast<CApp*>(service.get()));
 }

@@ -8,7 +8,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
-#include "app/shell/language/wx_util.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 
 namespace med::profile {

@@ -9,7 +9,6 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
@@ -21,6 +20,7 @@
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "render/description/writers/xml_writer.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace programfuzz {
 

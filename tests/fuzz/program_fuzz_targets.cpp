@@ -25,8 +25,6 @@
 #include <wx/xml/xml.h>
 
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
@@ -45,6 +43,8 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin/skin_packages.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace programfuzz {
 

@@ -5,8 +5,8 @@
 
 #include <wx/string.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "framework/core/object/object.h"
+#include "render/model/kenburns_params.h"
 
 class wxXmlNode;
 

@@ -1,9 +1,9 @@
 // The Ken Burns library's services: the default templates in the application object's table and the
 // random motion behind the toolkit helpers' hook.
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

@@ -7,10 +7,10 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "framework/core/object/object.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

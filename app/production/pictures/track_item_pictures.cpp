@@ -9,11 +9,11 @@
 #include <wx/settings.h>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/bitmap_tiling.h"
 #include "graphics/document/text_helpers.h"
 #include "render/engine/kestrel_handler.h"

@@ -8,9 +8,9 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/language/wx_util.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/toolkit_helpers.h"
 

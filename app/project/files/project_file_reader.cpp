@@ -7,20 +7,20 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_path_rule.h"
 #include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
-#include "render/engine/kestrel_status_frame.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

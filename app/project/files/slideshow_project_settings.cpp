@@ -7,8 +7,8 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/model/slide_duration.h"
 #include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "render/description/writers/xml_writer.h"
 
 namespace med {

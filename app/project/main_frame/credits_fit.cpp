@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/tracklist/track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 

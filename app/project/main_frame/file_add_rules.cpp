@@ -4,8 +4,8 @@
 
 #include <wx/ffile.h>
 
-#include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 
 namespace med {
 

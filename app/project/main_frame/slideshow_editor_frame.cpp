@@ -8,7 +8,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/edit_graphic_element_dialog.h"
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/model/slide_duration.h"
@@ -22,6 +21,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/description/writers/slideshow_writer.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

@@ -5,7 +5,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/production/kenburns_dialog.h"
 #include "app/production/settings_dialog.h"
 #include "app/production/slide_duration_dialog.h"
@@ -20,6 +19,7 @@
 #include "app/shell/music/select_music_dialog.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

@@ -5,6 +5,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_file_opening.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_worker.h"
@@ -18,7 +19,6 @@
 #include "framework/core/toolkit/glue.h"
 #include "render/description/writers/tracklist_writer_base.h"
 #include "render/description/writers/xml_writer.h"
-#include "render/engine/kestrel_status_frame.h"
 
 namespace med {
 

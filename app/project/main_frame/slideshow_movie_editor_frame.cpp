@@ -21,6 +21,7 @@
 #include <wx/wfstream.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -39,7 +40,6 @@
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
-#include "render/engine/kestrel_status_frame.h"
 
 namespace med {
 

@@ -13,6 +13,7 @@
 
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/status/file_collector.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/file_add_rules.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/state_result_signal.h"
@@ -22,7 +23,6 @@
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "render/engine/kestrel_handler.h"
-#include "render/engine/kestrel_status_frame.h"
 
 namespace med {
 

@@ -8,7 +8,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/credits_wizard.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -19,6 +18,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/themes/theme_list.h"
 #include "framework/core/toolkit/glue.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/main_frame/credits_fit.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace {
 

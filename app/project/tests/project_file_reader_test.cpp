@@ -8,7 +8,6 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/project/files/project_file_reader.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/locale/string_localizer.h"
@@ -16,6 +15,7 @@
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
+#include "render/model/kenburns_params.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <wx/filename.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/tracklist/track_list_box.h"
 #include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
 
 using namespace med;
 using peru::P;

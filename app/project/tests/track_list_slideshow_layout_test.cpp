@@ -8,8 +8,6 @@
 
 #include <wx/filename.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -18,6 +16,8 @@
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "render/description/writers/tracklist_writer.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 using namespace med;
 using peru::P;

@@ -7,8 +7,6 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -21,6 +19,8 @@
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/movie_info.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace med {
 

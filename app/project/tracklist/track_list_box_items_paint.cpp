@@ -10,7 +10,6 @@
 #include <wx/pen.h>
 #include <wx/tokenzr.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/tracklist/track_list_box_item_geometry.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -24,6 +23,7 @@
 #include "graphics/document/image_painter.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 

@@ -8,8 +8,8 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/text_helpers.h"
 

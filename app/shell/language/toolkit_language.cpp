@@ -299,12 +299,3 @@ std::string buildMessageCatalogue(const std::map<std::string, std::string>& text
 }
 
 } // namespace wxutil
-
-namespace graphics::components {
-
-wxString translateText(const char* text)
-{
-    return wxutil::CLanguageManager::getInstance().getText(wxString::FromUTF8(text ? text : ""));
-}
-
-} // namespace graphics::components

@@ -11,6 +11,7 @@
 
 #include "app/shell/language/language_manager.h"
 #include "framework/core/object/object.h"
+#include "framework/core/toolkit/glue.h"
 
 class wxWindow;
 
@@ -78,10 +79,3 @@ void relabelStockButtons(wxWindow* root);
 std::string buildMessageCatalogue(const std::map<std::string, std::string>& texts);
 
 } // namespace wxutil
-
-namespace graphics::components {
-
-// The text stored under "id:" + text in the language packs, else the text itself.
-wxString translateText(const char* text);
-
-} // namespace graphics::components

@@ -14,17 +14,17 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/status/file_collector.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/engine/kestrel_handler.h"
-#include "render/engine/kestrel_status_frame.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "app/production/model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
-#include "graphics/document/geometry.h"
 #include "framework/core/error/app_error.h"
+#include "graphics/document/geometry.h"
+#include "render/encode/kestrel_handler.h"
+#include "render/engine/kestrel_handler.h"
 #include "render/profiles/media_formats.h"
 
 namespace {
@@ -266,6 +269,43 @@ TEST(MovieEditorApp, LoadsTheFirstProfileFile)
     app.loadEncodingProfiles();
     ASSERT_NE(app.getEncodingProfiles(), nullptr);
     EXPECT_EQ(app.getEncodingProfiles()->getFormatCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The stand-in engine that keeps what it is handed, beside the test program.
+std::string g_focusPluginPath;
+std::string focusRecordingPlugin()
+{
+    return g_focusPluginPath;
+}
+
+// The application object keeps the focus window and hands it to its engine handler, when it has one.
+TEST(MovieEditorApp, TheFocusWindowReachesTheEngine)
+{
+    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    app->setService(med::AppService::kestrelHandler, nullptr);
+    app->setFocusWindowHandle(0x51);
+    EXPECT_EQ(app->getFocusWindowHandle(), 0x51u);
+
+    g_focusPluginPath = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
+    kestrel::setPluginPathFunction(&focusRecordingPlugin);
+    app->createService(med::AppService::kestrelHandler);
+    kestrel::setPluginPathFunction(nullptr);
+    ASSERT_TRUE(app->getKestrelHandler());
+    app->setFocusWindowHandle(0x1234);
+    EXPECT_EQ(app->getFocusWindowHandle(), 0x1234u);
+
+    void* library = dlopen(g_focusPluginPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    using Focus = std::uintptr_t (*)();
+    const auto focus = reinterpret_cast<Focus>(dlsym(library, "recording_focusWindow"));
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus(), 0x1234u);
+    app->setService(med::AppService::kestrelHandler, nullptr);
+    dlclose(library);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "authoring/producers/disc_menu_content_producer.h"
 #include "authoring/producers/menu_content_producer.h"
 #include "framework/core/error/app_error.h"
@@ -24,7 +23,8 @@
 #include "graphics/document/skin/skin_button.h"
 #include "render/description/node_text.h"
 #include "render/description/track_items.h"
-#include "tests/support/program_folder.h"
+#include "render/model/plain_host.h"
+#include "tests/support/built_skin_folder.h"
 
 using namespace authed::data;
 namespace dm = brm::discmenuxml;
@@ -137,12 +137,15 @@ protected:
         if (!kDiscContentThemes)
             GTEST_SKIP() << "the menu theme is not drawn in this build";
         discContentRegisterSkinButtons();
-        m_program = testsupport::formProgramFolderWithBuiltSkin({"default"});
+        m_program = testsupport::makeProgramFolderWithBuiltSkin({"default"});
         ASSERT_FALSE(m_program.empty());
+        m_host.formFolders(wxFileName::DirName(m_program));
+        med::setHost(&m_host);
         m_work = discContentTempFolder("discwork");
     }
     void TearDown() override
     {
+        med::setHost(nullptr);
         if (!m_work.empty())
             wxFileName::Rmdir(m_work, wxPATH_RMDIR_RECURSIVE);
         if (!m_program.empty())
@@ -157,6 +160,7 @@ protected:
         return producer->produceContent();
     }
 
+    med::CPlainHost m_host;
     wxString m_program;
     wxString m_work;
 };

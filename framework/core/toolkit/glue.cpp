@@ -67,3 +67,13 @@ void fillLinearSteps(double from, double to, int count, std::vector<double>& out
 }
 
 } // namespace med
+
+namespace graphics::components {
+
+wxString translateText(const char* text)
+{
+    const peru::String original = peru::fromWxString(wxString::FromUTF8(text ? text : ""));
+    return peru::localizeWx(peru::String("id:") + original, original);
+}
+
+} // namespace graphics::components

@@ -29,3 +29,10 @@ wxFileName makeBackupFileName(const wxFileName& file);
 void fillLinearSteps(double from, double to, int count, std::vector<double>& out);
 
 } // namespace med
+
+namespace graphics::components {
+
+// The text stored under "id:" + text in the language packs, else the text itself.
+wxString translateText(const char* text);
+
+} // namespace graphics::components

@@ -1,6 +1,7 @@
 #include "graphics/dialogs/acquire/acquire_image_dialog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,6 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "app/shell/dialogs/status_windows.h"
-#include "app/shell/language/toolkit_language.h"
 #include "framework/core/error/error.h"
 #include "framework/core/io/memory_stream.h"
 #include "framework/core/object/services.h"
@@ -23,6 +22,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/net/http_client.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
+#include "graphics/dialogs/acquire/download_status.h"
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/dialog_menus.h"
@@ -510,18 +510,24 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
     if (!address->EnterURL(text) || text.empty())
         return;
 
-    auto* status = new common::dialog::wx::CStatusFrame(this, true, true);
+    const DownloadStatusMaker makeStatus = getDownloadStatusMaker();
+    if (!makeStatus) {
+        // The program registers one when it starts and refuses to start without it.
+        wxLogError("No status window is registered for downloads.");
+        return;
+    }
+    const std::unique_ptr<IDownloadStatus> status = makeStatus(this);
     {
-        Destroyer destroyStatus{status};
+        Destroyer destroyStatus{status->getWindow()};
         status->setPicture(dialogSkinBitmap("24x24_Open.png"));
         status->setStatusText(acquireText("DownloadImage", "Downloading Image"));
-        status->CentreOnParent(wxBOTH);
-        status->Show();
+        status->getWindow()->CentreOnParent(wxBOTH);
+        status->getWindow()->Show();
         keepResponsive();
 
         peru::P<peru::CMemoryBlock> bytes;
         try {
-            bytes = LoadFromLocation(*peru::parseURI(peru::fromWxString(text)), status);
+            bytes = LoadFromLocation(*peru::parseURI(peru::fromWxString(text)), status.get());
         } catch (const peru::CException&) {
             // An address that does not even parse.
             showCouldNotLoad();
@@ -542,12 +548,12 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
             if (loaded)
                 ShowImage(wxBitmap(image), false);
         }
-        status->Hide();
+        status->getWindow()->Hide();
     }
 }
 
 peru::P<peru::CMemoryBlock> CAcquireImageDialog::LoadFromLocation(const peru::IURI& uri,
-                                                                  common::dialog::wx::CStatusFrame* status)
+                                                                  IDownloadStatus* status)
 {
     try {
         peru::P<peru::IInStream> in;
@@ -568,7 +574,7 @@ peru::P<peru::CMemoryBlock> CAcquireImageDialog::LoadFromLocation(const peru::IU
 }
 
 bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out,
-                                     common::dialog::wx::CStatusFrame* status)
+                                     IDownloadStatus* status)
 {
     constexpr std::int32_t kBufferSize = 16384;
     std::vector<unsigned char> buffer(kBufferSize);
@@ -604,7 +610,7 @@ bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out,
                 if (size > 0)
                     status->setProgress(static_cast<int>(std::min(total, size)));
                 else
-                    status->getGauge()->Pulse();
+                    status->pulse();
             }
         } else if (!network) {
             break;
@@ -638,6 +644,24 @@ wxSize FitScannedSize(const wxSize& size)
         return size;
     const CDoubleSize fitted = FitSizeInto(CDoubleSize(size.x, size.y), CDoubleSize(kMaxScannedSide, kMaxScannedSide));
     return wxSize(std::max(1, static_cast<int>(fitted.width)), std::max(1, static_cast<int>(fitted.height)));
+}
+
+} // namespace graphics::components
+
+namespace graphics::components {
+
+namespace {
+std::atomic<DownloadStatusMaker> g_downloadStatusMaker{nullptr};
+} // namespace
+
+void setDownloadStatusMaker(DownloadStatusMaker maker)
+{
+    g_downloadStatusMaker = maker;
+}
+
+DownloadStatusMaker getDownloadStatusMaker()
+{
+    return g_downloadStatusMaker;
 }
 
 } // namespace graphics::components

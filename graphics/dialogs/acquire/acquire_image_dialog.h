@@ -22,13 +22,10 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/editor/editor.h"
 
-namespace common::dialog::wx {
-class CStatusFrame;
-}
-
 namespace graphics::components {
 
 class CRecentImagesList;
+struct IDownloadStatus;
 
 // Scanned pictures are kept at most this many pixels wide and high.
 inline constexpr int kMaxScannedSide = 3000;
@@ -111,7 +108,7 @@ public:
 
     // The bytes at the address: "http" through the HTTP client, everything else through the stream manager,
     // at most the acquisition limit. Null when cancelled; null after the error box when it cannot be read.
-    peru::P<peru::CMemoryBlock> LoadFromLocation(const peru::IURI& uri, common::dialog::wx::CStatusFrame* status);
+    peru::P<peru::CMemoryBlock> LoadFromLocation(const peru::IURI& uri, IDownloadStatus* status);
 
     enum Buttons {
         kClipboardButton,
@@ -161,7 +158,7 @@ private:
     void showTurned(const wxImage& image);
     void endScan();
     // Copies the input into the output; false when the status frame's Cancel ended it.
-    bool CopyStream(peru::IInStream& in, peru::IOutStream& out, common::dialog::wx::CStatusFrame* status);
+    bool CopyStream(peru::IInStream& in, peru::IOutStream& out, IDownloadStatus* status);
 
     peru::P<peru::ISignal> m_scanCancel;
     bool m_fromRecent = false;

@@ -4,8 +4,8 @@
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
-#include "app/shell/language/toolkit_language.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 
 namespace graphics::components {
 

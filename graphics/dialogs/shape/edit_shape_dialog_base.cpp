@@ -3,7 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include "app/shell/language/toolkit_language.h"
+#include "framework/core/toolkit/glue.h"
 
 namespace graphics::components {
 

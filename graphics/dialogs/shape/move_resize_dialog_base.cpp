@@ -2,7 +2,7 @@
 
 #include <wx/sizer.h>
 
-#include "app/shell/language/toolkit_language.h"
+#include "framework/core/toolkit/glue.h"
 
 namespace graphics::components {
 

@@ -1,11 +1,11 @@
 // The movie's render-description writer.
 #include "render/description/writers/movie_writer.h"
 
-#include "app/shell/catalogues/extra_params.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/model/extra_params.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
-#include "app/shell/catalogues/extra_params.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/text/wx_string.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/extra_params.h"
+#include "render/model/kenburns_params.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 

@@ -6,20 +6,20 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/model/credits_wizard_result.h"
-#include "app/shell/catalogues/extra_params.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/language/wx_util.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
 #include "render/description/render_filters.h"
 #include "render/discmenu/content.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/extra_params.h"
+#include "render/model/host.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 
@@ -36,13 +36,22 @@ peru::String tracklistWriterText(const wxString& text)
     return peru::fromWxString(text);
 }
 
+// The program's folders and output settings; descriptions are written only in a program that set them up.
+IHost& writerHost()
+{
+    IHost* host = getHost();
+    if (!host)
+        throw CError(3, "no host for the render description");
+    return *host;
+}
+
 } // namespace
 
 wxString getPluginSourcePath(const CPluginItem& descriptor)
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const IHost& host = writerHost();
     const bool isFilter = dynamic_cast<const CFilterItem*>(&descriptor) != nullptr;
-    const wxFileName folder = isFilter ? app->getFilterFolder() : app->getAnimationsFolder();
+    const wxFileName folder = isFilter ? host.getFilterFolder() : host.getAnimationsFolder();
     wxFileName source = descriptor.getSourceFile();
     source.MakeRelativeTo(folder.GetPath());
     return toBackslashPath(source.GetFullPath());
@@ -50,29 +59,8 @@ wxString getPluginSourcePath(const CPluginItem& descriptor)
 
 peru::P<CPluginItem> getDedicatedDescriptor(std::int32_t specialUse)
 {
-    const peru::P<CPluginManager> manager = getMovieEditorApp()->getPluginManager();
-    peru::P<CPluginItem> item;
-    if (manager) {
-        switch (specialUse) {
-        case 2:
-            item = manager->getSpecialTransition2();
-            break;
-        case 3:
-            item = manager->getSpecialTransition3();
-            break;
-        case 100:
-            item = manager->getSpecialFilter100();
-            break;
-        case 101:
-            item = manager->getSpecialFilter101();
-            break;
-        case 102:
-            item = manager->getSpecialFilter102();
-            break;
-        default:
-            break;
-        }
-    }
+    const peru::P<IPluginCatalogue> catalogue = writerHost().getPluginCatalogue();
+    const peru::P<CPluginItem> item = catalogue ? catalogue->getDedicatedDescriptor(specialUse) : nullptr;
     if (!item)
         throw CError(3, wxString::Format("no descriptor of special use %d", int(specialUse)));
     return item;
@@ -183,7 +171,7 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
     const peru::P<kix::CCreditsFilter> filter = kix::CCreditsFilter::create(duration);
     const std::int32_t background = credits->getBackgroundType();
     CExtraParamsImpl params;
-    params.add(CExtraParamsURIValue::create(u"skinpath", getMovieEditorApp()->getSkinFolder()));
+    params.add(CExtraParamsURIValue::create(u"skinpath", writerHost().getSkinFolder()));
     params.add(CExtraParamsStringValue::createFromWxString(u"backgroundtype",
                                                            CCreditsWizardResult::backgroundTypeToString(background)));
     params.add(CExtraParamsStringValue::createFromWxString(
@@ -200,8 +188,8 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
             // without it, its text alone would be stretched to the whole screen.
             const peru::P<graphics::CGraphicContainer> copy = page->Clone();
             page = peru::P<graphics::CGraphicDocument>(static_cast<graphics::CGraphicDocument*>(copy.get()));
-            const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-            const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
+            const IHost* host = getHost();
+            const double aspect = host ? host->getAspectRatioValue() : 16.0 / 9.0;
             page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 100.0 / aspect));
         }
         filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page)) : peru::String(""));
@@ -333,8 +321,8 @@ wxString CKestrelWriterBase::getXml()
 
     const peru::P<brm::discmenuxml::CContent> content = brm::discmenuxml::CContent::create();
     const peru::P<brm::discmenuxml::CDisplaySettings> display = content->getDisplaySettings();
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    switch (app->getOutputMode()) {
+    const IHost& host = writerHost();
+    switch (host.getOutputMode()) {
     case 0:
         display->setFormat(0);
         break;
@@ -344,7 +332,7 @@ wxString CKestrelWriterBase::getXml()
     default:
         break;
     }
-    switch (app->getAspectRatio()) {
+    switch (host.getAspectRatio()) {
     case 1:
         display->setAspect(0);
         break;
@@ -354,7 +342,7 @@ wxString CKestrelWriterBase::getXml()
     default:
         break;
     }
-    switch (app->getVideoNorm()) {
+    switch (host.getVideoNorm()) {
     case 1:
         display->setDisplayFormat(1);
         break;

@@ -4,16 +4,16 @@
 #include <wx/mstream.h>
 #include <wx/sstream.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
-#include "app/shell/catalogues/extra_params.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/language/wx_util.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/extra_params.h"
+#include "render/model/kenburns_params.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 

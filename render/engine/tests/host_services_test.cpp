@@ -5,12 +5,12 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/engine/host_rasteriser.h"
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/preview_handler.h"
+#include "render/model/plain_host.h"
 
 namespace {
 
@@ -22,15 +22,17 @@ std::string recordingPlugin()
     return g_path;
 }
 
-TEST(EngineHostServices, ThePainterAndTheApplicationsFoldersReachTheEngine)
+TEST(EngineHostServices, ThePainterAndTheHostsFoldersReachTheEngine)
 {
-    // A program folder with what the application object insists on.
+    // A program folder with what the program insists on.
     const std::string program = gen::makeTempFolder("render_engine_host_services");
     for (const char* sub : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
         ::mkdir((program + sub).c_str(), 0700);
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    app->formFolders(wxFileName::DirName(wxString::FromUTF8(program)));
+    med::CPlainHost host;
+    host.formFolders(wxFileName::DirName(wxString::FromUTF8(program)));
+    med::setHost(&host);
     med::setKestrelWorkFolder();
+    med::setHost(nullptr);
 
     g_path = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
     kestrel::setPluginPathFunction(&recordingPlugin);
@@ -48,34 +50,8 @@ TEST(EngineHostServices, ThePainterAndTheApplicationsFoldersReachTheEngine)
     EXPECT_EQ(services->version, 1u);
     EXPECT_EQ(services->rasterize, &med::rasteriseForEngine);
     EXPECT_NE(services->log, nullptr);
-    EXPECT_EQ(std::string(services->workFolderUtf8), app->getTempFolder().GetPath().utf8_string());
+    EXPECT_EQ(std::string(services->workFolderUtf8), host.getTempFolder().GetPath().utf8_string());
     EXPECT_EQ(std::string(services->programFolderUtf8), kestrel::getProgramFolder());
-    dlclose(library);
-}
-
-// The application object keeps the focus window and hands it to its engine handler, when it has one.
-TEST(EngineHostServices, TheFocusWindowReachesTheEngine)
-{
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    app->setService(med::AppService::kestrelHandler, nullptr);
-    app->setFocusWindowHandle(0x51);
-    EXPECT_EQ(app->getFocusWindowHandle(), 0x51u);
-
-    g_path = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
-    kestrel::setPluginPathFunction(&recordingPlugin);
-    app->createService(med::AppService::kestrelHandler);
-    kestrel::setPluginPathFunction(nullptr);
-    ASSERT_TRUE(app->getKestrelHandler());
-    app->setFocusWindowHandle(0x1234);
-    EXPECT_EQ(app->getFocusWindowHandle(), 0x1234u);
-
-    void* library = dlopen(g_path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(library, nullptr);
-    using Focus = std::uintptr_t (*)();
-    const auto focus = reinterpret_cast<Focus>(dlsym(library, "recording_focusWindow"));
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus(), 0x1234u);
-    app->setService(med::AppService::kestrelHandler, nullptr);
     dlclose(library);
 }
 

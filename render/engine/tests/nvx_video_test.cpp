@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/error.h"
+#include "render/model/plain_host.h"
 
 namespace {
 
@@ -269,14 +269,17 @@ TEST_F(FrameGrabber, AFileWithoutVideoCannotBeOpened)
     EXPECT_FALSE(video->isOpen());
 }
 
-// The application object makes the manager; grabbers made without one use its manager and engine handler.
-TEST_F(FrameGrabber, TheApplicationObjectOwnsTheManager)
+// The program makes the manager; grabbers made without one use the host's manager and engine handler.
+TEST_F(FrameGrabber, TheHostHandsOverItsManager)
 {
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    app->createService(med::AppService::kestrelHandler);
-    app->createService(med::AppService::nvxVideoManager);
-    peru::P<med::CNVXVideoManager> manager = app->getNVXVideoManager();
-    ASSERT_TRUE(manager);
+    med::CPlainHost host;
+    peru::P<med::CKestrelHandler> handler;
+    peru::createInto<med::CKestrelHandler>(handler);
+    peru::P<med::CNVXVideoManager> manager;
+    peru::createInto<med::CNVXVideoManager>(manager);
+    host.engineHandler = handler;
+    host.videoManager = manager;
+    med::setHost(&host);
     {
         writeMedia("clip.mp4");
         peru::P<med::CNVXVideo> video;
@@ -284,8 +287,7 @@ TEST_F(FrameGrabber, TheApplicationObjectOwnsTheManager)
         EXPECT_EQ(codeOf(video->getFrameBitmap(0.4)), 10);
         EXPECT_TRUE(manager->isRegistered(video.get()));
     }
-    app->setService(med::AppService::nvxVideoManager, nullptr);
-    app->setService(med::AppService::kestrelHandler, nullptr);
+    med::setHost(nullptr);
 }
 
 } // namespace

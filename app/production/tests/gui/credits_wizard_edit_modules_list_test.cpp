@@ -8,12 +8,12 @@
 #include <wx/richtext/richtextbuffer.h>
 
 #include "app/production/credits_wizard_edit_modules_list.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "credits_lists_support.h"
 #include "framework/core/error/error.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
 #include "tests/support/window_checks.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace {
 

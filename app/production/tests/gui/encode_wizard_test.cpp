@@ -26,8 +26,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/country_calling_code.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/locale/country_calling_code.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
 #include "tests/support/program_folder.h"

@@ -20,8 +20,9 @@
 
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/status/file_collector.h"
-#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -29,7 +30,6 @@
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/engine/kestrel_handler.h"
-#include "render/engine/kestrel_status_frame.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/program_folder.h"
 

@@ -28,7 +28,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/finished_encoding_dialog.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
@@ -53,6 +52,7 @@
 #include "graphics/document/skin_manager.h"
 #include "render/description/writers/tracklist_writer.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 
 using namespace med;

@@ -9,9 +9,9 @@
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/production/status/status_frame.h"
 #include "app/project/files/project_file_reader.h"
-#include "render/engine/kestrel_status_frame.h"
 #include "tests/support/program_folder.h"
 
 namespace {

@@ -15,9 +15,10 @@
 #include <wx/statusbr.h>
 #include <wx/testing.h>
 
-#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -26,7 +27,6 @@
 #include "framework/core/error/app_error.h"
 #include "graphics/document/skin_manager.h"
 #include "render/engine/kestrel_handler.h"
-#include "render/engine/kestrel_status_frame.h"
 
 using namespace med;
 

@@ -13,8 +13,6 @@
 #include <wx/filename.h>
 #include <wx/timer.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
@@ -29,6 +27,8 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 using namespace med;
 using peru::P;

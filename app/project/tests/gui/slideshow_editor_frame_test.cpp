@@ -22,14 +22,12 @@
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "app/production/kenburns_dialog.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/production/new_project_wizard.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/model/slide_duration.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -42,6 +40,8 @@
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/editor_commands.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 #include "tests/support/program_folder.h"
 
 using namespace med;

@@ -19,11 +19,10 @@
 #include <wx/zipstrm.h>
 
 #include "app/production/credits_wizard.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "app/production/transition_picker_dialogs.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -37,6 +36,7 @@
 #include "graphics/document/zip_resources.h"
 #include "graphics/editor/element_operations.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 
 using namespace med;

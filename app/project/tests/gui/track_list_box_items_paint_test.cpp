@@ -13,7 +13,6 @@
 #include <wx/dcmemory.h>
 #include <wx/stdpaths.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -27,6 +26,7 @@
 #include "render/engine/kestrel_handler.h"
 #include "render/engine/nvx_video.h"
 #include "tests/support/window_checks.h"
+#include "render/model/credits_wizard_result.h"
 
 using namespace med;
 using peru::P;

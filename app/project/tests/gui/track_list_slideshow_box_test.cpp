@@ -7,7 +7,6 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -20,6 +19,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
 #include "render/engine/kestrel_handler.h"
+#include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 
 namespace gen = kestrel::media::testgen;

@@ -24,15 +24,18 @@
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
 
-#include "app/shell/dialogs/status_windows.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/thread.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
+#include "graphics/dialogs/acquire/download_status.h"
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/acquire/sane_scanner.h"
@@ -288,11 +291,50 @@ std::string fileBytes(const wxString& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The program's status frame in small: a gauge and a Cancel button that sets the abort signal.
+class CTestStatusFrame : public wxFrame
+{
+public:
+    explicit CTestStatusFrame(wxWindow* parent)
+        : wxFrame(parent, wxID_ANY, "status"), gauge(new wxGauge(this, wxID_ANY, 100)),
+          abortButton(new wxButton(this, wxID_ANY, "Cancel"))
+    {
+        peru::createSignal(abort);
+        abortButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { abort->set(); });
+    }
+
+    wxGauge* gauge;
+    wxButton* abortButton;
+    peru::P<peru::ISignal> abort;
+};
+
+class CTestDownloadStatus : public graphics::components::IDownloadStatus
+{
+public:
+    explicit CTestDownloadStatus(wxWindow* parent) : m_frame(new CTestStatusFrame(parent)) {}
+    wxWindow* getWindow() override { return m_frame; }
+    void setPicture(const wxBitmap&) override {}
+    void setStatusText(const wxString&) override {}
+    void setRange(int range) override { m_frame->gauge->SetRange(range); }
+    void setProgress(int value) override { m_frame->gauge->SetValue(value); }
+    void pulse() override { m_frame->gauge->Pulse(); }
+    peru::P<peru::ISignal> getAbortSignal() const override { return m_frame->abort; }
+
+private:
+    CTestStatusFrame* m_frame;
+};
+
+std::unique_ptr<graphics::components::IDownloadStatus> makeTestDownloadStatus(wxWindow* parent)
+{
+    return std::make_unique<CTestDownloadStatus>(parent);
+}
+
 class AcquireImageDialog : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        graphics::components::setDownloadStatusMaker(&makeTestDownloadStatus);
         for (const char* name : {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"}) {
             const char* value = std::getenv(name);
             m_proxies.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -693,8 +735,8 @@ TEST_F(AcquireImageDialog, CancelEndsASlowDownload)
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* window : wxTopLevelWindows)
-            if (auto* status = dynamic_cast<common::dialog::wx::CStatusFrame*>(window)) {
-                acquireClick(status->getAbortButton());
+            if (auto* status = dynamic_cast<CTestStatusFrame*>(window)) {
+                acquireClick(status->abortButton);
                 pressed = true;
             }
     });

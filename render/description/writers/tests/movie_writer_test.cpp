@@ -13,7 +13,7 @@ class MovieWriter : public testing::Test
 protected:
     void SetUp() override
     {
-        prepareApplication();
+        prepareHost();
         writer = med::CTracklistKestrelXmlWriter::create();
     }
     P<med::CTracklistKestrelXmlWriter> writer;

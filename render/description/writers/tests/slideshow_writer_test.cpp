@@ -1,8 +1,8 @@
 // The slideshow writer: picture sequences, their options and the fades through black.
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/production/model/credits_wizard_result.h"
 #include "render/description/writers/slideshow_writer.h"
 #include "render/description/writers/tests/tracklist_writer_test_support.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using peru::P;
 class SlideshowWriter : public testing::Test
 {
 protected:
-    void SetUp() override { prepareApplication(); }
+    void SetUp() override { prepareHost(); }
     static void picture(med::CTracklistSlideshowXmlWriter& writer, double start, double duration,
                         const wxColour& background = *wxWHITE, bool kenBurns = false, bool shadow = true,
                         const P<med::IExtraParams>& effect = nullptr)

@@ -2,7 +2,6 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
@@ -10,6 +9,7 @@
 #include "render/description/writers/movie_writer.h"
 #include "render/description/writers/tests/tracklist_writer_test_support.h"
 #include "render/discmenu/content.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class TracklistWriterBase : public testing::Test
 protected:
     void SetUp() override
     {
-        prepareApplication();
+        prepareHost();
         writer = med::CTracklistKestrelXmlWriter::create();
     }
     // A picture that sets the show's length.
@@ -328,16 +328,16 @@ struct DisplayCase
 
 TEST_F(TracklistWriterBase, DiscContentHoldsTheShowWithTheApplicationsDisplaySettings)
 {
-    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    med::CPlainHost& host = writer_test::testHost();
     for (const DisplayCase& c : {DisplayCase{1, 1, "169", "pal"}, DisplayCase{2, 2, "43", "ntsc"}}) {
-        app->setAspectRatio(c.aspect);
-        app->setVideoNorm(c.norm);
+        host.aspectRatio = c.aspect;
+        host.videoNorm = c.norm;
         const P<med::CTracklistKestrelXmlWriter> show = med::CTracklistKestrelXmlWriter::create();
         // The last sound fades out over 1 s on the disc, whatever the clip asked for.
         show->writeVideo(wxFileName("/movies/a.mp4"), {}, 0.0, 0.0, 6.0, 2.0, true, nullptr);
         const std::string text(show->getXml().utf8_str());
-        app->setAspectRatio(1);
-        app->setVideoNorm(1);
+        host.aspectRatio = 1;
+        host.videoNorm = 1;
 
         TiXmlDocument document;
         document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -372,16 +372,16 @@ namespace {
 
 TEST_F(TracklistWriterBase, AMissingDedicatedFilterIsAClearError)
 {
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    const peru::P<peru::IBase> catalogue = app->getService(med::AppService::pluginManager);
-    app->setService(med::AppService::pluginManager, nullptr);
+    med::CPlainHost& host = writer_test::testHost();
+    const peru::P<med::IPluginCatalogue> catalogue = host.catalogue;
+    host.catalogue = nullptr;
     std::int32_t code = -1;
     try {
         writer->writeSubtitle(0, graphics::CGraphicDocument::Create(), 0.0, 2.0, 0.0, 0);
     } catch (const med::CError& e) {
         code = e.getCode();
     }
-    app->setService(med::AppService::pluginManager, catalogue);
+    host.catalogue = catalogue;
     EXPECT_EQ(code, 3);
 }
 

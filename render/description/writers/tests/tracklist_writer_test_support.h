@@ -1,6 +1,5 @@
 #pragma once
-// The writers' tests: an application object whose folders and descriptor catalogue are made for the test
-// program, and reading a written description back both with the description's own reader and with the
+// The writers' tests: a host whose folders and descriptor catalogue are made for the test program, and reading a written description back both with the description's own reader and with the
 // engine's parser.
 #include <cstdlib>
 #include <fstream>
@@ -12,11 +11,10 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "engine/render/description.h"
 #include "render/description/infile.h"
 #include "render/description/node_text.h"
+#include "render/model/plain_host.h"
 
 namespace writer_test {
 
@@ -70,25 +68,31 @@ inline const std::string& programFolder()
     return folder;
 }
 
-// The application object with the test's folders and catalogue.
-inline void prepareApplication()
+// The host with the test's folders and catalogue, installed for the writers.
+inline med::CPlainHost& testHost()
 {
-    static const bool prepared = [] {
-        const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-        app->formFolders(wxFileName::DirName(wxString::FromUTF8(programFolder())));
-        peru::P<med::CPluginManager> manager = peru::adoptPtr(new med::CPluginManager());
-        manager->loadAll();
-        app->setService(med::AppService::pluginManager, manager);
-        return true;
+    static med::CPlainHost* const host = [] {
+        auto* made = new med::CPlainHost;
+        made->formFolders(wxFileName::DirName(wxString::FromUTF8(programFolder())));
+        const peru::P<med::CDescriptorCatalogue> catalogue = peru::adoptPtr(new med::CDescriptorCatalogue);
+        catalogue->load(made->animationsFolder, made->filterFolder);
+        made->catalogue = catalogue;
+        return made;
     }();
-    (void)prepared;
+    med::setHost(host);
+    return *host;
+}
+
+inline void prepareHost()
+{
+    testHost();
 }
 
 // The general transition of the test catalogue.
 inline peru::P<med::CPluginItem> crossfade()
 {
-    const peru::P<med::CPluginManager> manager = med::getMovieEditorApp()->getPluginManager();
-    return manager->getTransition(manager->findByName("crossfade"));
+    const peru::P<med::IPluginCatalogue> catalogue = testHost().catalogue;
+    return dynamic_cast<med::CDescriptorCatalogue*>(catalogue.get())->findByName("crossfade");
 }
 
 // The description read back: the description's reader must take it and print it unchanged, and the

@@ -4,10 +4,10 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/writers/tests/tracklist_writer_test_support.h"
 #include "render/description/writers/xml_writer.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ wxString xmlDocumentBody(const wxString& text)
 // A writer filled with one item of every kind and every kind of setting.
 wxString xmlDocumentFilledText(std::int32_t version)
 {
-    writer_test::prepareApplication();
+    writer_test::prepareHost();
     const P<med::CXmlWriter> writer = med::CXmlWriter::create(true, version);
     writer->writeSetting("pictureduration", "5.000000");
     writer->writeListSetting("randomplugins", wxArrayString(2, std::vector<wxString>{"a", "b"}.data()));

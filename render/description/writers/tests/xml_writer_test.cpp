@@ -3,10 +3,10 @@
 
 #include <wx/sstream.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/shell/catalogues/extra_params.h"
 #include "render/description/writers/tests/tracklist_writer_test_support.h"
 #include "render/description/writers/xml_writer.h"
+#include "render/model/extra_params.h"
+#include "render/model/kenburns_params.h"
 
 namespace {
 

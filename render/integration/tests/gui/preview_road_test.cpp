@@ -72,7 +72,7 @@ TEST(PreviewRoad, TheWrittenShowPlaysSeeksAndStopsAtItsEnd)
 
     const roadshow::Show& show = roadshow::show(kPreviewUnit);
     const roadshow::Descriptions texts = roadshow::writeDescriptions(show);
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+    const med::CPlainHost& folders = roadshow::host();
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(420, 340));
     auto* host = new wxWindow(frame, wxID_ANY);
@@ -84,8 +84,8 @@ TEST(PreviewRoad, TheWrittenShowPlaysSeeksAndStopsAtItsEnd)
     panel->initialize(false);
 
     panel->playInfileText(texts.video, texts.audio, wxSize(320, 180),
-                          wxString::FromUTF8(roadshow::folderUri(app->getFilterFolder())),
-                          wxString::FromUTF8(roadshow::folderUri(app->getAnimationsFolder())), "", 0.0);
+                          wxString::FromUTF8(roadshow::folderUri(folders.getFilterFolder())),
+                          wxString::FromUTF8(roadshow::folderUri(folders.getAnimationsFolder())), "", 0.0);
     EXPECT_NEAR(panel->getLength(), show.length(), 0.05);
     ASSERT_TRUE(previewRoadPump([&] { return panel->getPosition() >= 1.0 || panel->isStopped(); }));
     panel->pause();

@@ -149,8 +149,8 @@ Produced produce(const Produce& p, const std::string& name)
         const roadshow::Descriptions texts = roadshow::writeDescriptions(roadshow::show(kUnit));
         const std::string video = roadshow::descriptionBytes(texts.video);
         const std::string audio = roadshow::descriptionBytes(texts.audio);
-        const std::string filters = roadshow::folderUri(med::getMovieEditorApp()->getFilterFolder());
-        const std::string animations = roadshow::folderUri(med::getMovieEditorApp()->getAnimationsFolder());
+        const std::string filters = roadshow::folderUri(roadshow::host().getFilterFolder());
+        const std::string animations = roadshow::folderUri(roadshow::host().getAnimationsFolder());
         out.listener = peru::adoptPtr(new PassListener);
         out.listener->abortAfter = p.abortAfter;
         VideoEncoderInfo v;
@@ -279,7 +279,7 @@ Rgb imageColour(const wxImage& image)
 void expectReadBackRed(const std::string& path)
 {
     const wxFileName file(wxString::FromUTF8(path));
-    const peru::P<med::CKestrelHandler> handler = med::getMovieEditorApp()->getKestrelHandler();
+    const peru::P<med::CKestrelHandler> handler = roadshow::engineHandler();
     ASSERT_TRUE(handler);
     const peru::P<med::CKestrelHandlerMovieInfo> info =
         handler->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 0, nullptr);
@@ -294,7 +294,7 @@ void expectReadBackRed(const std::string& path)
 class ProduceRoad : public testing::Test
 {
 protected:
-    void SetUp() override { roadshow::prepareApplication(); }
+    void SetUp() override { roadshow::prepareHost(); }
 };
 
 TEST_F(ProduceRoad, WmvInTwoAndOnePassesWithItsPicturesSubtitleAndPasses)

@@ -16,14 +16,15 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 
-#include "app/production/kenburns/kenburns_params.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "render/description/writers/slideshow_writer.h"
+#include "render/engine/kestrel_handler.h"
+#include "render/engine/nvx_video.h"
+#include "render/model/kenburns_params.h"
+#include "render/model/plain_host.h"
 
 namespace roadshow {
 
@@ -63,21 +64,38 @@ inline wxFileName applicationFolder()
     return wxFileName::DirName(wxString::FromUTF8(folder));
 }
 
-// The application object with the installed folders and the shipped transition and filter catalogue.
-inline void prepareApplication()
+// The host with the installed folders and the shipped transition and filter catalogue, as the program holds them.
+inline med::CPlainHost& host()
 {
-    static const bool prepared = [] {
-        const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-        app->formFolders(applicationFolder());
-        peru::P<med::CPluginManager> manager = peru::adoptPtr(new med::CPluginManager());
-        manager->loadAll();
-        app->setService(med::AppService::pluginManager, manager);
+    static med::CPlainHost* const made = [] {
+        auto* host = new med::CPlainHost;
+        host->formFolders(applicationFolder());
+        const peru::P<med::CDescriptorCatalogue> catalogue = peru::adoptPtr(new med::CDescriptorCatalogue);
+        catalogue->load(host->animationsFolder, host->filterFolder);
+        host->catalogue = catalogue;
         // As the start-up does: the engine link and the frame grabbers' manager.
-        app->createService(med::AppService::kestrelHandler);
-        app->createService(med::AppService::nvxVideoManager);
-        return true;
+        peru::P<med::CKestrelHandler> engine;
+        peru::createInto<med::CKestrelHandler>(engine);
+        host->engineHandler = engine;
+        peru::P<med::CNVXVideoManager> videos;
+        peru::createInto<med::CNVXVideoManager>(videos);
+        host->videoManager = videos;
+        med::setHost(host);
+        return host;
     }();
-    (void)prepared;
+    return *made;
+}
+
+inline void prepareHost()
+{
+    host();
+}
+
+// The engine handler the host holds.
+inline peru::P<med::CKestrelHandler> engineHandler()
+{
+    const peru::P<peru::IBase> engine = host().getEngineHandler();
+    return peru::P<med::CKestrelHandler>(dynamic_cast<med::CKestrelHandler*>(engine.get()));
 }
 
 // A folder's URI text as the produce command and the preview link pass it.
@@ -138,13 +156,15 @@ inline peru::P<graphics::CGraphicDocument> subtitleDocument()
 inline void writeItems(med::ITracklistWriter& writer, const Show& s)
 {
     const double u = s.unit;
-    const peru::P<med::CPluginManager> manager = med::getMovieEditorApp()->getPluginManager();
+    const peru::P<med::IPluginCatalogue> catalogue = host().catalogue;
+    const peru::P<med::CPluginItem> crossfade =
+        dynamic_cast<med::CDescriptorCatalogue*>(catalogue.get())->findByName("Crossfade");
     const peru::P<med::CKenBurnsParams> motion = med::CKenBurnsParams::create();
     motion->setStart(0.0, 0.0, 0.0);
     motion->setEnd(0.02, 0.0, 0.1);
     writer.writePicture(wxFileName(wxString::FromUTF8(s.pictures[0])), 3 * u, 0.0, 3 * u, 0.0, *wxBLACK, true, true,
                         false, motion);
-    writer.writeTransition(manager->getTransition(manager->findByName("Crossfade")), 2 * u, u, false, true, 0);
+    writer.writeTransition(crossfade, 2 * u, u, false, true, 0);
     writer.writePicture(wxFileName(wxString::FromUTF8(s.pictures[1])), 4 * u, 2 * u, 4 * u, 0.0, *wxBLACK, false, true,
                         false, nullptr);
     writer.writeSubtitle(101, subtitleDocument(), 3 * u, 3 * u, 0.0, 0);
@@ -162,7 +182,7 @@ struct Descriptions
 // a second for the music.
 inline Descriptions writeDescriptions(const Show& s)
 {
-    prepareApplication();
+    prepareHost();
     Descriptions out;
     const peru::P<med::CTracklistSlideshowXmlWriter> video =
         med::CTracklistSlideshowXmlWriter::create(false, *wxBLACK, false);

@@ -9,8 +9,8 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/text/wx_string.h"
+#include "render/model/plain_host.h"
 #include "render/preview/audio_analyzer.h"
 #include "render/preview/preview_app.h"
 #include "render/preview/preview_error.h"
@@ -20,6 +20,19 @@
 namespace {
 
 using namespace kestrel::wx::preview;
+
+// The program's folders and service table for these tests, as the application object holds them; it lives as long
+// as the process, as the program's does.
+med::CPlainHost& previewHost()
+{
+    static med::CPlainHost* const host = [] {
+        auto* made = new med::CPlainHost;
+        med::setHost(made);
+        return made;
+    }();
+    return *host;
+}
+[[maybe_unused]] const bool g_previewHostInstalled = (previewHost(), true);
 
 wxFileName makeFolder(const wxString& name)
 {
@@ -95,18 +108,18 @@ TEST(PreviewSkinPictures, ContextLivesInTheApplicationObject)
     const peru::P<CApp> context = CApp::getInstance();
     ASSERT_TRUE(context);
     EXPECT_EQ(CApp::getInstance().get(), context.get());
-    EXPECT_EQ(med::getMovieEditorApp()->getService(med::AppService::previewContext).get(),
+    EXPECT_EQ(previewHost().getService(med::AppService::previewContext).get(),
               static_cast<peru::IBase*>(context.get()));
     EXPECT_EQ(CSkinManager::getInstance().get(), context->getSkinManager().get());
 }
 
-TEST(PreviewSkinPictures, ContextTakesItsFoldersFromTheApplicationObject)
+TEST(PreviewSkinPictures, ContextTakesItsFoldersFromTheHost)
 {
     const wxFileName program = makeFolder("program");
     for (const char* sub : {"skins/default", "skins/wxpreview", "animations", "profile", "filter", "lang", "themes"})
         wxFileName::Mkdir(program.GetPathWithSep() + sub, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    app->formFolders(program);
+    med::CPlainHost& host = previewHost();
+    host.formFolders(program);
 
     peru::P<peru::IBase> made;
     const med::AppServiceCreator creator = med::getAppServiceCreator(med::AppService::previewContext);
@@ -115,8 +128,8 @@ TEST(PreviewSkinPictures, ContextTakesItsFoldersFromTheApplicationObject)
     const auto* context = dynamic_cast<CApp*>(made.get());
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->getSkinManager()->getSkinPath().GetFullPath(), program.GetPathWithSep() + "skins/wxpreview/");
-    EXPECT_EQ(context->getSkinManager()->getOverrideFolder().GetFullPath(), app->getSkinFolder().GetFullPath());
-    EXPECT_EQ(app->getSkinFolder().GetFullPath(), program.GetPathWithSep() + "skins/default/");
+    EXPECT_EQ(context->getSkinManager()->getOverrideFolder().GetFullPath(), host.getSkinFolder().GetFullPath());
+    EXPECT_EQ(host.getSkinFolder().GetFullPath(), program.GetPathWithSep() + "skins/default/");
 }
 
 // The analyser's picture holds the engine's words (0xAARRGGBB), whatever the toolkit's byte order.
@@ -172,7 +185,7 @@ TEST(PreviewSkinPictures, AnalyserBackgroundKeepsTheEngineByteOrder)
         ~OwnPreviewContext() { drop(); }
         static void drop()
         {
-            med::getMovieEditorApp()->setService(med::AppService::previewContext, peru::P<peru::IBase>());
+            previewHost().setService(med::AppService::previewContext, peru::P<peru::IBase>());
         }
     } const context;
     const wxFileName red = makeFolder("red-skin");

@@ -2,7 +2,7 @@
 
 #include <wx/settings.h>
 
-#include "app/shell/language/wx_util.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/text_helpers.h"
 #include "pictures_support.h"
 

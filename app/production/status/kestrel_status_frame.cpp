@@ -1,4 +1,4 @@
-#include "render/engine/kestrel_status_frame.h"
+#include "app/production/status/kestrel_status_frame.h"
 
 #include "framework/core/toolkit/glue.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/language/country_calling_code.h"
+#include "framework/core/locale/country_calling_code.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // The decoder-probing status frame: the engine's reports from its probing thread and the stop answer.
-#include "render/engine/kestrel_status_frame.h"
+#include "app/production/status/kestrel_status_frame.h"
 
 #include <gtest/gtest.h>
 

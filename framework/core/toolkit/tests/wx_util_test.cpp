@@ -9,8 +9,8 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 
-#include "app/shell/language/wx_util.h"
 #include "framework/core/error/error.h"
+#include "framework/core/toolkit/wx_util.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // invents a new motion each time it is written.
 #include <cstdint>
 
-#include "app/shell/catalogues/extra_params.h"
 #include "framework/core/object/object.h"
+#include "render/model/extra_params.h"
 
 class wxXmlNode;
 

@@ -1,4 +1,4 @@
-#include "app/shell/catalogues/extra_params.h"
+#include "render/model/extra_params.h"
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"

@@ -1,4 +1,4 @@
-#include "app/production/kenburns/kenburns_params.h"
+#include "render/model/kenburns_params.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,13 +6,13 @@
 
 #include <wx/xml/xml.h>
 
-#include "app/shell/language/wx_util.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
 #include "render/description/track_items.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -163,8 +163,9 @@ void CKenBurnsRandomParams::drawRandomMotion(double& startX, double& startY, dou
     if (const DrawSource source = g_kenBurnsDrawSource.load()) {
         u = source();
     } else {
+        IHost* host = getHost();
         const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random =
-            getMovieEditorApp()->getRandomNumberGenerator();
+            host ? host->getRandomNumberGenerator() : nullptr;
         if (!random)
             return;
         u = random->nextInt();

@@ -7,11 +7,11 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/model/credits_wizard_result.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace {
 

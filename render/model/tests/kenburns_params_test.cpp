@@ -7,11 +7,11 @@
 
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_params.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "render/description/track_items.h"
+#include "render/model/kenburns_params.h"
 
 namespace {
 

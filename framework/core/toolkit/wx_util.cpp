@@ -1,4 +1,4 @@
-#include "app/shell/language/wx_util.h"
+#include "framework/core/toolkit/wx_util.h"
 
 #include <algorithm>
 #include <clocale>
@@ -12,10 +12,10 @@
 #include <wx/tokenzr.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/io/base64.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
-#include "graphics/document/base64_resources.h"
 
 namespace wxutil {
 
@@ -358,7 +358,18 @@ void readStreamToString(wxInputStream& in, wxString& text)
         while (in.Read(buffer, sizeof buffer).LastRead() > 0)
             bytes.insert(bytes.end(), buffer, buffer + in.LastRead());
     }
-    text = wxString::FromAscii(graphics::Base64Encode(bytes.data(), bytes.size()).c_str());
+    // In pieces of whole three-byte groups, so that only the last may end short; that end is written without
+    // padding.
+    constexpr std::size_t kPiece = 3 * (1 << 20);
+    std::string encoded;
+    encoded.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t length = std::min(kPiece, bytes.size() - at);
+        encoded += peru::base64Encode(bytes.data() + at, static_cast<std::int32_t>(length)).str();
+    }
+    while (!encoded.empty() && encoded.back() == '=')
+        encoded.pop_back();
+    text = wxString::FromAscii(encoded.c_str());
 }
 
 } // namespace wxutil

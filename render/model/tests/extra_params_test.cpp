@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/catalogues/extra_params.h"
 #include "framework/core/text/wx_string.h"
+#include "render/model/extra_params.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/production/model/credits_wizard_result.h"
+#include "render/model/credits_wizard_result.h"
 
 #include <wx/xml/xml.h>
 
