@@ -11,18 +11,12 @@
 #include "framework/core/io/pathes.h"
 #include "framework/platform/file_object.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
-
-P<peru::IURI> fileURI(const std::string& path)
-{
-    P<peru::IURI> out;
-    peru::pathToURI(out, String(path));
-    return out;
-}
 
 std::string makeTempFolder()
 {
@@ -62,7 +56,7 @@ std::vector<std::string> names(const std::vector<Entry>& entries)
 P<peru::IFileObjectCursor> cursorOf(const std::string& folder, const char* pattern)
 {
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    return fs->createFolderCursor(*fileURI(folder), String(std::string(pattern)));
+    return fs->createFolderCursor(*peru::win32::fileUriOf(folder), String(std::string(pattern)));
 }
 
 TEST(FolderCursor, ListsSortedWithoutDotEntriesAndFiltersByPattern)
@@ -98,7 +92,7 @@ TEST(FolderCursor, ListsSortedWithoutDotEntriesAndFiltersByPattern)
     // A folder URI without its final "/" still lists its own entries.
     P<peru::IFileObjectCursor> cursor = cursorOf(folder, "a.png");
     ASSERT_TRUE(cursor->next());
-    EXPECT_EQ(cursor->getURI()->toString().str(), fileURI(folder + "/a.png")->toString().str());
+    EXPECT_EQ(cursor->getURI()->toString().str(), peru::win32::fileUriOf(folder + "/a.png")->toString().str());
     EXPECT_EQ(cursor->getSize(), 1);
     EXPECT_FALSE(cursor->next());
     EXPECT_FALSE(cursor->next());
@@ -116,7 +110,7 @@ TEST(FolderCursor, ChildCursorsAndMissingFolders)
     ASSERT_EQ(cursor->getName().str(), "sub");
     P<peru::IFileObjectCursor> child = cursor->openChildCursor();
     ASSERT_TRUE(child->next());
-    EXPECT_EQ(child->getURI()->toString().str(), fileURI(folder + "/sub/inner.txt")->toString().str());
+    EXPECT_EQ(child->getURI()->toString().str(), peru::win32::fileUriOf(folder + "/sub/inner.txt")->toString().str());
     ASSERT_TRUE(cursor->next());
     try {
         cursor->openChildCursor();
@@ -134,7 +128,7 @@ TEST(FileObject, DescribesFilesAndFolders)
     writeFile(folder + "/data.bin", "12345");
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
 
-    P<peru::IFileObject> file = fs->getFileObject(*fileURI(folder + "/data.bin"));
+    P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/data.bin"));
     EXPECT_TRUE(file->isFile());
     EXPECT_EQ(file->getType(), 0);
     EXPECT_FALSE(file->hasChildren());
@@ -149,13 +143,13 @@ TEST(FileObject, DescribesFilesAndFolders)
     EXPECT_EQ(file->getURI()->toString().str(), file->getURI()->toString().str());
     EXPECT_EQ(file->getFlags(), 0);
 
-    P<peru::IFileObject> dir = fs->getFileObject(*fileURI(folder + "/"));
+    P<peru::IFileObject> dir = fs->getFileObject(*peru::win32::fileUriOf(folder + "/"));
     EXPECT_TRUE(dir->isFolder());
     EXPECT_TRUE(dir->hasFileSystemChildren());
     EXPECT_EQ(dir->getName().str(), folder.substr(folder.rfind('/') + 1)) << "the folder's last component";
-    EXPECT_EQ(fs->getFileObject(*fileURI("/"))->getName().str(), "");
+    EXPECT_EQ(fs->getFileObject(*peru::win32::fileUriOf("/"))->getName().str(), "");
 
-    EXPECT_THROW(fs->getFileObject(*fileURI(folder + "/missing.txt")), peru::CFileNotFoundError);
+    EXPECT_THROW(fs->getFileObject(*peru::win32::fileUriOf(folder + "/missing.txt")), peru::CFileNotFoundError);
     // 1900-01-01 is the origin; the Unix epoch lies 70 years (17 leap days) later.
     EXPECT_EQ(peru::win32::unixTimeToFileTime(0, 0), 2208988800LL * 1000000);
     EXPECT_EQ(peru::win32::unixTimeToFileTime(1, 999), 2208988801LL * 1000000);
@@ -177,7 +171,7 @@ TEST(FileObject, FlagsFromNamesAndWriteBits)
     writeFile(folder + "/f.txt");
     ::chmod((folder + "/f.txt").c_str(), 0664);
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObject> file = fs->getFileObject(*fileURI(folder + "/f.txt"));
+    P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/f.txt"));
     file->getURI();
     file->setFlags(peru::kFileFlagReadOnly);
     struct stat info
@@ -192,7 +186,7 @@ TEST(FileObject, FlagsFromNamesAndWriteBits)
     ::stat((folder + "/f.txt").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(file->getFlags(), 0);
-    EXPECT_EQ(fs->getFileObject(*fileURI(folder + "/f.txt"))->getFlags(), 0);
+    EXPECT_EQ(fs->getFileObject(*peru::win32::fileUriOf(folder + "/f.txt"))->getFlags(), 0);
 
     const std::int64_t created = file->getCreationTime();
     file->setCreationTime(0);
