@@ -12,6 +12,7 @@
 #include "framework/platform/file_object.h"
 #include "framework/platform/native_file_system.h"
 #include "framework/platform/native_paths.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ std::string makeTempFolder()
     std::string pattern = std::string(std::getenv("TMPDIR")) + "/objXXXXXX";
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     return pattern;
-}
-
-void writeFile(const std::string& path, const std::string& content = "x")
-{
-    std::ofstream(path) << content;
 }
 
 struct Entry
@@ -63,9 +59,9 @@ TEST(FolderCursor, ListsSortedWithoutDotEntriesAndFiltersByPattern)
 {
     const std::string folder = makeTempFolder();
     for (const char* name : {"b.jpg", "B.JPG", "a.png", "Zeta.txt", "...", ".hidden.jpg", "\xc3\xa9t\xc3\xa9.jpg"})
-        writeFile(folder + "/" + name);
+        testsupport::writeFileText(folder + "/" + name, "x");
     ::mkdir((folder + "/Pictures").c_str(), 0700);
-    writeFile(folder + "/Pictures/inner.jpg");
+    testsupport::writeFileText(folder + "/Pictures/inner.jpg", "x");
 
     // Case-insensitive by code point, ties by exact code point; "." and ".." never, "..." and hidden
     // entries always.
@@ -102,8 +98,8 @@ TEST(FolderCursor, ChildCursorsAndMissingFolders)
 {
     const std::string folder = makeTempFolder();
     ::mkdir((folder + "/sub").c_str(), 0700);
-    writeFile(folder + "/sub/inner.txt");
-    writeFile(folder + "/top.txt");
+    testsupport::writeFileText(folder + "/sub/inner.txt", "x");
+    testsupport::writeFileText(folder + "/top.txt", "x");
 
     P<peru::IFileObjectCursor> cursor = cursorOf(folder, "");
     ASSERT_TRUE(cursor->next());
@@ -125,7 +121,7 @@ TEST(FolderCursor, ChildCursorsAndMissingFolders)
 TEST(FileObject, DescribesFilesAndFolders)
 {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/data.bin", "12345");
+    testsupport::writeFileText(folder + "/data.bin", "12345");
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
 
     P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/data.bin"));
@@ -168,7 +164,7 @@ TEST(FileObject, FlagsFromNamesAndWriteBits)
         EXPECT_EQ(peru::win32::fileFlagsOf(c.name, c.mode), c.flags) << c.name << " " << std::oct << c.mode;
 
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/f.txt");
+    testsupport::writeFileText(folder + "/f.txt", "x");
     ::chmod((folder + "/f.txt").c_str(), 0664);
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
     P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/f.txt"));

@@ -17,6 +17,7 @@
 #include "framework/platform/file_system_volume.h"
 #include "framework/platform/native_file_system.h"
 #include "framework/platform/native_paths.h"
+#include "tests/support/file_text.h"
 #include "tests/support/text_values.h"
 
 namespace {
@@ -43,11 +44,6 @@ std::string nativeMakeTempFolder()
     std::string pattern = std::string(std::getenv("TMPDIR")) + "/fsXXXXXX";
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     return pattern;
-}
-
-void nativeWriteFile(const std::string& path, const std::string& content = "x")
-{
-    std::ofstream(path) << content;
 }
 
 // The longest of the root URIs that is a folder of path on path's device; "" when none is.
@@ -158,7 +154,7 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
 {
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem);
     const std::string folder = nativeMakeTempFolder();
-    nativeWriteFile(folder + "/a.txt");
+    testsupport::writeFileText(folder + "/a.txt", "x");
 
     // One of the volume's folders holds the file, on the file's device (whatever this machine
     // mounts where).
@@ -221,7 +217,7 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     ::mkdir((folder + "/with blank").c_str(), 0700);
     ::mkdir((folder + "/disk").c_str(), 0700);
     ::mkdir((folder + "/srv").c_str(), 0700);
-    nativeWriteFile(folder + "/file-mount");
+    testsupport::writeFileText(folder + "/file-mount", "x");
     const std::string table = "20 1 0:30 / / rw - overlay overlay rw\n"
                               "21 20 0:20 / /proc rw - proc proc rw\n"
                               "22 20 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
@@ -247,7 +243,7 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     EXPECT_EQ(entries[7].root, "/etc/hosts");
 
     const std::string info = folder + "/mountinfo";
-    nativeWriteFile(info, text);
+    testsupport::writeFileText(info, text);
     peru::win32::VolumeSources sources;
     sources.mountInfo = info;
     sources.byUuid = folder + "/by-uuid";
@@ -305,7 +301,7 @@ TEST(MountTable, TheRootIsAlwaysAVolumeAndUnseenMountsAreLeftOut)
             std::string text = c.table;
             for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$'))
                 text.replace(at, 1, folder);
-            nativeWriteFile(sources.mountInfo, text);
+            testsupport::writeFileText(sources.mountInfo, text);
         }
         sources.byUuid = folder + "/by-uuid";
         sources.byLabel = folder + "/by-label";
