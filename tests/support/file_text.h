@@ -1,5 +1,5 @@
 #pragma once
-// Reading back what a test made the program write.
+// Files a test writes for the program and reads back from it.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +12,12 @@ inline std::string readFileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes the text as the file's whole content, replacing what was there.
+inline void writeFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Whether anything exists under the path (links followed).

@@ -1,9 +1,11 @@
 #pragma once
-// What window tests do over and over: let the toolkit handle what they sent, and read back what was painted.
+// What window tests do over and over: let the toolkit handle what they sent, paint plain pictures and read back
+// what was painted.
 // Header only: the toolkit comes with the test program that includes it.
 #include <functional>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -48,6 +50,14 @@ inline bool yieldAndPumpUntil(const std::function<bool()>& done, int rounds = 30
 inline wxColour pixelAt(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// A picture of one colour in the display's depth.
+inline wxBitmap solidBitmap(int width, int height, unsigned char r, unsigned char g, unsigned char b)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), r, g, b);
+    return wxBitmap(image);
 }
 
 } // namespace testsupport

@@ -6,19 +6,13 @@
 
 #include "authoring/data/movie.h"
 #include "authoring/tests/store_fixture.h"
+#include "tests/support/window_checks.h"
 
 using namespace authed::data;
 using authoring_test::StoreKind;
 using authoring_test::StoreRoundTrip;
 
 namespace {
-
-wxBitmap thumbnailSolid(int width, int height, unsigned char r, unsigned char g, unsigned char b)
-{
-    wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), r, g, b);
-    return wxBitmap(image);
-}
 
 // The colour in the middle of the picture and its size.
 struct Look
@@ -61,11 +55,11 @@ class ThumbnailStores : public testing::TestWithParam<StoreKind>
 TEST_P(ThumbnailStores, MovieAndChapterPicturesRoundTrip)
 {
     peru::P<CMovieFile> movie = CMovieFile::create();
-    movie->setThumbnail(thumbnailSolid(32, 18, 200, 10, 10));
-    movie->setLargeThumbnail(thumbnailSolid(160, 90, 10, 200, 10));
+    movie->setThumbnail(testsupport::solidBitmap(32, 18, 200, 10, 10));
+    movie->setLargeThumbnail(testsupport::solidBitmap(160, 90, 10, 200, 10));
     peru::P<CChapter> chapter = CChapter::create();
     chapter->setName("One");
-    chapter->setThumbnail(thumbnailSolid(16, 9, 10, 10, 200));
+    chapter->setThumbnail(testsupport::solidBitmap(16, 9, 10, 10, 200));
     movie->addChapter(chapter);
     peru::P<CSlideshow> bare = CSlideshow::create();
 
@@ -94,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, ThumbnailStores, testing::Values(StoreKind::Bas
 TEST(Thumbnails, CopyFromKeepsPicturesTheSourceLacks)
 {
     peru::P<CSlideshow> target = CSlideshow::create();
-    target->setThumbnail(thumbnailSolid(8, 8, 1, 2, 3));
-    target->setLargeThumbnail(thumbnailSolid(8, 8, 4, 5, 6));
+    target->setThumbnail(testsupport::solidBitmap(8, 8, 1, 2, 3));
+    target->setLargeThumbnail(testsupport::solidBitmap(8, 8, 4, 5, 6));
     peru::P<CSlideshow> withSmall = CSlideshow::create();
-    withSmall->setThumbnail(thumbnailSolid(4, 4, 9, 9, 9));
+    withSmall->setThumbnail(testsupport::solidBitmap(4, 4, 9, 9, 9));
     target->copyFrom(*CSlideshow::create());
     EXPECT_EQ(lookOf(target->getThumbnail()), (Look{8, 8, 1, 2, 3}));
     target->copyFrom(*withSmall);
@@ -109,10 +103,10 @@ TEST(Thumbnails, CopyFromKeepsPicturesTheSourceLacks)
 TEST(Thumbnails, ClonedChapterOwnsItsPicture)
 {
     peru::P<CChapter> chapter = CChapter::create();
-    chapter->setThumbnail(thumbnailSolid(6, 6, 50, 60, 70));
+    chapter->setThumbnail(testsupport::solidBitmap(6, 6, 50, 60, 70));
     peru::P<CChapter> clone = chapter->clone();
     EXPECT_EQ(lookOf(clone->getThumbnail()), (Look{6, 6, 50, 60, 70}));
-    clone->setThumbnail(thumbnailSolid(3, 3, 0, 0, 0));
+    clone->setThumbnail(testsupport::solidBitmap(3, 3, 0, 0, 0));
     EXPECT_EQ(lookOf(chapter->getThumbnail()), (Look{6, 6, 50, 60, 70}));
     EXPECT_EQ(lookOf(clone->getThumbnail()), (Look{3, 3, 0, 0, 0}));
 }

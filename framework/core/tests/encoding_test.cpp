@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/core/text/char_encoding.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
@@ -24,20 +25,6 @@ const EncodingInfo kEncodings[] = {
     {peru::getLatin1Encoding, "LAT1", "Latin-1", 1, 1},    {peru::getUTF16Encoding, "UF16", "UTF-16", 4, 2},
     {peru::getUTF32Encoding, "UF32", "UTF-32", 4, 4},
 };
-
-Bytes u16(std::initializer_list<char16_t> units)
-{
-    Bytes out(units.size() * 2);
-    std::memcpy(out.data(), units.begin(), out.size());
-    return out;
-}
-
-Bytes u32(std::initializer_list<std::uint32_t> values)
-{
-    Bytes out(values.size() * 4);
-    std::memcpy(out.data(), values.begin(), out.size());
-    return out;
-}
 
 std::int32_t size(const Bytes& b)
 {
@@ -133,7 +120,7 @@ TEST(CharEncoding, UTF16SurrogatePairs)
     EXPECT_EQ(e->encode(0x1F600, units, 3, 0), 0);
 
     // An unpaired low surrogate is invalid going forwards and not counted.
-    const Bytes lone = u16({0x41, 0xDC00, 0x42});
+    const Bytes lone = testsupport::units16({0x41, 0xDC00, 0x42});
     std::uint32_t cp = 0;
     EXPECT_EQ(e->countChars(lone.data(), 6, 0), 2);
     EXPECT_EQ(e->decodeAt(cp, lone.data(), 6, 2), -1);
@@ -148,7 +135,7 @@ TEST(CharEncoding, UTF16SurrogatePairs)
     EXPECT_EQ(cp, 0x41u);
 
     // An unpaired high surrogate: strict backwards returns it, lenient backwards skips it.
-    const Bytes high = u16({0x41, 0xD800});
+    const Bytes high = testsupport::units16({0x41, 0xD800});
     EXPECT_EQ(e->decodeBefore(cp, high.data(), 4, 4), 2);
     EXPECT_EQ(cp, 0xD800u);
     EXPECT_EQ(e->previousCharStart(high.data(), 4, 4), 2);
@@ -158,7 +145,7 @@ TEST(CharEncoding, UTF16SurrogatePairs)
     EXPECT_EQ(e->countChars(high.data(), 4, 0), 1);
 
     // A pair read both ways; a pair cut by len is not a character.
-    const Bytes pair = u16({0xD83D, 0xDE00});
+    const Bytes pair = testsupport::units16({0xD83D, 0xDE00});
     EXPECT_EQ(e->decodeAt(cp, pair.data(), 4, 0), 4);
     EXPECT_EQ(cp, 0x1F600u);
     EXPECT_EQ(e->decodeAt(cp, pair.data(), 2, 0), -1);
@@ -172,7 +159,7 @@ TEST(CharEncoding, UTF16SurrogatePairs)
 TEST(CharEncoding, UTF32HoldsAnyValue)
 {
     ICharEncoding* e = peru::getUTF32Encoding();
-    const Bytes data = u32({0x7FFFFFFF, 0x41});
+    const Bytes data = testsupport::units32({0x7FFFFFFF, 0x41});
     std::uint32_t cp = 0;
     EXPECT_EQ(e->decodeAt(cp, data.data(), 8, 0), 4);
     EXPECT_EQ(cp, 0x7FFFFFFFu);
@@ -219,10 +206,10 @@ TEST(CharEncoding, WalkTable)
          {0x41, 0x20AC, 0x1F600},
          {0, 2, 6}},
         {peru::getUTF16Encoding,
-         u16({0x41, 0xDC00, 0x20AC, 0xD800, 0xD83D, 0xDE00}),
+         testsupport::units16({0x41, 0xDC00, 0x20AC, 0xD800, 0xD83D, 0xDE00}),
          {0x41, 0x20AC, 0x1F600},
          {0, 4, 8}},
-        {peru::getUTF32Encoding, u32({0x41, 0x20AC, 0x1F600}), {0x41, 0x20AC, 0x1F600}, {0, 4, 8}},
+        {peru::getUTF32Encoding, testsupport::units32({0x41, 0x20AC, 0x1F600}), {0x41, 0x20AC, 0x1F600}, {0, 4, 8}},
     };
     for (const Row& row : rows) {
         ICharEncoding* e = row.get();
@@ -281,9 +268,9 @@ TEST(CharEncoding, MeasureStopsAtTheEncodingsZeroCharacter)
     EXPECT_EQ(peru::getUTF8Encoding()->measure(narrow.data()), 3);
     EXPECT_EQ(peru::getLatin1Encoding()->measure(narrow.data()), 3);
     EXPECT_EQ(peru::getCodePageEncoding()->measure(narrow.data()), 3);
-    const Bytes wide = u16({0x0041, 0x0100, 0x0000, 0x0042});
+    const Bytes wide = testsupport::units16({0x0041, 0x0100, 0x0000, 0x0042});
     EXPECT_EQ(peru::getUTF16Encoding()->measure(wide.data()), 4);
-    const Bytes values = u32({0x00000100, 0x00010000, 0, 5});
+    const Bytes values = testsupport::units32({0x00000100, 0x00010000, 0, 5});
     EXPECT_EQ(peru::getUTF32Encoding()->measure(values.data()), 8);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/core/text/string_storage.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
@@ -16,20 +17,6 @@ Bytes bytesOf(const String& s)
 {
     const auto* data = static_cast<const std::uint8_t*>(s->data());
     return Bytes(data, data + s->byteLength());
-}
-
-Bytes units16(std::initializer_list<char16_t> units)
-{
-    Bytes out(units.size() * 2);
-    std::memcpy(out.data(), units.begin(), out.size());
-    return out;
-}
-
-Bytes units32(std::initializer_list<std::uint32_t> values)
-{
-    Bytes out(values.size() * 4);
-    std::memcpy(out.data(), values.begin(), out.size());
-    return out;
 }
 
 // The terminator of the encoding follows the text.
@@ -69,8 +56,9 @@ TEST(StringStorage, ConversionTable)
         {"to UTF-8", peru::toUTF8String, String(mixed), peru::kUTF8EncodingId, {0x41, 0xC3, 0xA9, 0xE4, 0xB8, 0xAD}, 3},
         {"unpaired surrogate left out", peru::toUTF8String, String(damaged), peru::kUTF8EncodingId, {0x41, 0x42}, 2},
         {"UTF-8 to UTF-16 pairs", peru::toWCharString, String(std::string("\xF0\x9F\x98\x80")), peru::kUTF16EncodingId,
-         units16({0xD83D, 0xDE00}), 1},
-        {"Latin-1 to UTF-16", peru::toWCharString, String("\xE9"), peru::kUTF16EncodingId, units16({0xE9}), 1},
+         testsupport::units16({0xD83D, 0xDE00}), 1},
+        {"Latin-1 to UTF-16", peru::toWCharString, String("\xE9"), peru::kUTF16EncodingId, testsupport::units16({0xE9}),
+         1},
         {"UTF-16 pair to UTF-8",
          peru::toUTF8String,
          String(u"\U0001F600"),
@@ -95,10 +83,10 @@ TEST(StringStorage, ConversionTable)
         EXPECT_TRUE(terminatorFollows(result));
     }
     const std::uint32_t wide[] = {0x41, 0x1F600, 0};
-    EXPECT_EQ(bytesOf(peru::toWCharString(String::copyUTF32(wide))), units16({0x41, 0xD83D, 0xDE00}));
+    EXPECT_EQ(bytesOf(peru::toWCharString(String::copyUTF32(wide))), testsupport::units16({0x41, 0xD83D, 0xDE00}));
     P<IString> back;
     peru::createConvertedString(back, *String(u"A\U0001F600").get(), peru::getUTF32Encoding());
-    EXPECT_EQ(bytesOf(String(back)), units32({0x41, 0x1F600}));
+    EXPECT_EQ(bytesOf(String(back)), testsupport::units32({0x41, 0x1F600}));
 }
 
 TEST(StringStorage, ConversionsReturnTheSourceWhenNothingChanges)

@@ -5,21 +5,12 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/io/uri.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
-
-std::string show(const String& s)
-{
-    return s.isNull() ? "<null>" : s.str();
-}
-
-P<peru::IURI> parse(const char* utf8)
-{
-    return peru::parseURI(String(std::string_view(utf8)));
-}
 
 struct ResolveCase
 {
@@ -51,37 +42,38 @@ TEST(UriComposeTest, ResolveTable)
 {
     for (const ResolveCase& c : kResolveCases) {
         SCOPED_TRACE(std::string(c.reference) + " against " + c.base);
-        const P<peru::IURI> reference = parse(c.reference);
-        const P<peru::IURI> base = parse(c.base);
+        const P<peru::IURI> reference = testsupport::parsedUri(c.reference);
+        const P<peru::IURI> base = testsupport::parsedUri(c.base);
         const peru::CURI resolved(*base, *reference);
-        EXPECT_EQ(show(resolved.toString()), c.expected);
+        EXPECT_EQ(testsupport::shown(resolved.toString()), c.expected);
         // The resolved URI has every component a parsed one would have.
-        const P<peru::IURI> expected = parse(c.expected);
-        EXPECT_EQ(show(resolved.getPath()), show(expected->getPath()));
-        EXPECT_EQ(show(resolved.getHost()), show(expected->getHost()));
+        const P<peru::IURI> expected = testsupport::parsedUri(c.expected);
+        EXPECT_EQ(testsupport::shown(resolved.getPath()), testsupport::shown(expected->getPath()));
+        EXPECT_EQ(testsupport::shown(resolved.getHost()), testsupport::shown(expected->getHost()));
         EXPECT_EQ(resolved.getPort(), expected->getPort());
-        EXPECT_EQ(show(resolved.getUserInfo()), show(expected->getUserInfo()));
-        EXPECT_EQ(show(resolved.getFileName()), show(expected->getFileName()));
-        EXPECT_EQ(show(resolved.getQuery()), show(expected->getQuery()));
-        EXPECT_EQ(show(resolved.getFragment()), show(expected->getFragment()));
-        EXPECT_EQ(show(resolved.getSchemeSpecificPart()), show(expected->getSchemeSpecificPart()));
+        EXPECT_EQ(testsupport::shown(resolved.getUserInfo()), testsupport::shown(expected->getUserInfo()));
+        EXPECT_EQ(testsupport::shown(resolved.getFileName()), testsupport::shown(expected->getFileName()));
+        EXPECT_EQ(testsupport::shown(resolved.getQuery()), testsupport::shown(expected->getQuery()));
+        EXPECT_EQ(testsupport::shown(resolved.getFragment()), testsupport::shown(expected->getFragment()));
+        EXPECT_EQ(testsupport::shown(resolved.getSchemeSpecificPart()),
+                  testsupport::shown(expected->getSchemeSpecificPart()));
         EXPECT_EQ(resolved.isRelative(), expected->isRelative());
         // The reference itself is left as it was.
-        EXPECT_EQ(show(reference->toString()), c.reference);
+        EXPECT_EQ(testsupport::shown(reference->toString()), c.reference);
     }
 }
 
 TEST(UriComposeTest, ResolveInPlaceChangesOnlyRelativeReferences)
 {
-    P<peru::IURI> absolute = parse("y:/p");
-    absolute->resolve(*parse("x://h/a/"));
-    EXPECT_EQ(show(absolute->toString()), "y:/p");
+    P<peru::IURI> absolute = testsupport::parsedUri("y:/p");
+    absolute->resolve(*testsupport::parsedUri("x://h/a/"));
+    EXPECT_EQ(testsupport::shown(absolute->toString()), "y:/p");
 
-    P<peru::IURI> relative = parse("a%20b/c.txt");
-    relative->resolve(*parse("file:///home/u/"));
-    EXPECT_EQ(show(relative->toString()), "file:///home/u/a%20b/c.txt");
-    EXPECT_EQ(show(relative->getPath()), "/home/u/a b/c.txt");
-    EXPECT_EQ(show(relative->getParentPath()), "/home/u/a b/");
+    P<peru::IURI> relative = testsupport::parsedUri("a%20b/c.txt");
+    relative->resolve(*testsupport::parsedUri("file:///home/u/"));
+    EXPECT_EQ(testsupport::shown(relative->toString()), "file:///home/u/a%20b/c.txt");
+    EXPECT_EQ(testsupport::shown(relative->getPath()), "/home/u/a b/c.txt");
+    EXPECT_EQ(testsupport::shown(relative->getParentPath()), "/home/u/a b/");
     EXPECT_FALSE(relative->isRelative());
 }
 
@@ -121,17 +113,17 @@ TEST(UriComposeTest, ComposeTable)
         SCOPED_TRACE(c.expected);
         const P<peru::IURI> uri = peru::createURI(arg(c.scheme), arg(c.path), arg(c.host), arg(c.port), arg(c.userInfo),
                                                   arg(c.query), arg(c.fragment));
-        EXPECT_EQ(show(uri->toString()), c.expected);
+        EXPECT_EQ(testsupport::shown(uri->toString()), c.expected);
         EXPECT_EQ(uri->isRelative(), c.scheme == nullptr);
         EXPECT_TRUE(uri->isHierarchical());
         // Present even when every part is absent.
         EXPECT_FALSE(uri->getRawSchemeSpecificPart().isNull());
-        const P<peru::IURI> parsed = parse(c.expected);
-        EXPECT_EQ(show(uri->getPath()), show(parsed->getPath()));
-        EXPECT_EQ(show(uri->getName()), show(parsed->getName()));
+        const P<peru::IURI> parsed = testsupport::parsedUri(c.expected);
+        EXPECT_EQ(testsupport::shown(uri->getPath()), testsupport::shown(parsed->getPath()));
+        EXPECT_EQ(testsupport::shown(uri->getName()), testsupport::shown(parsed->getName()));
         EXPECT_EQ(uri->getPort(), parsed->getPort());
-        EXPECT_EQ(show(uri->getUserInfo()), show(parsed->getUserInfo()));
-        EXPECT_EQ(show(uri->getFragment()), show(parsed->getFragment()));
+        EXPECT_EQ(testsupport::shown(uri->getUserInfo()), testsupport::shown(parsed->getUserInfo()));
+        EXPECT_EQ(testsupport::shown(uri->getFragment()), testsupport::shown(parsed->getFragment()));
     }
     EXPECT_THROW(peru::createURI("x", "/", "h", "8a", N, N, N), peru::CParseError);
     EXPECT_THROW(peru::createURI("x", "/", "h", "", N, N, N), peru::CParseError);
@@ -139,20 +131,21 @@ TEST(UriComposeTest, ComposeTable)
 
 TEST(UriComposeTest, ParentAndFolder)
 {
-    EXPECT_EQ(show(parse("x://h/a/b.jpg?q")->getParent()->toString()), "x://h/a/?q");
-    EXPECT_EQ(show(parse("x://u@h:2/a/b/#f")->getParent()->toString()), "x://u@h:2/a/#f");
-    EXPECT_EQ(show(parse("x://h/")->getParent()->toString()), "x://h/");
-    EXPECT_EQ(show(parse("dir/a b.jpg")->getParent()->toString()), "dir/");
-    EXPECT_FALSE(parse("name")->getParent());
-    EXPECT_FALSE(parse("x://h")->getParent());
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/a/b.jpg?q")->getParent()->toString()), "x://h/a/?q");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://u@h:2/a/b/#f")->getParent()->toString()),
+              "x://u@h:2/a/#f");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/")->getParent()->toString()), "x://h/");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("dir/a b.jpg")->getParent()->toString()), "dir/");
+    EXPECT_FALSE(testsupport::parsedUri("name")->getParent());
+    EXPECT_FALSE(testsupport::parsedUri("x://h")->getParent());
 
-    const P<peru::IURI> folder = parse("x://h/a/");
+    const P<peru::IURI> folder = testsupport::parsedUri("x://h/a/");
     const P<peru::IURI> same = folder->getFolder();
     ASSERT_TRUE(same);
     EXPECT_NE(same.get(), folder.get());
-    EXPECT_EQ(show(same->toString()), "x://h/a/");
-    EXPECT_EQ(show(parse("x://h/a/b")->getFolder()->toString()), "x://h/a/");
-    EXPECT_FALSE(parse("name")->getFolder());
+    EXPECT_EQ(testsupport::shown(same->toString()), "x://h/a/");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/a/b")->getFolder()->toString()), "x://h/a/");
+    EXPECT_FALSE(testsupport::parsedUri("name")->getFolder());
 }
 
 struct InsideCase
@@ -195,7 +188,7 @@ TEST(UriComposeTest, IsInsideTable)
 {
     for (const InsideCase& c : kInsideCases) {
         SCOPED_TRACE(std::string(c.uri) + " in " + c.folder);
-        EXPECT_EQ(parse(c.uri)->isInside(*parse(c.folder)), c.inside);
+        EXPECT_EQ(testsupport::parsedUri(c.uri)->isInside(*testsupport::parsedUri(c.folder)), c.inside);
     }
 }
 
@@ -222,13 +215,14 @@ TEST(UriComposeTest, QueryParameters)
 {
     for (const QueryCase& c : kQueryCases) {
         SCOPED_TRACE(std::string(c.uri) + " " + c.name);
-        EXPECT_EQ(show(parse(c.uri)->getQueryParameter(c.name)), c.value ? c.value : "<null>");
+        EXPECT_EQ(testsupport::shown(testsupport::parsedUri(c.uri)->getQueryParameter(c.name)),
+                  c.value ? c.value : "<null>");
     }
     // Values that carry "&" and "=" are escaped once more by whoever builds the query.
     const P<peru::IURI> built = peru::createURI("x", "/p", "h", N, N, "v=a%26b%3Dc&w=1", N);
-    EXPECT_EQ(show(built->getQueryParameter("v")), "a&b=c");
-    EXPECT_EQ(show(built->getQueryParameter("w")), "1");
-    EXPECT_EQ(show(built->getQueryParameter("b")), "<null>");
+    EXPECT_EQ(testsupport::shown(built->getQueryParameter("v")), "a&b=c");
+    EXPECT_EQ(testsupport::shown(built->getQueryParameter("w")), "1");
+    EXPECT_EQ(testsupport::shown(built->getQueryParameter("b")), "<null>");
 }
 
 } // namespace

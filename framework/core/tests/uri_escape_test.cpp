@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "framework/core/io/uri.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
-
-std::string uriEscapeShow(const String& s)
-{
-    return s.isNull() ? "<null>" : s.str();
-}
 
 String utf8(const char* text)
 {
@@ -45,18 +41,18 @@ TEST(UriEscapeTest, UnescapeDecodesUtf8WithLatin1Fallback)
 {
     for (const UnescapeCase& c : kUnescapeCases) {
         SCOPED_TRACE(c.raw);
-        EXPECT_EQ(uriEscapeShow(peru::parseURI(utf8(c.raw))->getPath()), c.path);
+        EXPECT_EQ(testsupport::shown(peru::parseURI(utf8(c.raw))->getPath()), c.path);
     }
 }
 
 TEST(UriEscapeTest, ParsingDecodesOnlyNonAsciiEscapesInTheRawForms)
 {
     const P<peru::IURI> uri = peru::parseURI("x://h/%41%2F%c3%a9%20?%26%e2%82%ac#%23");
-    EXPECT_EQ(uriEscapeShow(uri->getRawPath()), "/%41%2F\xc3\xa9%20");
-    EXPECT_EQ(uriEscapeShow(uri->getRawQuery()), "%26\xe2\x82\xac");
-    EXPECT_EQ(uriEscapeShow(uri->getRawFragment()), "%23");
-    EXPECT_EQ(uriEscapeShow(uri->getQuery()), "&\xe2\x82\xac");
-    EXPECT_EQ(uriEscapeShow(uri->getFragment()), "#");
+    EXPECT_EQ(testsupport::shown(uri->getRawPath()), "/%41%2F\xc3\xa9%20");
+    EXPECT_EQ(testsupport::shown(uri->getRawQuery()), "%26\xe2\x82\xac");
+    EXPECT_EQ(testsupport::shown(uri->getRawFragment()), "%23");
+    EXPECT_EQ(testsupport::shown(uri->getQuery()), "&\xe2\x82\xac");
+    EXPECT_EQ(testsupport::shown(uri->getFragment()), "#");
 }
 
 struct EscapeCase
@@ -85,19 +81,19 @@ TEST(UriEscapeTest, ComponentsAreEscapedWithTheirSets)
         const P<peru::IURI> uri = peru::createURI("file", c.path ? utf8(c.path) : String::null(), String(),
                                                   String::null(), c.userInfo ? utf8(c.userInfo) : String::null(),
                                                   c.query ? utf8(c.query) : String::null(), String::null());
-        EXPECT_EQ(uriEscapeShow(uri->toString()), c.expected);
+        EXPECT_EQ(testsupport::shown(uri->toString()), c.expected);
         // What goes in comes back out unescaped; under a host the path starts with "/".
         const std::string path = c.path[0] == '/' ? c.path : std::string("/") + c.path;
-        EXPECT_EQ(uriEscapeShow(uri->getPath()), path);
+        EXPECT_EQ(testsupport::shown(uri->getPath()), path);
         if (c.userInfo) {
-            EXPECT_EQ(uriEscapeShow(uri->getUserInfo()), c.userInfo);
+            EXPECT_EQ(testsupport::shown(uri->getUserInfo()), c.userInfo);
         }
         if (c.query) {
-            EXPECT_EQ(uriEscapeShow(uri->getQuery()), c.query);
+            EXPECT_EQ(testsupport::shown(uri->getQuery()), c.query);
         }
         // And the text parses back to the same components.
         const P<peru::IURI> again = peru::parseURI(uri->toString());
-        EXPECT_EQ(uriEscapeShow(again->getPath()), path);
+        EXPECT_EQ(testsupport::shown(again->getPath()), path);
     }
 }
 

@@ -5,27 +5,12 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/io/uri.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
-
-// Absent components show as "<null>", so absent and empty differ in every comparison.
-std::string uriParseShow(const String& s)
-{
-    return s.isNull() ? "<null>" : s.str();
-}
-
-std::string uriParseShow(const char* s)
-{
-    return s ? s : "<null>";
-}
-
-P<peru::IURI> uriParse(const char* utf8)
-{
-    return peru::parseURI(String(std::string_view(utf8)));
-}
 
 struct ParseCase
 {
@@ -83,21 +68,21 @@ TEST(UriParseTest, ComponentsOfTheTable)
 {
     for (const ParseCase& c : kParseCases) {
         SCOPED_TRACE(c.text);
-        const P<peru::IURI> uri = uriParse(c.text);
-        EXPECT_EQ(uriParseShow(uri->getScheme()), uriParseShow(c.scheme));
-        EXPECT_EQ(uriParseShow(uri->getRawAuthority()), uriParseShow(c.rawAuthority));
-        EXPECT_EQ(uriParseShow(uri->getUserInfo()), uriParseShow(c.userInfo));
-        EXPECT_EQ(uriParseShow(uri->getHost()), uriParseShow(c.host));
+        const P<peru::IURI> uri = testsupport::parsedUri(c.text);
+        EXPECT_EQ(testsupport::shown(uri->getScheme()), testsupport::shown(c.scheme));
+        EXPECT_EQ(testsupport::shown(uri->getRawAuthority()), testsupport::shown(c.rawAuthority));
+        EXPECT_EQ(testsupport::shown(uri->getUserInfo()), testsupport::shown(c.userInfo));
+        EXPECT_EQ(testsupport::shown(uri->getHost()), testsupport::shown(c.host));
         EXPECT_EQ(uri->getPort(), c.port);
         EXPECT_EQ(uri->hasPort(), c.port != -1);
-        EXPECT_EQ(uriParseShow(uri->getRawPath()), uriParseShow(c.rawPath));
-        EXPECT_EQ(uriParseShow(uri->getPath()), uriParseShow(c.path));
-        EXPECT_EQ(uriParseShow(uri->getRawFileName()), uriParseShow(c.fileName));
-        EXPECT_EQ(uriParseShow(uri->getRawName()), uriParseShow(c.name));
-        EXPECT_EQ(uriParseShow(uri->getExtension()), uriParseShow(c.extension));
-        EXPECT_EQ(uriParseShow(uri->getParentPath()), uriParseShow(c.parentPath));
-        EXPECT_EQ(uriParseShow(uri->getQuery()), uriParseShow(c.query));
-        EXPECT_EQ(uriParseShow(uri->getFragment()), uriParseShow(c.fragment));
+        EXPECT_EQ(testsupport::shown(uri->getRawPath()), testsupport::shown(c.rawPath));
+        EXPECT_EQ(testsupport::shown(uri->getPath()), testsupport::shown(c.path));
+        EXPECT_EQ(testsupport::shown(uri->getRawFileName()), testsupport::shown(c.fileName));
+        EXPECT_EQ(testsupport::shown(uri->getRawName()), testsupport::shown(c.name));
+        EXPECT_EQ(testsupport::shown(uri->getExtension()), testsupport::shown(c.extension));
+        EXPECT_EQ(testsupport::shown(uri->getParentPath()), testsupport::shown(c.parentPath));
+        EXPECT_EQ(testsupport::shown(uri->getQuery()), testsupport::shown(c.query));
+        EXPECT_EQ(testsupport::shown(uri->getFragment()), testsupport::shown(c.fragment));
         EXPECT_EQ(uri->isRelative(), c.relative);
         EXPECT_EQ(uri->isHierarchical(), c.hierarchical);
         EXPECT_EQ(uri->hasAuthority(), c.rawAuthority != nullptr);
@@ -105,82 +90,83 @@ TEST(UriParseTest, ComponentsOfTheTable)
         // The text form is the input with only the non-ASCII escapes decoded.
         const std::string text = c.text;
         if (text.find('%') == std::string::npos) {
-            EXPECT_EQ(uriParseShow(uri->toString()), text);
+            EXPECT_EQ(testsupport::shown(uri->toString()), text);
         }
     }
 }
 
 TEST(UriParseTest, PresenceDiffersFromEmptiness)
 {
-    const P<peru::IURI> empty = uriParse("");
+    const P<peru::IURI> empty = testsupport::parsedUri("");
     EXPECT_TRUE(empty->isEmpty());
-    EXPECT_EQ(uriParseShow(empty->getRawSchemeSpecificPart()), "");
+    EXPECT_EQ(testsupport::shown(empty->getRawSchemeSpecificPart()), "");
     EXPECT_FALSE(empty->hasScheme());
     EXPECT_FALSE(empty->hasPath());
 
     // An empty host and an empty opaque part are present.
-    const P<peru::IURI> file = uriParse("file:///");
+    const P<peru::IURI> file = testsupport::parsedUri("file:///");
     EXPECT_TRUE(file->hasHost());
     EXPECT_TRUE(file->getHost().isEmpty());
     EXPECT_FALSE(file->isEmpty());
-    EXPECT_TRUE(uriParse("x:")->hasPath());
-    EXPECT_TRUE(uriParse("x:")->getPath().isEmpty());
+    EXPECT_TRUE(testsupport::parsedUri("x:")->hasPath());
+    EXPECT_TRUE(testsupport::parsedUri("x:")->getPath().isEmpty());
 
-    EXPECT_EQ(uriParseShow(uriParse("?q#f")->getRawSchemeSpecificPart()), "?q#f");
-    EXPECT_EQ(uriParseShow(uriParse("x://h/p?q#f")->getSchemeSpecificPart()), "//h/p?q#f");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("?q#f")->getRawSchemeSpecificPart()), "?q#f");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/p?q#f")->getSchemeSpecificPart()), "//h/p?q#f");
 }
 
 TEST(UriParseTest, SchemeAndExtensionTestsIgnoreCase)
 {
-    const P<peru::IURI> uri = uriParse("FILE:///C:/x/y.JPG");
+    const P<peru::IURI> uri = testsupport::parsedUri("FILE:///C:/x/y.JPG");
     EXPECT_TRUE(uri->isScheme("file"));
     EXPECT_FALSE(uri->isScheme("fil"));
     EXPECT_TRUE(uri->isExtension(".jpg"));
     EXPECT_FALSE(uri->isExtension("jpg"));
     EXPECT_FALSE(uri->isExtension(""));
     // Without an extension only the empty text matches.
-    EXPECT_TRUE(uriParse("x://h/dir/")->isExtension(""));
-    EXPECT_FALSE(uriParse("x://h/dir/")->isExtension(".jpg"));
-    EXPECT_FALSE(uriParse("rel")->isScheme(""));
+    EXPECT_TRUE(testsupport::parsedUri("x://h/dir/")->isExtension(""));
+    EXPECT_FALSE(testsupport::parsedUri("x://h/dir/")->isExtension(".jpg"));
+    EXPECT_FALSE(testsupport::parsedUri("rel")->isScheme(""));
 }
 
 TEST(UriParseTest, FolderUrisEndWithSlash)
 {
-    EXPECT_TRUE(uriParse("x://h/a/")->endsWithSlash());
-    EXPECT_FALSE(uriParse("x://h/a")->endsWithSlash());
-    EXPECT_FALSE(uriParse("x://h")->endsWithSlash());
+    EXPECT_TRUE(testsupport::parsedUri("x://h/a/")->endsWithSlash());
+    EXPECT_FALSE(testsupport::parsedUri("x://h/a")->endsWithSlash());
+    EXPECT_FALSE(testsupport::parsedUri("x://h")->endsWithSlash());
     // The unescaped path counts.
-    EXPECT_TRUE(uriParse("x://h/a%2F")->endsWithSlash());
+    EXPECT_TRUE(testsupport::parsedUri("x://h/a%2F")->endsWithSlash());
 }
 
 TEST(UriParseTest, BadPortsRaiseParseErrors)
 {
     for (const char* text : {"x://h:/a", "x://h:8a/", "x://h:-1/", "//u@h: 80"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(uriParse(text), peru::CParseError);
+        EXPECT_THROW(testsupport::parsedUri(text), peru::CParseError);
     }
     // A colon inside the brackets is no port.
-    EXPECT_EQ(uriParse("x://[fe80::1]")->getPort(), -1);
+    EXPECT_EQ(testsupport::parsedUri("x://[fe80::1]")->getPort(), -1);
 }
 
 TEST(UriParseTest, CopiesAreIndependentAndComplete)
 {
-    const P<peru::IURI> uri = uriParse("x://u@h:1/a/./b%20c.d?q#f");
+    const P<peru::IURI> uri = testsupport::parsedUri("x://u@h:1/a/./b%20c.d?q#f");
     const P<peru::IURI> copy = uri->clone();
     ASSERT_NE(copy.get(), uri.get());
-    EXPECT_EQ(uriParseShow(copy->toString()), uriParseShow(uri->toString()));
-    EXPECT_EQ(uriParseShow(copy->getPath()), "/a/b c.d");
-    EXPECT_EQ(uriParseShow(copy->getRawPath()), "/a/./b%20c.d");
-    EXPECT_EQ(uriParseShow(copy->getExtension()), ".d");
+    EXPECT_EQ(testsupport::shown(copy->toString()), testsupport::shown(uri->toString()));
+    EXPECT_EQ(testsupport::shown(copy->getPath()), "/a/b c.d");
+    EXPECT_EQ(testsupport::shown(copy->getRawPath()), "/a/./b%20c.d");
+    EXPECT_EQ(testsupport::shown(copy->getExtension()), ".d");
     EXPECT_EQ(copy->getPort(), 1);
-    EXPECT_EQ(uriParseShow(peru::cloneURI(*uri)->getUserInfo()), "u");
+    EXPECT_EQ(testsupport::shown(peru::cloneURI(*uri)->getUserInfo()), "u");
 }
 
 TEST(UriParseTest, AsciiTextEscapesNonAsciiAsUtf8)
 {
-    EXPECT_EQ(uriParseShow(uriParse("x://h/\xc3\xa9?\xe2\x82\xac")->toASCIIString()), "x://h/%c3%a9?%e2%82%ac");
-    EXPECT_EQ(uriParseShow(uriParse("x://h/%C3%A9")->toString()), "x://h/\xc3\xa9");
-    EXPECT_EQ(uriParseShow(uriParse("x://h/a%20b")->toASCIIString()), "x://h/a%20b");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/\xc3\xa9?\xe2\x82\xac")->toASCIIString()),
+              "x://h/%c3%a9?%e2%82%ac");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/%C3%A9")->toString()), "x://h/\xc3\xa9");
+    EXPECT_EQ(testsupport::shown(testsupport::parsedUri("x://h/a%20b")->toASCIIString()), "x://h/a%20b");
 }
 
 } // namespace

@@ -11,29 +11,19 @@
 #include "framework/core/io/pathes.h"
 #include "framework/platform/file_object.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
 
-P<peru::IURI> fileURI(const std::string& path)
-{
-    P<peru::IURI> out;
-    peru::pathToURI(out, String(path));
-    return out;
-}
-
 std::string makeTempFolder()
 {
     std::string pattern = std::string(std::getenv("TMPDIR")) + "/objXXXXXX";
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     return pattern;
-}
-
-void writeFile(const std::string& path, const std::string& content = "x")
-{
-    std::ofstream(path) << content;
 }
 
 struct Entry
@@ -62,16 +52,16 @@ std::vector<std::string> names(const std::vector<Entry>& entries)
 P<peru::IFileObjectCursor> cursorOf(const std::string& folder, const char* pattern)
 {
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    return fs->createFolderCursor(*fileURI(folder), String(std::string(pattern)));
+    return fs->createFolderCursor(*peru::win32::fileUriOf(folder), String(std::string(pattern)));
 }
 
 TEST(FolderCursor, ListsSortedWithoutDotEntriesAndFiltersByPattern)
 {
     const std::string folder = makeTempFolder();
     for (const char* name : {"b.jpg", "B.JPG", "a.png", "Zeta.txt", "...", ".hidden.jpg", "\xc3\xa9t\xc3\xa9.jpg"})
-        writeFile(folder + "/" + name);
+        testsupport::writeFileText(folder + "/" + name, "x");
     ::mkdir((folder + "/Pictures").c_str(), 0700);
-    writeFile(folder + "/Pictures/inner.jpg");
+    testsupport::writeFileText(folder + "/Pictures/inner.jpg", "x");
 
     // Case-insensitive by code point, ties by exact code point; "." and ".." never, "..." and hidden
     // entries always.
@@ -98,7 +88,7 @@ TEST(FolderCursor, ListsSortedWithoutDotEntriesAndFiltersByPattern)
     // A folder URI without its final "/" still lists its own entries.
     P<peru::IFileObjectCursor> cursor = cursorOf(folder, "a.png");
     ASSERT_TRUE(cursor->next());
-    EXPECT_EQ(cursor->getURI()->toString().str(), fileURI(folder + "/a.png")->toString().str());
+    EXPECT_EQ(cursor->getURI()->toString().str(), peru::win32::fileUriOf(folder + "/a.png")->toString().str());
     EXPECT_EQ(cursor->getSize(), 1);
     EXPECT_FALSE(cursor->next());
     EXPECT_FALSE(cursor->next());
@@ -108,15 +98,15 @@ TEST(FolderCursor, ChildCursorsAndMissingFolders)
 {
     const std::string folder = makeTempFolder();
     ::mkdir((folder + "/sub").c_str(), 0700);
-    writeFile(folder + "/sub/inner.txt");
-    writeFile(folder + "/top.txt");
+    testsupport::writeFileText(folder + "/sub/inner.txt", "x");
+    testsupport::writeFileText(folder + "/top.txt", "x");
 
     P<peru::IFileObjectCursor> cursor = cursorOf(folder, "");
     ASSERT_TRUE(cursor->next());
     ASSERT_EQ(cursor->getName().str(), "sub");
     P<peru::IFileObjectCursor> child = cursor->openChildCursor();
     ASSERT_TRUE(child->next());
-    EXPECT_EQ(child->getURI()->toString().str(), fileURI(folder + "/sub/inner.txt")->toString().str());
+    EXPECT_EQ(child->getURI()->toString().str(), peru::win32::fileUriOf(folder + "/sub/inner.txt")->toString().str());
     ASSERT_TRUE(cursor->next());
     try {
         cursor->openChildCursor();
@@ -131,10 +121,10 @@ TEST(FolderCursor, ChildCursorsAndMissingFolders)
 TEST(FileObject, DescribesFilesAndFolders)
 {
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/data.bin", "12345");
+    testsupport::writeFileText(folder + "/data.bin", "12345");
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
 
-    P<peru::IFileObject> file = fs->getFileObject(*fileURI(folder + "/data.bin"));
+    P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/data.bin"));
     EXPECT_TRUE(file->isFile());
     EXPECT_EQ(file->getType(), 0);
     EXPECT_FALSE(file->hasChildren());
@@ -149,13 +139,13 @@ TEST(FileObject, DescribesFilesAndFolders)
     EXPECT_EQ(file->getURI()->toString().str(), file->getURI()->toString().str());
     EXPECT_EQ(file->getFlags(), 0);
 
-    P<peru::IFileObject> dir = fs->getFileObject(*fileURI(folder + "/"));
+    P<peru::IFileObject> dir = fs->getFileObject(*peru::win32::fileUriOf(folder + "/"));
     EXPECT_TRUE(dir->isFolder());
     EXPECT_TRUE(dir->hasFileSystemChildren());
     EXPECT_EQ(dir->getName().str(), folder.substr(folder.rfind('/') + 1)) << "the folder's last component";
-    EXPECT_EQ(fs->getFileObject(*fileURI("/"))->getName().str(), "");
+    EXPECT_EQ(fs->getFileObject(*peru::win32::fileUriOf("/"))->getName().str(), "");
 
-    EXPECT_THROW(fs->getFileObject(*fileURI(folder + "/missing.txt")), peru::CFileNotFoundError);
+    EXPECT_THROW(fs->getFileObject(*peru::win32::fileUriOf(folder + "/missing.txt")), peru::CFileNotFoundError);
     // 1900-01-01 is the origin; the Unix epoch lies 70 years (17 leap days) later.
     EXPECT_EQ(peru::win32::unixTimeToFileTime(0, 0), 2208988800LL * 1000000);
     EXPECT_EQ(peru::win32::unixTimeToFileTime(1, 999), 2208988801LL * 1000000);
@@ -174,10 +164,10 @@ TEST(FileObject, FlagsFromNamesAndWriteBits)
         EXPECT_EQ(peru::win32::fileFlagsOf(c.name, c.mode), c.flags) << c.name << " " << std::oct << c.mode;
 
     const std::string folder = makeTempFolder();
-    writeFile(folder + "/f.txt");
+    testsupport::writeFileText(folder + "/f.txt", "x");
     ::chmod((folder + "/f.txt").c_str(), 0664);
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObject> file = fs->getFileObject(*fileURI(folder + "/f.txt"));
+    P<peru::IFileObject> file = fs->getFileObject(*peru::win32::fileUriOf(folder + "/f.txt"));
     file->getURI();
     file->setFlags(peru::kFileFlagReadOnly);
     struct stat info
@@ -192,7 +182,7 @@ TEST(FileObject, FlagsFromNamesAndWriteBits)
     ::stat((folder + "/f.txt").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(file->getFlags(), 0);
-    EXPECT_EQ(fs->getFileObject(*fileURI(folder + "/f.txt"))->getFlags(), 0);
+    EXPECT_EQ(fs->getFileObject(*peru::win32::fileUriOf(folder + "/f.txt"))->getFlags(), 0);
 
     const std::int64_t created = file->getCreationTime();
     file->setCreationTime(0);

@@ -27,11 +27,6 @@ peru::ISystem& fileOpsSys()
     return *peru::getSystem();
 }
 
-void fileOpsWriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 bool exists(const std::string& path)
 {
     struct stat info
@@ -67,8 +62,8 @@ protected:
 
 TEST_F(FileOperations, MoveFilesWithAndWithoutReplace)
 {
-    fileOpsWriteFile(path("a"), "A");
-    fileOpsWriteFile(path("b"), "B");
+    testsupport::writeFileText(path("a"), "A");
+    testsupport::writeFileText(path("b"), "B");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("a")), *fileOpsUri(path("b")), false), peru::CFileError);
     EXPECT_EQ(testsupport::readFileText(path("b")), "B");
     EXPECT_TRUE(exists(path("a")));
@@ -81,7 +76,7 @@ TEST_F(FileOperations, MoveFilesWithAndWithoutReplace)
     EXPECT_EQ(testsupport::readFileText(path("c")), "A");
 
     // A failed replacing move keeps the destination.
-    fileOpsWriteFile(path("d"), "D");
+    testsupport::writeFileText(path("d"), "D");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("missing")), *fileOpsUri(path("d")), true), peru::CFileError);
     EXPECT_EQ(testsupport::readFileText(path("d")), "D");
 }
@@ -95,7 +90,7 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
     if (::mkdir(other.c_str(), 0700) != 0 || ::stat(other.c_str(), &a) != 0 || ::stat(m_root.c_str(), &b) != 0 ||
         a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
-    fileOpsWriteFile(path("x"), "cross");
+    testsupport::writeFileText(path("x"), "cross");
     ::chmod(path("x").c_str(), 0640);
     fileOpsSys().moveFile(*fileOpsUri(path("x")), *fileOpsUri(other + "/x"), false);
     EXPECT_FALSE(exists(path("x")));
@@ -105,7 +100,7 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
     };
     ::stat((other + "/x").c_str(), &moved);
     EXPECT_EQ(moved.st_mode & 0777, 0640u);
-    fileOpsWriteFile(path("y"), "again");
+    testsupport::writeFileText(path("y"), "again");
     EXPECT_THROW(fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), false), peru::CFileError);
     fileOpsSys().moveFile(*fileOpsUri(path("y")), *fileOpsUri(other + "/x"), true);
     EXPECT_EQ(testsupport::readFileText(other + "/x"), "again");
@@ -120,9 +115,9 @@ TEST_F(FileOperations, MoveAcrossFileSystems)
 TEST_F(FileOperations, MoveFolderReplacingKeepsNothingOld)
 {
     ::mkdir(path("src").c_str(), 0700);
-    fileOpsWriteFile(path("src/new"), "N");
+    testsupport::writeFileText(path("src/new"), "N");
     ::mkdir(path("dst").c_str(), 0700);
-    fileOpsWriteFile(path("dst/old"), "O");
+    testsupport::writeFileText(path("dst/old"), "O");
     EXPECT_THROW(fileOpsSys().moveFolder(*fileOpsUri(path("src/")), *fileOpsUri(path("dst/")), false),
                  peru::CFileError);
     EXPECT_TRUE(exists(path("dst/old")));
@@ -136,7 +131,7 @@ TEST_F(FileOperations, MoveFolderReplacingKeepsNothingOld)
 
 TEST_F(FileOperations, CopyKeepsModeAndTime)
 {
-    fileOpsWriteFile(path("a"), "content");
+    testsupport::writeFileText(path("a"), "content");
     ::chmod(path("a").c_str(), 0604);
     const struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
     ::utimensat(AT_FDCWD, path("a").c_str(), times, 0);
@@ -148,7 +143,7 @@ TEST_F(FileOperations, CopyKeepsModeAndTime)
     EXPECT_EQ(testsupport::readFileText(path("b")), "content");
     EXPECT_EQ(info.st_mode & 0777, 0604u);
     EXPECT_EQ(info.st_mtim.tv_sec, 1200000000);
-    fileOpsWriteFile(path("c"), "keep");
+    testsupport::writeFileText(path("c"), "keep");
     try {
         fileOpsSys().copyFile(*fileOpsUri(path("a")), *fileOpsUri(path("c")), false);
         FAIL() << "copied over an existing file";
@@ -165,7 +160,7 @@ TEST_F(FileOperations, CopyKeepsModeAndTime)
 
 TEST_F(FileOperations, DeleteFilesAndTrees)
 {
-    fileOpsWriteFile(path("ro"), "x");
+    testsupport::writeFileText(path("ro"), "x");
     ::chmod(path("ro").c_str(), 0400);
     EXPECT_TRUE(fileOpsSys().deleteFileByURI(*fileOpsUri(path("ro"))));
     EXPECT_FALSE(exists(path("ro")));
@@ -174,11 +169,11 @@ TEST_F(FileOperations, DeleteFilesAndTrees)
 
     // A tree with a link to an outside folder: the link goes, the outside stays.
     ::mkdir(path("outside").c_str(), 0700);
-    fileOpsWriteFile(path("outside/precious"), "P");
+    testsupport::writeFileText(path("outside/precious"), "P");
     ::mkdir(path("tree").c_str(), 0700);
     ::mkdir(path("tree/sub").c_str(), 0700);
-    fileOpsWriteFile(path("tree/sub/f"), "f");
-    fileOpsWriteFile(path("tree/ro"), "r");
+    testsupport::writeFileText(path("tree/sub/f"), "f");
+    testsupport::writeFileText(path("tree/ro"), "r");
     ::chmod(path("tree/ro").c_str(), 0400);
     ASSERT_EQ(::symlink(path("outside").c_str(), path("tree/sub/link").c_str()), 0);
     ASSERT_EQ(::symlink(path("outside/precious").c_str(), path("tree/filelink").c_str()), 0);
@@ -207,7 +202,7 @@ TEST_F(FileOperations, CreateFolders)
     // With a trailing separator a new folder is no "already exists".
     fileOpsSys().createFolder(*fileOpsUri(path("a/new/")), true);
     EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsUri(path("a/new/"))));
-    fileOpsWriteFile(path("file"), "x");
+    testsupport::writeFileText(path("file"), "x");
     EXPECT_FALSE(fileOpsSys().isFolder(*fileOpsUri(path("file"))));
     EXPECT_FALSE(fileOpsSys().isFolder(*fileOpsUri(path("missing"))));
     EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsUri("/")));
@@ -260,7 +255,7 @@ TEST_F(FileOperations, UniqueFileNeverTakesAnExistingName)
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08X", Generator(7).nextInt());
     const std::string taken = std::string("tmp") + digits + ".png";
-    fileOpsWriteFile(path(taken), "kept");
+    testsupport::writeFileText(path(taken), "kept");
 
     P<peru::IURI> file;
     {
@@ -275,7 +270,7 @@ TEST_F(FileOperations, UniqueFileNeverTakesAnExistingName)
 TEST_F(FileOperations, TrashOnTheSameFileSystem)
 {
     // The test's data folder lies on the same file system as its temporary folder.
-    fileOpsWriteFile(path("bin"), "trash me");
+    testsupport::writeFileText(path("bin"), "trash me");
     EXPECT_TRUE(fileOpsSys().deleteFileViaShell(*fileOpsUri(path("bin"))));
     EXPECT_FALSE(exists(path("bin")));
     const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files";
@@ -295,7 +290,7 @@ TEST_F(FileOperations, TrashRefusedIsAnErrorNeverADeletion)
     if (::mkdir(other.c_str(), 0700) != 0 || ::stat(other.c_str(), &a) != 0 || ::stat(m_root.c_str(), &b) != 0 ||
         a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system";
-    fileOpsWriteFile(other + "/f", "keep");
+    testsupport::writeFileText(other + "/f", "keep");
     // A read-only folder on a file system without a usable trash: the shell reports an error.
     ::chmod(other.c_str(), 0500);
     try {

@@ -16,24 +16,15 @@
 #include "framework/platform/file_system_manager.h"
 #include "framework/platform/file_system_volume.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
+#include "tests/support/file_text.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
 using peru::win32::CFileSystem;
-
-P<peru::IURI> nativeUri(const std::string& text)
-{
-    return peru::parseURI(String(text));
-}
-
-P<peru::IURI> nativeFileURI(const std::string& path)
-{
-    P<peru::IURI> out;
-    peru::pathToURI(out, String(path));
-    return out;
-}
 
 template <class Enum> std::vector<std::string> nativeTexts(const P<Enum>& e)
 {
@@ -55,11 +46,6 @@ std::string nativeMakeTempFolder()
     return pattern;
 }
 
-void nativeWriteFile(const std::string& path, const std::string& content = "x")
-{
-    std::ofstream(path) << content;
-}
-
 // The longest of the root URIs that is a folder of path on path's device; "" when none is.
 std::string holdingRoot(const std::vector<std::string>& rootURIs, const std::string& path)
 {
@@ -77,7 +63,7 @@ std::string holdingRoot(const std::vector<std::string>& rootURIs, const std::str
         struct stat info
         {
         };
-        const std::string uri = nativeFileURI(point == "/" ? "/" : point + "/")->toString().str();
+        const std::string uri = peru::win32::fileUriOf(point == "/" ? "/" : point + "/")->toString().str();
         if (std::find(rootURIs.begin(), rootURIs.end(), uri) != rootURIs.end() &&
             ::stat(point.c_str(), &info) == 0 && info.st_dev == file.st_dev)
             return point;
@@ -131,8 +117,8 @@ TEST(NativeFileSystem, ServesFileAndShellURIsAndOwnVolumeIds)
     for (const Case& c :
          {Case{"file:///tmp/a.txt", true, false}, Case{"FILE:///tmp/", true, false}, Case{"shellid:/", true, true},
           Case{"x://h/p", false, true}, Case{"/tmp/a.txt", false, true}, Case{"http://h/p", false, true}}) {
-        EXPECT_EQ(fs->canHandle(*nativeUri(c.uri)), c.handled) << c.uri;
-        EXPECT_EQ(fs->isVirtual(*nativeUri(c.uri)), c.isVirtual) << c.uri;
+        EXPECT_EQ(fs->canHandle(*testsupport::parsedUri(c.uri)), c.handled) << c.uri;
+        EXPECT_EQ(fs->isVirtual(*testsupport::parsedUri(c.uri)), c.isVirtual) << c.uri;
     }
     EXPECT_TRUE(fs->ownsVolumeId(String("osfs:/")));
     EXPECT_TRUE(fs->ownsVolumeId(String("osfs:dev:8:1")));
@@ -157,7 +143,8 @@ TEST(NativeFileSystem, ListsVolumeIdsOfMountPoints)
         P<peru::IFileSystemVolume> volume = fs->getVolumeById(String(id));
         EXPECT_EQ(volume->getId().str().rfind("osfs:", 0), 0u);
         const std::vector<std::string> roots = nativeTexts(volume->getRootURIs());
-        EXPECT_NE(std::find(roots.begin(), roots.end(), nativeFileURI(id.substr(5))->toString().str()), roots.end())
+        EXPECT_NE(std::find(roots.begin(), roots.end(), peru::win32::fileUriOf(id.substr(5))->toString().str()),
+                  roots.end())
             << id;
     }
     EXPECT_TRUE(root) << "the root file system is always a volume";
@@ -167,16 +154,16 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
 {
     P<CFileSystem> fs = peru::adoptPtr(new CFileSystem);
     const std::string folder = nativeMakeTempFolder();
-    nativeWriteFile(folder + "/a.txt");
+    testsupport::writeFileText(folder + "/a.txt", "x");
 
     // One of the volume's folders holds the file, on the file's device (whatever this machine
     // mounts where).
-    P<peru::IFileSystemVolume> volume = fs->getVolume(*nativeFileURI(folder + "/a.txt"));
+    P<peru::IFileSystemVolume> volume = fs->getVolume(*peru::win32::fileUriOf(folder + "/a.txt"));
     const std::vector<std::string> roots = nativeTexts(volume->getRootURIs());
     const std::string mountPoint = holdingRoot(roots, folder + "/a.txt");
     EXPECT_FALSE(mountPoint.empty()) << ::testing::PrintToString(roots);
     // A file yet to be written lies on the same volume.
-    EXPECT_EQ(nativeTexts(fs->getVolume(*nativeFileURI(folder + "/new/b.txt"))->getRootURIs()), roots);
+    EXPECT_EQ(nativeTexts(fs->getVolume(*peru::win32::fileUriOf(folder + "/new/b.txt"))->getRootURIs()), roots);
 
     // The unique name a volume gives of itself leads back to the same volume.
     const String id = volume->getId();
@@ -188,7 +175,7 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
     // Free space: the caller's share never exceeds the total for all users.
     auto& native = *peru::checkedInterfaceCast<peru::win32::IWin32FileSystemVolume>(volume.get());
     const std::int64_t totalBefore = volume->getTotalFreeSpace();
-    const std::int64_t forCaller = fs->getFreeSpace(*nativeFileURI(folder + "/a.txt"));
+    const std::int64_t forCaller = fs->getFreeSpace(*peru::win32::fileUriOf(folder + "/a.txt"));
     const std::int64_t nativeForCaller = native.getFreeSpaceForCaller();
     const std::int64_t totalAfter = static_cast<peru::IFileSystemVolume&>(native).getFreeSpace();
     EXPECT_GT(totalBefore, 0);
@@ -197,10 +184,10 @@ TEST(NativeFileSystem, VolumeOfATemporaryFileIsItsMountPoint)
 
     // The manager serves the same through the system's file system.
     P<peru::IFileSystemManager>& manager = peru::getFileSystemManager();
-    EXPECT_TRUE(manager->canHandle(*nativeFileURI(folder)));
-    EXPECT_EQ(nativeTexts(manager->getVolume(*nativeFileURI(folder + "/a.txt"))->getRootURIs()), roots);
+    EXPECT_TRUE(manager->canHandle(*peru::win32::fileUriOf(folder)));
+    EXPECT_EQ(nativeTexts(manager->getVolume(*peru::win32::fileUriOf(folder + "/a.txt"))->getRootURIs()), roots);
     EXPECT_FALSE(nativeTexts(manager->getVolumeIds(String::null())).empty());
-    EXPECT_THROW(manager->getFileObject(*nativeUri("x://h/p")), peru::CURITypeNotSupportedError);
+    EXPECT_THROW(manager->getFileObject(*testsupport::parsedUri("x://h/p")), peru::CURITypeNotSupportedError);
     EXPECT_THROW(manager->getVolumeById(String("/")), peru::CInvalidVolumeIDError);
 }
 
@@ -210,7 +197,7 @@ TEST(NativeFileSystem, VolumeOfAPathThatIsNoMountPoint)
     P<peru::IFileSystemVolume> volume = peru::adoptPtr(new peru::win32::CFileSystemVolume(String("osfs:" + folder)));
     EXPECT_EQ(volume->getId().str(), "osfs:" + folder + "/");
     EXPECT_EQ(nativeTexts(volume->getRootURIs()),
-              std::vector<std::string>{nativeFileURI(folder + "/")->toString().str()});
+              std::vector<std::string>{peru::win32::fileUriOf(folder + "/")->toString().str()});
     EXPECT_GT(volume->getTotalFreeSpace(), 0);
 
     P<peru::IFileSystemVolume> gone =
@@ -230,7 +217,7 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     ::mkdir((folder + "/with blank").c_str(), 0700);
     ::mkdir((folder + "/disk").c_str(), 0700);
     ::mkdir((folder + "/srv").c_str(), 0700);
-    nativeWriteFile(folder + "/file-mount");
+    testsupport::writeFileText(folder + "/file-mount", "x");
     const std::string table = "20 1 0:30 / / rw - overlay overlay rw\n"
                               "21 20 0:20 / /proc rw - proc proc rw\n"
                               "22 20 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
@@ -256,7 +243,7 @@ TEST(MountTable, ParsesEntriesAndKeepsRealFileSystems)
     EXPECT_EQ(entries[7].root, "/etc/hosts");
 
     const std::string info = folder + "/mountinfo";
-    nativeWriteFile(info, text);
+    testsupport::writeFileText(info, text);
     peru::win32::VolumeSources sources;
     sources.mountInfo = info;
     sources.byUuid = folder + "/by-uuid";
@@ -314,7 +301,7 @@ TEST(MountTable, TheRootIsAlwaysAVolumeAndUnseenMountsAreLeftOut)
             std::string text = c.table;
             for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$'))
                 text.replace(at, 1, folder);
-            nativeWriteFile(sources.mountInfo, text);
+            testsupport::writeFileText(sources.mountInfo, text);
         }
         sources.byUuid = folder + "/by-uuid";
         sources.byLabel = folder + "/by-label";
@@ -349,8 +336,8 @@ TEST(MountTable, TheRootIsAlwaysAVolumeAndUnseenMountsAreLeftOut)
         const std::vector<std::string> ids = nativeTexts(fs->getVolumeIds(String::null()));
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids.front(), "osfs:/");
-        EXPECT_EQ(nativeTexts(fs->getVolume(*nativeFileURI(folder + "/gone/x.jpg"))->getRootURIs()).front(),
-                  nativeFileURI("/")->toString().str());
+        EXPECT_EQ(nativeTexts(fs->getVolume(*peru::win32::fileUriOf(folder + "/gone/x.jpg"))->getRootURIs()).front(),
+                  peru::win32::fileUriOf("/")->toString().str());
         EXPECT_GT(fs->getVolumeById(String("osfs:/"))->getTotalFreeSpace(), 0);
     }
 }

@@ -9,16 +9,12 @@
 
 #include "framework/core/io/pathes.h"
 #include "framework/core/object/services.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
-
-std::string show(const String& s)
-{
-    return s.isNull() ? "<null>" : s.str();
-}
 
 String utf8(const std::string& text)
 {
@@ -29,7 +25,7 @@ std::string pathOf(const char* uriText, bool otherSchemesAsText = false)
 {
     String path;
     peru::uriToPath(path, *peru::parseURI(utf8(uriText)), otherSchemesAsText);
-    return show(path);
+    return testsupport::shown(path);
 }
 
 P<peru::IURI> uriOf(const std::string& path)
@@ -108,7 +104,7 @@ TEST(PathesTest, PathsRoundTrip)
         ASSERT_TRUE(uri);
         String back;
         peru::uriToPath(back, *uri, false);
-        EXPECT_EQ(show(back), path);
+        EXPECT_EQ(testsupport::shown(back), path);
         if (path[0] == '/') {
             // Absolute paths are "file" URIs whose text also survives a round trip.
             EXPECT_TRUE(uri->isScheme("file"));
@@ -117,7 +113,7 @@ TEST(PathesTest, PathsRoundTrip)
             EXPECT_NE(text.rfind("file:////", 0), 0u) << text;
             String again;
             peru::uriToPath(again, *peru::parseURI(uri->toString()), false);
-            EXPECT_EQ(show(again), path);
+            EXPECT_EQ(testsupport::shown(again), path);
         } else {
             EXPECT_TRUE(uri->isRelative());
             EXPECT_FALSE(uri->hasScheme());
@@ -127,19 +123,19 @@ TEST(PathesTest, PathsRoundTrip)
 
 TEST(PathesTest, AbsolutePathsBecomeFileUris)
 {
-    EXPECT_EQ(show(uriOf("/home/u/a b/%.jpg")->toString()), "file:///home/u/a%20b/%25.jpg");
-    EXPECT_EQ(show(uriOf("/home/u/a b/%.jpg")->toASCIIString()), "file:///home/u/a%20b/%25.jpg");
-    EXPECT_EQ(show(uriOf("/tmp/back\\slash")->toString()), "file:///tmp/back%5cslash");
+    EXPECT_EQ(testsupport::shown(uriOf("/home/u/a b/%.jpg")->toString()), "file:///home/u/a%20b/%25.jpg");
+    EXPECT_EQ(testsupport::shown(uriOf("/home/u/a b/%.jpg")->toASCIIString()), "file:///home/u/a%20b/%25.jpg");
+    EXPECT_EQ(testsupport::shown(uriOf("/tmp/back\\slash")->toString()), "file:///tmp/back%5cslash");
     // Resolving a relative name against the folder's URI gives the file's URI.
     const P<peru::IURI> folder = uriOf("/home/u/");
     const peru::CURI file(*folder, *uriOf("sub dir/x.jpg"));
-    EXPECT_EQ(show(file.toString()), "file:///home/u/sub%20dir/x.jpg");
+    EXPECT_EQ(testsupport::shown(file.toString()), "file:///home/u/sub%20dir/x.jpg");
 }
 
 TEST(PathesTest, FileUrlTextIsTheUnescapedPath)
 {
-    EXPECT_EQ(show(peru::parseURI("file:///home/a%20b/c%25")->toFileURLText()), "file:///home/a b/c%");
-    EXPECT_EQ(show(uriOf("/tmp/back\\slash")->toFileURLText()), "file:///tmp/back\\slash");
+    EXPECT_EQ(testsupport::shown(peru::parseURI("file:///home/a%20b/c%25")->toFileURLText()), "file:///home/a b/c%");
+    EXPECT_EQ(testsupport::shown(uriOf("/tmp/back\\slash")->toFileURLText()), "file:///tmp/back\\slash");
 }
 
 class PathesProbeTest : public ::testing::Test
@@ -204,7 +200,7 @@ TEST(PathesTest, ValidFileNames)
         SCOPED_TRACE(c.name);
         String invalid = utf8(c.before);
         EXPECT_EQ(peru::getPathes()->isValidFileName(utf8(c.name), invalid), c.valid);
-        EXPECT_EQ(show(invalid), c.after);
+        EXPECT_EQ(testsupport::shown(invalid), c.after);
     }
 }
 
@@ -212,14 +208,14 @@ std::string expanded(const std::string& text)
 {
     String out;
     peru::getPathes()->expandEnvironmentStrings(out, utf8(text));
-    return show(out);
+    return testsupport::shown(out);
 }
 
 std::string folded(const std::string& text)
 {
     String out;
     peru::getPathes()->unexpandEnvironmentStrings(out, utf8(text));
-    return show(out);
+    return testsupport::shown(out);
 }
 
 TEST(PathesTest, EnvironmentVariablesExpand)

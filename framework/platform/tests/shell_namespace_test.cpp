@@ -13,26 +13,16 @@
 #include "framework/core/io/pathes.h"
 #include "framework/core/object/services.h"
 #include "framework/platform/native_file_system.h"
+#include "framework/platform/native_paths.h"
 #include "framework/platform/shell_namespace.h"
 #include "framework/platform/system.h"
+#include "tests/support/text_values.h"
 
 namespace {
 
 using peru::P;
 using peru::String;
 using peru::win32::CItemIDList;
-
-P<peru::IURI> shellUri(const std::string& text)
-{
-    return peru::parseURI(String(text));
-}
-
-P<peru::IURI> shellFileURI(const std::string& path)
-{
-    P<peru::IURI> out;
-    peru::pathToURI(out, String(path));
-    return out;
-}
 
 std::string shellMakeTempFolder()
 {
@@ -100,12 +90,12 @@ TEST(ShellId, CodecRoundTrip)
     P<CItemIDList> empty = peru::win32::uriToItemIDList(*desktop);
     EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ(empty->toBytes(), (std::vector<std::uint8_t>{0, 0}));
-    EXPECT_EQ(peru::win32::uriToItemIDList(*shellUri("SHELLID:/4142"))->getItem(0), "AB");
+    EXPECT_EQ(peru::win32::uriToItemIDList(*testsupport::parsedUri("SHELLID:/4142"))->getItem(0), "AB");
 
-    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:/4g")), peru::CParseError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:/414")), peru::CURIFormatError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("shellid:4142")), peru::CURIFormatError);
-    EXPECT_THROW(peru::win32::uriToItemIDList(*shellUri("file:///a")), peru::CURITypeNotSupportedError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*testsupport::parsedUri("shellid:/4g")), peru::CParseError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*testsupport::parsedUri("shellid:/414")), peru::CURIFormatError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*testsupport::parsedUri("shellid:4142")), peru::CURIFormatError);
+    EXPECT_THROW(peru::win32::uriToItemIDList(*testsupport::parsedUri("file:///a")), peru::CURITypeNotSupportedError);
 
     CItemIDList one(std::vector<std::string>{"x"});
     EXPECT_TRUE(one.removeLast());
@@ -117,14 +107,14 @@ TEST(ShellId, CodecRoundTrip)
 TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
 {
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObject> desktop = fs->getFileObject(*shellUri("shellid:/"));
+    P<peru::IFileObject> desktop = fs->getFileObject(*testsupport::parsedUri("shellid:/"));
     EXPECT_TRUE(desktop->isFolder());
     EXPECT_EQ(desktop->getName().str(), "Desktop");
     EXPECT_EQ(desktop->getSize(), -1);
     EXPECT_EQ(desktop->getURI()->toString().str(), "shellid:/");
     EXPECT_THROW(desktop->setFlags(0), peru::CReadOnlyError);
 
-    P<peru::IFileObjectCursor> cursor = fs->createShellFolderCursor(*shellUri("shellid:/"));
+    P<peru::IFileObjectCursor> cursor = fs->createShellFolderCursor(*testsupport::parsedUri("shellid:/"));
     std::vector<std::string> names;
     std::vector<std::string> uris;
     std::string homeURI;
@@ -140,9 +130,9 @@ TEST(ShellNamespace, DesktopListsUserFoldersAndVolumes)
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
               (std::vector<std::string>{"Home", "Desktop", "Documents", "Pictures", "Music", "Videos"}));
     // The volumes follow; the root file system is always one, whatever the mount table says.
-    EXPECT_NE(std::find(uris.begin() + 6, uris.end(), shellFileURI("/")->toString().str()), uris.end())
+    EXPECT_NE(std::find(uris.begin() + 6, uris.end(), peru::win32::fileUriOf("/")->toString().str()), uris.end())
         << ::testing::PrintToString(uris);
-    EXPECT_EQ(homeURI, shellFileURI(std::string(std::getenv("HOME")) + "/")->toString().str());
+    EXPECT_EQ(homeURI, peru::win32::fileUriOf(std::string(std::getenv("HOME")) + "/")->toString().str());
 }
 
 TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
@@ -152,7 +142,7 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
     shellWriteFile(home + "/.hidden.txt");
     // The desktop's first child is Home; its shell URI carries the item list.
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    P<peru::IFileObjectCursor> desktop = fs->createShellFolderCursor(*shellUri("shellid:/"));
+    P<peru::IFileObjectCursor> desktop = fs->createShellFolderCursor(*testsupport::parsedUri("shellid:/"));
     ASSERT_TRUE(desktop->next());
     P<peru::IFileObjectCursor> homeCursor = desktop->openChildCursor();
     std::vector<std::string> inHome;
@@ -165,7 +155,7 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
     const CItemIDList fileItem(std::vector<std::string>{std::string("K\x28", 2), "Fvisible.txt"});
     RawList raw(fileItem);
     EXPECT_EQ(shellWin32().getURIFromItemIDList(raw.list, false)->toString().str(),
-              shellFileURI(home + "/visible.txt")->toString().str());
+              peru::win32::fileUriOf(home + "/visible.txt")->toString().str());
     RawList homeRaw(homeItem);
     EXPECT_EQ(shellWin32().getPathFromItemIDList(homeRaw.list, false).str(), home + "/") << "a folder ends in /";
 
@@ -182,7 +172,7 @@ TEST(ShellNamespace, ItemListsOfNamespaceItemsGiveTheirPaths)
 
     // A shell item of a file: its URI is the file's, and it can be changed.
     P<peru::IFileObject> item = fs->getFileObject(*peru::win32::itemIDListToURI(fileItem, false));
-    EXPECT_EQ(item->getURI()->toString().str(), shellFileURI(home + "/visible.txt")->toString().str());
+    EXPECT_EQ(item->getURI()->toString().str(), peru::win32::fileUriOf(home + "/visible.txt")->toString().str());
     EXPECT_EQ(item->getSize(), 1);
     item->setFlags(peru::kFileFlagReadOnly);
     EXPECT_EQ(item->getFlags(), peru::kFileFlagReadOnly);
@@ -235,12 +225,12 @@ TEST(ShellNamespace, PathURIsLeadFromTheDesktopDownToTheItem)
     ::mkdir((folder + "/a/b").c_str(), 0700);
     shellWriteFile(folder + "/a/b/c.jpg");
     P<peru::win32::CFileSystem> fs = peru::adoptPtr(new peru::win32::CFileSystem);
-    const std::vector<std::string> chain = shellTexts(fs->getPathURIs(*shellFileURI(folder + "/a/b/c.jpg")));
+    const std::vector<std::string> chain = shellTexts(fs->getPathURIs(*peru::win32::fileUriOf(folder + "/a/b/c.jpg")));
     ASSERT_GE(chain.size(), 5u);
     EXPECT_EQ(chain.front(), "shellid:/");
-    EXPECT_EQ(chain.back(), shellFileURI(folder + "/a/b/c.jpg")->toString().str());
-    EXPECT_EQ(chain[chain.size() - 2], shellFileURI(folder + "/a/b/")->toString().str());
-    EXPECT_EQ(chain[chain.size() - 3], shellFileURI(folder + "/a/")->toString().str());
+    EXPECT_EQ(chain.back(), peru::win32::fileUriOf(folder + "/a/b/c.jpg")->toString().str());
+    EXPECT_EQ(chain[chain.size() - 2], peru::win32::fileUriOf(folder + "/a/b/")->toString().str());
+    EXPECT_EQ(chain[chain.size() - 3], peru::win32::fileUriOf(folder + "/a/")->toString().str());
     EXPECT_EQ(chain[1].rfind("file:///", 0), 0u) << "a volume's mount point comes next";
     EXPECT_EQ(chain[1].back(), '/');
 
@@ -255,10 +245,11 @@ TEST(ShellNamespace, PathURIsLeadFromTheDesktopDownToTheItem)
     ASSERT_TRUE(cursor->next());
     EXPECT_EQ(cursor->getURI()->toString().str(), chain.back());
 
-    EXPECT_EQ(shellTexts(fs->getPathURIs(*shellUri("shellid:/"))), std::vector<std::string>{"shellid:/"});
-    EXPECT_THROW(fs->getPathURIs(*shellUri("x://h/p")), peru::CURITypeNotSupportedError);
-    EXPECT_THROW(peru::win32::CFileSystem::toFileURI(*shellUri("x://h/p")), peru::CURITypeNotSupportedError);
-    EXPECT_EQ(peru::win32::CFileSystem::toFileURI(*shellUri("shellid:/"))->toString().str(),
+    EXPECT_EQ(shellTexts(fs->getPathURIs(*testsupport::parsedUri("shellid:/"))), std::vector<std::string>{"shellid:/"});
+    EXPECT_THROW(fs->getPathURIs(*testsupport::parsedUri("x://h/p")), peru::CURITypeNotSupportedError);
+    EXPECT_THROW(peru::win32::CFileSystem::toFileURI(*testsupport::parsedUri("x://h/p")),
+                 peru::CURITypeNotSupportedError);
+    EXPECT_EQ(peru::win32::CFileSystem::toFileURI(*testsupport::parsedUri("shellid:/"))->toString().str(),
               peru::getSystem()->getDesktopFolder()->toString().str());
 }
 

@@ -26,6 +26,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
+#include "graphics/editor/tests/document_xml.h"
 
 // Answers the text-entry box with a value and a button.
 template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
@@ -166,18 +167,6 @@ peru::P<CGraphicElement> commandsText(double x, double y, const wxString& text)
     element->SetTopLeft(x, y);
     static_cast<CGraphicText*>(element.get())->SetText(text, false);
     return element;
-}
-
-wxString commandsXml(CGraphicContainer& document)
-{
-    wxXmlDocument xml;
-    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "document");
-    xml.SetRoot(root);
-    peru::P<CBase64Resources> store = CBase64Resources::Create();
-    document.SaveXml(root, store.get());
-    wxStringOutputStream out;
-    xml.Save(out);
-    return out.GetString();
 }
 
 // Without the object identities, which a reload renews, and the cached bounding box, which the
@@ -835,7 +824,7 @@ TEST_F(EditorCommands, EachCommandRecordsItsNameAndTellsItsHubs)
         {kCmdDelete, "Delete Element", with({"content"})},
     };
     editor->SetArrangePresets({{0, CDoubleRect(0.0, 0.0, 200.0, 150.0)}});
-    const wxString start = commandsXml(*document);
+    const wxString start = editortest::documentXml(*document);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A text, an image with a picture and two boxes; the command works on the text and the image.
@@ -874,10 +863,10 @@ TEST_F(EditorCommands, EachCommandRecordsItsNameAndTellsItsHubs)
     }
 
     // The document the script left survives a save and a reload unchanged...
-    const wxString saved = commandsXml(*document);
-    EXPECT_EQ(commandsComparable(commandsXml(*commandsReload(saved))), commandsComparable(saved));
+    const wxString saved = editortest::documentXml(*document);
+    EXPECT_EQ(commandsComparable(editortest::documentXml(*commandsReload(saved))), commandsComparable(saved));
     // ...and undoing every step gives the start back.
     while (editor->GetOperationHistory()->CanUndo())
         editor->Undo();
-    EXPECT_EQ(commandsXml(*document), start);
+    EXPECT_EQ(editortest::documentXml(*document), start);
 }

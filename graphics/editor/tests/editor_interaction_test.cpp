@@ -27,6 +27,7 @@
 #include "graphics/editor/drag_move_controller.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
+#include "graphics/editor/tests/document_xml.h"
 #include "graphics/editor/tests/seat_grab.h"
 #include "tests/support/window_checks.h"
 
@@ -97,18 +98,6 @@ peru::P<CGraphicElement> interactionBox(double x, double y, double w, double h, 
         peru::adoptPtr<CGraphicElement>(new CGraphicRectangle(CDoubleRect(x, y, w, h), wxPen(colour), wxBrush(colour)));
     element->SetFlags(kFlagElement | kFlagPlaceholder);
     return element;
-}
-
-wxString interactionXml(CGraphicContainer& document)
-{
-    wxXmlDocument xml;
-    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "document");
-    xml.SetRoot(root);
-    peru::P<CBase64Resources> store = CBase64Resources::Create();
-    document.SaveXml(root, store.get());
-    wxStringOutputStream out;
-    xml.Save(out);
-    return out.GetString();
 }
 
 using InteractionMenuRow = std::tuple<int, std::string, bool>;
@@ -272,7 +261,7 @@ TEST_F(EditorInteraction, AReadOnlyEditorNeitherSelectsNorDrags)
 
 TEST_F(EditorInteraction, ALeftDragMovesAsOneUndoableStepThatTheKeysStepThrough)
 {
-    const wxString start = interactionXml(*document);
+    const wxString start = editortest::documentXml(*document);
     editor->SetSelection({elements[0]}, true);
     const double scale = this->scale();
     const wxPoint from = windowPoint(25, 25);
@@ -289,7 +278,7 @@ TEST_F(EditorInteraction, ALeftDragMovesAsOneUndoableStepThatTheKeysStepThrough)
     CSeatGrab grab(frame, CSeatGrab::Keyboard);
     wxUIActionSimulator().Char('z', wxMOD_CONTROL);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return !editor->GetOperationHistory()->CanUndo(); }));
-    EXPECT_EQ(interactionXml(*document), start);
+    EXPECT_EQ(editortest::documentXml(*document), start);
     wxUIActionSimulator().Char('y', wxMOD_CONTROL);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->GetOperationHistory()->CanUndo(); }));
     EXPECT_NEAR(elements[0]->GetCenter().x, moved.x, 1e-9);
@@ -841,7 +830,7 @@ TEST_F(EditorInteraction, ARightPressOnAControlOffersItsCommandWhichReachesTheMo
 
 TEST_F(EditorInteraction, AScriptedSessionSavesStablyAndUndoesToTheStart)
 {
-    const wxString start = interactionXml(*document);
+    const wxString start = editortest::documentXml(*document);
     editor->SetSelection({elements[0]}, true);
     const wxPoint from = windowPoint(25, 25);
     ASSERT_TRUE(drag(from, from + wxPoint(30, 40)));
@@ -852,18 +841,18 @@ TEST_F(EditorInteraction, AScriptedSessionSavesStablyAndUndoesToTheStart)
 
     // The identity attribute is made afresh for every load.
     const std::regex identity(R"( unique="[^"]*")");
-    const std::string saved = std::regex_replace(interactionXml(*document).ToStdString(), identity, "");
+    const std::string saved = std::regex_replace(editortest::documentXml(*document).ToStdString(), identity, "");
     wxXmlDocument xml;
-    wxStringInputStream in(interactionXml(*document));
+    wxStringInputStream in(editortest::documentXml(*document));
     ASSERT_TRUE(xml.Load(in));
     peru::P<CGraphicDocument> reloaded = CGraphicDocument::Create();
     peru::P<CBase64Resources> store = CBase64Resources::Create();
     reloaded->LoadXml(xml.GetRoot(), store.get());
-    EXPECT_EQ(std::regex_replace(interactionXml(*reloaded).ToStdString(), identity, ""), saved);
+    EXPECT_EQ(std::regex_replace(editortest::documentXml(*reloaded).ToStdString(), identity, ""), saved);
 
     while (editor->GetOperationHistory()->CanUndo())
         editor->Undo();
-    EXPECT_EQ(interactionXml(*document), start);
+    EXPECT_EQ(editortest::documentXml(*document), start);
 }
 
 TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainOnceReloaded)
@@ -905,7 +894,7 @@ TEST_F(EditorInteraction, ACircularTextTurnedFullyByTheKeysPaintsAndPaintsAgainO
 
     // Saved in that state and loaded again, it paints as well.
     wxXmlDocument xml;
-    wxStringInputStream in(interactionXml(*document));
+    wxStringInputStream in(editortest::documentXml(*document));
     ASSERT_TRUE(xml.Load(in));
     peru::P<CGraphicDocument> reloaded = CGraphicDocument::Create();
     peru::P<CBase64Resources> store = CBase64Resources::Create();

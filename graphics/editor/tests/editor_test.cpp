@@ -16,6 +16,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/fast_fade_transition.h"
+#include "graphics/editor/tests/document_xml.h"
 #include "graphics/editor/xml_handlers.h"
 
 using namespace graphics;
@@ -115,18 +116,6 @@ peru::P<CGraphicElement> box(double x, double y, double w, double h)
         peru::adoptPtr<CGraphicElement>(new CGraphicRectangle(CDoubleRect(x, y, w, h), *wxBLACK_PEN, *wxBLACK_BRUSH));
     element->SetFlags(kFlagElement | kFlagPlaceholder);
     return element;
-}
-
-wxString xmlOf(CGraphicContainer& document)
-{
-    wxXmlDocument xml;
-    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "document");
-    xml.SetRoot(root);
-    peru::P<CBase64Resources> store = CBase64Resources::Create();
-    document.SaveXml(root, store.get());
-    wxStringOutputStream out;
-    xml.Save(out);
-    return out.GetString();
 }
 
 class Editor : public testing::Test
@@ -456,11 +445,11 @@ TEST_F(Editor, VisitsEachBackgroundElementOnce)
     EXPECT_EQ(operation->GetElement(2), elements[0]);
 
     // Removed and brought back whole.
-    const wxString before = xmlOf(*document);
+    const wxString before = editortest::documentXml(*document);
     ASSERT_TRUE(editor->ExecuteOperation(operation));
     EXPECT_EQ(document->GetCount(), 0);
     editor->Undo();
-    EXPECT_EQ(xmlOf(*document), before);
+    EXPECT_EQ(editortest::documentXml(*document), before);
 }
 
 TEST_F(Editor, TogglesTheTagOfABackgroundLayerElement)
@@ -532,7 +521,7 @@ TEST_F(Editor, GuideLinesAreAddedAndRemovedAsUndoableSteps)
 
 TEST_F(Editor, AScriptUndoneGivesTheStartDocumentAndRedoneTheEnd)
 {
-    const wxString start = xmlOf(*document);
+    const wxString start = editortest::documentXml(*document);
     std::vector<peru::P<COperation>> script;
     auto added = peru::adoptPtr(new COperationNewElement(document, "Add"));
     added->AddElement(box(100, 100, 20, 20));
@@ -560,19 +549,19 @@ TEST_F(Editor, AScriptUndoneGivesTheStartDocumentAndRedoneTheEnd)
 
     for (const auto& operation : script)
         ASSERT_TRUE(editor->ExecuteOperation(operation));
-    const wxString end = xmlOf(*document);
+    const wxString end = editortest::documentXml(*document);
     EXPECT_NE(end, start);
     EXPECT_EQ(editor->GetGuideLineCount(), 1);
 
     for (std::size_t i = 0; i < script.size(); ++i)
         editor->Undo();
     EXPECT_FALSE(editor->GetOperationHistory()->CanUndo());
-    EXPECT_EQ(xmlOf(*document), start);
+    EXPECT_EQ(editortest::documentXml(*document), start);
     EXPECT_EQ(editor->GetGuideLineCount(), 0);
 
     for (std::size_t i = 0; i < script.size(); ++i)
         editor->Redo();
-    EXPECT_EQ(xmlOf(*document), end);
+    EXPECT_EQ(editortest::documentXml(*document), end);
     EXPECT_EQ(editor->GetGuideLineCount(), 1);
 }
 

@@ -35,11 +35,6 @@ struct FakeLog : peru::CObject, virtual wxutil::ILogManager
     std::vector<std::string> exceptions;
 };
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::vector<std::string> pagesIn(const std::string& folder)
 {
     std::vector<std::string> pages;
@@ -70,14 +65,14 @@ protected:
         ::mkdir(misc.c_str(), 0700);
         ::mkdir(work.c_str(), 0700);
         log.path = root + "/med.log";
-        writeFile(log.path, "line one\n<script>alert('x')</script> & \"q\"\nproduct #PRODUCT#\n");
-        writeFile(misc + "/tarvolenLogo.png", "PNG bytes");
+        testsupport::writeFileText(log.path, "line one\n<script>alert('x')</script> & \"q\"\nproduct #PRODUCT#\n");
+        testsupport::writeFileText(misc + "/tarvolenLogo.png", "PNG bytes");
     }
 
     // The report over the test's folders; each opened page is recorded.
     CProblemReport& report(const std::string& templateText, bool opens = true)
     {
-        writeFile(misc + "/problemreport.html", templateText);
+        testsupport::writeFileText(misc + "/problemreport.html", templateText);
         reportObject = peru::adoptPtr(
             new CProblemReport(wx(misc + "/problemreport.html"), wx(misc + "/tarvolenLogo.png"), wxS("1.0.2.12 (0666)"),
                                wxS("de-DE"), wxS("Tarvolen Lumetta 2013"), wxS("0666"), wxS("en-US"), wx(work)));
@@ -136,7 +131,7 @@ TEST_F(ProblemReportTest, TheLogoIsNamedByItsURIOrCopiedBesideThePage)
 
     ::unlink(pagesIn(work)[0].c_str());
     // An older copy, even one that is a link elsewhere, is replaced and never written through.
-    writeFile(root + "/elsewhere.png", "keep");
+    testsupport::writeFileText(root + "/elsewhere.png", "keep");
     ASSERT_EQ(::symlink((root + "/elsewhere.png").c_str(), (work + "/tarvolenLogo.png").c_str()), 0);
     report("<img src=\"tarvolenLogo.png\">").show(log);
     EXPECT_EQ(onlyPage(), "<img src=\"tarvolenLogo.png\">");

@@ -5,6 +5,7 @@
 #include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/text_helpers.h"
 #include "pictures_support.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -93,16 +94,9 @@ TEST_F(DurationLabel, IsWhiteTextInADarkOutlineWithinTheMaximumAlphaBeforeTheBlu
 
 using ThumbnailStrip = PicturesTest;
 
-wxBitmap solid(int width, int height, unsigned char r, unsigned char g, unsigned char b)
-{
-    wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), r, g, b);
-    return wxBitmap(image);
-}
-
 TEST_F(ThumbnailStrip, RepeatsTheThumbnailWithSeparatorsAndRoundedCorners)
 {
-    const wxBitmap thumbnail = solid(160, 90, 128, 128, 128);
+    const wxBitmap thumbnail = testsupport::solidBitmap(160, 90, 128, 128, 128);
     // 300 x 60: the height limits the frame to 107 pixels, two copies widened by 44 each.
     const wxImage strip = med::renderThumbnailStrip({&thumbnail, 300, 60, 12.5}).ConvertToImage();
     ASSERT_EQ(strip.GetSize(), wxSize(300, 60));
@@ -121,7 +115,7 @@ TEST_F(ThumbnailStrip, RepeatsTheThumbnailWithSeparatorsAndRoundedCorners)
 
 TEST_F(ThumbnailStrip, ShowsAtLeastOneCopyHoweverNarrow)
 {
-    const wxBitmap thumbnail = solid(160, 90, 0, 0, 200);
+    const wxBitmap thumbnail = testsupport::solidBitmap(160, 90, 0, 0, 200);
     for (const wxSize size : {wxSize(20, 60), wxSize(30, 30), wxSize(90, 20)}) {
         const wxImage strip = med::renderThumbnailStrip({&thumbnail, size.x, size.y, 3}).ConvertToImage();
         ASSERT_EQ(strip.GetSize(), size);
@@ -145,7 +139,7 @@ int lightPixels(const wxImage& image, const wxRect& area)
 
 TEST_F(ThumbnailStrip, DrawsTheLabelOnlyWhereItFits)
 {
-    const wxBitmap thumbnail = solid(160, 90, 0, 0, 200);
+    const wxBitmap thumbnail = testsupport::solidBitmap(160, 90, 0, 0, 200);
     const wxSize label = med::createDurationLabelBitmap(12.5, 200, wxString(), 0).GetSize();
     const int height = label.y + 20;
     const wxRect area(4, 4, label.x, label.y);

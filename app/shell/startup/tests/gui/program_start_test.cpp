@@ -44,12 +44,6 @@
 
 namespace {
 
-void startWrite(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 // Answers every modal box the program shows and keeps what it said.
 class StartDialogAnswers : public wxModalDialogHook
 {
@@ -116,7 +110,8 @@ protected:
         if (brokenLayouts) {
             linkEntriesBut(std::string((built + "/skins/default").utf8_str()), m_programFolder + "/skins/default",
                            "med.xrc");
-            startWrite(m_programFolder + "/skins/default/med.xrc", "<resource><object class=\"wxFrame\"");
+            testsupport::writeFileText(m_programFolder + "/skins/default/med.xrc",
+                                       "<resource><object class=\"wxFrame\"");
         }
     }
 
@@ -207,10 +202,10 @@ protected:
 TEST_F(ProgramStart, NormalRunLogsItsStepsInOrderRotatesTheLogAndEndsInOrder)
 {
     ::setenv("LUMETTA_DEBUG_OUTPUT", "1", 1);
-    startWrite(m_workFolder + "/med.log", "the previous run");
+    testsupport::writeFileText(m_workFolder + "/med.log", "the previous run");
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
-    startWrite(m_autosaveFile, "left by a crash");
+    testsupport::writeFileText(m_autosaveFile, "left by a crash");
     StartDialogAnswers answers(wxID_OK);
 
     EXPECT_EQ(run({"lumetta", "-OPEN", "/projects/first.mdp", "-open", "/projects/second.mdp"}), 0) << errorOutput;
@@ -252,8 +247,8 @@ TEST_F(ProgramStart, TakenSharedNamesAndLinkLoopsDoNotStopTheProgram)
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::string uid = std::to_string(::getuid());
     ::rmdir(m_workFolder.c_str());
-    startWrite(m_workFolder, "not a folder");
-    startWrite(m_root + "/lumetta-" + uid, "not a folder");
+    testsupport::writeFileText(m_workFolder, "not a folder");
+    testsupport::writeFileText(m_root + "/lumetta-" + uid, "not a folder");
     char built[4096] = "";
     const ssize_t length = ::readlink((m_programFolder + "/themes").c_str(), built, sizeof built - 1);
     ASSERT_GT(length, 0);
@@ -306,7 +301,7 @@ TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
 TEST_F(ProgramStart, MissingAudioDeviceEndsWithItsMessageAnd255)
 {
     ::setenv("LUMETTA_AUDIO_DEVICE", "lumetta_no_such_device", 1);
-    startWrite(m_workFolder + "/med.log", "the previous run");
+    testsupport::writeFileText(m_workFolder + "/med.log", "the previous run");
     StartDialogAnswers answers(wxID_OK);
 
     const int code = run();
@@ -352,7 +347,7 @@ TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
 {
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
-    startWrite(m_autosaveFile, "the user's work");
+    testsupport::writeFileText(m_autosaveFile, "the user's work");
     // The main window's notice of a graphics adapter it cannot work with.
     afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
         frame.CallAfter([&frame] {
@@ -379,9 +374,9 @@ TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
 TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
 {
     ::system(("mkdir -p '" + m_settingsFile.substr(0, m_settingsFile.rfind('/')) + "'").c_str());
-    startWrite(m_settingsFile, "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\n"
-                               "med.bad=hex(99999999999999999999999):00\n"
-                               "med.autosaveinterval=dword:7fffffff\n");
+    testsupport::writeFileText(m_settingsFile, "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\n"
+                                               "med.bad=hex(99999999999999999999999):00\n"
+                                               "med.autosaveinterval=dword:7fffffff\n");
     const std::string header = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
                                "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/>";
     const auto picture = [this](const char* name) {
@@ -409,16 +404,18 @@ TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         const std::string tracks = "<tracks>" + picture("a.png") + picture("b.png") + "</tracks>";
-        startWrite(nosuch, header + tracks +
-                               "<subtitles><subtitle fromposition=\"0\" duration=\"2\"><documentdata>"
-                               "<text type-name=\"nosuch\"/></documentdata></subtitle></subtitles></movieeditor>");
-        startWrite(good, header + tracks + "</movieeditor>");
-        startWrite(crafted[0], header + "<tracks>" + deep("credits") + "</tracks></movieeditor>");
-        startWrite(crafted[1], header + tracks + "<subtitles><subtitle fromposition=\"0\" duration=\"2\">" +
-                                   deep("documentdata") + "</subtitle></subtitles></movieeditor>");
+        testsupport::writeFileText(
+            nosuch, header + tracks +
+                        "<subtitles><subtitle fromposition=\"0\" duration=\"2\"><documentdata>"
+                        "<text type-name=\"nosuch\"/></documentdata></subtitle></subtitles></movieeditor>");
+        testsupport::writeFileText(good, header + tracks + "</movieeditor>");
+        testsupport::writeFileText(crafted[0], header + "<tracks>" + deep("credits") + "</tracks></movieeditor>");
+        testsupport::writeFileText(crafted[1], header + tracks +
+                                                   "<subtitles><subtitle fromposition=\"0\" duration=\"2\">" +
+                                                   deep("documentdata") + "</subtitle></subtitles></movieeditor>");
         std::string longPicture = picture("c.png");
         longPicture.replace(longPicture.find("\"4\""), 3, "\"1e12\" rotation=\"1e20\"");
-        startWrite(huge, header + "<tracks>" + longPicture + "</tracks></movieeditor>");
+        testsupport::writeFileText(huge, header + "<tracks>" + longPicture + "</tracks></movieeditor>");
         // The opening step as the program runs it with "-open".
         frame.openInitialProject(false, 0, wxString::FromUTF8(nosuch));
         ASSERT_EQ(answers.messages.size(), 1u);
@@ -464,7 +461,7 @@ TEST_P(ProgramStartError, EventHandlerExceptionIsReportedAndNothingIsSaved)
 {
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen").c_str(), 0700);
     ::mkdir((m_root + "/XDG_STATE_HOME/Tarvolen/Tarvolen Lumetta 2013").c_str(), 0700);
-    startWrite(m_autosaveFile, "the user's work");
+    testsupport::writeFileText(m_autosaveFile, "the user's work");
     afterOpening = [](med::CSlideshowMovieEditorFrame& frame) {
         constexpr int kFailingCommand = 6999;
         frame.Bind(
