@@ -17,7 +17,7 @@
 #include "engine/include/nvx.h"
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

@@ -4,7 +4,7 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/error.h"
 #include "render/encode/encoder.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace med {
 

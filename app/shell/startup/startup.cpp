@@ -40,9 +40,9 @@
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
 #include "render/encode/encoder.h"
-#include "render/engine/kestrel_error.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_error.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 
 namespace med {
 
