@@ -3,6 +3,7 @@
 #include "app/shell/dialogs/services.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "graphics/dialogs/acquire/download_status.h"
+#include "graphics/dialogs/services.h"
 #include "graphics/editor/element_dialogs.h"
 #include "render/model/service_table.h"
 
@@ -10,6 +11,7 @@ namespace med {
 
 void registerProgramServices()
 {
+    graphics::components::registerElementDialogs();
     common::dialog::wx::registerShellDialogServices();
 }
 
