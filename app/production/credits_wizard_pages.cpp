@@ -20,7 +20,7 @@
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/view.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

@@ -32,7 +32,7 @@
 #include "graphics/editor/display_widgets.h"
 #include "render/encode/encode_errors.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace med {
 

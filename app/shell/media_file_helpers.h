@@ -13,7 +13,7 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/object/object.h"
 #include "framework/core/text/string.h"
-#include "render/engine/kestrel_image.h"
+#include "render/enginelink/kestrel_image.h"
 
 namespace freeimage {
 struct IFreeImageReader;

@@ -13,8 +13,8 @@
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/platform/folders.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "render/model/plugin_items.h"
 
 namespace med {

@@ -1,4 +1,6 @@
 // The element dialogs of this library, installed into the graphic editor's slot at start-up.
+#include "graphics/dialogs/services.h"
+
 #include "graphics/dialogs/acquire/acquire_image_dialog.h"
 #include "graphics/dialogs/shape/edit_shape_dialog.h"
 #include "graphics/dialogs/shape/move_resize_dialog.h"
@@ -88,20 +90,13 @@ public:
     wxBitmap AcquireImage(wxWindow* parent, CEditor& editor) override { return RunAcquireImageDialog(parent, editor); }
 };
 
-[[maybe_unused]] const bool g_elementDialogsInstalled = [] {
+} // namespace
+
+void registerElementDialogs()
+{
     peru::P<IElementDialogs> dialogs;
     peru::createInto<CElementDialogs>(dialogs);
     SetElementDialogs(dialogs);
-    return true;
-}();
-
-} // namespace
+}
 
 } // namespace graphics::components
-
-// Referenced by the linker option of every program that links this library, so the installation above is
-// never dropped from the link.
-extern "C" {
-extern const int lumetta_graphics_dialogs_services_anchor;
-const int lumetta_graphics_dialogs_services_anchor = 1;
-}

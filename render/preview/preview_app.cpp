@@ -2,7 +2,7 @@
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/preview_handler.h"
 #include "render/preview/skin_manager.h"
 
 namespace kestrel::wx::preview {

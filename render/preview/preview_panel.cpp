@@ -20,7 +20,7 @@
 #include "render/description/infile.h"
 #include "render/description/node_text.h"
 #include "render/description/track_items.h"
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/preview_handler.h"
 #include "render/model/host.h"
 #include "render/preview/audio_analyzer.h"
 #include "render/preview/buffered_extractor_listener.h"

@@ -16,7 +16,7 @@
 #include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/bitmap_tiling.h"
 #include "graphics/document/text_helpers.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

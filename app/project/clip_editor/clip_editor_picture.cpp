@@ -1,7 +1,7 @@
 #include "app/project/clip_editor/clip_editor_picture.h"
 
 #include "app/production/pictures/track_item_pictures.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/nvx_video.h"
 
 namespace med {
 

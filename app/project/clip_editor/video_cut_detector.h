@@ -14,7 +14,7 @@
 
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/nvx_video.h"
 
 namespace med {
 

@@ -8,7 +8,7 @@
 
 #include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/shell/movie_editor_app.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_basic_elements.h"

@@ -22,7 +22,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

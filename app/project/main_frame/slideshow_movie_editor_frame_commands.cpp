@@ -15,7 +15,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

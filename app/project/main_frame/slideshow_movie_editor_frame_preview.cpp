@@ -27,7 +27,7 @@
 #include "graphics/document/matrix.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/editor/editor.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

@@ -17,8 +17,8 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/movie_info.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/movie_info.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 

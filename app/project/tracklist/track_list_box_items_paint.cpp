@@ -21,8 +21,8 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/image_painter.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace med {

@@ -11,8 +11,8 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 
 namespace med {
 

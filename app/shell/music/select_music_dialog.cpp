@@ -24,7 +24,7 @@
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/toolkit_helpers.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

@@ -5,7 +5,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "render/encode/encoder.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace med {
 

@@ -29,6 +29,7 @@
 #include "app/shell/online/zvk_inet_manager.h"
 #include "app/shell/startup/crash_handler.h"
 #include "app/shell/startup/error_reports.h"
+#include "app/shell/startup/program_services.h"
 #include "app/shell/startup/wx_app.h"
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
@@ -39,9 +40,9 @@
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
 #include "render/encode/encoder.h"
-#include "render/engine/kestrel_error.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_error.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 
 namespace med {
 
@@ -140,6 +141,16 @@ void startupErrorPath(CMovieEditorApp& app, const wxString& errorText, const Pro
 // The application object, made ready for the start; false (with its text shown) when it cannot be made.
 bool startupMakeApplication(const ProgramParts& parts)
 {
+    registerProgramServices();
+    if (const std::vector<wxString> missing = missingProgramServices(); !missing.empty()) {
+        wxString names;
+        for (const wxString& name : missing)
+            names += (names.empty() ? wxString() : wxString(", ")) + name;
+        const wxString text = "The program is incomplete and cannot start; missing: " + names + ".";
+        std::fprintf(stderr, "%s\n", text.utf8_str().data());
+        wxMessageBox(text);
+        return false;
+    }
     try {
         const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
         // The engine's work folder must be known before the engine handler loads the engine.

@@ -14,7 +14,7 @@
 #include "framework/core/error/app_error.h"
 #include "graphics/document/geometry.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/profiles/media_formats.h"
 
 namespace {
@@ -290,7 +290,7 @@ TEST(MovieEditorApp, TheFocusWindowReachesTheEngine)
     app->setFocusWindowHandle(0x51);
     EXPECT_EQ(app->getFocusWindowHandle(), 0x51u);
 
-    g_focusPluginPath = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
+    g_focusPluginPath = kestrel::getProgramFolder() + "/render_enginelink_recording_plugin.so";
     kestrel::setPluginPathFunction(&focusRecordingPlugin);
     app->createService(med::AppService::kestrelHandler);
     kestrel::setPluginPathFunction(nullptr);

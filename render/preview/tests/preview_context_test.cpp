@@ -5,7 +5,7 @@
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/preview_handler.h"
 #include "render/preview/preview_app.h"
 #include "render/preview/preview_error.h"
 #include "render/preview/preview_helpers.h"

@@ -37,7 +37,7 @@
 #include "render/description/track_items.h"
 #include "render/encode/encode_errors.h"
 #include "render/encode/wmf_graph_builder.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 

@@ -16,7 +16,7 @@
 #include "app/project/tests/clip_editor_fake_frames.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"

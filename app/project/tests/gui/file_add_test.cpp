@@ -29,7 +29,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/program_folder.h"
 

@@ -20,7 +20,7 @@
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "tests/support/dialog_step.h"
 #include "tests/support/program_folder.h"
 

@@ -30,7 +30,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 extern char** environ;
 

@@ -26,7 +26,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/skin_manager.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 using namespace med;
 

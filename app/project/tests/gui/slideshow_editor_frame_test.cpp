@@ -39,7 +39,7 @@
 #include "graphics/document/screen_controls.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/editor_commands.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 #include "tests/support/program_folder.h"

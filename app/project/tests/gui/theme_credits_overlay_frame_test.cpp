@@ -35,7 +35,7 @@
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/zip_resources.h"
 #include "graphics/editor/element_operations.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 

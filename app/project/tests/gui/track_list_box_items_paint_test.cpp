@@ -23,8 +23,8 @@
 #include "app/shell/language/app_log.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "tests/support/window_checks.h"
 #include "render/model/credits_wizard_result.h"
 

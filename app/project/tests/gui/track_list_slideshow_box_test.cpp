@@ -18,7 +18,7 @@
 #include "app/shell/music/music_manager.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
 

@@ -12,7 +12,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/toolkit/glue.h"
 #include "render/description/writers/tracklist_writer.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace {
 

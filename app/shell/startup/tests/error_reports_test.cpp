@@ -8,7 +8,7 @@
 #include "app/shell/language/app_log.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace {
 

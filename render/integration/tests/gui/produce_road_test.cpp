@@ -13,8 +13,8 @@
 
 #include "engine/tests/encode_support/probe.h"
 #include "render/encode/graph_builder_factory.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "render/integration/tests/gui/road_show.h"
 
 extern "C" {

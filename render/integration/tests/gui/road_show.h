@@ -21,8 +21,8 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "render/description/writers/slideshow_writer.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "render/model/kenburns_params.h"
 #include "render/model/plain_host.h"
 

@@ -13,7 +13,7 @@
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/include/kestrel_abi.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace picturestest {
 

@@ -30,7 +30,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/program_folder.h"
 

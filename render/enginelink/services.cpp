@@ -1,8 +1,8 @@
 // The engine handler in the program's service table.
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/host_rasteriser.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/host_rasteriser.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/nvx_video.h"
 #include "render/model/host.h"
 #include "render/model/service_table.h"
 

@@ -1,4 +1,4 @@
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -7,7 +7,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace {
 

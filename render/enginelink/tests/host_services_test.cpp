@@ -7,9 +7,9 @@
 
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/host_rasteriser.h"
-#include "render/engine/kestrel_handler.h"
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/host_rasteriser.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/preview_handler.h"
 #include "render/model/plain_host.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST(EngineHostServices, ThePainterAndTheHostsFoldersReachTheEngine)
     med::setKestrelWorkFolder();
     med::setHost(nullptr);
 
-    g_path = kestrel::getProgramFolder() + "/render_engine_recording_plugin.so";
+    g_path = kestrel::getProgramFolder() + "/render_enginelink_recording_plugin.so";
     kestrel::setPluginPathFunction(&recordingPlugin);
     med::CKestrelHandler handler;
     kestrel::setPluginPathFunction(nullptr);

@@ -1,4 +1,4 @@
-#include "render/engine/kestrel_image.h"
+#include "render/enginelink/kestrel_image.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "render/engine/nvx_video.h"
+#include "render/enginelink/nvx_video.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 namespace med {
 

@@ -1,6 +1,6 @@
 // Graphic documents painted for the engine: sizes, premultiplied pixels, the extent of scrolling pages, opaque
 // layers, pictures from an archive, the hand-over from other threads, and a subtitle shown by the real engine.
-#include "render/engine/host_rasteriser.h"
+#include "render/enginelink/host_rasteriser.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include "graphics/document/paint_context.h"
 #include "graphics/document/zip_resources.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/preview_handler.h"
 
 namespace {
 

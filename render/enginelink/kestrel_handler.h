@@ -8,7 +8,7 @@
 
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/object/object.h"
-#include "render/engine/movie_info.h"
+#include "render/enginelink/movie_info.h"
 
 namespace med {
 

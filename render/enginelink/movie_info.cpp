@@ -1,6 +1,6 @@
-#include "render/engine/movie_info.h"
+#include "render/enginelink/movie_info.h"
 
-#include "render/engine/kestrel_image.h"
+#include "render/enginelink/kestrel_image.h"
 
 #include <charconv>
 #include <cstdlib>

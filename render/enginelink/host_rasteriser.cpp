@@ -1,4 +1,4 @@
-#include "render/engine/host_rasteriser.h"
+#include "render/enginelink/host_rasteriser.h"
 
 #include <algorithm>
 #include <chrono>

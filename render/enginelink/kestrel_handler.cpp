@@ -1,10 +1,10 @@
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 #include "framework/core/error/app_error.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "render/encode/kestrel_handler.h"
-#include "render/engine/kestrel_error.h"
+#include "render/enginelink/kestrel_error.h"
 
 #include <vector>
 

@@ -18,7 +18,7 @@
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
 #include "render/encode/nvx_ref.h"
-#include "render/engine/kestrel_handler.h"
+#include "render/enginelink/kestrel_handler.h"
 
 namespace med {
 

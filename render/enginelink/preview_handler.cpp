@@ -1,4 +1,4 @@
-#include "render/engine/preview_handler.h"
+#include "render/enginelink/preview_handler.h"
 
 #include "render/encode/kestrel_handler.h"
 
