@@ -4,9 +4,9 @@ namespace mge::kestrel {
 
 namespace {
 
-NVXTable newTable(NVXContext context)
+CTableRef newTable(NVXContext context)
 {
-    NVXTable table = nvx_newTable(context);
+    CTableRef table(nvx_newTable(context));
     if (!table)
         throw CError(kCouldNotBuildGraph, "could not create a table");
     return table;
@@ -69,10 +69,10 @@ std::string CFfmpegGraphBuilder::temporaryFileText(const char* suffix) const
     return formatText("%s%s%s", asciiText(resolved).c_str(), ".video", suffix);
 }
 
-NVXTable CFfmpegGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& info, int pass)
+CTableRef CFfmpegGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& info, int pass)
 {
     const std::string codec = videoCodec();
-    CTableRef table(newTable(getContext()));
+    CTableRef table = newTable(getContext());
     NVXTable t = table.get();
     nvx_tableSetString(t, "portclass", "data");
     nvx_tableSetString(t, "mediatype", "video");
@@ -105,13 +105,14 @@ NVXTable CFfmpegGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& inf
     nvx_tableSetInt(t, "vbvbuffersize", info.vbvBufferSize > 0 ? info.vbvBufferSize : 1792 * 1024);
     if (const peru::P<peru::IURI> metadata = getMetadataUri())
         nvx_tableSetString(t, "muxer.metadatauri", metadata->toString().str().c_str());
-    return table.release();
+    return table;
 }
 
-NVXTable CFfmpegGraphBuilder::createAudioStreamTable(const AudioEncoderInfo& info)
+CTableRef CFfmpegGraphBuilder::createAudioStreamTable(const AudioEncoderInfo& info)
 {
     const std::string codec = audioCodec();
-    NVXTable t = newTable(getContext());
+    CTableRef table = newTable(getContext());
+    NVXTable t = table.get();
     nvx_tableSetString(t, "portclass", "data");
     nvx_tableSetString(t, "mediatype", "audio");
     nvx_tableSetString(t, "format", codec.c_str());
@@ -120,7 +121,7 @@ NVXTable CFfmpegGraphBuilder::createAudioStreamTable(const AudioEncoderInfo& inf
     nvx_tableSetInt(t, "channels", info.channelCount);
     nvx_tableSetInt(t, "pcm.framesperpacket", info.pcmFramesPerPacket);
     nvx_tableSetString(t, "languageiso639", "mul");
-    return t;
+    return table;
 }
 
 NVXId CFfmpegGraphBuilder::addWriteCommand(NVXGraph graph, NVXTable command)
@@ -133,8 +134,8 @@ NVXId CFfmpegGraphBuilder::addWriteCommand(NVXGraph graph, NVXTable command)
 
 NVXId CFfmpegGraphBuilder::createVideoWriteCommand(NVXGraph graph, const VideoEncoderInfo& info, int pass)
 {
-    CTableRef stream(createVideoStreamTable(info, pass));
-    CTableRef command(newTable(getContext()));
+    const CTableRef stream = createVideoStreamTable(info, pass);
+    const CTableRef command = newTable(getContext());
     peru::P<peru::IURI> file;
     std::string text;
     if (pass == kFirstPass) {
@@ -152,8 +153,8 @@ NVXId CFfmpegGraphBuilder::createVideoWriteCommand(NVXGraph graph, const VideoEn
 
 NVXId CFfmpegGraphBuilder::createAudioWriteCommand(NVXGraph graph, const AudioEncoderInfo& info)
 {
-    CTableRef stream(createAudioStreamTable(info));
-    CTableRef command(newTable(getContext()));
+    const CTableRef stream = createAudioStreamTable(info);
+    const CTableRef command = newTable(getContext());
     nvx_tableSet(command.get(), "contentdescription", nvx_asValue(stream.get()));
     nvx_tableSetString(command.get(), "mediatype", "audio");
     return addWriteCommand(graph, command.get());
@@ -161,7 +162,7 @@ NVXId CFfmpegGraphBuilder::createAudioWriteCommand(NVXGraph graph, const AudioEn
 
 void CFfmpegGraphBuilder::addMuxProperties(NVXGraph graph, NVXId mux, std::int64_t streamCount)
 {
-    CTableRef table(newTable(getContext()));
+    const CTableRef table = newTable(getContext());
     nvx_tableSetString(table.get(), "portclass", "staticcommand");
     nvx_tableSetString(table.get(), "format", m_formatName.c_str());
     nvx_tableSetInt(table.get(), "mux.streamcount", streamCount);
@@ -285,11 +286,11 @@ peru::P<IEncoder> CFfmpegGraphBuilder::createEncoder(std::vector<VideoEncoderInf
     return buildEncoder(video, audio, engineContext, 0);
 }
 
-NVXTable CBlurayM2TSGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& info, int pass)
+CTableRef CBlurayM2TSGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& info, int pass)
 {
-    NVXTable table = CFfmpegGraphBuilder::createVideoStreamTable(info, pass);
-    nvx_tableSetInt(table, "mpeg2.profile", 4);
-    nvx_tableSetInt(table, "mpeg2.profile.level", 6);
+    CTableRef table = CFfmpegGraphBuilder::createVideoStreamTable(info, pass);
+    nvx_tableSetInt(table.get(), "mpeg2.profile", 4);
+    nvx_tableSetInt(table.get(), "mpeg2.profile.level", 6);
     return table;
 }
 

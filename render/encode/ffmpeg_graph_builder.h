@@ -24,7 +24,7 @@ public:
     virtual const char* getAudioCommandPortFormat() const { return "ffmpeg05.muxxer.audio.%d.commandin"; }
     virtual const char* getAudioInPortFormat() const { return "ffmpeg05.muxxer.audio.%d.in"; }
     // A new table (the caller's reference).
-    virtual NVXTable createVideoStreamTable(const VideoEncoderInfo& info, int pass);
+    virtual CTableRef createVideoStreamTable(const VideoEncoderInfo& info, int pass);
 
     peru::P<IEncoder> createEncoder(std::vector<VideoEncoderInfo> video, std::vector<AudioEncoderInfo> audio,
                                     ::kestrel::IContext* engineContext) override;
@@ -41,7 +41,7 @@ private:
     std::string audioCodec() const;
     // The first pass's file of that suffix in the temporary folder, as text.
     std::string temporaryFileText(const char* suffix) const;
-    NVXTable createAudioStreamTable(const AudioEncoderInfo& info);
+    CTableRef createAudioStreamTable(const AudioEncoderInfo& info);
     NVXId addWriteCommand(NVXGraph graph, NVXTable command);
     NVXId createVideoWriteCommand(NVXGraph graph, const VideoEncoderInfo& info, int pass);
     NVXId createAudioWriteCommand(NVXGraph graph, const AudioEncoderInfo& info);
@@ -76,7 +76,7 @@ public:
     const char* getVideoInPortFormat() const override { return "m2tsmux.muxer.stream.%d.data"; }
     const char* getAudioCommandPortFormat() const override { return "m2tsmux.muxer.stream.%d.commandin"; }
     const char* getAudioInPortFormat() const override { return "m2tsmux.muxer.stream.%d.data"; }
-    NVXTable createVideoStreamTable(const VideoEncoderInfo& info, int pass) override;
+    CTableRef createVideoStreamTable(const VideoEncoderInfo& info, int pass) override;
 
     peru::P<IEncoder> createEncoder(std::vector<VideoEncoderInfo> video, std::vector<AudioEncoderInfo> audio,
                                     ::kestrel::IContext* engineContext) override;
