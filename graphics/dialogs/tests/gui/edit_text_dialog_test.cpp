@@ -575,6 +575,36 @@ TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
   }
 }
 
+// A larger font for the whole text: the text area grows until it holds the text, where it was clipped before.
+TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
+{
+    make(nullptr, {}, false);
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("Sommerurlaub");
+    int before = 0;
+    int after = 0;
+    int content = 0;
+    ASSERT_TRUE(run(
+        0, buffer, wxID_OK,
+        [&] {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+                wxTheApp->Yield(true);
+            before = text->GetClientSize().y;
+            wxRichTextAttr large;
+            large.SetFontSize(72);
+            text->SetStyleEx(text->GetBuffer().GetOwnRange(), large,
+                             wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+            for (int i = 0; i < 20; ++i)
+                wxTheApp->Yield(true);
+            after = text->GetClientSize().y;
+            content = text->GetBuffer().GetCachedSize().y;
+        },
+        wxRect(100, 100, 300, 40)));
+    EXPECT_GT(content, before) << "the large text did not outgrow the area";
+    EXPECT_GE(after, content);
+}
+
 // ---- the modal run's own pieces ----
 
 TEST(ModalRun, EndingARunThatNeverStartedKeepsMinusOneAndAnEndedLoopReadsItsCode)
