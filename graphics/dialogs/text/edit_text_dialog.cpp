@@ -330,7 +330,8 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
         m_text->SelectAll();
         m_text->MoveEnd(0);
     }
-    m_text->MoveCaret(0, true);
+    // The toolkit's caret position n lies after character n: -1 is before the first, where typing starts.
+    m_text->MoveCaret(-1, true);
     if (startEvent) {
         CCommandEventForwarder starter;
         starter.Forward(*startEvent, m_text->GetEventHandler(), true);

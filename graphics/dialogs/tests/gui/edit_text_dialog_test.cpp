@@ -575,6 +575,45 @@ TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
   }
 }
 
+// A title opens with its text loaded; the user clicks the preview beside the text area, not the text, and types:
+// the focus stays in the text area and the letter lands at the text's start, not after its first letter.
+TEST_F(EditTextDialog, ALetterTypedAfterAClickOnThePreviewLandsAtTheStart)
+{
+    const peru::P<CGraphicElement> element = CGraphicText::Create();
+    make(element.get(), {}, true);
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("ommerurlaub");
+    wxString typed;
+    bool textFocused = false;
+    dialog->CallAfter([&] {
+        CRichTextCtrl* text = dialog->GetTextCtrl();
+        const auto pump = [](int rounds) {
+            for (int i = 0; i < rounds; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+        };
+        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+            pump(1);
+        pump(20);
+        wxUIActionSimulator user;
+        CView* preview = dialog->GetPreviewView();
+        const wxSize size = preview->GetClientSize();
+        user.MouseMove(preview->ClientToScreen(wxPoint(size.x / 4, size.y / 2)));
+        pump(5);
+        user.MouseClick();
+        pump(10);
+        textFocused = wxWindow::FindFocus() == text;
+        user.Char('s', wxMOD_SHIFT);
+        pump(10);
+        typed = text->GetValue();
+        dialog->EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(dialog->Edit(0, buffer, wxRect(), nullptr));
+    EXPECT_TRUE(textFocused);
+    EXPECT_EQ(typed, "Sommerurlaub");
+}
+
 // A larger font for the whole text: the text area grows until it holds the text, where it was clipped before.
 TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
 {
