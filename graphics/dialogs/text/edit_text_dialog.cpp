@@ -1,6 +1,9 @@
 #include "graphics/dialogs/text/edit_text_dialog.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/richtext/richtextformatdlg.h>
 #include <wx/settings.h>
@@ -220,6 +223,11 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
                                wxVSCROLL | wxHSCROLL | wxWANTS_CHARS);
     m_text->SetFont(wxFont(12, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
     m_text->GetBuffer().SetStyleSheet(CSkinManager::GetInstance()->GetStyleSheet());
+    // A larger font or a new style shows in the preview and may need a taller text area.
+    m_text->Bind(wxEVT_RICHTEXT_STYLE_CHANGED, [this](wxRichTextEvent& event) {
+        UpdateElement();
+        event.Skip();
+    });
     if (withPreview) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(m_text, 1, wxEXPAND | wxALL, 5);
@@ -258,6 +266,7 @@ bool CEditTextDialog::ProcessEvent(wxEvent& event)
 
 void CEditTextDialog::UpdateElement()
 {
+    FitTextAreaToContent();
     if (!m_element)
         return;
     wxRichTextBuffer copy;
@@ -267,6 +276,25 @@ void CEditTextDialog::UpdateElement()
         circle->SetCircleType(m_circleType);
     if (m_preview)
         m_preview->Refresh(false);
+}
+
+void CEditTextDialog::FitTextAreaToContent()
+{
+    if (!m_text || !IsShown())
+        return;
+    m_text->LayoutContent();
+    // The content and a little room for the margins the control keeps around it.
+    const int needed = m_text->GetBuffer().GetCachedSize().GetHeight() + 12;
+    const int shown = m_text->GetClientSize().GetHeight();
+    if (needed <= shown)
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int grow = std::min(needed - shown, screen.GetBottom() - GetRect().GetBottom());
+    if (grow <= 0)
+        return;
+    SetSize(GetSize() + wxSize(0, grow));
+    Layout();
 }
 
 void CEditTextDialog::BuildPreview()
@@ -311,7 +339,8 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
         m_text->SelectAll();
         m_text->MoveEnd(0);
     }
-    m_text->MoveCaret(0, true);
+    // The toolkit's caret position n lies after character n: -1 is before the first, where typing starts.
+    m_text->MoveCaret(-1, true);
     if (startEvent) {
         CCommandEventForwarder starter;
         starter.Forward(*startEvent, m_text->GetEventHandler(), true);

@@ -95,6 +95,8 @@ protected:
     void CreateControls(bool withMenuBar, bool withToolBar, bool withPreview, bool withCircleTools);
     void UpdateElement();
     void BuildPreview();
+    // A shown dialog grows downwards, within the screen, until its text area holds the whole text.
+    void FitTextAreaToContent();
 
 private:
     void OnBold(wxCommandEvent& event);

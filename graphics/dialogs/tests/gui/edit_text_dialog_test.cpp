@@ -575,6 +575,75 @@ TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
   }
 }
 
+// A title opens with its text loaded; the user clicks the preview beside the text area, not the text, and types:
+// the focus stays in the text area and the letter lands at the text's start, not after its first letter.
+TEST_F(EditTextDialog, ALetterTypedAfterAClickOnThePreviewLandsAtTheStart)
+{
+    const peru::P<CGraphicElement> element = CGraphicText::Create();
+    make(element.get(), {}, true);
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("ommerurlaub");
+    wxString typed;
+    bool textFocused = false;
+    dialog->CallAfter([&] {
+        CRichTextCtrl* text = dialog->GetTextCtrl();
+        const auto pump = [](int rounds) {
+            for (int i = 0; i < rounds; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+        };
+        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+            pump(1);
+        pump(20);
+        wxUIActionSimulator user;
+        CView* preview = dialog->GetPreviewView();
+        const wxSize size = preview->GetClientSize();
+        user.MouseMove(preview->ClientToScreen(wxPoint(size.x / 4, size.y / 2)));
+        pump(5);
+        user.MouseClick();
+        pump(10);
+        textFocused = wxWindow::FindFocus() == text;
+        user.Char('s', wxMOD_SHIFT);
+        pump(10);
+        typed = text->GetValue();
+        dialog->EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(dialog->Edit(0, buffer, wxRect(), nullptr));
+    EXPECT_TRUE(textFocused);
+    EXPECT_EQ(typed, "Sommerurlaub");
+}
+
+// A larger font for the whole text: the text area grows until it holds the text, where it was clipped before.
+TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
+{
+    make(nullptr, {}, false);
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("Sommerurlaub");
+    int before = 0;
+    int after = 0;
+    int content = 0;
+    ASSERT_TRUE(run(
+        0, buffer, wxID_OK,
+        [&] {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+                wxTheApp->Yield(true);
+            before = text->GetClientSize().y;
+            wxRichTextAttr large;
+            large.SetFontSize(72);
+            text->SetStyleEx(text->GetBuffer().GetOwnRange(), large,
+                             wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
+            for (int i = 0; i < 20; ++i)
+                wxTheApp->Yield(true);
+            after = text->GetClientSize().y;
+            content = text->GetBuffer().GetCachedSize().y;
+        },
+        wxRect(100, 100, 300, 40)));
+    EXPECT_GT(content, before) << "the large text did not outgrow the area";
+    EXPECT_GE(after, content);
+}
+
 // ---- the modal run's own pieces ----
 
 TEST(ModalRun, EndingARunThatNeverStartedKeepsMinusOneAndAnEndedLoopReadsItsCode)
