@@ -1,5 +1,6 @@
 // The engine handler in the application object's service table.
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/text/wx_string.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/engine/host_rasteriser.h"
 #include "render/engine/kestrel_handler.h"
@@ -56,7 +57,7 @@ void setKestrelWorkFolder()
 {
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     if (app)
-        kestrel::setHostWorkFolder(app->getTempFolder().GetPath().utf8_string());
+        kestrel::setHostWorkFolder(peru::toNativePathWx(app->getTempFolder().GetPath()));
 }
 
 } // namespace med
