@@ -19,6 +19,7 @@
 #include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/file_system_volume.h"
 
@@ -111,7 +112,7 @@ bool CEncodeWizard::queryWorkFolderFreeSpace(std::int64_t& freeBytes) const
     if (!app)
         return false;
     try {
-        peru::win32::CVolumeManager::getFreeSpace(app->getTempFolder().GetFullPath().utf8_string(), &freeBytes,
+        peru::win32::CVolumeManager::getFreeSpace(peru::toNativePathWx(app->getTempFolder().GetFullPath()), &freeBytes,
                                                   nullptr);
         return true;
     } catch (...) {
@@ -193,7 +194,7 @@ bool CEncodeWizard::checkTargetFile()
     }
 
     // An existing target keeps its content until the encode writes it: the user may still cancel.
-    const std::string native = path.utf8_string();
+    const std::string native = peru::toNativePathWx(path);
     const int fd = exists ? ::open(native.c_str(), O_WRONLY | O_CLOEXEC)
                           : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

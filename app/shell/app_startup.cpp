@@ -23,6 +23,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
 #include "graphics/document/animation/animation_image.h"
@@ -326,7 +327,7 @@ wxFileName CMovieEditorApp::getUniqueTempPath()
         const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random = getRandomNumberGenerator();
         const std::uint32_t number = random ? random->nextInt() : peru::nextUniqueNameNumber();
         folder = subFolder(m_workFolder, wxString::Format("%x", number).utf8_str());
-        if (::mkdir(folder.GetPath().utf8_str(), 0700) == 0)
+        if (::mkdir(peru::toNativePathWx(folder.GetPath()).c_str(), 0700) == 0)
             return folder;
         if (errno != EEXIST)
             break;

@@ -8,6 +8,7 @@
 
 #include <wx/filefn.h>
 
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/free_image_reader.h"
 #include "render/encode/kestrel_handler.h"
@@ -25,7 +26,7 @@ public:
     explicit CReader(const wxString& path)
     {
         const PictureReaderCreator creator = g_readerCreator.load();
-        const peru::String name(std::string(path.utf8_string()));
+        const peru::String name = peru::fromWxString(path);
         m_reader = creator ? creator(name) : freeimage::CreateFreeImageReader(name);
         if (!m_reader)
             throw freeimage::CError(0, "no picture reader");

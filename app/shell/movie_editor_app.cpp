@@ -12,6 +12,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/platform/folders.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/nvx_video.h"
@@ -34,7 +35,7 @@ int slotOf(AppService service)
 
 wxFileName folderName(const std::string& path)
 {
-    return path.empty() ? wxFileName() : wxFileName::DirName(wxString::FromUTF8(path));
+    return path.empty() ? wxFileName() : wxFileName::DirName(peru::fromNativePathWx(path));
 }
 
 wxFileName appSubFolder(const wxFileName& folder, const char* name)
@@ -144,9 +145,9 @@ void CMovieEditorApp::formFolders(const wxFileName& programFolder)
     m_defaultDiscMenuTheme.SetFullName("simplemenu.authedtheme");
 
     m_userFolder = appSubFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
-    makeFolders(std::string(m_userFolder.GetPath().utf8_str()), 0700);
+    makeFolders(peru::toNativePathWx(m_userFolder.GetPath()), 0700);
     // The state (autosave) and settings folders are ours alone.
-    formPrivateFolder(std::string(getAutosaveFile().GetPath().utf8_str()));
+    formPrivateFolder(peru::toNativePathWx(getAutosaveFile().GetPath()));
     formPrivateFolder(peru::win32::xdgConfigHome() + "/Tarvolen/Tarvolen Lumetta 2013");
 }
 

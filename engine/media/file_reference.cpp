@@ -31,6 +31,25 @@ bool isDrivePath(std::string_view path)
            (path.size() == 2 || path[2] == '/' || path[2] == '\\');
 }
 
+// A file-name byte that is not UTF-8 reaches us as the code point U+100000 + byte, written as UTF-8
+// (F4 80 8x xx), when the program did not escape it; the file system knows it by the byte itself.
+std::string rawBytesDecoded(std::string path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto at = [&](size_t k) { return static_cast<unsigned char>(path[i + k]); };
+        if (i + 3 < path.size() && at(0) == 0xF4 && at(1) == 0x80 && at(2) >= 0x80 && at(2) <= 0x83 && at(3) >= 0x80 &&
+            at(3) <= 0xBF) {
+            out.push_back(static_cast<char>(((at(2) & 0x03) << 6) | (at(3) & 0x3F)));
+            i += 3;
+            continue;
+        }
+        out.push_back(path[i]);
+    }
+    return out;
+}
+
 enum class EKind { None, Local, Drive, Relative };
 
 struct Parsed
@@ -55,7 +74,7 @@ Parsed parse(std::string_view text)
                 return result; // a share on another machine
             rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
         }
-        std::string path = percentDecode(rest);
+        std::string path = rawBytesDecoded(percentDecode(rest));
         // "/C:/x" is a drive path written as a URI path.
         if (path.size() >= 3 && path[0] == '/' && isDrivePath(std::string_view(path).substr(1))) {
             result.kind = EKind::Drive;
@@ -70,7 +89,7 @@ Parsed parse(std::string_view text)
     }
     if (text.find("://") != std::string_view::npos && !isDrivePath(text))
         return result; // another scheme
-    result.path = std::string(text);
+    result.path = rawBytesDecoded(std::string(text));
     if (isDrivePath(text))
         result.kind = EKind::Drive;
     else if (text[0] == '/')
@@ -141,7 +160,7 @@ std::string resolveFileReference(std::string_view reference, std::string_view ba
 
 std::string targetPath(std::string_view target)
 {
-    return startsWithNoCase(target, "file:") ? resolveFileReference(target) : std::string(target);
+    return startsWithNoCase(target, "file:") ? resolveFileReference(target) : rawBytesDecoded(std::string(target));
 }
 
 } // namespace kestrel::media

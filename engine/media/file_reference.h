@@ -1,5 +1,6 @@
 // File references as the render descriptions and requests carry them: `file:` URIs (escaped or not, with or
-// without `//localhost`), bare absolute paths, and paths relative to a base, with `/` or `\`.
+// without `//localhost`), bare absolute paths, and paths relative to a base, with `/` or `\`. A byte of a file
+// name that is not UTF-8 comes escaped ("%E9") or as the code point U+100000 + byte; both give the byte.
 #pragma once
 
 #include <string>

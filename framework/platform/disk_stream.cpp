@@ -13,6 +13,7 @@
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/stream_error.h"
 #include "framework/core/object/singleton.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/system_error.h"
 
 namespace peru::win32 {
@@ -62,7 +63,7 @@ CDiskIOStream::CDiskIOStream(const IURI& uri, std::int32_t share, std::int32_t c
     // A file on another host has no local path.
     if (path.isEmpty())
         throw CFileNotFoundError(m_uri);
-    m_path = path.str();
+    m_path = toNativePath(path);
 
     int flags = O_CLOEXEC | O_NOCTTY;
     if ((access & 3) == 3)

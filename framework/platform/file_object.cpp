@@ -10,6 +10,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/text/unicode_case.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
@@ -192,7 +193,7 @@ CFileSystemFileObject::CFileSystemFileObject(const IURI& uri) : m_uri(uri.clone(
     if (error != 0)
         throwErrno(error, String(), m_uri.get());
     const std::string name = lastSegmentOf(path);
-    m_name = String(name);
+    m_name = fromNativePath(name);
     m_flags = fileFlagsOf(name, m_status.mode);
 }
 
@@ -241,7 +242,7 @@ CFileSystemFolderCursor::CFileSystemFolderCursor(const IURI& folder, const Strin
             const std::string name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            String text(name);
+            String text = fromNativePath(name);
             if (matchesPattern(text, pattern))
                 m_names.push_back(text);
         }
@@ -253,7 +254,7 @@ CFileSystemFolderCursor::CFileSystemFolderCursor(const IURI& folder, const Strin
 
 std::string CFileSystemFolderCursor::entryPath() const
 {
-    return m_folderPath + m_names[m_current].str();
+    return m_folderPath + toNativePath(m_names[m_current]);
 }
 
 bool CFileSystemFolderCursor::next()
@@ -266,7 +267,7 @@ bool CFileSystemFolderCursor::next()
     for (; index < m_names.size(); ++index) {
         m_current = index;
         if (readFileStatus(entryPath(), m_status) == 0) {
-            m_flags = fileFlagsOf(m_names[index].str(), m_status.mode);
+            m_flags = fileFlagsOf(toNativePath(m_names[index]), m_status.mode);
             return true;
         }
     }

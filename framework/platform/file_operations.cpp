@@ -15,6 +15,7 @@
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/native_paths.h"
 #include "framework/platform/system.h"
@@ -214,7 +215,7 @@ bool CSystem::isFolder(const IURI& uri)
     struct stat info
     {
     };
-    return ::stat(path.str().c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(toNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::uint64_t CSystem::getFileSize(const IURI& uri)
@@ -223,7 +224,7 @@ std::uint64_t CSystem::getFileSize(const IURI& uri)
     struct stat info
     {
     };
-    if (path.isNull() || ::stat(withoutTrailingSlash(path.str()).c_str(), &info) != 0)
+    if (path.isNull() || ::stat(withoutTrailingSlash(toNativePath(path)).c_str(), &info) != 0)
         throw CFileNotFoundError(cloneURI(uri));
     return static_cast<std::uint64_t>(info.st_size);
 }
@@ -233,7 +234,8 @@ void CSystem::moveFile(const IURI& source, const IURI& destination, bool replace
     const String from = uriToPath(source, false), to = uriToPath(destination, false);
     if (from.isNull() || to.isNull())
         throw CInvalidArgError(String(), String(), nullptr, nullptr);
-    const int error = replace ? moveFileReplacing(from.str(), to.str()) : moveFileNoReplace(from.str(), to.str());
+    const int error = replace ? moveFileReplacing(toNativePath(from), toNativePath(to))
+                              : moveFileNoReplace(toNativePath(from), toNativePath(to));
     if (error != 0)
         throw CFileError(errorText("peru.CSystem.MoveFileFailed", "Error moving file '%SRC%' to '%DEST%'.",
                                    {{"%SRC%", source.toString()}, {"%DEST%", destination.toString()}}),
@@ -245,7 +247,7 @@ void CSystem::moveFolder(const IURI& source, const IURI& destination, bool repla
     const String from = uriToPath(source, false), to = uriToPath(destination, false);
     if (from.isNull() || to.isNull())
         throw CInvalidArgError(String(), String(), nullptr, nullptr);
-    const std::string src = withoutTrailingSlash(from.str()), dst = withoutTrailingSlash(to.str());
+    const std::string src = withoutTrailingSlash(toNativePath(from)), dst = withoutTrailingSlash(toNativePath(to));
     auto fail = [&] {
         throw CFileError(errorText("peru.CSystem.MoveFolderFailed", "Error moving folder '%SRC%' to '%DEST%'.",
                                    {{"%SRC%", source.toString()}, {"%DEST%", destination.toString()}}),
@@ -293,7 +295,7 @@ void CSystem::copyFile(const IURI& source, const IURI& destination, bool replace
     const String from = uriToPath(source, false), to = uriToPath(destination, false);
     if (from.isNull() || to.isNull())
         throw CInvalidArgError(String(), String(), nullptr, nullptr);
-    const int error = copyRegularFile(from.str(), to.str(), replace);
+    const int error = copyRegularFile(toNativePath(from), toNativePath(to), replace);
     if (error != 0)
         throw CFileError(
             errorText(
@@ -305,7 +307,7 @@ void CSystem::copyFile(const IURI& source, const IURI& destination, bool replace
 bool CSystem::deleteFile(const String& path)
 {
     // The folder's rights decide here; a read-only file goes like any other.
-    if (::unlink(path.str().c_str()) == 0)
+    if (::unlink(toNativePath(path).c_str()) == 0)
         return true;
     const int error = errno;
     if (isGone(error))
@@ -317,7 +319,7 @@ bool CSystem::deleteFile(const String& path)
 
 bool CSystem::removeFolder(const String& path)
 {
-    if (::rmdir(withoutTrailingSlash(path.str()).c_str()) == 0)
+    if (::rmdir(withoutTrailingSlash(toNativePath(path)).c_str()) == 0)
         return true;
     const int error = errno;
     if (isGone(error))
@@ -331,7 +333,7 @@ bool CSystem::deleteFolderTree(const String& path)
 {
     // A link named as the folder is not descended into: removeFolder then refuses it as no folder.
     const int folder =
-        ::open(withoutTrailingSlash(path.str()).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::open(withoutTrailingSlash(toNativePath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder >= 0)
         deleteEntriesAt(folder);
     return removeFolder(path);
@@ -366,7 +368,7 @@ std::int32_t CSystem::shellDelete(const IURI& uri)
     const String path = uriToPath(uri, false);
     if (path.isNull())
         return G_IO_ERROR_INVALID_ARGUMENT;
-    GFile* file = g_file_new_for_path(withoutTrailingSlash(path.str()).c_str());
+    GFile* file = g_file_new_for_path(withoutTrailingSlash(toNativePath(path)).c_str());
     GError* error = nullptr;
     // Where the file system has no trash this fails; nothing is ever deleted for good here.
     const gboolean done = g_file_trash(file, nullptr, &error);
@@ -410,7 +412,7 @@ void CSystem::createFolder(const IURI& uri, bool failIfExists)
     const String text = uriToPath(uri, false);
     // The last level is the path without its trailing separator, so fail-if-exists is decided by
     // what was there before, not by the walk's own creation of it.
-    const std::string path = withoutTrailingSlash(text.isNull() ? std::string() : text.str());
+    const std::string path = withoutTrailingSlash(toNativePath(text));
     int error = ENOENT;
     if (!path.empty()) {
         for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -457,7 +459,7 @@ P<IURI> CSystem::createUniqueFile(const IURI& folder, const String& prefix, cons
             error = EINVAL;
             continue;
         }
-        const int fd = ::open(path.str().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(toNativePath(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return uri;
@@ -481,7 +483,7 @@ P<IURI> CSystem::createUniqueFolder(const IURI& folder, const String& prefix, co
             error = EINVAL;
             continue;
         }
-        if (::mkdir(withoutTrailingSlash(path.str()).c_str(), 0700) == 0)
+        if (::mkdir(withoutTrailingSlash(toNativePath(path)).c_str(), 0700) == 0)
             return uri;
         error = errno;
     }

@@ -13,6 +13,7 @@
 
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/pathes.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/device_manager.h"
 #include "framework/platform/native_paths.h"
 #include "framework/platform/system_error.h"
@@ -331,7 +332,7 @@ void CVolumeManager::getFreeSpace(const std::string& path, std::int64_t* freeFor
 
 CFileSystemVolume::CFileSystemVolume(const String& idOrPath, CVolumeManager manager) : m_manager(std::move(manager))
 {
-    std::string text = idOrPath.isNull() ? std::string() : idOrPath.str();
+    std::string text = toNativePath(idOrPath);
     if (text.rfind(kVolumeIdPrefix, 0) == 0) {
         text.erase(0, 5);
         if (text.empty() || text[0] != '/') {
@@ -364,11 +365,11 @@ std::string CFileSystemVolume::statPath() const
 String CFileSystemVolume::getId()
 {
     if (!m_uniqueName.empty() || m_path.empty())
-        return String(kVolumeIdPrefix + m_uniqueName);
+        return fromNativePath(kVolumeIdPrefix + m_uniqueName);
     MountEntry mount;
     if (resolve(mount))
-        return String(kVolumeIdPrefix + m_manager.getUniqueName(mount));
-    return String(kVolumeIdPrefix + m_path);
+        return fromNativePath(kVolumeIdPrefix + m_manager.getUniqueName(mount));
+    return fromNativePath(kVolumeIdPrefix + m_path);
 }
 
 String CFileSystemVolume::getLabel()

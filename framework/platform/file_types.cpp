@@ -14,6 +14,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/util/text_utilities.h"
 #include "framework/platform/icon.h"
 #include "framework/platform/information.h"
@@ -88,7 +89,7 @@ P<IURI> fileTypesFileURIOf(const std::string& path)
 {
     P<IURI> uri;
     if (!path.empty())
-        pathToURI(uri, String(path));
+        pathToURI(uri, fromNativePath(path));
     return uri;
 }
 

@@ -15,6 +15,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/time_manager.h"
 
 namespace peru::win32 {
@@ -46,7 +47,7 @@ std::string nativePath(const IURI& uri)
 {
     String path;
     uriToPath(path, uri, false);
-    return path.isNull() ? std::string() : path.str();
+    return toNativePath(path);
 }
 
 CFileVersion::CFileVersion(std::int32_t major, std::int32_t minor, std::int32_t build, std::int32_t revision)

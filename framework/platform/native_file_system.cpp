@@ -9,6 +9,7 @@
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/file_object.h"
 #include "framework/platform/file_types.h"
 #include "framework/platform/icon.h"
@@ -163,8 +164,8 @@ P<IFileSystemVolume> CFileSystem::getVolume(const IURI& uri)
     if (path.empty() || path[0] != '/' || !m_volumes.findMountOf(path, mount))
         throw CURITypeNotSupportedError(nullptr);
     P<IFileSystemVolume> volume;
-    createInto<CFileSystemVolume>(volume, String(mount.mountPoint == "/" ? mount.mountPoint : mount.mountPoint + "/"),
-                                  m_volumes);
+    createInto<CFileSystemVolume>(
+        volume, fromNativePath(mount.mountPoint == "/" ? mount.mountPoint : mount.mountPoint + "/"), m_volumes);
     return volume;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "framework/core/io/pathes.h"
+#include "framework/core/text/native_path.h"
 
 namespace peru::win32 {
 
@@ -17,7 +18,7 @@ std::string withoutTrailingSlash(std::string path)
 P<IURI> fileUriOf(const std::string& path)
 {
     P<IURI> uri;
-    pathToURI(uri, String(path));
+    pathToURI(uri, fromNativePath(path));
     return uri;
 }
 

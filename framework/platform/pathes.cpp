@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 
 namespace peru::win32 {
 
@@ -55,7 +56,7 @@ bool CPathes::probePath(const IURI& uri)
     if (path.isEmpty())
         return false;
     struct stat info;
-    return ::stat(path.str().c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(toNativePath(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool CPathes::isValidFileName(const String& name, String& invalid)

@@ -7,6 +7,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/io/pathes.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/shell_namespace.h"
 #include "framework/platform/system.h"
 
@@ -119,7 +120,7 @@ ItemIDList* CSystem::getLinkTarget(const ItemIDList* list, bool fallBackToCopy)
         if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             const std::string target = linkTarget(path);
             if (!target.empty())
-                return rawCopy(*this, *pathToItemIDList(String(target)));
+                return rawCopy(*this, *pathToItemIDList(fromNativePath(target)));
         }
     } catch (const CException&) {
     }
@@ -138,7 +139,7 @@ String CSystem::getPathFromItemIDList(const ItemIDList* list, bool resolveLink)
         };
         if (!path.empty() && path.back() != '/' && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             path += '/';
-        return String(path);
+        return fromNativePath(path);
     } catch (const CException&) {
         return String::null();
     }

@@ -9,6 +9,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/object/services.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/util/text_utilities.h"
 #include "framework/platform/file_object.h"
 #include "framework/platform/file_system_volume.h"
@@ -329,7 +330,7 @@ P<IURI> itemIDListToFileURI(const CItemIDList& list, bool addSeparator)
 
 P<CItemIDList> pathToItemIDList(const String& pathText)
 {
-    const std::string text = pathText.isNull() ? std::string() : pathText.str();
+    const std::string text = toNativePath(pathText);
     if (text.empty() || text[0] != '/')
         throw CError(String("Error obtaining ITEMIDLIST from path or name:" + text + " result:-2147024809"),
                      String::null());
@@ -400,7 +401,7 @@ std::vector<P<CItemIDList>> CShellFolder::enumObjects(bool includeHidden) const
     P<IFileObjectCursor> cursor;
     createInto<CFileSystemFolderCursor>(cursor, *fileUriOf(m_path + "/"), String());
     while (cursor->next()) {
-        const std::string name = cursor->getName().str();
+        const std::string name = toNativePath(cursor->getName());
         if (!includeHidden && (cursor->getFlags() & kFileFlagHidden))
             continue;
         add(cursor->isFolder() ? kFolderItem : kFileItem, name);
@@ -438,7 +439,7 @@ String CShellFolder::getDisplayName(const CItemIDList& child, bool forParsing) c
         throwItemInformation();
     if (forParsing) {
         try {
-            return String(resolveItemIDList(*absoluteOf(child)).path);
+            return fromNativePath(resolveItemIDList(*absoluteOf(child)).path);
         } catch (const CException&) {
             throwItemInformation();
         }
@@ -454,12 +455,12 @@ String CShellFolder::getDisplayName(const CItemIDList& child, bool forParsing) c
         if (volumes.findMountPoint(text, mount)) {
             const std::string label = volumes.getLabel(mount);
             if (!label.empty())
-                return String(label);
+                return fromNativePath(label);
         }
-        return String(text);
+        return fromNativePath(text);
     }
     default:
-        return String(text);
+        return fromNativePath(text);
     }
 }
 
@@ -522,7 +523,7 @@ void CShellFileObject::fill(CShellFolder* folder, const CItemIDList& child)
     m_name = folder->getDisplayName(child, false);
     std::string path;
     if (attributes.fileSystem) {
-        path = folder->getDisplayName(child, true).str();
+        path = toNativePath(folder->getDisplayName(child, true));
         if (!path.empty() && attributes.folder && path.back() != '/')
             path += '/';
     }

@@ -17,10 +17,11 @@
 #include "framework/core/error/system_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
-#include "framework/core/text/istring.h"
 #include "framework/core/object/services.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/system/time_manager.h"
+#include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/folders.h"
 #include "framework/platform/os_info.h"
 #include "framework/platform/system_error.h"
@@ -100,7 +101,7 @@ CSystem::CSystem() : m_lineSeparator("\r\n"), m_ownerThread(::gettid())
     createInto<CPartitionedBucket>(m_subSystems);
     const std::string exe = ownExecutablePath();
     if (!exe.empty())
-        m_pathes->pathToURI(m_executableURI, String(exe));
+        m_pathes->pathToURI(m_executableURI, fromNativePath(exe));
     applyTimerInterval();
     ensureWorkerTimer();
     setUriToTextHook(&systemUriToText);
@@ -548,7 +549,7 @@ P<IURI> CSystem::getDefaultApplication(const IURI& file)
     if (path.empty() || !toolkit.getDefaultApplication)
         return nullptr;
     const std::string application = toolkit.getDefaultApplication(path);
-    return application.empty() ? nullptr : pathToURI(String(application));
+    return application.empty() ? nullptr : pathToURI(fromNativePath(application));
 }
 
 String CSystem::getUserName()
@@ -723,7 +724,7 @@ P<IURI> CSystem::folderURI(std::string path)
         return nullptr;
     if (path.back() != '/')
         path += '/';
-    return pathToURI(String(path));
+    return pathToURI(fromNativePath(path));
 }
 
 String CSystem::readShellFolder(const String& name, const String& defaultValue)
@@ -731,13 +732,13 @@ String CSystem::readShellFolder(const String& name, const String& defaultValue)
     // Answered from the desktop's folders, never stored.
     const std::string wanted = name.isNull() ? std::string() : name.str();
     if (wanted == "Local AppData")
-        return String(xdgDataHome());
+        return fromNativePath(xdgDataHome());
     if (wanted == "AppData")
-        return String(xdgConfigHome());
+        return fromNativePath(xdgConfigHome());
     if (wanted == "Desktop")
-        return String(xdgUserDir("DESKTOP"));
+        return fromNativePath(xdgUserDir("DESKTOP"));
     if (wanted == "Personal")
-        return String(xdgUserDir("DOCUMENTS"));
+        return fromNativePath(xdgUserDir("DOCUMENTS"));
     return defaultValue;
 }
 
@@ -773,7 +774,7 @@ P<IURI> CSystem::getLocalAppDataFolder()
     String text = readShellFolder("Local AppData", String::null());
     if (text.isNull())
         text = readShellFolder("AppData", String::null());
-    return text.isEmpty() ? nullptr : folderURI(text.str());
+    return text.isEmpty() ? nullptr : folderURI(toNativePath(text));
 }
 
 P<IURI> CSystem::getDesktopFolder()
@@ -781,7 +782,7 @@ P<IURI> CSystem::getDesktopFolder()
     if (P<IURI> folder = getSpecialFolder(16))
         return folder;
     const String text = readShellFolder("Desktop", String::null());
-    return text.isNull() ? nullptr : folderURI(text.str());
+    return text.isNull() ? nullptr : folderURI(toNativePath(text));
 }
 
 P<IURI> CSystem::getCurrentFolder()
@@ -809,7 +810,7 @@ P<IURI> CSystem::getUserFolder(std::int32_t kind)
     }
     const String personal = readShellFolder("Personal", String::null());
     if (!personal.isNull()) {
-        if (P<IURI> folder = folderURI(personal.str()))
+        if (P<IURI> folder = folderURI(toNativePath(personal)))
             return folder;
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "framework/core/text/native_path.h"
 #include "graphics/document/pixel_budget.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 class CFreeImageReader : public peru::CObject, public IFreeImageReader
 {
 public:
-    explicit CFreeImageReader(const peru::String& path) : m_path(path.str()) { initialiseOnce(); }
+    explicit CFreeImageReader(const peru::String& path) : m_path(peru::toNativePath(path)) { initialiseOnce(); }
 
     void Load() override;
     void ReadInfo() override;

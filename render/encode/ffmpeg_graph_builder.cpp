@@ -60,7 +60,7 @@ std::string CFfmpegGraphBuilder::temporaryFileText(const char* suffix) const
     // The folder's URI may lack its closing slash; resolving against it would then leave the folder.
     peru::P<peru::IURI> folder = m_tempFolder->clone();
     if (!folder->endsWithSlash())
-        folder = peru::parseURI(peru::String(asciiText(*folder) + "/"));
+        folder = peru::parseFileURIText(peru::String(asciiText(*folder) + "/"));
     // Built from the decoded name, so that characters with a meaning in URIs are escaped again.
     const peru::P<peru::IURI> name =
         peru::createURI(peru::String::null(), peru::String("./") + m_outputFile->getName(), peru::String::null(),
@@ -99,7 +99,7 @@ CTableRef CFfmpegGraphBuilder::createVideoStreamTable(const VideoEncoderInfo& in
         const std::string statistics = temporaryFileText(".firstpass");
         nvx_tableSetString(t, "twopass.loguri", statistics.c_str());
         nvx_tableSetInt(t, "twopass.pass", pass);
-        addTemporaryFile(peru::parseURI(peru::String(statistics)));
+        addTemporaryFile(peru::parseFileURIText(peru::String(statistics)));
     }
     nvx_tableSetInt(t, "vbr", 1);
     nvx_tableSetInt(t, "vbvbuffersize", info.vbvBufferSize > 0 ? info.vbvBufferSize : 1792 * 1024);
@@ -140,7 +140,7 @@ NVXId CFfmpegGraphBuilder::createVideoWriteCommand(NVXGraph graph, const VideoEn
     std::string text;
     if (pass == kFirstPass) {
         text = temporaryFileText(".first");
-        file = peru::parseURI(peru::String(text));
+        file = peru::parseFileURIText(peru::String(text));
         addTemporaryFile(file);
     } else {
         text = asciiText(*m_outputFile) + ".video";

@@ -18,6 +18,7 @@
 #include "framework/core/io/pathes.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
+#include "framework/core/text/native_path.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ std::string pathOf(const peru::IURI& uri)
 {
     peru::String path;
     peru::uriToPath(path, uri, false);
-    return path.str();
+    return peru::toNativePath(path);
 }
 
 std::string tempFolder()
@@ -132,7 +133,7 @@ CProcessManager::CProcessManager(const peru::P<peru::IURI>& executable)
         throw CSlvError(peru::String("Error creating unique file name."));
     ::close(fd);
     m_logPath = pattern;
-    m_logFileUri = peru::parseURI(peru::String("file://" + m_logPath));
+    m_logFileUri = peru::parseURI(peru::String("file://") + peru::fromNativePath(m_logPath));
 }
 
 CProcessManager::~CProcessManager()

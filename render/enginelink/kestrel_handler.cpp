@@ -3,6 +3,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
+#include "framework/core/text/wx_string.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/enginelink/kestrel_error.h"
 
@@ -94,10 +95,11 @@ peru::P<CKestrelHandlerMovieInfo> CKestrelHandler::readMediaInfo(const wxString&
                                                                  std::uint32_t flags,
                                                                  kestrel::IDecoderProgress* progress)
 {
-    const wxScopedCharBuffer utf8 = path.utf8_str();
+    // The bytes the file system knows it by.
+    const std::string native = peru::toNativePathWx(path);
     KestrelMediaInfoRequest request{};
     request.size = sizeof request;
-    request.pathUtf8 = utf8.data();
+    request.pathUtf8 = native.c_str();
     request.pictureWidth = pictureWidth;
     request.pictureHeight = pictureHeight;
     request.flags = flags;

@@ -1,4 +1,5 @@
 // The engine handler in the program's service table.
+#include "framework/core/text/wx_string.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/enginelink/host_rasteriser.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -41,7 +42,7 @@ peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
 void setKestrelWorkFolder()
 {
     if (const IHost* host = getHost())
-        kestrel::setHostWorkFolder(host->getTempFolder().GetPath().utf8_string());
+        kestrel::setHostWorkFolder(peru::toNativePathWx(host->getTempFolder().GetPath()));
 }
 
 } // namespace med

@@ -12,6 +12,7 @@
 #include "engine/include/nvx.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
+#include "framework/core/text/native_path.h"
 #include "framework/platform/folders.h"
 #include "framework/platform/pipe_client.h"
 #include "render/encode/kestrel_handler.h"
@@ -39,11 +40,11 @@ bool parsePid(const char* text, pid_t& pid)
 std::string logPathOf(const char* uriText)
 {
     try {
-        peru::P<peru::IURI> uri = peru::parseURI(peru::String(uriText));
+        peru::P<peru::IURI> uri = peru::parseFileURIText(peru::String(std::string(uriText)));
         peru::String path;
         if (uri)
             peru::uriToPath(path, *uri, false);
-        return path.isEmpty() ? std::string() : path.str();
+        return peru::toNativePath(path);
     } catch (const peru::CException&) {
         return {};
     }

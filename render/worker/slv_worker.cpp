@@ -299,9 +299,9 @@ void CWorker::dispatch(const CFunctionCallPacket& call)
         if (peru::P<IGraphBuilder> builder = findBuilder(call)) {
             try {
                 if (call.getId() == kSetMetadataUri)
-                    builder->setMetadataUri(peru::parseURI(call.getString(peru::String("outputfileuri"))));
+                    builder->setMetadataUri(peru::parseFileURIText(call.getString(peru::String("outputfileuri"))));
                 else if (call.getId() == kSetLogFileUri)
-                    builder->setLogFileUri(peru::parseURI(call.getString(peru::String("logfileuri"))));
+                    builder->setLogFileUri(peru::parseFileURIText(call.getString(peru::String("logfileuri"))));
                 else
                     builder->deleteOutputFiles();
             } catch (const peru::CException& error) {
@@ -332,8 +332,8 @@ std::int32_t CWorker::createBuilder(const CFunctionCallPacket& call)
     try {
         if (output.isEmpty())
             throw peru::CError(peru::String("no output file"), peru::String::null());
-        const peru::P<peru::IURI> outputUri = peru::parseURI(output);
-        const peru::P<peru::IURI> tempUri = temp.isEmpty() ? nullptr : peru::parseURI(temp);
+        const peru::P<peru::IURI> outputUri = peru::parseFileURIText(output);
+        const peru::P<peru::IURI> tempUri = temp.isEmpty() ? nullptr : peru::parseFileURIText(temp);
         peru::P<IGraphBuilder> builder;
         if (call.getId() == kCreateWmfBuilder) {
             what = "Windows Media";

@@ -1,5 +1,6 @@
 // Writing beside the target and renaming keeps the old project whole whatever happens to the write.
 #include "app/project/files/project_file_store.h"
+#include "framework/core/text/wx_string.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,7 +61,7 @@ bool isTemporaryNameOf(const std::string& entry, const std::string& name)
 
 void removeStaleTemporaries(const wxString& target)
 {
-    const std::string path(wxFileName(target).GetFullPath().fn_str());
+    const std::string path = peru::toNativePathWx(wxFileName(target).GetFullPath());
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -94,7 +95,7 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
             *errorText = reason;
         return false;
     };
-    const std::string path(wxFileName(target).GetFullPath().utf8_str());
+    const std::string path = peru::toNativePathWx(wxFileName(target).GetFullPath());
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     // Left-overs of a write that was cut short go first.

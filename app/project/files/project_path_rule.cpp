@@ -41,7 +41,7 @@ wxString projectEntryToLocalFile(const wxString& entryText)
         return wxString();
     struct stat info;
     // stat only reads the inode, so even a FIFO or a device is looked at without being opened.
-    if (::stat(native.utf8_str().data(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(peru::toNativePathWx(native).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return wxString();
     return native;
 }

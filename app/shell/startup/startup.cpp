@@ -35,6 +35,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/audio.h"
@@ -377,12 +378,14 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
         std::fprintf(stderr, "Tarvolen Lumetta 2013: the display cannot be opened.\n");
         return kExitFailed;
     }
+    peru::useNativePathConversion();
     wxInitAllImageHandlers();
     toolkit->CallOnInit();
 
+    // Words are file names or ASCII switches: taken as the system gives them, whatever the locale.
     wxVector<wxString> words;
     for (int i = 0; i < argc; ++i)
-        words.push_back(wxString(argv[i], wxConvLibc));
+        words.push_back(peru::fromNativePathWx(argv[i]));
 
     int exitCode = kExitNormal;
     bool failed = false;
@@ -395,7 +398,7 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
         }
         const peru::P<CMovieEditorApp> held = getMovieEditorApp();
         app = held.get();
-        installCrashHandler(app->getCrashLogFile().GetFullPath().utf8_str());
+        installCrashHandler(peru::toNativePathWx(app->getCrashLogFile().GetFullPath()).c_str());
 
         debugOutput("starting application\n");
         exitCode = StartWXApp(*app, findProjectPath(words), parts);

@@ -29,6 +29,12 @@ TEST(FileReference, ResolvesEveryForm)
         {"file:///home/u/100%.jpg", "", "/home/u/100%.jpg"},               // a broken escape stays
         {"file:///home/u/a b.jpg", "", "/home/u/a b.jpg"},                 // unescaped URI
         {"/home/u/a%20b.jpg", "", "/home/u/a%20b.jpg"},                    // bare paths are taken literally
+        // A name byte that is not UTF-8: escaped, or as its stand-in code point U+100000 + byte.
+        {"file:///home/u/caf%E9.jpg", "", "/home/u/caf\xE9.jpg"},
+        {"file:///home/u/caf\xF4\x80\x83\xA9.jpg", "", "/home/u/caf\xE9.jpg"},
+        {"/home/u/caf\xF4\x80\x83\xA9.jpg", "", "/home/u/caf\xE9.jpg"},
+        {"caf\xF4\x80\x83\xA9.jpg", "file:///home/\xF4\x80\x82\x80/", "/home/\x80/caf\xE9.jpg"},
+        {"/home/u/\xF4\x8F\xBF\xBD.jpg", "", "/home/u/\xF4\x8F\xBF\xBD.jpg"}, // other code points stay UTF-8
         {"pics\\x.jpg", "file:///home/u/show/", "/home/u/show/pics/x.jpg"},
         {"pics/x.jpg", "file:///home/u/show", "/home/u/show/pics/x.jpg"},
         {"sub\\dir\\x.jpg", "/home/u/show/", "/home/u/show/sub/dir/x.jpg"},
@@ -65,6 +71,8 @@ TEST(FileReference, WriteTargets)
         {"FILE://localhost/tmp/x.avi", "/tmp/x.avi"},
         {"/tmp/a%20b.mpg", "/tmp/a%20b.mpg"},
         {"out/x.mpg", "out/x.mpg"},
+        {"file:///tmp/caf%e9.avi", "/tmp/caf\xE9.avi"},
+        {"/tmp/caf\xF4\x80\x83\xA9.avi", "/tmp/caf\xE9.avi"},
         {"file://server/share/x.mpg", ""},
         {"file:///C:/x.mpg", ""},
     };

@@ -260,6 +260,13 @@ P<IURI> parseURI(const String& text)
     return adoptPtr<IURI>(new CURI(text));
 }
 
+P<IURI> parseFileURIText(const String& text)
+{
+    if (text.isNull())
+        return parseURI(text);
+    return parseURI(uri::toString(uri::rawByteEscapesAsStandIns(uri::toText(text))));
+}
+
 P<IURI> cloneURI(const IURI& uri)
 {
     return adoptPtr<IURI>(new CURI(uri));

@@ -84,7 +84,7 @@ struct IURI : virtual IBase
     virtual void resolve(const IURI& base) = 0;
     // A new, independent copy of this URI.
     virtual P<IURI> clone() const = 0;
-    // The text form with every non-ASCII character escaped as UTF-8.
+    // The text form with every non-ASCII character escaped as UTF-8 (a raw file-name byte as itself).
     virtual String toASCIIString() const = 0;
     // "file://" and the native path, nothing escaped.
     virtual String toFileURLText() const = 0;
@@ -199,6 +199,10 @@ private:
 
 // Each returns a new CURI.
 P<IURI> parseURI(const String& text);
+// As parseURI, for a URI text that stands for a file of this system, such as the ASCII form of one:
+// escaped bytes that form no UTF-8 are a file name's own bytes and become their stand-in
+// characters (native_path.h) rather than Latin-1 ones, so the path names that very file.
+P<IURI> parseFileURIText(const String& text);
 P<IURI> cloneURI(const IURI& uri);
 // The same under the name other callers use.
 inline P<IURI> newURI(const IURI& uri)

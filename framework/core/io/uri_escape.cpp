@@ -2,6 +2,7 @@
 
 #include "framework/core/io/uri_text.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/text/string_position.h"
 #include "framework/core/text/utf8_kernels.h"
 
@@ -180,10 +181,44 @@ Text escapeNonASCII(const Text& text)
             out.push_back(c);
             continue;
         }
+        // A file-name byte that is no UTF-8 is written as itself.
+        if (isRawByteCode(static_cast<std::uint32_t>(c))) {
+            appendEscaped(out, static_cast<unsigned>(c - kRawByteCodeBase));
+            continue;
+        }
         std::uint8_t bytes[4];
         const std::int32_t end = utf8Encode(static_cast<std::uint32_t>(c), bytes, 4, 0);
         for (std::int32_t i = 0; i < end; ++i)
             appendEscaped(out, bytes[i]);
+    }
+    return out;
+}
+
+Text rawByteEscapesAsStandIns(const Text& text)
+{
+    Text out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::string bytes;
+        std::size_t end = pos;
+        for (int byte; (byte = escapedByte(text, end)) >= 0x80; end += 3)
+            bytes.push_back(static_cast<char>(byte));
+        if (bytes.empty()) {
+            out.push_back(text[pos++]);
+            continue;
+        }
+        for (const char32_t cp : nativePathCodePoints(bytes)) {
+            if (isRawByteCode(static_cast<std::uint32_t>(cp))) {
+                out.push_back(cp);
+                continue;
+            }
+            std::uint8_t encoded[4];
+            const std::int32_t length = utf8Encode(static_cast<std::uint32_t>(cp), encoded, 4, 0);
+            for (std::int32_t i = 0; i < length; ++i)
+                appendEscaped(out, encoded[i]);
+        }
+        pos = end;
     }
     return out;
 }

@@ -28,8 +28,12 @@ inline constexpr char kQueryAllowed[] = ";:,/?@&=+$";
 Text unescape(const Text& text, std::uint32_t minimum);
 // Every ASCII character that is neither unreserved nor allowed as "%" and two lowercase digits.
 Text escape(const Text& text, const char* allowed);
-// Every non-ASCII character as its UTF-8 bytes, each "%" and two lowercase digits.
+// Every non-ASCII character as its UTF-8 bytes, each "%" and two lowercase digits; a raw file-name
+// byte (native_path.h) as that byte.
 Text escapeNonASCII(const Text& text);
+// Every run of escaped bytes above 0x7F that is no UTF-8 as stand-in characters of raw bytes
+// (native_path.h); the escapes of valid UTF-8 stay.
+Text rawByteEscapesAsStandIns(const Text& text);
 // Removes "." and ".." segments; ".." segments that reach above the start stay.
 Text removeDotSegments(const Text& path);
 

@@ -4,6 +4,7 @@
 // only from code that links the toolkit.
 #include <wx/string.h>
 
+#include "framework/core/text/native_path.h"
 #include "framework/core/text/string.h"
 
 namespace peru {
@@ -25,6 +26,27 @@ inline String fromWxString(const wxString& s)
 inline wxString utf8ToWxString(const char* text)
 {
     return text ? wxString::FromUTF8(text) : wxString();
+}
+
+// The bytes the system knows a toolkit path by: a raw-byte code point as its byte, the rest as
+// UTF-8 (native_path.h). The toolkit's own file functions agree once useNativePathConversion()
+// has set its file-name conversion.
+inline std::string toNativePathWx(const wxString& path)
+{
+    std::string out;
+    for (const wxUniChar c : path)
+        appendNativePathBytes(out, static_cast<std::uint32_t>(c.GetValue()));
+    return out;
+}
+
+inline wxString fromNativePathWx(std::string_view bytes)
+{
+    const std::u32string codes = nativePathCodePoints(bytes);
+    wxString out;
+    out.reserve(codes.size());
+    for (const char32_t cp : codes)
+        out.append(1, wxUniChar(static_cast<wxUint32>(cp)));
+    return out;
 }
 
 } // namespace peru

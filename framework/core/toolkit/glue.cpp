@@ -1,5 +1,7 @@
 #include "framework/core/toolkit/glue.h"
 
+#include <wx/strconv.h>
+
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/system/system.h"
@@ -28,6 +30,13 @@ wxString pathToURIWxString(const wxString& path)
 {
     P<IURI> uri = pathToURIViaSystem(fromWxString(path));
     return uri ? toWxString(uri->toString()) : wxString();
+}
+
+void useNativePathConversion()
+{
+    // Invalid bytes become U+100000 + byte and go back as themselves: the same mapping as ours.
+    static wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    wxConvFileName = &conversion;
 }
 
 } // namespace peru

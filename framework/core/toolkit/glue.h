@@ -14,6 +14,9 @@ wxString localizeWx(const String& key, const String& defaultText);
 // The native path of a "file" URI text; empty for any other URI.
 wxString uriTextToPathWx(const wxString& uriText);
 wxString pathToURIWxString(const wxString& path);
+// Makes the toolkit turn file names into text and back as the program does (native_path.h),
+// whatever the locale or G_FILENAME_ENCODING says; runs once the toolkit has started.
+void useNativePathConversion();
 
 } // namespace peru
 

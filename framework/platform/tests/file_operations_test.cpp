@@ -7,13 +7,16 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "framework/core/error/error.h"
 #include "framework/core/error/uri_error.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/object/services.h"
 #include "framework/core/system/system.h"
+#include "framework/core/text/native_path.h"
 #include "framework/core/util/random.h"
+#include "framework/platform/file_object.h"
 #include "framework/platform/system.h"
 #include "tests/support/file_text.h"
 
@@ -305,3 +308,58 @@ TEST_F(FileOperations, TrashRefusedIsAnErrorNeverADeletion)
 }
 
 } // namespace
+
+namespace {
+
+P<peru::IURI> fileOpsNativeUri(const std::string& bytes)
+{
+    return fileOpsSys().pathToURI(peru::fromNativePath(bytes));
+}
+
+// The entries of a folder as the system's cursor names them, back in bytes.
+std::vector<std::string> fileOpsListedBytes(const std::string& folder)
+{
+    std::vector<std::string> names;
+    P<peru::IFileObjectCursor> cursor;
+    peru::createInto<peru::win32::CFileSystemFolderCursor>(cursor, *fileOpsNativeUri(folder + "/"), String());
+    while (cursor->next()) {
+        names.push_back(peru::toNativePath(cursor->getName()));
+        EXPECT_EQ(peru::toNativePath(fileOpsSys().uriToPath(*cursor->getURI(), false)),
+                  folder + "/" + names.back() + (cursor->isFolder() ? "/" : ""));
+    }
+    return names;
+}
+
+} // namespace
+
+// Names that are not UTF-8 (Latin-1 bytes of an old camera or archive) keep their bytes through every operation.
+TEST_F(FileOperations, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string folder = path("Fotos \xe9t\xe9");
+    fileOpsSys().createFolder(*fileOpsNativeUri(folder + "/"), true);
+    ASSERT_TRUE(exists(folder));
+    EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsNativeUri(folder)));
+    fileOpsWriteFile(folder + "/caf\xe9.jpg", "abc");
+    EXPECT_EQ(fileOpsSys().getFileSize(*fileOpsNativeUri(folder + "/caf\xe9.jpg")), 3u);
+    EXPECT_TRUE(fileOpsSys().fileExists(*fileOpsNativeUri(folder + "/caf\xe9.jpg")));
+    EXPECT_FALSE(fileOpsSys().fileExists(*fileOpsNativeUri(folder + "/caf\xc3\xa9.jpg"))) << "another name";
+
+    fileOpsSys().copyFile(*fileOpsNativeUri(folder + "/caf\xe9.jpg"), *fileOpsNativeUri(folder + "/\xff\xfe.jpg"),
+                          false);
+    fileOpsSys().moveFile(*fileOpsNativeUri(folder + "/caf\xe9.jpg"), *fileOpsNativeUri(folder + "/na\xefve.jpg"),
+                          false);
+    EXPECT_EQ(fileOpsReadAll(folder + "/\xff\xfe.jpg"), "abc");
+    EXPECT_EQ(fileOpsReadAll(folder + "/na\xefve.jpg"), "abc");
+    EXPECT_FALSE(exists(folder + "/caf\xe9.jpg"));
+
+    const P<peru::IURI> unique =
+        fileOpsSys().createUniqueFile(*fileOpsNativeUri(folder + "/"), peru::fromNativePath("t\xe9"), String());
+    const std::string uniquePath = peru::toNativePath(fileOpsSys().uriToPath(*unique, false));
+    EXPECT_EQ(uniquePath.rfind(folder + "/t\xe9", 0), 0u) << uniquePath;
+    EXPECT_TRUE(exists(uniquePath));
+    EXPECT_TRUE(fileOpsSys().deleteFileByURI(*unique));
+
+    EXPECT_EQ(fileOpsListedBytes(folder), (std::vector<std::string>{"na\xefve.jpg", "\xff\xfe.jpg"}));
+    EXPECT_TRUE(fileOpsSys().deleteFolderByURI(*fileOpsNativeUri(folder + "/")));
+    EXPECT_FALSE(exists(folder));
+}

@@ -249,7 +249,7 @@ bool openWebAddress(const std::string& address)
 
 bool openLocalFile(const std::string& path)
 {
-    return wxLaunchDefaultApplication(wxString::FromUTF8(path.c_str()));
+    return wxLaunchDefaultApplication(fromNativePathWx(path));
 }
 
 [[maybe_unused]] const bool g_registered = [] {

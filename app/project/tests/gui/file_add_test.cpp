@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <wx/app.h>
 #include <wx/buffer.h>
@@ -27,6 +31,8 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -461,3 +467,59 @@ TEST_F(FileAdd, TheWindowTakesNoInputWhileFilesGoInButTheStatusFrameDoes)
 }
 
 } // namespace
+
+// Names an old camera or archive wrote in Latin-1 come in by a drop of files and by a drop of a folder (in a folder
+// of such a name, too), and keep their bytes: the pictures are read and get thumbnails. (The toolkit's chooser
+// cannot be steered to select such a name here; what it answers is converted by the same file-name conversion.)
+TEST_F(FileAdd, NamesThatAreNotUtf8ComeInByDropsAndKeepTheirBytes)
+{
+    peru::useNativePathConversion();
+    const std::string folderBytes = std::string(m_folder.utf8_str()) + "/Fotos \xe9t\xe9";
+    const wxString folder = peru::fromNativePathWx(folderBytes);
+    const auto picture = [&](const std::string& name, const std::string& subfolder) {
+        return file(peru::fromNativePathWx(name), peru::fromNativePathWx(subfolder));
+    };
+    const std::string sub = "Fotos \xe9t\xe9";
+    wxArrayString dropped;
+    dropped.Add(picture("caf\xe9.png", sub));
+    dropped.Add(picture("\xff\xfe.png", sub));
+    dropped.Add(picture("na\xefve.png", sub));
+    picture("r\xe9sum\xe9.png", sub + "/Ordner \xe4");
+    // The names are on disk as those bytes.
+    struct stat info;
+    for (const char* name : {"/caf\xe9.png", "/\xff\xfe.png", "/na\xefve.png", "/Ordner \xe4/r\xe9sum\xe9.png"})
+        EXPECT_EQ(::stat((folderBytes + name).c_str(), &info), 0) << name;
+
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(dropped, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK));
+    FileAddDropUser user;
+    wxArrayString folders;
+    folders.Add(folder + peru::fromNativePathWx("/Ordner \xe4"));
+    auto* target = dynamic_cast<wxFileDropTarget*>(m_frame->getTrackList()->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->OnDropFiles(0, 0, folders));
+    graphics::DispatchPendingEvents();
+
+    std::vector<std::string> added;
+    CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (auto* item = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+            added.push_back(peru::toNativePathWx(item->getFile().GetFullPath()));
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added,
+              (std::vector<std::string>{folderBytes + "/Ordner \xe4/r\xe9sum\xe9.png", folderBytes + "/caf\xe9.png",
+                                        folderBytes + "/na\xefve.png", folderBytes + "/\xff\xfe.png"}));
+    const auto missingThumbnails = [&row] {
+        int missing = 0;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* item = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                missing += item->getThumbnail() ? 0 : 1;
+        return missing;
+    };
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    while (missingThumbnails() > 0 && wxGetLocalTimeMillis() < giveUp) {
+        graphics::DispatchPendingEvents();
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(missingThumbnails(), 0);
+}

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -39,6 +42,8 @@
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "framework/platform/system.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
@@ -321,6 +326,61 @@ TEST_F(ProduceFrame, WmvInTwoPassesAndInOnePassProbesAtItsSizeRateAndLength)
     }
     EXPECT_EQ(m_frame->loaded,
               (std::vector<std::string>{"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_ffmpeg05.dll", "zvk_wmf.dll"}));
+}
+
+// Pictures whose names and folder are Latin-1 bytes, produced to files of such names, in one pass through the
+// program's own encoder and in two through the worker: everything is found, and the folder holds the outputs under
+// the very bytes given and nothing else.
+TEST_F(ProduceFrame, NamesThatAreNotUtf8AreReadAndWrittenByteForByte)
+{
+    peru::useNativePathConversion();
+    const std::string folder = s_media + "/Ausgabe \xe9t\xe9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::set<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Bild \xe9" + std::to_string(i) + ".png";
+        std::ifstream in(picturePath(i), std::ios::binary);
+        std::ofstream(folder + "/" + name, std::ios::binary) << in.rdbuf();
+        expected.insert(name);
+        m_frame->getTrackList()->addPictureItem(wxFileName(peru::fromNativePathWx(folder + "/" + name)), 1.0, -1);
+    }
+    const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+    m_frame->getTrackList()->relayout(plugins->getTransition(0), 1.0, 0.5, false, false);
+    const double total = m_frame->getTrackList()->getTotalLength();
+
+    struct Case
+    {
+        const char* format;
+        int quality;
+        const char* name;
+        const char* video;
+    };
+    for (const Case& c :
+         {Case{"med.format.wmv", 2, "Film \xe9.wmv", "wmv2"}, Case{"med.format.avi", 1, "Film \xff.avi", "mpeg4"}}) {
+        SCOPED_TRACE(c.video);
+        auto choice = fileChoice(c.format, 0, c.quality, 0.8, std::string());
+        m_frame->wizard = [&](ProduceChoice& answer) {
+            const bool chosen = choice(answer);
+            answer.targetFile = peru::fromNativePathWx(folder + "/" + c.name);
+            return chosen;
+        };
+        ProduceUser user;
+        m_frame->produce(0);
+        EXPECT_TRUE(user.messages.empty()) << (user.messages.empty() ? "" : user.messages[0].utf8_string());
+        EXPECT_EQ(user.finishedShown, 1);
+        const probe::File file = probe::probeFile(folder + "/" + c.name);
+        EXPECT_EQ(file.video.codec, c.video);
+        EXPECT_NEAR(static_cast<double>(file.video.frames), total * 25, 1.0);
+        expected.insert(c.name);
+    }
+    std::set<std::string> found;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                found.insert(entry->d_name);
+        ::closedir(dir);
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(ProduceFrame, TheWholeShowsDescriptionFadesInAndOutOnlyWhenTheShowDoes)

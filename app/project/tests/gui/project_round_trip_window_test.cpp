@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -24,6 +26,8 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
@@ -83,13 +87,13 @@ public:
 
 std::string roundTripRead(const wxString& path)
 {
-    std::ifstream in(path.utf8_string(), std::ios::binary);
+    std::ifstream in(peru::toNativePathWx(path), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void roundTripWrite(const wxString& path, const std::string& bytes)
 {
-    std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
+    std::ofstream(peru::toNativePathWx(path), std::ios::binary) << bytes;
 }
 
 class ProjectRoundTripWindow : public testing::Test
@@ -290,3 +294,85 @@ TEST_F(ProjectRoundTripWindow, SaveLoadSaveKeepsEveryByteThroughTheWindowAndThro
 }
 
 } // namespace
+
+namespace {
+
+// The file names of the show's items, as the bytes the system knows them by, in row order, then the music's.
+std::vector<std::string> showFileBytes(RoundTripFrame& frame)
+{
+    std::vector<std::string> files;
+    CDynamicRowListBoxRowImpl& row = frame.getTrackList()->getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i) {
+        const auto item = row.getItem(i);
+        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(item.get()))
+            files.push_back(peru::toNativePathWx(picture->getFile().GetFullPath()));
+        else if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()))
+            files.push_back(peru::toNativePathWx(clip->getFile().GetFullPath()));
+    }
+    for (std::int32_t i = 0; i < frame.getMusicManager()->getCount(); ++i)
+        files.push_back(peru::toNativePathWx(frame.getMusicManager()->getItem(i)->getFile().GetFullPath()));
+    return files;
+}
+
+} // namespace
+
+// Pictures, a clip and music whose names (and folder) are Latin-1 bytes, in a project whose own name is: the
+// project stays valid UTF-8, and saving, loading and the autosave's recovery give back every name byte for byte.
+TEST_F(ProjectRoundTripWindow, NamesThatAreNotUtf8KeepTheirBytesThroughSaveLoadAndRecovery)
+{
+    peru::useNativePathConversion();
+    const std::string folder = std::string(m_folder.utf8_str()) + "/Urlaub \xe9t\xe9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::vector<std::pair<std::string, std::string>> copies = {{"p0.png", "/caf\xe9.png"},
+                                                                     {"p1.png", "/\xff\xfe.png"},
+                                                                     {"clip.mp4", "/Fahrt \xfc.mp4"},
+                                                                     {"song.wav", "/Lied \xe4.wav"}};
+    for (const auto& [from, to] : copies)
+        roundTripWrite(peru::fromNativePathWx(folder + to), roundTripRead(media(from)));
+    const auto named = [&](const char* name) { return wxFileName(peru::fromNativePathWx(folder + name)); };
+
+    RoundTripFrame& frame = *restart();
+    CSlideshowTrackListBox& list = *frame.getTrackList();
+    ASSERT_TRUE(list.addPictureItem(named("/caf\xe9.png"), 7, -1));
+    ASSERT_TRUE(list.addVideoClipItem(named("/Fahrt \xfc.mp4"), 0.5, 2.0, nullptr));
+    ASSERT_TRUE(list.addPictureItem(named("/\xff\xfe.png"), 7, -1));
+    frame.layoutTrackList();
+    wxArrayString music;
+    music.Add(named("/Lied \xe4.wav").GetFullPath());
+    wxString messages;
+    frame.getMusicManager()->addFiles(&frame, music, false, messages);
+    ASSERT_TRUE(messages.empty()) << messages;
+    const std::vector<std::string> files = {folder + "/caf\xe9.png", folder + "/Fahrt \xfc.mp4",
+                                            folder + "/\xff\xfe.png", folder + "/Lied \xe4.wav"};
+    ASSERT_EQ(showFileBytes(frame), files);
+
+    const std::string projectBytes = folder + "/Reise \xe9.sedprj";
+    const wxString project = peru::fromNativePathWx(projectBytes);
+    ASSERT_TRUE(frame.saveProjectFile(wxFileName(project)));
+    std::ifstream in(projectBytes, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(saved.empty()) << "saved under its own bytes";
+    EXPECT_EQ(wxString::FromUTF8(saved.data(), saved.size()).utf8_string(), saved) << "valid UTF-8";
+    EXPECT_EQ(saved.find("\xe9t\xe9"), std::string::npos) << "no raw byte in the text";
+
+    restart();
+    {
+        main_window_test::DialogAnswers answers;
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+        EXPECT_EQ(answers.seen, Seen{}) << "every file was found";
+    }
+    EXPECT_EQ(showFileBytes(*m_frame), files);
+    m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectId);
+    EXPECT_EQ(roundTripRead(project), saved);
+
+    m_frame->markModified();
+    m_frame->autosaveTick();
+    EXPECT_EQ(roundTripRead(m_autosave), saved);
+    restart();
+    {
+        main_window_test::DialogAnswers answers({wxID_YES});
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, wxString()));
+        EXPECT_EQ(answers.seen, Seen{"box: Found an autosave file"});
+    }
+    EXPECT_EQ(showFileBytes(*m_frame), files);
+}

@@ -39,6 +39,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
 #include "app/shell/startup/tests/private_user_folders.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/platform/mutex.h"
 #include "tests/support/file_text.h"
 
@@ -143,7 +144,7 @@ protected:
             ++openings;
             EXPECT_TRUE(offer);
             EXPECT_FALSE(second);
-            openedProject = std::string(project.utf8_str());
+            openedProject = peru::toNativePathWx(project);
             frameShown = frame.IsShown();
             afterOpening(frame);
             return true;
@@ -238,6 +239,16 @@ TEST_F(ProgramStart, NormalRunLogsItsStepsInOrderRotatesTheLogAndEndsInOrder)
     EXPECT_TRUE(testsupport::pathExists(m_settingsFile)) << "a normal end writes the settings";
     EXPECT_NE(testsupport::readFileText(m_settingsFile).find("med.lastwindowsize.x"), std::string::npos);
     EXPECT_FALSE(testsupport::pathExists(m_autosaveFile)) << "a normal end deletes the autosave file";
+}
+
+// A project named on the command line in Latin-1 bytes reaches the opening step as those bytes.
+TEST_F(ProgramStart, AProjectNameThatIsNotUtf8KeepsItsBytes)
+{
+    StartDialogAnswers answers(wxID_OK);
+    const std::string project = m_root + "/Reise \xe9t\xe9.sedprj";
+    EXPECT_EQ(run({"lumetta", "-open", project}), 0) << errorOutput;
+    EXPECT_EQ(openings, 1);
+    EXPECT_EQ(openedProject, project);
 }
 
 // Names in the shared temporary folder taken by something that is not a folder of ours, and link loops in the
