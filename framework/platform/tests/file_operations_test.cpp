@@ -339,7 +339,7 @@ TEST_F(FileOperations, NamesThatAreNotUtf8KeepTheirBytes)
     fileOpsSys().createFolder(*fileOpsNativeUri(folder + "/"), true);
     ASSERT_TRUE(exists(folder));
     EXPECT_TRUE(fileOpsSys().isFolder(*fileOpsNativeUri(folder)));
-    fileOpsWriteFile(folder + "/caf\xe9.jpg", "abc");
+    testsupport::writeFileText(folder + "/caf\xe9.jpg", "abc");
     EXPECT_EQ(fileOpsSys().getFileSize(*fileOpsNativeUri(folder + "/caf\xe9.jpg")), 3u);
     EXPECT_TRUE(fileOpsSys().fileExists(*fileOpsNativeUri(folder + "/caf\xe9.jpg")));
     EXPECT_FALSE(fileOpsSys().fileExists(*fileOpsNativeUri(folder + "/caf\xc3\xa9.jpg"))) << "another name";
@@ -348,8 +348,8 @@ TEST_F(FileOperations, NamesThatAreNotUtf8KeepTheirBytes)
                           false);
     fileOpsSys().moveFile(*fileOpsNativeUri(folder + "/caf\xe9.jpg"), *fileOpsNativeUri(folder + "/na\xefve.jpg"),
                           false);
-    EXPECT_EQ(fileOpsReadAll(folder + "/\xff\xfe.jpg"), "abc");
-    EXPECT_EQ(fileOpsReadAll(folder + "/na\xefve.jpg"), "abc");
+    EXPECT_EQ(testsupport::readFileText(folder + "/\xff\xfe.jpg"), "abc");
+    EXPECT_EQ(testsupport::readFileText(folder + "/na\xefve.jpg"), "abc");
     EXPECT_FALSE(exists(folder + "/caf\xe9.jpg"));
 
     const P<peru::IURI> unique =

@@ -146,7 +146,7 @@ protected:
     void focusTrackList()
     {
         m_frame->getTrackList()->SetFocus();
-        ASSERT_TRUE(editsPump([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));
     }
     void key(int code, int modifiers = wxMOD_NONE)
     {
