@@ -327,7 +327,6 @@ namespace {
 // Rows filtered across hold value x 256 - 32768 as signed 16-bit lanes (the top bit of value x 256 flipped), so
 // that the pass down can multiply and add two rows at once with signed 16-bit multiplies; the weights of a pixel
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
-constexpr uint16_t kRowBias = 0x8000;
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
 // One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
@@ -376,7 +375,7 @@ inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const u
             acc[c] += p[c] * w;
     }
     for (int c = 0; c < 4; ++c)
-        out[c] = static_cast<uint16_t>(((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8)) ^ kRowBias);
+        out[c] = static_cast<uint16_t>(((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8)) ^ 0x8000u); // biased
 #endif
 }
 
