@@ -327,7 +327,6 @@ namespace {
 // Rows filtered across hold value x 256 - 32768 as signed 16-bit lanes (the top bit of value x 256 flipped), so
 // that the pass down can multiply and add two rows at once with signed 16-bit multiplies; the weights of a pixel
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
-constexpr uint16_t kRowBias = 0x8000;
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
 // One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
@@ -376,7 +375,7 @@ inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const u
             acc[c] += p[c] * w;
     }
     for (int c = 0; c < 4; ++c)
-        out[c] = static_cast<uint16_t>(((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8)) ^ kRowBias);
+        out[c] = static_cast<uint16_t>(((acc[c] + (1 << (kTapBits - 9))) >> (kTapBits - 8)) ^ 0x8000u); // biased
 #endif
 }
 
@@ -671,7 +670,8 @@ void AcrossRows::prepare(const ImageView& src, int width, double u, double du)
     m_rows = m_width > 0 ? std::max(src.height, 0) : 0;
     m_u = u;
     m_du = du;
-    m_values.assign(static_cast<size_t>(m_rows) * m_width * 4 + 16, 0);
+    // Four 16-bit values a pixel are two BGRA pixels' worth: a block that large pictures recycle, not fresh pages.
+    m_values = m_rows > 0 ? CBgraFrame::allocate(2 * m_width, m_rows) : CBgraFrame();
 }
 
 void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
@@ -692,7 +692,7 @@ void AcrossRows::filterBand(const ImageView& band, int firstRow)
     thread_local AcrossPlan plan;
     plan.prepare(m_width, band.width, m_u, m_du);
     for (int y = first; y < last; ++y)
-        plan.filter(band.row(y - firstRow), &m_values[static_cast<size_t>(y) * m_width * 4]);
+        plan.filter(band.row(y - firstRow), reinterpret_cast<uint16_t*>(m_values.row(y)));
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
@@ -707,22 +707,6 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     thread_local std::vector<uint32_t> tapWeight;
     sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,
             tapWeight, [&](int y) { return across.row(y); });
-}
-
-void transpose(const ImageView& src, uint8_t* dst, int dstStride)
-{
-    // In tiles, so that both sides stay in the cache.
-    constexpr int kTile = 32;
-    for (int y0 = 0; y0 < src.height; y0 += kTile)
-        for (int x0 = 0; x0 < src.width; x0 += kTile) {
-            const int y1 = std::min(src.height, y0 + kTile);
-            const int x1 = std::min(src.width, x0 + kTile);
-            for (int x = x0; x < x1; ++x) {
-                uint8_t* out = dst + static_cast<ptrdiff_t>(x) * dstStride;
-                for (int y = y0; y < y1; ++y)
-                    std::memcpy(out + y * 4, src.row(y) + x * 4, 4);
-            }
-        }
 }
 
 void boxBlur(CBgraFrame& frame, int radius)

@@ -102,22 +102,18 @@ public:
     int rows() const { return m_rows; }
     double u() const { return m_u; }
     double du() const { return m_du; }
-    const uint16_t* row(int y) const { return &m_values[static_cast<size_t>(y) * m_width * 4]; }
-    size_t bytes() const { return m_values.size() * sizeof(uint16_t); }
+    const uint16_t* row(int y) const { return reinterpret_cast<const uint16_t*>(m_values.row(y)); }
 
 private:
     int m_width = 0;
     int m_rows = 0;
     double m_u = 0;
     double m_du = 0;
-    std::vector<uint16_t> m_values; // the filtered rows in the internal fixed-point form
+    CBgraFrame m_values; // the filtered rows in the internal fixed-point form, four 16-bit values a pixel
 };
 // Rows rowBegin .. rowEnd - 1 of a view of `height` rows resampled from rows filtered across (row rowBegin at dst).
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
                       int rowBegin, int rowEnd);
-
-// dst(y, x) = src(x, y): a src.height x src.width picture of four-byte pixels.
-void transpose(const ImageView& src, uint8_t* dst, int dstStride);
 
 // The view filter uses 256-bit vectors where the processor has them (AVX2), with the same results byte for byte.
 // `useWideVectors(false)` keeps it to 128-bit ones (to compare the two); it answers whether wide ones are used.

@@ -378,11 +378,9 @@ ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, 
 
 } // namespace
 
-std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, bool across, int width,
-                                                 int height)
+std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, int width, int height)
 {
     auto kept = std::make_shared<KeptViewPass>();
-    kept->across = across;
     kept->width = width;
     kept->height = height;
     if (width <= 0 || height <= 0 || canvas.image.empty())
@@ -390,27 +388,11 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     const ViewSampling s = viewSampling(canvas, view, width, height);
     constexpr int kBand = 64;
     CRenderPool& pool = CRenderPool::shared();
-    if (across) {
-        const kernels::ImageView source(canvas.image);
-        kept->rows.prepare(source, width, s.left, s.du);
-        pool.parallelFor(static_cast<size_t>((source.height + kBand - 1) / kBand), [&](size_t band) {
-            const int first = static_cast<int>(band) * kBand;
-            kept->rows.filter(source, first, std::min(source.height, first + kBand));
-        });
-        return kept;
-    }
-    // The canvas turned on its diagonal, a band of its columns at a time, each band's rows filtered as it is turned.
-    const kernels::ImageView image(canvas.image);
-    kept->rows.prepare(kernels::ImageView(nullptr, image.height, image.width, image.height * 4), height, s.top, s.dv);
-    pool.parallelFor(static_cast<size_t>((image.width + kBand - 1) / kBand), [&](size_t band) {
+    const kernels::ImageView source(canvas.image);
+    kept->rows.prepare(source, width, s.left, s.du);
+    pool.parallelFor(static_cast<size_t>((source.height + kBand - 1) / kBand), [&](size_t band) {
         const int first = static_cast<int>(band) * kBand;
-        const int last = std::min(image.width, first + kBand);
-        thread_local std::vector<uint8_t> turned;
-        turned.resize(static_cast<size_t>(last - first) * image.height * 4);
-        kernels::transpose(kernels::ImageView(image.data + static_cast<ptrdiff_t>(first) * 4, last - first,
-                                              image.height, image.stride),
-                           turned.data(), image.height * 4);
-        kept->rows.filterBand(kernels::ImageView(turned.data(), image.height, last - first, image.height * 4), first);
+        kept->rows.filter(source, first, std::min(source.height, first + kBand));
     });
     return kept;
 }
@@ -424,20 +406,7 @@ void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureC
         return;
     }
     const ViewSampling s = viewSampling(canvas, view, w, h);
-    if (kept.across) {
-        kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
-        return;
-    }
-    // Down the turned canvas is across the frame: a few columns of the frame at a time, turned back into place.
-    constexpr int kColumns = 16;
-    thread_local std::vector<uint8_t> band;
-    band.resize(static_cast<size_t>(kColumns) * h * 4);
-    for (int first = 0; first < w; first += kColumns) {
-        const int last = std::min(w, first + kColumns);
-        kernels::resampleViewRows(band.data(), h * 4, w, kept.rows, s.left, s.du, first, last);
-        kernels::transpose(kernels::ImageView(band.data(), h, last - first, h * 4), dst.data() + first * 4,
-                           dst.stride());
-    }
+    kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
 }
 
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)

@@ -78,23 +78,19 @@ View kenBurnsView(double x, double y, double z, int width, int height);
 // whose footprint follows the view's scale continuously, so sharpness neither pulses nor pops as it moves.
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
 
-// The pass of the view filter that a moving view keeps for all its frames, filtered once: when the view's left
-// edge and width stay put (it moves only up or down) its pass across, when its top and height stay put (it moves
-// only sideways) its pass down, made as the pass across of the canvas turned on its diagonal. A view drawn from
-// it is the view renderView draws, the sideways one up to the rounding of its two passes taken the other way
-// round (one step of 8 bits at most).
+// The pass across of the view filter that a view keeps for all its frames when its left edge and width stay put
+// (it moves only up or down), filtered once: each frame then costs only its pass down, byte for byte as renderView
+// draws it.
 struct KeptViewPass
 {
-    bool across = true; // else down: the pass across runs on the canvas turned on its diagonal
-    int width = 0;      // the output size it serves
+    int width = 0; // the output size it serves
     int height = 0;
     media::kernels::AcrossRows rows;
 };
 
-// The kept pass of a view whose left edge and width (`across`) or top and height stay the same in all its frames;
-// `view` is any one of them. Bands of it are filtered on the render pool.
-std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, bool across, int width,
-                                                 int height);
+// The kept pass of a view whose left edge and width stay the same in all its frames; `view` is any one of them.
+// Bands of it are filtered on the render pool.
+std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, int width, int height);
 // Renders a moving `view` through its kept pass; `dst` has the size the pass was kept for.
 void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureCanvas& canvas, const View& view);
 

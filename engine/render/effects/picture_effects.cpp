@@ -67,18 +67,17 @@ private:
         return m_canvas;
     }
 
-    // A view that moves along one axis only keeps the filter pass of the other for all its frames. Which pass a
-    // frame takes depends on the motion alone, never on what is kept at the moment.
+    // A view that moves only up or down keeps the filter's pass across for all its frames (the frames are the same
+    // with or without it).
     std::shared_ptr<const KeptViewPass> keptPass(const PictureCanvas& canvas, int width, int height) const
     {
         const bool fixedAcross = m_motion.x0 == m_motion.x1 && m_motion.z0 == m_motion.z1;
-        const bool fixedDown = m_motion.y0 == m_motion.y1 && m_motion.z0 == m_motion.z1;
-        if (m_motion.still() || (!fixedAcross && !fixedDown) || width <= 0 || height <= 0)
+        if (m_motion.still() || !fixedAcross || width <= 0 || height <= 0)
             return nullptr;
         std::lock_guard lock(m_keptMutex);
         if (!m_kept || m_kept->width != width || m_kept->height != height)
-            m_kept = keepViewPass(canvas, kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height),
-                                  fixedAcross, width, height);
+            m_kept = keepViewPass(canvas, kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height), width,
+                                  height);
         return m_kept;
     }
 

@@ -299,10 +299,10 @@ TEST(KenBurns, ZoomChangesDetailSteadily)
     EXPECT_LT(energy.back(), 0.8 * energy.front());
 }
 
-// A view that moves along one axis keeps the filter pass of the other for all its frames: up and down it draws
-// every frame byte for byte as the direct filter does, sideways within the rounding of the passes taken the other
-// way round. The picture is grain, where any misplaced tap shows.
-TEST(KenBurns, AViewMovingAlongOneAxisDrawsAsTheDirectFilter)
+// A view that moves only up or down keeps the filter's pass across for all its frames, and draws every frame byte
+// for byte as the direct filter does; one that moves sideways or zooms takes the direct filter. The picture is grain,
+// where any misplaced tap shows.
+TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
 {
     const int W = 160;
     const int H = 90;
@@ -315,27 +315,23 @@ TEST(KenBurns, AViewMovingAlongOneAxisDrawsAsTheDirectFilter)
     shot.file = folder() + "/grain.png";
     savePng(picture, shot.file);
     shot.moving = true;
-    const struct
-    {
-        Motion motion;
-        int tolerance;
-    } cases[] = {{{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, 0},   // up
-                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, 1},   // sideways
-                 {{{0.3, -0.05, 0}, {-0.3, -0.05, 0}}, 1}}; // sideways at full width, past the edges
+    const Motion cases[] = {{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, // up
+                            {{0.3, -0.3, 0}, {0.3, 0.3, 0}},    // down at full width, past the edges
+                            {{-0.2, 0, 0.15}, {0.2, 0, 0.15}}}; // sideways
     for (const auto& c : cases) {
-        std::copy(c.motion.start, c.motion.start + 3, shot.start);
-        std::copy(c.motion.end, c.motion.end + 3, shot.end);
+        std::copy(c.start, c.start + 3, shot.start);
+        std::copy(c.end, c.end + 3, shot.end);
         const auto frames = renderer(shot, W, H);
         CanvasSpec spec;
         spec.path = shot.file;
         spec.frameWidth = W;
         spec.frameHeight = H;
         spec.rgb = parseHexColour(shot.colour);
-        spec.scale = canvasScaleFor(std::max(c.motion.start[2], c.motion.end[2]), 480.0 / H);
+        spec.scale = canvasScaleFor(std::max(c.start[2], c.end[2]), 480.0 / H);
         const auto canvas = buildCanvas(spec);
         for (const int64_t n : {int64_t{0}, int64_t{37}, frames->frameCount() - 1}) {
             const double u = static_cast<double>(n) / frames->frameCount();
-            const auto at = [&](int i) { return c.motion.start[i] + (c.motion.end[i] - c.motion.start[i]) * u; };
+            const auto at = [&](int i) { return c.start[i] + (c.end[i] - c.start[i]) * u; };
             media::CBgraFrame direct = media::CBgraFrame::allocate(W, H);
             renderView(direct, *canvas, kenBurnsView(at(0), at(1), at(2), W, H), true);
             const media::CBgraFrame frame = frames->renderFrame(n);
@@ -343,7 +339,7 @@ TEST(KenBurns, AViewMovingAlongOneAxisDrawsAsTheDirectFilter)
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W * 4; ++x)
                     worst = std::max(worst, std::abs(frame.row(y)[x] - direct.row(y)[x]));
-            EXPECT_LE(worst, c.tolerance) << "frame " << n << " of the motion from x " << c.motion.start[0];
+            EXPECT_EQ(worst, 0) << "frame " << n << " of the motion from x " << c.start[0];
         }
     }
 }
