@@ -10,6 +10,7 @@
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/xml_nesting.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/pixel_budget.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
@@ -194,10 +195,8 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
 
 wxBitmap* CBase64Resources::loadFile(const wxFileName& file)
 {
-    ensureImageHandlers();
     wxImage image;
-    wxLogNull quiet;
-    if (!image.LoadFile(file.GetFullPath(), wxBITMAP_TYPE_ANY) || !image.IsOk())
+    if (!LoadPictureFile(file.GetFullPath(), image))
         return nullptr;
     return new wxBitmap(image);
 }

@@ -10,6 +10,7 @@
 #include "graphics/document/clipboard.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -267,10 +268,9 @@ peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
         if (dialog.ShowModal() != wxID_OK)
             return nullptr;
         const wxString path = dialog.GetPath();
-        {
-            wxLogNull quiet;
-            loaded.LoadFile(path, wxBITMAP_TYPE_ANY);
-        }
+        wxImage image;
+        if (LoadPictureFile(path, image))
+            loaded = wxBitmap(image);
         if (!loaded.IsOk()) {
             wxMessageBox(clipboardText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                          clipboardText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);

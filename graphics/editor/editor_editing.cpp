@@ -19,6 +19,7 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -264,11 +265,7 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
 
     // Scaled as a picture, before it becomes a bitmap: a huge one is converted only once.
     wxImage picture;
-    {
-        wxLogNull quiet;
-        picture.LoadFile(path, wxBITMAP_TYPE_ANY);
-    }
-    if (!picture.IsOk()) {
+    if (!LoadPictureFile(path, picture)) {
         wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                      editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
         return nullptr;
@@ -319,9 +316,12 @@ peru::P<COperation> CEditor::LoadAnimation(animation::CGraphicAnimationImage* el
     peru::P<animation::IAnimation> loaded;
     if (file.GetExt().IsSameAs("gif", false)) {
         peru::P<animation::CGIFAnimation> gif = animation::CGIFAnimation::Create();
-        // A file that is no readable GIF leaves nothing to apply.
-        if (!gif->DecodeFrames(file))
+        // A file that is no readable GIF, or one beyond the pixel budget, leaves nothing to apply.
+        if (!gif->DecodeFrames(file)) {
+            wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
+                         editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
             return nullptr;
+        }
         loaded = gif;
     } else {
         peru::P<animation::CAnimation> frames = animation::CAnimation::Create();

@@ -21,7 +21,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/sstream.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
@@ -69,7 +69,8 @@ std::string fuzzFile(const char* name, const std::uint8_t* data, std::size_t siz
 // The XML document of the bytes, as the program's readers parse theirs; null when they are no XML.
 std::unique_ptr<wxXmlDocument> fuzzXml(const std::uint8_t* data, std::size_t size)
 {
-    wxStringInputStream in(wxString::FromUTF8(reinterpret_cast<const char*>(data), size));
+    // The bytes as a file holds them: a text is no wxString before the parser has read it.
+    wxMemoryInputStream in(data, size);
     auto document = std::make_unique<wxXmlDocument>();
     if (!document->Load(in) || !document->GetRoot())
         return nullptr;
@@ -456,7 +457,7 @@ void numbersNesting(std::string_view text, std::size_t limit)
     // own destruction recurses).
     if (full > peru::kMaxXmlNesting)
         return;
-    wxStringInputStream in(wxString::FromUTF8(text.data(), text.size()));
+    wxMemoryInputStream in(text.data(), text.size());
     wxXmlDocument document;
     if (!document.Load(in) || !document.GetRoot())
         return;

@@ -108,7 +108,7 @@ TEST(ProjectFileRoundTrip, SaveLoadSaveGivesTheSameDocument)
     writer->writeListSetting("randomplugins", wxArrayString(2, std::vector<wxString>{"wipe", "fade"}.data()));
     // A rotated picture with a motion of its own, a fixed one, a manual transition, a clip with a cut.
     const P<med::CKenBurnsParams> motion = med::CKenBurnsParams::create(4);
-    motion->setStart(0.25, 0.5, 1.5);
+    motion->setStart(0.25, 0.5, 0.4);
     writer->writePicture(wxFileName(base + "a.jpg"), 6, 0, 6, 1.5707963, *wxBLACK, true, false, true, motion);
     writer->writeTransition(roundTripTransition("wipe"), 5, 2.5, false, true, 0);
     writer->writePicture(wxFileName(base + "b.jpg"), 3, 0, 3, 0, *wxBLACK, false, false, false, nullptr);

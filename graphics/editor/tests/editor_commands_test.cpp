@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include <wx/textdlg.h>
 #include <wx/xml/xml.h>
 
+#include <zlib.h>
+
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/graphic_basic_elements.h"
@@ -27,6 +30,7 @@
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/tests/document_xml.h"
+#include "tests/support/crafted_pictures.h"
 
 // Answers the text-entry box with a value and a button.
 template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
@@ -64,6 +68,17 @@ protected:
 
 private:
     wxString m_path;
+};
+
+// The message box of a picture the editor does not take, its text checked.
+class CCommandsImageRefused : public wxExpectModalBase<wxMessageDialog, CCommandsImageRefused>
+{
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage(), "The image could not be loaded.");
+        return wxID_OK;
+    }
 };
 
 using namespace graphics;
@@ -414,16 +429,101 @@ TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)
     wxRemoveFile(path);
 }
 
-TEST_F(EditorCommands, AGifThatDoesNotLoadInsertsNoAnimation)
+// A PNG whose header claims width x height pixels and whose data ends at once: the chooser's own preview gives up
+// on it quickly, where a whole picture of that size would keep it decoding for minutes.
+std::string commandsClaimedPng(std::uint32_t width, std::uint32_t height)
 {
-    const wxString path = wxFileName::GetTempDir() + "/editor_commands_broken.gif";
-    wxFile(path, wxFile::write).Write("GIF89a but nothing more");
-    peru::P<CGraphicElement> inserted;
-    wxTEST_DIALOG(inserted = editor->AddAnimation(-1, -1, true), CCommandsPickFile(path));
-    EXPECT_FALSE(inserted);
-    EXPECT_EQ(document->GetCount(), 0);
-    EXPECT_EQ(historyCount(), 0);
-    wxRemoveFile(path);
+    auto big = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return big(static_cast<std::uint32_t>(data.size())) + body + big(crc);
+    };
+    const std::string header = big(width) + big(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", "");
+}
+
+TEST_F(EditorCommands, PicturesBeyondThePixelBudgetShowTheMessageAndChangeNothing)
+{
+    // Just beyond the budget (2^26 pixels): the chooser's own preview still sets out to decode what the header
+    // claims, and larger claims only make the test slower (the budget's full range is tested in the document's
+    // tests). The GIF's first image claims its canvas in a few bytes.
+    constexpr std::uint16_t kSide = 8200;
+    std::string gif = testsupport::tinyFramesGif(kSide, kSide, 1);
+    gif[32] = gif[34] = static_cast<char>(kSide & 0xFF);
+    gif[33] = gif[35] = static_cast<char>(kSide >> 8);
+    const testsupport::CraftedPicture pictures[] = {
+        {"square.png", commandsClaimedPng(kSide, kSide)},
+        {"frame.gif", gif},
+    };
+    for (const testsupport::CraftedPicture& crafted : pictures) {
+        SCOPED_TRACE(crafted.name);
+        const wxString path = wxFileName::GetTempDir() + "/editor_commands_" + crafted.name;
+        testsupport::writeBytes(path.utf8_string(), crafted.bytes);
+        const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+        image->SetSize(100, 100);
+        select({image});
+        wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path), CCommandsImageRefused());
+        EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
+        // As a background: the same message, and no element.
+        const int count = document->GetCount();
+        peru::P<CGraphicElement> background;
+        wxTEST_DIALOG(background = editor->LoadBackground(nullptr), CCommandsPickFile(path), CCommandsImageRefused());
+        EXPECT_FALSE(background);
+        EXPECT_EQ(document->GetCount(), count);
+        EXPECT_EQ(historyCount(), 0);
+        wxRemoveFile(path);
+    }
+}
+
+TEST_F(EditorCommands, LargeJpegsLoadReducedAndOtherKindsWithinTheBudgetLoad)
+{
+    const struct
+    {
+        const char* name;
+        int width, height;
+        int storedWidth, storedHeight;
+    } cases[] = {
+        {"editor_commands_wide.jpg", 9000, 8000, 3000, 2667}, // beyond the budget: decoded at half the size
+        {"editor_commands_small.tif", 40, 30, 40, 30},
+        {"editor_commands_small.bmp", 40, 30, 40, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = wxFileName::GetTempDir() + "/" + c.name;
+        if (wxFileName(path).GetExt() == "jpg")
+            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height);
+        else
+            ASSERT_TRUE(wxImage(c.width, c.height).SaveFile(path));
+        const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+        select({image});
+        wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path));
+        const wxBitmap* bitmap = AsGraphicImage(image.get())->GetBitmap();
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->GetWidth(), c.storedWidth);
+        EXPECT_EQ(bitmap->GetHeight(), c.storedHeight);
+        wxRemoveFile(path);
+    }
+}
+
+// A GIF that does not load, damaged or beyond the pixel budget (8 one-pixel frames on a 4096 x 4096 canvas, 223
+// bytes), says so and inserts nothing.
+TEST_F(EditorCommands, AGifThatDoesNotLoadShowsTheMessageAndInsertsNoAnimation)
+{
+    const std::string gifs[] = {"GIF89a but nothing more", testsupport::tinyFramesGif(4096, 4096, 8)};
+    for (const std::string& bytes : gifs) {
+        const wxString path = wxFileName::GetTempDir() + "/editor_commands_refused.gif";
+        testsupport::writeBytes(path.utf8_string(), bytes);
+        peru::P<CGraphicElement> inserted;
+        wxTEST_DIALOG(inserted = editor->AddAnimation(-1, -1, true), CCommandsPickFile(path), CCommandsImageRefused());
+        EXPECT_FALSE(inserted);
+        EXPECT_EQ(document->GetCount(), 0);
+        EXPECT_EQ(historyCount(), 0);
+        wxRemoveFile(path);
+    }
 }
 
 TEST_F(EditorCommands, IdentifierBoxesKeepTheValueOnCancelAndClearOnAnEmptyAnswer)

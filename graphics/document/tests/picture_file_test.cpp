@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include "graphics/document/picture_file.h"
+#include "tests/support/crafted_pictures.h"
+
+namespace {
+
+wxString pictureFilePath(const std::string& name)
+{
+    return wxFileName::GetTempDir() + "/picture_file_" + wxString::FromUTF8(name);
+}
+
+TEST(PictureFile, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
+{
+    for (const testsupport::CraftedPicture& crafted : testsupport::picturesBeyondThePixelBudget()) {
+        const wxString path = pictureFilePath(crafted.name);
+        testsupport::writeBytes(path.utf8_string(), crafted.bytes);
+        wxImage image(3, 2);
+        const long grown = testsupport::peakMemoryGrowthKiB([&] {
+            wxImage inChild;
+            if (graphics::LoadPictureFile(path, inChild))
+                std::abort();
+        });
+        EXPECT_GE(grown, 0) << crafted.name << ": loaded, or crashed";
+        EXPECT_LT(grown, 100 * 1024) << crafted.name;
+        EXPECT_FALSE(graphics::LoadPictureFile(path, image)) << crafted.name;
+        EXPECT_EQ(image.GetWidth(), 3) << crafted.name;
+        wxRemoveFile(path);
+    }
+}
+
+TEST(PictureFile, PicturesWithinTheBudgetLoadAndLargeJpegsLoadReduced)
+{
+    const struct
+    {
+        const char* name;
+        int width, height;
+        int loadedWidth, loadedHeight;
+    } cases[] = {
+        {"wide.jpg", 9000, 8000, 4500, 4000},
+        {"small.png", 40, 30, 40, 30},
+        {"small.tif", 40, 30, 40, 30},
+        {"small.bmp", 40, 30, 40, 30},
+    };
+    for (const auto& c : cases) {
+        const wxString path = pictureFilePath(c.name);
+        if (wxFileName(path).GetExt() == "jpg")
+            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height);
+        else
+            ASSERT_TRUE(wxImage(c.width, c.height).SaveFile(path)) << c.name;
+        wxImage image;
+        EXPECT_TRUE(graphics::LoadPictureFile(path, image)) << c.name;
+        EXPECT_EQ(image.GetWidth(), c.loadedWidth) << c.name;
+        EXPECT_EQ(image.GetHeight(), c.loadedHeight) << c.name;
+        wxRemoveFile(path);
+    }
+    // Damaged or no picture at all.
+    for (const std::string& bytes : {std::string("not a picture"), std::string("\x89PNG\r\n\x1a\n", 8)}) {
+        const wxString path = pictureFilePath("damaged.png");
+        testsupport::writeBytes(path.utf8_string(), bytes);
+        wxImage image;
+        EXPECT_FALSE(graphics::LoadPictureFile(path, image));
+        wxRemoveFile(path);
+    }
+}
+
+} // namespace
