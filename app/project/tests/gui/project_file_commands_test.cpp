@@ -474,8 +474,9 @@ TEST_F(ProjectFileCommands, SaveAsGivesANameWithoutExtensionTheProjectsOwn)
         }
         const wxString written = m_folder + "/" + c.written;
         EXPECT_NE(commandsRead(written).find("a.png"), std::string::npos);
-        if (wxString(c.typed) != c.written)
+        if (wxString(c.typed) != c.written) {
             EXPECT_FALSE(wxFileExists(m_folder + "/" + c.typed));
+        }
         EXPECT_FALSE(m_frame->isModified());
         wxRemoveFile(written);
     }
