@@ -131,6 +131,56 @@ function(lumetta_uses_wx target variable)
     set(${variable} ${found} PARENT_SCOPE)
 endfunction()
 
+# lumetta_linked_services(<target>)
+# Writes <target>'s registerLinkedServices() (cmake/linked_services): it calls the registration function of each
+# library in LUMETTA_SERVICE_LIBRARIES that the target links, directly or through others. A library that offers
+# services joins that list, in the order of the libraries.
+set(LUMETTA_SERVICE_LIBRARIES framework_platform framework_platform_toolkit graphics_dialogs render_enginelink
+    render_preview authoring app_shell_dialogs app_shell app_shell_catalogues app_shell_themes app_production_kenburns
+    app_production app_project)
+# lumetta_registers_linked_services(<target>): the same, read once the whole tree is configured, so that libraries
+# linked to <target> after this call count too. For every program whose main calls registerLinkedServices().
+function(lumetta_registers_linked_services target)
+    # A deferred call reads its arguments when it runs: the name is written into it now.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL lumetta_linked_services [[${target}]])")
+endfunction()
+
+function(lumetta_linked_services target)
+    set(pending ${target})
+    set(seen)
+    while(pending)
+        list(POP_FRONT pending item)
+        if(TARGET ${item} AND NOT item IN_LIST seen)
+            list(APPEND seen ${item})
+            get_target_property(type ${item} TYPE)
+            if(NOT type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(direct ${item} LINK_LIBRARIES)
+                if(direct)
+                    list(APPEND pending ${direct})
+                endif()
+            endif()
+            get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+            if(interface)
+                list(APPEND pending ${interface})
+            endif()
+        endif()
+    endwhile()
+    set(defines)
+    foreach(library IN LISTS LUMETTA_SERVICE_LIBRARIES)
+        if(library IN_LIST seen)
+            string(APPEND defines "#define LUMETTA_LINKS_${library} 1\n")
+        endif()
+    endforeach()
+    # Written only when it changes, so a new configure rebuilds nothing.
+    set(source ${CMAKE_BINARY_DIR}/linked_services/${target}.cpp)
+    set(body ${PROJECT_SOURCE_DIR}/cmake/linked_services/linked_services_body.h)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Written by the build for ${target}.\n${defines}#include \"${body}\"\n" @ONLY)
+    target_sources(${target} PRIVATE ${source})
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # lumetta_tests(<library> [GUI] [DEPS <targets>...])
 # One GoogleTest executable per library from tests/*.cpp, its cases registered with CTest (lumetta_register_tests).
 # Tests get private HOME and XDG folders and the null audio device (see test_main). GUI tests get
@@ -278,6 +328,8 @@ function(lumetta_test_main exe)
         ${PROJECT_SOURCE_DIR}/tests/support/wx_console_environment.cpp
         TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
+    # The test main registers the services of the libraries linked here, as the program does at start-up.
+    lumetta_registers_linked_services(${exe})
 endfunction()
 
 # The data folders sit beside the executables, as in an installation: real folders whose files link to the

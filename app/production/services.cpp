@@ -1,5 +1,9 @@
 // What this library gives the libraries below it: the slide-duration dialog for the music dialog and the
 // clickable picture's layout handler.
+#include "app/production/services.h"
+
+#include <mutex>
+
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/clickable_static_bitmap.h"
@@ -17,16 +21,14 @@ void addProductionXrcHandlers(wxXmlResource& resources)
     resources.InsertHandler(new CClickableStaticBitmapXmlHandler());
 }
 
-[[maybe_unused]] const bool g_productionServices =
-    (registerSlideDurationOpener(&openSlideDurationDialog), registerXrcHandlerAdder(&addProductionXrcHandlers), true);
-
 } // namespace
 
-} // namespace med
-
-// Referenced by the linker option of every program that links this library, so the registrations above are never
-// dropped from the link.
-extern "C" {
-extern const int lumetta_app_production_services_anchor;
-const int lumetta_app_production_services_anchor = 1;
+void registerProductionServices()
+{
+    registerSlideDurationOpener(&openSlideDurationDialog);
+    // The handler list grows with each call: a second registration must not add the handler twice.
+    static std::once_flag handlers;
+    std::call_once(handlers, [] { registerXrcHandlerAdder(&addProductionXrcHandlers); });
 }
+
+} // namespace med

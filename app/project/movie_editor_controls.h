@@ -31,4 +31,8 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CMovieEditorPanel);
 };
 
+// Keeps the classes above known to the toolkit by name in every program that calls it; the program does so when it
+// starts.
+void registerProjectControls();
+
 } // namespace med

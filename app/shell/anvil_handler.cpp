@@ -1,20 +1,32 @@
-// The disc handler lives below the shell, so the shell itself makes it and holds its getter.
+// The shell's services in the application object's table: the random number generator, and the disc handler, which
+// lives below the shell, so the shell itself makes it and holds its getter.
 #include "app/production/model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/shell/services.h"
+#include "framework/core/util/random.h"
 
 namespace med {
 
 namespace {
+
+// The random number generator as the table holds it.
+void createRandomNumberGenerator(peru::P<peru::IBase>& out)
+{
+    peru::createInto<peru::CMersenneTwisterRandomNumberGenerator>(out);
+}
 
 void createAnvilHandler(peru::P<peru::IBase>& out)
 {
     out = CAnvilDummyHandler::create();
 }
 
-[[maybe_unused]] const bool g_registered =
-    (registerAppServiceCreator(AppService::anvilHandler, &createAnvilHandler), true);
-
 } // namespace
+
+void registerShellServices()
+{
+    registerAppServiceCreator(AppService::randomNumberGenerator, &createRandomNumberGenerator);
+    registerAppServiceCreator(AppService::anvilHandler, &createAnvilHandler);
+}
 
 peru::P<IAnvilHandler> CMovieEditorApp::getAnvilHandler() const
 {
@@ -22,10 +34,3 @@ peru::P<IAnvilHandler> CMovieEditorApp::getAnvilHandler() const
 }
 
 } // namespace med
-
-// Referenced by the linker option of every program that links the shell, so the registration above is
-// never dropped from the link.
-extern "C" {
-extern const int lumetta_app_shell_services_anchor;
-const int lumetta_app_shell_services_anchor = 1;
-}

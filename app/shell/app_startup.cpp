@@ -57,15 +57,6 @@ peru::String toPeru(const wxString& text)
     return peru::String(std::string(text.utf8_str()));
 }
 
-// The random number generator as the table holds it.
-void createRandomNumberGenerator(peru::P<peru::IBase>& out)
-{
-    peru::createInto<peru::CMersenneTwisterRandomNumberGenerator>(out);
-}
-
-[[maybe_unused]] const bool g_random =
-    (registerAppServiceCreator(AppService::randomNumberGenerator, &createRandomNumberGenerator), true);
-
 ThemeScan g_themeScan = nullptr;
 
 } // namespace

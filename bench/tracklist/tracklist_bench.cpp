@@ -23,6 +23,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/music/music_manager.h"
+#include "cmake/linked_services/linked_services.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -102,6 +103,7 @@ int benchRun(const BenchOptions& options)
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     BenchOptions options;
     if (!benchParse(argc, argv, options)) {
         std::fprintf(stderr, "usage: tracklist_bench [--pictures N] [--runs R] [--width W] [--height H]\n");

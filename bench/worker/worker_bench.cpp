@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/linked_services/linked_services.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/description/infile.h"
 #include "render/description/node_text.h"
@@ -143,6 +144,7 @@ std::string programFolder()
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];

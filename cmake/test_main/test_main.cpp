@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "../linked_services/linked_services.h"
+
 namespace {
 
 void makeFolder(const std::string& path, mode_t mode)
@@ -77,6 +79,7 @@ void usePrivateEnvironment()
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     usePrivateEnvironment();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -5,8 +5,8 @@
 namespace peru::win32 {
 
 // Fills the core's creator table with the platform's services and creates the singleton
-// creation mutex. Runs by itself during static initialisation of every program that links this
-// library; calling it again does nothing.
+// creation mutex. Every program that links this library calls it first thing in main, before
+// any second thread; calling it again does nothing.
 void registerPlatformServices();
 
 } // namespace peru::win32

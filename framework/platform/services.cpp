@@ -34,19 +34,8 @@ void registerPlatformServices()
     creators.system = &createService<CSystem, ISystem>;
     creators.timeManager = &createService<CTimeManager, ITimeManager>;
     creators.mutexFactory = &createService<CMutexFactory, IMutexFactory>;
-    // Before main and before any second thread, as the singletons expect.
+    // Before any second thread, as the singletons expect.
     getSingletonMutex();
 }
 
-namespace {
-[[maybe_unused]] const bool g_registered = (registerPlatformServices(), true);
-} // namespace
-
 } // namespace peru::win32
-
-// Referenced by the linker option of every program that links this library, so the object
-// file with the registration above is never dropped from the link.
-extern "C" {
-extern const int lumetta_platform_services_anchor;
-const int lumetta_platform_services_anchor = 1;
-}

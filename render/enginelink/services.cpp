@@ -1,4 +1,6 @@
 // The engine handler in the program's service table.
+#include "render/enginelink/services.h"
+
 #include "framework/core/text/wx_string.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/enginelink/host_rasteriser.h"
@@ -21,15 +23,15 @@ void createNVXVideoManager(peru::P<peru::IBase>& out)
     peru::createInto<CNVXVideoManager>(out);
 }
 
-[[maybe_unused]] const bool g_registered =
-    (registerAppServiceCreator(AppService::kestrelHandler, &createKestrelHandler), true);
-[[maybe_unused]] const bool g_grabbers =
-    (registerAppServiceCreator(AppService::nvxVideoManager, &createNVXVideoManager), true);
-
-// Every engine loaded in a program with this library can have its documents painted.
-[[maybe_unused]] const bool g_rasteriser = (kestrel::setHostRasteriser(&rasteriseForEngine, nullptr), true);
-
 } // namespace
+
+void registerRenderEngineLinkServices()
+{
+    registerAppServiceCreator(AppService::kestrelHandler, &createKestrelHandler);
+    registerAppServiceCreator(AppService::nvxVideoManager, &createNVXVideoManager);
+    // Every engine loaded in the program can have its documents painted.
+    kestrel::setHostRasteriser(&rasteriseForEngine, nullptr);
+}
 
 peru::P<CKestrelHandlerDisplaySystemInfo> CKestrelHandler::queryDisplayInfo()
 {
@@ -46,10 +48,3 @@ void setKestrelWorkFolder()
 }
 
 } // namespace med
-
-// Referenced by the linker option of every program that links this library, so the registration
-// above is never dropped from the link.
-extern "C" {
-extern const int lumetta_render_engine_services_anchor;
-const int lumetta_render_engine_services_anchor = 1;
-}

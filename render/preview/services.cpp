@@ -1,4 +1,6 @@
 // The preview context in the program's service table.
+#include "render/preview/services.h"
+
 #include <mutex>
 
 #include "render/model/host.h"
@@ -31,10 +33,12 @@ void createPreviewContext(peru::P<peru::IBase>& out)
     out = context;
 }
 
-[[maybe_unused]] const bool g_registered =
-    (med::registerAppServiceCreator(med::AppService::previewContext, &createPreviewContext), true);
-
 } // namespace
+
+void registerRenderPreviewServices()
+{
+    med::registerAppServiceCreator(med::AppService::previewContext, &createPreviewContext);
+}
 
 peru::P<CApp> CApp::getInstance()
 {
@@ -53,10 +57,3 @@ peru::P<CApp> CApp::getInstance()
 }
 
 } // namespace kestrel::wx::preview
-
-// Referenced by the linker option of every program that links this library, so the registration above is never
-// dropped from the link.
-extern "C" {
-extern const int lumetta_render_preview_services_anchor;
-const int lumetta_render_preview_services_anchor = 1;
-}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmake/linked_services/linked_services.h"
 #include "engine/include/nvx.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
@@ -95,6 +96,7 @@ int serveProgram(const std::string& pipeName, pid_t parent)
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     using mge::slv::workerLog;
     ::signal(SIGPIPE, SIG_IGN);
     if (argc != 4) {

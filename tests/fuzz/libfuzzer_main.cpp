@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "cmake/linked_services/linked_services.h"
+
 namespace {
 
 // A toolkit assertion is a fault of the input's reader: in the program it stops everything with a dialog.
@@ -23,6 +25,7 @@ void fuzzAssert(const wxString& file, int line, const wxString& function, const 
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    lumetta::registerLinkedServices();
     wxSetAssertHandler(&fuzzAssert);
     wxApp::SetInstance(new wxApp());
     int toolkitArgc = 1;

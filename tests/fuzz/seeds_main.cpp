@@ -1,4 +1,5 @@
 // Writes the first inputs of the program's fuzz targets into <folder>/<target>: program_fuzz_seeds <folder>.
+#include "cmake/linked_services/linked_services.h"
 #include "tests/fuzz/program_fuzz_seeds.h"
 #include "tests/fuzz/program_fuzz_targets.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     if (argc != 2) {
         std::cerr << "usage: program_fuzz_seeds <folder>\n";
         return 2;

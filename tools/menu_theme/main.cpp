@@ -14,6 +14,7 @@
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
+#include "cmake/linked_services/linked_services.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/graphic_container.h"
@@ -345,6 +346,7 @@ bool writeTheme(const wxString& path, const peru::P<CSkin>& skin)
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_menu_theme <folder>\n");
         return 2;

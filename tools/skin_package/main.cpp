@@ -6,12 +6,14 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "cmake/linked_services/linked_services.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "tools/skin_package/package_description.h"
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_skin_package <description> <package.grskn>\n");
         return 2;

@@ -14,6 +14,7 @@
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
+#include "cmake/linked_services/linked_services.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/zip_resources.h"
@@ -258,6 +259,7 @@ bool writePackage(const wxString& folder, const Theme& theme)
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <themes folder>\n", argv[0]);
         return 2;

@@ -1,5 +1,7 @@
 // The Ken Burns library's services: the default templates in the application object's table and the
 // random motion behind the toolkit helpers' hook.
+#include "app/production/kenburns/services.h"
+
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -24,11 +26,13 @@ void drawKenBurnsMotion(double& startX, double& startY, double& startZoom, doubl
     CKenBurnsRandomParams::create()->drawRandomMotion(startX, startY, startZoom, endX, endY, endZoom);
 }
 
-[[maybe_unused]] const bool g_kenBurnsRegistered =
-    (registerAppServiceCreator(AppService::kenBurnsTemplates, &createKenBurnsTemplates),
-     setKenBurnsRandomHook(&drawKenBurnsMotion), true);
-
 } // namespace
+
+void registerKenBurnsServices()
+{
+    registerAppServiceCreator(AppService::kenBurnsTemplates, &createKenBurnsTemplates);
+    setKenBurnsRandomHook(&drawKenBurnsMotion);
+}
 
 peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
 {
@@ -40,10 +44,3 @@ peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
 }
 
 } // namespace med
-
-// Referenced by the linker option of every program that links this library, so the registrations
-// above are never dropped from the link.
-extern "C" {
-extern const int lumetta_app_production_kenburns_services_anchor;
-const int lumetta_app_production_kenburns_services_anchor = 1;
-}

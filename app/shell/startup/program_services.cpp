@@ -1,18 +1,42 @@
 #include "app/shell/startup/program_services.h"
 
+#include "app/production/kenburns/services.h"
+#include "app/production/services.h"
+#include "app/project/movie_editor_controls.h"
+#include "app/shell/catalogues/services.h"
 #include "app/shell/dialogs/services.h"
 #include "app/shell/music/select_music_dialog.h"
+#include "app/shell/services.h"
+#include "app/shell/themes/services.h"
+#include "authoring/services.h"
+#include "framework/platform/platform.h"
+#include "framework/platform/toolkit/services.h"
 #include "graphics/dialogs/acquire/download_status.h"
 #include "graphics/dialogs/services.h"
 #include "graphics/editor/element_dialogs.h"
+#include "render/enginelink/services.h"
 #include "render/model/service_table.h"
+#include "render/preview/services.h"
 
 namespace med {
 
 void registerProgramServices()
 {
+    // Lowest library first, as the libraries are ordered. The program registers the platform's two before anything
+    // else (runProgram); here they are named for the whole list.
+    peru::win32::registerPlatformServices();
+    peru::win32::registerPlatformToolkitServices();
     graphics::components::registerElementDialogs();
+    registerRenderEngineLinkServices();
+    kestrel::wx::preview::registerRenderPreviewServices();
+    authed::registerAuthoringServices();
     common::dialog::wx::registerShellDialogServices();
+    registerShellServices();
+    registerCatalogueServices();
+    registerThemeServices();
+    registerKenBurnsServices();
+    registerProductionServices();
+    registerProjectControls();
 }
 
 std::vector<wxString> missingProgramServices()

@@ -40,6 +40,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
+#include "framework/platform/toolkit/services.h"
 #include "render/encode/encoder.h"
 #include "render/enginelink/kestrel_error.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -358,6 +359,7 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
 int runProgram(int argc, char** argv, const ProgramParts& parts)
 {
     peru::win32::registerPlatformServices();
+    peru::win32::registerPlatformToolkitServices();
     // The instance check comes before the toolkit, so its failure can only be told on stderr.
     try {
         if (isAnotherInstanceRunning())

@@ -1,4 +1,6 @@
 // The theme catalogue in the application object's service table.
+#include "app/shell/themes/services.h"
+
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/themes/theme_manager.h"
 
@@ -17,11 +19,13 @@ void scanThemeCatalogue(peru::IBase& service)
         manager->scanThemes();
 }
 
-[[maybe_unused]] const bool g_themesRegistered =
-    (registerAppServiceCreator(AppService::themeManager, &createThemeManager),
-     registerThemeScan(&scanThemeCatalogue), true);
-
 } // namespace
+
+void registerThemeServices()
+{
+    registerAppServiceCreator(AppService::themeManager, &createThemeManager);
+    registerThemeScan(&scanThemeCatalogue);
+}
 
 peru::P<CThemeManager> CMovieEditorApp::getThemeManager() const
 {
@@ -29,10 +33,3 @@ peru::P<CThemeManager> CMovieEditorApp::getThemeManager() const
 }
 
 } // namespace med
-
-// Referenced by the linker option of every program that links this library, so the registration
-// above is never dropped from the link.
-extern "C" {
-extern const int lumetta_app_shell_themes_services_anchor;
-const int lumetta_app_shell_themes_services_anchor = 1;
-}

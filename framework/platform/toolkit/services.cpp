@@ -1,5 +1,7 @@
-// The toolkit-backed pieces of the system object, registered with the platform layer during
-// static initialisation of every program that links this library.
+// The toolkit-backed pieces of the system object, registered with the platform layer by every
+// program that links this library.
+#include "framework/platform/toolkit/services.h"
+
 #include <dlfcn.h>
 #include <mutex>
 #include <vector>
@@ -252,7 +254,10 @@ bool openLocalFile(const std::string& path)
     return wxLaunchDefaultApplication(fromNativePathWx(path));
 }
 
-[[maybe_unused]] const bool g_registered = [] {
+} // namespace
+
+void registerPlatformToolkitServices()
+{
     SystemToolkit& toolkit = systemToolkit();
     toolkit.createTimer = &createTimer;
     toolkit.getDisplayDevices = &getDisplayDevices;
@@ -267,14 +272,6 @@ bool openLocalFile(const std::string& path)
     toolkit.dispatchPending = &dispatchPending;
     toolkit.dispatchOne = &dispatchOne;
     registerDesktopToolkit();
-    return true;
-}();
-
-} // namespace
+}
 
 } // namespace peru::win32
-
-extern "C" {
-extern const int lumetta_platform_toolkit_services_anchor;
-const int lumetta_platform_toolkit_services_anchor = 1;
-}

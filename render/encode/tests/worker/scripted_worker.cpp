@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmake/linked_services/linked_services.h"
 #include "framework/platform/pipe_client.h"
 #include "render/encode/slv_packets.h"
 #include "render/encode/status_images.h"
@@ -158,6 +159,7 @@ bool impostorRefused(const char* pipe)
 
 int main(int argc, char** argv)
 {
+    lumetta::registerLinkedServices();
     if (argc != 4)
         return 2;
     const char* script = std::getenv("SLV_SCRIPT");

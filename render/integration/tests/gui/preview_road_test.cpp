@@ -62,6 +62,8 @@ void expectPreviewColour(const Rgb& seen, const Rgb& expected, const char* what)
 
 TEST(PreviewRoad, TheWrittenShowPlaysSeeksAndStopsAtItsEnd)
 {
+    // The preview context comes from the host, which this case may be the first to need.
+    roadshow::prepareHost();
     const peru::P<CSkinManager> skin = CSkinManager::getInstance();
     ASSERT_TRUE(skin);
     wxFileName skins = roadshow::programFolder();
