@@ -181,8 +181,8 @@ protected:
         pictures[2]->setAutoresizable(false);
         pictures[2]->setEndTime(pictures[2]->getStart() + 9);
         const P<CKenBurnsParams> motion = CKenBurnsParams::create(4);
-        motion->setStart(0.1, 0.2, 1.5);
-        motion->setEnd(0.05, 0.0, 1.0);
+        motion->setStart(0.1, 0.2, 0.4);
+        motion->setEnd(0.05, 0.0, 0.3);
         pictures[3]->setKenBurns(motion);
         const P<CTrackListBoxVideoClipItem> clip =
             list.addVideoClipItem(wxFileName(media("clip.mp4")), 0.5, 2.0, nullptr);
