@@ -14,14 +14,14 @@
 
 namespace med {
 
-namespace {
-
 peru::P<peru::IURI> productionUri(const wxString& path)
 {
     peru::P<peru::IURI> uri;
     peru::pathToURI(uri, peru::fromWxString(path));
     return uri;
 }
+
+namespace {
 
 // Empty for a folder that is not known.
 std::string productionFolderUriText(const wxFileName& folder)

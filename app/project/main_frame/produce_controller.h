@@ -25,6 +25,9 @@ class CContent;
 
 namespace med {
 
+// The file URI of a path the user chose or the program made, for the engine and the system.
+peru::P<peru::IURI> productionUri(const wxString& path);
+
 // The status of producing one file, shown from before the graphs are built until it is destroyed.
 class IProduceStatus
 {

@@ -39,13 +39,6 @@ namespace med {
 
 namespace {
 
-peru::P<peru::IURI> producePathUri(const wxString& path)
-{
-    peru::P<peru::IURI> uri;
-    peru::pathToURI(uri, peru::fromWxString(path));
-    return uri;
-}
-
 // The encode status dialog, shown while a file is produced; the window stays disabled meanwhile.
 class CDialogProduceStatus final : public IProduceStatus
 {
@@ -306,12 +299,12 @@ void CSlideshowMovieEditorFrame::runFinishedAction(std::int32_t action, const wx
         break;
     }
     case CFinishedEncodingDialog::kActionOpenFolder:
-        if (!system || !system->shellExecute(*producePathUri(wxFileName(target).GetPath())))
+        if (!system || !system->shellExecute(*productionUri(wxFileName(target).GetPath())))
             tellNotOpened(wxFileName(target).GetPath());
         break;
     case CFinishedEncodingDialog::kActionPlayFile:
         // No player of our own stands behind the default application.
-        if (!system || !system->shellExecute(*producePathUri(target)))
+        if (!system || !system->shellExecute(*productionUri(target)))
             tellNotOpened(target);
         break;
     case CFinishedEncodingDialog::kActionOpenAddress:
