@@ -1,6 +1,7 @@
 #include "graphics/dialogs/acquire/sane_scanner.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -49,6 +50,20 @@ struct CSaneLibrary
 namespace {
 
 std::mutex g_librariesLock;
+
+// Backends cancel their reader threads asynchronously. A thread cancelled while the C library loads its
+// unwinder (on the first cancellation or thread exit of the process) dies holding the dynamic loader's lock,
+// and the next dlclose or dlopen waits for ever. One thread that ends through pthread_exit has the unwinder
+// loaded before any backend thread runs.
+void loadThreadUnwinder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void*) -> void* { ::pthread_exit(nullptr); }, nullptr) == 0)
+            ::pthread_join(thread, nullptr);
+    });
+}
 
 template <class Entry> bool resolve(void* module, const char* name, Entry& entry)
 {
@@ -254,6 +269,7 @@ CSaneScanner::CSaneScanner(wxWindow* parent, const std::string& library) : m_par
     if (!m_library)
         return;
     if (m_library->users == 0) {
+        loadThreadUnwinder();
         SANE_Int version = 0;
         m_library->started = m_library->init(&version, nullptr) == SANE_STATUS_GOOD;
     }
