@@ -61,7 +61,7 @@ done
 program="$build"
 program_seconds="${LUMETTA_PROGRAM_FUZZ_SECONDS:-20}"
 program_targets=(project_file document credits ken_burns_templates theme_package skin_package language_pack
-    http_response jpeg_end numbers_and_nesting)
+    http_response jpeg_end numbers_and_nesting zip_animation)
 # The toolkit keeps caches for the life of the process (fonts, pictures): leaks are not looked for here, nor in the
 # build's tools that write the packages the targets start from.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"

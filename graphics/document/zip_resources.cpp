@@ -178,13 +178,14 @@ wxZipEntry* CZipCatalogue::GetEntry(int index)
     return index >= 0 && index < static_cast<int>(m_entries.size()) ? m_entries[index] : nullptr;
 }
 
-bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes)
+bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes, std::uint64_t limit)
 {
     char chunk[65536];
+    const std::size_t start = bytes.size();
     for (;;) {
         zip.Read(chunk, sizeof chunk);
         const std::size_t got = zip.LastRead();
-        if (bytes.size() + got > kMaxZipEntryBytes)
+        if (bytes.size() - start + got > limit)
             return false;
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got == 0 || !zip.IsOk())

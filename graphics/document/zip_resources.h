@@ -17,8 +17,8 @@ namespace graphics {
 constexpr std::uint64_t kMaxZipEntryBytes = std::uint64_t(256) << 20;
 
 // Reads the rest of the entry a zip stream stands on into bytes (appended); false when it grows past
-// kMaxZipEntryBytes or the stream fails before the entry's end.
-bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes);
+// `limit` bytes or the stream fails before the entry's end. The entry's declared size is not trusted.
+bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes, std::uint64_t limit = kMaxZipEntryBytes);
 
 class CIdGenerator : public peru::CObject
 {

@@ -313,20 +313,23 @@ peru::P<COperation> CEditor::LoadAnimation(animation::CGraphicAnimationImage* el
         return nullptr;
     DispatchPendingEvents();
     const wxFileName file(path);
+    // A file that is no readable GIF or archive of pictures, or one beyond the pixel budget, leaves nothing to
+    // apply.
     peru::P<animation::IAnimation> loaded;
+    bool read = false;
     if (file.GetExt().IsSameAs("gif", false)) {
         peru::P<animation::CGIFAnimation> gif = animation::CGIFAnimation::Create();
-        // A file that is no readable GIF, or one beyond the pixel budget, leaves nothing to apply.
-        if (!gif->DecodeFrames(file)) {
-            wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
-                         editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
-            return nullptr;
-        }
+        read = gif->DecodeFrames(file);
         loaded = gif;
     } else {
         peru::P<animation::CAnimation> frames = animation::CAnimation::Create();
-        frames->LoadFromZip(file);
+        read = frames->LoadFromZip(file);
         loaded = frames;
+    }
+    if (!read) {
+        wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
+                     editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+        return nullptr;
     }
     loaded->SetLoop(true);
 

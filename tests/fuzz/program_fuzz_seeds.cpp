@@ -6,8 +6,10 @@
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
+#include <wx/zipstrm.h>
 
 #include "app/shell/catalogues/plugin_manager.h"
 #include "graphics/document/animation/animation.h"
@@ -104,6 +106,32 @@ std::string seedsCreditsXml(std::int32_t type)
     return seedsXml(root);
 }
 
+// A zip archive of the named entries, compressed or stored.
+std::string seedsZip(const std::vector<std::pair<wxString, std::string>>& entries, bool stored)
+{
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory, stored ? 0 : -1, wxConvUTF8);
+        for (const auto& [name, bytes] : entries) {
+            zip.PutNextEntry(name);
+            zip.Write(bytes.data(), bytes.size());
+        }
+        zip.Close();
+    }
+    std::string bytes(memory.GetLength(), '\0');
+    memory.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::string seedsPictureBytes(wxBitmapType type)
+{
+    wxMemoryOutputStream out;
+    seedsPicture().ConvertToImage().SaveFile(out, type);
+    std::string bytes(out.GetLength(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
 std::string seedsProject(const std::string& folder)
 {
     const wxFileName picture(wxString::FromUTF8(folder + "/seed.png"));
@@ -155,6 +183,15 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"
                                 "5\r\nHello\r\n7;ext=1\r\n, world\r\n0\r\nTrailer: t\r\n\r\n"},
                 {"error.txt", "HTTP/1.0 404 Not Found\r\nConnection: close\r\n\r\nnothing here"}};
+    if (target == "zip_animation") {
+        // Three frames, one of each kind the reader takes, beside an entry it leaves out.
+        const std::vector<std::pair<wxString, std::string>> frames = {
+            {"frame2.jpg", seedsPictureBytes(wxBITMAP_TYPE_JPEG)},
+            {"frame1.png", seedsPictureBytes(wxBITMAP_TYPE_PNG)},
+            {"notes.txt", "three frames"},
+            {"frames/frame3.bmp", seedsPictureBytes(wxBITMAP_TYPE_BMP)}};
+        return {{"compressed.zip", seedsZip(frames, false)}, {"stored.zip", seedsZip(frames, true)}};
+    }
     if (target == "jpeg_end") {
         // Two scans with a coded 0xFF and a restart marker, whole and cut short.
         const std::string whole("\xFF\xD8\xFF\xE0\x00\x06JFIF\xFF\xC4\x00\x04\x01\x02\xFF\xDA\x00\x04\x01\x00"

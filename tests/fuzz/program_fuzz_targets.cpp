@@ -37,10 +37,12 @@
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/xml_nesting.h"
 #include "framework/platform/net/http_response.h"
+#include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/pixel_budget.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin/skin_packages.h"
 #include "render/model/credits_wizard_result.h"
@@ -352,6 +354,29 @@ int httpResponse(const std::uint8_t* data, std::size_t size)
         for (std::size_t i = 0; i <= size && !response->isBodyEnd(); ++i)
             if (response->readBody(buffer, sizeof buffer, true) <= 0 && response->readBody(buffer, 1, false) <= 0)
                 break;
+    });
+    return 0;
+}
+
+int zipAnimation(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        const wxFileName file(wxString::FromUTF8(fuzzFile("fuzz.zip", data, size)));
+        for (const wxSize box : {wxDefaultSize, wxSize(16, 12)}) {
+            const peru::P<graphics::animation::CAnimation> animation = graphics::animation::CAnimation::Create();
+            const bool loaded = animation->LoadFromZip(file, box);
+            std::uint64_t pixels = 0;
+            for (int i = 0; i < animation->GetFrameCount(); ++i, animation->NextFrame())
+                if (const wxBitmap* frame = animation->GetCurrentFrame())
+                    pixels += static_cast<std::uint64_t>(frame->GetWidth()) * static_cast<std::uint64_t>(frame->GetHeight());
+            if (loaded == animation->IsEmpty() || animation->GetFrameCount() > graphics::animation::kMaxZipAnimationFrames ||
+                pixels > graphics::kMaxDecodedPixels) {
+                std::fprintf(stderr, "broken promise: %d frames, %llu pixels\n", animation->GetFrameCount(),
+                             static_cast<unsigned long long>(pixels));
+                std::abort();
+            }
+        }
     });
     return 0;
 }

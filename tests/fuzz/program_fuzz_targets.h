@@ -38,6 +38,10 @@ int httpResponse(const std::uint8_t* data, std::size_t size);
 
 // A picture file as the add run looks at it before adding: whether its JPEG data ends early.
 int jpegEnd(const std::uint8_t* data, std::size_t size);
+// A zip animation: its frames read as the editor reads a picked archive, in their own size and fitted into a box.
+// The frames loaded must stay within the frame limit and the pixel budget: a broken promise aborts.
+int zipAnimation(const std::uint8_t* data, std::size_t size);
+
 // Text as the readers hand it to the checked number conversions, the range rules and the XML nesting measure
 // (the first byte picks a radix and a nesting limit). What each promises is checked: a broken promise aborts.
 int numbersAndNesting(const std::uint8_t* data, std::size_t size);

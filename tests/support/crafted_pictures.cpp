@@ -87,6 +87,18 @@ std::string blackPng(int width, int height, int colourType)
     return png;
 }
 
+std::string headerOnlyPng(int width, int height)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string{8, 6, 0, 0, 0};
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IEND", "");
+    return png;
+}
+
 std::string tinyFramesGif(int width, int height, int frames)
 {
     std::string gif = "GIF89a";

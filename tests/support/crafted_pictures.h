@@ -11,6 +11,9 @@ namespace testsupport {
 // kilobytes to a few megabytes that decode to the whole picture.
 std::string blackPng(int width, int height, int colourType);
 
+// A PNG of a header that claims width x height RGBA pixels and no picture data: a few dozen bytes.
+std::string headerOnlyPng(int width, int height);
+
 // A GIF89a of `frames` one-pixel images on a width x height canvas, a few bytes each.
 std::string tinyFramesGif(int width, int height, int frames);
 

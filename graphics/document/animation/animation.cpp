@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -13,7 +14,9 @@
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "graphics/document/animation/gif_frames.h"
+#include "graphics/document/base64_resources.h"
 #include "graphics/document/effect_dc.h"
+#include "graphics/document/pixel_budget.h"
 #include "graphics/document/resource_store.h"
 #include "graphics/document/xml_helpers.h"
 #include "graphics/document/zip_resources.h"
@@ -137,6 +140,58 @@ peru::P<IAnimation> CAnimation::NewInstance() const
     return peru::P<IAnimation>(Create());
 }
 
+namespace {
+
+// A picture entry of a zip animation, as its header tells it.
+struct ZipFrameEntry
+{
+    std::int32_t number = 0;
+    std::unique_ptr<wxZipEntry> entry;
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;
+};
+
+bool zipFrameType(const wxString& name, wxBitmapType& type)
+{
+    const wxString extension = name.AfterLast('.');
+    if (extension == name)
+        return false;
+    if (extension.CmpNoCase("png") == 0)
+        type = wxBITMAP_TYPE_PNG;
+    else if (extension.CmpNoCase("jpg") == 0)
+        type = wxBITMAP_TYPE_JPEG;
+    else if (extension.CmpNoCase("bmp") == 0)
+        type = wxBITMAP_TYPE_BMP;
+    else
+        return false;
+    return true;
+}
+
+// The pixels the header of the entry the stream stands on declares, read from as little of the entry as holds
+// it (a JPEG's frame header may follow long metadata); false when no header is found in the first bytes.
+bool zipFrameHeaderPixels(wxInputStream& zip, std::uint64_t& pixels)
+{
+    constexpr std::size_t kChunk = 16384, kMostRead = 512 * 1024;
+    std::vector<unsigned char> bytes;
+    while (bytes.size() < kMostRead) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        zip.Read(bytes.data() + had, kChunk);
+        bytes.resize(had + zip.LastRead());
+        std::uint64_t width = 0, height = 0;
+        if (ReadPictureHeaderSize(bytes.data(), bytes.size(), width, height)) {
+            if (width == 0 || height == 0 || !IsWithinPixelBudget(width, height))
+                return false;
+            pixels = width * height;
+            return true;
+        }
+        if (bytes.size() == had || !zip.IsOk())
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
 {
     ClearFrames();
@@ -145,20 +200,62 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
     if (!file.IsOk())
         return false;
     wxZipInputStream zip(file, wxConvUTF8);
-    peru::P<CZipCatalogue> catalogue = CZipCatalogue::Create(&zip);
-    std::vector<std::pair<std::int32_t, wxZipEntry*>> entries;
-    for (int i = 0; i < catalogue->GetEntryCount(); ++i) {
-        wxZipEntry* entry = catalogue->GetEntry(i);
-        if (entry && !entry->IsDir())
-            entries.emplace_back(numberInName(entry->GetName(wxPATH_UNIX)), entry);
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [number, entry] : entries) {
-        if (!catalogue->OpenEntryObject(entry))
+
+    // The list first, then the headers: nothing is decoded from an archive that is refused.
+    std::vector<ZipFrameEntry> pictures;
+    int listed = 0;
+    while (wxZipEntry* next = zip.GetNextEntry()) {
+        std::unique_ptr<wxZipEntry> entry(next);
+        if (++listed > kMaxZipAnimationEntries)
+            return false;
+        ZipFrameEntry picture;
+        picture.number = numberInName(entry->GetName(wxPATH_UNIX));
+        if (entry->IsDir() || !zipFrameType(entry->GetName(wxPATH_UNIX), picture.type))
             continue;
-        std::unique_ptr<wxBitmap> picture(catalogue->LoadEntryBitmap(entry->GetName(wxPATH_UNIX), size));
-        if (picture && picture->IsOk())
-            m_frames.push_back(*picture);
+        picture.entry = std::move(entry);
+        pictures.push_back(std::move(picture));
+    }
+    std::uint64_t pixels = 0;
+    std::size_t usable = 0;
+    for (ZipFrameEntry& picture : pictures) {
+        std::uint64_t framePixels = 0;
+        if (!zip.OpenEntry(*picture.entry) || !zipFrameHeaderPixels(zip, framePixels)) {
+            picture.entry.reset();
+            continue;
+        }
+        pixels += framePixels;
+        if (pixels > kMaxDecodedPixels || ++usable > static_cast<std::size_t>(kMaxZipAnimationFrames))
+            return false;
+    }
+    std::erase_if(pictures, [](const ZipFrameEntry& picture) { return !picture.entry; });
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const ZipFrameEntry& a, const ZipFrameEntry& b) { return a.number < b.number; });
+
+    std::uint64_t read = 0, decoded = 0;
+    for (const ZipFrameEntry& picture : pictures) {
+        std::vector<char> bytes;
+        if (!zip.OpenEntry(*picture.entry) || !ReadBoundedZipEntry(zip, bytes, kMaxZipAnimationEntryBytes))
+            continue;
+        read += bytes.size();
+        if (read > kMaxZipAnimationBytes) {
+            ClearFrames();
+            return false;
+        }
+        wxImage image;
+        if (!LoadPictureData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), picture.type, image))
+            continue;
+        // What the decoder made, held to what the headers promised.
+        decoded += static_cast<std::uint64_t>(image.GetWidth()) * static_cast<std::uint64_t>(image.GetHeight());
+        if (decoded > kMaxDecodedPixels) {
+            ClearFrames();
+            return false;
+        }
+        if (size.x >= 0 || size.y >= 0) {
+            const wxSize fitted = FitPictureSize(image.GetSize(), size);
+            // A box that leaves nothing to show still gives a picture of one pixel.
+            image.Rescale(std::max(1, fitted.x), std::max(1, fitted.y), wxIMAGE_QUALITY_HIGH);
+        }
+        m_frames.emplace_back(image);
     }
     return !IsEmpty();
 }

@@ -79,6 +79,15 @@ protected:
     bool m_playing = false;
 };
 
+// What a zip animation may hold. Its frames' decoded pixels together stay within the pixel budget
+// (pixel_budget.h), as a GIF's canvas times its frames do.
+inline constexpr int kMaxZipAnimationFrames = 1000;
+// Entries an archive may list at all, pictures or not.
+inline constexpr int kMaxZipAnimationEntries = 10000;
+// Bytes read from one entry, and from all of them together, whatever the entries declare.
+inline constexpr std::uint64_t kMaxZipAnimationEntryBytes = std::uint64_t{32} << 20;
+inline constexpr std::uint64_t kMaxZipAnimationBytes = std::uint64_t{256} << 20;
+
 // Frames with one delay; "animation" in documents.
 class CAnimation : public CFrameAnimationBase
 {
@@ -88,8 +97,12 @@ public:
     static peru::P<CAnimation> Create(std::int32_t delay = -1);
 
     void AddFrame(const wxBitmap& frame) { m_frames.push_back(frame); }
-    // Frames from the pictures of a zip archive in the order of the numbers in their names, fitted
-    // into the size (wxDefaultSize keeps their own). True when a frame was loaded.
+    // Frames from the pictures (PNG, JPEG, BMP) of a zip archive in the order of the numbers in their
+    // names, fitted into the size (wxDefaultSize keeps their own). Every picture's size is read from
+    // its header before anything is decoded: an archive whose pictures together pass the pixel
+    // budget, or that holds more frames, entries or bytes than the limits above, is refused whole.
+    // Pictures that cannot be read are left out. True when a frame was loaded; on false the
+    // animation is empty.
     bool LoadFromZip(const wxFileName& archive, const wxSize& size = wxDefaultSize);
     // The delay as stored: -1 when none.
     std::int32_t GetStoredDelay() const { return m_delay; }

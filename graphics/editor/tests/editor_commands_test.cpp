@@ -15,7 +15,9 @@
 #include <wx/sstream.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
+#include <wx/zipstrm.h>
 
 #include <zlib.h>
 
@@ -429,8 +431,7 @@ TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)
     wxRemoveFile(path);
 }
 
-// A PNG whose header claims width x height pixels and whose data ends at once: the chooser's own preview gives up
-// on it quickly, where a whole picture of that size would keep it decoding for minutes.
+// A PNG whose header claims width x height pixels and whose data ends at once.
 std::string commandsClaimedPng(std::uint32_t width, std::uint32_t height)
 {
     auto big = [](std::uint32_t v) {
@@ -448,9 +449,8 @@ std::string commandsClaimedPng(std::uint32_t width, std::uint32_t height)
 
 TEST_F(EditorCommands, PicturesBeyondThePixelBudgetShowTheMessageAndChangeNothing)
 {
-    // Just beyond the budget (2^26 pixels): the chooser's own preview still sets out to decode what the header
-    // claims, and larger claims only make the test slower (the budget's full range is tested in the document's
-    // tests). The GIF's first image claims its canvas in a few bytes.
+    // Just beyond the budget (2^26 pixels); the budget's full range is tested in the document's tests. The GIF's
+    // first image claims its canvas in a few bytes.
     constexpr std::uint16_t kSide = 8200;
     std::string gif = testsupport::tinyFramesGif(kSide, kSide, 1);
     gif[32] = gif[34] = static_cast<char>(kSide & 0xFF);
@@ -509,13 +509,37 @@ TEST_F(EditorCommands, LargeJpegsLoadReducedAndOtherKindsWithinTheBudgetLoad)
     }
 }
 
-// A GIF that does not load, damaged or beyond the pixel budget (8 one-pixel frames on a 4096 x 4096 canvas, 223
-// bytes), says so and inserts nothing.
-TEST_F(EditorCommands, AGifThatDoesNotLoadShowsTheMessageAndInsertsNoAnimation)
+// A zip archive of the named entries, in memory.
+std::string commandsZip(const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    const std::string gifs[] = {"GIF89a but nothing more", testsupport::tinyFramesGif(4096, 4096, 8)};
-    for (const std::string& bytes : gifs) {
-        const wxString path = wxFileName::GetTempDir() + "/editor_commands_refused.gif";
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory, -1, wxConvUTF8);
+        for (const auto& [name, bytes] : entries) {
+            zip.PutNextEntry(name);
+            zip.Write(bytes.data(), bytes.size());
+        }
+        zip.Close();
+    }
+    std::string bytes(memory.GetLength(), '\0');
+    memory.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// An animation that does not load says so and inserts nothing: a damaged GIF, one beyond the pixel budget (8
+// one-pixel frames on a 4096 x 4096 canvas, 223 bytes), an archive without a picture, and one whose pictures
+// together claim more than the budget.
+TEST_F(EditorCommands, AnAnimationThatDoesNotLoadShowsTheMessageAndInsertsNoAnimation)
+{
+    const std::string claimed = testsupport::headerOnlyPng(6000, 6000);
+    const std::pair<const char*, std::string> files[] = {
+        {"refused.gif", "GIF89a but nothing more"},
+        {"refused.gif", testsupport::tinyFramesGif(4096, 4096, 8)},
+        {"refused.zip", commandsZip({{"readme.txt", "no frames here"}})},
+        {"refused.zip", commandsZip({{"1.png", claimed}, {"2.png", claimed}, {"3.png", claimed}})},
+    };
+    for (const auto& [name, bytes] : files) {
+        const wxString path = wxFileName::GetTempDir() + "/editor_commands_" + name;
         testsupport::writeBytes(path.utf8_string(), bytes);
         peru::P<CGraphicElement> inserted;
         wxTEST_DIALOG(inserted = editor->AddAnimation(-1, -1, true), CCommandsPickFile(path), CCommandsImageRefused());

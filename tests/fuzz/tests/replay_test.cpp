@@ -57,6 +57,7 @@ const ReplayTarget kTargets[] = {
     {"http_response", &programfuzz::httpResponse, nullptr},
     {"jpeg_end", &programfuzz::jpegEnd, nullptr},
     {"numbers_and_nesting", &programfuzz::numbersAndNesting, nullptr},
+    {"zip_animation", &programfuzz::zipAnimation, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>

@@ -109,6 +109,67 @@ TEST(AnimationZip, AnArchiveWithoutPicturesOrNoArchiveAnswersFalse)
     EXPECT_FALSE(animation->LoadFromZip(tempFile("missing.zip")));
 }
 
+// Archives made to cost memory or time are refused from their entries' headers, before a frame is decoded; a usual
+// one loads. Each load runs apart so that its memory is measured alone.
+TEST(AnimationZip, ArchivesBeyondTheLimitsAreRefusedFromTheirHeadersInLittleMemory)
+{
+    const std::string frame = pngBytes(solidImage(8, 6, 200, 40, 40));
+    std::vector<std::pair<wxString, std::string>> claiming, crowded;
+    // 6000 x 6000 each, within the budget alone; 200 of them claim 7.2 billion pixels in a few kilobytes.
+    for (int i = 0; i < 200; ++i)
+        claiming.emplace_back(wxString::Format("frame%d.png", i), headerOnlyPng(6000, 6000));
+    for (int i = 0; i <= kMaxZipAnimationFrames; ++i)
+        crowded.emplace_back(wxString::Format("%d.bmp", i), std::string());
+    std::string tinyBmp;
+    {
+        wxMemoryOutputStream out;
+        solidImage(1, 1, 0, 0, 0).SaveFile(out, wxBITMAP_TYPE_BMP);
+        tinyBmp.resize(out.GetLength());
+        out.CopyTo(tinyBmp.data(), tinyBmp.size());
+    }
+    for (auto& entry : crowded)
+        entry.second = tinyBmp;
+    // A small picture followed by more bytes than one frame may take: the entry is never read whole.
+    std::string huge = frame;
+    huge.resize(kMaxZipAnimationEntryBytes + (std::uint64_t{4} << 20), '\0');
+    // Real frames: the first five already hold more pixels than the budget.
+    const std::string big = blackPng(4000, 4000, 0);
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<wxString, std::string>> entries;
+        int frames; // 0: refused
+        int level = -1; // the huge entry is stored: packing it takes the test no time
+    } cases[] = {
+        {"claiming.zip", claiming, 0},
+        {"big.zip", {{"1.png", big}, {"2.png", big}, {"3.png", big}, {"4.png", big}, {"5.png", big}}, 0},
+        {"crowded.zip", crowded, 0},
+        {"nopictures.zip", {{"readme.txt", "nothing"}, {"broken7.png", "not a png"}, {"8.jpg", ""}}, 0},
+        {"good.zip",
+         {{"3.png", frame}, {"notes.txt", "x"}, {"1.png", frame}, {"2.jpg", jpegBytes(solidImage(8, 6, 0, 0, 0))}},
+         3},
+        // An entry too large to read is left out like a damaged picture, and only the others load.
+        {"partly.zip", {{"1.png", frame}, {"2.png", huge}, {"3.png", frame}}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxFileName archive = tempFile(c.name);
+        writeZip(archive, c.entries, c.level);
+        peru::P<CAnimation> animation = CAnimation::Create();
+        animation->AddFrame(wxBitmap(solidImage(2, 2, 0, 0, 0), 32));
+        EXPECT_EQ(animation->LoadFromZip(archive), c.frames > 0);
+        EXPECT_EQ(animation->GetFrameCount(), c.frames);
+        const long grown = peakMemoryGrowthKiB([&] {
+            peru::P<CAnimation> apart = CAnimation::Create();
+            (void)apart->LoadFromZip(archive);
+        });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+        wxRemoveFile(archive.GetFullPath());
+    }
+}
+
 TEST(Animation, DelaysFramesAndFreshInstances)
 {
     peru::P<CAnimation> four = CAnimation::Create(0);

@@ -29,6 +29,15 @@ inline std::string pngBytes(const wxImage& image)
     return bytes;
 }
 
+inline std::string jpegBytes(const wxImage& image)
+{
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string bytes(out.GetLength(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
 // A file of its own under the test's private temporary folder.
 inline wxFileName tempFile(const wxString& name)
 {
@@ -44,15 +53,22 @@ inline void writeFile(const wxFileName& file, const std::string& bytes)
     out.Write(bytes.data(), bytes.size());
 }
 
-inline void writeZip(const wxFileName& file, const std::vector<std::pair<wxString, std::string>>& entries)
+// Level 0 stores the entries as they are. Packed in memory and written at once.
+inline void writeZip(const wxFileName& file, const std::vector<std::pair<wxString, std::string>>& entries,
+                     int level = -1)
 {
-    wxFileOutputStream out(file.GetFullPath());
-    wxZipOutputStream zip(out, -1, wxConvUTF8);
-    for (const auto& entry : entries) {
-        zip.PutNextEntry(entry.first);
-        zip.Write(entry.second.data(), entry.second.size());
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory, level, wxConvUTF8);
+        for (const auto& entry : entries) {
+            zip.PutNextEntry(entry.first);
+            zip.Write(entry.second.data(), entry.second.size());
+        }
+        zip.Close();
     }
-    zip.Close();
+    wxFileOutputStream out(file.GetFullPath());
+    const wxStreamBuffer* buffer = memory.GetOutputStreamBuffer();
+    out.Write(buffer->GetBufferStart(), memory.GetLength());
 }
 
 inline wxColour pixelOf(const wxBitmap* bitmap, int x, int y)
