@@ -87,7 +87,21 @@ bool pictureFileReducedJpeg(const std::string& path, std::uint64_t longerSide, i
 
 } // namespace
 
-bool LoadPictureFile(const wxString& path, wxImage& image)
+namespace {
+
+// The JPEG scale denominator for a preview of the side: the largest that leaves the longer side at least that long,
+// and never less than what the budget needs.
+int pictureFilePreviewDenominator(std::uint64_t width, std::uint64_t height, int side)
+{
+    int denominator = 1;
+    while (denominator < 8 && std::max(width, height) / (denominator * 2) >= static_cast<std::uint64_t>(side))
+        denominator *= 2;
+    const int budget = JpegBudgetDenominator(width, height);
+    return budget == 0 ? 0 : std::max(denominator, budget);
+}
+
+// The picture within the budget; a JPEG beyond it, or any JPEG when a preview side is given, decoded reduced.
+bool pictureFileLoad(const wxString& path, int previewSide, wxImage& image)
 {
     // The TIFF library reports to the toolkit's log once the toolkit's TIFF reader has run: nothing to show here.
     wxLogNull quiet;
@@ -114,6 +128,13 @@ bool LoadPictureFile(const wxString& path, wxImage& image)
         if (!header)
             return false;
         const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
+        if (format == FIF_JPEG && previewSide > 0) {
+            const int denominator = pictureFilePreviewDenominator(width, height, previewSide);
+            if (denominator > 1)
+                return pictureFileReducedJpeg(native, std::max(width, height), denominator, image);
+            if (denominator == 0)
+                return false;
+        }
         if (!IsWithinPixelBudget(width, height)) {
             const int denominator = format == FIF_JPEG ? JpegBudgetDenominator(width, height) : 0;
             return denominator > 0 && pictureFileReducedJpeg(native, std::max(width, height), denominator, image);
@@ -125,6 +146,28 @@ bool LoadPictureFile(const wxString& path, wxImage& image)
     if (!loaded.LoadFile(path, type) || !loaded.IsOk())
         return false;
     image = loaded;
+    return true;
+}
+
+} // namespace
+
+bool LoadPictureFile(const wxString& path, wxImage& image)
+{
+    return pictureFileLoad(path, 0, image);
+}
+
+bool LoadPicturePreview(const wxString& path, int side, wxImage& image)
+{
+    if (side <= 0)
+        return false;
+    wxImage picture;
+    if (!pictureFileLoad(path, side, picture))
+        return false;
+    const double scale = std::min(1.0, std::min(double(side) / picture.GetWidth(), double(side) / picture.GetHeight()));
+    if (scale < 1.0)
+        picture.Rescale(std::max(1, int(picture.GetWidth() * scale + 0.5)),
+                        std::max(1, int(picture.GetHeight() * scale + 0.5)), wxIMAGE_QUALITY_BOX_AVERAGE);
+    image = picture;
     return true;
 }
 

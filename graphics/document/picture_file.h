@@ -11,4 +11,9 @@ namespace graphics {
 // it, a file of a kind whose size cannot be read first, and a damaged file give false and leave the image as it was.
 bool LoadPictureFile(const wxString& path, wxImage& image);
 
+// The picture of the file fitted into side x side, for a file chooser's preview: read as LoadPictureFile reads it,
+// but a JPEG is decoded at the smallest of the 1/2, 1/4 or 1/8 scales that still fills the side. False, and the
+// image as it was, for any file LoadPictureFile refuses.
+bool LoadPicturePreview(const wxString& path, int side, wxImage& image);
+
 } // namespace graphics

@@ -11,6 +11,7 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/picture_file.h"
+#include "graphics/document/picture_preview.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -263,7 +264,8 @@ peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
         all.Replace("%FORMATS%", "(*.*)|*.*");
         wxFileDialog dialog(wxGetTopLevelParent(this),
                             clipboardText("graphics.CEditor.OpenDialog", "Open Background Image"),
-                            m_lastPaths[1].GetPath(), wxString(), valid + "|" + all, wxFD_OPEN | wxFD_PREVIEW);
+                            m_lastPaths[1].GetPath(), wxString(), valid + "|" + all, wxFD_OPEN);
+        AddPicturePreview(dialog);
         dialog.CentreOnParent(wxBOTH);
         if (dialog.ShowModal() != wxID_OK)
             return nullptr;

@@ -20,6 +20,7 @@
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/picture_file.h"
+#include "graphics/document/picture_preview.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -64,7 +65,8 @@ wxString editingFilter(const wxString& formats)
 // The chosen path, or empty when the dialog was not confirmed.
 wxString editingAskFile(wxWindow* parent, const wxString& title, const wxString& filter, const wxFileName& start)
 {
-    wxFileDialog dialog(parent, title, start.GetPath(), wxString(), filter, wxFD_OPEN | wxFD_PREVIEW);
+    wxFileDialog dialog(parent, title, start.GetPath(), wxString(), filter, wxFD_OPEN);
+    AddPicturePreview(dialog);
     dialog.CentreOnParent(wxBOTH);
     if (dialog.ShowModal() != wxID_OK)
         return wxString();

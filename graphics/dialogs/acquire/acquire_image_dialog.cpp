@@ -30,6 +30,7 @@
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/geometry_helpers.h"
 #include "graphics/document/matrix.h"
+#include "graphics/document/picture_preview.h"
 #include "graphics/document/text_helpers.h"
 #include "graphics/document/toolkit_helpers.h"
 
@@ -408,7 +409,8 @@ void CAcquireImageDialog::OnOpenFile(wxCommandEvent&)
                               FormatPlaceholder(acquireText("AllFiles", "All files %FORMATS%"), "FORMATS", "(*.*)") +
                               "|" + wxFileSelectorDefaultWildcardStr;
     wxFileDialog dialog(wxGetTopLevelParent(this), acquireText("OpenDialog", "Open image"), wxString(), wxString(),
-                        wildcard, wxFD_OPEN | wxFD_PREVIEW);
+                        wildcard, wxFD_OPEN);
+    AddPicturePreview(dialog);
     if (m_editor)
         dialog.SetDirectory(m_editor->GetLastPath(0).GetPath());
     dialog.CentreOnParent();

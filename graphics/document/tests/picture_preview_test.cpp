@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include "graphics/document/picture_file.h"
+#include "graphics/document/picture_preview.h"
+#include "graphics/document/toolkit_helpers.h"
+#include "tests/support/crafted_pictures.h"
+
+// The GTK calls the test reads the chooser's preview with (no GTK development headers are installed).
+extern "C" {
+int gtk_file_chooser_select_filename(void* chooser, const char* name);
+char* gtk_file_chooser_get_preview_filename(void* chooser);
+void* gtk_file_chooser_get_preview_widget(void* chooser);
+int gtk_file_chooser_get_preview_widget_active(void* chooser);
+GdkPixbuf* gtk_image_get_pixbuf(void* image);
+int gdk_pixbuf_get_width(const GdkPixbuf* pixbuf);
+int gdk_pixbuf_get_height(const GdkPixbuf* pixbuf);
+int gdk_pixbuf_get_n_channels(const GdkPixbuf* pixbuf);
+unsigned char* gdk_pixbuf_get_pixels(const GdkPixbuf* pixbuf);
+void g_free(void* memory);
+}
+
+namespace {
+
+wxString previewPath(const std::string& name)
+{
+    return wxFileName::GetTempDir() + "/picture_preview_" + wxString::FromUTF8(name);
+}
+
+TEST(PicturePreview, PicturesFitTheSideAndAreDecodedWithinTheBudget)
+{
+    const struct
+    {
+        const char* name;
+        int width, height;
+        int previewWidth, previewHeight;
+        long mostKiB; // peak memory growth of the load
+    } cases[] = {
+        // Decoded at an eighth: the whole picture would take 36 MB.
+        {"photo.jpg", 4000, 3000, 128, 96, 16 * 1024},
+        {"small.png", 300, 200, 128, 85, 16 * 1024},
+        {"tiny.bmp", 40, 30, 40, 30, 16 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = previewPath(c.name);
+        if (wxFileName(path).GetExt() == "jpg")
+            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height);
+        else
+            ASSERT_TRUE(wxImage(c.width, c.height).SaveFile(path));
+        wxImage image;
+        ASSERT_TRUE(graphics::LoadPicturePreview(path, graphics::kPicturePreviewSide, image));
+        EXPECT_EQ(image.GetWidth(), c.previewWidth);
+        EXPECT_EQ(image.GetHeight(), c.previewHeight);
+        const long grown = testsupport::peakMemoryGrowthKiB([&] {
+            wxImage inChild;
+            if (!graphics::LoadPicturePreview(path, graphics::kPicturePreviewSide, inChild))
+                std::abort();
+        });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, c.mostKiB);
+        wxRemoveFile(path);
+    }
+    for (const testsupport::CraftedPicture& crafted : testsupport::picturesBeyondThePixelBudget()) {
+        SCOPED_TRACE(crafted.name);
+        const wxString path = previewPath(crafted.name);
+        testsupport::writeBytes(path.utf8_string(), crafted.bytes);
+        const long grown = testsupport::peakMemoryGrowthKiB([&] {
+            wxImage inChild;
+            if (graphics::LoadPicturePreview(path, graphics::kPicturePreviewSide, inChild))
+                std::abort();
+        });
+        EXPECT_GE(grown, 0) << "loaded, or crashed";
+        EXPECT_LT(grown, 100 * 1024);
+        wxRemoveFile(path);
+    }
+}
+
+// The peak resident memory of this process since the last reset, in KiB.
+long previewPeakKiB(bool reset)
+{
+    if (reset)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Selects the file in the shown chooser and waits until the chooser has asked for its preview.
+bool previewSelect(void* chooser, const wxString& path)
+{
+    if (!gtk_file_chooser_select_filename(chooser, path.utf8_str()))
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        graphics::DispatchPendingEvents();
+        wxMilliSleep(5);
+        char* previewed = gtk_file_chooser_get_preview_filename(chooser);
+        const bool there = previewed && wxString::FromUTF8(previewed) == path;
+        g_free(previewed);
+        if (there) {
+            for (int i = 0; i < 20; ++i)
+                graphics::DispatchPendingEvents();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Through the toolkit's file chooser: a picture shows reduced beside the list; one of 30000 x 30000 pixels in 2.6 MB
+// shows nothing and costs no more than a little memory, where the system's loader would decode 2.7 GB.
+TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
+{
+    const wxString picture = previewPath("red.png"), vast = previewPath("vast.png");
+    wxImage red(200, 100);
+    red.SetRGB(wxRect(0, 0, 200, 100), 220, 10, 10);
+    ASSERT_TRUE(red.SaveFile(picture));
+    testsupport::writeBytes(vast.utf8_string(), testsupport::blackPng(30000, 30000, 2));
+
+    wxFileDialog dialog(nullptr, "Open", wxFileName::GetTempDir(), wxString(), "*.png", wxFD_OPEN);
+    graphics::AddPicturePreview(dialog);
+    void* chooser = dialog.GetHandle();
+    dialog.Show();
+    void* preview = gtk_file_chooser_get_preview_widget(chooser);
+    ASSERT_NE(preview, nullptr);
+
+    ASSERT_TRUE(previewSelect(chooser, picture));
+    EXPECT_TRUE(gtk_file_chooser_get_preview_widget_active(chooser));
+    const GdkPixbuf* shown = gtk_image_get_pixbuf(preview);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(shown), 128);
+    EXPECT_EQ(gdk_pixbuf_get_height(shown), 64);
+    ASSERT_GE(gdk_pixbuf_get_n_channels(shown), 3);
+    const unsigned char* pixel = gdk_pixbuf_get_pixels(shown);
+    EXPECT_EQ(wxColour(pixel[0], pixel[1], pixel[2]), wxColour(220, 10, 10));
+
+    const long before = previewPeakKiB(true);
+    ASSERT_TRUE(previewSelect(chooser, vast));
+    const long peak = previewPeakKiB(false);
+    EXPECT_FALSE(gtk_file_chooser_get_preview_widget_active(chooser));
+    EXPECT_EQ(gtk_image_get_pixbuf(preview), nullptr);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 100 * 1024);
+
+    dialog.Hide();
+    wxRemoveFile(picture);
+    wxRemoveFile(vast);
+}
+
+} // namespace
