@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/stream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -53,22 +54,18 @@ inline void writeFile(const wxFileName& file, const std::string& bytes)
     out.Write(bytes.data(), bytes.size());
 }
 
-// Level 0 stores the entries as they are. Packed in memory and written at once.
+// Level 0 stores the entries as they are. Written through a large buffer: large archives take no time.
 inline void writeZip(const wxFileName& file, const std::vector<std::pair<wxString, std::string>>& entries,
                      int level = -1)
 {
-    wxMemoryOutputStream memory;
-    {
-        wxZipOutputStream zip(memory, level, wxConvUTF8);
-        for (const auto& entry : entries) {
-            zip.PutNextEntry(entry.first);
-            zip.Write(entry.second.data(), entry.second.size());
-        }
-        zip.Close();
-    }
     wxFileOutputStream out(file.GetFullPath());
-    const wxStreamBuffer* buffer = memory.GetOutputStreamBuffer();
-    out.Write(buffer->GetBufferStart(), memory.GetLength());
+    wxBufferedOutputStream buffered(out, 1 << 20);
+    wxZipOutputStream zip(buffered, level, wxConvUTF8);
+    for (const auto& entry : entries) {
+        zip.PutNextEntry(entry.first);
+        zip.Write(entry.second.data(), entry.second.size());
+    }
+    zip.Close();
 }
 
 inline wxColour pixelOf(const wxBitmap* bitmap, int x, int y)
