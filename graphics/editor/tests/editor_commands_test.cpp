@@ -52,8 +52,11 @@ private:
     int m_id;
 };
 
+// The preview GTK's file chooser shows (no GTK development headers are installed).
+extern "C" void* gtk_file_chooser_get_preview_widget(void* chooser);
+
 // Picks the file in the toolkit's own file chooser, which takes the choice only once its folder
-// has been read.
+// has been read. The chooser has the program's bounded preview, never the toolkit's own.
 class CCommandsPickFile : public wxExpectModalBase<wxFileDialog, CCommandsPickFile>
 {
 public:
@@ -62,6 +65,8 @@ public:
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
     {
+        EXPECT_FALSE(dialog->HasFlag(wxFD_PREVIEW));
+        EXPECT_NE(gtk_file_chooser_get_preview_widget(dialog->GetHandle()), nullptr);
         dialog->SetPath(m_path);
         for (int i = 0; i < 1000 && dialog->GetPath().empty(); ++i)
             graphics::DispatchPendingEvents();

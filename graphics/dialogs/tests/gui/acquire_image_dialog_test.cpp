@@ -44,6 +44,9 @@
 #include "graphics/editor/element_dialogs.h"
 #include "sane_test_backend.h"
 
+// The preview GTK's file chooser shows (no GTK development headers are installed).
+extern "C" void* gtk_file_chooser_get_preview_widget(void* chooser);
+
 using namespace graphics;
 using namespace graphics::components;
 
@@ -763,6 +766,9 @@ TEST_F(AcquireImageDialog, FilesLoadOrKeepThePictureWithAMessage)
         dialog->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
         messages.clear();
         CAnswer<wxFileDialog> choose([&](wxFileDialog& files) {
+            // The program's bounded preview, never the toolkit's own.
+            EXPECT_FALSE(files.HasFlag(wxFD_PREVIEW));
+            EXPECT_NE(gtk_file_chooser_get_preview_widget(files.GetHandle()), nullptr);
             files.SetPath(c.path);
             // GTK's chooser takes the path on in its own time.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
