@@ -253,14 +253,23 @@ peru::IPipeInStream& CProcessManager::inStream()
 {
     peru::P<peru::IPipeInStream> in = m_client ? m_client->getInStream() : nullptr;
     if (!in)
-        throw CSlvError(peru::String("Can't send packet, because there is no slave process running"));
+        raiseNotRunning();
     return *in; // a part of the client, which lives as long as the manager holds it
+}
+
+void CProcessManager::raiseNotRunning()
+{
+    // A link that was made and is gone means the worker has ended, whichever call sees it first: its log
+    // tells why.
+    if (m_client)
+        raiseWorkerCrash();
+    throw CSlvError(peru::String("Can't send packet, because there is no slave process running"));
 }
 
 void CProcessManager::sendPacket(const IDataPacket& packet)
 {
     if (!isRunning())
-        throw CSlvError(peru::String("Can't send packet, because there is no slave process running"));
+        raiseNotRunning();
     try {
         writePacket(*m_client->getOutStream(), packet);
     } catch (const peru::CException& error) {
@@ -273,7 +282,7 @@ void CProcessManager::sendPacket(const IDataPacket& packet)
 peru::P<IDataPacket> CProcessManager::receivePacket()
 {
     if (!isRunning())
-        throw CSlvError(peru::String("Can't send packet, because there is no slave process running"));
+        raiseNotRunning();
     try {
         return readPacket(inStream());
     } catch (const peru::CException& error) {

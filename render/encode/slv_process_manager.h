@@ -56,6 +56,8 @@ public:
 
 private:
     peru::IPipeInStream& inStream();
+    // The worker's log when the link was made and has gone, else "no slave process running"; raises always.
+    [[noreturn]] void raiseNotRunning();
     void close() noexcept;
     void reapWorker() noexcept;
     void finishLog() noexcept;

@@ -884,6 +884,16 @@ void CSlideshowMovieEditorFrame::finishInteractive()
         }
         status->Destroy();
     }
+    // The last thumbnail can be counted before its worker has let go of the queue. The worker's end brings the
+    // list of pictures that could not be read, which is told before the window goes; a worker held up in a reader
+    // for more than about ten seconds is not waited for.
+    for (int wait = 0; wait < 1000 && resolver->hasWorker(); ++wait) {
+        wxMilliSleep(10);
+        if (wxTheApp)
+            wxTheApp->ProcessPendingEvents();
+    }
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
 }
 
 void CSlideshowMovieEditorFrame::onUpdateClipCommands(wxUpdateUIEvent& event)

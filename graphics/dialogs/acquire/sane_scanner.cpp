@@ -1,15 +1,20 @@
 #include "graphics/dialogs/acquire/sane_scanner.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <wx/choicdlg.h>
@@ -63,6 +68,25 @@ void loadThreadUnwinder()
         if (::pthread_create(&thread, nullptr, [](void*) -> void* { ::pthread_exit(nullptr); }, nullptr) == 0)
             ::pthread_join(thread, nullptr);
     });
+}
+
+// The kernel's ids of the threads of this process, sorted.
+std::vector<long> processThreadIds()
+{
+    std::vector<long> ids;
+    if (DIR* folder = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name[0] != '.')
+                ids.push_back(std::strtol(entry->d_name, nullptr, 10));
+        ::closedir(folder);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+bool threadRuns(long id)
+{
+    return ::access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0;
 }
 
 template <class Entry> bool resolve(void* module, const char* name, Entry& entry)
@@ -178,8 +202,13 @@ private:
         std::vector<CSaneFrame> frames;
         std::uint64_t total = 0;
         while (!m_cancelled) {
+            const std::vector<long> before = processThreadIds();
             if (m_library.start(m_device) != SANE_STATUS_GOOD)
                 return frames.empty() ? kStartFailed : kFailed;
+            m_backendThreads.clear();
+            const std::vector<long> after = processThreadIds();
+            std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                                std::back_inserter(m_backendThreads));
             SANE_Parameters announced{};
             if (m_library.getParameters(m_device, &announced) != SANE_STATUS_GOOD)
                 return kFailed;
@@ -234,7 +263,18 @@ private:
                     return kTooLarge;
                 bytes.resize(std::min<std::size_t>(bytes.size() + kChunk * 16, std::size_t(bound)));
             }
-            const auto ask = static_cast<SANE_Int>(std::min<std::size_t>(bytes.size() - filled, kChunk));
+            auto ask = static_cast<SANE_Int>(std::min<std::size_t>(bytes.size() - filled, kChunk));
+            // The read that completes a frame makes a backend end the frame's reader thread, which some cancel
+            // asynchronously: one cancelled while it frees its buffer dies holding the allocator's lock, and the
+            // scan never ends. The last byte is taken once the threads the start made have ended on their own.
+            if (heightKnown && filled + std::size_t(ask) == bytes.size()) {
+                if (ask > 1)
+                    --ask;
+                else
+                    waitForBackendThreads();
+                if (m_cancelled)
+                    continue;
+            }
             SANE_Int got = 0;
             const SANE_Status status = m_library.read(m_device, bytes.data() + filled, ask, &got);
             if (status == SANE_STATUS_EOF)
@@ -252,8 +292,20 @@ private:
         return kPicture;
     }
 
+    // Up to a second: a backend may keep its thread until it is told to end.
+    void waitForBackendThreads()
+    {
+        for (int waited = 0; waited < 1000 && !m_cancelled; ++waited) {
+            if (std::none_of(m_backendThreads.begin(), m_backendThreads.end(), threadRuns))
+                return;
+            peru::getThreadManager()->sleep(1);
+        }
+    }
+
     const CSaneLibrary& m_library;
     SANE_Handle m_device;
+    // The threads that came with the last start.
+    std::vector<long> m_backendThreads;
     peru::P<peru::ISignal> m_finished;
     std::atomic<bool> m_cancelled{false};
     Result m_result = kRunning;

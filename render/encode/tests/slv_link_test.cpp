@@ -4,6 +4,7 @@
 #include "render/encode/slv_boxed.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/io/pathes.h"
@@ -266,6 +268,33 @@ TEST(SlvLink, WrongAnswersAndAFailingWorkerAreReported)
         Streams s = streams();
         peru::P<mge::IEncoder> encoder = builder->createEncoder(s.video, s.audio, nullptr);
         EXPECT_EQ(slvError([&] { encoder->run(nullptr); }), "Picture size invalid: 70000 x 70000");
+    }
+}
+
+// A worker that dies between two packets is seen either while a packet goes out or comes in, or as a link
+// already gone before the next call; each way the program gets the worker's log.
+TEST(SlvLink, AWorkerGoneBeforeTheNextPacketIsReportedByItsLog)
+{
+    const std::vector<std::pair<const char*, std::function<void(CProcessManager&)>>> calls = {
+        {"send", [](CProcessManager& m) { m.sendPacket(CAckPacket()); }},
+        {"receive", [](CProcessManager& m) { m.receivePacket(); }},
+        {"picture", [](CProcessManager& m) { m.readYUV420Image(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        peru::P<mge::IGraphBuilder> builder =
+            factory("serve")->createWmfBuilder(true, slvLinkUri("file:///tmp/o.wmv"), false);
+        const peru::P<CProcessManager> manager = boxed(builder)->getProcessManager();
+        const std::string log = logPathOf(*boxed(builder));
+        ASSERT_EQ(::kill(manager->getWorkerPid(), SIGKILL), 0);
+        for (int i = 0; i < 1000 && manager->isRunning(); ++i)
+            ::usleep(10000);
+        ASSERT_FALSE(manager->isRunning());
+        const std::string error = slvError([&] { call(*manager); });
+        EXPECT_EQ(error.rfind("Error in mge_slv:\n\nstarted ", 0), 0u) << error;
+        EXPECT_NE(error.find("call 2 outputfileuri=file:///tmp/o.wmv"), std::string::npos) << error;
+        builder = nullptr;
+        ::unlink(log.c_str());
     }
 }
 

@@ -25,6 +25,7 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/finished_encoding_dialog.h"
@@ -232,6 +233,31 @@ public:
     int saves = 0;
     bool failSave = false;
     int loopEnds = 0;
+};
+
+// A message box answered with OK, its title and text kept as "title|text".
+class CaptureBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    explicit CaptureBox(wxString& out) : wxExpectModal<wxMessageDialog>(wxID_OK), m_out(out) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        m_out = dialog->GetTitle() + "|" + dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString& m_out;
+};
+
+// A clip reader without frames whose close takes a while.
+class SlowClosingGrabber : public peru::CObject, public ITrackListBoxFrameGrabber
+{
+public:
+    wxImage getFrame(double) override { return wxImage(); }
+    void close() override { wxMilliSleep(300); }
 };
 
 class MainFrame : public testing::Test
@@ -450,11 +476,28 @@ TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
     EXPECT_FALSE(m_frame->isInteractiveClose());
     EXPECT_EQ(m_frame->loopEnds, 1);
 
-    // The close that follows waits for the thumbnail work instead of asking; the unreadable picture is told.
+    // The close that follows waits for the thumbnail work instead of asking. A clip reader that takes its time to
+    // close keeps the worker after the last thumbnail is counted; the unreadable picture is told all the same,
+    // before the window goes.
+    const P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver();
+    CTrackListBoxResolverMedia media = CTrackListBoxResolverMedia::engineMedia();
+    media.openGrabber = [](const wxFileName&) -> P<ITrackListBoxFrameGrabber> {
+        return peru::adoptPtr(new SlowClosingGrabber);
+    };
+    resolver->setMedia(media);
+    resolver->setStartDelay(0);
+    const P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(new CTrackListBoxVideoClipItem(
+        m_frame->getTrackList(), &m_frame->getTrackList()->getMainRow(), wxFileName("/clips/slow.mp4"), 0, 5,
+        resolver));
+    resolver->addItem(clip.get(), {0});
     bool closed = false;
-    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxID_OK).Optional());
+    wxString shown;
+    wxTEST_DIALOG(closed = m_frame->Close(), CaptureBox(shown));
     EXPECT_TRUE(closed);
-    EXPECT_EQ(m_frame->getTrackList()->getResolver()->getPendingCount(), 0);
+    EXPECT_EQ(shown, "Error during filecheck|The folowing images could not be opened and were deleted in the "
+                     "list.\n\na.jpg");
+    EXPECT_EQ(resolver->getPendingCount(), 0);
+    EXPECT_FALSE(resolver->hasWorker());
     m_frame = nullptr;
 }
 
@@ -677,22 +720,7 @@ TEST_F(MainFrame, ResolverReportShowsOneBoxWithTheFailedNamesOnly)
     m_frame->getTrackList()->getResolver()->addFailedFile("/p/a.jpg");
     m_frame->getTrackList()->getResolver()->addFailedFile("/p/b.jpg");
     wxString shown;
-    class Capture : public wxExpectModal<wxMessageDialog>
-    {
-    public:
-        explicit Capture(wxString& out) : wxExpectModal<wxMessageDialog>(wxID_OK), m_out(out) {}
-
-    protected:
-        int OnInvoked(wxMessageDialog* dialog) const override
-        {
-            m_out = dialog->GetTitle() + "|" + dialog->GetMessage();
-            return wxID_OK;
-        }
-
-    private:
-        wxString& m_out;
-    };
-    wxTEST_DIALOG(m_frame->ProcessWindowEvent(finished), Capture(shown));
+    wxTEST_DIALOG(m_frame->ProcessWindowEvent(finished), CaptureBox(shown));
     EXPECT_EQ(shown, "Error during filecheck|The folowing images could not be opened and were deleted in the "
                      "list.\n\n/p/a.jpg\n/p/b.jpg");
     EXPECT_TRUE(m_frame->getTrackList()->getResolver()->takeFailedFiles().IsEmpty());

@@ -2,6 +2,7 @@
 // scanner the acquire dialog uses, and a scanner library that is missing.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sane/sane.h>
 
 #include <climits>
@@ -329,6 +330,25 @@ TEST_F(SaneScanner, TwoRunsOnOneScanner)
     EXPECT_TRUE(scanner->RunMessageLoop(nullptr));
     EXPECT_TRUE(scanner->RunMessageLoop(nullptr));
     EXPECT_EQ(recorder.calls, 2);
+}
+
+// Backends end a frame's reader thread with the read that completes the frame, some by cancelling it wherever it
+// is; the last byte waits until the thread has ended on its own.
+TEST_F(SaneScanner, TheReadThatCompletesAFrameWaitsForTheBackendsThreadToEnd)
+{
+    peru::P<CSaneScanner> scanner = peru::adoptPtr(new CSaneScanner(nullptr, LINGERING_SANE));
+    ASSERT_TRUE(scanner->IsAvailable());
+    scanner->SetListener(&recorder);
+    EXPECT_TRUE(scanner->RunMessageLoop(nullptr));
+    ASSERT_EQ(recorder.calls, 1);
+    EXPECT_EQ(pixels(recorder.picture.GetSubImage(wxRect(0, 3, 4, 1))),
+              "192,192,192 208,208,208 224,224,224 240,240,240");
+    void* library = ::dlopen(LINGERING_SANE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const auto endedWhileRunning = reinterpret_cast<int (*)()>(::dlsym(library, "lingering_frames_ended_while_running"));
+    ASSERT_NE(endedWhileRunning, nullptr);
+    EXPECT_EQ(endedWhileRunning(), 0);
+    ::dlclose(library);
 }
 
 TEST(ScanManager, MissingLibraryMakesScanningImpossible)
