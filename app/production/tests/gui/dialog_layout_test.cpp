@@ -2,6 +2,7 @@
 // short and no control lies outside its dialog.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "app/shell/dialogs/wizard.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/select_music_dialog.h"
+#include "app/shell/online/zvk_inet_manager.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -106,6 +108,36 @@ public:
     }
 };
 
+char16_t* layoutTestCopy(const std::u16string& text)
+{
+    auto* copy = new char16_t[text.size() + 1];
+    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    return copy;
+}
+
+// An online library offering one channel the user may switch, with a long description and hint.
+const zvknet::Library& layoutTestChannels()
+{
+    static const zvknet::Library library = [] {
+        zvknet::Library l = zvknet::ownLibrary();
+        l.channelsGetCount = [] { return std::int32_t(1); };
+        l.channelsGetID = [](std::int32_t) { return layoutTestCopy(u"news"); };
+        l.channelsGetName = [](const char16_t*) { return layoutTestCopy(u"News"); };
+        l.channelsGetDescription = [](const char16_t*) {
+            return layoutTestCopy(u"Tell me about new versions, new themes and new music for my slideshows");
+        };
+        l.channelsGetHint = [](const char16_t*) {
+            return layoutTestCopy(u"The program looks for news once a day while it runs and shows them in a small "
+                                  u"window beside the main window; nothing about you or your slideshows is sent.");
+        };
+        l.channelsGetEnabled = [](const char16_t*) { return std::int32_t(1); };
+        l.channelsSettingsAllowed = [](const char16_t*) { return std::int32_t(1); };
+        l.channelsEnable = [](const char16_t*, std::int32_t) {};
+        return l;
+    }();
+    return library;
+}
+
 struct DialogCase
 {
     const char* name;
@@ -146,10 +178,12 @@ protected:
 
 wxString DialogLayouts::s_program;
 
-// Runs a dialog made with `new` and destroys it afterwards.
-template <class Dialog> void runAndDestroy(Dialog* dialog)
+// Runs a dialog made with `new` as the program runs it (by default modally, as it stands) and destroys it.
+template <class Dialog>
+void runAndDestroy(
+    Dialog* dialog, const std::function<void(Dialog&)>& run = [](Dialog& d) { d.ShowModal(); })
 {
-    dialog->ShowModal();
+    run(*dialog);
     dialog->Destroy();
 }
 
@@ -158,14 +192,39 @@ template <class Dialog> void runAndDestroy(Dialog* dialog)
 TEST_F(DialogLayouts, EveryDialogShowsItsTextsWhole)
 {
     check({
-        {"settings", [](CLayoutCheckRun&) { runAndDestroy(new med::CSettingsDialog(nullptr)); }},
+        {"settings",
+         [](CLayoutCheckRun&) {
+             runAndDestroy<med::CSettingsDialog>(new med::CSettingsDialog(nullptr), [](auto& d) { d.run(); });
+         }},
+        {"settings with a service channel",
+         [](CLayoutCheckRun&) {
+             med::getMovieEditorApp()->setService(
+                 med::AppService::inetManager, peru::adoptPtr(new zvk_manager2::CZvkInetManager(
+                                                   0, peru::String("Test"), peru::String("0666"), peru::String("1.0"),
+                                                   peru::String(""), peru::String("Software"), peru::String("en-us"),
+                                                   peru::String("/nowhere"), false, layoutTestChannels())));
+             runAndDestroy<med::CSettingsDialog>(new med::CSettingsDialog(nullptr), [](auto& d) { d.run(); });
+             med::getMovieEditorApp()->setService(med::AppService::inetManager, nullptr);
+         }},
         {"element", [](CLayoutCheckRun&) { runAndDestroy(new med::CEditGraphicElementDialog(nullptr)); }},
         {"title",
          [](CLayoutCheckRun&) {
              runAndDestroy(new med::CEditTitleDialog(nullptr, wxS("Edit title"), wxS("Enter a new title.")));
          }},
-        {"file order", [](CLayoutCheckRun&) { runAndDestroy(new med::CSelectFileOrderDialog(nullptr)); }},
-        {"motion name", [](CLayoutCheckRun&) { runAndDestroy(new med::CKenBurnsNameDialog(nullptr)); }},
+        {"file order",
+         [](CLayoutCheckRun&) {
+             wxArrayString files;
+             files.Add(wxS("/pictures/beach 2.jpg"));
+             files.Add(wxS("/pictures/beach 10.jpg"));
+             runAndDestroy<med::CSelectFileOrderDialog>(new med::CSelectFileOrderDialog(nullptr),
+                                                        [&](auto& d) { d.run(files); });
+         }},
+        {"motion name",
+         [](CLayoutCheckRun&) {
+             wxString name = wxS("Slowly into the picture");
+             runAndDestroy<med::CKenBurnsNameDialog>(new med::CKenBurnsNameDialog(nullptr),
+                                                     [&](auto& d) { d.run(name); });
+         }},
         {"finished", [](CLayoutCheckRun&) { runAndDestroy(new med::CFinishedEncodingDialog(nullptr, wxString())); }},
         {"finished uploaded",
          [](CLayoutCheckRun&) {
@@ -176,7 +235,11 @@ TEST_F(DialogLayouts, EveryDialogShowsItsTextsWhole)
         {"file collector",
          [](CLayoutCheckRun&) { runAndDestroy(new med::CFileCollector::CFileCollectorDialog(nullptr)); }},
         {"random transitions",
-         [](CLayoutCheckRun&) { runAndDestroy(new med::CSelectRandomTransitionsDialog(nullptr)); }},
+         [](CLayoutCheckRun&) {
+             std::vector<peru::P<med::CPluginItem>> all;
+             runAndDestroy<med::CSelectRandomTransitionsDialog>(new med::CSelectRandomTransitionsDialog(nullptr),
+                                                                [&](auto& d) { d.run(all); });
+         }},
         {"single transition",
          [](CLayoutCheckRun&) { runAndDestroy(new med::CSelectSingleTransitionsDialog(nullptr)); }},
         {"durations",
