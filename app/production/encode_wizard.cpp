@@ -499,8 +499,16 @@ bool CEncodeWizard::run()
 void CEncodeWizard::setTopRightIcon(const wxBitmap& bitmap)
 {
     for (CXrcHelpWizardPage* page : m_createdPages)
-        if (auto* picture = wxDynamicCast(page->FindWindow(XRCID("TopRightIcon")), wxStaticBitmap))
+        if (auto* picture = wxDynamicCast(page->FindWindow(XRCID("TopRightIcon")), wxStaticBitmap)) {
             picture->SetBitmap(bitmap);
+            // A format's picture may be wider than the room the layout keeps for it.
+            if (bitmap.IsOk()) {
+                wxSize room = picture->GetMinSize();
+                room.IncTo(bitmap.GetSize());
+                picture->SetMinSize(room);
+            }
+            picture->GetParent()->Layout();
+        }
 }
 
 void CEncodeWizard::onPageChanged(wxWizardEvent& event)

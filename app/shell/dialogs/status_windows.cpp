@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -47,19 +48,35 @@ StatusControls buildStatusControls(wxWindow* window)
     return controls;
 }
 
+// The window keeps its size while its content fits and grows, within the screen, when a longer text or a picture
+// needs more room.
+void growToContent(wxWindow& window)
+{
+    const wxSize needed = window.ClientToWindowSize(window.GetSizer()->GetMinSize());
+    wxSize size = window.GetSize();
+    if (needed.x > size.x || needed.y > size.y) {
+        size.IncTo(needed);
+        const int display = wxDisplay::GetFromWindow(&window);
+        const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        size.DecToIfSpecified(screen.GetSize());
+        window.SetSize(size);
+    }
+    window.Layout();
+}
+
 // What both windows do the same way once built.
 template <class Window>
 void setUp(Window& window, bool showGauge, bool cancelable, wxStaticBitmap* picture, wxGauge* gauge, wxButton* abort,
            peru::P<peru::ISignal>& signal)
 {
-    window.CentreOnParent(wxBOTH);
     gauge->Show(showGauge);
     abort->Enable(cancelable);
     abort->Show(cancelable);
     picture->Hide();
     if (cancelable)
         peru::createSignal(signal);
-    window.Layout();
+    growToContent(window);
+    window.CentreOnParent(wxBOTH);
 }
 
 } // namespace
@@ -106,7 +123,7 @@ CStatusDialog::~CStatusDialog()
 void CStatusDialog::setStatusText(const wxString& text)
 {
     m_statusText->SetLabel(text);
-    Layout();
+    growToContent(*this);
 }
 
 void CStatusDialog::setRange(int range)
@@ -162,7 +179,7 @@ CStatusFrame::~CStatusFrame()
 void CStatusFrame::setStatusText(const wxString& text)
 {
     m_statusText->SetLabel(text);
-    Layout();
+    growToContent(*this);
 }
 
 void CStatusFrame::setRange(int range)
@@ -181,7 +198,7 @@ void CStatusFrame::setPicture(const wxBitmap& bitmap)
 {
     m_picture->SetBitmap(bitmap);
     m_picture->Show();
-    Layout();
+    growToContent(*this);
 }
 
 void CStatusFrame::onAbort(wxCommandEvent&)

@@ -1,5 +1,7 @@
 #include "app/shell/dialogs/wizard.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
@@ -212,36 +214,59 @@ void CWizard::createButtons()
 void CWizard::setFinishLabel(const wxString& text)
 {
     m_finishLabel = text;
-    if (m_btnFinish)
+    if (m_btnFinish) {
         m_btnFinish->SetLabel(text);
+        fitContent();
+    }
 }
 
 void CWizard::setNextLabel(const wxString& text)
 {
     m_nextLabel = text;
-    if (m_btnNext)
+    if (m_btnNext) {
         m_btnNext->SetLabel(text);
+        fitContent();
+    }
 }
 
 void CWizard::setBackLabel(const wxString& text)
 {
     m_backLabel = text;
-    if (m_btnPrev)
+    if (m_btnPrev) {
         m_btnPrev->SetLabel(text);
+        fitContent();
+    }
 }
 
 void CWizard::setHelpLabel(const wxString& text)
 {
     m_helpLabel = text;
-    if (m_btnHelp)
+    if (m_btnHelp) {
         m_btnHelp->SetLabel(text);
+        fitContent();
+    }
 }
 
 void CWizard::setCancelLabel(const wxString& text)
 {
     m_cancelLabel = text;
-    if (m_btnCancel)
+    if (m_btnCancel) {
         m_btnCancel->SetLabel(text);
+        fitContent();
+    }
+}
+
+void CWizard::fitContent()
+{
+    wxSizer* sizer = GetSizer();
+    if (!sizer)
+        return;
+    // A longer label or a larger page: the window grows when its content no longer fits in it.
+    const wxSize needed = ClientToWindowSize(sizer->GetMinSize());
+    const wxSize size = GetSize();
+    if (needed.x > size.x || needed.y > size.y)
+        SetSize(wxSize(std::max(needed.x, size.x), std::max(needed.y, size.y)));
+    Layout();
 }
 
 void CWizard::disableCancel(bool flag)
@@ -336,6 +361,8 @@ bool CWizard::ShowPage(wxWizardPage* page, bool goingForward)
 
     m_page->TransferDataToWindow();
     if (m_usingSizer) {
+        // A page whose content grew since the wizard started gets its room.
+        m_sizerPage->ForgetChildSize();
         m_sizerPage->Layout();
     } else {
         m_sizerBmpAndPage->Add(m_page, 1, flags, border);
@@ -360,6 +387,7 @@ bool CWizard::ShowPage(wxWizardPage* page, bool goingForward)
     m_page->SetFocus();
     if (!m_usingSizer)
         m_sizerBmpAndPage->Layout();
+    fitContent();
 
     if (!m_started) {
         m_started = true;

@@ -31,6 +31,8 @@ public:
     void RepositionChildren(const wxSize& minSize) override;
     // The largest minimum size of the pages in the sizer and of the pages reachable from them.
     wxSize GetMaxChildSize();
+    // The pages are measured again on the next GetMaxChildSize: one may have grown since.
+    void ForgetChildSize() { m_childSize = wxDefaultSize; }
     void HidePages();
 
 protected:
@@ -138,6 +140,9 @@ private:
     void onCancelEvent(wxWizardEvent& event);
     void onFinishedEvent(wxWizardEvent& event);
     void endRun(int code);
+    // Lays the window out again after a button's label or the page changed, growing it when its content no longer
+    // fits.
+    void fitContent();
     bool isSmallScreen() const;
 
     wxSize m_sizePage;

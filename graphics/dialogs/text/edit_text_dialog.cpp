@@ -1,6 +1,7 @@
 #include "graphics/dialogs/text/edit_text_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/accel.h>
 #include <wx/display.h>
@@ -11,8 +12,9 @@
 #include <wx/textdlg.h>
 
 #include "framework/core/toolkit/glue.h"
-#include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/dialogs/dialog_menus.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/document/effect_dc.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/skin_manager.h"
@@ -24,6 +26,36 @@ namespace {
 wxString editTextLocalized(const char* key, const char* text)
 {
     return peru::localizeWx(key, text);
+}
+
+// The insertion point of a text element's last laid-out text under a point of the document: before the letter
+// whose left half holds the point, after the one whose right half does, at the end of the nearest line beside or
+// below the text. -1 when the point lies outside the element's box or the text was never laid out.
+long insertionPointAt(CGraphicText& element, wxDC& measure, const CDoublePoint& point)
+{
+    wxRichTextBuffer* buffer = element.GetRichTextBuffer();
+    const wxRect layout = element.GetLastLayoutRect();
+    const CDoubleSize size = element.GetSize();
+    if (!buffer || layout.IsEmpty() || size.width <= 0 || size.height <= 0)
+        return -1;
+    // Painting scales the layout's pixels to the box, mirrors and turns it about the box's centre: undone here.
+    const CDoublePoint centre = element.GetCenter();
+    const double dx = (point.x - centre.x) * layout.width / size.width * (element.GetFlagByte(1) ? -1 : 1);
+    const double dy = (point.y - centre.y) * layout.height / size.height * (element.GetFlagByte(0) ? -1 : 1);
+    const double angle = -element.GetRotation() * M_PI / 180.0;
+    const double x = dx * std::cos(angle) - dy * std::sin(angle) + layout.width / 2.0;
+    const double y = dx * std::sin(angle) + dy * std::cos(angle) + layout.height / 2.0;
+    if (x < 0 || y < 0 || x >= layout.width || y >= layout.height)
+        return -1;
+    wxRichTextDrawingContext context(buffer);
+    long position = -1;
+    wxRichTextObject* hit = nullptr;
+    wxRichTextObject* container = nullptr;
+    const int where = buffer->HitTest(measure, context, wxPoint(static_cast<int>(x), static_cast<int>(y)), position,
+                                      &hit, &container);
+    if (where == wxRICHTEXT_HITTEST_NONE || position < 0)
+        return -1;
+    return (where & wxRICHTEXT_HITTEST_BEFORE) ? position : position + 1;
 }
 
 } // namespace
@@ -233,6 +265,8 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
         row->Add(m_text, 1, wxEXPAND | wxALL, 5);
         m_preview = new CView(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
         m_preview->SetMinSize(wxSize(200, -1));
+        // Bound after the view's own handler, so it runs first.
+        m_preview->Bind(wxEVT_LEFT_DOWN, &CEditTextDialog::OnPreviewPress, this);
         row->Add(m_preview, 0, wxEXPAND | wxALL, 5);
         body->Add(row, 1, wxEXPAND);
     } else {
@@ -251,6 +285,24 @@ void CEditTextDialog::CreateControls(bool withMenuBar, bool withToolBar, bool wi
     Layout();
     m_updating = false;
     UpdateFontInfo();
+}
+
+void CEditTextDialog::OnPreviewPress(wxMouseEvent& event)
+{
+    event.Skip();
+    // A text on a circle is not laid out in lines.
+    if (!m_element || AsGraphicTextCircle(m_element.get(), false))
+        return;
+    wxClientDC window(m_preview);
+    CEffectNestedDC measure(window);
+    const long point =
+        insertionPointAt(*m_element, measure, m_preview->WindowToDocument(CDoublePoint(event.GetX(), event.GetY())));
+    if (point < 0)
+        return;
+    // The working element holds a copy of the text area's text: its positions are the text area's.
+    m_text->SelectNone();
+    m_text->SetInsertionPoint(std::min(point, m_text->GetLastPosition()));
+    m_text->SetFocus();
 }
 
 bool CEditTextDialog::ProcessEvent(wxEvent& event)

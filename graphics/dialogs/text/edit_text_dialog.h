@@ -114,6 +114,8 @@ private:
     void OnHelp(wxCommandEvent& event);
     void OnTextUrl(wxTextUrlEvent& event);
     void OnTextChanged(wxCommandEvent& event);
+    // A press on the text in the preview puts the caret at the letter pressed.
+    void OnPreviewPress(wxMouseEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnUpdateBold(wxUpdateUIEvent& event);
     void OnUpdateItalic(wxUpdateUIEvent& event);

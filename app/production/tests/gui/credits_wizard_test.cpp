@@ -26,6 +26,7 @@
 #include <wx/sstream.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
@@ -44,6 +45,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/event_hub.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -231,8 +233,11 @@ protected:
     void SetUp() override { wizard = new CCreditsWizard(nullptr, &source); }
     void TearDown() override
     {
+        // Destroy only queues the deletion (and leaves the last shown window on screen); the idle run deletes the
+        // wizard, before the picture source it holds goes with the fixture.
         wizard->Destroy();
-        creditsPump();
+        testsupport::flushEvents();
+        EXPECT_EQ(wxTopLevelWindows.Find(wizard), nullptr) << "the wizard outlived its test";
     }
     // The wizard on screen at a page, without a modal run.
     void showAt(wxWizardPage* page)

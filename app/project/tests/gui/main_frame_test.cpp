@@ -54,7 +54,9 @@
 #include "render/description/writers/tracklist_writer.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -372,6 +374,15 @@ TEST_F(MainFrame, LayoutHoldsEveryNamedWindowAndId)
     // The toolkit takes the field borders off each width.
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(widths[i], i == 0 ? 270 : 170, 8) << i;
+}
+
+// The window as it opens: every label and button of its panels, tabs included, shows its text whole.
+TEST_F(MainFrame, EveryLabelAndButtonShowsItsTextWhole)
+{
+    makeFrame();
+    testsupport::flushEvents();
+    for (const std::string& fault : testsupport::layoutFaultsOnEveryPage(*m_frame))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(MainFrame, MenusFollowTheTableWithoutAccelerators)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -38,7 +40,9 @@ protected:
 TEST_F(StatusWindows, TheDialogDisablesTheMainWindowUntilItIsDestroyed)
 {
     auto* dialog = new CStatusDialog(m_main, true, true);
-    EXPECT_EQ(dialog->GetSize(), wxSize(278, 99));
+    // As wide as given; as high as given or as the gauge and the Abort button need in the theme, when more.
+    EXPECT_EQ(dialog->GetSize().x, 278);
+    EXPECT_EQ(dialog->GetSize().y, std::max(99, dialog->ClientToWindowSize(dialog->GetSizer()->GetMinSize()).y));
     dialog->setStatusText(wxS("Reading dates"));
     dialog->setRange(10);
     dialog->setProgress(3);

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/testing.h>
@@ -25,6 +29,10 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/element_dialogs.h"
+
+// After the toolkit's headers, whose names its macros would clash with.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // Answers the text-entry box with a value and a button.
 template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
@@ -612,6 +620,142 @@ TEST_F(EditTextDialog, ALetterTypedAfterAClickOnThePreviewLandsAtTheStart)
     ASSERT_TRUE(dialog->Edit(0, buffer, wxRect(), nullptr));
     EXPECT_TRUE(textFocused);
     EXPECT_EQ(typed, "Sommerurlaub");
+}
+
+namespace {
+
+// What the X server shows in a window's client area.
+wxImage editTextScreenShot(wxWindow* window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return wxImage();
+    const wxPoint at = window->GetScreenPosition();
+    const wxSize size = window->GetClientSize();
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), at.x, at.y, size.x, size.y, AllPlanes, ZPixmap);
+    wxImage image;
+    if (shot) {
+        image.Create(size.x, size.y);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const unsigned long pixel = XGetPixel(shot, x, y);
+                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+// The columns of red ink, run by run, and the middle row of the ink.
+struct EditTextInk
+{
+    std::vector<std::pair<int, int>> runs;
+    int row = -1;
+};
+
+EditTextInk editTextRedInk(const wxImage& image)
+{
+    EditTextInk ink;
+    int top = -1, bottom = -1, start = -1;
+    for (int x = 0; x <= image.GetWidth(); ++x) {
+        bool red = false;
+        for (int y = 0; x < image.GetWidth() && y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+                red = true;
+                top = top < 0 ? y : std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (red && start < 0)
+            start = x;
+        if (!red && start >= 0) {
+            ink.runs.emplace_back(start, x - 1);
+            start = -1;
+        }
+    }
+    ink.row = top < 0 ? -1 : (top + bottom) / 2;
+    return ink;
+}
+
+} // namespace
+
+// A title's text, spaced out in red, is shown in the preview beside the text area. A click on a letter there puts
+// the caret before it when the click is in the letter's left half and after it when in its right half: the letter
+// typed next lands there. Turned upside down, the letters stand in the preview from right to left.
+TEST_F(EditTextDialog, AClickOnALetterInThePreviewPutsTheCaretThere)
+{
+    struct Case
+    {
+        std::size_t run; // the letter's place in the preview, counted from the left
+        bool rightHalf;  // of that place in the preview
+        const char* typed;
+    };
+    struct Turn
+    {
+        double degrees;
+        std::vector<Case> cases;
+    };
+    const Turn turns[] = {
+        {0, {{3, false, "A B C xD E F"}, {3, true, "A B C Dx E F"}, {5, true, "A B C D E Fx"}}},
+        {180, {{0, true, "A B C D E xF"}, {5, true, "xA B C D E F"}}},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(testing::Message() << "turned " << turn.degrees);
+        TearDown();
+        const peru::P<CGraphicElement> element = CGraphicText::Create();
+        element->SetSize(60, 20);
+        element->SetCenter(CDoublePoint(30, 10));
+        element->SetRotation(turn.degrees);
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph("A B C D E F");
+        wxRichTextAttr red;
+        red.SetTextColour(*wxRED);
+        red.SetFontSize(20);
+        buffer.SetStyle(buffer.GetOwnRange(), red);
+        castToGraphicText(element.get())->SetRichTextBuffer(buffer);
+        make(element.get(), {}, true);
+        std::vector<wxString> typed;
+        EditTextInk ink;
+        dialog->CallAfter([&] {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            const auto pump = [](int rounds) {
+                for (int i = 0; i < rounds; ++i) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(10);
+                }
+            };
+            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+                pump(1);
+            pump(20);
+            CView* preview = dialog->GetPreviewView();
+            ink = editTextRedInk(editTextScreenShot(preview));
+            if (ink.runs.size() == 6) {
+                wxUIActionSimulator user;
+                for (const Case& c : turn.cases) {
+                    const auto [left, right] = ink.runs[c.run];
+                    const int width = right - left + 1;
+                    const int x = c.rightHalf ? right - width / 4 : left + width / 4;
+                    user.MouseMove(preview->ClientToScreen(wxPoint(x, ink.row)));
+                    pump(5);
+                    user.MouseClick();
+                    pump(10);
+                    user.Char('x');
+                    pump(10);
+                    typed.push_back(text->GetValue());
+                    user.Char(WXK_BACK);
+                    pump(5);
+                }
+            }
+            dialog->EndModal(wxID_OK);
+        });
+        ASSERT_TRUE(dialog->Edit(0, buffer, wxRect(), nullptr));
+        ASSERT_EQ(ink.runs.size(), 6u) << "the preview does not show the six letters apart";
+        ASSERT_EQ(typed.size(), turn.cases.size());
+        for (std::size_t i = 0; i < typed.size(); ++i)
+            EXPECT_EQ(typed[i].utf8_string(), turn.cases[i].typed)
+                << "place " << turn.cases[i].run << (turn.cases[i].rightHalf ? " right" : " left");
+        EXPECT_EQ(buffer.GetText().utf8_string(), "A B C D E F");
+    }
 }
 
 // A larger font for the whole text: the text area grows until it holds the text, where it was clipped before.

@@ -1,0 +1,184 @@
+// The element dialogs opened for real, in every form the program opens them: no label, check box, radio button or
+// button is cut short and no control lies outside its dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "graphics/dialogs/acquire/acquire_image_dialog.h"
+#include "graphics/dialogs/acquire/enter_url_dialog.h"
+#include "graphics/dialogs/shape/edit_shape_dialog.h"
+#include "graphics/dialogs/shape/move_resize_dialog.h"
+#include "graphics/dialogs/table/edit_table_dialog.h"
+#include "graphics/dialogs/tests/gui/table_test_support.h"
+#include "graphics/dialogs/text/edit_text_dialog.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_shape.h"
+#include "graphics/document/graphic_text.h"
+#include "graphics/document/graphic_text_circle.h"
+#include "tests/support/layout_checks.h"
+#include "tests/support/window_checks.h"
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+// Checks the window's layout inside its modal run, which it then ends; faults are kept with the case's name.
+struct ElementLayoutCheck
+{
+    std::string name;
+    std::vector<std::string> faults;
+    bool checked = false;
+
+    template <class Window> void endAfterCheck(Window* window)
+    {
+        window->CallAfter([this, window] {
+            testsupport::flushEvents();
+            for (const std::string& fault : testsupport::layoutFaultsOnEveryPage(*window))
+                faults.push_back(name + ": " + fault);
+            checked = true;
+            window->EndModal(wxID_CANCEL);
+        });
+    }
+};
+
+struct ElementDialogCase
+{
+    const char* name;
+    std::function<void(wxWindow* parent, ElementLayoutCheck& check)> open;
+};
+
+void openText(wxWindow* parent, ElementLayoutCheck& check, const peru::P<CGraphicElement>& element, bool bars)
+{
+    auto* dialog =
+        new CEditTextDialog(peru::P<peru::IHelp>(), parent, wxDEFAULT_FRAME_STYLE, bars, bars, element.get());
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("Sommerurlaub");
+    check.endAfterCheck(dialog);
+    dialog->Edit(0, buffer, bars ? wxRect() : wxRect(100, 100, 200, 30), nullptr);
+    dialog->Destroy();
+}
+
+template <class Dialog>
+void openRun(wxWindow* parent, ElementLayoutCheck& check, const std::function<void(Dialog&)>& run)
+{
+    auto* dialog = new Dialog(peru::P<peru::IHelp>(), parent);
+    check.endAfterCheck(dialog);
+    run(*dialog);
+    dialog->Destroy();
+}
+
+} // namespace
+
+TEST(ElementDialogLayouts, EveryElementDialogShowsItsTextsWhole)
+{
+    const ElementDialogCase cases[] = {
+        {"text with bars and preview",
+         [](wxWindow* parent, ElementLayoutCheck& check) { openText(parent, check, CGraphicText::Create(), true); }},
+        {"text on a circle",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             openText(parent, check, CGraphicTextCircle::Create(), true);
+         }},
+        {"text of a table cell",
+         [](wxWindow* parent, ElementLayoutCheck& check) { openText(parent, check, nullptr, false); }},
+        {"table",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             const peru::P<CGraphicTable> table = tabletest::makeTable();
+             openRun<CEditTableDialog>(parent, check, [&](CEditTableDialog& d) { d.RunModal(0, table.get()); });
+         }},
+        {"shape",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             const peru::P<CGraphicShape> shape =
+                 peru::adoptPtr(new CGraphicShape(CDoubleRect(0, 0, 40, 20), *wxBLACK_PEN, *wxWHITE_BRUSH));
+             auto* dialog = new CEditShapeDialog(shape, peru::P<peru::IHelp>(), parent);
+             check.endAfterCheck(dialog);
+             dialog->Edit(shape);
+             dialog->Destroy();
+         }},
+        {"move and resize",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             CDoubleRect rect(10, 10, 40, 20);
+             openRun<CMoveResizeDialog>(
+                 parent, check, [&](CMoveResizeDialog& d) { d.Edit(CMoveResizeDialog::kModeMillimetres, rect); });
+         }},
+        {"scale margins",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             CMargins margins;
+             openRun<CScaleMarginsDialog>(parent, check, [&](CScaleMarginsDialog& d) { d.Edit(margins); });
+         }},
+        {"web address",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             openRun<CEnterURLDialog>(parent, check, [](CEnterURLDialog& d) { d.ShowModal(); });
+         }},
+        {"acquire picture",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             auto* dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, parent);
+             check.endAfterCheck(dialog);
+             dialog->Acquire();
+             dialog->Destroy();
+         }},
+    };
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(800, 600));
+    parent->Show();
+    for (const ElementDialogCase& c : cases) {
+        ElementLayoutCheck check;
+        check.name = c.name;
+        c.open(parent, check);
+        testsupport::flushEvents();
+        EXPECT_TRUE(check.checked) << c.name << " was not shown";
+        for (const std::string& fault : check.faults)
+            ADD_FAILURE() << fault;
+    }
+    parent->Destroy();
+    testsupport::flushEvents();
+}
+
+// The check itself. Given longer texts after its dialog was fitted, a label grows over the button beside it and
+// beyond the dialog's edge, and a check box keeps its size and cuts its text short: all are found, and none once
+// the dialog is fitted again.
+TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDialog)
+{
+    auto* dialog = new wxDialog(nullptr, wxID_ANY, "Check");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* label = new wxStaticText(dialog, wxID_ANY, "Short");
+    row->Add(label, 0, wxALL, 5);
+    row->Add(new wxButton(dialog, wxID_OK, "OK"), 0, wxALL, 5);
+    column->Add(row);
+    auto* box = new wxCheckBox(dialog, wxID_ANY, "Tick");
+    column->Add(box, 0, wxALL, 5);
+    dialog->SetSizerAndFit(column);
+    dialog->Show();
+    testsupport::flushEvents();
+    EXPECT_EQ(testsupport::layoutFaults(*dialog), std::vector<std::string>());
+
+    label->SetLabel("A label much longer than the one the dialog was fitted to");
+    box->SetLabel("A check box with a text much longer than before");
+    testsupport::flushEvents();
+    const std::vector<std::string> faults = testsupport::layoutFaults(*dialog);
+    const auto found = [&faults](const char* first, const char* second) {
+        return std::any_of(faults.begin(), faults.end(), [&](const std::string& fault) {
+            return fault.find(first) != std::string::npos && fault.find(second) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(found("'A label much longer", "lies outside"));
+    EXPECT_TRUE(found("'OK' overlaps", "'A label much longer"));
+    EXPECT_TRUE(found("'A check box", "needs"));
+
+    dialog->Fit();
+    dialog->Layout();
+    testsupport::flushEvents();
+    EXPECT_EQ(testsupport::layoutFaults(*dialog), std::vector<std::string>());
+    dialog->Destroy();
+    testsupport::flushEvents();
+}
