@@ -53,6 +53,8 @@ public:
     double minSize() const { return minVideoSize() + audioSize() + overheadSize(); }
     // The video share only, capped by the best entry's "maxsizebytes".
     double maxSize() const;
+    // The size the production wizard offers for a quality of 0 to 1: from minSize to maxSize.
+    double sizeForQuality(double quality) const { return minSize() + (maxSize() - minSize()) * quality; }
 
     double bitsPerPixel(double targetMB, const profile::IVideoQuality& video,
                         const profile::IAudioQuality& audio) const;

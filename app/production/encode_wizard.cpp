@@ -593,7 +593,7 @@ peru::P<CBitrateCalculatorResult> CEncodeWizard::getBitrateResult() const
     if (!calculator)
         return nullptr;
     const double q = getQuality();
-    const double size = calculator->minSize() + (calculator->maxSize() - calculator->minSize()) * q;
+    const double size = calculator->sizeForQuality(q);
     return calculator->calculate(size, aspect, audio);
 }
 
@@ -603,7 +603,7 @@ void CEncodeWizard::updateFileSize()
     peru::P<profile::IVideoAspect> aspect;
     peru::P<profile::IAudio> audio;
     const peru::P<CBitrateCalculator> calculator = encodeWizardCalculator(m_selectedProfile, m_duration, aspect, audio);
-    const double size = calculator ? calculator->minSize() + (calculator->maxSize() - calculator->minSize()) * q : 0.0;
+    const double size = calculator ? calculator->sizeForQuality(q) : 0.0;
     wxString text = encodeWizardText("med.CEncodeWizard.filesizelabel", "Resulting filesize: %SIZEMB% mb");
     text.Replace(wxS("%SIZEMB%"), wxString::Format(wxS("%2.2f"), size));
     auto* sizeLabel = wxDynamicCast(control("SizeLabel"), wxStaticText);

@@ -164,6 +164,14 @@ struct Encoder
         c->color_trc = bt709 ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
         c->color_range = AVCOL_RANGE_MPEG;
         c->thread_count = 0;
+        // FFmpeg's MPEG encoders stop at quantiser 2 by default: slowly moving still pictures then come out at
+        // a fraction of the bit rate asked for. Quantiser 1 lets them spend it. Both bounds count: the rate
+        // control reads lmin, the picture's quantiser is clipped to qmin.
+        if (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO ||
+            codec->id == AV_CODEC_ID_MPEG4) {
+            c->qmin = 1;
+            av_opt_set_int(c->priv_data, "lmin", FF_QP2LAMBDA, 0);
+        }
     }
 
     // Blu-ray's H.264: High profile at level 4.1 with HRD signalling and at most 25 frames between keyframes.

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace zvk {
 
 namespace {
@@ -147,6 +151,10 @@ struct WmfEncoder
             c->rc_buffer_size = static_cast<int>(std::min<int64_t>(maxRate, std::numeric_limits<int>::max()));
         }
         c->gop_size = gopSize();
+        // wmv2 stops at quantiser 2 by default, far below the bit rate asked for when still pictures move
+        // slowly; quantiser 1 lets it spend the rate (lmin bounds the rate control, qmin the picture).
+        c->qmin = 1;
+        av_opt_set_int(c->priv_data, "lmin", FF_QP2LAMBDA, 0);
         setPass(c.get(), pass, statsIn);
         openEncoder(context(), c.get(), codec);
         return c;

@@ -6,6 +6,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/tracklist_box_copy_paste.h"
+#include "framework/core/error/error.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 
