@@ -13,13 +13,14 @@
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/shell/catalogues/folder_scan.h"
 #include "app/shell/dialogs/skin_manager.h"
-#include "app/shell/folder_scan.h"
 #include "app/shell/language/app_log.h"
 #include "app/shell/language/language_id.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/online/zvk_inet_manager.h"
+#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
@@ -57,14 +58,7 @@ peru::String toPeru(const wxString& text)
     return peru::String(std::string(text.utf8_str()));
 }
 
-ThemeScan g_themeScan = nullptr;
-
 } // namespace
-
-void registerThemeScan(ThemeScan scan)
-{
-    g_themeScan = scan;
-}
 
 namespace {
 std::vector<XrcHandlerAdder>& xrcHandlerAdders()
@@ -150,8 +144,8 @@ bool CMovieEditorApp::onInit()
         if (auto* factory = dynamic_cast<graphics::IGraphicElementFactory*>(authored.get()))
             graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(factory));
     graphics::RegisterElementFactory(graphics::skin::CGraphicElementSkinFactory::Create());
-    if (const peru::P<peru::IBase> themes = getService(AppService::themeManager); themes && g_themeScan)
-        g_themeScan(*themes);
+    if (const peru::P<CThemeManager> themes = getThemeManager())
+        themes->scanThemes();
     return loadXrc();
 }
 

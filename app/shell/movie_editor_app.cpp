@@ -9,6 +9,9 @@
 
 #include <wx/tokenzr.h>
 
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
@@ -306,6 +309,25 @@ peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
 peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
 {
     return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
+}
+
+peru::P<CPluginManager> CMovieEditorApp::getPluginManager() const
+{
+    return peru::P<CPluginManager>(dynamic_cast<CPluginManager*>(getService(AppService::pluginManager).get()));
+}
+
+peru::P<CThemeManager> CMovieEditorApp::getThemeManager() const
+{
+    return peru::P<CThemeManager>(dynamic_cast<CThemeManager*>(getService(AppService::themeManager).get()));
+}
+
+peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
+{
+    // Read once per run, on first use.
+    if (!getService(AppService::kenBurnsTemplates))
+        const_cast<CMovieEditorApp*>(this)->createService(AppService::kenBurnsTemplates);
+    return peru::P<CKenBurnsEffectListLoader>(
+        dynamic_cast<CKenBurnsEffectListLoader*>(getService(AppService::kenBurnsTemplates).get()));
 }
 
 void CMovieEditorApp::setFocusWindowHandle(std::uintptr_t window)

@@ -72,7 +72,8 @@ void CPlainHost::formFolders(const wxFileName& folder)
     filterFolder = hostSubFolder(programFolder, "filter");
     const char* tmp = std::getenv("TMPDIR");
     tempFolder = wxFileName::DirName(wxString::FromUTF8(tmp && *tmp == '/' ? tmp : "/tmp"));
-    menuThemeFolder = hostSubFolder(hostSubFolder(programFolder, "themes"), "menu");
+    themesFolder = hostSubFolder(programFolder, "themes");
+    menuThemeFolder = hostSubFolder(themesFolder, "menu");
     defaultMenuThemeFile = menuThemeFolder;
     defaultMenuThemeFile.SetFullName("simplemenu.authedtheme");
 }
