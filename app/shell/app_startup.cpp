@@ -25,6 +25,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
 #include "graphics/document/animation/animation_image.h"
@@ -45,13 +46,6 @@ const char* const kServiceNames[] = {"encoding profiles", "online-services manag
                                      "preview context", "graphic element factory",
                                      "Ken Burns templates"};
 static_assert(std::size(kServiceNames) == static_cast<std::size_t>(AppService::count));
-
-wxFileName subFolder(const wxFileName& folder, const char* name)
-{
-    wxFileName result = folder;
-    result.AppendDir(name);
-    return result;
-}
 
 peru::String toPeru(const wxString& text)
 {
@@ -311,7 +305,7 @@ wxFileName CMovieEditorApp::getUniqueTempPath()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random = getRandomNumberGenerator();
         const std::uint32_t number = random ? random->nextInt() : peru::nextUniqueNameNumber();
-        folder = subFolder(m_workFolder, wxString::Format("%x", number).utf8_str());
+        folder = subFolder(m_workFolder, wxString::Format("%x", number));
         if (::mkdir(peru::toNativePathWx(folder.GetPath()).c_str(), 0700) == 0)
             return folder;
         if (errno != EEXIST)
