@@ -13,17 +13,19 @@
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/shell/catalogues/folder_scan.h"
 #include "app/shell/dialogs/skin_manager.h"
-#include "app/shell/folder_scan.h"
 #include "app/shell/language/app_log.h"
 #include "app/shell/language/language_id.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/online/zvk_inet_manager.h"
+#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
 #include "graphics/document/animation/animation_image.h"
@@ -45,26 +47,12 @@ const char* const kServiceNames[] = {"encoding profiles", "online-services manag
                                      "Ken Burns templates"};
 static_assert(std::size(kServiceNames) == static_cast<std::size_t>(AppService::count));
 
-wxFileName subFolder(const wxFileName& folder, const char* name)
-{
-    wxFileName result = folder;
-    result.AppendDir(name);
-    return result;
-}
-
 peru::String toPeru(const wxString& text)
 {
     return peru::String(std::string(text.utf8_str()));
 }
 
-ThemeScan g_themeScan = nullptr;
-
 } // namespace
-
-void registerThemeScan(ThemeScan scan)
-{
-    g_themeScan = scan;
-}
 
 namespace {
 std::vector<XrcHandlerAdder>& xrcHandlerAdders()
@@ -150,8 +138,8 @@ bool CMovieEditorApp::onInit()
         if (auto* factory = dynamic_cast<graphics::IGraphicElementFactory*>(authored.get()))
             graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(factory));
     graphics::RegisterElementFactory(graphics::skin::CGraphicElementSkinFactory::Create());
-    if (const peru::P<peru::IBase> themes = getService(AppService::themeManager); themes && g_themeScan)
-        g_themeScan(*themes);
+    if (const peru::P<CThemeManager> themes = getThemeManager())
+        themes->scanThemes();
     return loadXrc();
 }
 
@@ -317,7 +305,7 @@ wxFileName CMovieEditorApp::getUniqueTempPath()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const peru::P<peru::CMersenneTwisterRandomNumberGenerator> random = getRandomNumberGenerator();
         const std::uint32_t number = random ? random->nextInt() : peru::nextUniqueNameNumber();
-        folder = subFolder(m_workFolder, wxString::Format("%x", number).utf8_str());
+        folder = subFolder(m_workFolder, wxString::Format("%x", number));
         if (::mkdir(peru::toNativePathWx(folder.GetPath()).c_str(), 0700) == 0)
             return folder;
         if (errno != EEXIST)

@@ -9,10 +9,14 @@
 
 #include <wx/tokenzr.h>
 
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/shell/catalogues/plugin_manager.h"
+#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/sub_folder.h"
 #include "framework/platform/folders.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/nvx_video.h"
@@ -36,13 +40,6 @@ int slotOf(AppService service)
 wxFileName folderName(const std::string& path)
 {
     return path.empty() ? wxFileName() : wxFileName::DirName(peru::fromNativePathWx(path));
-}
-
-wxFileName appSubFolder(const wxFileName& folder, const char* name)
-{
-    wxFileName result = folder;
-    result.AppendDir(name);
-    return result;
 }
 
 std::string executableFolder()
@@ -118,9 +115,9 @@ void CMovieEditorApp::formFolders()
 void CMovieEditorApp::formFolders(const wxFileName& programFolder)
 {
     m_programFolder = programFolder;
-    m_skinFolder = appSubFolder(appSubFolder(m_programFolder, "skins"), "default");
+    m_skinFolder = subFolder(subFolder(m_programFolder, "skins"), "default");
     checkFolderExists(m_skinFolder);
-    m_animationsFolder = appSubFolder(m_programFolder, "animations");
+    m_animationsFolder = subFolder(m_programFolder, "animations");
     checkFolderExists(m_animationsFolder);
 
     // The work folder is the user's own and private; where someone else holds its name, the next free one serves.
@@ -131,20 +128,20 @@ void CMovieEditorApp::formFolders(const wxFileName& programFolder)
         throw CError(8, wxString::FromUTF8(error.getText().str()));
     }
 
-    m_profileFolder = appSubFolder(m_programFolder, "profile");
+    m_profileFolder = subFolder(m_programFolder, "profile");
     checkFolderExists(m_profileFolder);
-    m_filterFolder = appSubFolder(m_programFolder, "filter");
+    m_filterFolder = subFolder(m_programFolder, "filter");
     checkFolderExists(m_filterFolder);
-    m_languageFolder = appSubFolder(m_programFolder, "lang");
+    m_languageFolder = subFolder(m_programFolder, "lang");
     checkFolderExists(m_languageFolder);
-    m_themesFolder = appSubFolder(m_programFolder, "themes");
+    m_themesFolder = subFolder(m_programFolder, "themes");
     checkFolderExists(m_themesFolder);
-    m_miscFolder = appSubFolder(m_programFolder, "misc");
-    m_discMenuSkinFolder = appSubFolder(m_themesFolder, "menu");
+    m_miscFolder = subFolder(m_programFolder, "misc");
+    m_discMenuSkinFolder = subFolder(m_themesFolder, "menu");
     m_defaultDiscMenuTheme = m_discMenuSkinFolder;
     m_defaultDiscMenuTheme.SetFullName("simplemenu.authedtheme");
 
-    m_userFolder = appSubFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
+    m_userFolder = subFolder(getAppDataFolder(), "Tarvolen Lumetta 2013");
     makeFolders(peru::toNativePathWx(m_userFolder.GetPath()), 0700);
     // The state (autosave) and settings folders are ours alone.
     formPrivateFolder(peru::toNativePathWx(getAutosaveFile().GetPath()));
@@ -306,6 +303,25 @@ peru::P<CKestrelHandler> CMovieEditorApp::getKestrelHandler() const
 peru::P<CNVXVideoManager> CMovieEditorApp::getNVXVideoManager() const
 {
     return peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(getService(AppService::nvxVideoManager).get()));
+}
+
+peru::P<CPluginManager> CMovieEditorApp::getPluginManager() const
+{
+    return peru::P<CPluginManager>(dynamic_cast<CPluginManager*>(getService(AppService::pluginManager).get()));
+}
+
+peru::P<CThemeManager> CMovieEditorApp::getThemeManager() const
+{
+    return peru::P<CThemeManager>(dynamic_cast<CThemeManager*>(getService(AppService::themeManager).get()));
+}
+
+peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
+{
+    // Read once per run, on first use.
+    if (!getService(AppService::kenBurnsTemplates))
+        const_cast<CMovieEditorApp*>(this)->createService(AppService::kenBurnsTemplates);
+    return peru::P<CKenBurnsEffectListLoader>(
+        dynamic_cast<CKenBurnsEffectListLoader*>(getService(AppService::kenBurnsTemplates).get()));
 }
 
 void CMovieEditorApp::setFocusWindowHandle(std::uintptr_t window)

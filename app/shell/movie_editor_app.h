@@ -44,9 +44,6 @@ namespace profile {
 struct IMediaFormats;
 }
 
-// Fills the theme catalogue during start-up; the library that holds the catalogue registers it.
-using ThemeScan = void (*)(peru::IBase& catalogue);
-void registerThemeScan(ThemeScan scan);
 // Adds the XRC handlers of a library above this one; every registered adder runs once, before the first
 // layout file loads.
 using XrcHandlerAdder = void (*)(wxXmlResource& resources);
@@ -290,7 +287,7 @@ public:
     // Releases every service, the last created first.
     void releaseServices();
 
-    // The typed getters; each is defined in the library of its service.
+    // The typed getters of the table's services.
     peru::P<CKestrelHandler> getKestrelHandler() const;
     peru::P<CNVXVideoManager> getNVXVideoManager() const;
     peru::P<CPluginManager> getPluginManager() const;

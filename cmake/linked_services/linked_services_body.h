@@ -24,9 +24,6 @@
 #if LUMETTA_LINKS_app_shell_dialogs
 #include "app/shell/dialogs/services.h"
 #endif
-#if LUMETTA_LINKS_app_shell
-#include "app/shell/services.h"
-#endif
 #if LUMETTA_LINKS_app_shell_catalogues
 #include "app/shell/catalogues/services.h"
 #endif
@@ -35,6 +32,9 @@
 #endif
 #if LUMETTA_LINKS_app_production_kenburns
 #include "app/production/kenburns/services.h"
+#endif
+#if LUMETTA_LINKS_app_shell
+#include "app/shell/services.h"
 #endif
 #if LUMETTA_LINKS_app_production
 #include "app/production/services.h"
@@ -68,9 +68,6 @@ void registerLinkedServices()
 #if LUMETTA_LINKS_app_shell_dialogs
     common::dialog::wx::registerShellDialogServices();
 #endif
-#if LUMETTA_LINKS_app_shell
-    med::registerShellServices();
-#endif
 #if LUMETTA_LINKS_app_shell_catalogues
     med::registerCatalogueServices();
 #endif
@@ -79,6 +76,9 @@ void registerLinkedServices()
 #endif
 #if LUMETTA_LINKS_app_production_kenburns
     med::registerKenBurnsServices();
+#endif
+#if LUMETTA_LINKS_app_shell
+    med::registerShellServices();
 #endif
 #if LUMETTA_LINKS_app_production
     med::registerProductionServices();

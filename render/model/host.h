@@ -26,6 +26,8 @@ struct IHost
     virtual wxFileName getSkinFolder() const = 0;
     virtual wxFileName getAnimationsFolder() const = 0;
     virtual wxFileName getFilterFolder() const = 0;
+    // The slideshow themes; the disc-menu themes are in its "menu" sub-folder.
+    virtual wxFileName getThemesFolder() const = 0;
     // The work folder.
     virtual wxFileName getTempFolder() const = 0;
     virtual wxFileName getMenuThemeFolder() const = 0;

@@ -4,18 +4,12 @@
 
 #include <wx/dir.h>
 
+#include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 
 namespace med {
 
 namespace {
-
-wxFileName hostSubFolder(const wxFileName& folder, const wxString& name)
-{
-    wxFileName sub = wxFileName::DirName(folder.GetPath());
-    sub.AppendDir(name);
-    return sub;
-}
 
 template <class Item>
 void loadDescriptors(const wxFileName& folder, const wxString& pattern, std::map<std::int32_t, peru::P<CPluginItem>>& dedicated,
@@ -67,12 +61,13 @@ peru::P<CPluginItem> CDescriptorCatalogue::findByName(const wxString& name) cons
 void CPlainHost::formFolders(const wxFileName& folder)
 {
     programFolder = wxFileName::DirName(folder.GetPath());
-    skinFolder = hostSubFolder(hostSubFolder(programFolder, "skins"), "default");
-    animationsFolder = hostSubFolder(programFolder, "animations");
-    filterFolder = hostSubFolder(programFolder, "filter");
+    skinFolder = subFolder(subFolder(programFolder, "skins"), "default");
+    animationsFolder = subFolder(programFolder, "animations");
+    filterFolder = subFolder(programFolder, "filter");
     const char* tmp = std::getenv("TMPDIR");
     tempFolder = wxFileName::DirName(wxString::FromUTF8(tmp && *tmp == '/' ? tmp : "/tmp"));
-    menuThemeFolder = hostSubFolder(hostSubFolder(programFolder, "themes"), "menu");
+    themesFolder = subFolder(programFolder, "themes");
+    menuThemeFolder = subFolder(themesFolder, "menu");
     defaultMenuThemeFile = menuThemeFolder;
     defaultMenuThemeFile.SetFullName("simplemenu.authedtheme");
 }

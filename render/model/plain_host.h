@@ -38,6 +38,7 @@ public:
     wxFileName getSkinFolder() const override { return skinFolder; }
     wxFileName getAnimationsFolder() const override { return animationsFolder; }
     wxFileName getFilterFolder() const override { return filterFolder; }
+    wxFileName getThemesFolder() const override { return themesFolder; }
     wxFileName getTempFolder() const override { return tempFolder; }
     wxFileName getMenuThemeFolder() const override { return menuThemeFolder; }
     wxFileName getDefaultMenuThemeFile() const override { return defaultMenuThemeFile; }
@@ -60,6 +61,7 @@ public:
     wxFileName skinFolder;
     wxFileName animationsFolder;
     wxFileName filterFolder;
+    wxFileName themesFolder;
     wxFileName tempFolder;
     wxFileName menuThemeFolder;
     wxFileName defaultMenuThemeFile;

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "framework/core/toolkit/sub_folder.h"
 #include "render/model/host.h"
 #include "render/preview/preview_app.h"
 #include "render/preview/skin_manager.h"
@@ -10,13 +11,6 @@
 namespace kestrel::wx::preview {
 
 namespace {
-
-wxFileName subFolder(const wxFileName& folder, const wxString& name)
-{
-    wxFileName sub = wxFileName::DirName(folder.GetPath());
-    sub.AppendDir(name);
-    return sub;
-}
 
 // Folders the program has not formed yet stay empty.
 void createPreviewContext(peru::P<peru::IBase>& out)
@@ -26,7 +20,7 @@ void createPreviewContext(peru::P<peru::IBase>& out)
     if (const med::IHost* host = med::getHost()) {
         const peru::P<CSkinManager> skin = context->getSkinManager();
         if (host->getProgramFolder().IsOk())
-            skin->setSkinPath(subFolder(subFolder(host->getProgramFolder(), "skins"), "wxpreview"));
+            skin->setSkinPath(med::subFolder(med::subFolder(host->getProgramFolder(), "skins"), "wxpreview"));
         if (host->getSkinFolder().IsOk())
             skin->setOverrideFolder(host->getSkinFolder());
     }

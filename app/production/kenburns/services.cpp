@@ -3,8 +3,8 @@
 #include "app/production/kenburns/services.h"
 
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "render/model/host.h"
 #include "render/model/kenburns_params.h"
 
 namespace med {
@@ -14,9 +14,11 @@ namespace {
 void createKenBurnsTemplates(peru::P<peru::IBase>& out)
 {
     peru::P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
-    // A missing file is not checked for: it simply gives an empty list.
-    const wxFileName file(getMovieEditorApp()->getSkinFolder().GetPath(), "kenburns_effects.xml");
-    loader->load(file.GetFullPath());
+    // A missing file is not checked for: it simply gives an empty list, as does a program without a host.
+    if (const IHost* host = getHost()) {
+        const wxFileName file(host->getSkinFolder().GetPath(), "kenburns_effects.xml");
+        loader->load(file.GetFullPath());
+    }
     out = loader;
 }
 
@@ -32,15 +34,6 @@ void registerKenBurnsServices()
 {
     registerAppServiceCreator(AppService::kenBurnsTemplates, &createKenBurnsTemplates);
     setKenBurnsRandomHook(&drawKenBurnsMotion);
-}
-
-peru::P<CKenBurnsEffectListLoader> CMovieEditorApp::getKenBurnsTemplates() const
-{
-    // Read once per run, on first use.
-    if (!getService(AppService::kenBurnsTemplates))
-        const_cast<CMovieEditorApp*>(this)->createService(AppService::kenBurnsTemplates);
-    return peru::P<CKenBurnsEffectListLoader>(
-        dynamic_cast<CKenBurnsEffectListLoader*>(getService(AppService::kenBurnsTemplates).get()));
 }
 
 } // namespace med

@@ -2,7 +2,7 @@
 #include "app/shell/catalogues/services.h"
 
 #include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/movie_editor_app.h"
+#include "render/model/service_table.h"
 
 namespace med {
 
@@ -18,11 +18,6 @@ void createPluginManager(peru::P<peru::IBase>& out)
 void registerCatalogueServices()
 {
     registerAppServiceCreator(AppService::pluginManager, &createPluginManager);
-}
-
-peru::P<CPluginManager> CMovieEditorApp::getPluginManager() const
-{
-    return peru::P<CPluginManager>(dynamic_cast<CPluginManager*>(getService(AppService::pluginManager).get()));
 }
 
 } // namespace med

@@ -7,11 +7,11 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/animation/animation.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -114,7 +114,9 @@ wxColour CSkinManager::getColour(std::int32_t index) const
 
 wxFileName CSkinManager::getSkinFilePath(const wxString& name) const
 {
-    wxFileName file = getMovieEditorApp()->getSkinFolder();
+    wxFileName file;
+    if (const IHost* host = getHost())
+        file = host->getSkinFolder();
     file.SetFullName(name);
     return file;
 }

@@ -31,10 +31,10 @@ void registerProgramServices()
     kestrel::wx::preview::registerRenderPreviewServices();
     authed::registerAuthoringServices();
     common::dialog::wx::registerShellDialogServices();
-    registerShellServices();
     registerCatalogueServices();
     registerThemeServices();
     registerKenBurnsServices();
+    registerShellServices();
     registerProductionServices();
     registerProjectControls();
 }

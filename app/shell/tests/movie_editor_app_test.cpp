@@ -9,8 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/production/kenburns/kenburns_effect_list_loader.h"
 #include "app/production/model/anvil_handler.h"
+#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/geometry.h"
 #include "render/encode/kestrel_handler.h"
@@ -58,6 +61,9 @@ void createTestService(peru::P<peru::IBase>& out)
 
 TEST(MovieEditorApp, ServicesAreMadeHandedOutAndReleasedThroughTheTable)
 {
+    // The theme library linked here registered its creator; this test puts its own in the slot and gives it back.
+    const med::AppServiceCreator linked = med::getAppServiceCreator(med::AppService::themeManager);
+    med::registerAppServiceCreator(med::AppService::themeManager, nullptr);
     med::CMovieEditorApp app;
     app.createService(med::AppService::themeManager);
     EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr) << "no creator: the slot stays empty";
@@ -73,7 +79,7 @@ TEST(MovieEditorApp, ServicesAreMadeHandedOutAndReleasedThroughTheTable)
     app.releaseServices();
     EXPECT_TRUE(g_serviceGone);
     EXPECT_EQ(app.getService(med::AppService::themeManager), nullptr);
-    med::registerAppServiceCreator(med::AppService::themeManager, nullptr);
+    med::registerAppServiceCreator(med::AppService::themeManager, linked);
 }
 
 TEST(MovieEditorApp, HandsOutTheInstalledEncodingProfiles)
@@ -306,6 +312,51 @@ TEST(MovieEditorApp, TheFocusWindowReachesTheEngine)
     EXPECT_EQ(focus(), 0x1234u);
     app->setService(med::AppService::kestrelHandler, nullptr);
     dlclose(library);
+}
+
+} // namespace
+
+namespace {
+
+// The catalogues come from the libraries below, through the table; the theme catalogue is read at start-up only.
+TEST(MovieEditorApp, HandsOutTheCataloguesOfItsTable)
+{
+    med::CMovieEditorApp app;
+    EXPECT_EQ(app.getPluginManager(), nullptr);
+    EXPECT_EQ(app.getThemeManager(), nullptr);
+    app.createService(med::AppService::pluginManager);
+    app.createService(med::AppService::themeManager);
+    const peru::P<med::CPluginManager> plugins = app.getPluginManager();
+    ASSERT_NE(plugins, nullptr);
+    EXPECT_EQ(plugins->getTransitionCount(), 0) << "created empty";
+    EXPECT_EQ(app.getPluginCatalogue().get(), static_cast<med::IPluginCatalogue*>(plugins.get()))
+        << "the lower libraries' catalogue is the same";
+    const peru::P<med::CThemeManager> themes = app.getThemeManager();
+    ASSERT_NE(themes, nullptr);
+    EXPECT_EQ(themes->getThemeCount(), 0);
+    app.releaseServices();
+    EXPECT_EQ(app.getPluginManager(), nullptr);
+    EXPECT_EQ(app.getThemeManager(), nullptr);
+}
+
+// The default templates come from the skin folder of the host the application object is, once per run.
+TEST(MovieEditorApp, ReadsTheKenBurnsTemplatesOnceFromTheSkinFolder)
+{
+    std::string program = std::string(std::getenv("TMPDIR")) + "/kbXXXXXX";
+    ASSERT_NE(::mkdtemp(program.data()), nullptr);
+    for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
+        ::mkdir((program + folder).c_str(), 0700);
+    const std::string file = program + "/skins/default/kenburns_effects.xml";
+    std::ofstream(file) << R"(<movieeditor><effects><effect textid="kb.zoomin" text="Zoom in"/><effect text="Mine"/>)"
+                           "</effects></movieeditor>";
+    med::CMovieEditorApp app;
+    app.formFolders(wxFileName::DirName(wxString::FromUTF8(program)));
+    const peru::P<med::CKenBurnsEffectListLoader> first = app.getKenBurnsTemplates();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getCount(), 2u);
+    std::ofstream(file) << "<movieeditor><effects/></movieeditor>";
+    EXPECT_EQ(app.getKenBurnsTemplates().get(), first.get());
+    EXPECT_EQ(app.getKenBurnsTemplates()->getCount(), 2u);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The theme catalogue in the application object's service table.
 #include "app/shell/themes/services.h"
 
-#include "app/shell/movie_editor_app.h"
 #include "app/shell/themes/theme_manager.h"
+#include "render/model/service_table.h"
 
 namespace med {
 
@@ -13,23 +13,11 @@ void createThemeManager(peru::P<peru::IBase>& out)
     peru::createInto<CThemeManager>(out);
 }
 
-void scanThemeCatalogue(peru::IBase& service)
-{
-    if (auto* manager = dynamic_cast<CThemeManager*>(&service))
-        manager->scanThemes();
-}
-
 } // namespace
 
 void registerThemeServices()
 {
     registerAppServiceCreator(AppService::themeManager, &createThemeManager);
-    registerThemeScan(&scanThemeCatalogue);
-}
-
-peru::P<CThemeManager> CMovieEditorApp::getThemeManager() const
-{
-    return peru::P<CThemeManager>(dynamic_cast<CThemeManager*>(getService(AppService::themeManager).get()));
 }
 
 } // namespace med

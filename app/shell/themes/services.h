@@ -1,5 +1,6 @@
 #pragma once
-// What this library puts into the application object's service table: the theme catalogue and its scan at start-up.
+// What this library puts into the application object's service table: the theme catalogue,
+// which the application object scans at start-up.
 
 namespace med {
 

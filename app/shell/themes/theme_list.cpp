@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -16,10 +16,12 @@ wxSize themeThumbSize()
     return background->getBitmap()->GetSize();
 }
 
+// The program's catalogue, from the host's service table.
 peru::P<CThemeManager> appThemeManager()
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    return app ? app->getThemeManager() : peru::P<CThemeManager>();
+    const IHost* host = getHost();
+    return host ? peru::P<CThemeManager>(dynamic_cast<CThemeManager*>(host->getService(AppService::themeManager).get()))
+                : peru::P<CThemeManager>();
 }
 
 // Row i shows picture i, so a theme without a fitting picture still takes a slot; the list
@@ -62,8 +64,8 @@ void CThemeList::fillList(std::int32_t category)
                 m_themes.push_back(candidate);
         }
 
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    const int formatIndex = app && app->getAspectRatio() == 1 ? 1 : 0;
+    const IHost* host = getHost();
+    const int formatIndex = host && host->getAspectRatio() == 1 ? 1 : 0;
     const int picture = std::max(category, std::int32_t{0});
     const wxSize size = m_imageList.GetSize();
     for (const peru::P<theme::CTheme>& shown : m_themes) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/folder_scan.h"
-#include "app/shell/movie_editor_app.h"
+#include "app/shell/catalogues/folder_scan.h"
+#include "render/model/host.h"
 
 namespace med {
 
@@ -20,12 +20,12 @@ bool themeListingBefore(const wxString& left, const wxString& right)
 
 void CThemeManager::scanThemes()
 {
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    if (!app) {
+    const IHost* host = getHost();
+    if (!host) {
         m_themes.clear();
         return;
     }
-    scanThemesIn(app->getThemesFolder());
+    scanThemesIn(host->getThemesFolder());
 }
 
 void CThemeManager::scanThemesIn(const wxFileName& folder)

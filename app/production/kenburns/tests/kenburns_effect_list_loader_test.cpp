@@ -11,9 +11,9 @@
 #include <wx/filename.h>
 
 #include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
+#include "tests/support/plain_host.h"
 
 namespace {
 
@@ -170,36 +170,18 @@ TEST_F(KenBurnsTemplates, ShippedDefaultsLoad)
 
 namespace {
 
-TEST_F(KenBurnsTemplates, DefaultListIsReadOnceFromTheSkinFolder)
+TEST(KenBurnsRandomHook, ToolkitHelpersDrawFromTheHost)
 {
-    for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
-        ::mkdir((m_folder + folder).c_str(), 0700);
-    writeAll(m_folder + "/skins/default/kenburns_effects.xml", kKenBurnsSample);
-    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    app->formFolders(wxFileName::DirName(wxString::FromUTF8(m_folder)));
-    app->setService(med::AppService::kenBurnsTemplates, nullptr);
-    P<CKenBurnsEffectListLoader> first = app->getKenBurnsTemplates();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->getCount(), 2u);
-    writeAll(m_folder + "/skins/default/kenburns_effects.xml", "<movieeditor><effects/></movieeditor>");
-    EXPECT_EQ(app->getKenBurnsTemplates().get(), first.get());
-    EXPECT_EQ(app->getKenBurnsTemplates()->getCount(), 2u);
-    app->setService(med::AppService::kenBurnsTemplates, nullptr);
-}
-
-TEST(KenBurnsRandomHook, ToolkitHelpersDrawFromTheApplication)
-{
-    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    const P<peru::IBase> saved = app->getService(med::AppService::randomNumberGenerator);
-    app->setService(med::AppService::randomNumberGenerator,
-                    peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(5489u)));
+    med::CPlainHost& host = testsupport::installedPlainHost();
+    const P<peru::CMersenneTwisterRandomNumberGenerator> saved = host.random;
+    host.random = peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(5489u));
     ASSERT_TRUE(med::getKenBurnsRandomHook());
     double v[6] = {1, 1, 1, 1, 1, 1};
     med::getKenBurnsRandomHook()(v[0], v[1], v[2], v[3], v[4], v[5]);
     // The first MT19937 output seeded 5489 falls in row 13: zoom in to the centre.
     EXPECT_EQ(v[0] + v[1] + v[2] + v[3] + v[4], 0);
     EXPECT_DOUBLE_EQ(v[5], static_cast<float>(0.15));
-    app->setService(med::AppService::randomNumberGenerator, saved);
+    host.random = saved;
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <wx/image.h>
 
 #include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 
 namespace {
@@ -278,22 +277,6 @@ TEST(PluginItem, PicturesAndDefaultParameters)
     ASSERT_NE(plain.getMenuIcon(), nullptr);
     EXPECT_EQ(plain.getMenuIcon()->GetWidth(), 24) << "without the element, an empty 24 x 24 picture";
     EXPECT_EQ(plain.getIcon(), nullptr);
-}
-
-} // namespace
-
-namespace {
-
-TEST(PluginManager, TheApplicationObjectMakesAndHandsItOut)
-{
-    med::CMovieEditorApp app;
-    EXPECT_EQ(app.getPluginManager(), nullptr);
-    app.createService(med::AppService::pluginManager);
-    peru::P<med::CPluginManager> manager = app.getPluginManager();
-    ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->getTransitionCount(), 0) << "created empty";
-    app.releaseServices();
-    EXPECT_EQ(app.getPluginManager(), nullptr);
 }
 
 } // namespace

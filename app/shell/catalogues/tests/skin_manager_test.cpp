@@ -13,9 +13,9 @@
 #include <wx/zipstrm.h>
 
 #include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/animation/animation.h"
+#include "tests/support/plain_host.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
              {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
             ::mkdir((program + folder).c_str(), 0700);
         skins = program + "/skins/default/";
-        med::getMovieEditorApp()->formFolders(wxFileName::DirName(wxString::FromUTF8(program)));
+        testsupport::installedPlainHost().formFolders(wxFileName::DirName(wxString::FromUTF8(program)));
         manager = peru::adoptPtr(new CSkinManager);
     }
 
@@ -336,7 +336,7 @@ TEST(ShippedSkin, EveryPictureLoadsAndTheStripsFit)
     for (const char* folder : {"/animations", "/profile", "/filter", "/lang", "/themes"})
         ::mkdir((pattern + folder).c_str(), 0700);
     ASSERT_EQ(::symlink((executableFolder() + "skins").c_str(), (pattern + "/skins").c_str()), 0);
-    med::getMovieEditorApp()->formFolders(wxFileName::DirName(wxString::FromUTF8(pattern)));
+    testsupport::installedPlainHost().formFolders(wxFileName::DirName(wxString::FromUTF8(pattern)));
     const P<CSkinManager> manager = peru::adoptPtr(new CSkinManager);
 
     for (const char* name : {"splash.png", "aboutdialog.png", "SelectLanguageTitle.png",

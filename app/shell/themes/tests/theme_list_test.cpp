@@ -9,8 +9,9 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/shell/movie_editor_app.h"
 #include "app/shell/themes/theme_list.h"
+#include "app/shell/themes/theme_manager.h"
+#include "tests/support/plain_host.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         for (const char* folder : {"/skins", "/skins/default", "/animations", "/profile", "/filter", "/lang", "/themes"})
             ::mkdir((pattern + folder).c_str(), 0700);
-        const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-        app->formFolders(wxFileName::DirName(wxString::FromUTF8(pattern)));
+        med::CPlainHost& host = testsupport::installedPlainHost();
+        host.formFolders(wxFileName::DirName(wxString::FromUTF8(pattern)));
         ASSERT_TRUE(wxImage(30, 22).SaveFile(wxString::FromUTF8(pattern + "/skins/default/theme_thumb_background.png"),
                                              wxBITMAP_TYPE_PNG));
         const wxString themes = wxString::FromUTF8(pattern + "/themes/");
@@ -68,12 +69,13 @@ protected:
         writeTaggedPackage(themes + "C.medtheme", 2, R"(<tag/>)");
         writeTaggedPackage(themes + "D.medtheme", 3, R"(<tag name="corner"/>)");
 
-        // The catalogue the application object makes through its service table.
+        // The catalogue the program makes through its service table, read from the host's themes folder.
         ASSERT_NE(med::getAppServiceCreator(med::AppService::themeManager), nullptr);
-        app->createService(med::AppService::themeManager);
-        ASSERT_TRUE(app->getThemeManager());
-        app->getThemeManager()->scanThemes();
-        ASSERT_EQ(app->getThemeManager()->getThemeCount(), 4);
+        host.createService(med::AppService::themeManager);
+        auto* catalogue = dynamic_cast<med::CThemeManager*>(host.getService(med::AppService::themeManager).get());
+        ASSERT_TRUE(catalogue);
+        catalogue->scanThemes();
+        ASSERT_EQ(catalogue->getThemeCount(), 4);
     }
 
     void SetUp() override
@@ -83,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        med::getMovieEditorApp()->setAspectRatio(1);
+        testsupport::installedPlainHost().aspectRatio = 1;
         frame->Destroy();
     }
 
@@ -147,7 +149,7 @@ TEST_F(ThemeListTest, PicturesFitTheAspectRatioAndTheCategory)
         int index;
     } cases[] = {{1, 0, 1, 0}, {2, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 0, 2}, {1, -4, 1, 0}};
     for (const auto& c : cases) {
-        med::getMovieEditorApp()->setAspectRatio(c.aspect);
+        testsupport::installedPlainHost().aspectRatio = c.aspect;
         // Twice: nothing accumulates.
         for (int pass = 0; pass < 2; ++pass) {
             list->fillList(c.category);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/sub_folder.h"
 
 TEST(ToolkitGlue, LocalizedTexts)
 {
@@ -36,4 +37,21 @@ TEST(ToolkitGlue, LinearSteps)
     EXPECT_EQ(steps, (std::vector<double>{0, 0.25, 0.5, 0.75}));
     med::fillLinearSteps(0, 1, 0, steps);
     EXPECT_TRUE(steps.empty());
+}
+
+TEST(ToolkitGlue, SubFolders)
+{
+    const struct
+    {
+        wxFileName folder;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {wxFileName::DirName("/opt/prog"), "skins", "/opt/prog/skins/"},
+        {wxFileName::DirName("/opt/prog/skins/"), "my themes", "/opt/prog/skins/my themes/"},
+        {wxFileName("/opt/prog/lumetta"), "skins", "/opt/prog/skins/"}, // the file name is left out
+        {wxFileName(), "lang", "lang/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(med::subFolder(c.folder, c.name).GetFullPath(), wxString(c.expected)) << c.expected;
 }

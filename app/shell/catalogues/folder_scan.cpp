@@ -1,4 +1,4 @@
-#include "app/shell/folder_scan.h"
+#include "app/shell/catalogues/folder_scan.h"
 
 #include <set>
 #include <utility>
