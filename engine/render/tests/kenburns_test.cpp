@@ -1,5 +1,6 @@
 #include "engine/media/picture_loader.h"
 #include "engine/render/effects/picture_canvas.h"
+#include "engine/render/renderer.h"
 #include "engine/render/tests/picture_helpers.h"
 
 #include <numbers>
@@ -341,6 +342,76 @@ TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
                     worst = std::max(worst, std::abs(frame.row(y)[x] - direct.row(y)[x]));
             EXPECT_EQ(worst, 0) << "frame " << n << " of the motion from x " << c.start[0];
         }
+    }
+}
+
+// A photo-like picture: smooth colour fields, hard-edged discs and a fine texture, saved as a JPEG.
+void writePhoto(const std::string& path, int width, int height)
+{
+    media::CBgraFrame picture = media::CBgraFrame::allocate(width, height);
+    std::mt19937 rng(11);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const double texture = 12 * std::sin(x * 0.9) * std::sin(y * 0.7) + static_cast<double>(rng() % 9) - 4;
+            const bool disc = (u - 0.4) * (u - 0.4) + (v - 0.5) * (v - 0.5) < 0.04;
+            const auto channel = [&](double value) {
+                return static_cast<uint32_t>(std::clamp(value + texture + (disc ? 60 : 0), 0.0, 255.0));
+            };
+            reinterpret_cast<uint32_t*>(picture.row(y))[x] =
+                0xFF000000u | channel(128 + 90 * std::sin(3 * u + v)) << 16 |
+                channel(128 + 90 * std::sin(2 + 2 * v - u)) << 8 | channel(128 + 90 * std::sin(4 + 5 * u * v));
+        }
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(picture.data(), width, height, picture.stride(), 32,
+                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    ASSERT_TRUE(bitmap);
+    FIBITMAP* colour = FreeImage_ConvertTo24Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    ASSERT_TRUE(colour);
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, colour, path.c_str(), 90));
+    FreeImage_Unload(colour);
+}
+
+// A large JPEG is decoded at the smallest scale that still holds what its largest view shows, and drawn from it
+// nearly as from the whole picture (the same decode written as a BMP, which always decodes whole).
+TEST(KenBurns, AReducedDecodeDrawsAsTheWholePicture)
+{
+    Shot jpeg;
+    jpeg.file = folder() + "/photo.jpg";
+    writePhoto(jpeg.file, 1600, 1200);
+    Shot bmp = jpeg;
+    bmp.file = folder() + "/photo-whole.bmp";
+    {
+        const media::CBgraFrame whole = media::loadPicture(jpeg.file);
+        FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(const_cast<uint8_t*>(whole.data()), whole.width(),
+                                                        whole.height(), whole.stride(), 32, FI_RGBA_RED_MASK,
+                                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+        ASSERT_TRUE(bitmap);
+        ASSERT_TRUE(FreeImage_Save(FIF_BMP, bitmap, bmp.file.c_str(), 0));
+        FreeImage_Unload(bitmap);
+    }
+    const Motion cases[] = {{{0, 0, 0}, {0, 0, 0}},             // still
+                            {{0, 0, 0}, {0, 0, 0.2}},           // zoom in
+                            {{0, 0, 0.1}, {0, 0, 0.35}},        // zoom in further
+                            {{-0.2, 0, 0.15}, {0.2, 0, 0.15}},  // sideways
+                            {{0, 0.1, 0.25}, {0, -0.1, 0.25}}}; // up
+    RenderOptions options;
+    options.keepDecodedPictures = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end[2]);
+        for (Shot* shot : {&jpeg, &bmp}) {
+            std::copy(c.start, c.start + 3, shot->start);
+            std::copy(c.end, c.end + 3, shot->end);
+            shot->moving = c.start[2] != c.end[2] || c.start[0] != c.end[0] || c.start[1] != c.end[1];
+        }
+        const RenderCounters before = renderCounters();
+        const auto reduced = makeRenderer(show(pictureTrack(jpeg)), 256, 144, 25, options);
+        reduced->renderFrame(0);
+        EXPECT_LE(renderCounters().picturePixelsDecoded - before.picturePixelsDecoded, 1600 * 1200 / 4)
+            << "the JPEG decodes at half size or less";
+        const auto whole = makeRenderer(show(pictureTrack(bmp)), 256, 144, 25, options);
+        for (const int64_t n : {int64_t{0}, int64_t{50}, int64_t{99}})
+            EXPECT_GT(psnr(reduced->renderFrame(n), whole->renderFrame(n)), 40.0) << "frame " << n;
     }
 }
 
