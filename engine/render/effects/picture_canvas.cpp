@@ -229,8 +229,9 @@ int decodeReductionFor(double largestZoom, double pictureScale, bool reducible)
     const double narrowest = 1.0 - 2.0 * largestZoom / 1.1; // view width over frame width
     if (!reducible || narrowest <= 0 || !std::isfinite(pictureScale))
         return 1;
-    // A little more than the screen shows; and no less than the smallest canvas (2), which would enlarge it.
-    const double needed = std::max(1.05 / narrowest, 2.0 / kReducedCanvasShare);
+    // A third more than the screen shows (less leaves fine detail visibly softer and aliased); and no less than the
+    // smallest canvas (2), which would enlarge it.
+    const double needed = std::max(1.3 / narrowest, 2.0 / kReducedCanvasShare);
     int reduction = 1;
     while (reduction < 8 && pictureScale / (2 * reduction) >= needed)
         reduction *= 2;

@@ -345,22 +345,31 @@ TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
     }
 }
 
-// A photo-like picture: smooth colour fields, hard-edged discs and a fine texture, saved as a JPEG.
-void writePhoto(const std::string& path, int width, int height)
+// A photo-like picture: smooth colour fields, a hard-edged disc and fine detail (value noise on a lattice of
+// `cell` pixels), saved as a JPEG.
+void writePhoto(const std::string& path, int width, int height, int cell)
 {
     media::CBgraFrame picture = media::CBgraFrame::allocate(width, height);
     std::mt19937 rng(11);
+    const int columns = width / cell + 2;
+    std::vector<double> lattice(static_cast<size_t>(columns) * (height / cell + 2));
+    for (double& value : lattice)
+        value = static_cast<double>(rng() % 121) - 60;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double u = double(x) / width, v = double(y) / height;
-            const double texture = 12 * std::sin(x * 0.9) * std::sin(y * 0.7) + static_cast<double>(rng() % 9) - 4;
+            const int cx = x / cell, cy = y / cell;
+            const double fx = double(x % cell) / cell, fy = double(y % cell) / cell;
+            const auto at = [&](int i, int j) { return lattice[static_cast<size_t>(j) * columns + i]; };
+            const double texture = (at(cx, cy) * (1 - fx) + at(cx + 1, cy) * fx) * (1 - fy) +
+                                   (at(cx, cy + 1) * (1 - fx) + at(cx + 1, cy + 1) * fx) * fy;
             const bool disc = (u - 0.4) * (u - 0.4) + (v - 0.5) * (v - 0.5) < 0.04;
             const auto channel = [&](double value) {
                 return static_cast<uint32_t>(std::clamp(value + texture + (disc ? 60 : 0), 0.0, 255.0));
             };
             reinterpret_cast<uint32_t*>(picture.row(y))[x] =
-                0xFF000000u | channel(128 + 90 * std::sin(3 * u + v)) << 16 |
-                channel(128 + 90 * std::sin(2 + 2 * v - u)) << 8 | channel(128 + 90 * std::sin(4 + 5 * u * v));
+                0xFF000000u | channel(128 + 70 * std::sin(3 * u + v)) << 16 |
+                channel(128 + 70 * std::sin(2 + 2 * v - u)) << 8 | channel(128 + 70 * std::sin(4 + 5 * u * v));
         }
     FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(picture.data(), width, height, picture.stride(), 32,
                                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
@@ -372,13 +381,16 @@ void writePhoto(const std::string& path, int width, int height)
     FreeImage_Unload(colour);
 }
 
-// A large JPEG is decoded at the smallest scale that still holds what its largest view shows, and drawn from it
-// nearly as from the whole picture (the same decode written as a BMP, which always decodes whole).
+// A large JPEG in a moving view is decoded at the smallest scale that still holds a third more than its largest view
+// shows, and drawn from it nearly as from the whole picture (the same decode written as a BMP, which always decodes
+// whole). The picture and the frame have the proportions of a 4000 x 3000 photo in a 1280 x 720 show, and fine
+// detail at the output's own scale, where a decode too small shows; a view that needs more than a half-size decode
+// holds takes the whole picture and draws exactly as from it.
 TEST(KenBurns, AReducedDecodeDrawsAsTheWholePicture)
 {
     Shot jpeg;
     jpeg.file = folder() + "/photo.jpg";
-    writePhoto(jpeg.file, 1600, 1200);
+    writePhoto(jpeg.file, 1600, 1200, 3);
     Shot bmp = jpeg;
     bmp.file = folder() + "/photo-whole.bmp";
     {
@@ -390,28 +402,35 @@ TEST(KenBurns, AReducedDecodeDrawsAsTheWholePicture)
         ASSERT_TRUE(FreeImage_Save(FIF_BMP, bitmap, bmp.file.c_str(), 0));
         FreeImage_Unload(bitmap);
     }
-    const Motion cases[] = {{{0, 0, 0}, {0, 0, 0}},             // still
-                            {{0, 0, 0}, {0, 0, 0.2}},           // zoom in
-                            {{0, 0, 0.1}, {0, 0, 0.35}},        // zoom in further
-                            {{-0.2, 0, 0.15}, {0.2, 0, 0.15}},  // sideways
-                            {{0, 0.1, 0.25}, {0, -0.1, 0.25}}}; // up
+    const struct
+    {
+        Motion motion;
+        bool reduced;
+    } cases[] = {{{{0, 0, 0}, {0, 0, 0.2}}, true},           // zoom in
+                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, true},  // sideways
+                 {{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, false}}; // up, zoomed in further
     RenderOptions options;
     options.keepDecodedPictures = false;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.end[2]);
+        SCOPED_TRACE(c.motion.end[2]);
         for (Shot* shot : {&jpeg, &bmp}) {
-            std::copy(c.start, c.start + 3, shot->start);
-            std::copy(c.end, c.end + 3, shot->end);
-            shot->moving = c.start[2] != c.end[2] || c.start[0] != c.end[0] || c.start[1] != c.end[1];
+            std::copy(c.motion.start, c.motion.start + 3, shot->start);
+            std::copy(c.motion.end, c.motion.end + 3, shot->end);
+            shot->moving = true;
         }
         const RenderCounters before = renderCounters();
-        const auto reduced = makeRenderer(show(pictureTrack(jpeg)), 256, 144, 25, options);
-        reduced->renderFrame(0);
-        EXPECT_LE(renderCounters().picturePixelsDecoded - before.picturePixelsDecoded, 1600 * 1200 / 4)
-            << "the JPEG decodes at half size or less";
-        const auto whole = makeRenderer(show(pictureTrack(bmp)), 256, 144, 25, options);
-        for (const int64_t n : {int64_t{0}, int64_t{50}, int64_t{99}})
-            EXPECT_GT(psnr(reduced->renderFrame(n), whole->renderFrame(n)), 40.0) << "frame " << n;
+        const auto fromJpeg = makeRenderer(show(pictureTrack(jpeg)), 512, 288, 25, options);
+        fromJpeg->renderFrame(0);
+        EXPECT_EQ(renderCounters().picturePixelsDecoded - before.picturePixelsDecoded,
+                  c.reduced ? 800 * 600 : 1600 * 1200);
+        const auto whole = makeRenderer(show(pictureTrack(bmp)), 512, 288, 25, options);
+        for (const int64_t n : {int64_t{0}, int64_t{50}, int64_t{99}}) {
+            const double db = psnr(fromJpeg->renderFrame(n), whole->renderFrame(n));
+            if (c.reduced)
+                EXPECT_GT(db, 40.0) << "frame " << n;
+            else
+                EXPECT_EQ(db, 99.0) << "frame " << n;
+        }
     }
 }
 
