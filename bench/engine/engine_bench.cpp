@@ -6,6 +6,8 @@
 //   engine_bench --infile SHOW.xml [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm] [--twopass] [--size WxH]
 //                [--out FILE] [--seconds N]        a full encode (N: only the show's first N seconds)
 //   engine_bench --infile SHOW.xml --sink null|yuv [--size WxH]   render only / render and convert
+//   engine_bench --infile SHOW.xml --sink frames --out FILE [--size WxH]
+//                render only, every 25th frame (one a second) appended to FILE as raw BGRA, to compare builds
 //   engine_bench [--format ...] [--seconds N] [--highentropy]      encode only, fed by the test source module
 //   engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]
 //                ours and the ffmpeg peer (peer.sh) side by side, interleaved, on all cores and on two
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -184,11 +187,12 @@ double since(std::chrono::steady_clock::time_point t0)
 std::chrono::steady_clock::time_point g_start;
 double g_firstFrame = -1.0; // seconds from the start of the work loop to the first frame leaving a source chain
 
-// A sink that takes every table: the render-only figures.
+// A sink that takes every table: the render-only figures. With `saved`, every 25th frame's rows go there.
 struct NullSink
 {
     NVXList in = nullptr;
     int64_t frames = 0;
+    std::FILE* saved = nullptr;
     static int32_t connect(NVXGraph, NVXId, NVXId, NVXList queue, void* user) noexcept
     {
         static_cast<NullSink*>(user)->in = queue;
@@ -204,11 +208,25 @@ struct NullSink
             } else {
                 if (g_firstFrame < 0)
                     g_firstFrame = since(g_start);
+                if (self->saved && self->frames % 25 == 0)
+                    save(t, self->saved);
                 ++self->frames;
             }
             nvx_release(t);
         }
         return 1;
+    }
+    static void save(NVXTable t, std::FILE* file)
+    {
+        int64_t width = 0, height = 0, lineDelta = 0;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!nvx_tableGetInt(t, "width", &width) || !nvx_tableGetInt(t, "height", &height) ||
+            !nvx_tableGetInt(t, "linedelta", &lineDelta) || !nvx_tableGetData(t, "data", &data, &size) || width <= 0 ||
+            height <= 0 || lineDelta < width * 4 || size < static_cast<size_t>(lineDelta * (height - 1) + width * 4))
+            return;
+        for (int64_t y = 0; y < height; ++y)
+            std::fwrite(data + y * lineDelta, 4, static_cast<size_t>(width), file);
     }
 };
 NullSink g_sink;
@@ -489,7 +507,7 @@ int usage()
                  "usage: engine_bench --make-fixture DIR [--size WxH] [--highentropy] [--count N]\n"
                  "       engine_bench --make-long-fixture DIR [--minutes N]\n"
                  "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm | "
-                 "--sink null|yuv] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
+                 "--sink null|yuv|frames] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
                  "       engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]\n"
                  "       engine_bench --grabber\n");
     return 2;
@@ -595,9 +613,20 @@ int main(int argc, char** argv)
         else
             o.seconds = length;
     }
-    if (!o.sink.empty() && (o.infile.empty() || (o.sink != "null" && o.sink != "yuv"))) {
-        std::fprintf(stderr, "--sink null|yuv renders a show given with --infile\n");
+    if (!o.sink.empty() && (o.infile.empty() || (o.sink != "null" && o.sink != "yuv" && o.sink != "frames"))) {
+        std::fprintf(stderr, "--sink null|yuv|frames renders a show given with --infile\n");
         return 2;
+    }
+    if (o.sink == "frames") {
+        if (o.out.empty()) {
+            std::fprintf(stderr, "--sink frames writes to the file given with --out\n");
+            return 2;
+        }
+        g_sink.saved = std::fopen(o.out.c_str(), "wb");
+        if (!g_sink.saved) {
+            std::fprintf(stderr, "cannot write %s: %s\n", o.out.c_str(), std::strerror(errno));
+            return 1;
+        }
     }
     const bool wmv = o.format == "wmv";
     const FormatShape* mux = formatShape(o.format);
@@ -622,5 +651,10 @@ int main(int argc, char** argv)
             o.peer = ENGINE_BENCH_PEER_SCRIPT;
         return bench::compare(o, argv[0]);
     }
-    return runGraphs(o);
+    const int result = runGraphs(o);
+    if (g_sink.saved && std::fclose(g_sink.saved) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", o.out.c_str());
+        return 1;
+    }
+    return result;
 }

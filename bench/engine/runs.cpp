@@ -89,16 +89,31 @@ struct Sample
     double wall = 0, cpu = 0, rssMiB = 0, fps = 0;
 };
 
-// Restricts the calling process to cores 0 .. count - 1 (count 0: leaves it as it is).
+// The first `count` of the cores this process may use (all of them when it may use no more).
+std::vector<int> firstCores(int count)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE && static_cast<int>(cores.size()) < count; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+    return cores;
+}
+
+// Restricts the calling process to the first `count` cores it may use (count 0: leaves it as it is), so that a run
+// started on a set of cores (taskset) stays on them.
 void restrictCores(int count)
 {
     if (count <= 0)
         return;
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int c = 0; c < count; ++c)
+    for (const int c : firstCores(count))
         CPU_SET(c, &set);
-    sched_setaffinity(0, sizeof set, &set);
+    if (CPU_COUNT(&set) > 0)
+        sched_setaffinity(0, sizeof set, &set);
 }
 
 double now()
@@ -284,7 +299,17 @@ int compare(const Options& o, const char* argv0)
     std::fflush(stdout);
     bool ok = true;
     for (const int cores : {0, 2}) {
-        const std::string label = cores ? "2 (taskset -c 0-1)" : "all " + std::to_string(usableCores());
+        // On two usable cores or fewer, "all" and "two" are the same run.
+        if (cores == 0 && usableCores() <= 2)
+            continue;
+        std::string label = "all " + std::to_string(usableCores());
+        if (cores) {
+            const std::vector<int> two = firstCores(cores);
+            label = std::to_string(two.size()) + " (taskset -c";
+            for (size_t i = 0; i < two.size(); ++i)
+                label += (i ? "," : " ") + std::to_string(two[i]);
+            label += ")";
+        }
         ok = runOurs(args, cores, frames).ok && ok;
         ok = runPeer(o.peer, folder, peer, o.twoPass, cores, frames).ok && ok;
         std::vector<double> fps[2], wall[2], cpu[2], rss[2];

@@ -32,7 +32,8 @@ std::string cpuModel();
 // The show's length: the video list's duration (the benchmark's shows set it).
 double showSeconds(const std::string& text);
 
-// Ours and the peer, interleaved, on all cores and on cores 0-1; then the outputs compared. argv0: this program.
+// Ours and the peer, interleaved, on all usable cores and on the first two of them (one run where those are all);
+// then the outputs compared. argv0: this program.
 int compare(const Options& o, const char* argv0);
 
 // The frame grabber's graph on a two-second window of a 1080p H.264 clip, and the cost of the bit-exact scaler

@@ -95,13 +95,18 @@ BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
     return bitmap;
 }
 
-// FreeImage's JPEG loader picks the decoder's reduction from the size hint so.
+// The smallest of the 1/2, 1/4 and 1/8 scales whose longer side (which the decoder rounds up) still has
+// `requestedSize` pixels. FreeImage's loader, which the other JPEGs go through, asks the longer side to be the
+// hint times the denominator at least, so on sides the denominator does not divide it may reduce one step less.
 unsigned jpegScaleDenominator(unsigned width, unsigned height, int requestedSize)
 {
     if (requestedSize <= 0)
         return 1;
-    const double scale = static_cast<double>(std::max(width, height)) / requestedSize;
-    return scale >= 8 ? 8 : scale >= 4 ? 4 : scale >= 2 ? 2 : 1;
+    const unsigned longer = std::max(width, height);
+    unsigned denominator = 1;
+    while (denominator < 8 && (longer + 2 * denominator - 1) / (2 * denominator) >= unsigned(requestedSize))
+        denominator *= 2;
+    return denominator;
 }
 
 struct JpegErrors
@@ -168,6 +173,7 @@ PictureInfo headerInfo(const std::string& path, FREE_IMAGE_FORMAT format)
     PictureInfo info;
     if (format == FIF_GIF && gifFirstImageSize(path, info.width, info.height))
         return info;
+    info.reducible = format == FIF_JPEG;
     BitmapPtr header = loadHeader(path, format);
     info.orientation = orientationOf(header.get());
     const int w = static_cast<int>(FreeImage_GetWidth(header.get()));

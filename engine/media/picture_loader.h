@@ -26,7 +26,8 @@ struct PictureInfo
 {
     int width = 0; // displayed (after orientation), full size
     int height = 0;
-    int orientation = 1; // EXIF orientation 1..8
+    int orientation = 1;    // EXIF orientation 1..8
+    bool reducible = false; // decoded at 1/2, 1/4 or 1/8 scale when the fit box asks for less (JPEG)
 };
 
 // Reads only the header. Throws CMediaError when the file is not a picture FreeImage reads.

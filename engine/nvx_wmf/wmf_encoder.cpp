@@ -320,8 +320,18 @@ struct WmfEncoder
                 return 0;
             if (video.ended && videoCodec && videoCodec->drained()) {
                 // Pass 1 is over: keep its statistics, then let the second pass and the sound flow.
-                if (segmented)
+                if (segmented) {
                     segmentStats = segmented->instanceStats();
+                    // Instances that took no segment (a show of fewer segments than instances) have no statistics
+                    // to open the second pass with; the others keep their segments without them.
+                    while (segmentStats.size() > 1 && segmentStats.back().empty())
+                        segmentStats.pop_back();
+                    instances = static_cast<int>(segmentStats.size());
+                    if (instances == 1) {
+                        stats = segmentStats.front();
+                        segmentStats.clear();
+                    }
+                }
                 segmented = nullptr;
                 videoCodec.reset();
                 firstPass = false;

@@ -592,7 +592,7 @@ RenderCounters renderCounters()
 {
     const PictureDecodeCounts decodes = pictureDecodeCounts();
     return {g_counters.staticRendered, g_counters.staticReused, g_counters.opaqueBottoms, g_counters.clearedBottoms,
-            g_counters.preparedAhead,  decodes.decoded,         decodes.fromCache};
+            g_counters.preparedAhead,  decodes.decoded,         decodes.fromCache,        decodes.pixels};
 }
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,

@@ -51,8 +51,9 @@ struct RenderCounters
     int64_t opaqueBottoms = 0;
     int64_t clearedBottoms = 0;
     int64_t preparedAhead = 0;
-    int64_t picturesDecoded = 0;   // pictures decoded for canvases
-    int64_t picturesFromCache = 0; // canvases built from a picture another canvas had decoded
+    int64_t picturesDecoded = 0;      // pictures decoded for canvases
+    int64_t picturesFromCache = 0;    // canvases built from a picture another canvas had decoded
+    int64_t picturePixelsDecoded = 0; // the pixels of those decodes (a JPEG decoded reduced has fewer)
 };
 RenderCounters renderCounters();
 

@@ -325,4 +325,20 @@ TEST(WmfSegments, JoinedStreamDecodesFrameByFrame)
     }
 }
 
+// A show of fewer segments than instances leaves instances without a segment in the first pass: the second pass
+// runs on the ones that have statistics, and the stream is whole.
+TEST(WmfSegments, AShowOfFewerSegmentsThanInstancesEncodesInTwoPasses)
+{
+    const std::string folder = kestrel::media::testgen::makeTempFolder("wmvfewsegments");
+    Instances sideBySide(3);
+    for (const double seconds : {1.6, 3.0}) { // one segment, two
+        SCOPED_TRACE(seconds);
+        const std::string out = folder + "/short.wmv";
+        ASSERT_EQ(encodeWmv(out, 160, 120, seconds, true), "");
+        const Decoded d = decodeFrames(out);
+        EXPECT_EQ(d.luma.size(), static_cast<size_t>(std::llround(seconds * 25)));
+        EXPECT_EQ(d.errors, 0);
+    }
+}
+
 } // namespace

@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr int kMaxCanvasSide = 8192;
+// The canvas of a picture decoded reduced against the decoded picture (see canvasScaleFor).
+constexpr double kReducedCanvasShare = 0.99;
 
 // --- decoded pictures -------------------------------------------------------------------------------------------
 
@@ -72,6 +74,7 @@ public:
             frame = media::loadPicture(path, options);
         }
         ++m_decoded;
+        m_pixels += static_cast<int64_t>(frame.width()) * frame.height();
         if (!keep)
             return frame;
         std::lock_guard lock(m_mutex);
@@ -84,7 +87,7 @@ public:
         return frame;
     }
 
-    PictureDecodeCounts counts() const { return {m_decoded, m_fromCache}; }
+    PictureDecodeCounts counts() const { return {m_decoded, m_fromCache, m_pixels}; }
 
 private:
     struct Entry
@@ -124,7 +127,7 @@ private:
     std::list<Entry> m_entries; // most recent first
     size_t m_bytes = 0;
     std::counting_semaphore<2> m_decodes{2};
-    std::atomic<int64_t> m_decoded{0}, m_fromCache{0};
+    std::atomic<int64_t> m_decoded{0}, m_fromCache{0}, m_pixels{0};
 };
 
 // --- turning ----------------------------------------------------------------------------------------------------
@@ -217,11 +220,36 @@ uint32_t parseHexColour(const std::string& text)
     return value;
 }
 
-double canvasScaleFor(double largestZoom, double pictureScale)
+namespace {
+
+// The reduction (1, 2, 4 or 8) at which a moving view may decode its picture: the smallest decode that still has a
+// little more than the narrowest view shows of it on each axis.
+int decodeReductionFor(double largestZoom, double pictureScale, bool reducible)
+{
+    const double narrowest = 1.0 - 2.0 * largestZoom / 1.1; // view width over frame width
+    if (!reducible || narrowest <= 0 || !std::isfinite(pictureScale))
+        return 1;
+    // A third more than the screen shows (less leaves fine detail visibly softer and aliased); and no less than the
+    // smallest canvas (2), which would enlarge it.
+    const double needed = std::max(1.3 / narrowest, 2.0 / kReducedCanvasShare);
+    int reduction = 1;
+    while (reduction < 8 && pictureScale / (2 * reduction) >= needed)
+        reduction *= 2;
+    return reduction;
+}
+
+} // namespace
+
+double canvasScaleFor(double largestZoom, double pictureScale, bool reducible)
 {
     const double narrowest = 1.0 - 2.0 * largestZoom / 1.1; // view width over frame width
     const double wanted = narrowest > 0.5 ? 2.0 / narrowest : 4.0;
-    return std::clamp(std::min(wanted, 2.0 * pictureScale), 2.0, 4.0);
+    double scale = std::min(wanted, 2.0 * pictureScale);
+    // A picture decoded reduced is held at its decoded size (a hair under, so that the canvas's rounding to whole
+    // pixels never asks the decoder for more): more canvas would only enlarge it.
+    if (const int reduction = decodeReductionFor(largestZoom, pictureScale, reducible); reduction > 1)
+        scale = std::min(scale, kReducedCanvasShare * pictureScale / reduction);
+    return std::clamp(scale, 2.0, 4.0);
 }
 
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
@@ -430,8 +458,7 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du,
-                          dv);
+    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du, dv);
 }
 
 } // namespace kestrel::render

@@ -50,14 +50,17 @@ struct PictureDecodeCounts
 {
     int64_t decoded = 0;
     int64_t fromCache = 0;
+    int64_t pixels = 0; // of the pictures decoded
 };
 PictureDecodeCounts pictureDecodeCounts();
 
 // The canvas scale of a moving view with this largest zoom: two canvas pixels for each output pixel of the
-// narrowest view (so the view's filter never works near the canvas's own pixel grid), at least 2, at most 4,
-// and no more than twice what the picture itself resolves (pictureScale: picture pixels per output pixel when
-// fitted).
-double canvasScaleFor(double largestZoom, double pictureScale);
+// narrowest view (so the view's filter never works near the canvas's own pixel grid), at least 2, at most 4, and
+// no more than twice what the picture itself resolves (pictureScale: picture pixels per output pixel when fitted).
+// A `reducible` picture (a JPEG, which decodes at 1/2, 1/4 or 1/8 scale for the canvas's box) whose narrowest view
+// shows clearly less of it than the smallest such reduction still holds gets a canvas of that reduction's size, so
+// that it decodes reduced: the decode, the canvas and the view filter's footprint all shrink with it.
+double canvasScaleFor(double largestZoom, double pictureScale, bool reducible = false);
 
 // A view of the frame in output coordinates (pixel i covers [i, i + 1)).
 struct View

@@ -90,10 +90,13 @@ private:
 };
 
 // Picture pixels per output pixel when the picture is fitted into the frame: more canvas than that adds no detail.
-double pictureScale(const std::string& path, double rotation, int width, int height)
+// `reducible`: the picture may be decoded reduced (a JPEG turned by quarter turns, whose decode box the canvas is).
+double pictureScale(const std::string& path, double rotation, int width, int height, bool& reducible)
 {
+    reducible = false;
     try {
         const media::PictureInfo info = media::readPictureInfo(path);
+        reducible = info.reducible && snappedQuarterTurns(rotation).has_value();
         double pw = info.width;
         double ph = info.height;
         const double quarters = std::round(rotation / (std::numbers::pi / 2));
@@ -133,9 +136,11 @@ public:
             motion.y1 = params.number("endy", 0);
             motion.z1 = params.number("endz", 0);
         }
-        if (!motion.still() && !spec.path.empty())
-            spec.scale = canvasScaleFor(std::max(motion.z0, motion.z1),
-                                        pictureScale(spec.path, spec.rotation, context.width, context.height));
+        if (!motion.still() && !spec.path.empty()) {
+            bool reducible = false;
+            const double scale = pictureScale(spec.path, spec.rotation, context.width, context.height, reducible);
+            spec.scale = canvasScaleFor(std::max(motion.z0, motion.z1), scale, reducible);
+        }
         return std::make_shared<CPictureInstance>(std::move(spec), motion);
     }
 

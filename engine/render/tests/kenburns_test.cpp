@@ -1,5 +1,6 @@
 #include "engine/media/picture_loader.h"
 #include "engine/render/effects/picture_canvas.h"
+#include "engine/render/renderer.h"
 #include "engine/render/tests/picture_helpers.h"
 
 #include <numbers>
@@ -340,6 +341,95 @@ TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
                 for (int x = 0; x < W * 4; ++x)
                     worst = std::max(worst, std::abs(frame.row(y)[x] - direct.row(y)[x]));
             EXPECT_EQ(worst, 0) << "frame " << n << " of the motion from x " << c.start[0];
+        }
+    }
+}
+
+// A photo-like picture: smooth colour fields, a hard-edged disc and fine detail (value noise on a lattice of
+// `cell` pixels), saved as a JPEG.
+void writePhoto(const std::string& path, int width, int height, int cell)
+{
+    media::CBgraFrame picture = media::CBgraFrame::allocate(width, height);
+    std::mt19937 rng(11);
+    const int columns = width / cell + 2;
+    std::vector<double> lattice(static_cast<size_t>(columns) * (height / cell + 2));
+    for (double& value : lattice)
+        value = static_cast<double>(rng() % 121) - 60;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const int cx = x / cell, cy = y / cell;
+            const double fx = double(x % cell) / cell, fy = double(y % cell) / cell;
+            const auto at = [&](int i, int j) { return lattice[static_cast<size_t>(j) * columns + i]; };
+            const double texture = (at(cx, cy) * (1 - fx) + at(cx + 1, cy) * fx) * (1 - fy) +
+                                   (at(cx, cy + 1) * (1 - fx) + at(cx + 1, cy + 1) * fx) * fy;
+            const bool disc = (u - 0.4) * (u - 0.4) + (v - 0.5) * (v - 0.5) < 0.04;
+            const auto channel = [&](double value) {
+                return static_cast<uint32_t>(std::clamp(value + texture + (disc ? 60 : 0), 0.0, 255.0));
+            };
+            reinterpret_cast<uint32_t*>(picture.row(y))[x] =
+                0xFF000000u | channel(128 + 70 * std::sin(3 * u + v)) << 16 |
+                channel(128 + 70 * std::sin(2 + 2 * v - u)) << 8 | channel(128 + 70 * std::sin(4 + 5 * u * v));
+        }
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(picture.data(), width, height, picture.stride(), 32,
+                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    ASSERT_TRUE(bitmap);
+    FIBITMAP* colour = FreeImage_ConvertTo24Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    ASSERT_TRUE(colour);
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, colour, path.c_str(), 90));
+    FreeImage_Unload(colour);
+}
+
+// A large JPEG in a moving view is decoded at the smallest scale that still holds a third more than its largest view
+// shows, and drawn from it nearly as from the whole picture (the same decode written as a BMP, which always decodes
+// whole). The picture and the frame have the proportions of a 4000 x 3000 photo in a 1280 x 720 show, and fine
+// detail at the output's own scale, where a decode too small shows; a view that needs more than a half-size decode
+// holds takes the whole picture and draws exactly as from it.
+TEST(KenBurns, AReducedDecodeDrawsAsTheWholePicture)
+{
+    Shot jpeg;
+    jpeg.file = folder() + "/photo.jpg";
+    writePhoto(jpeg.file, 1600, 1200, 3);
+    Shot bmp = jpeg;
+    bmp.file = folder() + "/photo-whole.bmp";
+    {
+        const media::CBgraFrame whole = media::loadPicture(jpeg.file);
+        FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(const_cast<uint8_t*>(whole.data()), whole.width(),
+                                                        whole.height(), whole.stride(), 32, FI_RGBA_RED_MASK,
+                                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+        ASSERT_TRUE(bitmap);
+        ASSERT_TRUE(FreeImage_Save(FIF_BMP, bitmap, bmp.file.c_str(), 0));
+        FreeImage_Unload(bitmap);
+    }
+    const struct
+    {
+        Motion motion;
+        bool reduced;
+    } cases[] = {{{{0, 0, 0}, {0, 0, 0.2}}, true},           // zoom in
+                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, true},  // sideways
+                 {{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, false}}; // up, zoomed in further
+    RenderOptions options;
+    options.keepDecodedPictures = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.motion.end[2]);
+        for (Shot* shot : {&jpeg, &bmp}) {
+            std::copy(c.motion.start, c.motion.start + 3, shot->start);
+            std::copy(c.motion.end, c.motion.end + 3, shot->end);
+            shot->moving = true;
+        }
+        const RenderCounters before = renderCounters();
+        const auto fromJpeg = makeRenderer(show(pictureTrack(jpeg)), 512, 288, 25, options);
+        fromJpeg->renderFrame(0);
+        EXPECT_EQ(renderCounters().picturePixelsDecoded - before.picturePixelsDecoded,
+                  c.reduced ? 800 * 600 : 1600 * 1200);
+        const auto whole = makeRenderer(show(pictureTrack(bmp)), 512, 288, 25, options);
+        for (const int64_t n : {int64_t{0}, int64_t{50}, int64_t{99}}) {
+            const double db = psnr(fromJpeg->renderFrame(n), whole->renderFrame(n));
+            if (c.reduced)
+                EXPECT_GT(db, 40.0) << "frame " << n;
+            else
+                EXPECT_EQ(db, 99.0) << "frame " << n;
         }
     }
 }

@@ -137,6 +137,42 @@ TEST(PictureCanvas, ASmallDecodeDoesNotServeALargerFrame)
     EXPECT_TRUE(sameBytes(large, renderer(shot, 1280, 720)->renderFrame(0)));
 }
 
+// A JPEG is decoded at the smallest 1/2, 1/4 or 1/8 scale that still holds what the largest view of it shows (or
+// the canvas needs), on the displayed axes: a view zoomed in far takes the whole picture.
+TEST(PictureCanvas, AJpegDecodesAtTheScaleItsLargestViewNeeds)
+{
+    testgen::PictureSpec spec;
+    spec.width = 2400;
+    spec.height = 1800;
+    Shot shot;
+    shot.file = folder() + "/scales.jpg";
+    testgen::writePicture(shot.file, spec);
+    const struct
+    {
+        const char* what;
+        bool moving;
+        double endZoom;
+        double rotation;
+        int width, height; // decoded
+    } cases[] = {{"still", false, 0, 0, 600, 450},
+                 {"zoom to 0.2", true, 0.2, 0, 1200, 900},
+                 {"zoom to 0.4", true, 0.4, 0, 2400, 1800},
+                 {"zoom to 0.25, a quarter turn", true, 0.25, std::numbers::pi / 2, 1200, 900}};
+    RenderOptions options;
+    options.keepDecodedPictures = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shot.moving = c.moving;
+        shot.end[2] = c.endZoom;
+        shot.rotation = c.rotation;
+        const RenderCounters before = renderCounters();
+        makeRenderer(show(pictureTrack(shot)), 640, 360, 25, options)->renderFrame(0);
+        const RenderCounters after = renderCounters();
+        EXPECT_EQ(after.picturesDecoded - before.picturesDecoded, 1);
+        EXPECT_EQ(after.picturePixelsDecoded - before.picturePixelsDecoded, int64_t{c.width} * c.height);
+    }
+}
+
 TEST(PictureCanvas, CanvasesAreFreedAlongTheTimelineAndComeBackTheSame)
 {
     testgen::PictureSpec spec;
