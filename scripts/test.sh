@@ -20,9 +20,9 @@ if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
     shares=$(( jobs + 1 > 6 ? 6 : jobs + 1 ))
     pids=()
     for share in $(seq 1 "$shares"); do
-        # A scanner backend that cancels its threads asynchronously can leave the dynamic loader locked (the program
-        # loads the unwinder first, which closes the common case): a case that does not end within ten minutes is
-        # ended and run once more, instead of holding the run to its limit.
+        # A scanner backend that cancels its threads asynchronously can die holding a lock (the program loads the
+        # unwinder first, and lets a frame's reader thread end before the read that completes it): a case that still
+        # does not end within ten minutes is ended and run once more, instead of holding the run to its limit.
         xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
             ctest --output-on-failure -L gui -I "$share,,$shares" --timeout 600 --repeat after-timeout:2 \
             >"$LUMETTA_BUILD/gui-tests-$share.log" 2>&1 &
