@@ -1,5 +1,5 @@
 // The main of every test executable: before any test runs, the process gets a private HOME and
-// XDG folders under the build tree, a temporary folder of its own, and the null audio device, so
+// XDG folders under the build tree, a temporary folder and a state folder of its own, and the null audio device, so
 // no test touches the real user's files or sound card, whichever runner starts it.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,16 @@ void usePrivateEnvironment()
         ::setenv(f.name, path.c_str(), 1);
     }
     useOwnTemporaryFolder();
+    // The state folder holds the autosave: each process gets its own, since suites of one test program run
+    // side by side and would otherwise take, recover and remove each other's autosave. A test program started by
+    // a test (a program killed and started again) keeps the state folder of the test that started it.
+    const char* inherited = std::getenv("XDG_STATE_HOME");
+    const bool startedByATest = inherited && std::string(inherited).rfind("/tmp/lumetta-test-", 0) == 0;
+    if (!g_temporaryFolder.empty() && !startedByATest) {
+        const std::string state = g_temporaryFolder + "/state";
+        makeFolder(state, 0700);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
     ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
 }
 

@@ -26,8 +26,12 @@ void ensureImageHandlers()
         wxInitAllImageHandlers();
 }
 
-bool typeFromExtension(const wxString& extension, bool icoAllowed, wxBitmapType& type)
+} // namespace
+
+bool ZipPictureType(const wxString& entryName, bool icoAllowed, wxBitmapType& type)
 {
+    const int dot = entryName.Find('.', true);
+    const wxString extension = dot == wxNOT_FOUND ? wxString() : entryName.Mid(dot + 1);
     if (extension.CmpNoCase("png") == 0)
         type = wxBITMAP_TYPE_PNG;
     else if (extension.CmpNoCase("jpg") == 0)
@@ -40,14 +44,6 @@ bool typeFromExtension(const wxString& extension, bool icoAllowed, wxBitmapType&
         return false;
     return true;
 }
-
-wxString extensionOf(const wxString& entryName)
-{
-    const int dot = entryName.Find('.', true);
-    return dot == wxNOT_FOUND ? wxString() : entryName.Mid(dot + 1);
-}
-
-} // namespace
 
 // Writing
 
@@ -275,7 +271,7 @@ wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFile
         file->Clear();
     const wxString entryName = child->GetAttribute("name");
     wxBitmapType type;
-    if (!typeFromExtension(extensionOf(entryName), true, type))
+    if (!ZipPictureType(entryName, true, type))
         return nullptr;
     return GetBitmapWithFile(node, entryName, type, file);
 }
@@ -321,7 +317,7 @@ wxSize FitPictureSize(const wxSize& picture, const wxSize& box)
 wxBitmap* CZipCatalogue::LoadEntryBitmap(const wxString& name, const wxSize& maxSize)
 {
     wxBitmapType type;
-    if (!typeFromExtension(extensionOf(name), false, type))
+    if (!ZipPictureType(name, false, type))
         return nullptr;
     std::vector<unsigned char> bytes;
     if (!readEntry(bytes, false))

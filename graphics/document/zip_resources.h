@@ -20,6 +20,10 @@ constexpr std::uint64_t kMaxZipEntryBytes = std::uint64_t(256) << 20;
 // `limit` bytes or the stream fails before the entry's end. The entry's declared size is not trusted.
 bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes, std::uint64_t limit = kMaxZipEntryBytes);
 
+// The picture type an entry's name gives by its extension (png, jpg, bmp, and ico where allowed); false for any
+// other entry.
+bool ZipPictureType(const wxString& entryName, bool icoAllowed, wxBitmapType& type);
+
 class CIdGenerator : public peru::CObject
 {
 public:

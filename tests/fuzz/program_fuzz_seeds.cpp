@@ -23,6 +23,7 @@
 #include "graphics/document/graphic_text.h"
 #include "render/description/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/zip_bytes.h"
 
 namespace programfuzz {
 
@@ -106,23 +107,6 @@ std::string seedsCreditsXml(std::int32_t type)
     return seedsXml(root);
 }
 
-// A zip archive of the named entries, compressed or stored.
-std::string seedsZip(const std::vector<std::pair<wxString, std::string>>& entries, bool stored)
-{
-    wxMemoryOutputStream memory;
-    {
-        wxZipOutputStream zip(memory, stored ? 0 : -1, wxConvUTF8);
-        for (const auto& [name, bytes] : entries) {
-            zip.PutNextEntry(name);
-            zip.Write(bytes.data(), bytes.size());
-        }
-        zip.Close();
-    }
-    std::string bytes(memory.GetLength(), '\0');
-    memory.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
-
 std::string seedsPictureBytes(wxBitmapType type)
 {
     wxMemoryOutputStream out;
@@ -190,7 +174,7 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
             {"frame1.png", seedsPictureBytes(wxBITMAP_TYPE_PNG)},
             {"notes.txt", "three frames"},
             {"frames/frame3.bmp", seedsPictureBytes(wxBITMAP_TYPE_BMP)}};
-        return {{"compressed.zip", seedsZip(frames, false)}, {"stored.zip", seedsZip(frames, true)}};
+        return {{"compressed.zip", testsupport::zipBytes(frames, false)}, {"stored.zip", testsupport::zipBytes(frames, true)}};
     }
     if (target == "jpeg_end") {
         // Two scans with a coded 0xFF and a restart marker, whole and cut short.

@@ -150,22 +150,6 @@ struct ZipFrameEntry
     wxBitmapType type = wxBITMAP_TYPE_INVALID;
 };
 
-bool zipFrameType(const wxString& name, wxBitmapType& type)
-{
-    const wxString extension = name.AfterLast('.');
-    if (extension == name)
-        return false;
-    if (extension.CmpNoCase("png") == 0)
-        type = wxBITMAP_TYPE_PNG;
-    else if (extension.CmpNoCase("jpg") == 0)
-        type = wxBITMAP_TYPE_JPEG;
-    else if (extension.CmpNoCase("bmp") == 0)
-        type = wxBITMAP_TYPE_BMP;
-    else
-        return false;
-    return true;
-}
-
 // The pixels the header of the entry the stream stands on declares, read from as little of the entry as holds
 // it (a JPEG's frame header may follow long metadata); false when no header is found in the first bytes.
 bool zipFrameHeaderPixels(wxInputStream& zip, std::uint64_t& pixels)
@@ -210,7 +194,7 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
             return false;
         ZipFrameEntry picture;
         picture.number = numberInName(entry->GetName(wxPATH_UNIX));
-        if (entry->IsDir() || !zipFrameType(entry->GetName(wxPATH_UNIX), picture.type))
+        if (entry->IsDir() || !ZipPictureType(entry->GetName(wxPATH_UNIX), false, picture.type))
             continue;
         picture.entry = std::move(entry);
         pictures.push_back(std::move(picture));

@@ -33,6 +33,7 @@
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/tests/document_xml.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/zip_bytes.h"
 
 // Answers the text-entry box with a value and a button.
 template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
@@ -514,23 +515,6 @@ TEST_F(EditorCommands, LargeJpegsLoadReducedAndOtherKindsWithinTheBudgetLoad)
     }
 }
 
-// A zip archive of the named entries, in memory.
-std::string commandsZip(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    wxMemoryOutputStream memory;
-    {
-        wxZipOutputStream zip(memory, -1, wxConvUTF8);
-        for (const auto& [name, bytes] : entries) {
-            zip.PutNextEntry(name);
-            zip.Write(bytes.data(), bytes.size());
-        }
-        zip.Close();
-    }
-    std::string bytes(memory.GetLength(), '\0');
-    memory.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
-
 // An animation that does not load says so and inserts nothing: a damaged GIF, one beyond the pixel budget (8
 // one-pixel frames on a 4096 x 4096 canvas, 223 bytes), an archive without a picture, and one whose pictures
 // together claim more than the budget.
@@ -540,8 +524,8 @@ TEST_F(EditorCommands, AnAnimationThatDoesNotLoadShowsTheMessageAndInsertsNoAnim
     const std::pair<const char*, std::string> files[] = {
         {"refused.gif", "GIF89a but nothing more"},
         {"refused.gif", testsupport::tinyFramesGif(4096, 4096, 8)},
-        {"refused.zip", commandsZip({{"readme.txt", "no frames here"}})},
-        {"refused.zip", commandsZip({{"1.png", claimed}, {"2.png", claimed}, {"3.png", claimed}})},
+        {"refused.zip", testsupport::zipBytes({{"readme.txt", "no frames here"}})},
+        {"refused.zip", testsupport::zipBytes({{"1.png", claimed}, {"2.png", claimed}, {"3.png", claimed}})},
     };
     for (const auto& [name, bytes] : files) {
         const wxString path = wxFileName::GetTempDir() + "/editor_commands_" + name;

@@ -29,10 +29,9 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/element_dialogs.h"
+#include "tests/support/screen_shot.h"
 
 // After the toolkit's headers, whose names its macros would clash with.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 // Answers the text-entry box with a value and a button.
 template <> class wxExpectModal<wxTextEntryDialog> : public wxExpectModalBase<wxTextEntryDialog>
@@ -624,29 +623,6 @@ TEST_F(EditTextDialog, ALetterTypedAfterAClickOnThePreviewLandsAtTheStart)
 
 namespace {
 
-// What the X server shows in a window's client area.
-wxImage editTextScreenShot(wxWindow* window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return wxImage();
-    const wxPoint at = window->GetScreenPosition();
-    const wxSize size = window->GetClientSize();
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), at.x, at.y, size.x, size.y, AllPlanes, ZPixmap);
-    wxImage image;
-    if (shot) {
-        image.Create(size.x, size.y);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
-            }
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
 // The columns of red ink, run by run, and the middle row of the ink.
 struct EditTextInk
 {
@@ -728,7 +704,7 @@ TEST_F(EditTextDialog, AClickOnALetterInThePreviewPutsTheCaretThere)
                 pump(1);
             pump(20);
             CView* preview = dialog->GetPreviewView();
-            ink = editTextRedInk(editTextScreenShot(preview));
+            ink = editTextRedInk(testsupport::screenShotOf(preview));
             if (ink.runs.size() == 6) {
                 wxUIActionSimulator user;
                 for (const Case& c : turn.cases) {

@@ -11,10 +11,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "graphics/document/toolkit_helpers.h"
+#include "tests/support/screen_shot.h"
 
 using graphics::components::CRichTextCtrl;
 
@@ -125,29 +124,6 @@ TEST_F(RichTextCtrl, ARoundTripKeepsCharacterAndParagraphStylesAndLinks)
 
 namespace {
 
-// What the X server shows in the window's client area: the control paints straight to the screen.
-wxImage richTextScreenShot(wxWindow* window)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return wxImage();
-    const wxPoint at = window->GetScreenPosition();
-    const wxSize size = window->GetClientSize();
-    XImage* shot = XGetImage(display, DefaultRootWindow(display), at.x, at.y, size.x, size.y, AllPlanes, ZPixmap);
-    wxImage image;
-    if (shot) {
-        image.Create(size.x, size.y);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                const unsigned long pixel = XGetPixel(shot, x, y);
-                image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
-            }
-        XDestroyImage(shot);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
 struct RichTextInk
 {
     int grey = 0; // the outline: equal channels between black and white (the black caret is no outline)
@@ -179,7 +155,7 @@ template <class Seen> RichTextInk richTextPaintedInk(wxFrame* frame, CRichTextCt
         ctrl->Refresh();
         ctrl->Update();
         graphics::DispatchPendingEvents();
-        ink = richTextInkOf(richTextScreenShot(ctrl));
+        ink = richTextInkOf(testsupport::screenShotOf(ctrl));
         if (seen(ink))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
