@@ -358,6 +358,8 @@ public:
     wxString productionTarget;
     // The production wizard's pages in the order they came.
     std::vector<std::string> productionPages;
+    // The size the production wizard showed for the chosen quality, in bytes.
+    std::int64_t productionEstimate = 0;
     // The closing credits' length.
     int creditsSeconds = 4;
     // When set, the new-project wizard comes on the screen and this is called once it runs there.
@@ -528,6 +530,7 @@ private:
                     slider->GetEventHandler()->ProcessEvent(scroll);
                 }
             } else if (page == wizard.getFilenamePage()) {
+                productionEstimate = wizard.getEstimatedSize();
                 if (auto* edit = wxDynamicCast(wizard.FindWindow(XRCID("FileEdit")), wxTextCtrl))
                     edit->SetValue(productionTarget);
                 // Finish once the wizard is on the screen.
@@ -1070,6 +1073,18 @@ protected:
                                             "med.EncodeWizard.SelectFilename"}));
         ASSERT_TRUE(testsupport::pathExists(movie));
         EXPECT_TRUE(m_frame->IsEnabled());
+        // The file is about the size the wizard showed for it. The road's pictures are large plain areas, which
+        // even the finest quantiser cannot fill to the top of the range: the file stays somewhat below the size.
+        {
+            struct stat written
+            {
+            };
+            ASSERT_EQ(::stat(movie.c_str(), &written), 0);
+            ASSERT_GT(m_user.productionEstimate, 0);
+            const double ratio = static_cast<double>(written.st_size) / static_cast<double>(m_user.productionEstimate);
+            EXPECT_GT(ratio, 0.6) << written.st_size << " bytes written, " << m_user.productionEstimate << " shown";
+            EXPECT_LT(ratio, 1.25) << written.st_size << " bytes written, " << m_user.productionEstimate << " shown";
+        }
 
         // The produced file, read and decoded whole.
         // The title is looked for over picture 1, a landscape picture without black in it or beside it.
