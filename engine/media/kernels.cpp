@@ -230,7 +230,25 @@ constexpr double kMaxFootprint = 64.0;
 constexpr double kMaxCentre = 1e9;
 } // namespace
 
-ResampleTaps resampleTaps(double centre, double step)
+namespace {
+
+// The footprint of a view's step: its Gaussian's sigma, and room for the taps of any one output pixel.
+struct Footprint
+{
+    double sigma;
+    int capacity;
+};
+
+Footprint footprintOf(double step)
+{
+    const double s = std::isnan(step) ? 1.0 : std::clamp(std::fabs(step), 1.0, kMaxFootprint);
+    const double sigma = 0.5 * s;
+    return {sigma, static_cast<int>(std::ceil(6.0 * sigma)) + 3};
+}
+
+// The taps of one output pixel centred at `centre` into `weights` (room for `capacity` of the footprint), summing to
+// 1: returns their number, the first one's source index in `first`.
+int gaussianTaps(double centre, const Footprint& footprint, double* weights, int& first)
 {
     // A Gaussian of sigma s / 2 (s = the footprint, in output pixels sigma 1/2): it keeps 29 % of the amplitude
     // at the output's Nyquist frequency and under 1 % at its sampling frequency (what would fold onto the
@@ -243,30 +261,51 @@ ResampleTaps resampleTaps(double centre, double step)
     if (!std::isfinite(centre))
         centre = 0;
     centre = std::clamp(centre, -kMaxCentre, kMaxCentre);
-    const double s = std::isnan(step) ? 1.0 : std::clamp(std::fabs(step), 1.0, kMaxFootprint);
-    const double sigma = 0.5 * s;
+    const double sigma = footprint.sigma;
     const double radius = 3.0 * sigma;
     const double floor = std::exp(-4.5);
-    ResampleTaps taps;
-    taps.first = static_cast<int>(std::floor(centre - radius - 0.5));
+    first = static_cast<int>(std::floor(centre - radius - 0.5));
     const int last = static_cast<int>(std::ceil(centre + radius - 0.5));
+    int count = 0;
     double sum = 0;
-    for (int m = taps.first; m <= last; ++m) {
-        const double d = m + 0.5 - centre;
-        const double w = std::max(0.0, std::exp(-d * d / (2 * sigma * sigma)) - floor);
-        taps.weights.push_back(w);
+    // exp(-d^2 / 2 sigma^2) from tap to tap by two running factors: the ratio of neighbouring taps changes by a
+    // constant factor, so three exponentials serve the whole footprint.
+    const double k = 1.0 / (2 * sigma * sigma);
+    const double d0 = first + 0.5 - centre;
+    double g = std::exp(-d0 * d0 * k);
+    double ratio = std::exp(-(2 * d0 + 1) * k);
+    const double change = std::exp(-2 * k);
+    for (int m = first; m <= last && count < footprint.capacity; ++m) {
+        const double w = std::max(0.0, g - floor);
+        weights[count++] = w;
         sum += w;
+        g *= ratio;
+        ratio *= change;
     }
-    for (double& w : taps.weights)
-        w /= sum;
     // Zero weights at the ends (a footprint ending on a pixel boundary) cost taps and add nothing.
-    while (taps.weights.size() > 1 && taps.weights.back() <= 0)
-        taps.weights.pop_back();
-    size_t lead = 0;
-    while (lead + 1 < taps.weights.size() && taps.weights[lead] <= 0)
+    while (count > 1 && weights[count - 1] <= 0)
+        --count;
+    int lead = 0;
+    while (lead + 1 < count && weights[lead] <= 0)
         ++lead;
-    taps.weights.erase(taps.weights.begin(), taps.weights.begin() + static_cast<ptrdiff_t>(lead));
-    taps.first += static_cast<int>(lead);
+    if (lead > 0) {
+        std::memmove(weights, weights + lead, static_cast<size_t>(count - lead) * sizeof(double));
+        count -= lead;
+        first += lead;
+    }
+    for (int t = 0; t < count; ++t)
+        weights[t] /= sum;
+    return count;
+}
+
+} // namespace
+
+ResampleTaps resampleTaps(double centre, double step)
+{
+    const Footprint footprint = footprintOf(step);
+    ResampleTaps taps;
+    taps.weights.resize(static_cast<size_t>(footprint.capacity));
+    taps.weights.resize(static_cast<size_t>(gaussianTaps(centre, footprint, taps.weights.data(), taps.first)));
     return taps;
 }
 
@@ -281,36 +320,46 @@ struct AxisTaps
     int count = 0;
     std::vector<int> index;
     std::vector<uint32_t> weight;
+    // Scratch of the footprints, kept with the axis so that a frame's axes allocate nothing once warm.
+    std::vector<double> taps;
+    std::vector<int> first;
+    std::vector<int> length;
 };
 
-// Outputs first .. first + outputs - 1 of the axis (a band of rows needs only its own).
-AxisTaps axisTaps(int outputs, int size, double start, double step, int first = 0)
+// Outputs first .. first + outputs - 1 of the axis (a band of rows needs only its own) into `axis`: centres `step`
+// apart, each filtered with the footprint of `footprintStep`.
+void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, double footprintStep, int first = 0)
 {
-    std::vector<ResampleTaps> all(static_cast<size_t>(outputs));
-    AxisTaps axis;
-    for (int i = 0; i < outputs; ++i) {
-        all[static_cast<size_t>(i)] = resampleTaps(start + (first + i) * step, step);
-        axis.count = std::max(axis.count, static_cast<int>(all[static_cast<size_t>(i)].weights.size()));
+    const Footprint footprint = footprintOf(footprintStep);
+    const size_t n = static_cast<size_t>(std::max(outputs, 0));
+    axis.taps.resize(n * static_cast<size_t>(footprint.capacity));
+    axis.first.resize(n);
+    axis.length.resize(n);
+    axis.count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        axis.length[i] = gaussianTaps(start + (first + static_cast<double>(i)) * step, footprint,
+                                      &axis.taps[i * static_cast<size_t>(footprint.capacity)], axis.first[i]);
+        axis.count = std::max(axis.count, axis.length[i]);
     }
-    axis.index.assign(static_cast<size_t>(outputs) * axis.count, 0);
-    axis.weight.assign(static_cast<size_t>(outputs) * axis.count, 0);
-    for (int i = 0; i < outputs; ++i) {
-        const ResampleTaps& taps = all[static_cast<size_t>(i)];
-        int* index = &axis.index[static_cast<size_t>(i) * axis.count];
-        uint32_t* weight = &axis.weight[static_cast<size_t>(i) * axis.count];
+    axis.index.assign(n * static_cast<size_t>(axis.count), 0);
+    axis.weight.assign(n * static_cast<size_t>(axis.count), 0);
+    for (size_t i = 0; i < n; ++i) {
+        const double* taps = &axis.taps[i * static_cast<size_t>(footprint.capacity)];
+        const int length = axis.length[i];
+        int* index = &axis.index[i * static_cast<size_t>(axis.count)];
+        uint32_t* weight = &axis.weight[i * static_cast<size_t>(axis.count)];
         int64_t total = 0;
         int largest = 0;
-        for (size_t t = 0; t < taps.weights.size(); ++t) {
-            weight[t] = static_cast<uint32_t>(std::lround(taps.weights[t] * (1 << kTapBits)));
+        for (int t = 0; t < length; ++t) {
+            weight[t] = static_cast<uint32_t>(std::lround(taps[t] * (1 << kTapBits)));
             total += weight[t];
             if (weight[t] > weight[largest])
-                largest = static_cast<int>(t);
+                largest = t;
         }
         weight[largest] = static_cast<uint32_t>(weight[largest] + ((1 << kTapBits) - total));
         for (int t = 0; t < axis.count; ++t)
-            index[t] = clampInt(taps.first + std::min(t, static_cast<int>(taps.weights.size()) - 1), 0, size - 1);
+            index[t] = clampInt(axis.first[i] + std::min(t, length - 1), 0, size - 1);
     }
-    return axis;
 }
 
 } // namespace
@@ -549,10 +598,13 @@ struct AcrossPlan
     std::vector<uint32_t> pairWeight;
     std::vector<uint32_t> wideWeight;
     std::vector<int> run;
+    AxisTaps cols;
 
-    void prepare(int outputs, int sourceWidth, double u, double du)
+    void prepare(int outputs, int sourceWidth, double u, double du) { prepare(outputs, sourceWidth, u, du, du); }
+
+    void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep)
     {
-        const AxisTaps cols = axisTaps(outputs, sourceWidth, u, du);
+        axisTaps(cols, outputs, sourceWidth, u, du, footprintStep);
         width = outputs;
         quads = (cols.count + 3) / 4;
         pairs = quads * 2;
@@ -597,6 +649,62 @@ struct AcrossPlan
     }
 };
 
+// Two source rows halved on both axes into `out` ((width + 1) / 2 pixels): each pixel the rounded mean of a 2 x 2
+// block, the last column repeated where the width is odd.
+void halveRowsNarrow(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, int from)
+{
+    for (int i = from; i < (width + 1) / 2; ++i) {
+        const int x0 = 2 * i * 4;
+        const int x1 = std::min(2 * i + 1, width - 1) * 4;
+        for (int c = 0; c < 4; ++c)
+            out[i * 4 + c] = static_cast<uint8_t>((a[x0 + c] + a[x1 + c] + b[x0 + c] + b[x1 + c] + 2) >> 2);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void halveRowsWide(const uint8_t* a, const uint8_t* b, int width, uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i two = _mm256_set1_epi16(2);
+    int i = 0; // output pixels done
+    // Eight source pixels (32 bytes) of each row a step, four output pixels.
+    for (; 2 * i + 8 <= width; i += 4) {
+        const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 8 * i));
+        const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 8 * i));
+        // Per 128-bit half: lo = pixels 0, 1 (4, 5) as words, hi = pixels 2, 3 (6, 7); the rows added.
+        const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(ra, zero), _mm256_unpacklo_epi8(rb, zero));
+        const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(ra, zero), _mm256_unpackhi_epi8(rb, zero));
+        // Neighbouring pixels added: the low 64 bits of each half hold the pair's sum.
+        const __m256i pairLo = _mm256_add_epi16(lo, _mm256_srli_si256(lo, 8));
+        const __m256i pairHi = _mm256_add_epi16(hi, _mm256_srli_si256(hi, 8));
+        const __m256i sums = _mm256_unpacklo_epi64(pairLo, pairHi); // per half: out pixels 0, 1 (2, 3)
+        const __m256i means = _mm256_srli_epi16(_mm256_add_epi16(sums, two), 2);
+        const __m256i bytes = _mm256_packus_epi16(means, means); // per half: its 8 bytes twice
+        const __m256i order = _mm256_permute4x64_epi64(bytes, 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_castsi256_si128(order));
+    }
+    halveRowsNarrow(a, b, width, out, i);
+}
+#endif
+
+void halveRows(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, bool wide)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide) {
+        halveRowsWide(a, b, width, out);
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    halveRowsNarrow(a, b, width, out, 0);
+}
+
+constexpr double kHalvingStep = 2.4;
+// 4 x the variance the mean adds, as measured against this filter: detail fades as steadily across the step where a
+// zooming view starts to halve as on either side of it (1, the mean's variance in theory, leaves it visibly softer).
+constexpr double kHalvingSpread = 1.08;
+
 // Rows j = rowBegin .. rowEnd - 1 of the pass down, each from the filtered rows `rowAt(y)` gives (row 0 at dst).
 template <typename RowAt>
 void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, bool wide,
@@ -628,26 +736,54 @@ void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int r
 
 } // namespace
 
+bool resampleHalves(double du, double dv)
+{
+    return std::isfinite(du) && std::isfinite(dv) && std::fabs(du) >= kHalvingStep && std::fabs(dv) >= kHalvingStep;
+}
+
+double halvedFootprint(double step)
+{
+    // The 2 x 2 mean spreads each axis by about a variance of 1/4 source pixel squared; the Gaussian on the halved
+    // source gives up as much, so the whole footprint keeps its sigma of step / 2 (in halved pixels step' / 2, with
+    // step'^2 = (step^2 - spread) / 4). From steps of 2.4 on it stays above the narrowest footprint.
+    return std::sqrt(std::max(step * step - kHalvingSpread, 4.0)) / 2.0;
+}
+
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                       double du, double dv, int rowBegin, int rowEnd)
 {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, height);
-    if (width <= 0 || height <= 0 || rowBegin >= rowEnd)
+    if (width <= 0 || height <= 0 || rowBegin >= rowEnd || src.width <= 0 || src.height <= 0)
         return;
-    const AxisTaps rows = axisTaps(rowEnd - rowBegin, src.height, v, dv, rowBegin);
     // Scratch kept per thread; bound once here, since each use of a thread-local in a shared object is a call.
     struct Scratch
     {
+        AxisTaps rows;
         AcrossPlan across;
         std::vector<uint16_t> ring;
         std::vector<int> ringRow;
         std::vector<const uint16_t*> tapRow;
         std::vector<uint32_t> tapWeight;
+        std::vector<uint8_t> halved;
     };
     thread_local Scratch scratch;
     Scratch& s = scratch;
-    s.across.prepare(width, src.width, u, du);
+    // A view that reduces the source more than 2.4 times on both axes is filtered from the source halved on both
+    // (each row pair meaned as it is needed): a quarter of the taps for the same footprint. A halved pixel at i
+    // covers source pixels 2i and 2i + 1, so source coordinates halve too.
+    const bool halves = resampleHalves(du, dv);
+    const int rowsOf = halves ? (src.height + 1) / 2 : src.height;
+    const int columnsOf = halves ? (src.width + 1) / 2 : src.width;
+    if (halves) {
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin);
+        s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du));
+        s.halved.resize(static_cast<size_t>(columnsOf) * 4 + 32);
+    } else {
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin);
+        s.across.prepare(width, columnsOf, u, du);
+    }
+    const AxisTaps& rows = s.rows;
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
@@ -658,7 +794,13 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                 uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
                 if (s.ringRow[static_cast<size_t>(slot)] != y) {
                     s.ringRow[static_cast<size_t>(slot)] = y;
-                    s.across.filter(src.row(y), out);
+                    if (halves) {
+                        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
+                                  s.halved.data(), s.across.wide);
+                        s.across.filter(s.halved.data(), out);
+                    } else {
+                        s.across.filter(src.row(y), out);
+                    }
                 }
                 return out;
             });
@@ -702,7 +844,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     rowEnd = std::min(rowEnd, height);
     if (across.width() <= 0 || across.rows() <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
-    const AxisTaps rows = axisTaps(rowEnd - rowBegin, across.rows(), v, dv, rowBegin);
+    thread_local AxisTaps rows;
+    axisTaps(rows, rowEnd - rowBegin, across.rows(), v, dv, dv, rowBegin);
     thread_local std::vector<const uint16_t*> tapRow;
     thread_local std::vector<uint32_t> tapWeight;
     sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,

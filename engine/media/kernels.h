@@ -79,8 +79,14 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 // 64). The weights are continuous in position and scale, so a moving or zooming view has no level to switch and
 // no sub-pixel phase to pulse with. Points outside the source take the nearest edge pixel. Weights are computed
 // in double per output column and row; the fast kernel applies them in fixed point (14-bit weights, two passes).
+// A view that reduces the source 2.4 times or more on both axes (resampleHalves) is filtered from the source halved
+// on both axes (2 x 2 means, rounded), with the footprint narrowed by the mean's own spread (halvedFootprint), so
+// that sharpness stays continuous where the view starts or stops halving, at a quarter of the taps.
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                   double du, double dv);
+bool resampleHalves(double du, double dv);
+// The footprint step, in halved source pixels, of a halved view of `step`.
+double halvedFootprint(double step);
 // Rows rowBegin .. rowEnd - 1 of the same result (row 0 at dst), byte for byte as resampleView makes them: bands
 // of one view may be resampled on several threads.
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
@@ -90,7 +96,7 @@ void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const I
 
 // The pass across of resampleView kept for several views that share (u, du) and the output width: every row of the
 // source filtered across once, so that each such view costs only its pass down. A view resampled from it is byte for
-// byte the view resampleView makes. Bands of rows may be filtered on several threads after `prepare`.
+// byte the view resampleView makes, for views that do not halve (resampleHalves). Bands of rows may be filtered on several threads after `prepare`.
 class AcrossRows
 {
 public:

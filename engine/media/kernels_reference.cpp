@@ -136,15 +136,40 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                      double du, double dv)
 {
+    // A halving view: the source halved by 2 x 2 means, sampled at halved coordinates with the halved footprint.
+    std::vector<uint8_t> halved;
+    ImageView from = src;
+    double stepAcross = du, stepDown = dv;
+    if (resampleHalves(du, dv)) {
+        const int hw = (src.width + 1) / 2;
+        const int hh = (src.height + 1) / 2;
+        halved.resize(static_cast<size_t>(hw) * hh * 4);
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += src.row(clampIndex(2 * y + dy, src.height))[clampIndex(2 * x + dx, src.width) * 4 + c];
+                    halved[(static_cast<size_t>(y) * hw + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+        from = ImageView(halved.data(), hw, hh, hw * 4);
+        u /= 2;
+        v /= 2;
+        du /= 2;
+        dv /= 2;
+        stepAcross = halvedFootprint(2 * du);
+        stepDown = halvedFootprint(2 * dv);
+    }
     for (int j = 0; j < height; ++j) {
-        const ResampleTaps down = resampleTaps(v + j * dv, dv);
+        const ResampleTaps down = resampleTaps(v + j * dv, stepDown);
         for (int i = 0; i < width; ++i) {
-            const ResampleTaps across = resampleTaps(u + i * du, du);
+            const ResampleTaps across = resampleTaps(u + i * du, stepAcross);
             double sum[4] = {0, 0, 0, 0};
             for (size_t b = 0; b < down.weights.size(); ++b) {
-                const uint8_t* row = src.row(clampIndex(down.first + static_cast<int>(b), src.height));
+                const uint8_t* row = from.row(clampIndex(down.first + static_cast<int>(b), from.height));
                 for (size_t a = 0; a < across.weights.size(); ++a) {
-                    const uint8_t* p = row + clampIndex(across.first + static_cast<int>(a), src.width) * 4;
+                    const uint8_t* p = row + clampIndex(across.first + static_cast<int>(a), from.width) * 4;
                     for (int c = 0; c < 4; ++c)
                         sum[c] += p[c] * across.weights[a] * down.weights[b];
                 }

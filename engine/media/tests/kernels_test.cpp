@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -168,7 +170,53 @@ TEST(Kernels, TapsOfAViewFarOutsideOrUndefinedStayFiniteAndSumToOne)
     const ImageView view(picture.data(), 4, 4, 4 * 4);
     std::vector<uint8_t> out(2 * 2 * 4, 0);
     resampleView(out.data(), 2 * 4, 2, 2, view, 7.6e88, 7.6e88, 1e88, 1e88);
-    EXPECT_EQ(out[2], picture[15 * 4 + 2]) << "the bottom-right pixel";
+    // Such a view reduces the picture far more than twice, so it samples the picture halved: its bottom-right
+    // pixel is the mean of the bottom-right 2 x 2 block.
+    const int corner = picture[10 * 4 + 2] + picture[11 * 4 + 2] + picture[14 * 4 + 2] + picture[15 * 4 + 2];
+    EXPECT_EQ(out[2], (corner + 2) / 4) << "the bottom-right pixel";
+}
+
+// A view that reduces its source 2.4 times or more filters from the source halved; it must still look like the
+// filter over the whole source: the picture is grain from one pixel to many, where a misplaced or mis-weighted halved
+// tap shows.
+TEST(Kernels, AHalvingViewDrawsAsTheWholeSourceFilter)
+{
+    const int W = 64, H = 40;
+    CBgraFrame source = CBgraFrame::allocate(400, 260);
+    std::mt19937 rng(3);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            // Grain on top of blobs: fine detail and coarse detail together.
+            const int coarse = 128 + static_cast<int>(90 * std::sin(x / 9.0) * std::cos(y / 13.0));
+            for (int c = 0; c < 3; ++c)
+                source.row(y)[x * 4 + c] = static_cast<uint8_t>(std::clamp(coarse + static_cast<int>(rng() % 61) - 30, 0, 255));
+            source.row(y)[x * 4 + 3] = 255;
+        }
+    for (const double step : {2.3, 2.4, 3.0, 4.0, 5.5}) {
+        EXPECT_EQ(resampleHalves(step, step), step >= 2.4) << step;
+        CBgraFrame fast = CBgraFrame::allocate(W, H);
+        const double u = 7.3, v = 5.9;
+        resampleView(fast.data(), fast.stride(), W, H, ImageView(source), u, v, step, step);
+        double error = 0;
+        for (int j = 0; j < H; ++j) {
+            const ResampleTaps down = resampleTaps(v + j * step, step);
+            for (int i = 0; i < W; ++i) {
+                const ResampleTaps across = resampleTaps(u + i * step, step);
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (size_t b = 0; b < down.weights.size(); ++b)
+                        for (size_t a = 0; a < across.weights.size(); ++a)
+                            sum += down.weights[b] * across.weights[a] *
+                                   source.row(std::clamp(down.first + static_cast<int>(b), 0, source.height() - 1))
+                                             [std::clamp(across.first + static_cast<int>(a), 0, source.width() - 1) * 4 + c];
+                    const double d = fast.row(j)[i * 4 + c] - sum;
+                    error += d * d;
+                }
+            }
+        }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(error / (W * H * 3), 1e-9));
+        EXPECT_GT(psnr, 40.0) << "step " << step;
+    }
 }
 
 TEST(Kernels, BoxBlurIsExact)
@@ -290,6 +338,8 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
         resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
         ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
         for (const bool wideAcross : {true, false}) {
+            if (resampleHalves(du, dv))
+                break; // rows kept at full size serve only views that do not halve
             AcrossRows across;
             across.prepare(ImageView(source), w, u, du);
             useWideVectors(wideAcross);

@@ -429,11 +429,12 @@ void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureC
 {
     const int w = dst.width();
     const int h = dst.height();
-    if (w != kept.width || h != kept.height || kept.rows.width() <= 0) {
+    const ViewSampling s = viewSampling(canvas, view, w, h);
+    // Rows kept at full size serve only views that do not filter from the halved canvas.
+    if (w != kept.width || h != kept.height || kept.rows.width() <= 0 || kernels::resampleHalves(s.du, s.dv)) {
         renderView(dst, canvas, view, true);
         return;
     }
-    const ViewSampling s = viewSampling(canvas, view, w, h);
     kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
 }
 
