@@ -599,6 +599,7 @@ struct AcrossPlan
     std::vector<uint32_t> wideWeight;
     std::vector<int> run;
     AxisTaps cols;
+    int lowest = 0, highest = -1; // the source pixels the pass reads
 
     void prepare(int outputs, int sourceWidth, double u, double du) { prepare(outputs, sourceWidth, u, du, du); }
 
@@ -624,6 +625,11 @@ struct AcrossPlan
                 pair = t % 2 ? pair | w << 16 : w;
             }
             run[static_cast<size_t>(i)] = contiguous ? index[0] * 4 : -1;
+            const int* read = &offset[static_cast<size_t>(i) * pairs * 2];
+            const int first = contiguous ? index[0] : *std::min_element(read, read + pairs * 2) / 4;
+            const int last = contiguous ? index[0] + pairs * 2 - 1 : *std::max_element(read, read + pairs * 2) / 4;
+            lowest = i == 0 ? first : std::min(lowest, first);
+            highest = i == 0 ? last : std::max(highest, last);
         }
         wide = g_wide.load(std::memory_order_relaxed);
         if (wide) {
@@ -649,11 +655,11 @@ struct AcrossPlan
     }
 };
 
-// Two source rows halved on both axes into `out` ((width + 1) / 2 pixels): each pixel the rounded mean of a 2 x 2
-// block, the last column repeated where the width is odd.
-void halveRowsNarrow(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, int from)
+// Two source rows of `width` pixels halved on both axes into pixels from .. to of `out` (at most (width + 1) / 2 - 1):
+// each pixel the rounded mean of a 2 x 2 block, the last column repeated where the width is odd.
+void halveRowsNarrow(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, int from, int to)
 {
-    for (int i = from; i < (width + 1) / 2; ++i) {
+    for (int i = from; i <= to; ++i) {
         const int x0 = 2 * i * 4;
         const int x1 = std::min(2 * i + 1, width - 1) * 4;
         for (int c = 0; c < 4; ++c)
@@ -662,13 +668,14 @@ void halveRowsNarrow(const uint8_t* a, const uint8_t* b, int width, uint8_t* out
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void halveRowsWide(const uint8_t* a, const uint8_t* b, int width, uint8_t* out)
+__attribute__((target("avx2"))) void halveRowsWide(const uint8_t* a, const uint8_t* b, int width, uint8_t* out,
+                                                   int from, int to)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i two = _mm256_set1_epi16(2);
-    int i = 0; // output pixels done
+    int i = from; // the next output pixel
     // Eight source pixels (32 bytes) of each row a step, four output pixels.
-    for (; 2 * i + 8 <= width; i += 4) {
+    for (; 2 * i + 8 <= width && i + 3 <= to; i += 4) {
         const __m256i ra = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 8 * i));
         const __m256i rb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 8 * i));
         // Per 128-bit half: lo = pixels 0, 1 (4, 5) as words, hi = pixels 2, 3 (6, 7); the rows added.
@@ -683,21 +690,21 @@ __attribute__((target("avx2"))) void halveRowsWide(const uint8_t* a, const uint8
         const __m256i order = _mm256_permute4x64_epi64(bytes, 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_castsi256_si128(order));
     }
-    halveRowsNarrow(a, b, width, out, i);
+    halveRowsNarrow(a, b, width, out, i, to);
 }
 #endif
 
-void halveRows(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, bool wide)
+void halveRows(const uint8_t* a, const uint8_t* b, int width, uint8_t* out, int from, int to, bool wide)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (wide) {
-        halveRowsWide(a, b, width, out);
+        halveRowsWide(a, b, width, out, from, to);
         return;
     }
 #else
     (void)wide;
 #endif
-    halveRowsNarrow(a, b, width, out, 0);
+    halveRowsNarrow(a, b, width, out, from, to);
 }
 
 constexpr double kHalvingStep = 2.4;
@@ -795,8 +802,9 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                 if (s.ringRow[static_cast<size_t>(slot)] != y) {
                     s.ringRow[static_cast<size_t>(slot)] = y;
                     if (halves) {
+                        // Only the columns the pass across reads.
                         halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
-                                  s.halved.data(), s.across.wide);
+                                  s.halved.data(), s.across.lowest, s.across.highest, s.across.wide);
                         s.across.filter(s.halved.data(), out);
                     } else {
                         s.across.filter(src.row(y), out);
