@@ -131,6 +131,9 @@ private:
     // (up to 32 MiB), and then every thread's arena keeps as much freed memory again.
     static void* mapBlock(size_t size)
     {
+#ifdef __SANITIZE_ADDRESS__
+        return std::aligned_alloc(kHugePage, size); // the address checker watches the block's ends
+#else
         const size_t mapped = size + kHugePage;
         void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
@@ -142,8 +145,17 @@ private:
         if (const uintptr_t end = start + mapped; end > aligned + size)
             munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
         return reinterpret_cast<void*>(aligned);
+#endif
     }
-    static void unmapBlock(void* block, size_t capacity) { munmap(block, capacity); }
+    static void unmapBlock(void* block, size_t capacity)
+    {
+#ifdef __SANITIZE_ADDRESS__
+        (void)capacity;
+        std::free(block);
+#else
+        munmap(block, capacity);
+#endif
+    }
 
     static constexpr size_t kMaxIdle = 4;
     std::mutex m_mutex;
