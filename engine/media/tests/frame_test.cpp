@@ -90,8 +90,9 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
         const BigBlockCounts now = bigBlockCounts();
         needed = std::max(needed, now.liveBytes);
         EXPECT_LE(now.liveBytes + now.idleBytes, now.peakBytes + kBigBlockSlackBytes) << "after picture " << i;
-        if (i > 0) // the picture still held keeps its pixels
+        if (i > 0) { // the picture still held keeps its pixels
             EXPECT_EQ(held[(i + 1) % 2].pixel(0, 0), 0xFF000000u | static_cast<uint32_t>(i - 1)) << i;
+        }
     }
     held[0] = CBgraFrame();
     held[1] = CBgraFrame();
