@@ -26,7 +26,9 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // 50 MB canvas costs more than drawing it, and fresh pages are faulted in and cleared by the kernel one by one.
 // An export frees a canvas and a decoded photo for each picture it passes and makes the next ones the same size,
 // so a few idle blocks serve a show of any length. Idle blocks are marked free to the kernel (MADV_FREE): under
-// memory pressure it takes their pages back, otherwise they are reused as they are.
+// memory pressure it takes their pages back, otherwise they are reused as they are. They still count as the
+// process's memory, so idle and used blocks together hold no more than the most that was ever in use at once and
+// kBigBlockSlackBytes: a block made fresh first lets go of idle ones that would take it past that.
 class CBlockRecycler
 {
 public:
@@ -39,6 +41,7 @@ public:
     // A block of at least `size` bytes (a multiple of 2 MiB); its capacity in `capacity`.
     void* take(size_t size, size_t& capacity)
     {
+        std::vector<Idle> dropped;
         {
             std::lock_guard lock(m_mutex);
             // The smallest idle block that fits, unless it would waste more than half of itself.
@@ -51,11 +54,24 @@ public:
                 void* block = best->data;
                 capacity = best->capacity;
                 m_idle.erase(best);
+                m_idleBytes -= capacity;
+                m_liveBytes += capacity;
+                ++m_live;
                 ++m_reused;
                 return block;
             }
+            // None fits: the idle blocks beyond what was once in use at the same time go, smallest first.
+            m_highWater = std::max(m_highWater, m_liveBytes + size);
+            while (!m_idle.empty() && m_liveBytes + m_idleBytes + size > m_highWater + kBigBlockSlackBytes) {
+                auto smallest = std::min_element(m_idle.begin(), m_idle.end(), byCapacity);
+                dropped.push_back(*smallest);
+                m_idleBytes -= smallest->capacity;
+                m_idle.erase(smallest);
+            }
         }
-        void* block = std::aligned_alloc(kHugePage, size);
+        for (const Idle& d : dropped)
+            unmapBlock(d.data, d.capacity);
+        void* block = mapBlock(size);
         if (!block)
             return nullptr;
 #ifdef MADV_HUGEPAGE
@@ -63,6 +79,8 @@ public:
 #endif
         capacity = size;
         std::lock_guard lock(m_mutex);
+        m_liveBytes += capacity;
+        ++m_live;
         ++m_made;
         return block;
     }
@@ -70,20 +88,25 @@ public:
     void give(void* block, size_t capacity)
     {
         std::unique_lock lock(m_mutex);
+        m_liveBytes -= capacity;
+        --m_live;
         if (m_idle.size() >= kMaxIdle) {
             // Keep the larger blocks: they serve every request they fit.
-            auto smallest = std::min_element(m_idle.begin(), m_idle.end(),
-                                             [](const Idle& a, const Idle& b) { return a.capacity < b.capacity; });
+            auto smallest = std::min_element(m_idle.begin(), m_idle.end(), byCapacity);
             if (smallest->capacity >= capacity) {
                 lock.unlock();
-                std::free(block);
+                unmapBlock(block, capacity);
                 return;
             }
-            void* dropped = smallest->data;
+            const Idle dropped = *smallest;
+            m_idleBytes -= dropped.capacity;
             m_idle.erase(smallest);
-            std::free(dropped);
+            lock.unlock();
+            unmapBlock(dropped.data, dropped.capacity);
+            lock.lock();
         }
         m_idle.push_back({block, capacity});
+        m_idleBytes += capacity;
         lock.unlock();
 #ifdef MADV_FREE
         madvise(block, capacity, MADV_FREE);
@@ -93,21 +116,53 @@ public:
     BigBlockCounts counts()
     {
         std::lock_guard lock(m_mutex);
-        size_t idleBytes = 0;
-        for (const Idle& i : m_idle)
-            idleBytes += i.capacity;
-        return {m_made, m_reused, m_idle.size(), idleBytes};
+        return {m_made, m_reused, m_idle.size(), m_idleBytes, m_live, m_liveBytes, m_highWater};
     }
 
 private:
-    static constexpr size_t kMaxIdle = 4;
     struct Idle
     {
         void* data;
         size_t capacity;
     };
+    static bool byCapacity(const Idle& a, const Idle& b) { return a.capacity < b.capacity; }
+
+    // Straight from the kernel, aligned to 2 MiB: a block freed to malloc would raise its threshold for mapping
+    // (up to 32 MiB), and then every thread's arena keeps as much freed memory again.
+    static void* mapBlock(size_t size)
+    {
+#ifdef __SANITIZE_ADDRESS__
+        return std::aligned_alloc(kHugePage, size); // the address checker watches the block's ends
+#else
+        const size_t mapped = size + kHugePage;
+        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (const uintptr_t end = start + mapped; end > aligned + size)
+            munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+        return reinterpret_cast<void*>(aligned);
+#endif
+    }
+    static void unmapBlock(void* block, size_t capacity)
+    {
+#ifdef __SANITIZE_ADDRESS__
+        (void)capacity;
+        std::free(block);
+#else
+        munmap(block, capacity);
+#endif
+    }
+
+    static constexpr size_t kMaxIdle = 4;
     std::mutex m_mutex;
     std::vector<Idle> m_idle;
+    size_t m_idleBytes = 0;
+    size_t m_live = 0, m_liveBytes = 0;
+    size_t m_highWater = 0; // the most bytes in use at once, counting the block being made
     int64_t m_made = 0, m_reused = 0;
 };
 

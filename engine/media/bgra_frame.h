@@ -49,16 +49,22 @@ private:
 
 int bgraStride(int width);
 
-// Blocks of large pictures made fresh and taken again from those freed before, and those idle now (the process's
-// own figures, for tests and the benchmark).
+// Blocks of large pictures made fresh and taken again from those freed before, those idle now, those in use now
+// and the most bytes that were in use at once (the process's own figures, for tests and the benchmark).
 struct BigBlockCounts
 {
     int64_t made = 0;
     int64_t reused = 0;
     size_t idle = 0;
     size_t idleBytes = 0;
+    size_t live = 0;
+    size_t liveBytes = 0;
+    size_t peakBytes = 0;
 };
 BigBlockCounts bigBlockCounts();
+// How far idle and used blocks together may go past the most bytes in use at once (a small picture made beside
+// an idle large block keeps the block for the next large one).
+constexpr size_t kBigBlockSlackBytes = size_t(16) << 20;
 
 // Drops a pooled frame on a thread that may never take one from a pool (a codec thread done with it). The pool
 // hands buffers on through libavutil's own atomics, which the thread checker cannot see; returning the buffer

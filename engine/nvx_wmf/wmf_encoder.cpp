@@ -30,8 +30,10 @@ using kestrel::media::AvFramePtr;
 using kestrel::media::AvPacketPtr;
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
-// Frames that may wait for the side-by-side encoders (a 720p frame is 1.4 MB).
-constexpr size_t kSegmentQueueBytes = size_t(96) << 20;
+// Frames that may wait for the side-by-side encoders (a 720p frame is 1.4 MB, a segment of 50 of them 66 MiB).
+// Fed in stream order, n instances keep about one segment waiting in all, however many there are; the rest
+// only rides out the render's unevenness, and every frame of it is held memory.
+constexpr size_t kSegmentQueueBytes = size_t(80) << 20;
 
 struct Input
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,34 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
     EXPECT_GE(after.reused - before.reused, 6);
     EXPECT_LE(after.made - before.made, 2);
     EXPECT_GE(after.idle, 2u);
+}
+
+// Idle blocks count as the process's memory: when the pictures change size from one to the next, the blocks of the
+// earlier sizes may not pile up on top of those in use. Two pictures are held at a time, as in a crossfade.
+TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
+{
+    const BigBlockCounts before = bigBlockCounts();
+    const std::pair<int, int> sizes[] = {{2592, 1472}, {4000, 3000}, {2592, 1472}, {1600, 1200}, {5000, 3200},
+                                         {3000, 2000}, {1600, 1200}, {4000, 3000}, {2592, 1472}, {5000, 3200}};
+    CBgraFrame held[2];
+    size_t needed = 0;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        held[i % 2] = CBgraFrame();
+        held[i % 2] = CBgraFrame::allocate(sizes[i].first, sizes[i].second);
+        held[i % 2].fill(0xFF000000u | static_cast<uint32_t>(i));
+        const BigBlockCounts now = bigBlockCounts();
+        needed = std::max(needed, now.liveBytes);
+        EXPECT_LE(now.liveBytes + now.idleBytes, now.peakBytes + kBigBlockSlackBytes) << "after picture " << i;
+        if (i > 0) { // the picture still held keeps its pixels
+            EXPECT_EQ(held[(i + 1) % 2].pixel(0, 0), 0xFF000000u | static_cast<uint32_t>(i - 1)) << i;
+        }
+    }
+    held[0] = CBgraFrame();
+    held[1] = CBgraFrame();
+    const BigBlockCounts after = bigBlockCounts();
+    EXPECT_LE(after.peakBytes, std::max(before.peakBytes, needed));
+    EXPECT_LE(after.idleBytes, after.peakBytes + kBigBlockSlackBytes);
+    EXPECT_GT(after.reused, before.reused); // the sizes that come again still take their blocks
 }
 
 TEST(Orientation, EveryExifCodeShowsThePictureUpright)

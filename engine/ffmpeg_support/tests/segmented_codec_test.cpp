@@ -1,0 +1,113 @@
+// The side-by-side encoders' queue: how many frames it holds, and that it still gives every frame back in order.
+#include "engine/ffmpeg_support/encoder_feed.h"
+#include "engine/ffmpeg_support/segmented_codec.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using kestrel::media::AvCodecContextPtr;
+using kestrel::media::AvFramePtr;
+using kestrel::media::AvPacketPtr;
+
+constexpr int kSide = 64;
+constexpr int kSegment = 5;
+// A 64 x 64 yuv420p frame as the queue stores it (rows padded to 64 bytes): 4096 + 2 * 2048 bytes.
+constexpr size_t kQueuedFrameBytes = 8192;
+
+std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count)
+{
+    std::vector<AvCodecContextPtr> codecs;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
+    for (int i = 0; i < count; ++i) {
+        AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
+        zvk::setVideoBasics(c.get(), kSide, kSide, AV_PIX_FMT_YUV420P, AVRational{25, 1}, 1.0);
+        c->bit_rate = 400000;
+        c->gop_size = kSegment;
+        zvk::openEncoder(ctx, c.get(), codec);
+        codecs.push_back(std::move(c));
+    }
+    return codecs;
+}
+
+AvFramePtr frame(int64_t pts)
+{
+    AvFramePtr f = kestrel::media::allocFrame();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = kSide;
+    f->height = kSide;
+    if (av_frame_get_buffer(f.get(), 0) < 0)
+        return nullptr;
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < (p ? kSide / 2 : kSide); ++y)
+            for (int x = 0; x < (p ? kSide / 2 : kSide); ++x)
+                f->data[p][y * f->linesize[p] + x] = static_cast<uint8_t>(pts * 7 + x + y);
+    f->pts = pts;
+    return f;
+}
+
+// Codecs slowed down so that none finishes a frame while the queue fills: the queue takes frames up to its bound
+// (the bytes it may hold, but never less than one segment), refuses the next, and once finished gives one packet
+// for every frame it took, in stream order.
+TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
+{
+    struct Case
+    {
+        int instances;
+        size_t queueBytes;
+        size_t bound; // frames
+    };
+    const Case cases[] = {
+        {2, 8 * kQueuedFrameBytes, 8},
+        {3, 12 * kQueuedFrameBytes + 100, 12},
+        {2, 1, kSegment}, // less than a segment's worth: one segment
+    };
+    NVXContext ctx = nullptr;
+    ASSERT_TRUE(nvx_create(&ctx));
+    setenv("ZVK_TEST_CODEC_DELAY_MS", "video:40", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.instances << " instances, " << c.queueBytes << " bytes");
+        auto bell = std::make_shared<zvk::Doorbell>();
+        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances), kSegment, false, bell, c.queueBytes);
+        int64_t taken = 0;
+        for (;;) {
+            AvFramePtr f = frame(taken);
+            ASSERT_TRUE(f);
+            if (!queue.submit(f))
+                break;
+            EXPECT_FALSE(f) << "a frame taken stays with the queue";
+            ++taken;
+            ASSERT_LE(static_cast<size_t>(taken), c.bound + 2 * static_cast<size_t>(c.instances));
+        }
+        // Each codec thread may have taken a frame out of its queue to encode it meanwhile.
+        EXPECT_GE(static_cast<size_t>(taken), c.bound);
+        EXPECT_LE(static_cast<size_t>(taken), c.bound + static_cast<size_t>(c.instances));
+        EXPECT_FALSE(queue.waitForRoom(0));
+
+        queue.finish();
+        std::vector<int64_t> pts;
+        AvPacketPtr packet;
+        while (!queue.drained()) {
+            if (queue.takePacket(packet))
+                pts.push_back(packet->pts);
+            else
+                queue.waitForRoom(10);
+            ASSERT_TRUE(queue.error().empty()) << queue.error();
+        }
+        ASSERT_EQ(static_cast<int64_t>(pts.size()), taken);
+        for (int64_t i = 0; i < taken; ++i)
+            EXPECT_EQ(pts[static_cast<size_t>(i)], i);
+    }
+    unsetenv("ZVK_TEST_CODEC_DELAY_MS");
+    nvx_release(ctx);
+}
+
+} // namespace
