@@ -392,16 +392,29 @@ struct ViewSampling
     double sx, sy, du, dv, left, top;
 };
 
-ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, int h)
+ViewSampling viewSampling(int canvasWidth, int canvasHeight, int margin, int frameWidth, int frameHeight,
+                          const View& view, int w, int h)
 {
     ViewSampling s{};
-    s.sx = static_cast<double>(canvas.image.width() - 2 * canvas.margin) / std::max(1, canvas.frameWidth);
-    s.sy = static_cast<double>(canvas.image.height() - 2 * canvas.margin) / std::max(1, canvas.frameHeight);
+    s.sx = static_cast<double>(canvasWidth - 2 * margin) / std::max(1, frameWidth);
+    s.sy = static_cast<double>(canvasHeight - 2 * margin) / std::max(1, frameHeight);
     s.du = s.sx * view.width / w;
     s.dv = s.sy * view.height / h;
-    s.left = canvas.margin + s.sx * (view.left + 0.5 * view.width / w);
-    s.top = canvas.margin + s.sy * (view.top + 0.5 * view.height / h);
+    s.left = margin + s.sx * (view.left + 0.5 * view.width / w);
+    s.top = margin + s.sy * (view.top + 0.5 * view.height / h);
     return s;
+}
+
+ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, int h)
+{
+    return viewSampling(canvas.image.width(), canvas.image.height(), canvas.margin, canvas.frameWidth,
+                        canvas.frameHeight, view, w, h);
+}
+
+ViewSampling viewSampling(const KeptViewPass& kept, const View& view, int w, int h)
+{
+    return viewSampling(kept.canvasWidth, kept.canvasHeight, kept.margin, kept.frameWidth, kept.frameHeight, view, w,
+                        h);
 }
 
 } // namespace
@@ -411,6 +424,11 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     auto kept = std::make_shared<KeptViewPass>();
     kept->width = width;
     kept->height = height;
+    kept->canvasWidth = canvas.image.width();
+    kept->canvasHeight = canvas.image.height();
+    kept->margin = canvas.margin;
+    kept->frameWidth = canvas.frameWidth;
+    kept->frameHeight = canvas.frameHeight;
     if (width <= 0 || height <= 0 || canvas.image.empty())
         return kept;
     const ViewSampling s = viewSampling(canvas, view, width, height);
@@ -425,17 +443,23 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     return kept;
 }
 
-void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureCanvas& canvas, const View& view)
+bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int height)
+{
+    // Rows kept at full size serve only views that do not filter from the halved canvas.
+    const ViewSampling s = viewSampling(kept, view, std::max(1, width), std::max(1, height));
+    return width == kept.width && height == kept.height && kept.rows.width() > 0 &&
+           !kernels::resampleHalves(s.du, s.dv);
+}
+
+bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view)
 {
     const int w = dst.width();
     const int h = dst.height();
-    const ViewSampling s = viewSampling(canvas, view, w, h);
-    // Rows kept at full size serve only views that do not filter from the halved canvas.
-    if (w != kept.width || h != kept.height || kept.rows.width() <= 0 || kernels::resampleHalves(s.du, s.dv)) {
-        renderView(dst, canvas, view, true);
-        return;
-    }
+    if (!keptPassServes(kept, view, w, h))
+        return false;
+    const ViewSampling s = viewSampling(kept, view, w, h);
     kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
+    return true;
 }
 
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)

@@ -84,18 +84,28 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
 // The pass across of the view filter that a view keeps for all its frames when its left edge and width stay put
 // (it moves only up or down), filtered once: each frame then costs only its pass down, byte for byte as renderView
 // draws it.
+// It holds all that its frames need of the canvas, so the canvas itself may go once it is kept.
 struct KeptViewPass
 {
     int width = 0; // the output size it serves
     int height = 0;
+    // The canvas it was filtered from: its size with the margin, the margin and the frame it was built for.
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    int margin = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
     media::kernels::AcrossRows rows;
 };
 
 // The kept pass of a view whose left edge and width stay the same in all its frames; `view` is any one of them.
 // Bands of it are filtered on the render pool.
 std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, const View& view, int width, int height);
-// Renders a moving `view` through its kept pass; `dst` has the size the pass was kept for.
-void renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const PictureCanvas& canvas, const View& view);
+// Whether the kept pass draws `view` at width x height (a view filtered from the halved canvas needs the canvas).
+bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int height);
+// Renders a moving `view` through its kept pass, as renderView draws it from the canvas; false, drawing nothing,
+// where the pass does not serve the view.
+bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view);
 
 // Quarter turns (0..3) when `rotation` (radians) is within 0.001 of a multiple of pi/2; none otherwise.
 std::optional<int> snappedQuarterTurns(double rotation);

@@ -27,30 +27,35 @@ public:
 
     void render(media::CBgraFrame& dst, const ItemTime& time) const override
     {
-        const std::shared_ptr<const PictureCanvas> canvas = this->canvas();
         const double u = m_motion.still() || time.duration <= 0 ? 0.0 : std::clamp(time.tau / time.duration, 0.0, 1.0);
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
                                        at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
-        if (const auto kept = keptPass(*canvas, dst.width(), dst.height()))
-            renderView(dst, *kept, *canvas, view);
-        else
-            renderView(dst, *canvas, view, !m_motion.still());
+        if (const auto kept = keptPass(dst.width(), dst.height()); kept && renderView(dst, *kept, view))
+            return;
+        renderView(dst, *canvas(), view, !m_motion.still());
     }
     void prepareAhead() const override
     {
-        const auto canvas = this->canvas();
-        (void)keptPass(*canvas, m_spec.frameWidth, m_spec.frameHeight);
+        if (!keptPass(m_spec.frameWidth, m_spec.frameHeight))
+            (void)canvas();
     }
     void release() override
     {
+        {
+            std::lock_guard keptLock(m_keptMutex);
+            m_kept.reset();
+        }
         std::lock_guard lock(m_mutex);
         m_canvas.reset();
-        std::lock_guard keptLock(m_keptMutex);
-        m_kept.reset();
     }
     bool holdsResources() const override
     {
+        {
+            std::lock_guard keptLock(m_keptMutex);
+            if (m_kept)
+                return true;
+        }
         std::lock_guard lock(m_mutex);
         return m_canvas != nullptr;
     }
@@ -68,21 +73,28 @@ private:
     }
 
     // A view that moves only up or down keeps the filter's pass across for all its frames (the frames are the same
-    // with or without it).
-    std::shared_ptr<const KeptViewPass> keptPass(const PictureCanvas& canvas, int width, int height) const
+    // with or without it). An export then lets the canvas go: the pass holds all its frames need, and the canvas
+    // would only double what the track holds while the next picture decodes. Preview keeps it for other sizes.
+    std::shared_ptr<const KeptViewPass> keptPass(int width, int height) const
     {
         const bool fixedAcross = m_motion.x0 == m_motion.x1 && m_motion.z0 == m_motion.z1;
         if (m_motion.still() || !fixedAcross || width <= 0 || height <= 0)
             return nullptr;
-        std::lock_guard lock(m_keptMutex);
-        if (!m_kept || m_kept->width != width || m_kept->height != height)
-            m_kept = keepViewPass(canvas, kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height), width,
-                                  height);
+        std::lock_guard keptLock(m_keptMutex);
+        if (!m_kept || m_kept->width != width || m_kept->height != height) {
+            const View first = kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height);
+            m_kept = keepViewPass(*canvas(), first, width, height);
+            if (!m_spec.keepDecoded && keptPassServes(*m_kept, first, width, height)) {
+                std::lock_guard lock(m_mutex);
+                m_canvas.reset();
+            }
+        }
         return m_kept;
     }
 
     const CanvasSpec m_spec;
     const Motion m_motion;
+    // m_keptMutex is taken before m_mutex where both are held.
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const PictureCanvas> m_canvas;
     mutable std::mutex m_keptMutex;
