@@ -5,7 +5,10 @@ find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 
 # Sources compiled in batches count as included files: file-local test fixtures would warn on every test.
-set(LUMETTA_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
+set(LUMETTA_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND LUMETTA_WARNINGS -Wno-subobject-linkage)
+endif()
 # Test code does little work of its own: the engine and libraries it drives keep their optimisation, the tests
 # themselves compile at half the cost without it.
 set(LUMETTA_TEST_OPTIMISATION -O0)

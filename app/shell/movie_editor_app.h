@@ -156,22 +156,22 @@ public:
     // med::CError code 8, "directory "<path>" does not exist", when the folder is missing.
     static void checkFolderExists(const wxFileName& folder);
 
-    wxFileName getProgramFolder() const { return m_programFolder; }
-    wxFileName getSkinFolder() const { return m_skinFolder; }
-    wxFileName getAnimationsFolder() const { return m_animationsFolder; }
-    wxFileName getFilterFolder() const { return m_filterFolder; }
+    wxFileName getProgramFolder() const override { return m_programFolder; }
+    wxFileName getSkinFolder() const override { return m_skinFolder; }
+    wxFileName getAnimationsFolder() const override { return m_animationsFolder; }
+    wxFileName getFilterFolder() const override { return m_filterFolder; }
     wxFileName getLanguageFolder() const { return m_languageFolder; }
-    wxFileName getThemesFolder() const { return m_themesFolder; }
+    wxFileName getThemesFolder() const override { return m_themesFolder; }
     wxFileName getMiscFolder() const { return m_miscFolder; }
     wxFileName getProfileFolder() const { return m_profileFolder; }
     // The work folder.
-    wxFileName getTempFolder() const { return m_workFolder; }
+    wxFileName getTempFolder() const override { return m_workFolder; }
     wxFileName getUserFolder() const { return m_userFolder; }
     wxFileName getDiscMenuSkinFolder() const { return m_discMenuSkinFolder; }
     wxFileName getDefaultDiscMenuTheme() const { return m_defaultDiscMenuTheme; }
     // The names the disc-menu producers ask by: the same folder and file.
-    wxFileName getMenuThemeFolder() const { return m_discMenuSkinFolder; }
-    wxFileName getDefaultMenuThemeFile() const { return m_defaultDiscMenuTheme; }
+    wxFileName getMenuThemeFolder() const override { return m_discMenuSkinFolder; }
+    wxFileName getDefaultMenuThemeFile() const override { return m_defaultDiscMenuTheme; }
     wxFileName getLastDefaultEditorImagePath() const;
 
     // Kept where a reboot does not empty it, unlike the work folder.
@@ -184,12 +184,12 @@ public:
     static wxFileName getMyPicturesFolder();
     static wxFileName getMyMusicFolder();
 
-    std::int32_t getOutputMode() const { return m_outputMode; }
-    std::int32_t getAspectRatio() const { return m_aspectRatio; }
+    std::int32_t getOutputMode() const override { return m_outputMode; }
+    std::int32_t getAspectRatio() const override { return m_aspectRatio; }
     void setAspectRatio(std::int32_t kind) { m_aspectRatio = kind; }
     // 4/3 for kind 2, else 16/9.
-    double getAspectRatioValue() const { return m_aspectRatio == 2 ? 4.0 / 3.0 : 16.0 / 9.0; }
-    std::int32_t getVideoNorm() const { return m_videoNorm; }
+    double getAspectRatioValue() const override { return m_aspectRatio == 2 ? 4.0 / 3.0 : 16.0 / 9.0; }
+    std::int32_t getVideoNorm() const override { return m_videoNorm; }
     void setVideoNorm(std::int32_t norm) { m_videoNorm = norm; }
 
     // The whole record at once, for the registry settings; worker threads read while the GUI

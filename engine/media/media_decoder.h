@@ -141,7 +141,6 @@ private:
     CResampler m_converter;
     std::vector<uint8_t> m_buffer; // converted floats not read yet
     size_t m_readOffset = 0;       // in bytes
-    int64_t m_skip = 0;            // frames still to drop (seek inside a frame)
     int64_t m_silence = 0;         // frames of silence to emit first
     double m_position = 0.0;
 };

@@ -290,7 +290,7 @@ TEST(SlvLink, AWorkerGoneBeforeTheNextPacketIsReportedByItsLog)
         for (int i = 0; i < 1000 && manager->isRunning(); ++i)
             ::usleep(10000);
         ASSERT_FALSE(manager->isRunning());
-        const std::string error = slvError([&] { call(*manager); });
+        const std::string error = slvError([&, &call = call] { call(*manager); });
         EXPECT_EQ(error.rfind("Error in mge_slv:\n\nstarted ", 0), 0u) << error;
         EXPECT_NE(error.find("call 2 outputfileuri=file:///tmp/o.wmv"), std::string::npos) << error;
         builder = nullptr;

@@ -439,10 +439,11 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
             ++line;
         const int top = line * lineHeight - offset + m_list->getRowTop(CTrackListBox::kMainRow);
         const bool inSight = top + m_list->getMainRow().getHeight() > 0 && top < height;
-        if (inSight)
+        if (inSight) {
             EXPECT_TRUE(picture->getThumbnail()) << "picture at " << picture->getStart() << ", line " << line;
-        else if (line < 2)
+        } else if (line < 2) {
             EXPECT_FALSE(picture->getThumbnail()) << "picture at " << picture->getStart() << ", line " << line;
+        }
         painted += inSight ? 1 : 0;
     }
     EXPECT_GT(painted, 0);
