@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
-# The engine's fuzz targets under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, built by clang in a
-# build folder of their own: each runs for LUMETTA_FUZZ_SECONDS (30 by default) from the seeds (the golden
-# descriptions, small media whole and cut short, context texts) and the kept inputs. A finding fails the step and
-# leaves its input in <build>-fuzz/findings/<target>: minimise it (-minimize_crash=1), mend the fault and keep the
-# input in engine/tests/fuzz/regressions/<target>, where the ordinary tests replay it.
-# Then the fuzz targets of the program's own readers (tests/fuzz) the same way, from the same build (configured with
-# the whole tree, of which the engine's targets build only the engine), each for LUMETTA_PROGRAM_FUZZ_SECONDS (20
-# by default), two at a time on a virtual X server; their findings go to <build>-fuzz/program-findings/<target>,
-# their kept inputs to tests/fuzz/regressions/<target>.
+# The engine's fuzz targets under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, from the sanitizer
+# build (scripts/sanitizer_build.sh, clang, shared with sanitize.sh): each runs for LUMETTA_FUZZ_SECONDS (30 by
+# default) from the seeds (the golden descriptions, small media whole and cut short, context texts) and the kept
+# inputs. A finding fails the step and leaves its input in <build>-asan/findings/<target>: minimise it
+# (-minimize_crash=1), mend the fault and keep the input in engine/tests/fuzz/regressions/<target>, where the
+# ordinary tests replay it.
+# Then the fuzz targets of the program's own readers (tests/fuzz) the same way, from the same build, each for
+# LUMETTA_PROGRAM_FUZZ_SECONDS (20 by default), two at a time on a virtual X server; their findings go to
+# <build>-asan/program-findings/<target>, their kept inputs to tests/fuzz/regressions/<target>.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${LUMETTA_BUILD:-$root/build}-fuzz"
+source "$root/scripts/sanitizer_build.sh"
+build="$LUMETTA_SANITIZER_BUILD"
 seconds="${LUMETTA_FUZZ_SECONDS:-30}"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -O1 -g1 -DNDEBUG"
-links="-fsanitize=address,undefined"
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" \
-    -DCMAKE_EXE_LINKER_FLAGS="$links" -DCMAKE_SHARED_LINKER_FLAGS="$links" -DCMAKE_MODULE_LINKER_FLAGS="$links" \
-    >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target fuzz_description fuzz_media_info fuzz_context engine_fuzz_seeds \
-    kestrelplugin zvk_ffmpeg05
+program_targets=(project_file document credits ken_burns_templates theme_package skin_package language_pack
+    http_response jpeg_end numbers_and_nesting zip_animation)
+# Already built where sanitize.sh ran first; built here when this runs alone.
+lumetta_configure_sanitizer_build
+lumetta_build_sanitizer_build fuzz_description fuzz_media_info fuzz_context engine_fuzz_seeds kestrelplugin \
+    zvk_ffmpeg05 "${program_targets[@]/#/fuzz_}" program_fuzz_seeds lang_packs theme_packages menu_theme_packages
 
 corpus="$build/corpus"
 rm -rf "$corpus" "$build/findings"
@@ -60,13 +58,8 @@ done
 # ---- the program's readers ---------------------------------------------------------------------------------------
 program="$build"
 program_seconds="${LUMETTA_PROGRAM_FUZZ_SECONDS:-20}"
-program_targets=(project_file document credits ken_burns_templates theme_package skin_package language_pack
-    http_response jpeg_end numbers_and_nesting zip_animation)
-# The toolkit keeps caches for the life of the process (fonts, pictures): leaks are not looked for here, nor in the
-# build's tools that write the packages the targets start from.
+# The toolkit keeps caches for the life of the process (fonts, pictures): leaks are not looked for here.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"
-cmake --build "$program" --parallel "$(nproc)" --target "${program_targets[@]/#/fuzz_}" program_fuzz_seeds \
-    lang_packs theme_packages menu_theme_packages
 
 export PROGRAM_FUZZ_BUILD="$program" PROGRAM_FUZZ_ROOT="$root" PROGRAM_FUZZ_SECONDS="$program_seconds"
 # Under one virtual X server: the seeds, then the targets two at a time.

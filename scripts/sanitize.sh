@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
 # Every library and its tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (window
-# tests aside), in a build folder of its own; then the media-graph library, the engine's encode and decode
-# tests and the framework's threaded parts under ThreadSanitizer.
+# tests aside), in the sanitizer build that fuzz.sh shares (scripts/sanitizer_build.sh); then the media-graph
+# library, the engine's encode and decode tests and the framework's threaded parts under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${LUMETTA_BUILD:-$root/build}-asan"
-
-# The long encodes that check sizes and bit rates (two-pass WMV at 720p, M2TS with LPCM, the second-pass rate cases)
-# run only in the main build: the shorter encodes take this build through the same code. This build runs a process
-# per suite; these cases get tests of their own, so that they can be left out by name.
-long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLUMETTA_SANITIZE=ON -DLUMETTA_ENGINE_ONLY=OFF -DLUMETTA_OWN_PROCESS_CASES="$long_encodes" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+source "$root/scripts/sanitizer_build.sh"
+build="$LUMETTA_SANITIZER_BUILD"
+long_encodes="$LUMETTA_SANITIZER_LONG_ENCODES"
+lumetta_configure_sanitizer_build
+lumetta_build_sanitizer_build
 
 # Stop at the first report so a finding fails its test instead of scrolling past.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
