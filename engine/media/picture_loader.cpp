@@ -27,6 +27,25 @@ struct FileCloser
     void operator()(std::FILE* f) const noexcept { std::fclose(f); }
 };
 
+// FreeImage's own open names the file in the message of a failed open, formatted into a fixed buffer that a long
+// path overruns (the library then aborts the process): the file is opened here and read through its handle.
+BitmapPtr loadFile(FREE_IMAGE_FORMAT format, const std::string& path, int flags)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return nullptr;
+    FreeImageIO io{};
+    io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+        return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
+    };
+    io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+    io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+        return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
+    };
+    io.tell_proc = [](fi_handle handle) -> long { return std::ftell(static_cast<std::FILE*>(handle)); };
+    return BitmapPtr(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
+}
+
 void ensureInitialised()
 {
     static std::once_flag once;
@@ -89,7 +108,7 @@ bool gifFirstImageSize(const std::string& path, int& width, int& height)
 
 BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
 {
-    BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
+    BitmapPtr bitmap = loadFile(format, path, FIF_LOAD_NOPIXELS);
     if (!bitmap)
         throw CMediaError("cannot read the picture \"" + path + "\"");
     return bitmap;
@@ -232,7 +251,7 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
         if (decodeJpegDirect(path, needed, pool, frame))
             return info.orientation != 1 ? orientFrame(frame, info.orientation, pool) : std::move(frame);
     }
-    BitmapPtr bitmap(FreeImage_Load(format, path.c_str(), flags));
+    BitmapPtr bitmap = loadFile(format, path, flags);
     if (!bitmap)
         throw CMediaError("cannot decode the picture \"" + path + "\"");
     const int orientation = orientationOf(bitmap.get());

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include "framework/core/text/native_path.h"
+#include "graphics/document/free_image_file.h"
 #include "graphics/document/pixel_budget.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ void CFreeImageReader::loadBitmap()
             !graphics::IsWithinPixelBudget(std::max(layout.canvasWidth, layout.firstWidth),
                                            std::max(layout.canvasHeight, layout.firstHeight)))
             return;
-    } else if (BitmapPtr header{FreeImage_Load(m_format, m_path.c_str(), FIF_LOAD_NOPIXELS)}) {
+    } else if (BitmapPtr header{graphics::LoadFreeImageFile(m_format, m_path, FIF_LOAD_NOPIXELS)}) {
         const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
         if (!graphics::IsWithinPixelBudget(width, height)) {
             const int denominator = m_format == FIF_JPEG ? graphics::JpegBudgetDenominator(width, height) : 0;
@@ -175,7 +176,7 @@ void CFreeImageReader::loadBitmap()
             flags = (asked > 0 ? std::min(asked, reduced) : reduced) << 16;
         }
     }
-    BitmapPtr bitmap{FreeImage_Load(m_format, m_path.c_str(), flags)};
+    BitmapPtr bitmap{graphics::LoadFreeImageFile(m_format, m_path, flags)};
     if (!bitmap)
         return;
     readTags(bitmap.get());

@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include "graphics/document/free_image_file.h"
 #include "graphics/document/pixel_budget.h"
 
 namespace graphics {
@@ -62,7 +63,7 @@ wxBitmapType pictureFileToolkitType(FREE_IMAGE_FORMAT format)
 bool pictureFileReducedJpeg(const std::string& path, std::uint64_t longerSide, int denominator, wxImage& image)
 {
     const int hint = static_cast<int>(std::clamp<std::uint64_t>(longerSide / denominator, 1, 0xFFFF));
-    PictureFileBitmap decoded{FreeImage_Load(FIF_JPEG, path.c_str(), hint << 16)};
+    PictureFileBitmap decoded{LoadFreeImageFile(FIF_JPEG, path, hint << 16)};
     if (!decoded)
         return false;
     PictureFileBitmap rgb{FreeImage_ConvertTo24Bits(decoded.get())};
@@ -124,7 +125,7 @@ bool pictureFileLoad(const wxString& path, int previewSide, wxImage& image)
     } else {
         if (!FreeImage_FIFSupportsNoPixels(format))
             return false;
-        PictureFileBitmap header{FreeImage_Load(format, native.c_str(), FIF_LOAD_NOPIXELS)};
+        PictureFileBitmap header{LoadFreeImageFile(format, native, FIF_LOAD_NOPIXELS)};
         if (!header)
             return false;
         const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());

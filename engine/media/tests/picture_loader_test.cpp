@@ -192,6 +192,10 @@ TEST_F(PictureLoader, BadFilesGiveClearErrors)
     std::ofstream(text) << "not a picture";
     EXPECT_THROW(loadPicture(text), CMediaError);
     EXPECT_THROW(loadPicture(path("missing.png")), CMediaError);
+    // A path longer than FreeImage's message buffer, of a file that does not open (the name is too long).
+    const std::string longMissing = path(std::string(600, 'x') + ".jpg");
+    EXPECT_THROW(readPictureInfo(longMissing), CMediaError);
+    EXPECT_THROW(loadPicture(longMissing), CMediaError);
 }
 
 } // namespace

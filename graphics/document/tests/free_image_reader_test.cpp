@@ -225,7 +225,9 @@ TEST(FreeImageReader, FailuresThrowTheFileUrl)
     const fs::path unknown = folder() / "picture.unknownext";
     std::ofstream(unknown) << "not a picture";
     const fs::path missing = folder() / "missing.jpg";
-    for (const fs::path& path : {unknown, missing}) {
+    // Longer than FreeImage's message buffer, and too long a name to open.
+    const fs::path longMissing = folder() / (std::string(600, 'x') + ".jpg");
+    for (const fs::path& path : {unknown, missing, longMissing}) {
         ReaderPtr r = reader(path);
         try {
             r->Load();
