@@ -192,10 +192,13 @@ TEST_F(PictureLoader, BadFilesGiveClearErrors)
     std::ofstream(text) << "not a picture";
     EXPECT_THROW(loadPicture(text), CMediaError);
     EXPECT_THROW(loadPicture(path("missing.png")), CMediaError);
-    // A path longer than FreeImage's message buffer, of a file that does not open (the name is too long).
+    // A path longer than FreeImage's message buffer, of a file that does not open (the name is too long). The
+    // engine's log takes FreeImage's messages, so FreeImage formats them.
+    FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
     const std::string longMissing = path(std::string(600, 'x') + ".jpg");
     EXPECT_THROW(readPictureInfo(longMissing), CMediaError);
     EXPECT_THROW(loadPicture(longMissing), CMediaError);
+    FreeImage_SetOutputMessage(nullptr);
 }
 
 } // namespace

@@ -225,8 +225,10 @@ TEST(FreeImageReader, FailuresThrowTheFileUrl)
     const fs::path unknown = folder() / "picture.unknownext";
     std::ofstream(unknown) << "not a picture";
     const fs::path missing = folder() / "missing.jpg";
-    // Longer than FreeImage's message buffer, and too long a name to open.
+    // Longer than FreeImage's message buffer, and too long a name to open; with a message handler set (as the
+    // engine's log sets one in the same process), FreeImage formats its messages.
     const fs::path longMissing = folder() / (std::string(600, 'x') + ".jpg");
+    FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
     for (const fs::path& path : {unknown, missing, longMissing}) {
         ReaderPtr r = reader(path);
         try {
@@ -241,6 +243,7 @@ TEST(FreeImageReader, FailuresThrowTheFileUrl)
         r->CopyTo(pixel, 4);
         EXPECT_EQ(pixel[0], 1);
     }
+    FreeImage_SetOutputMessage(nullptr);
 }
 
 // A PNG whose header claims 20000 x 20000 pixels and holds no picture data.

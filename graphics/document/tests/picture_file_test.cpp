@@ -35,14 +35,6 @@ TEST(PictureFile, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
     }
 }
 
-// Longer than FreeImage's message buffer, and too long a name to open: refused, not a crash.
-TEST(PictureFile, ALongPathThatDoesNotOpenIsRefused)
-{
-    wxImage image;
-    EXPECT_FALSE(graphics::LoadPictureFile(pictureFilePath(std::string(600, 'x') + ".jpg"), image));
-    EXPECT_FALSE(graphics::LoadPictureFile(pictureFilePath(std::string(600, 'x') + ".png"), image));
-}
-
 TEST(PictureFile, PicturesWithinTheBudgetLoadAndLargeJpegsLoadReduced)
 {
     const struct
