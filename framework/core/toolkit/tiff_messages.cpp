@@ -22,6 +22,7 @@ using TiffSetHandler = TiffHandler (*)(TiffHandler handler);
 // Every read of some files repeats the same notes; a log line for each distinct text is enough.
 constexpr std::size_t kRememberedTexts = 1000;
 
+// Kept for the life of the process: the library may still speak from a reader thread while the program ends.
 std::mutex g_seenLock;
 std::set<std::string>* g_seen = nullptr;
 
