@@ -1256,6 +1256,24 @@ protected:
     {
         ASSERT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox}));
         m_user.seen.clear();
+        // The user works with the window maximised: at the size it opens with, the clip editor is so narrow that its
+        // "Edit KenBurns effect" button lies over most of "Rotate right". The window manager has the last word on
+        // its size; the road goes on once the clip editor has taken its new width for a while.
+        m_frame->Maximize(true);
+        ASSERT_TRUE(waitFor([&] { return m_frame->IsMaximized(); }, 10));
+        {
+            wxWindow* editor = m_frame->getClipEditor();
+            wxRect last = editor->GetScreenRect();
+            int steady = 0;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const wxRect now = editor->GetScreenRect();
+                    steady = now == last && now.width > 400 ? steady + 1 : 0;
+                    last = now;
+                    return steady >= 30;
+                },
+                10));
+        }
 
         // 1. An arrow picture, two photos and two TIFFs, one of them damaged, dropped on the track list: the
         // damaged one is named once, in the program's words; the TIFF library says nothing on the screen.
@@ -1356,11 +1374,7 @@ protected:
         EXPECT_EQ(order, (std::vector<std::string>{"arrow.png", "picture1.jpg", "picture0.jpg", "scan.tif"}));
         pictures = pictureItems();
 
-        // 4. The arrow picture, clicked and turned right on the clip editor's button, faces right there. The user
-        // works with the window maximised: at the size it opens with, the clip editor is so narrow that its "Edit
-        // KenBurns effect" button lies over most of "Rotate right".
-        m_frame->Maximize(true);
-        ASSERT_TRUE(waitFor([&] { return m_frame->IsMaximized(); }, 5));
+        // 4. The arrow picture, clicked and turned right on the clip editor's button, faces right there.
         {
             wxUIActionSimulator user;
             user.MouseMove(screenPointOf(*list, *pictures[0]));
