@@ -25,6 +25,9 @@ ENGINE_INTERFACE = "engine/include/"
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".c", ".inl", ".ipp")
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.*)>$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# FFmpeg's own headers: only the engine links the video library.
+FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|"
+                            r"postproc)/[^>]+)>")
 
 
 class Model:
@@ -151,6 +154,10 @@ class Checker:
         user = (self.model.sources.get(path) and sorted(self.model.sources[path])[0]) or self.library_of(path)[0]
         with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
+                ffmpeg = None if in_engine or self.tests_folder(path) else FFMPEG_INCLUDE.match(line)
+                if ffmpeg:
+                    problems.append(f"{path}:{number}: includes <{ffmpeg.group(1)}>; only the engine uses FFmpeg")
+                    continue
                 match = INCLUDE.match(line)
                 if not match:
                     continue

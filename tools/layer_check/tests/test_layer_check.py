@@ -88,6 +88,23 @@ class IncludeCheck(unittest.TestCase):
                 self.assertIn(f"{path}:1: ", found[0])
                 self.assertIn(reason, found[0])
 
+    def test_only_the_engine_includes_ffmpeg(self):
+        cases = [
+            ("app/shell/app.cpp", "<libavcodec/avcodec.h>", True),
+            ("render/encode/encoder.cpp", "  #  include <libswscale/swscale.h>", True),
+            ("engine/media/frame.cpp", "<libavformat/avformat.h>", False),
+            ("app/shell/app.cpp", "<libxml/tree.h>", False),
+        ]
+        for path, include, refused in cases:
+            with self.subTest(path=path, include=include):
+                line = include if include.lstrip().startswith("#") else f"#include {include}"
+                self.write(path, line + "\n")
+                found = layer_check.Checker(self.root, self.model).check_file(path)
+                self.assertEqual(len(found), 1 if refused else 0, found)
+                if refused:
+                    self.assertIn(f"{path}:1: ", found[0])
+                    self.assertIn("only the engine uses FFmpeg", found[0])
+
     def test_the_whole_run_counts_files_and_reports_every_fault(self):
         self.write("render/encode/encoder.cpp", '#include "framework/core/text.h"\n#include "app/shell/app.h"\n')
         self.write("app/shell/app.cpp", '#include "render/encode/encoder.h"\n')
