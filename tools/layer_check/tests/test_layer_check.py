@@ -113,6 +113,16 @@ class IncludeCheck(unittest.TestCase):
         self.assertEqual(problems, ['render/encode/encoder.cpp:2: includes "app/shell/app.h" of app/, which stands '
                                     "right of render/"])
 
+    def test_sub_folders_that_include_each_other_both_ways_are_paired(self):
+        self.write("render/encode/encoder.cpp", '#include "render/description/a.h"\n')
+        self.write("render/description/a.h", '#include "render/encode/encoder.h"\n')
+        self.write("render/profiles/p.cpp", '#include "render/encode/encoder.h"\n')
+        self.write("render/encode/tests/encoder_test.cpp", '#include "render/profiles/p.h"\n')
+        self.write("render/profiles/p.h", "")
+        checker = layer_check.Checker(self.root, self.model)
+        checker.run()
+        self.assertEqual(checker.two_way_pairs(), [("render/description", "render/encode")])
+
     def test_a_damaged_model_is_refused_with_its_line(self):
         self.write("bad.txt", "library\tonly_a_name\n")
         with self.assertRaisesRegex(ValueError, "bad.txt:1"):
