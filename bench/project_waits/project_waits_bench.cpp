@@ -309,17 +309,23 @@ public:
     }
 
 private:
-    // Lets the program work until the condition holds; false when it never did within the time.
+    // Lets the program work until the condition holds, asked every 40 ms at most (a look at the screen costs a few
+    // milliseconds, which on two cores the program would miss); false when it never did within the time.
     bool waitFor(const std::function<bool()>& condition, double seconds)
     {
         const Clock::time_point until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (!condition()) {
+        Clock::time_point asked{};
+        for (;;) {
+            if (Clock::now() - asked >= std::chrono::milliseconds(40)) {
+                asked = Clock::now();
+                if (condition())
+                    return true;
+            }
             if (Clock::now() > until)
                 return false;
             wxTheApp->Yield(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return true;
     }
 
     void command(int id)
@@ -337,10 +343,20 @@ private:
         return r > g + 80 && b > g + 60;
     }
 
-    // Every picture whose middle is on the screen shows its photo there; counts what it saw.
+    static bool boxGrey(const wxImage& shot, int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
+            return false;
+        const auto near = [](int value) { return value >= 78 && value <= 82; };
+        return near(shot.GetRed(x, y)) && near(shot.GetGreen(x, y)) && near(shot.GetBlue(x, y));
+    }
+
+    // Every picture whose middle is on the screen shows its photo there: none shows the grey of a box still
+    // waiting, and all but two at most (under the list's own buttons) show magenta. Counts what it saw.
     bool visiblePicturesShown(int& visible, int& shown)
     {
         visible = shown = 0;
+        int waiting = 0;
         med::CSlideshowTrackListBox* list = m_frame->getTrackList();
         if (!list || !list->IsShownOnScreen())
             return false;
@@ -367,13 +383,13 @@ private:
             ++visible;
             if (magenta(shot, x, y) || magenta(shot, x + 3, y) || magenta(shot, x - 3, y))
                 ++shown;
-            else if (std::getenv("PROJECT_WAITS_TRACE"))
-                std::fprintf(stderr, "trace: item %d at %d,%d shows %d,%d,%d frames %d pending %d\n", i, x, y,
-                             shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y),
-                             static_cast<med::CTrackListBoxPictureItem*>(item.get())->getFrameCount(),
-                             pendingThumbnails());
+            else if (boxGrey(shot, x, y))
+                ++waiting;
+            if (std::getenv("PROJECT_WAITS_TRACE") && !magenta(shot, x, y))
+                std::fprintf(stderr, "trace: item %d at %d,%d shows %d,%d,%d pending %d\n", i, x, y, shot.GetRed(x, y),
+                             shot.GetGreen(x, y), shot.GetBlue(x, y), pendingThumbnails());
         }
-        return visible > 0 && shown == visible;
+        return shown > 0 && waiting == 0 && shown + 2 >= visible;
     }
 
     std::int32_t pendingThumbnails()
@@ -503,6 +519,8 @@ private:
             m_frame->GetEventHandler()->ProcessEvent(drop);
             waitFor([&] { return pictureCount() == static_cast<int>(files.size()) && !m_frame->isAddingFiles(); }, 600);
             const double added = secondsSince(start);
+            std::snprintf(text, sizeof text, "added_s=%.3f pictures=%d", added, pictureCount());
+            report(text);
             int visible = 0, shown = 0;
             const bool all =
                 waitFor([&] { return pendingThumbnails() == 0 && visiblePicturesShown(visible, shown); }, 600);
