@@ -95,22 +95,40 @@ TEST(ProjectFileMemory, ManyPicturesOfAFewPhotosHoldNoPicturesOfTheirOwn)
     ASSERT_TRUE(frame->loadProjectFile(wxFileName(project), true));
     ASSERT_EQ(list->countPictures(), count);
     EXPECT_TRUE(memoryPumpUntil([&] { return resolver->getPendingCount() == 0 && !resolver->hasWorker(); }, 300));
-    list->Refresh();
-    list->Update();
-    wxTheApp->Yield(true);
+    CDynamicRowListBoxRowImpl& row = list->getMainRow();
+    const auto countDrawn = [&] {
+        int drawn = 0;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                drawn += picture->getThumbnail() ? 1 : 0;
+        return drawn;
+    };
+    const auto allSized = [&] {
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                if (picture->getImageSize() != wxSize(384, 288))
+                    return false;
+        return true;
+    };
+    // The thumbnails' deliveries and the paint that follows them reach the list over a few rounds on a busy machine.
+    EXPECT_TRUE(memoryPumpUntil(
+        [&] {
+            list->Refresh();
+            list->Update();
+            return allSized() && countDrawn() > 0;
+        },
+        30))
+        << "every picture has its size and the items on the screen are drawn";
     const long grown = memoryPeakKiB() - before;
     RecordProperty("peak_growth_kib", static_cast<int>(grown));
     EXPECT_LT(grown, 80 * 1024) << "KiB";
 
-    int drawn = 0;
-    CDynamicRowListBoxRowImpl& row = list->getMainRow();
     for (int i = 0; i < row.getItemCount(); ++i)
         if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get())) {
             EXPECT_EQ(picture->getFrameCount(), 0);
             EXPECT_EQ(picture->getImageSize(), wxSize(384, 288));
-            drawn += picture->getThumbnail() ? 1 : 0;
         }
-    EXPECT_GT(drawn, 0) << "the items on the screen are drawn";
+    const int drawn = countDrawn();
     EXPECT_LT(drawn, 100);
     EXPECT_EQ(resolver->getThumbnailCache()->getCount(), 2u) << "one thumbnail per photo";
     main_window_test::closeWindow(frame);
