@@ -158,6 +158,165 @@ void sampleBilinear(uint8_t* dst, const ImageView& src, int32_t u, int32_t v, in
     }
 }
 
+namespace {
+
+// One source row interpolated across for sampleBilinearRows: per pixel and channel r[xa] (256 - wx) + r[xb] wx, which
+// is at most 255 x 256 and so fits 16 bits.
+void bilinearAcross(const uint8_t* r, uint16_t* out, int count, const int* xa, const int* xb, const uint32_t* pair,
+                    bool wide, int interiorBegin, int interiorEnd);
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step where both taps of each are neighbours inside the row: one 64-bit load holds a pixel's two taps,
+// each channel's two values side by side as 16-bit lanes, multiplied by (256 - wx, wx) and summed in pairs.
+__attribute__((target("avx2"))) int bilinearAcrossWide(const uint8_t* r, uint16_t* out, const int* xa,
+                                                       const uint32_t* pair, int begin, int end)
+{
+    const __m256i takeAB = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
+                                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i takeCD = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, //
+                                            8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i firstAndThird = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i secondAndFourth = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    int k = begin;
+    for (; k + 4 <= end; k += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xa + k));
+        // Pixels k, k + 1 in the low half, k + 2, k + 3 in the high half, each with its right neighbour.
+        const __m256i x = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(r), at, 1);
+        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + k)));
+        const __m256i ab =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeAB), _mm256_permutevar8x32_epi32(w, firstAndThird));
+        const __m256i cd =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), _mm256_permutevar8x32_epi32(w, secondAndFourth));
+        // Per half: its first pixel's four values, then its second's.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * 4), _mm256_packus_epi32(ab, cd));
+    }
+    return k;
+}
+
+// Eight values a step: (top (256 - wy) + bottom wy + 32768) >> 16.
+__attribute__((target("avx2"))) int bilinearDownWide(const uint16_t* top, const uint16_t* bottom, uint8_t* out,
+                                                     int values, uint32_t wy)
+{
+    const __m256i wTop = _mm256_set1_epi32(static_cast<int>(256 - wy));
+    const __m256i wBottom = _mm256_set1_epi32(static_cast<int>(wy));
+    const __m256i round = _mm256_set1_epi32(32768);
+    int i = 0;
+    for (; i + 8 <= values; i += 8) {
+        const __m256i t = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        const __m256i b = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+        const __m256i sum = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, wTop), _mm256_mullo_epi32(b, wBottom)), round), 16);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+#endif
+
+void bilinearAcross(const uint8_t* r, uint16_t* out, int count, const int* xa, const int* xb, const uint32_t* pair,
+                    bool wide, int interiorBegin, int interiorEnd)
+{
+    const auto narrow = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            const uint32_t wx = pair[k] >> 16;
+            for (int c = 0; c < 4; ++c)
+                out[k * 4 + c] = static_cast<uint16_t>(r[xa[k] + c] * (256 - wx) + r[xb[k] + c] * wx);
+        }
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide && interiorBegin < interiorEnd) {
+        narrow(0, interiorBegin);
+        const int done = bilinearAcrossWide(r, out, xa, pair, interiorBegin, interiorEnd);
+        narrow(done, count);
+        return;
+    }
+#else
+    (void)interiorBegin;
+    (void)interiorEnd;
+    (void)wide;
+#endif
+    narrow(0, count);
+}
+
+} // namespace
+
+void sampleBilinearRows(uint8_t* dst, int dstStride, const ImageView& src, int32_t u, int32_t du, int count,
+                        const int32_t* rowV, int rows)
+{
+    if (count <= 0 || rows <= 0 || src.width <= 0 || src.height <= 0)
+        return;
+    const int maxX = src.width - 1;
+    const int maxY = src.height - 1;
+    struct Scratch
+    {
+        std::vector<int> xa, xb;
+        std::vector<uint32_t> pair; // (256 - wx) | wx << 16
+        std::vector<uint16_t> across[2];
+        int acrossRow[2] = {-1, -1};
+    };
+    thread_local Scratch s;
+    s.xa.resize(static_cast<size_t>(count) + 4);
+    s.xb.resize(static_cast<size_t>(count) + 4);
+    s.pair.resize(static_cast<size_t>(count) + 4);
+    // The columns as sampleBilinear steps through them (u advanced by du, wrapping as its 32-bit sum does).
+    int interiorBegin = count, interiorEnd = 0;
+    for (int k = 0; k < count; ++k) {
+        const int32_t fx =
+            static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(k) * static_cast<uint32_t>(du)) -
+            32768;
+        const int x0 = fx >> 16;
+        const uint32_t wx = ((fx & 0xFFFF) + 128) >> 8;
+        s.xa[static_cast<size_t>(k)] = clampInt(x0, 0, maxX) * 4;
+        s.xb[static_cast<size_t>(k)] = clampInt(x0 + 1, 0, maxX) * 4;
+        s.pair[static_cast<size_t>(k)] = (256 - wx) | wx << 16;
+        // Both taps inside as neighbours (where the 64-bit loads of the wide way stay within the row).
+        if (x0 >= 0 && x0 + 1 <= maxX) {
+            interiorBegin = std::min(interiorBegin, k);
+            interiorEnd = k + 1;
+        }
+    }
+    // The wide way takes one run of such pixels; columns stepping backwards or wrapping go the narrow way.
+    for (int k = interiorBegin; k < interiorEnd; ++k)
+        if (s.xb[static_cast<size_t>(k)] != s.xa[static_cast<size_t>(k)] + 4) {
+            interiorBegin = count;
+            interiorEnd = 0;
+            break;
+        }
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    for (auto& a : s.across)
+        a.resize(static_cast<size_t>(count) * 4 + 16);
+    s.acrossRow[0] = s.acrossRow[1] = -1;
+    // The source row y interpolated across, keeping the row `keep` if it is held.
+    const auto acrossOf = [&](int y, int keep) -> const uint16_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (s.acrossRow[slot] == y)
+                return s.across[slot].data();
+        const int slot = s.acrossRow[0] == keep ? 1 : 0;
+        s.acrossRow[slot] = y;
+        bilinearAcross(src.row(y), s.across[slot].data(), count, s.xa.data(), s.xb.data(), s.pair.data(), wide,
+                       interiorBegin, interiorEnd);
+        return s.across[slot].data();
+    };
+    const int values = count * 4;
+    for (int r = 0; r < rows; ++r) {
+        const int32_t fy = rowV[r] - 32768;
+        const int y0 = fy >> 16;
+        const uint32_t wy = ((fy & 0xFFFF) + 128) >> 8;
+        const int ya = clampInt(y0, 0, maxY);
+        const int yb = clampInt(y0 + 1, 0, maxY);
+        const uint16_t* top = acrossOf(ya, yb);
+        const uint16_t* bottom = acrossOf(yb, ya);
+        uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dstStride;
+        int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            i = bilinearDownWide(top, bottom, out, values, wy);
+#endif
+        for (; i < values; ++i)
+            out[i] = static_cast<uint8_t>((top[i] * (256 - wy) + bottom[i] * wy + 32768) >> 16);
+    }
+}
+
 std::vector<CBgraFrame> buildPyramid(const CBgraFrame& base, int maxLevels, CFramePool* pool)
 {
     std::vector<CBgraFrame> levels;
@@ -365,21 +524,20 @@ void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, 
 } // namespace
 
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                  double du, double dv)
+                  double du, double dv, const ImageView* halved)
 {
-    resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height);
+    resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height, halved);
 }
 
 namespace {
-
 
 // Rows filtered across hold value x 256 - 32768 as signed 16-bit lanes (the top bit of value x 256 flipped), so
 // that the pass down can multiply and add two rows at once with signed 16-bit multiplies; the weights of a pixel
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
-// One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
-// byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
+// One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit
+// weights, `at` the byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
 inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
                         int pairs)
 {
@@ -522,11 +680,16 @@ __attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* 
                                                    const int* run, int quads, int pairs)
 {
     switch (quads) { // views from 1:1 to 4:1
-    case 1: return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 2: return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 3: return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 4: return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    default: return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 1:
+        return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 2:
+        return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 3:
+        return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 4:
+        return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    default:
+        return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
     }
 }
 
@@ -542,8 +705,7 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
         for (size_t t = 0; t < taps; t += 2) {
             const bool single = t + 1 == taps;
             const uint16_t* rowA = tapRow[t] + k;
-            const __m256i w =
-                _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m256i w = _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
             const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA));
             const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + 16));
             __m256i b0 = zero, b1 = zero;
@@ -647,7 +809,8 @@ struct AcrossPlan
     {
 #if defined(__x86_64__) || defined(__i386__)
         if (wide) {
-            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads, pairs);
+            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads,
+                          pairs);
             return;
         }
 #endif
@@ -756,8 +919,18 @@ double halvedFootprint(double step)
     return std::sqrt(std::max(step * step - kHalvingSpread, 4.0)) / 2.0;
 }
 
+void halveImage(const ImageView& src, uint8_t* dst, int dstStride, int rowBegin, int rowEnd)
+{
+    const int rows = (src.height + 1) / 2;
+    const int columns = (src.width + 1) / 2;
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    for (int y = std::max(rowBegin, 0); y < std::min(rowEnd, rows); ++y)
+        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
+                  dst + static_cast<ptrdiff_t>(y) * dstStride, 0, columns - 1, wide);
+}
+
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                      double du, double dv, int rowBegin, int rowEnd)
+                      double du, double dv, int rowBegin, int rowEnd, const ImageView* halved)
 {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, height);
@@ -791,6 +964,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         s.across.prepare(width, columnsOf, u, du);
     }
     const AxisTaps& rows = s.rows;
+    const bool halvedGiven = halves && halved && halved->data && halved->width == columnsOf && halved->height == rowsOf;
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
@@ -801,7 +975,9 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                 uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
                 if (s.ringRow[static_cast<size_t>(slot)] != y) {
                     s.ringRow[static_cast<size_t>(slot)] = y;
-                    if (halves) {
+                    if (halvedGiven) {
+                        s.across.filter(halved->row(y), out);
+                    } else if (halves) {
                         // Only the columns the pass across reads.
                         halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
                                   s.halved.data(), s.across.lowest, s.across.highest, s.across.wide);
@@ -989,8 +1165,8 @@ __attribute__((target("avx2"))) inline void storeChroma(uint8_t* out, __m256i sr
 
 // Eight chroma samples (sixteen pixels of two rows) per step, where no sample reaches past the row's end;
 // answers how many samples it did.
-__attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v,
-                                               int width, const YuvCoefficients& k)
+__attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
+                                               const YuvCoefficients& k)
 {
     int x = 0;
     for (; 2 * x + 16 <= width; x += 8) {

@@ -96,6 +96,52 @@ TEST(Kernels, BilinearMatchesReference)
     EXPECT_EQ(maxDifference(out.data(), src.row(4) + 8, 12), 0);
 }
 
+// The rows at once are the rows one by one, byte for byte, under both vector widths: columns inside the picture and
+// past either edge, steps forwards and backwards, and rows in any order, repeated, or past the top and bottom (where
+// both taps clamp onto one row).
+TEST(Kernels, BilinearRowsAreEachRowSampledAlone)
+{
+    const CBgraFrame src = randomFrame(53, 29, 12);
+    const struct
+    {
+        double u, du;
+        std::vector<double> rows;
+    } cases[] = {
+        {0.44, 0.9, {0.5, 1.38, 2.26, 3.14, 4.02, 4.9, 5.78, 6.66}}, // an enlargement, rows in order
+        {-3.0, 1.7, {28.7, 29.9, 31.0, -2.0, -0.1, 0.49}},           // past every edge
+        {60.2, -1.3, {20.0, 19.2, 19.2, 7.51, 7.5, 3.0}},            // backwards, rows falling and repeated
+        {0.5, 1.0, {0.5, 1.5, 2.5}},                                 // pixel centres: the pixels themselves
+    };
+    for (const bool wide : {true, false}) {
+        useWideVectors(wide);
+        for (const auto& c : cases) {
+            const int count = 61;
+            const auto fixed = [](double x) { return static_cast<int32_t>(std::lround(x * 65536.0)); };
+            std::vector<int32_t> rowV;
+            for (const double v : c.rows)
+                rowV.push_back(fixed(v));
+            const int stride = count * 4 + 12;
+            std::vector<uint8_t> rows(static_cast<size_t>(stride) * rowV.size(), 0xAB);
+            sampleBilinearRows(rows.data(), stride, ImageView(src), fixed(c.u), fixed(c.du), count, rowV.data(),
+                               static_cast<int>(rowV.size()));
+            for (size_t r = 0; r < rowV.size(); ++r) {
+                std::vector<uint8_t> one(static_cast<size_t>(count) * 4);
+                sampleBilinear(one.data(), ImageView(src), fixed(c.u), rowV[r], fixed(c.du), 0, count);
+                ASSERT_EQ(std::vector<uint8_t>(rows.begin() + static_cast<ptrdiff_t>(r) * stride,
+                                               rows.begin() + static_cast<ptrdiff_t>(r) * stride + count * 4),
+                          one)
+                    << "u " << c.u << " du " << c.du << " row " << c.rows[r] << (wide ? " wide" : " narrow");
+                EXPECT_EQ(rows[r * stride + count * 4], 0xAB) << "nothing written past the row";
+            }
+        }
+    }
+    useWideVectors(true);
+    std::vector<uint8_t> centres(3 * 4);
+    const int32_t v = (4 << 16) + 32768;
+    sampleBilinearRows(centres.data(), 12, ImageView(src), (2 << 16) + 32768, 1 << 16, 3, &v, 1);
+    EXPECT_EQ(maxDifference(centres.data(), src.row(4) + 8, 12), 0);
+}
+
 TEST(Kernels, PyramidIsExactAndHalvesEachLevel)
 {
     CBgraFrame base = randomFrame(45, 30, 7);
@@ -189,7 +235,8 @@ TEST(Kernels, AHalvingViewDrawsAsTheWholeSourceFilter)
             // Grain on top of blobs: fine detail and coarse detail together.
             const int coarse = 128 + static_cast<int>(90 * std::sin(x / 9.0) * std::cos(y / 13.0));
             for (int c = 0; c < 3; ++c)
-                source.row(y)[x * 4 + c] = static_cast<uint8_t>(std::clamp(coarse + static_cast<int>(rng() % 61) - 30, 0, 255));
+                source.row(y)[x * 4 + c] =
+                    static_cast<uint8_t>(std::clamp(coarse + static_cast<int>(rng() % 61) - 30, 0, 255));
             source.row(y)[x * 4 + 3] = 255;
         }
     for (const double step : {2.3, 2.4, 3.0, 4.0, 5.5}) {
@@ -208,7 +255,7 @@ TEST(Kernels, AHalvingViewDrawsAsTheWholeSourceFilter)
                         for (size_t a = 0; a < across.weights.size(); ++a)
                             sum += down.weights[b] * across.weights[a] *
                                    source.row(std::clamp(down.first + static_cast<int>(b), 0, source.height() - 1))
-                                             [std::clamp(across.first + static_cast<int>(a), 0, source.width() - 1) * 4 + c];
+                                       [std::clamp(across.first + static_cast<int>(a), 0, source.width() - 1) * 4 + c];
                     const double d = fast.row(j)[i * 4 + c] - sum;
                     error += d * d;
                 }
@@ -313,7 +360,8 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
 // pixel alone), views reaching past the edges (taps that are not one run), magnification and minification up to
 // the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in
 // two bands of rows, nor resampling it from its source rows filtered across beforehand (in two bands, under both
-// vector widths) and kept, as views that share their pass across do.
+// vector widths) and kept, as views that share their pass across do; nor reading a halving view from its source
+// halved beforehand (in two bands, under both vector widths).
 TEST(Kernels, WideVectorsAndBandsChangeNoByte)
 {
     if (!useWideVectors(true))
@@ -337,6 +385,18 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
         resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
         resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
         ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
+        if (resampleHalves(du, dv)) {
+            CBgraFrame halved = CBgraFrame::allocate((source.width() + 1) / 2, (source.height() + 1) / 2);
+            const int middle = halved.height() / 2;
+            useWideVectors(false);
+            halveImage(ImageView(source), halved.data(), halved.stride(), 0, middle);
+            useWideVectors(true);
+            halveImage(ImageView(source), halved.data(), halved.stride(), middle, halved.height());
+            const ImageView given(halved);
+            CBgraFrame fromHalved = CBgraFrame::allocate(w, h);
+            resampleView(fromHalved.data(), fromHalved.stride(), w, h, ImageView(source), u, v, du, dv, &given);
+            ASSERT_EQ(maxDifference(fromHalved, wide), 0) << "read from the source halved beforehand";
+        }
         for (const bool wideAcross : {true, false}) {
             if (resampleHalves(du, dv))
                 break; // rows kept at full size serve only views that do not halve
@@ -352,8 +412,8 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
             resampleViewRows(kept.row(split), kept.stride(), h, across, v, dv, split, h);
             ASSERT_EQ(maxDifference(kept, wide), 0) << "from rows filtered across beforehand";
         }
-        ASSERT_EQ(maxDifference(wide, narrow), 0) << w << "x" << h << " at " << u << "," << v << " step " << du
-                                                  << "," << dv;
+        ASSERT_EQ(maxDifference(wide, narrow), 0)
+            << w << "x" << h << " at " << u << "," << v << " step " << du << "," << dv;
     }
     for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709})
         for (auto [w, h] : {std::pair{1280, 720}, std::pair{47, 9}, std::pair{16, 2}, std::pair{1, 1}}) {

@@ -285,58 +285,88 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
     }
 
-    // The background template, its rows clamped into the margin.
     media::CBgraFrame image = media::CBgraFrame::allocate(width + 2 * kMargin, height + 2 * kMargin);
-    {
-        media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
-        kernels::fillTintedGradient(column, spec.rgb);
-        for (int y = 0; y < image.height(); ++y) {
-            const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
-            auto* row = reinterpret_cast<uint32_t*>(image.row(y));
-            std::fill(row, row + image.width(), pixel);
-        }
-    }
+    media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
+    kernels::fillTintedGradient(column, spec.rgb);
 
+    // Contain-fit, centred.
+    int fw = 0, fh = 0, fx = 0, fy = 0;
+    double du = 1.0, dv = 1.0;
+    enum class EDraw { Filter, Bilinear, Trilinear } draw = EDraw::Filter;
+    std::vector<media::CBgraFrame> levels;
+    double level = 0.0;
     if (!picture.empty()) {
-        // Contain-fit, centred.
         const double fit =
             std::min(static_cast<double>(width) / picture.width(), static_cast<double>(height) / picture.height());
-        const int fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
-        const int fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
-        const int fx = (width - fw) / 2;
-        const int fy = (height - fh) / 2;
+        fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
+        fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
+        fx = (width - fw) / 2;
+        fy = (height - fh) / 2;
         canvas->pictureX = fx;
         canvas->pictureY = fy;
         canvas->pictureWidth = fw;
         canvas->pictureHeight = fh;
-
-        const double du = static_cast<double>(picture.width()) / fw;
-        const double dv = static_cast<double>(picture.height()) / fh;
+        du = static_cast<double>(picture.width()) / fw;
+        dv = static_cast<double>(picture.height()) / fh;
+        level = std::max(0.0, std::log2(std::max(du, dv)));
+        // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter, it
+        // holds no moire of its own for the motion to sweep. Enlarged (or kept) it is sampled bilinearly, and the
+        // picture of a view that does not move is sampled trilinearly from the levels it reads.
         if (spec.scale > 1.0 && std::max(du, dv) > 1.0) {
-            // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter,
-            // it holds no moire of its own for the motion to sweep.
-            // In bands on the pool: the renders that wait for this canvas would otherwise wait for one thread.
-            constexpr int kBand = 64;
-            const kernels::ImageView source(picture);
-            CRenderPool::shared().parallelFor(static_cast<size_t>((fh + kBand - 1) / kBand), [&](size_t band) {
-                const int first = static_cast<int>(band) * kBand;
-                const int last = std::min(fh, first + kBand);
-                media::CBgraFrame fitted = media::CBgraFrame::allocate(fw, last - first);
-                kernels::resampleViewRows(fitted.data(), fitted.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv,
-                                          first, last);
-                for (int j = first; j < last; ++j)
-                    kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, fitted.row(j - first), fw, 255);
-            });
+            draw = EDraw::Filter;
+        } else if (level == 0.0) {
+            draw = EDraw::Bilinear;
         } else {
-            const auto levels = kernels::buildPyramid(picture);
-            const double level = std::max(0.0, std::log2(std::max(du, dv)));
-            std::vector<uint8_t> row(static_cast<size_t>(fw) * 4);
-            for (int j = 0; j < fh; ++j) {
-                kernels::sampleTrilinear(row.data(), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
-                kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, row.data(), fw, 255);
-            }
+            draw = EDraw::Trilinear;
+            const double whole = std::floor(level);
+            levels = kernels::buildPyramid(picture, static_cast<int>(whole) + (level > whole ? 2 : 1));
         }
+    }
 
+    // The background template (its rows clamped into the margin) with the picture over it, in bands of rows on the
+    // pool: the renders that wait for this canvas would otherwise wait for one thread, and each band is drawn while
+    // its rows are still in the cache.
+    constexpr int kBand = 64;
+    const kernels::ImageView source = picture.empty() ? kernels::ImageView() : kernels::ImageView(picture);
+    const auto fixed16 = [](double value) { return static_cast<int32_t>(std::lround(value * 65536.0)); };
+    CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
+        const int first = static_cast<int>(band) * kBand;
+        const int last = std::min(image.height(), first + kBand);
+        for (int y = first; y < last; ++y) {
+            const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
+            auto* row = reinterpret_cast<uint32_t*>(image.row(y));
+            std::fill(row, row + image.width(), pixel);
+        }
+        if (picture.empty())
+            return;
+        // The picture's rows j0 .. j1 - 1 that lie in the band.
+        const int j0 = std::max(first - kMargin - fy, 0);
+        const int j1 = std::min(last - kMargin - fy, fh);
+        if (j0 >= j1)
+            return;
+        media::CBgraFrame drawn = media::CBgraFrame::allocate(fw, j1 - j0);
+        switch (draw) {
+        case EDraw::Filter:
+            kernels::resampleViewRows(drawn.data(), drawn.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv, j0, j1);
+            break;
+        case EDraw::Bilinear: {
+            std::vector<int32_t> rowV(static_cast<size_t>(j1 - j0));
+            for (int j = j0; j < j1; ++j)
+                rowV[static_cast<size_t>(j - j0)] = fixed16((j + 0.5) * dv);
+            kernels::sampleBilinearRows(drawn.data(), drawn.stride(), source, fixed16(0.5 * du), fixed16(du), fw,
+                                        rowV.data(), j1 - j0);
+            break;
+        }
+        case EDraw::Trilinear:
+            for (int j = j0; j < j1; ++j)
+                kernels::sampleTrilinear(drawn.row(j - j0), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
+            break;
+        }
+        for (int j = j0; j < j1; ++j)
+            kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, drawn.row(j - j0), fw, 255);
+    });
+
+    if (!picture.empty()) {
         // Edge shadows: a ten-step ramp of black, its dark end against the picture.
         if (spec.shadow) {
             const int band = std::max(
@@ -369,6 +399,23 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         canvas->pyramid = kernels::buildPyramid(image);
     canvas->image = std::move(image);
     return canvas;
+}
+
+const media::CBgraFrame& PictureCanvas::halved() const
+{
+    // Frames rendering on other threads wait here for the one halving instead of each halving for itself.
+    std::lock_guard lock(m_halvedMutex);
+    if (m_halved.empty() && !image.empty()) {
+        const kernels::ImageView source(image);
+        media::CBgraFrame halved = media::CBgraFrame::allocate((source.width + 1) / 2, (source.height + 1) / 2);
+        constexpr int kBand = 64;
+        CRenderPool::shared().parallelFor(static_cast<size_t>((halved.height() + kBand - 1) / kBand), [&](size_t band) {
+            const int first = static_cast<int>(band) * kBand;
+            kernels::halveImage(source, halved.data(), halved.stride(), first, first + kBand);
+        });
+        m_halved = std::move(halved);
+    }
+    return m_halved;
 }
 
 View kenBurnsView(double x, double y, double z, int width, int height)
@@ -483,6 +530,12 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
+    if (kernels::resampleHalves(du, dv)) {
+        const kernels::ImageView halved(canvas.halved());
+        kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du,
+                              dv, &halved);
+        return;
+    }
     kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du, dv);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct CanvasSpec
     bool shadow = false; // edge shadows beside the picture
     int frameWidth = 0;  // the output picture the canvas stands for
     int frameHeight = 0;
-    double scale = 1.0; // canvas pixels per output pixel (the largest the motion needs)
+    double scale = 1.0;      // canvas pixels per output pixel (the largest the motion needs)
     bool keepDecoded = true; // the decoded picture stays in the picture cache (else it serves this canvas only)
 };
 
@@ -41,6 +42,14 @@ struct PictureCanvas
     int pictureY = 0;
     int pictureWidth = 0;
     int pictureHeight = 0;
+
+    // The canvas halved on both axes as the view filter halves it, made the first time a view reduces the canvas
+    // enough to filter from it halved: each such frame then reads it instead of halving the rows it needs again.
+    const media::CBgraFrame& halved() const;
+
+private:
+    mutable std::mutex m_halvedMutex;
+    mutable media::CBgraFrame m_halved;
 };
 
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec);
