@@ -102,6 +102,36 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
     EXPECT_GT(after.reused, before.reused); // the sizes that come again still take their blocks
 }
 
+// A picture larger than every idle block takes the largest of them grown to its size: only the difference is fresh
+// memory. (Under the address checker blocks come from the allocator and cannot grow: it makes a new one.) The
+// sizes are beyond all the blocks earlier cases left idle, and the pages are not touched, so the case costs no memory.
+TEST(LargePictures, ALargerPictureGrowsAnIdleBlock)
+{
+    // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
+    const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (8000 * 4));
+    {
+        CBgraFrame first = CBgraFrame::allocate(8000, rows);
+        ASSERT_FALSE(first.empty());
+    }
+    const BigBlockCounts before = bigBlockCounts();
+    CBgraFrame larger = CBgraFrame::allocate(8000, rows + 1000); // 32 MB more
+    const BigBlockCounts after = bigBlockCounts();
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_EQ(after.made, before.made + 1);
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000));
+#else
+    EXPECT_EQ(after.made, before.made);
+    EXPECT_EQ(after.reused, before.reused + 1);
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000) - block(rows));
+    EXPECT_EQ(after.idle, before.idle - 1);
+#endif
+    larger.row(rows + 999)[7999 * 4 + 3] = 7;
+    larger.row(0)[0] = 9;
+    EXPECT_EQ(larger.row(rows + 999)[7999 * 4 + 3], 7);
+    EXPECT_EQ(larger.row(0)[0], 9);
+}
+
 TEST(Orientation, EveryExifCodeShowsThePictureUpright)
 {
     // A 3 x 2 picture whose pixels are numbered; each case lists the displayed rows.
