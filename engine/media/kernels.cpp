@@ -127,11 +127,49 @@ void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes a step; each step reads its bytes of a and b before it writes dst, so dst may be a or b.
+__attribute__((target("avx2"))) int lerpWide(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, uint32_t w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+    const __m256i round = _mm256_set1_epi16(128);
+    int i = 0;
+    // a (256 - w) + b w + 128 is at most 255 x 256 + 128: it fits 16 bits.
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), wb)),
+                                               round),
+                              8);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), wb)),
+                                               round),
+                              8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void lerp(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weight)
 {
     const uint32_t w = static_cast<uint32_t>(clampInt(weight, 0, 256));
     const uint32_t iw = 256 - w;
-    for (int i = 0; i < bytes; ++i)
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_wide.load(std::memory_order_relaxed))
+        i = lerpWide(dst, a, b, bytes, w);
+#endif
+    for (; i < bytes; ++i)
         dst[i] = static_cast<uint8_t>((a[i] * iw + b[i] * w + 128) >> 8);
 }
 
@@ -965,6 +1003,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     }
     const AxisTaps& rows = s.rows;
     const bool halvedGiven = halves && halved && halved->data && halved->width == columnsOf && halved->height == rowsOf;
+    if (!halvedGiven && !src.data)
+        return;
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);

@@ -87,7 +87,8 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 // on both axes (2 x 2 means, rounded), with the footprint narrowed by the mean's own spread (halvedFootprint), so
 // that sharpness stays continuous where the view starts or stops halving, at a quarter of the taps.
 // `halved`, when given, is `src` halved as halveImage makes it: a halving view reads it instead of halving the rows
-// it needs again (the same bytes), so that views of one source that halve share one halving.
+// it needs again (the same bytes), so that views of one source that halve share one halving. A halving view then
+// takes only the size of `src`, whose pixels may be gone (data null).
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                   double du, double dv, const ImageView* halved = nullptr);
 bool resampleHalves(double du, double dv);

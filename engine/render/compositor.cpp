@@ -421,11 +421,20 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
             a = std::move(layers.back());
             layers.pop_back();
         }
-        const media::CBgraFrame fa = fullFrame(a);
         const media::CBgraFrame fb = fullFrame(b);
         Layer result;
-        result.frame = m_pool.acquire(m_width, m_height);
-        item.instance->transition(result.frame, fa, fb, time.p);
+        const bool wholeA = !a.frame.empty() && !a.frame.isShared() && a.rect.x == 0 && a.rect.y == 0 &&
+                            a.rect.w == m_width && a.rect.h == m_height && a.frame.width() == m_width &&
+                            a.frame.height() == m_height;
+        if (wholeA && item.instance->blendsInPlace()) {
+            // The leaving picture takes the blend: one frame less per transition being drawn.
+            result.frame = std::move(a.frame);
+            item.instance->transition(result.frame, result.frame, fb, time.p);
+        } else {
+            const media::CBgraFrame fa = fullFrame(a);
+            result.frame = m_pool.acquire(m_width, m_height);
+            item.instance->transition(result.frame, fa, fb, time.p);
+        }
         result.rect = {0, 0, m_width, m_height};
         result.opaque = a.opaque && b.opaque;
         result.trackStart = track.start;

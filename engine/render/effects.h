@@ -65,6 +65,9 @@ public:
     // `forward` are the instance's own.
     virtual void transition(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b,
                             double p) const;
+    // Transitions: true when `dst` may be `a` itself (each pixel written depends only on the pixels of A and B at the
+    // same place), so that the leaving picture takes the result instead of a frame of its own.
+    virtual bool blendsInPlace() const { return false; }
 };
 
 class IEffect

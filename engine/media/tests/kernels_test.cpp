@@ -64,15 +64,26 @@ TEST(Kernels, OverMatchesTheFloatReferenceWithinOneLsb)
     EXPECT_EQ(std::vector<uint8_t>(d, d + 8), (std::vector<uint8_t>{1, 2, 3, 255, 10, 20, 30, 40}));
 }
 
+// Exact under both vector widths, for lengths that are no multiple of the vector, and written over either input.
 TEST(Kernels, LerpIsExact)
 {
     CBgraFrame a = randomFrame(1024, 1, 3, false), b = randomFrame(1024, 1, 4, false);
-    for (int w : {0, 1, 77, 128, 255, 256}) {
-        std::vector<uint8_t> fast(4096), ref(4096);
-        lerp(fast.data(), a.row(0), b.row(0), 4096, w);
-        lerpRef(ref.data(), a.row(0), b.row(0), 4096, w);
-        EXPECT_EQ(fast, ref) << "weight " << w;
+    for (const bool wide : {true, false}) {
+        useWideVectors(wide);
+        for (int w : {0, 1, 77, 128, 255, 256})
+            for (int bytes : {4096, 4093, 31, 1}) {
+                std::vector<uint8_t> fast(static_cast<size_t>(bytes)), ref(static_cast<size_t>(bytes));
+                lerp(fast.data(), a.row(0), b.row(0), bytes, w);
+                lerpRef(ref.data(), a.row(0), b.row(0), bytes, w);
+                EXPECT_EQ(fast, ref) << "weight " << w << ", " << bytes << " bytes" << (wide ? " wide" : "");
+                std::vector<uint8_t> overA(a.row(0), a.row(0) + bytes), overB(b.row(0), b.row(0) + bytes);
+                lerp(overA.data(), overA.data(), b.row(0), bytes, w);
+                lerp(overB.data(), a.row(0), overB.data(), bytes, w);
+                EXPECT_EQ(overA, ref) << "over a, weight " << w;
+                EXPECT_EQ(overB, ref) << "over b, weight " << w;
+            }
     }
+    useWideVectors(true);
 }
 
 TEST(Kernels, BilinearMatchesReference)

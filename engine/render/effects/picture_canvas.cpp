@@ -252,14 +252,35 @@ double canvasScaleFor(double largestZoom, double pictureScale, bool reducible)
     return std::clamp(scale, 2.0, 4.0);
 }
 
+namespace {
+
+double canvasScaleOf(const CanvasSpec& spec)
+{
+    double scale = std::clamp(spec.scale, 1.0, 4.0);
+    scale = std::min(scale, static_cast<double>(kMaxCanvasSide) / std::max(spec.frameWidth, spec.frameHeight));
+    return std::max(scale, 1.0);
+}
+
+} // namespace
+
+CanvasGeometry canvasGeometry(const CanvasSpec& spec)
+{
+    const double scale = canvasScaleOf(spec);
+    CanvasGeometry g;
+    g.width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale))) + 2 * kMargin;
+    g.height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale))) + 2 * kMargin;
+    g.margin = kMargin;
+    g.frameWidth = spec.frameWidth;
+    g.frameHeight = spec.frameHeight;
+    return g;
+}
+
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
 {
     auto canvas = std::make_shared<PictureCanvas>();
     canvas->frameWidth = spec.frameWidth;
     canvas->frameHeight = spec.frameHeight;
-    double scale = std::clamp(spec.scale, 1.0, 4.0);
-    scale = std::min(scale, static_cast<double>(kMaxCanvasSide) / std::max(spec.frameWidth, spec.frameHeight));
-    scale = std::max(scale, 1.0);
+    const double scale = canvasScaleOf(spec);
     canvas->scale = scale;
     const int width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale)));
@@ -401,23 +422,6 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
     return canvas;
 }
 
-const media::CBgraFrame& PictureCanvas::halved() const
-{
-    // Frames rendering on other threads wait here for the one halving instead of each halving for itself.
-    std::lock_guard lock(m_halvedMutex);
-    if (m_halved.empty() && !image.empty()) {
-        const kernels::ImageView source(image);
-        media::CBgraFrame halved = media::CBgraFrame::allocate((source.width + 1) / 2, (source.height + 1) / 2);
-        constexpr int kBand = 64;
-        CRenderPool::shared().parallelFor(static_cast<size_t>((halved.height() + kBand - 1) / kBand), [&](size_t band) {
-            const int first = static_cast<int>(band) * kBand;
-            kernels::halveImage(source, halved.data(), halved.stride(), first, first + kBand);
-        });
-        m_halved = std::move(halved);
-    }
-    return m_halved;
-}
-
 View kenBurnsView(double x, double y, double z, int width, int height)
 {
     View view;
@@ -462,6 +466,11 @@ ViewSampling viewSampling(const KeptViewPass& kept, const View& view, int w, int
 {
     return viewSampling(kept.canvasWidth, kept.canvasHeight, kept.margin, kept.frameWidth, kept.frameHeight, view, w,
                         h);
+}
+
+ViewSampling viewSampling(const CanvasGeometry& g, const View& view, int w, int h)
+{
+    return viewSampling(g.width, g.height, g.margin, g.frameWidth, g.frameHeight, view, w, h);
 }
 
 } // namespace
@@ -530,13 +539,45 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    if (kernels::resampleHalves(du, dv)) {
-        const kernels::ImageView halved(canvas.halved());
-        kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du,
-                              dv, &halved);
-        return;
-    }
     kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du, dv);
+}
+
+std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas)
+{
+    auto halved = std::make_shared<HalvedCanvas>();
+    halved->geometry = {canvas.image.width(), canvas.image.height(), canvas.margin, canvas.frameWidth,
+                        canvas.frameHeight};
+    if (canvas.image.empty())
+        return halved;
+    const kernels::ImageView source(canvas.image);
+    halved->image = media::CBgraFrame::allocate((source.width + 1) / 2, (source.height + 1) / 2);
+    media::CBgraFrame& image = halved->image;
+    constexpr int kBand = 64;
+    CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
+        const int first = static_cast<int>(band) * kBand;
+        kernels::halveImage(source, image.data(), image.stride(), first, first + kBand);
+    });
+    return halved;
+}
+
+bool viewHalves(const CanvasGeometry& geometry, const View& view, int width, int height)
+{
+    const ViewSampling s = viewSampling(geometry, view, std::max(1, width), std::max(1, height));
+    return kernels::resampleHalves(s.du, s.dv);
+}
+
+bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view)
+{
+    const int w = dst.width();
+    const int h = dst.height();
+    if (halved.image.empty() || !viewHalves(halved.geometry, view, w, h))
+        return false;
+    const ViewSampling s = viewSampling(halved.geometry, view, w, h);
+    // The canvas only by its size: a halving view reads nothing else of it.
+    const kernels::ImageView canvasSize(nullptr, halved.geometry.width, halved.geometry.height, 0);
+    const kernels::ImageView image(halved.image);
+    kernels::resampleView(dst.data(), dst.stride(), w, h, canvasSize, s.left, s.top, s.du, s.dv, &image);
+    return true;
 }
 
 } // namespace kestrel::render

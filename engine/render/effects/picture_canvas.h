@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,15 +41,19 @@ struct PictureCanvas
     int pictureY = 0;
     int pictureWidth = 0;
     int pictureHeight = 0;
-
-    // The canvas halved on both axes as the view filter halves it, made the first time a view reduces the canvas
-    // enough to filter from it halved: each such frame then reads it instead of halving the rows it needs again.
-    const media::CBgraFrame& halved() const;
-
-private:
-    mutable std::mutex m_halvedMutex;
-    mutable media::CBgraFrame m_halved;
 };
+
+// What views of a canvas need besides its pixels: its size with the margin, the margin and the frame it stands for.
+struct CanvasGeometry
+{
+    int width = 0;
+    int height = 0;
+    int margin = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+};
+// The geometry buildCanvas gives the canvas of `spec`, known before it is built.
+CanvasGeometry canvasGeometry(const CanvasSpec& spec);
 
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec);
 
@@ -115,6 +118,22 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
 // Renders a moving `view` through its kept pass, as renderView draws it from the canvas; false, drawing nothing,
 // where the pass does not serve the view.
 bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view);
+
+// The canvas halved on both axes as the view filter halves it, with the canvas's geometry. A view that reduces the
+// canvas enough to filter from it halved needs nothing else: its frames read it instead of halving the rows they need
+// again each time, and the canvas itself may go while only such views are left to draw.
+struct HalvedCanvas
+{
+    CanvasGeometry geometry;
+    media::CBgraFrame image;
+};
+// Halved in bands on the render pool.
+std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas);
+// Whether `view` at width x height filters from the canvas halved.
+bool viewHalves(const CanvasGeometry& geometry, const View& view, int width, int height);
+// Renders a moving `view` from the halved canvas, as renderView draws it from the canvas; false, drawing nothing,
+// where the view does not halve.
+bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view);
 
 // Quarter turns (0..3) when `rotation` (radians) is within 0.001 of a multiple of pi/2; none otherwise.
 std::optional<int> snappedQuarterTurns(double rotation);

@@ -68,6 +68,7 @@ class CCrossfade final : public CTransition
 {
 public:
     using CTransition::CTransition;
+    bool blendsInPlace() const override { return true; }
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {
         const int weight = weightOf(p);
@@ -80,6 +81,7 @@ class CFadeBlack final : public CTransition
 {
 public:
     using CTransition::CTransition;
+    bool blendsInPlace() const override { return true; }
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {
         // The first half takes A down to black, the second brings B up from it.
@@ -122,6 +124,7 @@ public:
     {
         direction(params, m_dx, m_dy);
     }
+    bool blendsInPlace() const override { return true; }
 
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {

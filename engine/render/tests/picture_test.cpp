@@ -260,6 +260,74 @@ TEST(PictureCanvas, AnExportedUpAndDownPanHoldsOnlyItsKeptPass)
     EXPECT_EQ(encode->residentTracks(), 0);
 }
 
+// A zoom halves the canvas at one end of its track only: views that reduce the canvas 2.4 times or more read it halved.
+// An export lets go of the form its remaining frames do not read (a second behind the frame drawing now), so that a
+// zoom out ends holding only the halved canvas and a zoom in only the canvas; the frames are those of a preview, which
+// keeps both, and a halving view drawn from the halved canvas is the one drawn from the canvas itself.
+TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
+{
+    testgen::PictureSpec spec;
+    spec.width = 1600;
+    spec.height = 1200;
+    const std::string file = folder() + "/zoom.png";
+    savePng(testgen::makePicture(spec), file);
+    const struct
+    {
+        double startZoom, endZoom;
+        int64_t frames[4];
+        bool halvedAtEnd; // what the export holds at the end: the halved canvas, or the canvas
+    } cases[] = {{0.3, 0.0, {0, 30, 75, 99}, true}, {0.0, 0.3, {0, 30, 75, 99}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.halvedAtEnd ? "zoom out" : "zoom in");
+        Shot shot;
+        shot.file = file;
+        shot.moving = true;
+        shot.start[2] = c.startZoom;
+        shot.end[2] = c.endZoom;
+        shot.duration = 4;
+        RenderOptions exporting;
+        exporting.keepDecodedPictures = false;
+        const auto encode = makeRenderer(show(pictureTrack(shot)), 960, 540, 25, exporting);
+        const media::BigBlockCounts before = media::bigBlockCounts();
+        std::vector<media::CBgraFrame> exported;
+        for (const int64_t n : c.frames)
+            exported.push_back(encode->renderFrame(n));
+        // The canvas (about 32 MiB) or the halved canvas (a quarter of it) alone, each in a block of up to twice its
+        // size (one an earlier picture left).
+        const media::BigBlockCounts after = media::bigBlockCounts();
+        EXPECT_EQ(after.live - before.live, 1u);
+        const size_t held = after.liveBytes - before.liveBytes;
+        if (c.halvedAtEnd)
+            EXPECT_LT(held, size_t(24) << 20);
+        else
+            EXPECT_GE(held, size_t(30) << 20);
+        const auto preview = makeRenderer(show(pictureTrack(shot)), 960, 540);
+        for (size_t i = 0; i < exported.size(); ++i)
+            EXPECT_TRUE(sameBytes(exported[i], preview->renderFrame(c.frames[i]))) << c.frames[i];
+    }
+
+    // Views from the halved canvas against the canvas itself; a view that does not halve is not drawn from it.
+    CanvasSpec canvasSpec;
+    canvasSpec.path = file;
+    canvasSpec.frameWidth = 320;
+    canvasSpec.frameHeight = 180;
+    canvasSpec.scale = 4;
+    const auto canvas = buildCanvas(canvasSpec);
+    const auto halved = halveCanvas(*canvas);
+    for (const double z : {0.0, 0.05, 0.2, 0.3}) {
+        const View view = kenBurnsView(0.07, -0.03, z, 320, 180);
+        media::CBgraFrame direct = media::CBgraFrame::allocate(320, 180);
+        renderView(direct, *canvas, view, true);
+        media::CBgraFrame fromHalved = media::CBgraFrame::allocate(320, 180);
+        const bool halves = viewHalves(canvasGeometry(canvasSpec), view, 320, 180);
+        EXPECT_EQ(renderView(fromHalved, *halved, view), halves) << z;
+        if (halves)
+            EXPECT_TRUE(sameBytes(fromHalved, direct)) << z;
+    }
+    EXPECT_TRUE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0, 320, 180), 320, 180));
+    EXPECT_FALSE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0.3, 320, 180), 320, 180));
+}
+
 TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
 {
     testgen::PictureSpec spec;
