@@ -525,7 +525,10 @@ struct AxisTaps
 
 // Outputs first .. first + outputs - 1 of the axis (a band of rows needs only its own) into `axis`: centres `step`
 // apart, each filtered with the footprint of `footprintStep`.
-void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, double footprintStep, int first = 0)
+// Indices are of a part of the axis that begins at `origin` and holds `held` samples (-1: all of it): taps that fall
+// outside the part (which whoever made it made wide enough not to happen) are held to its edge.
+void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, double footprintStep, int first = 0,
+              int origin = 0, int held = -1)
 {
     const Footprint footprint = footprintOf(footprintStep);
     const size_t n = static_cast<size_t>(std::max(outputs, 0));
@@ -556,6 +559,9 @@ void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, 
         weight[largest] = static_cast<uint32_t>(weight[largest] + ((1 << kTapBits) - total));
         for (int t = 0; t < axis.count; ++t)
             index[t] = clampInt(axis.first[i] + std::min(t, length - 1), 0, size - 1);
+        if (origin != 0 || held >= 0)
+            for (int t = 0; t < axis.count; ++t)
+                index[t] = clampInt(index[t] - origin, 0, (held >= 0 ? held : size) - 1);
     }
 }
 
@@ -803,9 +809,13 @@ struct AcrossPlan
 
     void prepare(int outputs, int sourceWidth, double u, double du) { prepare(outputs, sourceWidth, u, du, du); }
 
-    void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep)
+    // The source row may be a part of the whole row (`sourceWidth` pixels) that begins at `origin` and holds `held`
+    // pixels (-1: all of them); offsets are into the part.
+    void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep, int origin = 0, int held = -1)
     {
-        axisTaps(cols, outputs, sourceWidth, u, du, footprintStep);
+        axisTaps(cols, outputs, sourceWidth, u, du, footprintStep, 0, origin, held);
+        if (held < 0)
+            held = sourceWidth;
         width = outputs;
         quads = (cols.count + 3) / 4;
         pairs = quads * 2;
@@ -814,7 +824,7 @@ struct AcrossPlan
         run.resize(static_cast<size_t>(width));
         for (int i = 0; i < width; ++i) {
             const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
-            bool contiguous = index[0] + pairs * 2 <= sourceWidth;
+            bool contiguous = index[0] + pairs * 2 <= held;
             for (int t = 0; t < pairs * 2; ++t) {
                 const int from = std::min(t, cols.count - 1);
                 const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
@@ -990,19 +1000,26 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     // A view that reduces the source more than 2.4 times on both axes is filtered from the source halved on both
     // (each row pair meaned as it is needed): a quarter of the taps for the same footprint. A halved pixel at i
     // covers source pixels 2i and 2i + 1, so source coordinates halve too.
+    // Taps are worked out on the whole source and read from the part of it that src (and halved) hold.
     const bool halves = resampleHalves(du, dv);
-    const int rowsOf = halves ? (src.height + 1) / 2 : src.height;
-    const int columnsOf = halves ? (src.width + 1) / 2 : src.width;
+    const int rowsOf = halves ? (src.fullHeight() + 1) / 2 : src.fullHeight();
+    const int columnsOf = halves ? (src.fullWidth() + 1) / 2 : src.fullWidth();
+    const int originX = halves ? src.x0 / 2 : src.x0;
+    const int originY = halves ? src.y0 / 2 : src.y0;
+    const int heldColumns = halves ? (src.width + 1) / 2 : src.width;
+    const int heldRows = halves ? (src.height + 1) / 2 : src.height;
     if (halves) {
-        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin);
-        s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du));
-        s.halved.resize(static_cast<size_t>(columnsOf) * 4 + 32);
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin, originY, heldRows);
+        s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du), originX, heldColumns);
+        s.halved.resize(static_cast<size_t>(heldColumns) * 4 + 32);
     } else {
-        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin);
-        s.across.prepare(width, columnsOf, u, du);
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin, originY, heldRows);
+        s.across.prepare(width, columnsOf, u, du, du, originX, heldColumns);
     }
     const AxisTaps& rows = s.rows;
-    const bool halvedGiven = halves && halved && halved->data && halved->width == columnsOf && halved->height == rowsOf;
+    const bool halvedGiven = halves && halved && halved->data && halved->width == heldColumns &&
+                             halved->height == heldRows && halved->x0 == originX && halved->y0 == originY &&
+                             halved->fullWidth() == columnsOf && halved->fullHeight() == rowsOf;
     if (!halvedGiven && !src.data)
         return;
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
@@ -1034,6 +1051,11 @@ void AcrossRows::prepare(const ImageView& src, int width, double u, double du)
 {
     m_width = std::max(width, 0);
     m_rows = m_width > 0 ? std::max(src.height, 0) : 0;
+    m_wholeRows = src.fullHeight();
+    m_firstRow = src.y0;
+    m_sourceWidth = src.fullWidth();
+    m_firstColumn = src.x0;
+    m_heldColumns = src.width;
     m_u = u;
     m_du = du;
     // Four 16-bit values a pixel are two BGRA pixels' worth: a block that large pictures recycle, not fresh pages.
@@ -1044,21 +1066,12 @@ void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
 {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min({rowEnd, m_rows, src.height});
-    if (rowBegin >= rowEnd)
-        return;
-    filterBand(ImageView(src.row(rowBegin), src.width, rowEnd - rowBegin, src.stride), rowBegin);
-}
-
-void AcrossRows::filterBand(const ImageView& band, int firstRow)
-{
-    const int first = std::max(firstRow, 0);
-    const int last = std::min(firstRow + band.height, m_rows);
-    if (first >= last || band.width <= 0)
+    if (rowBegin >= rowEnd || src.width <= 0)
         return;
     thread_local AcrossPlan plan;
-    plan.prepare(m_width, band.width, m_u, m_du);
-    for (int y = first; y < last; ++y)
-        plan.filter(band.row(y - firstRow), reinterpret_cast<uint16_t*>(m_values.row(y)));
+    plan.prepare(m_width, m_sourceWidth, m_u, m_du, m_du, m_firstColumn, m_heldColumns);
+    for (int y = rowBegin; y < rowEnd; ++y)
+        plan.filter(src.row(y), reinterpret_cast<uint16_t*>(m_values.row(y)));
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
@@ -1069,7 +1082,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     if (across.width() <= 0 || across.rows() <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
     thread_local AxisTaps rows;
-    axisTaps(rows, rowEnd - rowBegin, across.rows(), v, dv, dv, rowBegin);
+    axisTaps(rows, rowEnd - rowBegin, across.wholeRows(), v, dv, dv, rowBegin, across.firstRow(), across.rows());
     thread_local std::vector<const uint16_t*> tapRow;
     thread_local std::vector<uint32_t> tapWeight;
     sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,

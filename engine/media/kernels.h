@@ -18,11 +18,21 @@ struct ImageView
     int width = 0;
     int height = 0;
     int stride = 0;
+    // Part of a larger picture: pixel (0, 0) here is its pixel (x0, y0), and it is wholeWidth x wholeHeight (zero: this
+    // is the whole picture). The view filter reads such a part as the whole picture, where its taps fall inside the
+    // part; x0 and y0 are even, and each side ends either on an even coordinate or at the whole picture's edge, so
+    // that halving the part gives the part of the whole picture halved.
+    int x0 = 0;
+    int y0 = 0;
+    int wholeWidth = 0;
+    int wholeHeight = 0;
 
     ImageView() = default;
     ImageView(const uint8_t* d, int w, int h, int s) : data(d), width(w), height(h), stride(s) {}
     ImageView(const CBgraFrame& f) : data(f.data()), width(f.width()), height(f.height()), stride(f.stride()) {}
     const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
+    int fullWidth() const { return wholeWidth > 0 ? wholeWidth : width; }
+    int fullHeight() const { return wholeHeight > 0 ? wholeHeight : height; }
 };
 
 // round(clamp(fraction, 0, 1) x 256), exactly as std::lround rounds it, without a library call: the weight of
@@ -109,15 +119,18 @@ void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const I
 // source filtered across once, so that each such view costs only its pass down. A view resampled from it is byte for
 // byte the view resampleView makes, for views that do not halve (resampleHalves). Bands of rows may be filtered on
 // several threads after `prepare`.
+// Where the source is a part of a larger picture (ImageView::x0), the rows kept are those of the part, and views are
+// resampled from them as from the whole picture's.
 class AcrossRows
 {
 public:
     void prepare(const ImageView& src, int width, double u, double du);
+    // Rows rowBegin .. rowEnd - 1 of src (the one given to prepare).
     void filter(const ImageView& src, int rowBegin, int rowEnd);
-    // The rows of `band` as rows firstRow, firstRow + 1, ... of the source.
-    void filterBand(const ImageView& band, int firstRow);
     int width() const { return m_width; }
-    int rows() const { return m_rows; }
+    int rows() const { return m_rows; }           // the rows kept
+    int wholeRows() const { return m_wholeRows; } // the rows of the whole picture
+    int firstRow() const { return m_firstRow; }   // the whole picture's row that row(0) is
     double u() const { return m_u; }
     double du() const { return m_du; }
     const uint16_t* row(int y) const { return reinterpret_cast<const uint16_t*>(m_values.row(y)); }
@@ -125,6 +138,11 @@ public:
 private:
     int m_width = 0;
     int m_rows = 0;
+    int m_wholeRows = 0;
+    int m_firstRow = 0;
+    int m_sourceWidth = 0; // the whole picture's
+    int m_firstColumn = 0; // of the part
+    int m_heldColumns = 0;
     double m_u = 0;
     double m_du = 0;
     CBgraFrame m_values; // the filtered rows in the internal fixed-point form, four 16-bit values a pixel

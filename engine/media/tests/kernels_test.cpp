@@ -372,7 +372,8 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
 // the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in
 // two bands of rows, nor resampling it from its source rows filtered across beforehand (in two bands, under both
 // vector widths) and kept, as views that share their pass across do; nor reading a halving view from its source
-// halved beforehand (in two bands, under both vector widths).
+// halved beforehand (in two bands, under both vector widths); nor reading a view from the part of its source that
+// holds its taps (whole, halved or kept across).
 TEST(Kernels, WideVectorsAndBandsChangeNoByte)
 {
     if (!useWideVectors(true))
@@ -396,6 +397,44 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
         resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
         resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
         ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
+        // The part of the source the view's taps fall in (with room to spare), read as the whole source.
+        const auto span = [](double start, double step, int count, int size) {
+            const double reach = 3 * std::max(step, 1.0) + 10;
+            int from = static_cast<int>(std::floor(std::min(start, start + (count - 1) * step) - reach)) & ~1;
+            int to = static_cast<int>(std::ceil(std::max(start, start + (count - 1) * step) + reach)) + 1;
+            from = std::clamp(from, 0, size);
+            to = std::clamp(to + (to & 1), from, size);
+            return std::pair{from, to};
+        };
+        const auto [px0, px1] = span(u, du, w, source.width());
+        const auto [py0, py1] = span(v, dv, h, source.height());
+        if (px1 > px0 && py1 > py0) {
+            ImageView part(source.row(py0) + px0 * 4, px1 - px0, py1 - py0, source.stride());
+            part.x0 = px0;
+            part.y0 = py0;
+            part.wholeWidth = source.width();
+            part.wholeHeight = source.height();
+            CBgraFrame fromPart = CBgraFrame::allocate(w, h);
+            resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv);
+            ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source";
+            if (resampleHalves(du, dv)) {
+                CBgraFrame halvedPart = CBgraFrame::allocate((part.width + 1) / 2, (part.height + 1) / 2);
+                halveImage(part, halvedPart.data(), halvedPart.stride(), 0, halvedPart.height());
+                ImageView given(halvedPart);
+                given.x0 = px0 / 2;
+                given.y0 = py0 / 2;
+                given.wholeWidth = (source.width() + 1) / 2;
+                given.wholeHeight = (source.height() + 1) / 2;
+                resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv, &given);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source halved";
+            } else {
+                AcrossRows across;
+                across.prepare(part, w, u, du);
+                across.filter(part, 0, part.height);
+                resampleViewRows(fromPart.data(), fromPart.stride(), h, across, v, dv, 0, h);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "from the part's rows filtered across beforehand";
+            }
+        }
         if (resampleHalves(du, dv)) {
             CBgraFrame halved = CBgraFrame::allocate((source.width() + 1) / 2, (source.height() + 1) / 2);
             const int middle = halved.height() / 2;

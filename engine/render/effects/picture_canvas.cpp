@@ -17,6 +17,7 @@
 #include <numbers>
 #include <optional>
 #include <semaphore>
+#include <tuple>
 #include <unistd.h>
 
 namespace kestrel::render {
@@ -285,6 +286,26 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
     const int width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale)));
     canvas->margin = kMargin;
+    canvas->fullWidth = width + 2 * kMargin;
+    canvas->fullHeight = height + 2 * kMargin;
+    // The part made: even origins, and even ends but at the canvas's edge, so that the part halves as the whole does.
+    // Only the canvas of a moving view, which has no pyramid, is made in part.
+    CanvasCrop crop{0, 0, canvas->fullWidth, canvas->fullHeight};
+    if (!spec.crop.empty() && spec.scale > 1.0) {
+        const auto edges = [](int from, int to, int size) {
+            from = std::clamp(from, 0, size) & ~1;
+            to = std::clamp(to, from, size);
+            if (to < size)
+                to = std::min(size, to + (to & 1));
+            return std::pair{from, to};
+        };
+        std::tie(crop.x0, crop.x1) = edges(spec.crop.x0, spec.crop.x1, canvas->fullWidth);
+        std::tie(crop.y0, crop.y1) = edges(spec.crop.y0, spec.crop.y1, canvas->fullHeight);
+        if (crop.empty())
+            crop = {0, 0, canvas->fullWidth, canvas->fullHeight};
+    }
+    canvas->originX = crop.x0;
+    canvas->originY = crop.y0;
 
     // The picture, decoded for the box it will fill, turned.
     media::CBgraFrame picture;
@@ -306,7 +327,7 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
     }
 
-    media::CBgraFrame image = media::CBgraFrame::allocate(width + 2 * kMargin, height + 2 * kMargin);
+    media::CBgraFrame image = media::CBgraFrame::allocate(crop.x1 - crop.x0, crop.y1 - crop.y0);
     media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
     kernels::fillTintedGradient(column, spec.rgb);
 
@@ -351,31 +372,41 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
     const kernels::ImageView source = picture.empty() ? kernels::ImageView() : kernels::ImageView(picture);
     const auto fixed16 = [](double value) { return static_cast<int32_t>(std::lround(value * 65536.0)); };
     CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
-        const int first = static_cast<int>(band) * kBand;
-        const int last = std::min(image.height(), first + kBand);
+        // Rows first .. last - 1 of the whole canvas.
+        const int first = crop.y0 + static_cast<int>(band) * kBand;
+        const int last = std::min(crop.y1, first + kBand);
         for (int y = first; y < last; ++y) {
             const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
-            auto* row = reinterpret_cast<uint32_t*>(image.row(y));
+            auto* row = reinterpret_cast<uint32_t*>(image.row(y - crop.y0));
             std::fill(row, row + image.width(), pixel);
         }
         if (picture.empty())
             return;
-        // The picture's rows j0 .. j1 - 1 that lie in the band.
+        // The picture's rows j0 .. j1 - 1 and columns i0 .. i1 - 1 that lie in the band.
         const int j0 = std::max(first - kMargin - fy, 0);
         const int j1 = std::min(last - kMargin - fy, fh);
-        if (j0 >= j1)
+        const int i0 = std::max(crop.x0 - kMargin - fx, 0);
+        const int i1 = std::min(crop.x1 - kMargin - fx, fw);
+        if (j0 >= j1 || i0 >= i1)
             return;
+        // The drawn rows start at column i0 (bilinear) or 0 (the others draw whole rows).
+        int drawnFrom = 0;
         media::CBgraFrame drawn = media::CBgraFrame::allocate(fw, j1 - j0);
         switch (draw) {
         case EDraw::Filter:
             kernels::resampleViewRows(drawn.data(), drawn.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv, j0, j1);
             break;
         case EDraw::Bilinear: {
+            // Column i samples at u + i du as sampleBilinear steps there: the first drawn column starts further on.
             std::vector<int32_t> rowV(static_cast<size_t>(j1 - j0));
             for (int j = j0; j < j1; ++j)
                 rowV[static_cast<size_t>(j - j0)] = fixed16((j + 0.5) * dv);
-            kernels::sampleBilinearRows(drawn.data(), drawn.stride(), source, fixed16(0.5 * du), fixed16(du), fw,
-                                        rowV.data(), j1 - j0);
+            const int32_t step = fixed16(du);
+            const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(fixed16(0.5 * du)) +
+                                                       static_cast<uint32_t>(i0) * static_cast<uint32_t>(step));
+            kernels::sampleBilinearRows(drawn.data(), drawn.stride(), source, start, step, i1 - i0, rowV.data(),
+                                        j1 - j0);
+            drawnFrom = i0;
             break;
         }
         case EDraw::Trilinear:
@@ -384,7 +415,8 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
             break;
         }
         for (int j = j0; j < j1; ++j)
-            kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, drawn.row(j - j0), fw, 255);
+            kernels::over(image.row(kMargin + fy + j - crop.y0) + (kMargin + fx + i0 - crop.x0) * 4,
+                          drawn.row(j - j0) + (i0 - drawnFrom) * 4, i1 - i0, 255);
     });
 
     if (!picture.empty()) {
@@ -394,9 +426,10 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
                 1, static_cast<int>(std::lround(std::max(1L, std::lround(10.0 * spec.frameWidth / 720.0)) * scale)));
             const auto alphaAt = [&](int distance) { return 162 - 18 * std::min(9, distance * 10 / band); };
             const auto shade = [&](int x, int y, int alpha) {
-                if (x < 0 || y < 0 || x >= width || y >= height)
+                if (x < 0 || y < 0 || x >= width || y >= height || kMargin + x < crop.x0 || kMargin + x >= crop.x1 ||
+                    kMargin + y < crop.y0 || kMargin + y >= crop.y1)
                     return;
-                uint8_t* p = image.row(kMargin + y) + (kMargin + x) * 4;
+                uint8_t* p = image.row(kMargin + y - crop.y0) + (kMargin + x - crop.x0) * 4;
                 for (int c = 0; c < 3; ++c)
                     p[c] = static_cast<uint8_t>((p[c] * (255 - alpha) + 127) / 255);
             };
@@ -420,6 +453,18 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         canvas->pyramid = kernels::buildPyramid(image);
     canvas->image = std::move(image);
     return canvas;
+}
+
+kernels::ImageView PictureCanvas::view() const
+{
+    kernels::ImageView v(image);
+    if (image.width() != fullWidth || image.height() != fullHeight) {
+        v.x0 = originX;
+        v.y0 = originY;
+        v.wholeWidth = fullWidth;
+        v.wholeHeight = fullHeight;
+    }
+    return v;
 }
 
 View kenBurnsView(double x, double y, double z, int width, int height)
@@ -458,8 +503,8 @@ ViewSampling viewSampling(int canvasWidth, int canvasHeight, int margin, int fra
 
 ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, int h)
 {
-    return viewSampling(canvas.image.width(), canvas.image.height(), canvas.margin, canvas.frameWidth,
-                        canvas.frameHeight, view, w, h);
+    return viewSampling(canvas.fullWidth, canvas.fullHeight, canvas.margin, canvas.frameWidth, canvas.frameHeight, view,
+                        w, h);
 }
 
 ViewSampling viewSampling(const KeptViewPass& kept, const View& view, int w, int h)
@@ -480,8 +525,8 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     auto kept = std::make_shared<KeptViewPass>();
     kept->width = width;
     kept->height = height;
-    kept->canvasWidth = canvas.image.width();
-    kept->canvasHeight = canvas.image.height();
+    kept->canvasWidth = canvas.fullWidth;
+    kept->canvasHeight = canvas.fullHeight;
     kept->margin = canvas.margin;
     kept->frameWidth = canvas.frameWidth;
     kept->frameHeight = canvas.frameHeight;
@@ -490,7 +535,7 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     const ViewSampling s = viewSampling(canvas, view, width, height);
     constexpr int kBand = 64;
     CRenderPool& pool = CRenderPool::shared();
-    const kernels::ImageView source(canvas.image);
+    const kernels::ImageView source = canvas.view();
     kept->rows.prepare(source, width, s.left, s.du);
     pool.parallelFor(static_cast<size_t>((source.height + kBand - 1) / kBand), [&](size_t band) {
         const int first = static_cast<int>(band) * kBand;
@@ -539,17 +584,18 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du, dv);
+    kernels::resampleView(dst.data(), dst.stride(), w, h, canvas.view(), left, sampling.top, du, dv);
 }
 
 std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas)
 {
     auto halved = std::make_shared<HalvedCanvas>();
-    halved->geometry = {canvas.image.width(), canvas.image.height(), canvas.margin, canvas.frameWidth,
-                        canvas.frameHeight};
+    halved->geometry = {canvas.fullWidth, canvas.fullHeight, canvas.margin, canvas.frameWidth, canvas.frameHeight};
+    const kernels::ImageView source = canvas.view();
+    halved->canvasShape = source;
+    halved->canvasShape.data = nullptr;
     if (canvas.image.empty())
         return halved;
-    const kernels::ImageView source(canvas.image);
     halved->image = media::CBgraFrame::allocate((source.width + 1) / 2, (source.height + 1) / 2);
     media::CBgraFrame& image = halved->image;
     constexpr int kBand = 64;
@@ -574,10 +620,39 @@ bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& 
         return false;
     const ViewSampling s = viewSampling(halved.geometry, view, w, h);
     // The canvas only by its size: a halving view reads nothing else of it.
-    const kernels::ImageView canvasSize(nullptr, halved.geometry.width, halved.geometry.height, 0);
-    const kernels::ImageView image(halved.image);
-    kernels::resampleView(dst.data(), dst.stride(), w, h, canvasSize, s.left, s.top, s.du, s.dv, &image);
+    const kernels::ImageView& shape = halved.canvasShape;
+    kernels::ImageView image(halved.image);
+    if (shape.wholeWidth > 0) {
+        image.x0 = shape.x0 / 2;
+        image.y0 = shape.y0 / 2;
+        image.wholeWidth = (shape.fullWidth() + 1) / 2;
+        image.wholeHeight = (shape.fullHeight() + 1) / 2;
+    }
+    kernels::resampleView(dst.data(), dst.stride(), w, h, shape, s.left, s.top, s.du, s.dv, &image);
     return true;
+}
+
+CanvasCrop cropForViews(const CanvasGeometry& geometry, const View& first, const View& last, int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const ViewSampling a = viewSampling(geometry, first, width, height);
+    const ViewSampling b = viewSampling(geometry, last, width, height);
+    // A tap lies at most 1.5 steps and 4 pixels from its centre, halved or not; twice that and more is room to spare.
+    const auto span = [](double startA, double stepA, double startB, double stepB, int count, int size) {
+        const double reach = 3.0 * std::max({std::fabs(stepA), std::fabs(stepB), 1.0}) + 12.0;
+        const double low = std::min({startA, startA + (count - 1) * stepA, startB, startB + (count - 1) * stepB});
+        const double high = std::max({startA, startA + (count - 1) * stepA, startB, startB + (count - 1) * stepB});
+        if (!std::isfinite(low - reach) || !std::isfinite(high + reach))
+            return std::pair{0, size};
+        const double top = static_cast<double>(size);
+        return std::pair{static_cast<int>(std::clamp(std::floor(low - reach), 0.0, top)),
+                         static_cast<int>(std::clamp(std::ceil(high + reach) + 1.0, 0.0, top))};
+    };
+    CanvasCrop crop;
+    std::tie(crop.x0, crop.x1) = span(a.left, a.du, b.left, b.du, width, geometry.width);
+    std::tie(crop.y0, crop.y1) = span(a.top, a.dv, b.top, b.dv, height, geometry.height);
+    return crop;
 }
 
 } // namespace kestrel::render

@@ -14,6 +14,16 @@
 
 namespace kestrel::render {
 
+// A part of a canvas, in the whole canvas's pixels (its margin included): columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct CanvasCrop
+{
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
 struct CanvasSpec
 {
     std::string path;    // the picture file; empty or unreadable: background only (logged)
@@ -24,13 +34,21 @@ struct CanvasSpec
     int frameHeight = 0;
     double scale = 1.0;      // canvas pixels per output pixel (the largest the motion needs)
     bool keepDecoded = true; // the decoded picture stays in the picture cache (else it serves this canvas only)
+    // Only this part of the canvas of a moving view is made (empty: all of it), widened to even coordinates: views
+    // whose filter taps all fall inside it draw from it as from the whole canvas.
+    CanvasCrop crop;
 };
 
 struct PictureCanvas
 {
     // The canvas with `margin` pixels of background all round, so that views past its edge show the
-    // background (rows clamped) instead of smeared picture edges.
+    // background (rows clamped) instead of smeared picture edges; or the part of it the spec's crop asks for, at
+    // (originX, originY) of the whole canvas of fullWidth x fullHeight.
     media::CBgraFrame image;
+    int fullWidth = 0;
+    int fullHeight = 0;
+    int originX = 0;
+    int originY = 0;
     std::vector<media::CBgraFrame> pyramid; // canvases of views that do not move (scale 1) only
     int margin = 0;
     double scale = 1.0;
@@ -41,6 +59,9 @@ struct PictureCanvas
     int pictureY = 0;
     int pictureWidth = 0;
     int pictureHeight = 0;
+
+    // The pixels as the view filter takes them: the whole canvas, or its part.
+    media::kernels::ImageView view() const;
 };
 
 // What views of a canvas need besides its pixels: its size with the margin, the margin and the frame it stands for.
@@ -125,12 +146,16 @@ bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& vi
 struct HalvedCanvas
 {
     CanvasGeometry geometry;
+    media::kernels::ImageView canvasShape; // the canvas (or its part) it halves, by its size only
     media::CBgraFrame image;
 };
 // Halved in bands on the render pool.
 std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas);
 // Whether `view` at width x height filters from the canvas halved.
 bool viewHalves(const CanvasGeometry& geometry, const View& view, int width, int height);
+// The part of the canvas that views at width x height read, from the box of `first` and `last` (the views of a motion
+// in between lie within it: their edges move steadily) widened by the filter's reach.
+CanvasCrop cropForViews(const CanvasGeometry& geometry, const View& first, const View& last, int width, int height);
 // Renders a moving `view` from the halved canvas, as renderView draws it from the canvas; false, drawing nothing,
 // where the view does not halve.
 bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view);

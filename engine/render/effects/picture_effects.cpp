@@ -29,6 +29,13 @@ public:
     {
         const double u = progress(time.tau, time.duration);
         const View view = viewAt(u, dst.width(), dst.height());
+        if (!m_spec.crop.empty() && (dst.width() != m_spec.frameWidth || dst.height() != m_spec.frameHeight)) {
+            // The part of the canvas an export makes serves the views of its own size only.
+            CanvasSpec whole = m_spec;
+            whole.crop = {};
+            renderView(dst, *buildCanvas(whole), view, !m_motion.still());
+            return;
+        }
         if (const auto kept = keptPass(dst.width(), dst.height()); kept && renderView(dst, *kept, view))
             return;
         if (!m_motion.still() && viewHalves(m_geometry, view, dst.width(), dst.height())) {
@@ -213,6 +220,12 @@ public:
             const double scale = pictureScale(spec.path, spec.rotation, context.width, context.height, reducible);
             spec.scale = canvasScaleFor(std::max(motion.z0, motion.z1), scale, reducible);
         }
+        // An export draws each view at its own size only: its canvas need hold only what those views read.
+        if (!motion.still() && !spec.keepDecoded)
+            spec.crop = cropForViews(canvasGeometry(spec),
+                                     kenBurnsView(motion.x0, motion.y0, motion.z0, context.width, context.height),
+                                     kenBurnsView(motion.x1, motion.y1, motion.z1, context.width, context.height),
+                                     context.width, context.height);
         return std::make_shared<CPictureInstance>(std::move(spec), motion);
     }
 

@@ -326,6 +326,33 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
     }
     EXPECT_TRUE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0, 320, 180), 320, 180));
     EXPECT_FALSE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0.3, 320, 180), 320, 180));
+
+    // An export makes only the part of the canvas its views read: the same pixels there, and the same views, drawn
+    // from it and from it halved.
+    const View first = kenBurnsView(0.1, 0.05, 0.1, 320, 180);
+    const View last = kenBurnsView(-0.1, -0.05, 0.3, 320, 180);
+    CanvasSpec partSpec = canvasSpec;
+    partSpec.crop = cropForViews(canvasGeometry(canvasSpec), first, last, 320, 180);
+    const auto part = buildCanvas(partSpec);
+    ASSERT_LT(part->image.width(), canvas->image.width());
+    ASSERT_LT(part->image.height(), canvas->image.height());
+    EXPECT_EQ(part->originX % 2 + part->originY % 2, 0);
+    for (int y = 0; y < part->image.height(); ++y)
+        ASSERT_EQ(std::memcmp(part->image.row(y), canvas->image.row(part->originY + y) + part->originX * 4,
+                              static_cast<size_t>(part->image.width()) * 4),
+                  0)
+            << "row " << y;
+    const auto partHalved = halveCanvas(*part);
+    for (const double u : {0.0, 0.2, 0.55, 1.0}) {
+        const View view = kenBurnsView(0.1 - 0.2 * u, 0.05 - 0.1 * u, 0.1 + 0.2 * u, 320, 180);
+        media::CBgraFrame whole = media::CBgraFrame::allocate(320, 180);
+        renderView(whole, *canvas, view, true);
+        media::CBgraFrame fromPart = media::CBgraFrame::allocate(320, 180);
+        renderView(fromPart, *part, view, true);
+        EXPECT_TRUE(sameBytes(fromPart, whole)) << u;
+        if (renderView(fromPart, *partHalved, view))
+            EXPECT_TRUE(sameBytes(fromPart, whole)) << "halved, " << u;
+    }
 }
 
 TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
