@@ -552,21 +552,34 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
            !kernels::resampleHalves(s.du, s.dv);
 }
 
+ViewRows ViewRows::of(media::CBgraFrame& frame)
+{
+    return {frame.data(), frame.stride(), frame.width(), frame.height(), 0, frame.height()};
+}
+
 bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view)
 {
-    const int w = dst.width();
-    const int h = dst.height();
-    if (!keptPassServes(kept, view, w, h))
+    return renderView(ViewRows::of(dst), kept, view);
+}
+
+bool renderView(const ViewRows& dst, const KeptViewPass& kept, const View& view)
+{
+    if (!keptPassServes(kept, view, dst.width, dst.height))
         return false;
-    const ViewSampling s = viewSampling(kept, view, w, h);
-    kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
+    const ViewSampling s = viewSampling(kept, view, dst.width, dst.height);
+    kernels::resampleViewRows(dst.data, dst.stride, dst.height, kept.rows, s.top, s.dv, dst.begin, dst.end);
     return true;
 }
 
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)
 {
-    const int w = dst.width();
-    const int h = dst.height();
+    renderView(ViewRows::of(dst), canvas, view, moving);
+}
+
+void renderView(const ViewRows& dst, const PictureCanvas& canvas, const View& view, bool moving)
+{
+    const int w = dst.width;
+    const int h = dst.height;
     const ViewSampling sampling = viewSampling(canvas, view, w, h);
     const double sy = sampling.sy;
     const double du = sampling.du;
@@ -575,16 +588,18 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     if (!moving && !canvas.pyramid.empty()) {
         // A view that does not move is drawn once; on a canvas of its own size it is an exact copy.
         const double level = std::max(0.0, std::log2(std::max(std::fabs(du), std::fabs(dv))));
-        for (int j = 0; j < h; ++j) {
+        for (int j = dst.begin; j < dst.end; ++j) {
             const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
-            kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, left, v, du, 0.0, w);
+            kernels::sampleTrilinear(dst.data + static_cast<ptrdiff_t>(j - dst.begin) * dst.stride, canvas.pyramid,
+                                     level, left, v, du, 0.0, w);
         }
         return;
     }
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    kernels::resampleView(dst.data(), dst.stride(), w, h, canvas.view(), left, sampling.top, du, dv);
+    kernels::resampleViewRows(dst.data, dst.stride, w, h, canvas.view(), left, sampling.top, du, dv, dst.begin,
+                              dst.end);
 }
 
 std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas)
@@ -614,8 +629,13 @@ bool viewHalves(const CanvasGeometry& geometry, const View& view, int width, int
 
 bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view)
 {
-    const int w = dst.width();
-    const int h = dst.height();
+    return renderView(ViewRows::of(dst), halved, view);
+}
+
+bool renderView(const ViewRows& dst, const HalvedCanvas& halved, const View& view)
+{
+    const int w = dst.width;
+    const int h = dst.height;
     if (halved.image.empty() || !viewHalves(halved.geometry, view, w, h))
         return false;
     const ViewSampling s = viewSampling(halved.geometry, view, w, h);
@@ -628,7 +648,7 @@ bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& 
         image.wholeWidth = (shape.fullWidth() + 1) / 2;
         image.wholeHeight = (shape.fullHeight() + 1) / 2;
     }
-    kernels::resampleView(dst.data(), dst.stride(), w, h, shape, s.left, s.top, s.du, s.dv, &image);
+    kernels::resampleViewRows(dst.data, dst.stride, w, h, shape, s.left, s.top, s.du, s.dv, dst.begin, dst.end, &image);
     return true;
 }
 

@@ -108,11 +108,25 @@ struct View
 // centre (W/2 - x W/2, H/2 + y H).
 View kenBurnsView(double x, double y, double z, int width, int height);
 
+// Rows begin .. end - 1 of a width x height picture, row `begin` at `data`: a band of a render.
+struct ViewRows
+{
+    uint8_t* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+    int begin = 0;
+    int end = 0;
+    static ViewRows of(media::CBgraFrame& frame); // all of it
+};
+
 // Renders `view` of the canvas into `dst` (the output size): output pixel (i, j) shows the canvas point
 // (left + (i + 0.5) width / W, top + (j + 0.5) height / H). A view that is not `moving` is sampled trilinearly
 // (an exact copy on a canvas of its own size); a `moving` one is filtered by media::kernels::resampleView,
 // whose footprint follows the view's scale continuously, so sharpness neither pulses nor pops as it moves.
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving = false);
+// The same for a band of rows, byte for byte (as the other renderView forms below).
+void renderView(const ViewRows& dst, const PictureCanvas& canvas, const View& view, bool moving);
 
 // The pass across of the view filter that a view keeps for all its frames when its left edge and width stay put
 // (it moves only up or down), filtered once: each frame then costs only its pass down, byte for byte as renderView
@@ -139,6 +153,7 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
 // Renders a moving `view` through its kept pass, as renderView draws it from the canvas; false, drawing nothing,
 // where the pass does not serve the view.
 bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view);
+bool renderView(const ViewRows& dst, const KeptViewPass& kept, const View& view);
 
 // The canvas halved on both axes as the view filter halves it, with the canvas's geometry. A view that reduces the
 // canvas enough to filter from it halved needs nothing else: its frames read it instead of halving the rows they need
@@ -159,6 +174,7 @@ CanvasCrop cropForViews(const CanvasGeometry& geometry, const View& first, const
 // Renders a moving `view` from the halved canvas, as renderView draws it from the canvas; false, drawing nothing,
 // where the view does not halve.
 bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view);
+bool renderView(const ViewRows& dst, const HalvedCanvas& halved, const View& view);
 
 // Quarter turns (0..3) when `rotation` (radians) is within 0.001 of a multiple of pi/2; none otherwise.
 std::optional<int> snappedQuarterTurns(double rotation);

@@ -25,27 +25,12 @@ class CPictureInstance final : public IEffectInstance
 public:
     CPictureInstance(CanvasSpec spec, const Motion& motion) : m_spec(std::move(spec)), m_motion(motion) {}
 
-    void render(media::CBgraFrame& dst, const ItemTime& time) const override
+    void render(media::CBgraFrame& dst, const ItemTime& time) const override { draw(ViewRows::of(dst), time); }
+    bool renderRows(uint8_t* dst, int dstStride, int width, int height, int rowBegin, int rowEnd,
+                    const ItemTime& time) const override
     {
-        const double u = progress(time.tau, time.duration);
-        const View view = viewAt(u, dst.width(), dst.height());
-        if (!m_spec.crop.empty() && (dst.width() != m_spec.frameWidth || dst.height() != m_spec.frameHeight)) {
-            // The part of the canvas an export makes serves the views of its own size only.
-            CanvasSpec whole = m_spec;
-            whole.crop = {};
-            renderView(dst, *buildCanvas(whole), view, !m_motion.still());
-            return;
-        }
-        if (const auto kept = keptPass(dst.width(), dst.height()); kept && renderView(dst, *kept, view))
-            return;
-        if (!m_motion.still() && viewHalves(m_geometry, view, dst.width(), dst.height())) {
-            const auto halved = halvedCanvas();
-            letGoBehind(time, dst.width(), dst.height());
-            if (renderView(dst, *halved, view))
-                return;
-        }
-        letGoBehind(time, dst.width(), dst.height());
-        renderView(dst, *canvas(), view, !m_motion.still());
+        draw({dst, dstStride, width, height, rowBegin, rowEnd}, time);
+        return true;
     }
     void prepareAhead() const override
     {
@@ -94,6 +79,29 @@ private:
         const auto at = [u](double a, double b) { return a + (b - a) * u; };
         return kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1), at(m_motion.z0, m_motion.z1),
                             width, height);
+    }
+
+    void draw(const ViewRows& dst, const ItemTime& time) const
+    {
+        const double u = progress(time.tau, time.duration);
+        const View view = viewAt(u, dst.width, dst.height);
+        if (!m_spec.crop.empty() && (dst.width != m_spec.frameWidth || dst.height != m_spec.frameHeight)) {
+            // The part of the canvas an export makes serves the views of its own size only.
+            CanvasSpec whole = m_spec;
+            whole.crop = {};
+            renderView(dst, *buildCanvas(whole), view, !m_motion.still());
+            return;
+        }
+        if (const auto kept = keptPass(dst.width, dst.height); kept && renderView(dst, *kept, view))
+            return;
+        if (!m_motion.still() && viewHalves(m_geometry, view, dst.width, dst.height)) {
+            const auto halved = halvedCanvas();
+            letGoBehind(time, dst.width, dst.height);
+            if (renderView(dst, *halved, view))
+                return;
+        }
+        letGoBehind(time, dst.width, dst.height);
+        renderView(dst, *canvas(), view, !m_motion.still());
     }
 
     std::shared_ptr<const PictureCanvas> canvas() const

@@ -355,6 +355,49 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
     }
 }
 
+// A crossfade draws its arriving picture band by band straight into the leaving one, in an export as in a preview:
+// the bytes are those of the two pictures drawn alone and blended.
+TEST(PictureCanvas, ACrossfadeBlendsItsArrivingPictureBandByBand)
+{
+    testgen::PictureSpec spec;
+    spec.width = 800;
+    spec.height = 600;
+    const std::string file = folder() + "/crossfade.png";
+    savePng(testgen::makePicture(spec), file);
+    Shot leaving;
+    leaving.file = file;
+    leaving.moving = true;
+    leaving.end[2] = 0.3;
+    leaving.duration = 3;
+    Shot arriving = leaving;
+    arriving.start[0] = -0.2;
+    arriving.end[0] = 0.2;
+    arriving.start[2] = arriving.end[2] = 0.15;
+    arriving.at = 2;
+    const std::string both =
+        pictureTrack(leaving) + pictureTrack(arriving) + filterTrack(2, 1, 0, "crossfade\\crossfade.kseq");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "preview" : "export");
+        RenderOptions options;
+        options.keepDecodedPictures = keep;
+        const auto together = makeRenderer(show(both), 320, 180, 25, options);
+        const auto aloneA = makeRenderer(show(pictureTrack(leaving)), 320, 180, 25, options);
+        const auto aloneB = makeRenderer(show(pictureTrack(arriving)), 320, 180, 25, options);
+        const int64_t banded = renderCounters().bandedBlends;
+        for (const int64_t n : {50, 62, 74}) {
+            const media::CBgraFrame frame = together->renderFrame(n);
+            const media::CBgraFrame a = aloneA->renderFrame(n);
+            const media::CBgraFrame b = aloneB->renderFrame(n);
+            media::CBgraFrame expected = media::CBgraFrame::allocate(320, 180);
+            const int weight = media::kernels::weight256((static_cast<double>(n - 50) + 0.5) / 25);
+            for (int y = 0; y < 180; ++y)
+                media::kernels::lerp(expected.row(y), a.row(y), b.row(y), 320 * 4, weight);
+            EXPECT_TRUE(sameBytes(frame, expected)) << n;
+        }
+        EXPECT_EQ(renderCounters().bandedBlends - banded, 3);
+    }
+}
+
 TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
 {
     testgen::PictureSpec spec;

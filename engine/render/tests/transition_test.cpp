@@ -265,10 +265,11 @@ TEST(Transitions, ForwardZeroRunsBackwardsInTime)
 }
 
 // A transition that says it blends in place gives the same bytes written over A as into a frame of its own, both
-// ways round in time; the compositor relies on it to let the leaving picture take the blend.
+// ways round in time, and band by band where it can; the compositor relies on it to let the leaving picture take the
+// blend, and the arriving one be drawn into it in bands.
 TEST(Transitions, ThoseThatBlendInPlaceGiveTheSameBytesOverA)
 {
-    int inPlace = 0;
+    int inPlace = 0, inBands = 0;
     for (const char* id : kFirstSet)
         for (const int forward : {1, 0})
             for (double p : {0.0, 0.3, 0.5, 0.8}) {
@@ -288,8 +289,22 @@ TEST(Transitions, ThoseThatBlendInPlaceGiveTheSameBytesOverA)
                     std::memcpy(over.row(y), pictures().a.row(y), 160 * 4);
                 instance->transition(over, over, pictures().b, p);
                 EXPECT_TRUE(sameBytes(over, apart)) << id << " forward " << forward << " at " << p;
+                // In two bands of rows, where the transition can.
+                for (int y = 0; y < 90; ++y)
+                    std::memcpy(over.row(y), pictures().a.row(y), 160 * 4);
+                bool rows = true;
+                for (const auto [from, to] : {std::pair{0, 37}, std::pair{37, 90}})
+                    rows =
+                        instance->transitionRows(over.row(from), over.stride(), over.row(from), over.stride(),
+                                                 pictures().b.row(from), pictures().b.stride(), 160, 90, from, to, p) &&
+                        rows;
+                if (!rows)
+                    continue;
+                ++inBands;
+                EXPECT_TRUE(sameBytes(over, apart)) << id << " in bands, forward " << forward << " at " << p;
             }
     EXPECT_GE(inPlace, 3 * 2 * 4) << "crossfade, fadeblack and wipe at least";
+    EXPECT_GE(inBands, 2 * 2 * 4) << "crossfade and fadeblack at least";
 }
 
 // The shipped transitions: every descriptor names a source file the engine resolves, and the parameters the
