@@ -307,6 +307,10 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
     canvas->originX = crop.x0;
     canvas->originY = crop.y0;
 
+    // The canvas is taken before the picture decodes: the larger block first takes the idle block that fits it best,
+    // and the decode, of a size the pictures before it had, usually finds theirs.
+    media::CBgraFrame image = media::CBgraFrame::allocate(crop.x1 - crop.x0, crop.y1 - crop.y0);
+
     // The picture, decoded for the box it will fill, turned.
     media::CBgraFrame picture;
     if (!spec.path.empty()) {
@@ -327,7 +331,6 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
     }
 
-    media::CBgraFrame image = media::CBgraFrame::allocate(crop.x1 - crop.x0, crop.y1 - crop.y0);
     media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
     kernels::fillTintedGradient(column, spec.rgb);
 
