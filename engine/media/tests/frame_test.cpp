@@ -60,10 +60,14 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
         EXPECT_EQ(next.pixel(2591, 1471), 0xFF102030u);
     }
     {
-        CBgraFrame small = CBgraFrame::allocate(1024, 1024); // 4 MiB: fresh, the 15 MB block stays idle
-        EXPECT_NE(small.data(), first);
         CBgraFrame again = CBgraFrame::allocate(2592, 1472);
         EXPECT_EQ(again.data(), first);
+    }
+    // With the 15 MB block idle, a 4 MiB picture is made fresh or from a smaller idle block, never from it. (Made
+    // fresh, it may let go of idle blocks where earlier cases of this process raised the idle bytes to their cap.)
+    {
+        CBgraFrame small = CBgraFrame::allocate(1024, 1024);
+        EXPECT_NE(small.data(), first);
     }
     // Eight large blocks were asked for: the 15 MB one made once and taken six times again, the 4 MiB one made
     // fresh or taken from a block an earlier case of this process left idle.
@@ -71,7 +75,7 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
     EXPECT_EQ((after.made - before.made) + (after.reused - before.reused), 8);
     EXPECT_GE(after.reused - before.reused, 6);
     EXPECT_LE(after.made - before.made, 2);
-    EXPECT_GE(after.idle, 2u);
+    EXPECT_GE(after.idle, 1u);
 }
 
 // Idle blocks count as the process's memory: when the pictures change size from one to the next, the blocks of the
