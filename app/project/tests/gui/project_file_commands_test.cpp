@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/app.h>
@@ -18,9 +20,9 @@
 #include <wx/timer.h>
 
 #include "app/production/new_project_wizard.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -236,6 +238,34 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
     }
     EXPECT_FALSE(wxFileExists(project));
     EXPECT_TRUE(m_frame->isModified());
+}
+
+// Save replaces the project and removes what its own cut-short writes left, and nothing else beside it, however
+// much a user's file looks like a temporary one.
+TEST_F(ProjectFileCommands, SaveKeepsEveryOtherFileBesideTheProject)
+{
+    const wxString project = m_folder + "/show.sedprj";
+    commandsWrite(project, savedProjectText());
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+    const char* const neighbours[] = {"show.sedprj.backup", "show.sedprj.2023v1", "show.sedprj.Ab12Cd",
+                                      "show.sedprj~",       ".show.sedprj.swp",   "show.sedprj.XXXXXX"};
+    for (const char* name : neighbours)
+        commandsWrite(m_folder + "/" + name, name);
+    std::string leftOver = projectTemporaryPattern(project.utf8_string(), ::getpid());
+    const int fd = ::mkstemp(leftOver.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (int save = 0; save < 3; ++save) {
+        m_frame->addPicture(picture(wxString::Format("%d.png", save).utf8_str()));
+        main_window_test::DialogAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_FALSE(m_frame->isModified());
+    }
+    EXPECT_NE(commandsRead(project).find("2.png"), std::string::npos);
+    for (const char* name : neighbours)
+        EXPECT_EQ(commandsRead(m_folder + "/" + name), name) << name;
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(leftOver))) << "the program's own left-over goes";
 }
 
 // Answers message boxes with OK and keeps their texts.
