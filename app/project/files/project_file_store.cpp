@@ -198,11 +198,25 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
     return true;
 }
 
+wxString projectFileRefusal(const wxString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(peru::toNativePathWx(path).c_str(), &info) != 0 || std::uint64_t(info.st_size) <= kMaxProjectFileBytes)
+        return wxString();
+    return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
+}
+
 bool readProjectText(const wxString& path, wxString& text)
 {
     wxLogNull quiet;
     wxFFile file(path, "rb");
     if (!file.IsOpened())
+        return false;
+    // Checked again on the open file: it may have grown since it was chosen.
+    const wxFileOffset length = file.Length();
+    if (length < 0 || std::uint64_t(length) > kMaxProjectFileBytes)
         return false;
     return file.ReadAll(&text, wxConvUTF8);
 }

@@ -2,6 +2,7 @@
 // The project's file side that needs no window: writing a project or autosave text so that a failed
 // write never costs the old file, reading it back, the rules of the opening step, and the project
 // file and modified flags of the New, Load, Save and autosave commands.
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -29,7 +30,14 @@ std::string projectTemporaryPattern(const std::string& target, pid_t pid);
 inline constexpr mode_t kAutosaveFileMode = 0600;
 inline constexpr mode_t kProjectFileMode = 0666;
 
-// The whole file decoded as UTF-8; false when it cannot be read.
+// The largest project file the program reads. A project holds the pictures placed on its titles inline, each
+// re-encoded (a photo as a JPEG of a few megabytes) and in Base64: this leaves room for dozens of them, while
+// reading one takes memory of about ten times its size.
+inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
+// Why a project file is refused before any of it is read (larger than kMaxProjectFileBytes); empty when it may
+// be read.
+wxString projectFileRefusal(const wxString& path);
+// The whole file decoded as UTF-8; false when it cannot be read or is larger than kMaxProjectFileBytes.
 bool readProjectText(const wxString& path, wxString& text);
 
 // An autosave is offered while it is younger than six whole hours.

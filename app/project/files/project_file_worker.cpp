@@ -63,12 +63,10 @@ wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxSt
 {
     const wxString failure =
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
-    return projectWorkerStartAndWait(
-        [reader, text, failure]() -> wxString {
-            reader->setText(text);
-            return reader->parse() ? wxString() : failure;
-        },
-        "loading");
+    // Handed over here rather than copied into the worker: a project may be large.
+    reader->setText(text);
+    return projectWorkerStartAndWait([reader, failure]() -> wxString { return reader->parse() ? wxString() : failure; },
+                                     "loading");
 }
 
 wxString printProjectOnWorker(std::function<wxString()> print)

@@ -107,8 +107,7 @@ void CSlideshowMovieEditorFrame::loadProject()
     const wxArrayString files =
         m_application ? m_application->runOpenFilesDialog(
                             this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.loadprojecttitle", u"Load project"),
-                            getProjectFileWildcard(), false,
-                            wxS("loadProject"))
+                            getProjectFileWildcard(), false, wxS("loadProject"))
                       : wxArrayString();
     if (!files.IsEmpty())
         loadProjectFile(wxFileName(files[0]), true);
@@ -117,6 +116,13 @@ void CSlideshowMovieEditorFrame::loadProject()
 
 bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave)
 {
+    // Refused before any of it is read; the project the window has stays.
+    if (const wxString refusal = projectFileRefusal(file.GetFullPath()); !refusal.empty()) {
+        if (m_application)
+            m_application->logError(wxS("loading the project failed: ") + refusal);
+        showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
+        return false;
+    }
     wxString text;
     // An unreadable file reaches the reader empty, which refuses it with the load error box.
     if (!readProjectText(file.GetFullPath(), text))
@@ -256,8 +262,8 @@ void CSlideshowMovieEditorFrame::autosave()
             wxString text;
             // Without progress saveState leaves the modified flag: the autosave file is no saved project.
             saveState(text, false);
-            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text,
-                                              kAutosaveFileMode, &reason);
+            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text, kAutosaveFileMode,
+                                              &reason);
         },
         reason);
     Enable();
