@@ -28,7 +28,8 @@ void removeStaleTemporaries(const wxString& target);
 std::string projectTemporaryPattern(const std::string& target, pid_t pid);
 // Mode of the autosave file: only its owner may read it.
 inline constexpr mode_t kAutosaveFileMode = 0600;
-inline constexpr mode_t kProjectFileMode = 0666;
+// A project may be shared for reading; only its owner writes it.
+inline constexpr mode_t kProjectFileMode = 0644;
 
 // The largest project file the program reads. A project holds the pictures placed on its titles inline, each
 // re-encoded (a photo as a JPEG of a few megabytes) and in Base64: this leaves room for dozens of them, while

@@ -54,8 +54,19 @@ TEST_F(ProjectFileStoreTest, WritesReplacesAndKeepsPermissions)
 {
     const wxString target = path("show.sedprj");
     const wxString text = wxString::FromUTF8("<movieeditor title=\"\xc3\xa4\"/>");
-    ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
+    {
+        // Whatever the umask lets through: an autosave is its owner's alone, a project others may read.
+        struct OpenUmask
+        {
+            const mode_t before = ::umask(0);
+            ~OpenUmask() { ::umask(before); }
+        } open;
+        ASSERT_TRUE(med::writeProjectTextAtomically(path("new.sedprj"), "x", med::kProjectFileMode));
+        ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
+    }
+    EXPECT_EQ(modeOf(path("new.sedprj")), 0644u);
     EXPECT_EQ(modeOf(target), 0600u);
+    ASSERT_TRUE(wxRemoveFile(path("new.sedprj")));
     wxString read;
     ASSERT_TRUE(med::readProjectText(target, read));
     EXPECT_EQ(read, text);
