@@ -101,6 +101,8 @@ bool CSettingsReader::parse()
     wxXmlDocument document;
     {
         const wxScopedCharBuffer bytes = m_text.utf8_str();
+        // Read once: the text is let go before its tree is built, which a large project needs the memory for.
+        wxString().swap(m_text);
         const std::string_view text(bytes.data(), bytes.length());
         // Every element is copied and freed one call per level: a project nested deeper than any the
         // program writes is refused before a tree of it exists.

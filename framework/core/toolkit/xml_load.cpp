@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,40 @@ namespace {
 
 // What the gathered text may keep of its storage between texts.
 constexpr std::size_t kKeptTextCapacity = 1 << 20;
+
+// The parser hands over well-formed UTF-8 only. Decoded straight into the string's one allocation: the toolkit's
+// own conversion holds the text twice on the way.
+wxString fromParser(const char* text, std::size_t size)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = in + size;
+    std::size_t count = 0;
+    for (const unsigned char* p = in; p < end; ++p)
+        count += (*p & 0xC0) != 0x80;
+    wxString out;
+    out.reserve(count);
+    wchar_t piece[4096];
+    std::size_t used = 0;
+    while (in < end) {
+        char32_t c = *in++;
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0xFF;
+        for (int i = 0; i < more && in < end; ++i)
+            c = (c << 6) | (*in++ & 0x3F);
+        piece[used++] = wchar_t(c);
+        if (used == std::size(piece)) {
+            out.append(piece, used);
+            used = 0;
+        }
+    }
+    out.append(piece, used);
+    return out;
+}
+
+wxString fromParser(const char* text)
+{
+    return fromParser(text, std::strlen(text));
+}
 
 // The toolkit's own reader feeds the parser a kilobyte at a time, and the parser scans a token that is not
 // complete yet from its start again with every piece: one long comment, attribute or text took time growing with
@@ -68,7 +103,10 @@ public:
 
 private:
     static CXmlTreeBuilder& of(void* user) { return *static_cast<CXmlTreeBuilder*>(user); }
-    static wxString wx(const char* text) { return wxString::FromUTF8Unchecked(text); }
+    static wxString wx(const char* text) { return fromParser(text); }
+    // The tree's nodes copy what they are given, and the toolkit's strings do not move: a long text is swapped into
+    // the string a node already holds (its own, not a constant one) rather than held twice.
+    static void into(const wxString& member, wxString& text) { const_cast<wxString&>(member).swap(text); }
 
     int line() const { return int(XML_GetCurrentLineNumber(m_parser)); }
 
@@ -86,10 +124,13 @@ private:
             return;
         m_inText = false;
         const bool whitespace = !m_inCdata && m_text.find_first_not_of(" \t\r\n") == std::string::npos;
-        if (m_inCdata || m_keepWhitespace || !whitespace)
-            append(new wxXmlNode(m_inCdata ? wxXML_CDATA_SECTION_NODE : wxXML_TEXT_NODE,
-                                 m_inCdata ? wxS("cdata") : wxS("text"),
-                                 wxString::FromUTF8Unchecked(m_text.data(), m_text.size()), m_textLine));
+        if (m_inCdata || m_keepWhitespace || !whitespace) {
+            auto* node = new wxXmlNode(m_inCdata ? wxXML_CDATA_SECTION_NODE : wxXML_TEXT_NODE,
+                                       m_inCdata ? wxS("cdata") : wxS("text"), wxEmptyString, m_textLine);
+            wxString content = fromParser(m_text.data(), m_text.size());
+            into(node->GetContent(), content);
+            append(node);
+        }
         m_text.clear();
         if (m_text.capacity() > kKeptTextCapacity)
             m_text.shrink_to_fit();
@@ -109,7 +150,9 @@ private:
         wxXmlAttribute* first = nullptr;
         wxXmlAttribute* last = nullptr;
         for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
-            auto* attribute = new wxXmlAttribute(wx(a[0]), wx(a[1]));
+            auto* attribute = new wxXmlAttribute(wx(a[0]), wxEmptyString);
+            wxString value = wx(a[1]);
+            into(attribute->GetValue(), value);
             if (last)
                 last->SetNext(attribute);
             else
@@ -161,7 +204,10 @@ private:
     {
         CXmlTreeBuilder& b = of(user);
         b.flushText();
-        b.append(new wxXmlNode(wxXML_COMMENT_NODE, wxS("comment"), wx(text), b.line()));
+        auto* comment = new wxXmlNode(wxXML_COMMENT_NODE, wxS("comment"), wxEmptyString, b.line());
+        wxString content = wx(text);
+        into(comment->GetContent(), content);
+        b.append(comment);
     }
 
     static void XMLCALL onInstruction(void* user, const XML_Char* target, const XML_Char* data)

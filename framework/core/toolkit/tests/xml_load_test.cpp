@@ -142,7 +142,7 @@ TEST(XmlLoad, OneLongTokenIsReadWholeInMemoryGrowingWithItsLength)
                 throw 1;
         });
         EXPECT_GT(growth, 0);
-        EXPECT_LT(growth, long(12 * length / 1024));
+        EXPECT_LT(growth, long(10 * length / 1024));
     }
 }
 
