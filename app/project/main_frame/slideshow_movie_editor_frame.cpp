@@ -946,10 +946,14 @@ void CSlideshowMovieEditorFrame::restoreGeometry()
     const bool placed = position.first > 0 && position.second > 0;
     const wxRect area =
         placed ? peru::displayAreaAt(wxPoint(position.first, position.second)) : peru::displayAreaOf(*this);
-    if (size.first > 0 && size.second > 0)
+    const bool sized = size.first > 0 && size.second > 0;
+    if (sized)
         SetSize(peru::fitSizeInto(wxSize(size.first, size.second), area));
-    if (placed)
-        Move(peru::fitRectInto(wxRect(wxPoint(position.first, position.second), GetSize()), area).GetPosition());
+    // A window grown to the screen moves onto it as well, wherever it stood.
+    if (placed || sized)
+        Move(peru::fitRectInto(wxRect(placed ? wxPoint(position.first, position.second) : GetPosition(), GetSize()),
+                               area)
+                 .GetPosition());
     if (m_application->getWindowMaximized())
         Maximize(true);
     const std::int32_t sash = m_application->getLastSashPosition();

@@ -944,8 +944,8 @@ TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
         wxSize shown;
         wxPoint at;
     } cases[] = {
-        {{20000, 20000}, {-1, -1}, screen.GetSize(), {30, 40}},
-        {{1000, 40000}, {-1, -1}, {1000, screen.height}, {30, 40}},
+        {{20000, 20000}, {-1, -1}, screen.GetSize(), screen.GetPosition()},
+        {{1000, 40000}, {-1, -1}, {1000, screen.height}, {30, screen.y}},
         {{most, most}, {most, most}, screen.GetSize(), screen.GetPosition()},
         {{700, 500}, {30000, 30000}, {700, 500}, {screen.GetRight() + 1 - 700, screen.GetBottom() + 1 - 500}},
         {{700, 500}, {50, 60}, {700, 500}, {50, 60}},
