@@ -145,7 +145,9 @@ private:
             XML_StopParser(b.m_parser, XML_FALSE);
             return;
         }
-        auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, wx(name), wxEmptyString, b.line());
+        auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, wxEmptyString, wxEmptyString, b.line());
+        wxString elementName = wx(name);
+        into(element->GetName(), elementName);
         // Linked in order here: adding them one by one walks the list each time.
         wxXmlAttribute* first = nullptr;
         wxXmlAttribute* last = nullptr;
