@@ -38,10 +38,10 @@
 #include "app/project/tracklist/notification_event.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/mutex.h"
 #include "tests/support/file_text.h"
+#include "tests/support/private_user_folders.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ protected:
     {
         if (testsupport::ranInAProcessOfItsOwn())
             GTEST_SKIP() << "ran in a process of its own";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;

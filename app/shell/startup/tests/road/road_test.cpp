@@ -82,8 +82,6 @@ extern "C" {
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
-#include "app/shell/startup/tests/road/window_manager.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
@@ -93,6 +91,8 @@ extern "C" {
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
+#include "tests/support/private_user_folders.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/window_roles.h"
 
 namespace {
@@ -631,7 +631,7 @@ protected:
             GTEST_SKIP() << "ran in a process of its own";
         const std::string manager = m_windowManager.start();
         ASSERT_EQ(manager, "") << "the road runs under a window manager";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;
@@ -1204,9 +1204,9 @@ protected:
     {
         if (!m_display)
             return false;
-        const std::vector<unsigned long> order = roadwm::stackingOrder(m_display);
+        const std::vector<unsigned long> order = testsupport::stackingOrder(m_display);
         const auto place = [&](const wxWindow& window) {
-            return std::find(order.begin(), order.end(), roadwm::xWindowOf(window)) - order.begin();
+            return std::find(order.begin(), order.end(), testsupport::xWindowOf(window)) - order.begin();
         };
         const auto frontPlace = place(front), behindPlace = place(behind);
         return frontPlace < static_cast<std::ptrdiff_t>(order.size()) &&
@@ -1219,12 +1219,15 @@ protected:
     std::string stacking(const wxWindow& front, const wxWindow& behind)
     {
         std::ostringstream text;
-        for (const unsigned long window : m_display ? roadwm::stackingOrder(m_display) : std::vector<unsigned long>())
-            text << (window == roadwm::xWindowOf(front) ? "front " : window == roadwm::xWindowOf(behind) ? "behind " : "")
+        for (const unsigned long window :
+             m_display ? testsupport::stackingOrder(m_display) : std::vector<unsigned long>())
+            text << (window == testsupport::xWindowOf(front)    ? "front "
+                     : window == testsupport::xWindowOf(behind) ? "behind "
+                                                                : "")
                  << std::hex << window << std::dec << "; ";
-        text << "front " << std::hex << roadwm::xWindowOf(front) << ", behind " << roadwm::xWindowOf(behind);
+        text << "front " << std::hex << testsupport::xWindowOf(front) << ", behind " << testsupport::xWindowOf(behind);
         for (const wxWindow* w : {&front, &behind}) {
-            const std::string command = "xprop -id " + std::to_string(roadwm::xWindowOf(*w)) +
+            const std::string command = "xprop -id " + std::to_string(testsupport::xWindowOf(*w)) +
                                         " WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE WM_CLIENT_LEADER";
             if (FILE* pipe = ::popen(command.c_str(), "r")) {
                 char line[512];
@@ -1236,7 +1239,7 @@ protected:
         return text.str();
     }
 
-    roadwm::CWindowManager m_windowManager;
+    testsupport::CWindowManager m_windowManager;
     Display* m_display = nullptr;
     RoadUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
