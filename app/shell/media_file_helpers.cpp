@@ -136,15 +136,28 @@ CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std
 {
     CPictureWithDate result;
     try {
-        CReader reader(path);
-        reader->SetRotation(rotation);
-        reader->Load();
-        wxImage image = loadedImage(reader);
-        if (!image.IsOk())
-            return CPictureWithDate();
         std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
         height = (height + 1) & ~1;
-        fitImageIntoSize(image, wxSize(width, height));
+        CReader reader(path);
+        reader->SetRotation(rotation);
+        wxImage image;
+        if (width >= 1 && height >= 1) {
+            // The reader fits the picture into the box. A JPEG is decoded at the reduced scale (1/2, 1/4, 1/8) that
+            // still covers it: a thumbnail of a camera photo costs a fraction of the photo's decoding and memory.
+            reader->SetSize(width, height);
+            reader->Load();
+            int left = 0, top = 0, right = 0, bottom = 0;
+            reader->GetImageRect(left, top, right, bottom);
+            image = loadedImage(reader);
+            if (image.IsOk() && right > left && bottom > top)
+                image = image.GetSubImage(wxRect(left, top, right - left, bottom - top));
+        } else {
+            reader->Load();
+            image = loadedImage(reader);
+            fitImageIntoSize(image, wxSize(width, height));
+        }
+        if (!image.IsOk())
+            return CPictureWithDate();
         result.picture = image;
         result.date = parseExifDate(reader->GetDateTime());
     } catch (...) {
