@@ -1,5 +1,8 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/defs.h>
 
 namespace med {
@@ -51,6 +54,17 @@ int slideshowTransitionIndexForId(int id, std::size_t transitionCount)
         return -1;
     const int index = id - kSlideshowTransitionFirstId;
     return static_cast<std::size_t>(index) < transitionCount ? index : -1;
+}
+
+wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame)
+{
+    if (!(aspect > 0) || topArea.x <= 0 || topArea.y <= 0)
+        return wxSize(minimumWidth, topArea.y);
+    const int widest = std::max(minimumWidth, (topArea.x - fixedWidth) / 2);
+    const double tallest = std::max(topArea.y - frame, 1);
+    const int width = std::clamp(static_cast<int>(std::lround(tallest * aspect)) + frame, minimumWidth, widest);
+    const int pictureHeight = static_cast<int>(std::lround(std::max(width - frame, 1) / aspect));
+    return wxSize(width, std::min(pictureHeight + frame, topArea.y));
 }
 
 } // namespace med

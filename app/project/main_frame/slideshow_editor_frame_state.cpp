@@ -231,6 +231,8 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
         CSlideshowStateSink sink(this, *list, getMusicManager());
         reader->replay(sink);
     }
+    // The project may have brought another aspect ratio.
+    fitPreviewToShow(true);
 
     if (!failure.empty()) {
         showProjectFileError(

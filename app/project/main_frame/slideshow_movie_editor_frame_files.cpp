@@ -78,6 +78,7 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
         if (answer == CNewProjectWizard::resultNewProject) {
             if (m_application)
                 m_application->setAspectRatio(aspect);
+            fitPreviewToShow(true);
             newProject();
         }
     }

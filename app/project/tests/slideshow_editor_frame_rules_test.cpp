@@ -66,3 +66,27 @@ TEST(SlideshowEditorFrameRules, TransitionPopupIdsStopBeforeExtended)
     EXPECT_EQ(slideshowTransitionIndexForId(6370, 5), -1);
     EXPECT_EQ(slideshowTransitionIndexForId(6369, 5), 4);
 }
+
+TEST(SlideshowEditorFrameRules, ThePreviewTakesTheShowsShapeAsLargeAsTheTopAreaAllows)
+{
+    const struct
+    {
+        const char* what;
+        wxSize topArea;
+        double aspect;
+        wxSize place;
+    } cases[] = {
+        // Half the free width (1600 - 400) / 2: a 574-wide picture area, 323 high at 16:9.
+        {"as wide as the clip editor keeps", wxSize(1600, 800), 16.0 / 9, wxSize(600, 349)},
+        {"4:3 in the same place", wxSize(1600, 800), 4.0 / 3, wxSize(600, 457)},
+        // A short area: the full height, 274 * 16 / 9 = 487 wide.
+        {"as tall as a short area", wxSize(1600, 300), 16.0 / 9, wxSize(513, 300)},
+        {"never narrower than its least width", wxSize(1000, 380), 16.0 / 9, wxSize(340, 203)},
+        {"a least width taller than the area", wxSize(1000, 150), 16.0 / 9, wxSize(340, 150)},
+        {"no aspect yet", wxSize(1000, 380), 0, wxSize(340, 380)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(med::slideshowPreviewPlaceSize(c.topArea, 400, 340, c.aspect, 26), c.place);
+    }
+}

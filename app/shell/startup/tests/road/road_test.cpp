@@ -1298,4 +1298,100 @@ TEST_F(RoadTest, AfterAMaximisedRestartTheWizardIsInFrontOfTheMainWindow)
     EXPECT_TRUE(checked) << testing::PrintToString(m_user.seen);
 }
 
+// The preview shows the show in its own shape at the largest size its place in the window allows, at the window's
+// first size and maximised: as wide as the clip editor beside it, or as tall as the area above the track list. Play
+// then shows the show's frames over the whole picture area.
+TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
+{
+    m_steps = [this] {
+        wxArrayString pictures;
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = m_media + "/shape" + std::to_string(i) + ".jpg";
+            kestrel::media::testgen::PictureSpec spec;
+            spec.width = 800;
+            spec.height = 450;
+            spec.rgb = kRoadColours[i];
+            kestrel::media::testgen::writePicture(path, spec);
+            pictures.Add(wxString::FromUTF8(path));
+        }
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
+        wxWindow* place = preview->GetParent();
+        wxWindow* clipEditor = m_frame->FindWindow(XRCID("VideoPanel"));
+        ASSERT_NE(clipEditor, nullptr);
+        const auto sizes = [&] {
+            std::ostringstream text;
+            const wxSize area = preview->getPictureAreaSize();
+            text << "window " << m_frame->GetSize().x << "x" << m_frame->GetSize().y << ", top area "
+                 << place->GetParent()->GetSize().x << "x" << place->GetParent()->GetSize().y << ", preview's place "
+                 << place->GetSize().x << "x" << place->GetSize().y << ", picture area " << area.x << "x" << area.y
+                 << ", clip editor " << clipEditor->GetSize().x << "x" << clipEditor->GetSize().y;
+            return text.str();
+        };
+        const auto inShape = [&] {
+            const wxSize area = preview->getPictureAreaSize();
+            const wxSize top = place->GetParent()->GetSize();
+            const bool shaped = std::abs(double(area.x) / area.y - 16.0 / 9.0) < 0.03;
+            const bool largest = place->GetSize().x + 2 >= clipEditor->GetSize().x || place->GetSize().y >= top.y - 1;
+            return shaped && largest && preview->IsShownOnScreen();
+        };
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize first = preview->getPictureAreaSize();
+
+        m_frame->Maximize();
+        EXPECT_TRUE(waitFor([&] { return m_frame->IsMaximized() && preview->getPictureAreaSize().x > first.x; }, 10))
+            << sizes();
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize area = preview->getPictureAreaSize();
+
+        // Play by a real click; the first frame fills the picture area.
+        m_frame->selectTime(0.0, true);
+        ASSERT_TRUE(preview->isStopped());
+        const wxSize client = preview->GetClientSize();
+        const int border = (client.x - preview->getPictureAreaSize().x) / 2;
+        const wxRect play = kestrel::wx::preview::controlRect(
+            *preview->getSmallPlayButton(), wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+        wxUIActionSimulator user;
+        user.MouseMove(
+            preview->ClientToScreen(play.GetPosition() + wxPoint(border + play.width / 2, border + play.height / 2)));
+        wxTheApp->Yield(true);
+        user.MouseClick();
+        // The extent of the frame's picture: its pixels that are not the black around it.
+        wxRect shown;
+        const auto framed = [&] {
+            const wxBitmap frame = preview->getPublishedFrame();
+            if (!frame.IsOk())
+                return false;
+            const wxImage image = frame.ConvertToImage();
+            int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            shown = right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+            return !shown.IsEmpty();
+        };
+        ASSERT_TRUE(waitFor(framed, 30)) << "Play showed no frame";
+        // Past the show's fade in, the picture fills the area.
+        EXPECT_TRUE(waitFor([&] { return preview->getPosition() >= 1.5 && framed(); }, 30));
+        EXPECT_LE(shown.x, 2) << sizes();
+        EXPECT_LE(shown.y, 2) << sizes();
+        EXPECT_GE(shown.width, area.x - 4) << sizes();
+        EXPECT_GE(shown.height, area.y - 4) << sizes();
+        preview->stop();
+        waitFor([&] { return preview->isStopped(); }, 10);
+    };
+    run();
+}
+
 } // namespace
