@@ -66,7 +66,10 @@ void playToTheFirstFrame(CProgramDriver& driver)
     const Clock::time_point pressed = Clock::now();
     user.MouseClick();
     if (!driver.waitFor([preview] { return showsAPicture(*preview); }, 120)) {
-        driver.fail("the preview showed no frame");
+        driver.fail(std::string("the preview showed no frame: ") +
+                    (preview->isStopped() ? "stopped" : preview->isPaused() ? "paused" : "playing") + " at " +
+                    std::to_string(preview->getPosition()) + " s, " +
+                    (preview->getPublishedFrame().IsOk() ? "a frame" : "no frame") + " handed to the window");
         return;
     }
     wxTheApp->Yield(true);
