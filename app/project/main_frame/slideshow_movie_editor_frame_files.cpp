@@ -52,6 +52,8 @@ CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEdit
 
 bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
 {
+    // Whatever the step ends in, the window then waits for the user: time to draw the pictures of dialogs.
+    prepareDialogPicturesWhenIdle();
     if (offerAutosaveFile && m_application) {
         const wxFileName autosaveFile = offerAutosave(this, m_application->getAutosaveFile(), wxDateTime::Now());
         if (autosaveFile.IsOk()) {
