@@ -225,13 +225,22 @@ bool CProgramDriver::addPhotos(int count)
     return thumbnails;
 }
 
+void CProgramDriver::movePointerTo(const wxPoint& screenPoint)
+{
+    wxUIActionSimulator user;
+    const wxRect frame = m_frame->GetScreenRect();
+    for (const wxPoint& at : {frame.GetTopLeft() + wxPoint(frame.width / 2, 4), screenPoint}) {
+        user.MouseMove(at);
+        waitFor([] { return true; });
+        wxTheApp->Yield(true);
+    }
+}
+
 void CProgramDriver::clickOn(wxWindow& window)
 {
     const wxRect rect = window.GetScreenRect();
-    wxUIActionSimulator user;
-    user.MouseMove(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
-    wxTheApp->Yield(true);
-    user.MouseClick();
+    movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+    wxUIActionSimulator().MouseClick();
 }
 
 void CProgramDriver::command(int id)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/modalhook.h>
 
 class wxDialog;
@@ -70,6 +71,9 @@ public:
 
     // A real mouse click in the middle of the window.
     void clickOn(wxWindow& window);
+    // Moves the real mouse pointer to the screen point as a hand does: from elsewhere, so that the windows on its
+    // way see it come (the pointer may still rest there from the run before).
+    void movePointerTo(const wxPoint& screenPoint);
     // A command of the main window, as its menu sends it.
     void command(int id);
 

@@ -55,20 +55,20 @@ void playToTheFirstFrame(CProgramDriver& driver)
     }
     // The controls lie in the panel inside its border.
     const wxSize client = preview->GetClientSize();
-    const int border = 8;
+    const int border = (client.x - preview->getPictureAreaSize().x) / 2;
     const wxRect play = kestrel::wx::preview::controlRect(*preview->getSmallPlayButton(),
                                                           wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
-    wxUIActionSimulator user;
-    user.MouseMove(
+    driver.movePointerTo(
         preview->ClientToScreen(play.GetPosition() + wxPoint(border + play.width / 2, border + play.height / 2)));
-    driver.waitFor([] { return true; });
-    wxTheApp->Yield(true);
+    wxUIActionSimulator user;
     const Clock::time_point pressed = Clock::now();
     user.MouseClick();
     if (!driver.waitFor([preview] { return showsAPicture(*preview); }, 120)) {
         driver.fail(std::string("the preview showed no frame: ") +
-                    (preview->isStopped() ? "stopped" : preview->isPaused() ? "paused" : "playing") + " at " +
-                    std::to_string(preview->getPosition()) + " s, " +
+                    (preview->isStopped()  ? "stopped"
+                     : preview->isPaused() ? "paused"
+                                           : "playing") +
+                    " at " + std::to_string(preview->getPosition()) + " s, " +
                     (preview->getPublishedFrame().IsOk() ? "a frame" : "no frame") + " handed to the window");
         return;
     }
@@ -126,9 +126,8 @@ void selectAPicture(CProgramDriver& driver)
         driver.fail("the fifth picture is not in sight");
         return;
     }
+    driver.movePointerTo(at);
     wxUIActionSimulator user;
-    user.MouseMove(at);
-    driver.waitFor([] { return true; });
     const Clock::time_point clicked = Clock::now();
     user.MouseClick();
     const auto selected = [&list, &chosen] {
