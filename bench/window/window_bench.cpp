@@ -1,9 +1,13 @@
-// window_bench [--runs N] [--cores 2|all|both] [--two-cores LIST] [--only NAME,...] [--photos DIR] [--list]
+// window_bench [--runs N] [--cores 2|all|both] [--two-cores LIST] [--only NAME,...] [--photos DIR]
+//              [--compare OTHER_WINDOW_BENCH] [--list]
 // What a user waits for in the window, measured on the real program: each run is a start of its own in a child
 // process (under `taskset -c LIST` for the 2-core figures), under a window manager (openbox, started when none runs
 // on the display), driven by synthesised input. Runs of every scenario and core setting are interleaved; it prints
 // the median, min and max of each figure in milliseconds with the machine's load average (1 min) over its runs,
-// and the target where the program has one. Needs an X server: bench/window/run.sh runs it under xvfb-run.
+// and the target where the program has one. With --compare, each run of another build's window_bench (with its
+// own data folders beside it) comes right before the same run of this one, so that both meet the same load; the
+// table then has a line for each. Every start reports the start figures. Needs an X server: bench/window/run.sh
+// runs it under xvfb-run.
 //
 // window_bench --child SCENARIO --since NS --report FILE --photos DIR   (one run; the benchmark starts these)
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -48,6 +53,7 @@ struct BenchOptions
     std::string twoCoreList = "0,1";
     std::vector<std::string> only;
     std::string photos;
+    std::string compare;
     bool list = false;
 };
 
@@ -84,6 +90,8 @@ bool parseOptions(int argc, char** argv, BenchOptions& options)
             options.only = splitList(argv[++i]);
         } else if (word == "--photos" && hasValue) {
             options.photos = argv[++i];
+        } else if (word == "--compare" && hasValue) {
+            options.compare = argv[++i];
         } else {
             return false;
         }
@@ -126,8 +134,8 @@ std::string selfPath()
 }
 
 // One child run; its figures, or a failure under the name "failed".
-std::map<std::string, double> runChild(const Scenario& scenario, const std::string& cores, const std::string& photos,
-                                       std::string& failure)
+std::map<std::string, double> runChild(const std::string& program, const Scenario& scenario, const std::string& cores,
+                                       const std::string& photos, std::string& failure)
 {
     std::map<std::string, double> figures;
     const char* tmp = std::getenv("TMPDIR");
@@ -143,7 +151,7 @@ std::map<std::string, double> runChild(const Scenario& scenario, const std::stri
     const Clock::time_point started = Clock::now();
     const std::string since =
         std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count());
-    for (const std::string& word : {selfPath(), std::string("--child"), scenario.name, std::string("--since"), since,
+    for (const std::string& word : {program, std::string("--child"), scenario.name, std::string("--since"), since,
                                     std::string("--report"), report, std::string("--photos"), photos})
         words.push_back(word);
     std::vector<char*> argv;
@@ -246,45 +254,61 @@ int runBenchmark(const BenchOptions& options)
                 kPhotoWidth, kPhotoHeight, photos.c_str());
     std::fflush(stdout);
 
-    // (figure, cores) -> samples, and the load before each of its runs.
-    std::map<std::pair<std::string, std::string>, std::vector<double>> samples, loads;
+    // The builds run: the other one first in each round.
+    std::vector<std::pair<std::string, std::string>> builds;
+    if (!options.compare.empty())
+        builds.emplace_back("before", options.compare);
+    builds.emplace_back(options.compare.empty() ? "" : "after", selfPath());
+
+    // (build, figure, cores) -> samples, and the load before each of its runs.
+    using Key = std::tuple<std::string, std::string, std::string>;
+    std::map<Key, std::vector<double>> samples, loads;
     int failures = 0;
     for (int run = 0; run < options.runs; ++run)
         for (const std::string& cores : coreSettings)
-            for (const Scenario& scenario : chosen) {
-                const double load = loadAverage();
-                std::string failure;
-                const std::map<std::string, double> figures = runChild(scenario, cores, photos, failure);
-                if (!failure.empty()) {
-                    ++failures;
-                    std::fprintf(stderr, "run %d of %s on %s cores failed: %s\n", run + 1, scenario.name.c_str(),
-                                 cores.empty() ? "all" : cores.c_str(), failure.c_str());
-                    continue;
+            for (const Scenario& scenario : chosen)
+                for (const auto& [build, program] : builds) {
+                    const double load = loadAverage();
+                    std::string failure;
+                    const std::map<std::string, double> figures = runChild(program, scenario, cores, photos, failure);
+                    if (!failure.empty()) {
+                        ++failures;
+                        std::fprintf(stderr, "run %d of %s%s%s on %s cores failed: %s\n", run + 1,
+                                     scenario.name.c_str(), build.empty() ? "" : " by ", build.c_str(),
+                                     cores.empty() ? "all" : cores.c_str(), failure.c_str());
+                        continue;
+                    }
+                    for (const auto& [name, millis] : figures) {
+                        samples[{build, name, cores}].push_back(millis);
+                        loads[{build, name, cores}].push_back(load);
+                    }
                 }
-                for (const auto& [name, millis] : figures) {
-                    samples[{name, cores}].push_back(millis);
-                    loads[{name, cores}].push_back(load);
-                }
-            }
 
-    std::printf("\n%-34s %-6s %8s %8s %8s %8s   %s\n", "figure (ms)", "cores", "median", "min", "max", "target",
-                "load 1 min (min-max)");
+    std::printf("\n%-34s %-6s %-6s %8s %8s %8s %8s   %s\n", "figure (ms)", "cores", "build", "median", "min", "max",
+                "target", "load 1 min (min-max)");
+    std::vector<std::string> printed;
     for (const Scenario& scenario : chosen)
-        for (const Figure& figure : scenario.figures)
-            for (const std::string& cores : coreSettings) {
-                const auto found = samples.find({figure.name, cores});
-                if (found == samples.end())
-                    continue;
-                const std::vector<double>& values = found->second;
-                const std::vector<double>& load = loads[{figure.name, cores}];
-                std::printf(
-                    "%-34s %-6s %8.0f %8.0f %8.0f %8s   %.1f-%.1f (%zu runs)\n", figure.name.c_str(),
-                    cores.empty() ? "all" : "2", median(values), *std::min_element(values.begin(), values.end()),
-                    *std::max_element(values.begin(), values.end()),
-                    figure.targetMillis > 0 ? std::to_string(static_cast<int>(figure.targetMillis)).c_str() : "-",
-                    *std::min_element(load.begin(), load.end()), *std::max_element(load.begin(), load.end()),
-                    values.size());
-            }
+        for (const Figure& figure : scenario.figures) {
+            if (std::find(printed.begin(), printed.end(), figure.name) != printed.end())
+                continue;
+            printed.push_back(figure.name);
+            for (const std::string& cores : coreSettings)
+                for (const auto& [build, program] : builds) {
+                    const auto found = samples.find({build, figure.name, cores});
+                    if (found == samples.end())
+                        continue;
+                    const std::vector<double>& values = found->second;
+                    const std::vector<double>& load = loads[{build, figure.name, cores}];
+                    std::printf("%-34s %-6s %-6s %8.0f %8.0f %8.0f %8s   %.1f-%.1f (%zu runs)\n", figure.name.c_str(),
+                                cores.empty() ? "all" : "2", build.c_str(), median(values),
+                                *std::min_element(values.begin(), values.end()),
+                                *std::max_element(values.begin(), values.end()),
+                                figure.targetMillis > 0 ? std::to_string(static_cast<int>(figure.targetMillis)).c_str()
+                                                        : "-",
+                                *std::min_element(load.begin(), load.end()),
+                                *std::max_element(load.begin(), load.end()), values.size());
+                }
+        }
     return failures == 0 ? 0 : 1;
 }
 
@@ -330,7 +354,7 @@ int main(int argc, char** argv)
     windowbench::BenchOptions options;
     if (!windowbench::parseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: window_bench [--runs N] [--cores 2|all|both] [--two-cores LIST] "
-                             "[--only NAME,...] [--photos DIR] [--list]\n");
+                             "[--only NAME,...] [--photos DIR] [--compare OTHER_WINDOW_BENCH] [--list]\n");
         return 2;
     }
     return windowbench::runBenchmark(options);
