@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <list>
 #include <string>
 
 #include <wx/dcmemory.h>
@@ -131,41 +132,63 @@ std::string creditsThumbnailsKey(const CCreditsWizardEditModulesListParser& pars
 
 } // namespace
 
+namespace {
+
+// The thumbnails drawn so far for one list's key. Images, not bitmaps: the kept ones outlive the toolkit at the
+// program's end.
+struct KeptThumbnails
+{
+    std::string key;
+    std::vector<wxImage> thumbnails;
+};
+
+// Rendering them takes longer than building the rest of the credits wizard, so each set is drawn once. A few sets at
+// most: two credits types, two aspects.
+KeptThumbnails& keptThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file, double aspect)
+{
+    static std::list<KeptThumbnails> kept;
+    std::string key = creditsThumbnailsKey(parser, file, aspect);
+    for (KeptThumbnails& set : kept)
+        if (set.key == key)
+            return set;
+    if (kept.size() >= 8)
+        kept.pop_front();
+    kept.push_back({std::move(key), {}});
+    return kept.back();
+}
+
+void drawNextThumbnail(KeptThumbnails& set, const CCreditsWizardEditModulesListParser& parser, double aspect)
+{
+    static const wxBitmap placeholder = pictureplaceholder();
+    const int next = static_cast<int>(set.thumbnails.size());
+    set.thumbnails.push_back(moduleThumbnail(*parser.getModule(next), aspect, placeholder).ConvertToImage());
+}
+
+} // namespace
+
 std::vector<wxImage> creditsModuleThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
                                              double aspect)
 {
-    // Rendering them takes longer than building the rest of the credits wizard, so each set is made once. Images,
-    // not bitmaps: the kept ones outlive the toolkit at the program's end. A few sets at most (two credits types,
-    // two aspects).
-    struct Kept
-    {
-        std::string key;
-        std::vector<wxImage> thumbnails;
-    };
-    static std::vector<Kept> kept;
-    std::string key = creditsThumbnailsKey(parser, file, aspect);
-    for (const Kept& set : kept)
-        if (set.key == key)
-            return set.thumbnails;
-    if (kept.size() >= 8)
-        kept.erase(kept.begin());
-    Kept made{std::move(key), {}};
-    const wxBitmap placeholder = pictureplaceholder();
-    for (int i = 0; i < parser.getModuleCount(); ++i)
-        made.thumbnails.push_back(moduleThumbnail(*parser.getModule(i), aspect, placeholder).ConvertToImage());
-    kept.push_back(std::move(made));
-    return kept.back().thumbnails;
+    KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+    while (static_cast<int>(set.thumbnails.size()) < parser.getModuleCount())
+        drawNextThumbnail(set, parser, aspect);
+    return set.thumbnails;
 }
 
-void prepareCreditsModuleThumbnails(int creditsType)
+bool prepareCreditsModuleThumbnail(int creditsType)
 {
     const double aspect = getMovieEditorApp()->getAspectRatioValue();
     const wxFileName file = creditsModulesFile();
     try {
         const CCreditsWizardEditModulesListParser parser(file, creditsType);
-        creditsModuleThumbnails(parser, file, aspect);
+        KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+        if (static_cast<int>(set.thumbnails.size()) >= parser.getModuleCount())
+            return false;
+        drawNextThumbnail(set, parser, aspect);
+        return static_cast<int>(set.thumbnails.size()) < parser.getModuleCount();
     } catch (const peru::CException&) {
         // A broken file tells its error when the wizard's list reads it.
+        return false;
     }
 }
 

@@ -62,8 +62,8 @@ private:
 // only.
 std::vector<wxImage> creditsModuleThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
                                              double aspect);
-// Makes the thumbnails of a credits type's list of the skin's modules ahead of the wizard, at the production's
-// aspect; for idle time.
-void prepareCreditsModuleThumbnails(int creditsType);
+// Draws the next thumbnail of a credits type's list of the skin's modules ahead of the wizard, at the production's
+// aspect; for idle time. False once the list's thumbnails are all drawn.
+bool prepareCreditsModuleThumbnail(int creditsType);
 
 } // namespace med

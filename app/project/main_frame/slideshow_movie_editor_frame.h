@@ -266,7 +266,7 @@ public:
     // Gives the preview's place the show's shape at the largest size the top area allows; with `layout` the area is
     // laid out again (a size event lays it out itself).
     void fitPreviewToShow(bool layout);
-    // Draws the pictures of dialogs (the credits wizard's module thumbnails) in idle time, a list at a time, so that
+    // Draws the pictures of dialogs (the credits wizard's module thumbnails) in idle time, one at a time, so that
     // the dialogs open without drawing them.
     void prepareDialogPicturesWhenIdle();
     // Steps a shown video clip by frames.

@@ -52,13 +52,12 @@ CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEdit
 
 bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
 {
-    // Whatever the step ends in, the window then waits for the user: time to draw the pictures of dialogs.
-    prepareDialogPicturesWhenIdle();
     if (offerAutosaveFile && m_application) {
         const wxFileName autosaveFile = offerAutosave(this, m_application->getAutosaveFile(), wxDateTime::Now());
         if (autosaveFile.IsOk()) {
             loadProjectFile(autosaveFile, false, true);
             restartAutosaveTimer();
+            prepareDialogPicturesWhenIdle();
             return true;
         }
     }
@@ -87,6 +86,8 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
     if (answer == CNewProjectWizard::resultOpenFile && !chosen.empty())
         loadProjectFile(wxFileName(chosen), !offerAutosaveFile);
     restartAutosaveTimer();
+    // The window now waits for the user: time to draw the pictures of dialogs.
+    prepareDialogPicturesWhenIdle();
     return answer == CNewProjectWizard::resultNewProject || answer == CNewProjectWizard::resultOpenFile ||
            offerAutosaveFile;
 }

@@ -149,11 +149,14 @@ void CSlideshowMovieEditorFrame::prepareDialogPicturesWhenIdle()
 void CSlideshowMovieEditorFrame::onPrepareDialogPictures(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_dialogPicturesLeft > 0) {
-        prepareCreditsModuleThumbnails(m_dialogPicturesLeft == 2 ? CCreditsWizardResult::ct_scrolling
-                                                                 : CCreditsWizardResult::ct_fading);
+    // Not while a dialog runs (it disables the window): its own idle time is the dialog's.
+    if (!IsEnabled())
+        return;
+    // A thumbnail at a time, so that the user's next click waits for no more than one.
+    if (m_dialogPicturesLeft > 0 &&
+        !prepareCreditsModuleThumbnail(m_dialogPicturesLeft == 2 ? CCreditsWizardResult::ct_scrolling
+                                                                 : CCreditsWizardResult::ct_fading))
         --m_dialogPicturesLeft;
-    }
     if (m_dialogPicturesLeft > 0)
         event.RequestMore();
     else

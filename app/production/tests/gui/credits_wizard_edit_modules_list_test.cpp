@@ -189,7 +189,11 @@ TEST_F(ListFixture, ThumbnailsAreFramedOpaqueAndSizedByTheAspect)
 // file's content, the credits type and the aspect; drawn ahead, the wizard's list takes them as they are.
 TEST_F(ListFixture, ThumbnailsAreDrawnOnceForAFilesContentTypeAndAspect)
 {
-    creditstest::useSkinModules(kFixture);
+    // Content no other case has used, so that nothing is drawn yet.
+    std::string fresh = kFixture;
+    static int round = 0;
+    fresh.replace(fresh.find("<other/>"), 8, "<other round='" + std::to_string(++round) + "'/>");
+    creditstest::useSkinModules(fresh);
     const wxFileName file(med::getMovieEditorApp()->getSkinFolder().GetPath(), wxT("creditsmodules.xml"));
     const auto thumbnailsNow = [&](int type) {
         const CCreditsWizardEditModulesListParser parser(file, type);
@@ -199,7 +203,10 @@ TEST_F(ListFixture, ThumbnailsAreDrawnOnceForAFilesContentTypeAndAspect)
     const auto same = [](const std::vector<wxImage>& a, const std::vector<wxImage>& b) {
         return a.size() == b.size() && !a.empty() && a[0].GetData() == b[0].GetData();
     };
-    med::prepareCreditsModuleThumbnails(CCreditsWizardResult::ct_scrolling);
+    // Ahead of the list, one at a time.
+    EXPECT_TRUE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling));
+    EXPECT_FALSE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling));
+    EXPECT_FALSE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling)) << "nothing left to draw";
     const std::vector<wxImage> scrolling = thumbnailsNow(CCreditsWizardResult::ct_scrolling);
     ASSERT_EQ(scrolling.size(), 2u);
     EXPECT_TRUE(same(thumbnailsNow(CCreditsWizardResult::ct_scrolling), scrolling)) << "kept, not drawn again";
@@ -220,7 +227,7 @@ TEST_F(ListFixture, ThumbnailsAreDrawnOnceForAFilesContentTypeAndAspect)
     }
     EXPECT_TRUE(same(thumbnailsNow(CCreditsWizardResult::ct_scrolling), scrolling));
     // Another file's content is drawn afresh.
-    std::string renamed = kFixture;
+    std::string renamed = fresh;
     renamed.replace(renamed.find("Alpha"), 5, "Omega");
     creditstest::useSkinModules(renamed);
     const std::vector<wxImage> other = thumbnailsNow(CCreditsWizardResult::ct_scrolling);
