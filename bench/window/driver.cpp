@@ -195,7 +195,7 @@ int CProgramDriver::Enter(wxDialog* dialog)
     return wxID_CANCEL;
 }
 
-bool CProgramDriver::addPhotos(int count)
+bool CProgramDriver::addPhotos(int count, bool waitForThumbnails)
 {
     if (count > static_cast<int>(m_options.photos.size())) {
         fail("too few photos");
@@ -212,6 +212,8 @@ bool CProgramDriver::addPhotos(int count)
         fail("the photos did not come into the track list");
         return false;
     }
+    if (!waitForThumbnails)
+        return true;
     const bool thumbnails = waitFor(
         [&] {
             if (list->getResolver() && list->getResolver()->getPendingCount() != 0)

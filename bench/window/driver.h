@@ -65,9 +65,9 @@ public:
     // Lets the program work until the condition holds; false when it did not within the limit.
     bool waitFor(const std::function<bool()>& condition, double seconds = 60);
 
-    // Drops the first `count` photos on the track list and waits until the pictures are in and every thumbnail
-    // is made; false when they did not come.
-    bool addPhotos(int count);
+    // Drops the first `count` photos on the track list and waits until the pictures are in and, unless told
+    // otherwise, every thumbnail is made; false when they did not come.
+    bool addPhotos(int count, bool waitForThumbnails = true);
 
     // A real mouse click in the middle of the window.
     void clickOn(wxWindow& window);

@@ -41,11 +41,12 @@ bool showsAPicture(kestrel::wx::preview::CwxPreviewPanel& preview)
 }
 
 // Play pressed in the preview by a real click, the edit marker at the show's start; until the first frame of the
-// show is in the window.
-void playToTheFirstFrame(CProgramDriver& driver)
+// show is in the window. Either once the thumbnails are made, or as soon as the photos are in the track list,
+// while they are being made.
+void playToTheFirstFrame(CProgramDriver& driver, bool thumbnailsMade)
 {
     med::CSlideshowMovieEditorFrame& frame = driver.frame();
-    if (!driver.addPhotos(kShowPhotos))
+    if (!driver.addPhotos(kShowPhotos, thumbnailsMade))
         return;
     frame.selectTime(0.0, true);
     kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = frame.getPreviewPanel();
@@ -73,7 +74,8 @@ void playToTheFirstFrame(CProgramDriver& driver)
         return;
     }
     wxTheApp->Yield(true);
-    driver.figure("Play to the first preview frame", millisSince(pressed));
+    driver.figure(thumbnailsMade ? "Play to the first preview frame" : "Play while thumbnails are made",
+                  millisSince(pressed));
     preview->stop();
     driver.waitFor([preview] { return preview->isStopped(); }, 30);
 }
@@ -201,7 +203,12 @@ std::vector<Scenario> scenarios()
          "add the photos, then Play from the start of the show",
          kShowPhotos,
          {{"Play to the first preview frame", 1000}},
-         playToTheFirstFrame},
+         [](CProgramDriver& driver) { playToTheFirstFrame(driver, true); }},
+        {"playearly",
+         "add the photos, then Play from the start as soon as they are in, thumbnails still coming",
+         kShowPhotos,
+         {{"Play while thumbnails are made", 1000}},
+         [](CProgramDriver& driver) { playToTheFirstFrame(driver, false); }},
         {"select",
          "add the photos, then click the fifth in the track list",
          kShowPhotos,
