@@ -37,7 +37,9 @@ int slideshowTransitionIndexForId(int id, std::size_t transitionCount);
 // The size of the preview's place in the window's top area, whose windows of fixed width take `fixedWidth` of it; the
 // preview inside keeps `frame` pixels of margin and border across each direction. Its picture area takes the show's
 // aspect at the largest size the area allows: as tall as the area, but no wider than the clip editor beside it keeps
-// (half the width left over), and never narrower than `minimumWidth`.
-wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame);
+// (half the width left over), and never narrower than `minimumWidth` unless the clip editor would then get less than
+// `editorLeastWidth`, which its buttons need.
+wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame,
+                                 int editorLeastWidth = 0);
 
 } // namespace med

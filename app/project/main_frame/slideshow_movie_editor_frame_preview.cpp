@@ -142,14 +142,18 @@ void CSlideshowMovieEditorFrame::fitPreviewToShow(bool layout)
     wxSizer* sizer = top ? top->GetSizer() : nullptr;
     if (!sizer || !sizer->GetItem(place))
         return;
-    int fixedWidth = 0;
+    // The clip editor's margins are known once it is laid out.
+    if (auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(getClipEditor()))
+        if (wxWindow* video = editor->GetParent(); video && video->GetParent() == top)
+            video->SetMinSize(wxSize(editor->leastWidth(), video->GetMinSize().y));
+    int fixedWidth = 0, editorLeastWidth = 0;
     for (const wxSizerItem* item : sizer->GetChildren())
-        if (item->IsShown() && item->GetWindow() != place && item->GetProportion() == 0)
-            fixedWidth += item->GetMinSizeWithBorder().x;
+        if (item->IsShown() && item->GetWindow() != place)
+            (item->GetProportion() == 0 ? fixedWidth : editorLeastWidth) += item->GetMinSizeWithBorder().x;
     const double aspect = m_application ? m_application->getAspectRatioValue() : 16.0 / 9.0;
     const int frame = 2 * (kPreviewMargin + m_previewPanel->getBorderWidth());
-    const wxSize wanted =
-        slideshowPreviewPlaceSize(top->GetClientSize(), fixedWidth, m_previewPlaceLeastWidth, aspect, frame);
+    const wxSize wanted = slideshowPreviewPlaceSize(top->GetClientSize(), fixedWidth, m_previewPlaceLeastWidth, aspect,
+                                                    frame, editorLeastWidth);
     if (place->GetMinSize() == wanted)
         return;
     sizer->SetItemMinSize(place, wanted);

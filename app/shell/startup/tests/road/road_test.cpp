@@ -1581,7 +1581,8 @@ TEST_F(RoadTest, AfterAMaximisedRestartTheWizardIsInFrontOfTheMainWindow)
 }
 
 // The preview shows the show in its own shape at the largest size its place in the window allows, at the window's
-// first size and maximised: as wide as the clip editor beside it, or as tall as the area above the track list. Play
+// first size and maximised: as wide as the clip editor beside it (or all the clip editor's buttons leave it), or as
+// tall as the area above the track list. Play
 // then shows the show's frames over the whole picture area.
 TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
 {
@@ -1620,7 +1621,10 @@ TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
             const wxSize area = preview->getPictureAreaSize();
             const wxSize top = place->GetParent()->GetSize();
             const bool shaped = std::abs(double(area.x) / area.y - 16.0 / 9.0) < 0.03;
-            const bool largest = place->GetSize().x + 2 >= clipEditor->GetSize().x || place->GetSize().y >= top.y - 1;
+            // The clip editor keeps the room its buttons need.
+            const bool largest = place->GetSize().x + 2 >= clipEditor->GetSize().x ||
+                                 clipEditor->GetSize().x <= clipEditor->GetMinSize().x + 2 ||
+                                 place->GetSize().y >= top.y - 1;
             return shaped && largest && preview->IsShownOnScreen();
         };
         EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
@@ -1672,6 +1676,88 @@ TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
         EXPECT_GE(shown.height, area.y - 4) << sizes();
         preview->stop();
         waitFor([&] { return preview->isStopped(); }, 10);
+    };
+    run();
+}
+
+// The clip editor's own buttons stand whole and apart inside it, at the window's first size and at the smallest it
+// allows, so that each takes its own clicks: "Edit KenBurns effect" at the right once covered "Rotate right" in the
+// middle.
+TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmallestSize)
+{
+    m_steps = [this] {
+        const std::string path = m_media + "/clip.jpg";
+        kestrel::media::testgen::PictureSpec spec;
+        spec.width = 800;
+        spec.height = 450;
+        spec.rgb = kRoadColours[0];
+        kestrel::media::testgen::writePicture(path, spec);
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop =
+            testsupport::dropFilesEvent(wxArrayString(1, wxString::FromUTF8(path)), m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        auto* editor = dynamic_cast<med::CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        ASSERT_NE(editor, nullptr);
+        m_frame->selectTime(1.0, true);
+        const auto controls = [&] { return editor->getScreenControls(); };
+        ASSERT_TRUE(waitFor([&] { return controls() && controls()->GetCount() > 0; }, 10));
+
+        // The shown buttons' rectangles in the editor's client area, with their command ids.
+        const auto shown = [&] {
+            std::vector<std::pair<int, wxRect>> rects;
+            graphics::components::CEditor* view = editor->getEditor();
+            for (int i = 0; i < controls()->GetCount(); ++i) {
+                const peru::P<graphics::components::CGraphicScreenControl> control = controls()->GetControl(i);
+                if (!control->IsVisible())
+                    continue;
+                const graphics::CDoublePoint at = view->GetControlPosition(*control);
+                const graphics::CDoublePoint size = view->GetControlSize(*control);
+                rects.emplace_back(
+                    control->GetCommandId(),
+                    wxRect(wxPoint(int(std::floor(at.x)), int(std::floor(at.y))),
+                           wxPoint(int(std::ceil(at.x + size.x)) - 1, int(std::ceil(at.y + size.y)) - 1)));
+            }
+            return rects;
+        };
+        const auto describe = [](const wxRect& rect) {
+            return std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+                   "," + std::to_string(rect.y);
+        };
+        const auto faults = [&] {
+            std::vector<std::string> found;
+            const wxRect client(editor->getEditor()->GetClientSize());
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                if (!client.Contains(rects[i].second))
+                    found.push_back(std::to_string(rects[i].first) + " leaves the editor");
+                for (std::size_t j = i + 1; j < rects.size(); ++j)
+                    if (rects[i].second.Intersects(rects[j].second))
+                        found.push_back(std::to_string(rects[i].first) + " and " + std::to_string(rects[j].first) +
+                                        " overlap: " + describe(rects[i].second) + ", " + describe(rects[j].second));
+            }
+            found.push_back("window " + std::to_string(m_frame->GetSize().x) + "x" +
+                            std::to_string(m_frame->GetSize().y) + ", clip editor " + std::to_string(client.width) +
+                            "x" + std::to_string(client.height));
+            return found;
+        };
+        const auto whole = [&] {
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            const auto has = [&](int id) {
+                return std::any_of(rects.begin(), rects.end(), [&](const auto& rect) { return rect.first == id; });
+            };
+            return has(med::CSlideshowVideoEditorPanelEditor::kEditKenBurns) &&
+                   has(med::CSlideshowVideoEditorPanelEditor::kRotateRight) && faults().size() == 1;
+        };
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
+
+        const wxSize least = m_frame->GetMinSize();
+        ASSERT_GT(least.x, 0);
+        m_frame->SetSize(least);
+        EXPECT_TRUE(waitFor([&] { return m_frame->GetSize() == least; }, 10));
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
     };
     run();
 }
