@@ -265,6 +265,8 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
     }
+    // The project may have brought another aspect ratio.
+    fitPreviewToShow(true);
 
     if (!failure.empty()) {
         showProjectFileError(
