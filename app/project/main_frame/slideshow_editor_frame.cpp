@@ -20,7 +20,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/description/writers/slideshow_writer.h"
+#include "render/writers/slideshow_writer.h"
 #include "render/model/kenburns_params.h"
 
 namespace med {
