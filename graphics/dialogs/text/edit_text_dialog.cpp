@@ -384,6 +384,7 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
         }
         Move(rect.GetTopLeft() - offset - wxPoint(4, 4));
         SetSize(GetSize() - m_text->GetSize() + rect.GetSize());
+        m_textPlace = rect;
     }
     m_text->LoadBuffer(buffer);
     const wxRichTextRange range = buffer.GetOwnRange();
@@ -431,6 +432,24 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
     }
     buffer.Invalidate(wxRICHTEXT_ALL);
     return true;
+}
+
+void CEditTextDialog::OnShownForRun()
+{
+    // The window manager's frame is known only now: the text area goes where it was asked for, its text over the
+    // cell's, and the window stays on the screen.
+    if (m_textPlace.IsEmpty())
+        return;
+    const wxPoint wanted = m_textPlace.GetTopLeft() - wxPoint(4, 4);
+    const wxPoint shift = wanted - m_text->GetScreenPosition();
+    if (shift == wxPoint())
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxRect place(GetPosition() + shift, GetSize());
+    place.x = std::max(screen.x, std::min(place.x, screen.GetRight() + 1 - place.width));
+    place.y = std::max(screen.y, std::min(place.y, screen.GetBottom() + 1 - place.height));
+    Move(place.GetTopLeft());
 }
 
 void CEditTextDialog::UpdateFontInfo()
