@@ -101,6 +101,7 @@ extern "C" {
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/editor_commands.h"
+#include "graphics/editor/modal_frame.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
@@ -1328,20 +1329,32 @@ protected:
     }
 
     // Steps run one after the other from a timer, each until it says it is done, while the program's own modal
-    // frames run (the dialog hook does not see them); false when they did not all finish in time.
+    // frames run (the dialog hook does not see them); false when they did not all finish in time, and then the
+    // frames still open are cancelled, so that the road goes on.
     bool runSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& start, int seconds = 30)
     {
         std::size_t next = 0;
+        int ticks = 0;
+        bool late = false;
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (++ticks > seconds * 20) {
+                late = true;
+                timer.Stop();
+                for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window)
+                    if (auto* frame = dynamic_cast<graphics::components::CModalFrame*>(*window);
+                        frame && frame != m_frame && frame->IsShown())
+                        frame->EndModal(wxID_CANCEL);
+                return;
+            }
             if (next < steps.size() && steps[next]())
                 ++next;
         });
         timer.Start(50);
         start();
-        const bool done = waitFor([&] { return next >= steps.size(); }, seconds);
+        waitFor([&] { return next >= steps.size() || late; }, seconds + 10);
         timer.Stop();
-        return done;
+        return next >= steps.size() && !late;
     }
 
     // "Summer trip 2024" typed into a new title's editor while it comes up, then set in 36 pt through its font
@@ -1516,7 +1529,8 @@ protected:
                 user.MouseMove(editor->ClientToScreen(wxPoint(static_cast<int>(centre.x), static_cast<int>(centre.y))));
                 wxTheApp->Yield(true);
                 user.MouseDblClick();
-                waitFor([&] { return closed; });
+                // The table editor runs inside this wait, until it closes.
+                waitFor([&] { return closed || dialog != nullptr; });
             });
         ASSERT_TRUE(done) << "typed into the cell: "
                           << (cellEditor ? cellEditor->GetTextCtrl()->GetValue().utf8_string() : "no cell editor");
