@@ -1364,6 +1364,7 @@ protected:
         const wxString text = wxS("Summer trip 2024");
         m_frame->selectTime(1.0, true);
         graphics::components::CEditTextDialog* editor = nullptr;
+        std::string typedSoFar;
         bool confirmed = false;
         m_user.seen.clear();
         const bool done =
@@ -1378,7 +1379,10 @@ protected:
                           wxUIActionSimulator().Text(text.utf8_string().c_str());
                           return true;
                       },
-                      [&] { return editor->GetTextCtrl()->GetValue() == text; },
+                      [&] {
+                          typedSoFar = editor->GetTextCtrl()->GetValue().utf8_string();
+                          return typedSoFar == text.utf8_string();
+                      },
                       [&] {
                           editor->GetTextCtrl()->SelectAll();
                           wxCommandEvent font(wxEVT_BUTTON, graphics::components::CEditTextDialog::kFont);
@@ -1398,7 +1402,7 @@ protected:
                          m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
                          clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; });
                      });
-        ASSERT_TRUE(done) << "typed: " << (editor ? editor->GetTextCtrl()->GetValue().utf8_string() : "no editor");
+        ASSERT_TRUE(done) << "typed: " << (editor ? typedSoFar : "no editor");
         EXPECT_EQ(m_user.seen, std::vector<std::string>{"font"});
         wxTheApp->Yield(true);
         // The title as the clip editor shows it: its lines, as laid out for the page, hold whole words only.
@@ -1465,6 +1469,7 @@ protected:
         graphics::components::CEditTextDialog* cellEditor = nullptr;
         wxRect dialogPlace, cellPlace, cellEditorPlace, cellEditorText;
         std::size_t letters = 0;
+        std::string cellText;
         bool closed = false;
         const bool done = runSteps(
             {[&] {
@@ -1490,18 +1495,23 @@ protected:
                  return true;
              },
              [&] { return wxWindow::FindFocus() == dialog->GetTableCtrl(); },
-             // One letter a step, a twentieth of a second apart, as the keyboard sends them: the first opens
-             // the cell editor.
+             // The first letter opens the cell editor, and a quick typist's second one follows at once, before
+             // the editor can be on the screen; then one letter a step, a twentieth of a second apart.
              [&] {
                  pressKey(typed[letters]);
+                 if (letters == 0)
+                     pressKey(typed[++letters]);
                  return ++letters == typed.size();
              },
              [&] {
+                 cellEditor = nullptr;
                  for (wxWindow* window : wxTopLevelWindows)
                      if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
                          found && found->IsShown())
                          cellEditor = found;
-                 return cellEditor && cellEditor->GetTextCtrl()->GetValue().utf8_string() == typed;
+                 if (cellEditor)
+                     cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();
+                 return cellText == typed;
              },
              [&] {
                  cellEditorPlace = cellEditor->GetScreenRect();
@@ -1532,8 +1542,7 @@ protected:
                 // The table editor runs inside this wait, until it closes.
                 waitFor([&] { return closed || dialog != nullptr; });
             });
-        ASSERT_TRUE(done) << "typed into the cell: "
-                          << (cellEditor ? cellEditor->GetTextCtrl()->GetValue().utf8_string() : "no cell editor");
+        ASSERT_TRUE(done) << "typed into the cell: " << cellText;
         expectCentredOn(dialogPlace, m_frame->GetScreenRect(), "the table editor");
         // The cell editor's text area lies on the cell, and the editor shows its tools, its text and its buttons.
         EXPECT_LE(std::abs(cellEditorText.x - cellPlace.x), 12)
