@@ -324,8 +324,18 @@ void CEditTextDialog::UpdateElement()
     wxRichTextBuffer copy;
     m_text->CopyContentTo(copy);
     m_element->SetRichTextBuffer(copy);
-    if (CGraphicTextCircle* circle = AsGraphicTextCircle(m_element.get(), false))
+    if (CGraphicTextCircle* circle = AsGraphicTextCircle(m_element.get(), false)) {
         circle->SetCircleType(m_circleType);
+    } else if (m_preview) {
+        // The preview shows the box as the page will have it: grown to hold the text.
+        const CDoubleRect page = m_background ? m_background->GetContentBox() : CDoubleRect();
+        const CDoubleSize held = m_element->GetSizeHoldingText(
+            page.width > 0 && page.height > 0 ? CDoubleSize(page.width, page.height) : CDoubleSize(1e6, 1e6));
+        if (held.width != m_element->GetSize().width || held.height != m_element->GetSize().height) {
+            m_element->SetSize(held.width, held.height);
+            m_preview->SetVisibleRect(m_element->GetBoundingRect());
+        }
+    }
     if (m_preview)
         m_preview->Refresh(false);
 }
