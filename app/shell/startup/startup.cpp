@@ -40,6 +40,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/tiff_messages.h"
 #include "framework/core/util/lock_file.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
@@ -428,6 +429,8 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
     }
     peru::useNativePathConversion();
     wxInitAllImageHandlers();
+    // After the handlers: the toolkit's TIFF handler would show the TIFF library's notes in boxes.
+    wxutil::routeTiffMessagesToLog();
     toolkit->CallOnInit();
 
     // Words are file names or ASCII switches: taken as the system gives them, whatever the locale.
