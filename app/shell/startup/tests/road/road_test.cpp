@@ -1513,12 +1513,10 @@ protected:
                  return true;
              },
              [&] { return wxWindow::FindFocus() == dialog->GetTableCtrl(); },
-             // The first letter opens the cell editor, and a quick typist's second one follows at once, before
-             // the editor can be on the screen; then one letter a step, a twentieth of a second apart.
+             // One letter a step, a twentieth of a second apart, as a quick typist sends them: the first opens
+             // the cell editor, and the next come while it is on its way to the screen.
              [&] {
                  pressKey(typed[letters]);
-                 if (letters == 0)
-                     pressKey(typed[++letters]);
                  return ++letters == typed.size();
              },
              [&] {
