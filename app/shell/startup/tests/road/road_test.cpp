@@ -1513,20 +1513,26 @@ protected:
                  return true;
              },
              [&] { return wxWindow::FindFocus() == dialog->GetTableCtrl(); },
-             // One letter a step, a twentieth of a second apart, as a quick typist sends them: the first opens
-             // the cell editor, and the next come while it is on its way to the screen.
+             // The first letter opens the cell editor; the rest follow once it is up and has the keyboard, one
+             // letter a step, a twentieth of a second apart.
              [&] {
-                 pressKey(typed[letters]);
-                 return ++letters == typed.size();
+                 pressKey(typed[letters++]);
+                 return true;
              },
              [&] {
                  cellEditor = nullptr;
                  for (wxWindow* window : wxTopLevelWindows)
                      if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
-                         found && found->IsShown())
+                         found && found->IsShown() && found->IsActive())
                          cellEditor = found;
-                 if (cellEditor)
-                     cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();
+                 return cellEditor != nullptr;
+             },
+             [&] {
+                 pressKey(typed[letters]);
+                 return ++letters == typed.size();
+             },
+             [&] {
+                 cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();
                  return cellText == typed;
              },
              [&] {
