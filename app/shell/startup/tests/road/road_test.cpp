@@ -2144,6 +2144,7 @@ TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmal
         EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
     };
     run();
+}
 
 // A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
 // while the first one runs: each keeps a log of its own, and the first one's log stays where it is, whole.
