@@ -63,7 +63,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/road/window_manager.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/screen_shot.h"
 
