@@ -1,9 +1,11 @@
 #include "app/project/main_frame/file_add_rules.h"
 
+#include <string>
 #include <vector>
 
 #include <wx/ffile.h>
 
+#include "framework/core/io/regular_file.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 
@@ -127,7 +129,7 @@ bool isJpegCutShort(const std::uint8_t* data, std::size_t size)
 
 bool isJpegFileCutShort(const wxString& path)
 {
-    wxFFile file(path, wxS("rb"));
+    wxFFile file(peru::openRegularFileStream(std::string(path.fn_str())));
     if (!file.IsOpened())
         return false;
     std::uint8_t start[2] = {};
