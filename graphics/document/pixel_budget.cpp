@@ -127,6 +127,9 @@ bool CGifLayout::IsWithinBudget() const
 
 namespace {
 
+// LZW tables hold 4096 codes: a code size of 12 or more fills them before the first code.
+constexpr unsigned kMaxGifCodeSize = 11;
+
 class CMemoryBytes final : public IByteReader
 {
 public:
@@ -201,17 +204,19 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
             }
             ++result.frames;
             result.framePixels += w * h; // at most 2^32 a frame, and frames take bytes of their own
+            // Toolkit decoders take a missing or oversized code size as given and read past their tables.
             unsigned codeSize = 0;
-            more = (!(flags & 0x80) || bytes.Skip(std::uint64_t{3} << ((flags & 7) + 1))) && next(codeSize) &&
-                   skipSubBlocks();
+            if ((flags & 0x80 && !bytes.Skip(std::uint64_t{3} << ((flags & 7) + 1))) || !next(codeSize) ||
+                codeSize == 0 || codeSize > kMaxGifCodeSize)
+                return false;
+            more = skipSubBlocks();
             if (result.frames == 1)
                 result.firstImageEnd = bytes.Offset();
             // Whatever follows cannot bring the frames back within the budget.
             if (!result.IsWithinBudget())
                 break;
-        } else {
-            break;
         }
+        // Any other byte is passed over, as the toolkit's reader does while it looks for the next block.
     }
     layout = result;
     return true;

@@ -50,8 +50,9 @@ struct CGifLayout
     bool IsWithinBudget() const;
 };
 
-// False when the bytes are no GIF. Lenient as decoders are: a file cut short, or without its trailer, tells what
-// it has. The blocks are read only until the frames are beyond the budget, so `frames` is then a lower bound.
+// False when the bytes are no GIF, or when an image has no valid code size. Lenient as decoders are otherwise: a
+// file cut short in an image's data, or without its trailer, tells what it has. The blocks are read only until the
+// frames are beyond the budget, so `frames` is then a lower bound.
 bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout);
 bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout);
 
