@@ -94,7 +94,11 @@ FreeImageIO sourceIo()
                                   : origin == SEEK_CUR ? static_cast<std::int64_t>(source->Tell())
                                                        : static_cast<std::int64_t>(source->Size());
         const std::int64_t target = base + offset;
-        return target >= 0 && source->Seek(static_cast<std::uint64_t>(target)) ? 0 : -1;
+        if (target < 0)
+            return -1;
+        // Past the end succeeds as on a file, reads then find nothing: the library's block loops rely on it.
+        const std::uint64_t size = source->Size();
+        return source->Seek(std::min(static_cast<std::uint64_t>(target), size)) ? 0 : -1;
     };
     io.tell_proc = [](fi_handle handle) -> long {
         return static_cast<long>(static_cast<CPictureSource*>(handle)->Tell());
