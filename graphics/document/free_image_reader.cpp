@@ -46,6 +46,11 @@ public:
         m_targetWidth = width;
         m_targetHeight = height;
     }
+    void SetDecodeSize(int width, int height) override
+    {
+        m_decodeWidth = std::max(width, 0);
+        m_decodeHeight = std::max(height, 0);
+    }
     void CopyTo(std::uint8_t* buffer, int stride) const override;
     void Unload() override { m_bitmap.reset(); }
     void Release() override { release(); }
@@ -78,6 +83,7 @@ private:
     int m_scaledWidth = 0, m_scaledHeight = 0, m_offsetX = 0, m_offsetY = 0;
     double m_rotation = 0.0;
     int m_targetWidth = 0, m_targetHeight = 0;
+    int m_decodeWidth = 0, m_decodeHeight = 0;
     int m_borderAlpha = 255;
     FREE_IMAGE_FORMAT m_format = FIF_UNKNOWN;
 };
@@ -157,6 +163,15 @@ void CFreeImageReader::loadBitmap()
     if (plan.denominator == 0)
         return;
     int flags = m_format == FIF_JPEG ? std::clamp(std::max(m_targetWidth, m_targetHeight), 0, 0xFFFF) << 16 : 0;
+    if (m_format == FIF_JPEG && m_decodeWidth > 0 && m_decodeHeight > 0 && plan.width > 0 && plan.height > 0) {
+        // The decoder takes the largest reduction that keeps the longer side at or above the hint; the scale the
+        // decode size needs, upright or turned, gives the hint.
+        const double w = static_cast<double>(plan.width), h = static_cast<double>(plan.height);
+        const double needed =
+            std::max(std::min(m_decodeWidth / w, m_decodeHeight / h), std::min(m_decodeWidth / h, m_decodeHeight / w));
+        const double longer = std::ceil(std::max(w, h) * std::min(needed, 1.0));
+        flags = static_cast<int>(std::clamp(longer, 1.0, double{0xFFFF})) << 16;
+    }
     if (plan.denominator > 1) {
         // A size hint of the longer side over the denominator makes the decoder reduce at least that much.
         const int reduced =

@@ -97,6 +97,8 @@ bool CSettingsReader::parse()
     m_settings.clear();
     m_listSettings.clear();
     m_messages.clear();
+    m_recentFiles = {};
+    m_cancelled = false;
     reportProgress(1);
     // Every element is copied and freed one call per level: a project nested deeper than any the
     // program writes is refused before a tree of it exists.
@@ -142,6 +144,8 @@ bool CSettingsReader::parse()
         return false;
     reportProgress(5);
     readTracks(tracks);
+    if (m_cancelled)
+        return false;
     reportProgress(6);
     if (!readMusic(music))
         return false;
@@ -209,9 +213,15 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
 {
     if (!element)
         return true;
+    std::size_t read = 0;
     for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
+        // The frame's flag is atomic: a long list of tracks stops soon after Abort.
+        if (++read % 64 == 0 && m_statusFrame && m_statusFrame->isAbortRequested()) {
+            m_cancelled = true;
+            return false;
+        }
         const wxString name = child->GetName();
         // An element that cannot be read is left out and the next one is read.
         if (name == "video")
@@ -228,6 +238,18 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
                                              name, int(m_fileVersion)));
     }
     return true;
+}
+
+wxString CSettingsReader::localFileOf(const wxString& entryText)
+{
+    // A show names the same few pictures again and again: each is looked up once.
+    for (const auto& [entry, file] : m_recentFiles)
+        if (entry == entryText)
+            return file;
+    const wxString file = projectEntryToLocalFile(entryText);
+    m_recentFiles[m_nextRecentFile] = {entryText, file};
+    m_nextRecentFile = (m_nextRecentFile + 1) % m_recentFiles.size();
+    return file;
 }
 
 void CSettingsReader::noteMissingFile(const wxString& entryText)
@@ -281,7 +303,7 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
     if (entry.empty())
         return false;
     ProjectPictureRecord record;
-    record.file = projectEntryToLocalFile(entry);
+    record.file = localFileOf(entry);
     if (record.file.empty()) {
         // Listed, so the user learns why the next save no longer holds it.
         noteMissingFile(entry);
@@ -383,7 +405,7 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
     return true;
 }
 
-void CSettingsReader::replay(IProjectFileSink& sink)
+bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progress)
 {
     struct Replay
     {
@@ -439,8 +461,17 @@ void CSettingsReader::replay(IProjectFileSink& sink)
         }
     };
     Replay replayer{*this, sink};
-    for (const ProjectFileRecord& record : m_records)
-        std::visit(replayer, record);
+    const std::size_t total = m_records.size();
+    for (std::size_t done = 0; done < total; ++done) {
+        if (progress && done % 256 == 0 && done > 0 && !progress(done, total)) {
+            m_cancelled = true;
+            return false;
+        }
+        std::visit(replayer, m_records[done]);
+    }
+    if (progress && total > 0)
+        progress(total, total);
+    return true;
 }
 
 } // namespace med

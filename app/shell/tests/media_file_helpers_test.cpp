@@ -97,6 +97,7 @@ struct ThrowingReader : peru::CObject, freeimage::IFreeImageReader
     int GetWidth() const override { return 0; }
     int GetHeight() const override { return 0; }
     void SetSize(int, int) override {}
+    void SetDecodeSize(int, int) override {}
     void CopyTo(std::uint8_t*, int) const override {}
     void Unload() override {}
     void Release() override { release(); }
@@ -273,4 +274,17 @@ TEST(PictureFiles, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
     // An animation whose canvas times its frames is within the budget: the first frame shows.
     testsupport::writeBytes(folder() + "/frames.gif", testsupport::tinyFramesGif(2048, 2048, 8));
     EXPECT_TRUE(med::loadPictureWithDate(wxString::FromUTF8(folder() + "/frames.gif"), 0).picture.IsOk());
+}
+
+// A 12-megapixel photo's thumbnail decodes at the JPEG scale it needs: decoded whole it took about 100 MB more.
+TEST(PictureFiles, APhotosThumbnailDecodesAtTheScaleItNeeds)
+{
+    const std::string photo = folder() + "/photo.jpg";
+    testsupport::writeFlatJpeg(photo, 4000, 3000);
+    const long photoGrowth = testsupport::peakMemoryGrowthKiB(
+        [&] { (void)med::loadPictureThumbnail(wxString::FromUTF8(photo), 0, 512, 16.0 / 9); });
+    EXPECT_GE(photoGrowth, 0);
+    EXPECT_LT(photoGrowth, 20 * 1024);
+    EXPECT_EQ(med::loadPictureThumbnail(wxString::FromUTF8(photo), 0, 512, 16.0 / 9).picture.GetSize(),
+              wxSize(384, 288));
 }
