@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include <wx/log.h>
-#include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
 #include "app/production/status/kestrel_status_frame.h"
@@ -100,17 +100,20 @@ bool CSettingsReader::parse()
     m_recentFiles = {};
     m_cancelled = false;
     reportProgress(1);
-    // Every element is copied and freed one call per level: a project nested deeper than any the
-    // program writes is refused before a tree of it exists.
-    if (!peru::isXmlTextWithinNesting(m_text))
-        throw CError(
-            7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
     wxXmlDocument document;
     {
+        const wxScopedCharBuffer bytes = m_text.utf8_str();
+        // Read once: the text is let go before its tree is built, which a large project needs the memory for.
+        wxString().swap(m_text);
+        const std::string_view text(bytes.data(), bytes.length());
+        // Every element is copied and freed one call per level: a project nested deeper than any the
+        // program writes is refused before a tree of it exists.
+        if (!peru::isXmlNestingWithin(text))
+            throw CError(
+                7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
         // A malformed document must not raise a log window from the load thread.
         wxLogNull quiet;
-        wxStringInputStream in(m_text);
-        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+        if (!peru::loadXmlText(document, text) || !document.GetRoot())
             return false;
     }
     const wxXmlNode* root = document.GetRoot();

@@ -131,7 +131,8 @@ class ISettingsReader : public virtual peru::IBase
 public:
     virtual void setText(const wxString& text) = 0;
     // False when the text is no project of this kind or a required part is missing; the records read
-    // until then stay. An unknown element among the tracks throws med::CError code 7.
+    // until then stay. An unknown element among the tracks throws med::CError code 7. The text is read once:
+    // another parse needs it set again.
     virtual bool parse() = 0;
     // Empty for a missing key (which is then entered empty).
     virtual wxString getSetting(const wxString& key) = 0;

@@ -117,6 +117,13 @@ void CSlideshowMovieEditorFrame::loadProject()
 
 bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave)
 {
+    // Refused before any of it is read; the project the window has stays.
+    if (const wxString refusal = projectFileRefusal(file.GetFullPath()); !refusal.empty()) {
+        if (m_application)
+            m_application->logError(wxS("loading the project failed: ") + refusal);
+        showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
+        return false;
+    }
     wxString text;
     // An unreadable file reaches the reader empty, which refuses it with the load error box.
     if (!readProjectText(file.GetFullPath(), text))

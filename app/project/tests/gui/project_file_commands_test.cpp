@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,77 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
     }
     EXPECT_FALSE(wxFileExists(project));
     EXPECT_TRUE(m_frame->isModified());
+}
+
+// Save replaces the project and removes what its own cut-short writes left, and nothing else beside it, however
+// much a user's file looks like a temporary one.
+TEST_F(ProjectFileCommands, SaveKeepsEveryOtherFileBesideTheProject)
+{
+    const wxString project = m_folder + "/show.sedprj";
+    commandsWrite(project, savedProjectText());
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+    const char* const neighbours[] = {"show.sedprj.backup", "show.sedprj.2023v1", "show.sedprj.Ab12Cd",
+                                      "show.sedprj~",       ".show.sedprj.swp",   "show.sedprj.XXXXXX"};
+    for (const char* name : neighbours)
+        commandsWrite(m_folder + "/" + name, name);
+    std::string leftOver = projectTemporaryPattern(project.utf8_string(), ::getpid());
+    const int fd = ::mkstemp(leftOver.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (int save = 0; save < 3; ++save) {
+        m_frame->addPicture(picture(wxString::Format("%d.png", save).utf8_str()));
+        main_window_test::DialogAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_FALSE(m_frame->isModified());
+    }
+    EXPECT_NE(commandsRead(project).find("2.png"), std::string::npos);
+    for (const char* name : neighbours)
+        EXPECT_EQ(commandsRead(m_folder + "/" + name), name) << name;
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(leftOver))) << "the program's own left-over goes";
+}
+
+// A project above the size the program reads is refused before any of it is read (a sparse file of 64 GiB
+// would take that much memory), with the load error box; projects with one long comment or attribute load.
+TEST_F(ProjectFileCommands, ProjectsAboveTheSizeLimitAreRefusedAndLongTokensLoad)
+{
+    const wxString good = m_folder + "/good.sedprj";
+    const wxString text = savedProjectText();
+    commandsWrite(good, text);
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+
+    const wxString huge = m_folder + "/huge.sedprj";
+    for (const std::uint64_t size : {kMaxProjectFileBytes + 1, std::uint64_t(64) << 30}) {
+        std::ofstream(huge.utf8_string()).close();
+        ASSERT_EQ(::truncate(huge.utf8_str(), off_t(size)), 0);
+        std::string message;
+        {
+            main_window_test::DialogAnswers answers({wxID_OK});
+            answers.onBox = [&message](const wxString& shown) { message = shown.utf8_string(); };
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(huge), true));
+            EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
+        }
+        EXPECT_EQ(message.rfind("The project \"" + huge.utf8_string() + "\" could not be loaded:", 0), 0u) << message;
+        EXPECT_NE(message.find("larger than 128 MB"), std::string::npos) << message;
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    }
+
+    const std::string body = text.utf8_string();
+    const std::size_t tracks = body.find("<tracks");
+    ASSERT_NE(tracks, std::string::npos);
+    const std::string token(8u << 20, 'a');
+    const std::string longOnes[] = {body.substr(0, tracks) + "<!--" + token + "-->" + body.substr(tracks),
+                                    body.substr(0, tracks) + "<note text=\"" + token + "\"/>" + body.substr(tracks)};
+    for (const std::string& longOne : longOnes) {
+        const wxString file = m_folder + "/long.sedprj";
+        commandsWrite(file, wxString::FromUTF8(longOne));
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(file), true));
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    }
 }
 
 // Answers message boxes with OK and keeps their texts.
