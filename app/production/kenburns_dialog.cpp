@@ -24,7 +24,7 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/screen_controls.h"
 #include "graphics/editor/drag_resize_controller.h"
-#include "render/description/writers/slideshow_writer.h"
+#include "render/writers/slideshow_writer.h"
 
 namespace med {
 

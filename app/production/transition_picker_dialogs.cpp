@@ -23,7 +23,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/description/writers/slideshow_writer.h"
+#include "render/writers/slideshow_writer.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

@@ -12,7 +12,7 @@
 #include "graphics/document/element_types.h"
 #include "graphics/document/skin/skin.h"
 #include "graphics/document/skin/skin_button.h"
-#include "render/description/writers/document_description.h"
+#include "render/writers/document_description.h"
 
 namespace authed::data {
 

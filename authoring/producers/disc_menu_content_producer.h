@@ -17,7 +17,7 @@
 #include "authoring/data/disc_project.h"
 #include "authoring/data/graphic_elements.h"
 #include "graphics/document/zip_resources.h"
-#include "render/description/writers/document_description.h"
+#include "render/writers/document_description.h"
 #include "render/discmenu/content.h"
 
 namespace authed::data {

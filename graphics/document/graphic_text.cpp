@@ -1,7 +1,10 @@
 #include "graphics/document/graphic_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include <wx/dcmemory.h>
 #include <wx/richtext/richtextbuffer.h>
 
 #include "framework/core/error/error_hooks.h"
@@ -113,6 +116,114 @@ void CGraphicText::Load(wxXmlNode* node, IResourceInputStore* store)
     CGraphicElement::Load(node, store);
     delete m_richText;
     m_richText = store->GetRichText(node, "attachment-richtextbuffer");
+}
+
+namespace {
+
+bool textBlank(wxUniChar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The widest run of characters without a blank in the paragraph, as laid out, with the paragraph's indents.
+int widestWord(wxRichTextParagraph& paragraph, wxDC& dc, wxRichTextDrawingContext& drawing)
+{
+    const wxRichTextRange range = paragraph.GetRange();
+    const wxString text = paragraph.GetTextForRange(range);
+    const wxRichTextAttr& style = paragraph.GetAttributes();
+    const int indents = paragraph.ConvertTenthsMMToPixels(dc, style.GetLeftIndent() + style.GetRightIndent());
+    int widest = 0;
+    for (std::size_t at = 0; at < text.length();) {
+        if (textBlank(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.length() && !textBlank(text[end]))
+            ++end;
+        wxSize extent;
+        int descent = 0;
+        const long first = range.GetStart() + static_cast<long>(at);
+        if (paragraph.GetRangeSize(wxRichTextRange(first, first + static_cast<long>(end - at) - 1), extent, descent, dc,
+                                   drawing, wxRICHTEXT_UNFORMATTED))
+            widest = std::max(widest, extent.x + indents);
+        at = end;
+    }
+    return widest;
+}
+
+// Whether a line of the laid-out paragraph ends inside a word.
+bool breaksInsideAWord(wxRichTextParagraph& paragraph)
+{
+    const wxRichTextRange range = paragraph.GetRange();
+    const wxString text = paragraph.GetTextForRange(range);
+    const auto charAt = [&](long position) {
+        const long index = position - range.GetStart();
+        return index >= 0 && index < static_cast<long>(text.length()) ? text[static_cast<std::size_t>(index)]
+                                                                      : wxUniChar(' ');
+    };
+    const wxRichTextLineVector& lines = paragraph.GetLines();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const long last = lines[i]->GetAbsoluteRange().GetEnd();
+        if (!textBlank(charAt(last)) && !textBlank(charAt(last + 1)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CDoubleSize CGraphicText::GetSizeHoldingText(const CDoubleSize& limit) const
+{
+    const CDoubleSize size = GetSize();
+    if (!m_richText)
+        return size;
+    wxBitmap bitmap(8, 8, 32);
+    wxMemoryDC memory(bitmap);
+    const wxSize ppi = memory.GetPPI();
+    const double fx = ppi.x / 25.4, fy = ppi.y / 25.4;
+    if (fx <= 0 || fy <= 0)
+        return size;
+    CEffectNestedDC dc(memory);
+    dc.SetFontCaching(true);
+    // A copy: the element keeps its own layout for painting.
+    const std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(m_richText));
+    buffer->SetMargins(0);
+    wxRichTextDrawingContext drawing(buffer.get());
+    const auto layOut = [&](int width) {
+        const wxRect rect(0, 0, width, std::max(1, static_cast<int>(size.height * fy)));
+        buffer->Invalidate(wxRICHTEXT_ALL);
+        buffer->Layout(dc, drawing, rect, rect, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+    };
+    const auto paragraphs = [&](auto visit) {
+        for (wxRichTextObjectList::compatibility_iterator node = buffer->GetChildren().GetFirst(); node;
+             node = node->GetNext())
+            if (auto* paragraph = wxDynamicCast(node->GetData(), wxRichTextParagraph))
+                visit(*paragraph);
+    };
+    // Painting elsewhere measures glyphs at another resolution: a little room keeps its lines where these are.
+    constexpr double kRoom = 1.04;
+    const int most = static_cast<int>(limit.width * fx);
+    int width = static_cast<int>(size.width * fx);
+    layOut(width);
+    int widest = 0;
+    paragraphs([&](wxRichTextParagraph& paragraph) { widest = std::max(widest, widestWord(paragraph, dc, drawing)); });
+    if (widest * kRoom + 1 > width && width < most) {
+        width = std::min(most, static_cast<int>(widest * kRoom) + 1);
+        layOut(width);
+    }
+    // Kerning and indents the word measure misses: a few more steps while a line still breaks inside a word.
+    for (int step = 0; step < 8 && width < most; ++step) {
+        bool inside = false;
+        paragraphs([&](wxRichTextParagraph& paragraph) { inside = inside || breaksInsideAWord(paragraph); });
+        if (!inside)
+            break;
+        width = std::min(most, width + std::max(2, width / 20));
+        layOut(width);
+    }
+    const double height = buffer->GetCachedSize().y * kRoom / fy;
+    return CDoubleSize(std::max(size.width, std::min(limit.width, width / fx)),
+                       std::max(size.height, std::min(limit.height, height)));
 }
 
 void CGraphicText::paintText(CPaintContext& context, const CDoubleRect& outer)

@@ -27,6 +27,9 @@ public:
     wxString GetPlainText() const;
     // True when the last layout needed more height than the element has.
     bool IsOverflowing() const { return m_overflow; }
+    // The smallest size, never below the present one and never beyond the limit, in which the text shows whole
+    // with its lines broken only between words.
+    CDoubleSize GetSizeHoldingText(const CDoubleSize& limit) const;
     wxRect GetLastLayoutRect() const { return m_lastLayoutRect; }
 
     void SetSize(double width, double height) override;

@@ -24,6 +24,7 @@
 
 class wxMenu;
 class wxToolBar;
+class wxRichTextBuffer;
 
 namespace graphics {
 class CGraphicText;
@@ -362,6 +363,9 @@ private:
                                               bool withDialog, bool select, bool announceFirst);
     // Selects what a paste inserted, then tells the hubs.
     void selectInserted(const COperationElement& operation);
+    // Adds to the step the growth (and, back onto the page, the move) the edited text needs to show whole.
+    void fitTextBox(COperationStackElement& stack, const peru::P<CGraphicElement>& element,
+                    const wxRichTextBuffer& buffer);
     // Runs the removal, the insertion and the move to the bottom as one step.
     peru::P<CGraphicElement> installBackground(const peru::P<COperationDeleteElement>& removal,
                                                const peru::P<CGraphicElement>& background);

@@ -177,7 +177,60 @@ peru::P<COperation> CEditor::EditText(CGraphicText* element)
         type->AddElement(edited);
         stack->Add(type, true);
     }
+    if (!circle)
+        fitTextBox(*stack, edited, *buffer);
     return stack;
+}
+
+void CEditor::fitTextBox(COperationStackElement& stack, const peru::P<CGraphicElement>& element,
+                         const wxRichTextBuffer& buffer)
+{
+    // A larger font or a longer text grows the box until it holds the text, its lines broken between words only;
+    // the box stays on the page where it can.
+    const peru::P<CGraphicContainer> document = GetDocument();
+    const CDoubleRect page = document ? document->GetContentBox() : CDoubleRect();
+    const peru::P<CGraphicElement> probe = element->Clone();
+    CGraphicText* text = castToGraphicText(probe.get());
+    text->SetRichTextBuffer(buffer);
+    const CDoubleSize limit =
+        page.width > 0 && page.height > 0 ? CDoubleSize(page.width, page.height) : CDoubleSize(1e6, 1e6);
+    const CDoubleSize size = element->GetSize();
+    const CDoubleSize held = text->GetSizeHoldingText(limit);
+    if (held.width <= size.width + 1e-6 && held.height <= size.height + 1e-6)
+        return;
+    peru::P<COperationResize> resize;
+    createOperation(resize, peru::P<CGraphicContainer>(), wxString(), 0);
+    resize->SetDelta(held.width - size.width, held.height - size.height);
+    resize->AddElement(element);
+    stack.Add(resize, true);
+    if (page.width <= 0 || page.height <= 0)
+        return;
+    probe->SetSize(held.width, held.height);
+    const CDoubleRect bounds = probe->GetBoundingRect();
+    const auto inside = [](double start, double length, double from, double span) {
+        if (length >= span)
+            return from + (span - length) / 2 - start;
+        if (start < from)
+            return from - start;
+        if (start + length > from + span)
+            return from + span - start - length;
+        return 0.0;
+    };
+    // Only what the growth pushed off the page comes back.
+    const CDoubleRect before = element->GetBoundingRect();
+    const auto needed = [&](double start, double length, double wasStart, double wasLength, double from, double span) {
+        const bool wasInside = wasStart >= from - 1e-6 && wasStart + wasLength <= from + span + 1e-6;
+        return wasInside ? inside(start, length, from, span) : 0.0;
+    };
+    const double dx = needed(bounds.x, bounds.width, before.x, before.width, page.x, page.width);
+    const double dy = needed(bounds.y, bounds.height, before.y, before.height, page.y, page.height);
+    if (dx == 0 && dy == 0)
+        return;
+    peru::P<COperationMove> move;
+    createOperation(move, peru::P<CGraphicContainer>(), wxString());
+    move->SetOffset(dx, dy);
+    move->AddElement(element);
+    stack.Add(move, true);
 }
 
 peru::P<COperation> CEditor::EditTable(CGraphicTable* element)

@@ -1,9 +1,16 @@
 #include "graphics/editor/modal_frame.h"
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include <wx/timer.h>
 #include <wx/xml/xml.h>
 
 namespace graphics::components {
@@ -74,12 +81,153 @@ int CModalFrame::ShowModal()
     // A run ended at idle time (a deferred call) closes the frame, and the pending deletion of the
     // closed frame may happen before the loop returns.
     const wxWeakRef<CModalFrame> self(this);
-    RunModalLoop();
+    AwaitKeyboard(*data);
+    if (self && !data->IsFinished())
+        OnShownForRun();
+    if (self && !data->IsFinished())
+        RunModalLoop();
     if (focusBack && focusBack.get() != self.get())
         focusBack->SetFocus();
     if (self)
         m_modal = false;
     return data->GetReturnCode();
+}
+
+namespace {
+
+// Whether a window manager runs on the display: only one gives a new window the keyboard by itself.
+bool windowManagerRuns()
+{
+    using GetDisplay = void* (*)();
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using GetScreen = void* (*)(void*);
+    using GetName = const char* (*)(void*);
+    static const auto getDisplay = reinterpret_cast<GetDisplay>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto x11Type = reinterpret_cast<GetType>(::dlsym(RTLD_DEFAULT, "gdk_x11_display_get_type"));
+    static const auto isA = reinterpret_cast<IsA>(::dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto getScreen = reinterpret_cast<GetScreen>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default_screen"));
+    static const auto getName =
+        reinterpret_cast<GetName>(::dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_window_manager_name"));
+    if (!getDisplay || !x11Type || !isA || !getScreen || !getName)
+        return false;
+    void* display = getDisplay();
+    if (!display || !isA(display, x11Type()))
+        return false;
+    void* screen = getScreen(display);
+    const char* name = screen ? getName(screen) : nullptr;
+    return name && std::strcmp(name, "unknown") != 0;
+}
+
+// The character a key press types, as the toolkit makes it for its character event: the keyboard symbol's own
+// character where it has one, else the key code.
+void makeCharEvent(wxKeyEvent& event)
+{
+    const std::uint32_t symbol = event.GetRawKeyCode();
+    wxChar character = 0;
+    if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
+        character = static_cast<wxChar>(symbol);
+    else if ((symbol & 0xff000000u) == 0x01000000u)
+        character = static_cast<wxChar>(symbol & 0x00ffffffu);
+    event.SetEventType(wxEVT_CHAR);
+    if (character == 0)
+        return;
+    if (event.ControlDown() && ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z'))) {
+        event.m_keyCode = wxTolower(character) - 'a' + 1;
+        event.m_uniChar = event.m_keyCode;
+        return;
+    }
+    event.m_uniChar = character;
+    event.m_keyCode = character < 0x80 ? static_cast<int>(character) : WXK_NONE;
+}
+
+// While a frame waits for the keyboard, keys typed into the application's other windows are kept for it, and
+// presses of the mouse there do nothing: the frame is there already, only not yet given the keyboard.
+class CKeyboardWait : public wxEventFilter
+{
+public:
+    explicit CKeyboardWait(wxTopLevelWindow& frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~CKeyboardWait() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        const bool key =
+            type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR;
+        const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
+                           type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
+                           type == wxEVT_MOUSEWHEEL;
+        if (!key && !press)
+            return Event_Skip;
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (!window || wxGetTopLevelParent(window) == &m_frame)
+            return Event_Skip;
+        // The first event of a key press comes here: the rest of it never follows.
+        if (type == wxEVT_CHAR_HOOK)
+            m_keys.push_back(static_cast<wxKeyEvent&>(event));
+        return Event_Processed;
+    }
+
+    // The kept keys, in their order, to the frame's focus as the toolkit would have sent them.
+    void Replay()
+    {
+        for (wxKeyEvent key : m_keys) {
+            wxWindow* focus = wxWindow::FindFocus();
+            if (!focus || wxGetTopLevelParent(focus) != &m_frame)
+                focus = &m_frame;
+            key.SetEventObject(focus);
+            key.SetEventType(wxEVT_CHAR_HOOK);
+            key.SetId(focus->GetId());
+            if (focus->HandleWindowEvent(key) || !m_frame.IsShown())
+                continue;
+            key.SetEventType(wxEVT_KEY_DOWN);
+            key.Skip(false);
+            if (focus->HandleWindowEvent(key))
+                continue;
+            makeCharEvent(key);
+            key.Skip(false);
+            focus->HandleWindowEvent(key);
+        }
+        m_keys.clear();
+    }
+
+private:
+    wxTopLevelWindow& m_frame;
+    std::vector<wxKeyEvent> m_keys;
+};
+
+} // namespace
+
+void CModalFrame::AwaitKeyboard(CDialogModalData& data)
+{
+    // The run disables the application's other windows, and the window manager gives this one the keyboard a
+    // moment after it shows: keys typed meanwhile would reach a disabled window and be lost. So the run starts
+    // once this frame has the keyboard (within a second), and what was typed before comes here.
+    if (IsActive() || !IsShown() || !windowManagerRuns())
+        return;
+    CKeyboardWait wait(*this);
+    wxGUIEventLoop loop;
+    const wxWeakRef<CModalFrame> self(this);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!self || self->IsActive() || !self->IsShown() || data.IsFinished() ||
+            std::chrono::steady_clock::now() >= until)
+            loop.ScheduleExit();
+    });
+    const auto activated = [&loop](wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive())
+            loop.ScheduleExit();
+    };
+    Bind(wxEVT_ACTIVATE, activated);
+    check.Start(10);
+    loop.Run();
+    check.Stop();
+    if (!self)
+        return;
+    Unbind(wxEVT_ACTIVATE, activated);
+    wait.Replay();
 }
 
 void CModalFrame::RunModalLoop()
@@ -98,7 +246,23 @@ bool CModalFrame::Show(bool show)
 {
     if (!show && m_modalData)
         m_modalData->StopModal();
+    if (show)
+        makeWindowAtItsPlace();
     return wxFrame::Show(show);
+}
+
+void CModalFrame::makeWindowAtItsPlace()
+{
+    // Left to the toolkit, a window shown for the first time is made at the screen's corner at the size of one
+    // pixel while the toolkit waits for the window manager's frame sizes; the window manager then takes it from
+    // there, at the corner and at its smallest. Made here first, the window has the frame's place and size from
+    // the start, and the toolkit shows it at once.
+    using Is = int (*)(void*);
+    using Make = void (*)(void*);
+    static const auto realized = reinterpret_cast<Is>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
+    static const auto realize = reinterpret_cast<Make>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
+    if (realized && realize && GetHandle() && !realized(GetHandle()))
+        realize(GetHandle());
 }
 
 bool CModalFrame::Destroy()

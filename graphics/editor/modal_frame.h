@@ -70,6 +70,8 @@ public:
 
     virtual int ShowModal();
     virtual void RunModalLoop();
+    // Called once the frame is on the screen (with a window manager, once it has the keyboard), before its run.
+    virtual void OnShownForRun() {}
     void EndModal(int code);
 
     bool Show(bool show = true) override;
@@ -78,6 +80,9 @@ public:
     bool EmulateButtonClickIfPresent(int id);
 
 private:
+    // Waits, with a window manager, until the shown frame has the keyboard; what was typed meanwhile comes here.
+    void AwaitKeyboard(CDialogModalData& data);
+    void makeWindowAtItsPlace();
     void AcceptAndClose();
     void OnButton(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);

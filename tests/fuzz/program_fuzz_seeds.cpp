@@ -21,7 +21,7 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/zip_bytes.h"

@@ -1,7 +1,7 @@
 #include "app/project/files/project_render_description.h"
 
 #include "app/shell/catalogues/plugin_manager.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 #include "render/model/extra_params.h"
 
 namespace med {

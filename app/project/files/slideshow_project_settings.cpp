@@ -9,7 +9,7 @@
 #include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/xml_writer.h"
 
 namespace med {
 

@@ -22,8 +22,8 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/toolkit_helpers.h"
-#include "render/description/writers/tracklist_writer_base.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/tracklist_writer_base.h"
+#include "render/writers/xml_writer.h"
 
 namespace med {
 
@@ -265,6 +265,8 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
     }
+    // The project may have brought another aspect ratio.
+    fitPreviewToShow(true);
 
     if (!failure.empty()) {
         showProjectFileError(

@@ -58,6 +58,7 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
         if (autosaveFile.IsOk()) {
             loadProjectFile(autosaveFile, false, true);
             restartAutosaveTimer();
+            prepareDialogPicturesWhenIdle();
             return true;
         }
     }
@@ -79,12 +80,15 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
         if (answer == CNewProjectWizard::resultNewProject) {
             if (m_application)
                 m_application->setAspectRatio(aspect);
+            fitPreviewToShow(true);
             newProject();
         }
     }
     if (answer == CNewProjectWizard::resultOpenFile && !chosen.empty())
         loadProjectFile(wxFileName(chosen), !offerAutosaveFile);
     restartAutosaveTimer();
+    // The window now waits for the user: time to draw the pictures of dialogs.
+    prepareDialogPicturesWhenIdle();
     return answer == CNewProjectWizard::resultNewProject || answer == CNewProjectWizard::resultOpenFile ||
            offerAutosaveFile;
 }

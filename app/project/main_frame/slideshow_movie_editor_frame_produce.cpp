@@ -32,7 +32,7 @@
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 #include "render/preview/overlay_panel.h"
 
 namespace med {

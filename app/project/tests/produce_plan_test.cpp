@@ -8,7 +8,7 @@
 
 #include "app/project/main_frame/produce_plan.h"
 #include "framework/core/error/app_error.h"
-#include "render/description/writers/tracklist_writer_base.h"
+#include "render/writers/tracklist_writer_base.h"
 
 using namespace med;
 

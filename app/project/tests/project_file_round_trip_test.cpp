@@ -14,7 +14,7 @@
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 

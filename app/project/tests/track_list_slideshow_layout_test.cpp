@@ -15,7 +15,7 @@
 #include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 

@@ -34,11 +34,14 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/io/pathes.h"
+#include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/tiff_messages.h"
+#include "framework/core/util/lock_file.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/toolkit/services.h"
@@ -91,6 +94,38 @@ void startupRotateLog(const wxFileName& log)
     wxFileName previous = log;
     previous.SetName(log.GetName() + wxS(".1"));
     wxRenameFile(log.GetFullPath(), previous.GetFullPath(), true);
+}
+
+// Sessions of one user with homes of their own may share the temporary folder, and with it the work folder. Each
+// writes a log of its own: "med.log", or the first of "med-2.log" to "med-9.log" that no running session holds.
+constexpr int kLogNames = 9;
+
+wxFileName startupLogFile(const CMovieEditorApp& app, int number)
+{
+    return app.getTempFolderFile(number == 1 ? wxString(wxS("med.log")) : wxString::Format("med-%d.log", number));
+}
+
+// The log of this session, or null with the reason the last name gave. A name is ours while its lock is held;
+// only then is its previous log moved aside, so the log another session is writing is never touched.
+peru::P<wxutil::CLogManager> startupOpenLog(const CMovieEditorApp& app, wxString& reason)
+{
+    for (int number = 1; number <= kLogNames; ++number) {
+        const wxFileName file = startupLogFile(app, number);
+        try {
+            peru::P<peru::IURI> uri;
+            peru::pathToURI(uri, peru::fromWxString(file.GetFullPath()));
+            {
+                const peru::P<peru::CLockFile> claim = peru::adoptPtr(
+                    new peru::CLockFile(*peru::CTextFileLog::lockFileURI(*uri, peru::fromWxString(kVersionText))));
+                startupRotateLog(file);
+            }
+            // Should a session starting at the same moment take the name in between, the next one serves.
+            return createLogManager(file.GetFullPath(), kVersionText);
+        } catch (const peru::CException& e) {
+            reason = startupFromPeru(e.getText());
+        }
+    }
+    return nullptr;
 }
 
 void startupLogErrorState(CMovieEditorApp& app)
@@ -276,9 +311,20 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
     CSlideshowMovieEditorFrame* frame = nullptr;
     try {
         debugOutput("initializing logmanager\n");
-        const wxFileName logFile = app.getTempFolderFile(wxS("med.log"));
-        startupRotateLog(logFile);
-        const peru::P<wxutil::CLogManager> log = createLogManager(logFile.GetFullPath(), kVersionText);
+        wxString logProblem;
+        const peru::P<wxutil::CLogManager> log = startupOpenLog(app, logProblem);
+        if (!log) {
+            wxString text = startupLocalized(
+                u"StartWXApp.NoLogFile.message",
+                u"The program cannot start: no log file can be written in %FOLDER% (%REASON%). Other sessions "
+                u"of this user that share this temporary folder may be running; close one of them, or start this "
+                u"one with a temporary folder of its own (TMPDIR).");
+            text.Replace(wxS("%FOLDER%"), app.getTempFolder().GetPath());
+            text.Replace(wxS("%REASON%"), logProblem);
+            wxMessageBox(text, startupLocalized(u"StartWXApp.NoLogFile.title", u"The program cannot start"),
+                         wxOK | wxICON_ERROR | wxCENTRE);
+            return kExitFailed;
+        }
         app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
 
         debugOutput("pApp->onInit()\n");

@@ -144,6 +144,39 @@ TEST(PictureFiles, ThumbnailsFitIntoTheWidthAndAnEvenHeight)
     EXPECT_NEAR(exact.picture.GetBlue(80, 45), 20, 2);
 }
 
+// A camera-sized JPEG is decoded reduced for a thumbnail: its full decode alone would take about 48 MB (130 MB with
+// the decoder's copies), and the whole time of a photo's decoding on the window's thread.
+TEST(PictureFiles, ThumbnailsOfLargeJpegsAreDecodedReduced)
+{
+    const wxString landscape = wxString::FromUTF8(writePicture("camera.jpg", 4000, 3000));
+    const wxString portrait = wxString::FromUTF8(writePicture("camera-portrait.jpg", 3000, 4000));
+    const struct
+    {
+        const wxString& path;
+        double rotation;
+        wxSize size;
+    } cases[] = {{landscape, 0, wxSize(451, 338)},
+                 {portrait, 0, wxSize(254, 338)},
+                 {landscape, std::numbers::pi / 2, wxSize(254, 338)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " turned " + std::to_string(c.rotation));
+        const med::CPictureWithDate thumbnail = med::loadPictureThumbnail(c.path, c.rotation, 600, 16.0 / 9);
+        ASSERT_TRUE(thumbnail.picture.IsOk());
+        EXPECT_NEAR(thumbnail.picture.GetWidth(), c.size.x, 1);
+        EXPECT_EQ(thumbnail.picture.GetHeight(), c.size.y);
+        for (const wxPoint at : {wxPoint(0, 0), wxPoint(thumbnail.picture.GetWidth() - 1, c.size.y - 1),
+                                 wxPoint(thumbnail.picture.GetWidth() / 2, c.size.y / 2)}) {
+            EXPECT_NEAR(thumbnail.picture.GetRed(at.x, at.y), 200, 6) << at.x << "," << at.y;
+            EXPECT_NEAR(thumbnail.picture.GetBlue(at.x, at.y), 20, 6) << at.x << "," << at.y;
+            EXPECT_EQ(thumbnail.picture.GetAlpha(at.x, at.y), 255) << "no border in the picture";
+        }
+        const long grown = testsupport::peakMemoryGrowthKiB(
+            [&] { (void)med::loadPictureThumbnail(c.path, c.rotation, 600, 16.0 / 9); });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 20 * 1024);
+    }
+}
+
 TEST(PictureFiles, PicturesTurnByTheCallersRadians)
 {
     const wxString path = wxString::FromUTF8(writePicture("turn.png", 32, 16));

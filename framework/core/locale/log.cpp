@@ -164,13 +164,6 @@ CLogArea::~CLogArea()
 
 namespace {
 
-P<IURI> lockFileURI(const IURI& file, const String& lockName)
-{
-    const CURI name(String::null(), file.getFileName() + lockName, String::null(), String::null(), String::null(),
-                    String::null(), String::null());
-    return adoptPtr<IURI>(new CURI(*file.getParent(), name));
-}
-
 const char* levelWord(std::int32_t level)
 {
     static const char* const words[] = {" trace", " debug", " info", " Warning", " EXCEPTION", " ERROR"};
@@ -199,6 +192,13 @@ std::vector<std::string> recordLines(const std::string& text)
 }
 
 } // namespace
+
+P<IURI> CTextFileLog::lockFileURI(const IURI& file, const String& lockName)
+{
+    const CURI name(String::null(), file.getFileName() + lockName, String::null(), String::null(), String::null(),
+                    String::null(), String::null());
+    return adoptPtr<IURI>(new CURI(*file.getParent(), name));
+}
 
 CTextFileLog::CTextFileLog(const IURI& file, const String& lockName, bool autoFlush, const P<ITimeManager>& clock)
     : m_autoFlush(autoFlush), m_clock(clock)

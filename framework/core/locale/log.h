@@ -114,6 +114,9 @@ public:
     CTextFileLog(const IURI& file, const String& lockName, bool autoFlush, const P<ITimeManager>& clock = nullptr);
     ~CTextFileLog() override;
 
+    // The lock file a log on the file takes; whoever holds it owns the log's name.
+    static P<IURI> lockFileURI(const IURI& file, const String& lockName);
+
     void setLogLevel(std::int32_t level) override;
     std::int32_t getLogLevel() override;
     void enterArea(std::int32_t level, const String& area, const String& text, std::int64_t time) override;

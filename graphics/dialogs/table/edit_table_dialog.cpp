@@ -248,7 +248,10 @@ bool CEditTableDialog::RunModal(int editMode, CGraphicTable* table)
 
     const double wanted = m_pixelsPerMmX * table->GetSize().width + 80;
     const wxSize frame = GetSize();
-    const int width = std::clamp(static_cast<int>(frame.x + (wanted - m_tableCtrl->GetSize().x)), 600, 1024);
+    int width = std::clamp(static_cast<int>(frame.x + (wanted - m_tableCtrl->GetSize().x)), 600, 1024);
+    // Never narrower than the tool bar, which the toolkit would widen it to after it is placed.
+    if (const wxToolBar* tools = GetToolBar())
+        width = std::max(width, tools->GetBestSize().x + frame.x - GetClientSize().x);
     SetSize(width, frame.y);
 
     FillColumnList();

@@ -324,8 +324,18 @@ void CEditTextDialog::UpdateElement()
     wxRichTextBuffer copy;
     m_text->CopyContentTo(copy);
     m_element->SetRichTextBuffer(copy);
-    if (CGraphicTextCircle* circle = AsGraphicTextCircle(m_element.get(), false))
+    if (CGraphicTextCircle* circle = AsGraphicTextCircle(m_element.get(), false)) {
         circle->SetCircleType(m_circleType);
+    } else if (m_preview) {
+        // The preview shows the box as the page will have it: grown to hold the text.
+        const CDoubleRect page = m_background ? m_background->GetContentBox() : CDoubleRect();
+        const CDoubleSize held = m_element->GetSizeHoldingText(
+            page.width > 0 && page.height > 0 ? CDoubleSize(page.width, page.height) : CDoubleSize(1e6, 1e6));
+        if (held.width != m_element->GetSize().width || held.height != m_element->GetSize().height) {
+            m_element->SetSize(held.width, held.height);
+            m_preview->SetVisibleRect(m_element->GetBoundingRect());
+        }
+    }
     if (m_preview)
         m_preview->Refresh(false);
 }
@@ -384,6 +394,7 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
         }
         Move(rect.GetTopLeft() - offset - wxPoint(4, 4));
         SetSize(GetSize() - m_text->GetSize() + rect.GetSize());
+        m_textPlace = rect;
     }
     m_text->LoadBuffer(buffer);
     const wxRichTextRange range = buffer.GetOwnRange();
@@ -431,6 +442,24 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
     }
     buffer.Invalidate(wxRICHTEXT_ALL);
     return true;
+}
+
+void CEditTextDialog::OnShownForRun()
+{
+    // The window manager's frame is known only now: the text area goes where it was asked for, its text over the
+    // cell's, and the window stays on the screen.
+    if (m_textPlace.IsEmpty())
+        return;
+    const wxPoint wanted = m_textPlace.GetTopLeft() - wxPoint(4, 4);
+    const wxPoint shift = wanted - m_text->GetScreenPosition();
+    if (shift == wxPoint())
+        return;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxRect place(GetPosition() + shift, GetSize());
+    place.x = std::max(screen.x, std::min(place.x, screen.GetRight() + 1 - place.width));
+    place.y = std::max(screen.y, std::min(place.y, screen.GetBottom() + 1 - place.height));
+    Move(place.GetTopLeft());
 }
 
 void CEditTextDialog::UpdateFontInfo()

@@ -92,6 +92,7 @@ public:
     void UpdateFontInfo();
 
 protected:
+    void OnShownForRun() override;
     void CreateControls(bool withMenuBar, bool withToolBar, bool withPreview, bool withCircleTools);
     void UpdateElement();
     void BuildPreview();
@@ -138,6 +139,8 @@ private:
     peru::P<CGraphicDocument> m_background;
     peru::P<IPainter> m_previewPainter;
     wxButton* m_fontButton = nullptr;
+    // Where the text area was asked to lie on the screen; empty when the dialog is centred instead.
+    wxRect m_textPlace;
 
     wxDECLARE_EVENT_TABLE();
 };

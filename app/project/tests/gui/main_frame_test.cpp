@@ -52,7 +52,7 @@
 #include "framework/platform/system.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/document/skin_manager.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/layout_checks.h"

@@ -56,7 +56,7 @@
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/view.h"
-#include "render/description/writers/tracklist_writer_base.h"
+#include "render/writers/tracklist_writer_base.h"
 #include "render/discmenu/content.h"
 #include "render/preview/overlay_panel.h"
 #include "render/preview/skin_manager.h"

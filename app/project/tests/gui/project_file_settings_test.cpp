@@ -15,7 +15,7 @@
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/model/slide_duration.h"
 #include "app/shell/catalogues/plugin_manager.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/xml_writer.h"
 
 namespace {
 

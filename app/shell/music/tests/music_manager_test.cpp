@@ -11,7 +11,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 #include "render/enginelink/kestrel_handler.h"
 
 namespace {

@@ -862,3 +862,94 @@ TEST_F(TextThroughEditor, OkRecordsOneChangeTextStepAndCancelNone)
     editor->Undo();
     EXPECT_EQ(static_cast<CGraphicText*>(text.get())->GetPlainText(), "old");
 }
+
+namespace {
+
+// The texts of the element's lines as its last painting laid them out.
+std::vector<wxString> laidOutLines(CGraphicText& text)
+{
+    std::vector<wxString> lines;
+    wxRichTextBuffer& buffer = *text.GetRichTextBuffer();
+    for (wxRichTextObjectList::compatibility_iterator node = buffer.GetChildren().GetFirst(); node;
+         node = node->GetNext())
+        if (auto* paragraph = wxDynamicCast(node->GetData(), wxRichTextParagraph))
+            for (const wxRichTextLine* line : paragraph->GetLines())
+                lines.push_back(buffer.GetTextForRange(line->GetAbsoluteRange()).Strip(wxString::both));
+    return lines;
+}
+
+} // namespace
+
+// A text set larger than its box holds grows the box, as one step with the text: every line shows, lines break
+// between words only, the box stays on the page and never grows past it, and a text that fits keeps its box.
+TEST_F(TextThroughEditor, TheBoxGrowsToHoldTheEditedTextBetweenWordsAndOnThePage)
+{
+    struct Case
+    {
+        const char* name;
+        wxString text;
+        int points;
+        CDoubleRect box;
+    };
+    const Case cases[] = {
+        {"a large font in a narrow box", "Summer trip 2024", 36, CDoubleRect(10, 10, 20, 8)},
+        {"a small text that fits", "Hi", 10, CDoubleRect(10, 10, 80, 30)},
+        {"a box at the page's right edge", "Summer trip 2024", 48, CDoubleRect(150, 100, 50, 10)},
+        {"a word wider than the page", "Pneumonoultramicroscopicsilicovolcanoconiosis", 72,
+         CDoubleRect(10, 10, 40, 10)},
+    };
+    ASSERT_TRUE(GetElementDialogs());
+    auto* element = static_cast<CGraphicText*>(text.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->SetSize(c.box.width, c.box.height);
+        text->SetTopLeft(c.box.x, c.box.y);
+        wxTheApp->CallAfter([&c] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<CEditTextDialog*>(window); dialog && dialog->IsShown()) {
+                    CRichTextCtrl* area = dialog->GetTextCtrl();
+                    area->Clear();
+                    area->WriteText(c.text);
+                    wxRichTextAttr size;
+                    size.SetFontSize(c.points);
+                    area->SetStyle(area->GetBuffer().GetOwnRange(), size);
+                    dialog->EndModal(wxID_OK);
+                }
+        });
+        editor->ClearUndoHistory();
+        editor->ClearSelection(false);
+        editor->AddToSelection(text, true);
+        editor->RunCommand(kCmdEdit);
+        ASSERT_EQ(editor->GetOperationHistory()->GetCount(), 1) << "one step";
+        ASSERT_EQ(element->GetPlainText(), c.text);
+        editor->Refresh(false);
+        editor->Update();
+        const CDoubleSize size = text->GetSize();
+        const CDoubleRect bounds = text->GetBoundingRect();
+        if (c.points == 10) {
+            EXPECT_DOUBLE_EQ(size.width, c.box.width);
+            EXPECT_DOUBLE_EQ(size.height, c.box.height);
+        } else if (c.text.Contains(" ")) {
+            EXPECT_FALSE(element->IsOverflowing()) << size.width << " x " << size.height;
+            wxString joined;
+            for (const wxString& line : laidOutLines(*element)) {
+                EXPECT_TRUE(line == "Summer" || line == "trip" || line == "2024" || line == "Summer trip" ||
+                            line == "trip 2024" || line == "Summer trip 2024")
+                    << "a line of whole words: \"" << line << "\"";
+                joined += (joined.empty() ? "" : " ") + line;
+            }
+            EXPECT_EQ(joined, c.text);
+        } else {
+            EXPECT_NEAR(size.width, 200, 0.5) << "as wide as the page, no wider";
+        }
+        EXPECT_GE(bounds.x, -1e-6);
+        EXPECT_GE(bounds.y, -1e-6);
+        EXPECT_LE(bounds.x + bounds.width, 200 + 1e-6) << "on the page";
+        EXPECT_LE(bounds.y + bounds.height, 150 + 1e-6) << "on the page";
+        editor->Undo();
+        EXPECT_DOUBLE_EQ(text->GetSize().width, c.box.width) << "undone with the text";
+        EXPECT_DOUBLE_EQ(text->GetSize().height, c.box.height);
+        EXPECT_NEAR(text->GetBoundingRect().x, c.box.x, 1e-6);
+        EXPECT_NEAR(text->GetBoundingRect().y, c.box.y, 1e-6);
+    }
+}

@@ -20,7 +20,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
-#include "render/description/writers/slideshow_writer.h"
+#include "render/writers/slideshow_writer.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/nvx_video.h"
 #include "render/model/kenburns_params.h"

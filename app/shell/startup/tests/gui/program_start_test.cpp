@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,11 +43,11 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/mutex.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
+#include "tests/support/private_user_folders.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     {
         if (testsupport::ranInAProcessOfItsOwn())
             GTEST_SKIP() << "ran in a process of its own";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;
@@ -318,6 +319,95 @@ TEST_F(ProgramStart, SecondInstanceEndsAtOnce)
     ::close(release[1]);
     int status = 0;
     ::waitpid(first, &status, 0);
+}
+
+// Other sessions of this user (other homes, the same temporary folder) write their logs in the same work folder,
+// each holding its log's lock (the log's name and the program's version text) in a process of its own.
+class ProgramStartBesideOtherSessions : public ProgramStart
+{
+protected:
+    void holdLogs(int count)
+    {
+        for (int number = 1; number <= count; ++number) {
+            names.push_back(number == 1 ? std::string("med.log") : "med-" + std::to_string(number) + ".log");
+            testsupport::writeFileText(m_workFolder + "/" + names.back(), "the other session's log");
+        }
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        m_other = ::fork();
+        if (m_other == 0) {
+            ::close(release[1]);
+            char held = 1;
+            for (const std::string& name : names) {
+                const int lock = ::open((m_workFolder + "/" + name + "1.0.2.12 (0666)").c_str(),
+                                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                held = held && lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+            }
+            (void)!::write(ready[1], &held, 1);
+            char end;
+            (void)!::read(release[0], &end, 1);
+            ::_exit(0);
+        }
+        ::close(release[0]);
+        ::close(ready[1]);
+        m_release = release[1];
+        char held = 0;
+        ASSERT_EQ(::read(ready[0], &held, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(held, 1);
+    }
+    void TearDown() override
+    {
+        if (m_other > 0) {
+            ::close(m_release);
+            int status = 0;
+            ::waitpid(m_other, &status, 0);
+        }
+        ProgramStart::TearDown();
+    }
+    // Their logs are where they were, as they were.
+    void expectTheirLogsAlone()
+    {
+        for (const std::string& name : names)
+            EXPECT_EQ(testsupport::readFileText(m_workFolder + "/" + name), "the other session's log") << name;
+        EXPECT_FALSE(testsupport::pathExists(m_workFolder + "/med.1.log")) << "nothing moved aside";
+    }
+
+    std::vector<std::string> names;
+
+private:
+    pid_t m_other = 0;
+    int m_release = -1;
+};
+
+TEST_F(ProgramStartBesideOtherSessions, ALogAnotherSessionWritesIsLeftAloneAndTheNextNameServes)
+{
+    holdLogs(1);
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    EXPECT_EQ(openings, 1);
+    expectTheirLogsAlone();
+    EXPECT_NE(testsupport::readFileText(m_workFolder + "/med-2.log").find("[ProcessorInfo]"), std::string::npos);
+}
+
+TEST_F(ProgramStartBesideOtherSessions, WithEveryLogNameTakenTheStartSaysWhyAndEnds)
+{
+    holdLogs(9);
+    StartDialogAnswers answers(wxID_OK);
+
+    EXPECT_EQ(run(), 1) << errorOutput;
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].rfind("The program cannot start: no log file can be written in " + m_workFolder, 0),
+              0u)
+        << answers.messages[0];
+    EXPECT_NE(answers.messages[0].find("Other sessions of this user"), std::string::npos) << answers.messages[0];
+    EXPECT_EQ(answers.titles[0], "The program cannot start");
+    EXPECT_EQ(openings, 0);
+    expectTheirLogsAlone();
 }
 
 TEST_F(ProgramStart, MissingAudioDeviceEndsWithItsMessageAnd255)

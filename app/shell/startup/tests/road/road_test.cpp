@@ -3,21 +3,23 @@
 // pictures, music, transitions and a title, the preview, Save as, New and Load, the production of a WMV, then Quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
-#include <cmath>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -49,6 +51,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -58,9 +62,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 #include <mutex>
+#include <wx/display.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/richtext/richtextformatdlg.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
-#include <wx/richtext/richtextbuffer.h>
 
 // The main window's headers hold transitions by pointer and need their class.
 #include "app/shell/catalogues/plugin_manager.h"
@@ -85,22 +91,28 @@ extern "C" {
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
-#include "app/shell/startup/tests/road/window_manager.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "graphics/dialogs/table/edit_table_dialog.h"
+#include "graphics/dialogs/table/table_ctrl.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/screen_controls.h"
+#include "graphics/editor/editor.h"
+#include "graphics/editor/editor_commands.h"
+#include "graphics/editor/modal_frame.h"
 #include "render/model/kenburns_params.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/arrow_picture.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
+#include "tests/support/private_user_folders.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/window_roles.h"
 
 namespace {
@@ -366,12 +378,16 @@ public:
     wxString productionTarget;
     // The production wizard's pages in the order they came.
     std::vector<std::string> productionPages;
+    // The formats the production wizard's first page offered, by their text ids.
+    std::vector<std::string> offeredFormats;
     // The size the production wizard showed for the chosen quality, in bytes.
     std::int64_t productionEstimate = 0;
     // The closing credits' length.
     int creditsSeconds = 4;
     // When set, the new-project wizard comes on the screen and this is called once it runs there.
     std::function<void(wxDialog&)> wizardShown;
+    // The size chosen in the text editor's font dialog.
+    int fontSize = 36;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -456,6 +472,12 @@ protected:
             files->CallAfter([this, files, path] { typeFile(files, path); });
             return wxID_NONE;
         }
+        if (auto* format = dynamic_cast<wxRichTextFormattingDialog*>(dialog)) {
+            // The user picks the size on the font page and confirms.
+            seen.push_back("font");
+            format->GetAttributes().SetFontSize(fontSize);
+            return wxID_OK;
+        }
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             seen.push_back("box: " + box->GetMessage().utf8_string());
             return boxAnswer;
@@ -527,11 +549,15 @@ private:
     void answerProduction(med::CEncodeWizard& wizard)
     {
         productionPages.clear();
+        offeredFormats.clear();
         med::CEncodeWizard::CProfileFormatSelectionPanel* wmv = nullptr;
         for (auto* panel : wizard.getFormatPanels())
             if (auto* format = dynamic_cast<med::CEncodeWizard::CProfileFormatSelectionPanel*>(panel))
-                if (format->getFormat() && format->getFormat()->getTextId() == "med.format.wmv")
-                    wmv = format;
+                if (format->getFormat()) {
+                    offeredFormats.push_back(format->getFormat()->getTextId());
+                    if (format->getFormat()->getTextId() == "med.format.wmv")
+                        wmv = format;
+                }
         for (int step = 0; step < 8 && wmv; ++step) {
             notePage(wizard);
             wxWizardPage* page = wizard.GetCurrentPage();
@@ -650,7 +676,7 @@ protected:
             GTEST_SKIP() << "ran in a process of its own";
         const std::string manager = m_windowManager.start();
         ASSERT_EQ(manager, "") << "the road runs under a window manager";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;
@@ -922,14 +948,16 @@ protected:
         m_frame->selectTime(1.0, true);
         const wxString title = wxS("Our road trip");
         bool typed = false;
+        wxRect editorPlace;
         int ticks = 0;
         wxTimer editorWatch;
         editorWatch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* editor = dynamic_cast<graphics::components::CEditTextDialog*>(window);
-                if (!editor || !editor->IsShown())
+                if (!editor || !editor->IsShown() || !editor->IsActive())
                     continue;
                 editorWatch.Stop();
+                editorPlace = editor->GetScreenRect();
                 editor->GetTextCtrl()->SetFocus();
                 editor->GetTextCtrl()->WriteText(title);
                 typed = true;
@@ -949,6 +977,11 @@ protected:
         wxTheApp->Yield(true);
         EXPECT_TRUE(typed) << "the text editor came";
         EXPECT_EQ(titles(), std::vector<std::string>{title.utf8_string()});
+        expectCentredOn(editorPlace, m_frame->GetScreenRect(), "the text editor");
+        // A second title in a larger font, typed as the editor comes up: the box on the page grows to hold it.
+        titleInALargeFont();
+        // A table on the first picture, its first cell typed into at a user's pace.
+        tableCellTyped();
         // 5. Play in the preview from the start, by a real click on its play button; the first two pictures show,
         // the play marker follows, and it stops after a few seconds.
         m_frame->selectTime(0.0, true);
@@ -1092,6 +1125,7 @@ protected:
                                             "med.EncodeWizard.SelectFilename"}));
         ASSERT_TRUE(testsupport::pathExists(movie));
         EXPECT_TRUE(m_frame->IsEnabled());
+        expectReadmeNamesTheOfferedFormats(m_user.offeredFormats);
         // The file is about the size the wizard showed for it. The road's pictures are large plain areas, which
         // even the finest quantiser cannot fill to the top of the range: the file stays somewhat below the size.
         {
@@ -1196,6 +1230,356 @@ protected:
         EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle().utf8_string();
         m_user.seen.clear();
         m_quitAsked = true;
+    }
+
+    // The README says which formats the production wizard offers, and that the engine encodes the others.
+    static void expectReadmeNamesTheOfferedFormats(const std::vector<std::string>& offered)
+    {
+        const std::pair<const char*, const char*> names[] = {{"med.format.wmv", "WMV"},
+                                                             {"med.format.avi", "AVI"},
+                                                             {"med.format.mpeg", "MPEG-1"},
+                                                             {"med.format.mpeg2", "MPEG-2"},
+                                                             {"med.format.m2ts", "M2TS"}};
+        std::vector<std::string> offeredNames, otherNames;
+        for (const auto& [id, name] : names)
+            (std::find(offered.begin(), offered.end(), id) != offered.end() ? offeredNames : otherNames)
+                .push_back(name);
+        EXPECT_EQ(offeredNames.size(), offered.size()) << testing::PrintToString(offered);
+        const std::string readme = testsupport::readFileText(LUMETTA_README);
+        const std::string opening = "\n- The production wizard offers only ";
+        const std::size_t at = readme.find(opening);
+        ASSERT_NE(at, std::string::npos) << "the README says what the production wizard offers";
+        std::string item = readme.substr(at + opening.size());
+        item = item.substr(0, std::min(item.find("\n- "), item.find("\n\n")));
+        for (std::size_t wrap; (wrap = item.find("\n  ")) != std::string::npos;)
+            item.replace(wrap, 3, " ");
+        const std::size_t end = item.find(". ");
+        ASSERT_NE(end, std::string::npos) << item;
+        // "A", "A and B", "A, B and C".
+        std::string list = item.substr(0, end);
+        if (const std::size_t last = list.rfind(" and "); last != std::string::npos)
+            list.replace(last, 5, ", ");
+        std::vector<std::string> named;
+        for (std::size_t from = 0;;) {
+            const std::size_t cut = list.find(", ", from);
+            named.push_back(list.substr(from, cut - from));
+            if (cut == std::string::npos)
+                break;
+            from = cut + 2;
+        }
+        EXPECT_EQ(named, offeredNames) << item;
+        const std::string rest = item.substr(end);
+        EXPECT_NE(rest.find("engine also encodes"), std::string::npos) << item;
+        for (const std::string& name : otherNames)
+            EXPECT_NE(rest.find(name), std::string::npos) << name << " in: " << item;
+    }
+
+    // A dialog stands centred on the window it belongs to, as far as the screen lets it.
+    static void expectCentredOn(const wxRect& dialog, const wxRect& owner, const char* what)
+    {
+        ASSERT_FALSE(dialog.IsEmpty()) << what;
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        EXPECT_TRUE(screen.Contains(dialog)) << what << " within the screen";
+        const auto expected = [&](int start, int length, int ownerStart, int ownerLength, int from, int span) {
+            const int centred = ownerStart + (ownerLength - length) / 2;
+            return std::clamp(centred, from, std::max(from, from + span - length)) - start;
+        };
+        EXPECT_LE(std::abs(expected(dialog.x, dialog.width, owner.x, owner.width, screen.x, screen.width)), 40)
+            << what << " at " << dialog.x << "," << dialog.y << " " << dialog.width << "x" << dialog.height
+            << ", its window at " << owner.x << "," << owner.y << " " << owner.width << "x" << owner.height;
+        EXPECT_LE(std::abs(expected(dialog.y, dialog.height, owner.y, owner.height, screen.y, screen.height)), 40)
+            << what << " at " << dialog.x << "," << dialog.y << " " << dialog.width << "x" << dialog.height
+            << ", its window at " << owner.x << "," << owner.y << " " << owner.width << "x" << owner.height
+            << ", the screen's free area " << screen.x << "," << screen.y << " " << screen.width << "x"
+            << screen.height;
+    }
+
+    // The whole screen, kept as a picture when the environment names a folder for them.
+    static void keepScreenShot(const char* name)
+    {
+        const char* folder = std::getenv("LUMETTA_ROAD_SHOTS");
+        if (!folder || !*folder)
+            return;
+        wxTheApp->Yield(true);
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const int width = DisplayWidth(display, DefaultScreen(display));
+        const int height = DisplayHeight(display, DefaultScreen(display));
+        XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+        if (shot) {
+            wxImage image(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned long pixel = XGetPixel(shot, x, y);
+                    image.SetRGB(x, y, (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+                }
+            XDestroyImage(shot);
+            image.SaveFile(wxString::FromUTF8(std::string(folder) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+        }
+        XCloseDisplay(display);
+    }
+
+    // A key pressed and released on the keyboard, for whichever window has it, without waiting for the program to
+    // take it (the program may open a modal window on it).
+    void pressKey(char letter)
+    {
+        using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+        static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
+        ASSERT_TRUE(fakeKey && m_display) << "XTest";
+        const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
+        const KeySym symbol = letter == ' ' ? XK_space : static_cast<KeySym>(std::tolower(letter));
+        const unsigned int key = XKeysymToKeycode(m_display, symbol);
+        const unsigned int shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (upper)
+            fakeKey(m_display, shift, True, 0);
+        fakeKey(m_display, key, True, 0);
+        fakeKey(m_display, key, False, 0);
+        if (upper)
+            fakeKey(m_display, shift, False, 0);
+        XFlush(m_display);
+    }
+
+    graphics::components::CEditor* clipEditor()
+    {
+        auto* panel = dynamic_cast<med::CVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        return panel ? panel->getEditor() : nullptr;
+    }
+
+    // Steps run one after the other from a timer, each until it says it is done, while the program's own modal
+    // frames run (the dialog hook does not see them); false when they did not all finish in time, and then the
+    // frames still open are cancelled, so that the road goes on.
+    bool runSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& start, int seconds = 30)
+    {
+        std::size_t next = 0;
+        int ticks = 0;
+        bool late = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (++ticks > seconds * 20) {
+                late = true;
+                timer.Stop();
+                for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window)
+                    if (auto* frame = dynamic_cast<graphics::components::CModalFrame*>(*window);
+                        frame && frame != m_frame && frame->IsShown())
+                        frame->EndModal(wxID_CANCEL);
+                return;
+            }
+            if (next < steps.size() && steps[next]())
+                ++next;
+        });
+        timer.Start(50);
+        start();
+        waitFor([&] { return next >= steps.size() || late; }, seconds + 10);
+        timer.Stop();
+        return next >= steps.size() && !late;
+    }
+
+    // "Summer trip 2024" typed into a new title's editor while it comes up, then set in 36 pt through its font
+    // dialog: the title's box on the page holds every word whole and every line.
+    void titleInALargeFont()
+    {
+        const wxString text = wxS("Summer trip 2024");
+        m_frame->selectTime(1.0, true);
+        graphics::components::CEditTextDialog* editor = nullptr;
+        std::string typedSoFar;
+        bool confirmed = false;
+        m_user.seen.clear();
+        const bool done =
+            runSteps({[&] {
+                          for (wxWindow* window : wxTopLevelWindows)
+                              if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                                  found && found->IsShown())
+                                  editor = found;
+                          if (!editor)
+                              return false;
+                          // Typed at once, as a quick user does once the editor shows.
+                          wxUIActionSimulator().Text(text.utf8_string().c_str());
+                          return true;
+                      },
+                      [&] {
+                          typedSoFar = editor->GetTextCtrl()->GetValue().utf8_string();
+                          return typedSoFar == text.utf8_string();
+                      },
+                      [&] {
+                          editor->GetTextCtrl()->SelectAll();
+                          wxCommandEvent font(wxEVT_BUTTON, graphics::components::CEditTextDialog::kFont);
+                          font.SetEventObject(editor->GetFontButton());
+                          editor->GetEventHandler()->ProcessEvent(font);
+                          return true;
+                      },
+                      [&] {
+                          keepScreenShot("title-editor-36pt");
+                          wxCommandEvent ok(wxEVT_BUTTON, graphics::components::CEditTextDialog::kOk);
+                          ok.SetEventObject(editor->FindWindow(graphics::components::CEditTextDialog::kOk));
+                          editor->GetEventHandler()->ProcessEvent(ok);
+                          confirmed = true;
+                          return true;
+                      }},
+                     [&] {
+                         m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+                         clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; });
+                     });
+        ASSERT_TRUE(done) << "typed: " << (editor ? typedSoFar : "no editor");
+        EXPECT_EQ(m_user.seen, std::vector<std::string>{"font"});
+        wxTheApp->Yield(true);
+        // The title as the clip editor shows it: its lines, as laid out for the page, hold whole words only.
+        graphics::components::CEditor* editorOfClip = clipEditor();
+        ASSERT_NE(editorOfClip, nullptr);
+        editorOfClip->Refresh(false);
+        editorOfClip->Update();
+        wxTheApp->Yield(true);
+        graphics::CGraphicText* shown = nullptr;
+        const peru::P<graphics::CGraphicContainer> page = editorOfClip->GetDocument();
+        for (int i = 0; page && i < page->GetCount(); ++i)
+            if (auto* element = dynamic_cast<graphics::CGraphicText*>(page->GetElement(i).get()))
+                if (element->GetPlainText() == text)
+                    shown = element;
+        ASSERT_NE(shown, nullptr) << "the title is on the page";
+        keepScreenShot("title-36pt");
+        EXPECT_FALSE(shown->IsOverflowing()) << "every line shows";
+        std::vector<std::string> lines;
+        wxRichTextBuffer& buffer = *shown->GetRichTextBuffer();
+        for (wxRichTextObjectList::compatibility_iterator node = buffer.GetChildren().GetFirst(); node;
+             node = node->GetNext())
+            if (auto* paragraph = wxDynamicCast(node->GetData(), wxRichTextParagraph))
+                for (const wxRichTextLine* line : paragraph->GetLines())
+                    lines.push_back(
+                        buffer.GetTextForRange(line->GetAbsoluteRange()).Strip(wxString::both).utf8_string());
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(line == "Summer" || line == "trip" || line == "2024" || line == "Summer trip" ||
+                        line == "trip 2024" || line == "Summer trip 2024")
+                << "a line of whole words: \"" << line << "\"";
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(joined, text.utf8_string()) << "every word shows";
+    }
+
+    // A table inserted on the first picture and opened by a double click; "Day one" typed into its first cell at
+    // a user's pace. The cell editor comes up over the cell at a size that shows it whole, and takes every key.
+    void tableCellTyped()
+    {
+        graphics::components::CEditor* editor = clipEditor();
+        ASSERT_NE(editor, nullptr);
+        m_frame->selectTime(1.0, true);
+        const peru::P<graphics::CGraphicContainer> page = editor->GetDocument();
+        ASSERT_TRUE(page);
+        const int before = page->GetCount();
+        {
+            // The context menu's Insert, opened on the page's upper right part, away from the titles.
+            const graphics::CDoubleRect box = page->GetContentBox();
+            const graphics::CDoublePoint at =
+                editor->DocumentToWindow(graphics::CDoublePoint(box.x + box.width * 0.55, box.y + box.height * 0.1));
+            wxMenu menu;
+            editor->BuildContextMenu(&menu, static_cast<int>(at.x), static_cast<int>(at.y), true);
+            wxCommandEvent insert(wxEVT_MENU, graphics::components::kCmdAddTable);
+            insert.SetEventObject(editor);
+            editor->GetEventHandler()->ProcessEvent(insert);
+            wxTheApp->Yield(true);
+        }
+        ASSERT_EQ(page->GetCount(), before + 1) << "the table is on the page";
+        const peru::P<graphics::CGraphicElement> table = page->GetElement(page->GetCount() - 1);
+        ASSERT_TRUE(table && dynamic_cast<graphics::CGraphicTable*>(table.get()));
+
+        const std::string typed = "Day one";
+        graphics::components::CEditTableDialog* dialog = nullptr;
+        graphics::components::CEditTextDialog* cellEditor = nullptr;
+        wxRect dialogPlace, cellPlace, cellEditorPlace, cellEditorText;
+        std::size_t letters = 0;
+        std::string cellText;
+        bool closed = false;
+        const bool done = runSteps(
+            {[&] {
+                 for (wxWindow* window : wxTopLevelWindows)
+                     if (auto* found = dynamic_cast<graphics::components::CEditTableDialog*>(window);
+                         found && found->IsShown() && found->IsActive())
+                         dialog = found;
+                 if (!dialog)
+                     return false;
+                 dialogPlace = dialog->GetScreenRect();
+                 // A click into the first cell.
+                 graphics::components::CTableCtrl* grid = dialog->GetTableCtrl();
+                 const peru::P<graphics::CGraphicTable::CCell> cell = grid->GetTable()->GetCell(0, 0);
+                 const graphics::CDoubleRect rect = grid->GetCellRect(*cell);
+                 const graphics::CDoublePoint a = grid->DocumentToWindow(graphics::CDoublePoint(rect.x, rect.y));
+                 const graphics::CDoublePoint b =
+                     grid->DocumentToWindow(graphics::CDoublePoint(rect.x + rect.width, rect.y + rect.height));
+                 cellPlace = wxRect(grid->ClientToScreen(wxPoint(static_cast<int>(a.x), static_cast<int>(a.y))),
+                                    grid->ClientToScreen(wxPoint(static_cast<int>(b.x), static_cast<int>(b.y))));
+                 wxUIActionSimulator user;
+                 user.MouseMove(cellPlace.GetPosition() + wxPoint(cellPlace.width / 2, cellPlace.height / 2));
+                 user.MouseClick();
+                 return true;
+             },
+             [&] { return wxWindow::FindFocus() == dialog->GetTableCtrl(); },
+             // The first letter opens the cell editor; the rest follow once it is up and has the keyboard, one
+             // letter a step, a twentieth of a second apart.
+             [&] {
+                 pressKey(typed[letters++]);
+                 return true;
+             },
+             [&] {
+                 cellEditor = nullptr;
+                 for (wxWindow* window : wxTopLevelWindows)
+                     if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                         found && found->IsShown() && found->IsActive())
+                         cellEditor = found;
+                 return cellEditor != nullptr;
+             },
+             [&] {
+                 pressKey(typed[letters]);
+                 return ++letters == typed.size();
+             },
+             [&] {
+                 cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();
+                 return cellText == typed;
+             },
+             [&] {
+                 cellEditorPlace = cellEditor->GetScreenRect();
+                 cellEditorText = cellEditor->GetTextCtrl()->GetScreenRect();
+                 keepScreenShot("table-cell-editor");
+                 wxCommandEvent ok(wxEVT_BUTTON, graphics::components::CEditTextDialog::kOk);
+                 ok.SetEventObject(cellEditor->FindWindow(graphics::components::CEditTextDialog::kOk));
+                 cellEditor->GetEventHandler()->ProcessEvent(ok);
+                 return true;
+             },
+             [&] {
+                 for (wxWindow* window : wxTopLevelWindows)
+                     if (window == cellEditor && window->IsShown())
+                         return false;
+                 dialog->EmulateButtonClickIfPresent(graphics::components::CEditTableDialog::kOk);
+                 closed = true;
+                 return true;
+             }},
+            [&] {
+                // Left of the middle, clear of the turning handle the selected table shows there.
+                const graphics::CDoubleRect area = table->GetBoundingRect();
+                const graphics::CDoublePoint centre =
+                    editor->DocumentToWindow(graphics::CDoublePoint(area.x + area.width / 4, area.y + area.height / 2));
+                wxUIActionSimulator user;
+                user.MouseMove(editor->ClientToScreen(wxPoint(static_cast<int>(centre.x), static_cast<int>(centre.y))));
+                wxTheApp->Yield(true);
+                user.MouseDblClick();
+                // The table editor runs inside this wait, until it closes.
+                waitFor([&] { return closed || dialog != nullptr; });
+            });
+        ASSERT_TRUE(done) << "typed into the cell: " << cellText;
+        expectCentredOn(dialogPlace, m_frame->GetScreenRect(), "the table editor");
+        // The cell editor's text area lies on the cell, and the editor shows its tools, its text and its buttons.
+        EXPECT_LE(std::abs(cellEditorText.x - cellPlace.x), 12)
+            << "text area " << cellEditorText.x << ", cell " << cellPlace.x;
+        EXPECT_LE(std::abs(cellEditorText.y - cellPlace.y), 12)
+            << "text area " << cellEditorText.y << ", cell " << cellPlace.y;
+        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(cellEditorPlace)) << "the cell editor within the screen";
+        EXPECT_GE(cellEditorPlace.width, 450) << cellEditorPlace.width << "x" << cellEditorPlace.height;
+        EXPECT_GE(cellEditorText.height, 40) << "text area " << cellEditorText.width << "x" << cellEditorText.height;
+        EXPECT_GE(cellEditorPlace.height, cellEditorText.height + 60) << "room for the tools and the buttons";
+        const auto* edited = dynamic_cast<graphics::CGraphicTable*>(table.get());
+        ASSERT_NE(edited, nullptr);
+        wxRichTextBuffer* first = edited->GetCell(0, 0)->GetRichTextBuffer();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetText().utf8_string(), typed) << "the cell holds every letter typed";
     }
 
     // The pictures of the main row, in order.
@@ -1468,9 +1852,9 @@ protected:
     {
         if (!m_display)
             return false;
-        const std::vector<unsigned long> order = roadwm::stackingOrder(m_display);
+        const std::vector<unsigned long> order = testsupport::stackingOrder(m_display);
         const auto place = [&](const wxWindow& window) {
-            return std::find(order.begin(), order.end(), roadwm::xWindowOf(window)) - order.begin();
+            return std::find(order.begin(), order.end(), testsupport::xWindowOf(window)) - order.begin();
         };
         const auto frontPlace = place(front), behindPlace = place(behind);
         return frontPlace < static_cast<std::ptrdiff_t>(order.size()) &&
@@ -1483,12 +1867,15 @@ protected:
     std::string stacking(const wxWindow& front, const wxWindow& behind)
     {
         std::ostringstream text;
-        for (const unsigned long window : m_display ? roadwm::stackingOrder(m_display) : std::vector<unsigned long>())
-            text << (window == roadwm::xWindowOf(front) ? "front " : window == roadwm::xWindowOf(behind) ? "behind " : "")
+        for (const unsigned long window :
+             m_display ? testsupport::stackingOrder(m_display) : std::vector<unsigned long>())
+            text << (window == testsupport::xWindowOf(front)    ? "front "
+                     : window == testsupport::xWindowOf(behind) ? "behind "
+                                                                : "")
                  << std::hex << window << std::dec << "; ";
-        text << "front " << std::hex << roadwm::xWindowOf(front) << ", behind " << roadwm::xWindowOf(behind);
+        text << "front " << std::hex << testsupport::xWindowOf(front) << ", behind " << testsupport::xWindowOf(behind);
         for (const wxWindow* w : {&front, &behind}) {
-            const std::string command = "xprop -id " + std::to_string(roadwm::xWindowOf(*w)) +
+            const std::string command = "xprop -id " + std::to_string(testsupport::xWindowOf(*w)) +
                                         " WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE WM_CLIENT_LEADER";
             if (FILE* pipe = ::popen(command.c_str(), "r")) {
                 char line[512];
@@ -1500,7 +1887,7 @@ protected:
         return text.str();
     }
 
-    roadwm::CWindowManager m_windowManager;
+    testsupport::CWindowManager m_windowManager;
     Display* m_display = nullptr;
     RoadUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
@@ -1575,6 +1962,255 @@ TEST_F(RoadTest, AfterAMaximisedRestartTheWizardIsInFrontOfTheMainWindow)
     m_steps = [] {};
     run();
     EXPECT_TRUE(checked) << testing::PrintToString(m_user.seen);
+}
+
+// The preview shows the show in its own shape at the largest size its place in the window allows, at the window's
+// first size and maximised: as wide as the clip editor beside it (or all the clip editor's buttons leave it), or as
+// tall as the area above the track list. Play
+// then shows the show's frames over the whole picture area.
+TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
+{
+    m_steps = [this] {
+        wxArrayString pictures;
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = m_media + "/shape" + std::to_string(i) + ".jpg";
+            kestrel::media::testgen::PictureSpec spec;
+            spec.width = 800;
+            spec.height = 450;
+            spec.rgb = kRoadColours[i];
+            kestrel::media::testgen::writePicture(path, spec);
+            pictures.Add(wxString::FromUTF8(path));
+        }
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
+        wxWindow* place = preview->GetParent();
+        wxWindow* clipEditor = m_frame->FindWindow(XRCID("VideoPanel"));
+        ASSERT_NE(clipEditor, nullptr);
+        const auto sizes = [&] {
+            std::ostringstream text;
+            const wxSize area = preview->getPictureAreaSize();
+            text << "window " << m_frame->GetSize().x << "x" << m_frame->GetSize().y << ", top area "
+                 << place->GetParent()->GetSize().x << "x" << place->GetParent()->GetSize().y << ", preview's place "
+                 << place->GetSize().x << "x" << place->GetSize().y << ", picture area " << area.x << "x" << area.y
+                 << ", clip editor " << clipEditor->GetSize().x << "x" << clipEditor->GetSize().y;
+            return text.str();
+        };
+        const auto inShape = [&] {
+            const wxSize area = preview->getPictureAreaSize();
+            const wxSize top = place->GetParent()->GetSize();
+            const bool shaped = std::abs(double(area.x) / area.y - 16.0 / 9.0) < 0.03;
+            // The clip editor keeps the room its buttons need.
+            const bool largest = place->GetSize().x + 2 >= clipEditor->GetSize().x ||
+                                 clipEditor->GetSize().x <= clipEditor->GetMinSize().x + 2 ||
+                                 place->GetSize().y >= top.y - 1;
+            return shaped && largest && preview->IsShownOnScreen();
+        };
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize first = preview->getPictureAreaSize();
+
+        m_frame->Maximize();
+        EXPECT_TRUE(waitFor([&] { return m_frame->IsMaximized() && preview->getPictureAreaSize().x > first.x; }, 10))
+            << sizes();
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize area = preview->getPictureAreaSize();
+
+        // Play by a real click; the first frame fills the picture area.
+        m_frame->selectTime(0.0, true);
+        ASSERT_TRUE(preview->isStopped());
+        const wxSize client = preview->GetClientSize();
+        const int border = (client.x - preview->getPictureAreaSize().x) / 2;
+        const wxRect play = kestrel::wx::preview::controlRect(
+            *preview->getSmallPlayButton(), wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+        wxUIActionSimulator user;
+        user.MouseMove(
+            preview->ClientToScreen(play.GetPosition() + wxPoint(border + play.width / 2, border + play.height / 2)));
+        wxTheApp->Yield(true);
+        user.MouseClick();
+        // The extent of the frame's picture: its pixels that are not the black around it.
+        wxRect shown;
+        const auto framed = [&] {
+            const wxBitmap frame = preview->getPublishedFrame();
+            if (!frame.IsOk())
+                return false;
+            const wxImage image = frame.ConvertToImage();
+            int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            shown = right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+            return !shown.IsEmpty();
+        };
+        ASSERT_TRUE(waitFor(framed, 30)) << "Play showed no frame";
+        // Past the show's fade in, the picture fills the area.
+        EXPECT_TRUE(waitFor([&] { return preview->getPosition() >= 1.5 && framed(); }, 30));
+        EXPECT_LE(shown.x, 2) << sizes();
+        EXPECT_LE(shown.y, 2) << sizes();
+        EXPECT_GE(shown.width, area.x - 4) << sizes();
+        EXPECT_GE(shown.height, area.y - 4) << sizes();
+        preview->stop();
+        waitFor([&] { return preview->isStopped(); }, 10);
+    };
+    run();
+}
+
+// The clip editor's own buttons stand whole and apart inside it, at the window's first size and at the smallest it
+// allows, so that each takes its own clicks: "Edit KenBurns effect" at the right once covered "Rotate right" in the
+// middle.
+TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmallestSize)
+{
+    m_steps = [this] {
+        const std::string path = m_media + "/clip.jpg";
+        kestrel::media::testgen::PictureSpec spec;
+        spec.width = 800;
+        spec.height = 450;
+        spec.rgb = kRoadColours[0];
+        kestrel::media::testgen::writePicture(path, spec);
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop =
+            testsupport::dropFilesEvent(wxArrayString(1, wxString::FromUTF8(path)), m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        auto* editor = dynamic_cast<med::CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        ASSERT_NE(editor, nullptr);
+        m_frame->selectTime(1.0, true);
+        const auto controls = [&] { return editor->getScreenControls(); };
+        ASSERT_TRUE(waitFor([&] { return controls() && controls()->GetCount() > 0; }, 10));
+
+        // The shown buttons' rectangles in the editor's client area, with their command ids.
+        const auto shown = [&] {
+            std::vector<std::pair<int, wxRect>> rects;
+            graphics::components::CEditor* view = editor->getEditor();
+            for (int i = 0; i < controls()->GetCount(); ++i) {
+                const peru::P<graphics::components::CGraphicScreenControl> control = controls()->GetControl(i);
+                if (!control->IsVisible())
+                    continue;
+                const graphics::CDoublePoint at = view->GetControlPosition(*control);
+                const graphics::CDoublePoint size = view->GetControlSize(*control);
+                rects.emplace_back(
+                    control->GetCommandId(),
+                    wxRect(wxPoint(int(std::floor(at.x)), int(std::floor(at.y))),
+                           wxPoint(int(std::ceil(at.x + size.x)) - 1, int(std::ceil(at.y + size.y)) - 1)));
+            }
+            return rects;
+        };
+        const auto describe = [](const wxRect& rect) {
+            return std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+                   "," + std::to_string(rect.y);
+        };
+        const auto faults = [&] {
+            std::vector<std::string> found;
+            const wxRect client(editor->getEditor()->GetClientSize());
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                if (!client.Contains(rects[i].second))
+                    found.push_back(std::to_string(rects[i].first) + " leaves the editor");
+                for (std::size_t j = i + 1; j < rects.size(); ++j)
+                    if (rects[i].second.Intersects(rects[j].second))
+                        found.push_back(std::to_string(rects[i].first) + " and " + std::to_string(rects[j].first) +
+                                        " overlap: " + describe(rects[i].second) + ", " + describe(rects[j].second));
+            }
+            found.push_back("window " + std::to_string(m_frame->GetSize().x) + "x" +
+                            std::to_string(m_frame->GetSize().y) + ", clip editor " + std::to_string(client.width) +
+                            "x" + std::to_string(client.height));
+            return found;
+        };
+        const auto whole = [&] {
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            const auto has = [&](int id) {
+                return std::any_of(rects.begin(), rects.end(), [&](const auto& rect) { return rect.first == id; });
+            };
+            return has(med::CSlideshowVideoEditorPanelEditor::kEditKenBurns) &&
+                   has(med::CSlideshowVideoEditorPanelEditor::kRotateRight) && faults().size() == 1;
+        };
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
+
+        const wxSize least = m_frame->GetMinSize();
+        ASSERT_GT(least.x, 0);
+        m_frame->SetSize(least);
+        EXPECT_TRUE(waitFor([&] { return m_frame->GetSize() == least; }, 10));
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
+    };
+    run();
+
+// A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
+// while the first one runs: each keeps a log of its own, and the first one's log stays where it is, whole.
+TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)
+{
+    // The first session: the program itself, started beside this test with folders of its own.
+    const std::string first = m_root + "/first";
+    ::mkdir(first.c_str(), 0700);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (name != "HOME" && name.rfind("XDG_", 0) != 0)
+            environment.push_back(text);
+    }
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const std::string folder = first + "/" + name;
+        ::mkdir(folder.c_str(), 0700);
+        environment.push_back(std::string(name) + "=" + folder);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char executable[4096] = "";
+    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    ASSERT_GT(length, 0);
+    std::string program =
+        wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath().utf8_string() +
+        "/lumetta";
+    char* argv[] = {program.data(), nullptr};
+    pid_t firstSession = 0;
+    ASSERT_EQ(::posix_spawn(&firstSession, program.c_str(), nullptr, nullptr, argv, envp.data()), 0) << program;
+    const std::string firstLog = m_workFolder + "/med.log";
+    const auto firstLogWritten = [&] {
+        return testsupport::readFileText(firstLog).find("[ProcessorInfo]") != std::string::npos;
+    };
+    for (int round = 0; round < 600 && !firstLogWritten(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct stat before
+    {
+    };
+    const bool firstRuns = firstLogWritten() && ::stat(firstLog.c_str(), &before) == 0;
+
+    if (firstRuns) {
+        m_steps = [] {};
+        EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox})) << "no box but the opening's";
+        const std::string ownLog = testsupport::readFileText(m_workFolder + "/med-2.log");
+        EXPECT_NE(ownLog.find("[ProcessorInfo]"), std::string::npos) << "the second session's own log";
+        struct stat after
+        {
+        };
+        EXPECT_EQ(::stat(firstLog.c_str(), &after), 0) << "the first session's log stays";
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the first session's log stays";
+        EXPECT_FALSE(testsupport::pathExists(m_workFolder + "/med.1.log")) << "nothing was moved aside";
+    }
+    ::kill(firstSession, SIGTERM);
+    int status = 0;
+    for (int round = 0; round < 200 && ::waitpid(firstSession, &status, WNOHANG) == 0; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::waitpid(firstSession, &status, WNOHANG) == 0) {
+        ::kill(firstSession, SIGKILL);
+        ::waitpid(firstSession, &status, 0);
+    }
+    ASSERT_TRUE(firstRuns) << "the first session wrote its log:\n" << testsupport::readFileText(firstLog);
 }
 
 } // namespace

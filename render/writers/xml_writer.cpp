@@ -1,5 +1,5 @@
 // The project file's clip and picture entries.
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/xml_writer.h"
 
 #include <wx/mstream.h>
 #include <wx/sstream.h>

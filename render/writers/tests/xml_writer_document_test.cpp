@@ -5,8 +5,8 @@
 #include <wx/xml/xml.h>
 
 #include "graphics/document/graphic_container.h"
-#include "render/description/writers/tests/tracklist_writer_test_support.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/tests/tracklist_writer_test_support.h"
+#include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace {

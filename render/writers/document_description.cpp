@@ -1,4 +1,4 @@
-#include "render/description/writers/document_description.h"
+#include "render/writers/document_description.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 
 #include <wx/sstream.h>
 
-#include "render/description/writers/tests/tracklist_writer_test_support.h"
-#include "render/description/writers/xml_writer.h"
+#include "render/writers/tests/tracklist_writer_test_support.h"
+#include "render/writers/xml_writer.h"
 #include "render/model/extra_params.h"
 #include "render/model/kenburns_params.h"
 

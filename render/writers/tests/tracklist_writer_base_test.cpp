@@ -6,8 +6,8 @@
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_shape.h"
-#include "render/description/writers/movie_writer.h"
-#include "render/description/writers/tests/tracklist_writer_test_support.h"
+#include "render/writers/movie_writer.h"
+#include "render/writers/tests/tracklist_writer_test_support.h"
 #include "render/discmenu/content.h"
 #include "render/model/credits_wizard_result.h"
 

@@ -1,5 +1,5 @@
 // The common part of the render-description writers.
-#include "render/description/writers/tracklist_writer_base.h"
+#include "render/writers/tracklist_writer_base.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The movie's render-description writer.
-#include "render/description/writers/movie_writer.h"
+#include "render/writers/movie_writer.h"
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"

@@ -2,7 +2,7 @@
 // The slideshow's render-description writer: pictures as picture sequences with rotation, background,
 // shadow and Ken Burns motion; video clips are left out; an optional fade through black opens and closes
 // the show and precedes credits that cover the picture.
-#include "render/description/writers/tracklist_writer_base.h"
+#include "render/writers/tracklist_writer_base.h"
 
 namespace med {
 

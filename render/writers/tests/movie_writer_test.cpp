@@ -1,6 +1,6 @@
 // The movie writer: clips in pieces around their cuts, their sound, and plain pictures over silence.
-#include "render/description/writers/movie_writer.h"
-#include "render/description/writers/tests/tracklist_writer_test_support.h"
+#include "render/writers/movie_writer.h"
+#include "render/writers/tests/tracklist_writer_test_support.h"
 
 namespace {
 

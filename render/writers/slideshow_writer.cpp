@@ -1,5 +1,5 @@
 // The slideshow's render-description writer.
-#include "render/description/writers/slideshow_writer.h"
+#include "render/writers/slideshow_writer.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "render/description/infile.h"
 #include "render/description/track_items.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 
 namespace med {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The movie's render-description writer: video clips as video and sound items, cut into pieces around
 // their removed ranges; pictures as plain picture sequences over silence.
-#include "render/description/writers/tracklist_writer_base.h"
+#include "render/writers/tracklist_writer_base.h"
 
 namespace med {
 

@@ -9,7 +9,7 @@
 #include <wx/xml/xml.h>
 
 #include "render/description/track_items.h"
-#include "render/description/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer.h"
 
 namespace med {
 

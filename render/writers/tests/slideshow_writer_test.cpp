@@ -1,6 +1,6 @@
 // The slideshow writer: picture sequences, their options and the fades through black.
-#include "render/description/writers/slideshow_writer.h"
-#include "render/description/writers/tests/tracklist_writer_test_support.h"
+#include "render/writers/slideshow_writer.h"
+#include "render/writers/tests/tracklist_writer_test_support.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 

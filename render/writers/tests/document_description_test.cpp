@@ -13,7 +13,7 @@
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "render/description/node_text.h"
-#include "render/description/writers/document_description.h"
+#include "render/writers/document_description.h"
 
 namespace ix = kestrel::infilexml;
 using graphics::kestrel::CInfileCreator;
