@@ -2,9 +2,9 @@
 # that a neighbour in its batch uses too. Prefer a distinct name in new code. Sources that include FreeImage.h are
 # compiled alone as well: it defines _WINDOWS_, and wx headers included after it in a batch take it for windows.h.
 set(LUMETTA_UNITY_ISOLATED
-    graphics/document/free_image_file.cpp
     graphics/document/free_image_reader.cpp
     graphics/document/picture_file.cpp
+    graphics/document/picture_source.cpp
     graphics/editor/tests/display_widgets_test.cpp
     graphics/editor/tests/drag_controllers_test.cpp
     graphics/editor/tests/editor_test.cpp

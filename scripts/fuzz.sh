@@ -14,12 +14,12 @@ source "$root/scripts/sanitizer_build.sh"
 build="$LUMETTA_SANITIZER_BUILD"
 seconds="${LUMETTA_FUZZ_SECONDS:-30}"
 
-program_targets=(project_file document credits ken_burns_templates theme_package skin_package language_pack
-    http_response jpeg_end numbers_and_nesting zip_animation)
+program_targets=(project_file document credits ken_burns_templates theme_package skin_package menu_theme_package
+    picture language_pack http_response jpeg_end numbers_and_nesting zip_animation)
 # Already built where sanitize.sh ran first; built here when this runs alone.
 lumetta_configure_sanitizer_build
-lumetta_build_sanitizer_build fuzz_description fuzz_media_info fuzz_context engine_fuzz_seeds kestrelplugin \
-    zvk_ffmpeg05 "${program_targets[@]/#/fuzz_}" program_fuzz_seeds lang_packs theme_packages menu_theme_packages
+lumetta_build_sanitizer_build fuzz_description fuzz_media_info fuzz_context fuzz_slideshow_picture engine_fuzz_seeds \
+    kestrelplugin zvk_ffmpeg05 "${program_targets[@]/#/fuzz_}" program_fuzz_seeds lang_packs theme_packages menu_theme_packages
 
 corpus="$build/corpus"
 rm -rf "$corpus" "$build/findings"
@@ -30,10 +30,10 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TMPDIR="${TMPDIR:-/tmp}"
 pids=()
-for target in description media_info context; do
+for target in description media_info context slideshow_picture; do
     mkdir -p "$build/findings/$target"
     dict=()
-    [ "$target" != media_info ] && dict=(-dict="$root/engine/tests/fuzz/description.dict")
+    [ "$target" = description ] || [ "$target" = context ] && dict=(-dict="$root/engine/tests/fuzz/description.dict")
     (
         cd "$build/findings/$target"
         "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
@@ -43,8 +43,8 @@ for target in description media_info context; do
     pids+=($!)
 done
 status=0
-for i in 0 1 2; do
-    target=(description media_info context)
+for i in 0 1 2 3; do
+    target=(description media_info context slideshow_picture)
     if ! wait "${pids[$i]}"; then
         status=1
         echo "fuzz_${target[$i]} found a fault; its input is in $build/findings/${target[$i]}:" >&2
@@ -71,8 +71,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     rm -rf "$corpus" "$findings"
     "$build/bin/program_fuzz_seeds" "$corpus" 2>"$build/program-seeds.log" ||
         { cat "$build/program-seeds.log" >&2; exit 1; }
-    mkdir -p "$corpus/theme_package" "$corpus/skin_package" "$corpus/language_pack"
+    mkdir -p "$corpus/theme_package" "$corpus/skin_package" "$corpus/menu_theme_package" "$corpus/language_pack"
     find "$build/bin" -name "*.medtheme" -exec cp {} "$corpus/theme_package/" \;
+    find "$build/bin" -name "*.authedtheme" -exec cp {} "$corpus/menu_theme_package/" \;
     find "$build/bin" -name "*.grskn" -exec cp {} "$corpus/skin_package/" \;
     find "$build/bin" -name "*.zvkLang" -exec cp {} "$corpus/language_pack/" \;
     status=0

@@ -1,10 +1,12 @@
 #include "authoring/data/theme.h"
 
+#include <memory>
+
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
 
 #include "authoring/data/disc_codes.h"
+#include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/skin/skin.h"
 #include "graphics/document/wx_error.h"
@@ -15,7 +17,7 @@ namespace authed::data {
 // Catalogue
 
 CTheme::CMyZipCatalogue::CMyZipCatalogue(wxZipInputStream* zip, const peru::P<graphics::skin::CPackages>& packages)
-    : m_zip(graphics::CZipCatalogue::Create(zip)), m_packages(packages)
+    : m_zip(graphics::CZipCatalogue::CreateForPackage(zip)), m_packages(packages)
 {
 }
 
@@ -79,16 +81,14 @@ bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFi
     const wxLogNull quiet; // a package is read without a word to the user
     if (!file.FileExists())
         return false;
-    wxFFileInputStream in(file.GetFullPath());
-    if (!in.IsOk())
+    const std::unique_ptr<wxInputStream> in = peru::openRegularFileInput(file.GetFullPath());
+    if (!in)
         return false;
     // Our packages carry ASCII entry names; UTF-8 keeps any others the same on every locale.
-    wxZipInputStream zip(in, wxConvUTF8);
+    wxZipInputStream zip(*in, wxConvUTF8);
     const peru::P<CMyZipCatalogue> catalogue = peru::adoptPtr(new CMyZipCatalogue(&zip, packages));
-    if (!catalogue->zip().OpenEntry("theme.xml"))
-        return false;
     std::vector<char> bytes;
-    if (!graphics::ReadBoundedZipEntry(zip, bytes))
+    if (!catalogue->zip().ReadXmlEntry("theme.xml", bytes))
         return false;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;

@@ -5,12 +5,12 @@
 
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
@@ -180,15 +180,13 @@ void CTheme::unlockContent()
 void CTheme::loadContent(bool documents)
 {
     const wxLogNull quiet; // a package is read without a word to the user
-    wxFFileInputStream file(m_file.GetFullPath());
-    if (!file.IsOk())
+    const std::unique_ptr<wxInputStream> file = peru::openRegularFileInput(m_file.GetFullPath());
+    if (!file)
         return;
-    wxZipInputStream zip(file, wxConvUTF8);
-    const peru::P<graphics::CZipCatalogue> catalogue = graphics::CZipCatalogue::Create(&zip);
-    if (!catalogue->OpenEntry("theme.xml"))
-        return;
+    wxZipInputStream zip(*file, wxConvUTF8);
+    const peru::P<graphics::CZipCatalogue> catalogue = graphics::CZipCatalogue::CreateForPackage(&zip);
     std::vector<char> bytes;
-    if (!graphics::ReadBoundedZipEntry(zip, bytes))
+    if (!catalogue->ReadXmlEntry("theme.xml", bytes))
         return;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;

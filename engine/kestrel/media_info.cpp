@@ -75,7 +75,7 @@ int findStream(const AVFormatContext* format, AVMediaType type)
 media::AvInputPtr openProbe(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
-    const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    const int result = media::openFormatInput(&raw, path);
     if (result < 0)
         throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT,
                            "cannot open \"" + path + "\": " + media::avErrorText(result), result);

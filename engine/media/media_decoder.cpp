@@ -1,13 +1,18 @@
 #include "engine/media/media_decoder.h"
 
+#include "engine/common/regular_file.h"
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 #include "engine/media/picture_loader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -27,12 +32,58 @@ int findStream(AVFormatContext* format, AVMediaType type)
     return -1;
 }
 
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// FFmpeg's own opener of a context's files.
+IoOpen defaultIoOpen()
+{
+    static const IoOpen open = [] {
+        AVFormatContext* probe = avformat_alloc_context();
+        const IoOpen own = probe ? probe->io_open : nullptr;
+        avformat_free_context(probe);
+        return own;
+    }();
+    return open;
+}
+
+// Files are opened by FFmpeg's own opener once they are known to be regular files: it opens "/proc/self/fd/N" of the
+// file checked here, which is that very file, or, where /proc is not mounted, the path as checked.
+int openRegularFilesOnly(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+{
+    const IoOpen open = defaultIoOpen();
+    if (!open)
+        return AVERROR(ENOSYS);
+    const char* protocol = avio_find_protocol_name(url);
+    if ((flags & AVIO_FLAG_WRITE) || !protocol || std::strcmp(protocol, "file") != 0)
+        return open(s, pb, url, flags, options);
+    const char* path = std::strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+    const int fd = common::openRegularFile(path);
+    if (fd < 0)
+        return AVERROR(errno);
+    const std::string same = "/proc/self/fd/" + std::to_string(fd);
+    int result = open(s, pb, same.c_str(), flags, options);
+    if (result == AVERROR(ENOENT))
+        result = open(s, pb, url, flags, options);
+    ::close(fd);
+    return result;
+}
+
 } // namespace
+
+int openFormatInput(AVFormatContext** format, const std::string& path)
+{
+    *format = avformat_alloc_context();
+    if (!*format)
+        return AVERROR(ENOMEM);
+    (*format)->io_open = &openRegularFilesOnly;
+    // Frees the context when it fails.
+    return avformat_open_input(format, path.c_str(), nullptr, nullptr);
+}
 
 AvInputPtr openMediaInput(const std::string& path)
 {
     AVFormatContext* raw = nullptr;
-    const int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    const int result = openFormatInput(&raw, path);
     if (result < 0)
         throw CMediaError("cannot open \"" + path + "\": " + avErrorText(result), result);
     AvInputPtr format(raw);

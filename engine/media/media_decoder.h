@@ -151,6 +151,10 @@ double probeMediaOrigin(const std::string& path);
 // Opens a file for reading and reads its stream information; throws CMediaError.
 AvInputPtr openMediaInput(const std::string& path);
 
+// avformat_open_input of a file named from outside, with its result: the file, and any file its demuxer opens beside
+// it, is read only when it is a regular file (an open of a FIFO would wait for a writer for ever).
+int openFormatInput(AVFormatContext** format, const std::string& path);
+
 // avformat_find_stream_info with the decoders it opens held to kMaxDecodedPixels, as the engine's own are; its
 // result.
 int findStreamInfo(AVFormatContext* format);

@@ -1,9 +1,11 @@
 #include "engine/media/picture_loader.h"
 
+#include "engine/common/regular_file.h"
 #include "engine/media/media_error.h"
 
 #include <FreeImage.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -29,11 +31,14 @@ struct FileCloser
 
 // FreeImage's own open names the file in the message of a failed open, formatted into a fixed buffer that a long
 // path overruns (the library then aborts the process): the file is opened here and read through its handle.
-BitmapPtr loadFile(FREE_IMAGE_FORMAT format, const std::string& path, int flags)
+// Opened only when it is a regular file (a FIFO under a picture's name would block the open for ever).
+std::unique_ptr<std::FILE, FileCloser> openPicture(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return nullptr;
+    return std::unique_ptr<std::FILE, FileCloser>(common::openRegularFileStream(path));
+}
+
+FreeImageIO fileIo()
+{
     FreeImageIO io{};
     io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
         return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
@@ -43,6 +48,15 @@ BitmapPtr loadFile(FREE_IMAGE_FORMAT format, const std::string& path, int flags)
         return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
     };
     io.tell_proc = [](fi_handle handle) -> long { return std::ftell(static_cast<std::FILE*>(handle)); };
+    return io;
+}
+
+BitmapPtr loadFile(FREE_IMAGE_FORMAT format, const std::string& path, int flags)
+{
+    const auto file = openPicture(path);
+    if (!file)
+        return nullptr;
+    FreeImageIO io = fileIo();
     return BitmapPtr(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
 }
 
@@ -55,7 +69,11 @@ void ensureInitialised()
 FREE_IMAGE_FORMAT formatOf(const std::string& path)
 {
     ensureInitialised();
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
+    const auto file = openPicture(path);
+    if (!file)
+        throw CMediaError("\"" + path + "\" cannot be opened: " + std::strerror(errno));
+    FreeImageIO io = fileIo();
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
     if (format == FIF_UNKNOWN)
         format = FreeImage_GetFIFFromFilename(path.c_str());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
@@ -75,35 +93,73 @@ int orientationOf(FIBITMAP* bitmap)
     return value >= 1 && value <= 8 ? value : 1;
 }
 
-// The size of a GIF's first image, which is what FreeImage decodes of it; FreeImage has no header-only load for GIF
-// and would decode the picture to tell its size. False when the file ends before the first image.
-bool gifFirstImageSize(const std::string& path, int& width, int& height)
+// A GIF as its blocks tell it, read without decoding anything: FreeImage has no header-only load for GIF.
+struct GifLayout
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    int64_t canvasWidth = 0, canvasHeight = 0;
+    int64_t firstWidth = 0, firstHeight = 0; // the first image, which is what FreeImage decodes of it
+    int64_t frames = 0;
+    int64_t framePixels = 0; // the images' own sizes together
+
+    // Every frame on the canvas (widened to a first image that reaches past it), and the images themselves, within
+    // the budget: decoders of animations hold every frame, so every frame counts even where only the first is shown.
+    bool withinBudget() const
+    {
+        const int64_t picture =
+            std::max<int64_t>(std::max(canvasWidth, firstWidth) * std::max(canvasHeight, firstHeight), 1);
+        return picture <= kMaxDecodedPixels && std::max<int64_t>(frames, 1) <= kMaxDecodedPixels / picture &&
+               framePixels <= kMaxDecodedPixels;
+    }
+};
+
+// False when the file is no GIF or ends before its first image. Reading stops once the frames are beyond the budget.
+bool readGifLayout(const std::string& path, GifLayout& layout)
+{
+    const auto file = openPicture(path);
     if (!file)
         return false;
     unsigned char header[13];
     if (std::fread(header, 1, sizeof header, file.get()) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
         return false;
+    GifLayout result;
+    result.canvasWidth = header[6] | header[7] << 8;
+    result.canvasHeight = header[8] | header[9] << 8;
     if (header[10] & 0x80) // the global colour table
         std::fseek(file.get(), 3L << ((header[10] & 7) + 1), SEEK_CUR);
-    for (;;) {
-        const int introducer = std::fgetc(file.get());
-        if (introducer == 0x2C) {
-            unsigned char descriptor[8];
-            if (std::fread(descriptor, 1, sizeof descriptor, file.get()) != sizeof descriptor)
-                return false;
-            width = descriptor[4] | descriptor[5] << 8;
-            height = descriptor[6] | descriptor[7] << 8;
-            return true;
-        }
-        if (introducer != 0x21 || std::fgetc(file.get()) == EOF)
-            return false;
-        // An extension: sub-blocks up to an empty one.
+    // Sub-blocks up to an empty one; false when the file ends first.
+    const auto skipSubBlocks = [&file] {
         for (int length = std::fgetc(file.get()); length != 0; length = std::fgetc(file.get()))
             if (length == EOF || std::fseek(file.get(), length, SEEK_CUR) != 0)
                 return false;
+        return true;
+    };
+    for (int introducer = std::fgetc(file.get()); introducer != EOF && introducer != 0x3B;
+         introducer = std::fgetc(file.get())) {
+        if (introducer == 0x2C) {
+            unsigned char descriptor[9];
+            if (std::fread(descriptor, 1, sizeof descriptor, file.get()) != sizeof descriptor)
+                break;
+            const int64_t w = descriptor[4] | descriptor[5] << 8, h = descriptor[6] | descriptor[7] << 8;
+            if (result.frames == 0) {
+                result.firstWidth = w;
+                result.firstHeight = h;
+            }
+            ++result.frames;
+            result.framePixels += w * h;
+            if (!result.withinBudget())
+                break;
+            if (descriptor[8] & 0x80) // a local colour table
+                std::fseek(file.get(), 3L << ((descriptor[8] & 7) + 1), SEEK_CUR);
+            if (std::fgetc(file.get()) == EOF || !skipSubBlocks()) // the code size, then the data
+                break;
+        } else if (introducer != 0x21 || std::fgetc(file.get()) == EOF || !skipSubBlocks()) {
+            break;
+        }
     }
+    if (result.frames == 0)
+        return false;
+    layout = result;
+    return true;
 }
 
 BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
@@ -140,7 +196,7 @@ struct JpegErrors
 // file), which goes through FreeImage as before.
 bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* pool, CBgraFrame& out)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const auto file = openPicture(path);
     if (!file)
         return false;
     // Everything the error jump may leave behind lives outside this frame's registers.
@@ -190,8 +246,11 @@ namespace {
 PictureInfo headerInfo(const std::string& path, FREE_IMAGE_FORMAT format)
 {
     PictureInfo info;
-    if (format == FIF_GIF && gifFirstImageSize(path, info.width, info.height))
+    if (GifLayout gif; format == FIF_GIF && readGifLayout(path, gif)) {
+        info.width = static_cast<int>(gif.firstWidth);
+        info.height = static_cast<int>(gif.firstHeight);
         return info;
+    }
     info.reducible = format == FIF_JPEG;
     BitmapPtr header = loadHeader(path, format);
     info.orientation = orientationOf(header.get());
@@ -224,10 +283,16 @@ PictureInfo readPictureInfo(const std::string& path)
 CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options, CFramePool* pool)
 {
     const FREE_IMAGE_FORMAT format = formatOf(path);
-    // Checked from the header before anything is decoded, where the format has a header FreeImage reads alone.
-    const bool checked = format == FIF_GIF || FreeImage_FIFSupportsNoPixels(format);
-    const PictureInfo info = checked ? headerInfo(path, format) : PictureInfo{};
-    const int denominator = checked ? budgetDenominator(info, format) : 1;
+    // Checked from the header before anything is decoded; a picture whose size no header tells first is not decoded.
+    if (format != FIF_GIF && !FreeImage_FIFSupportsNoPixels(format))
+        throw CMediaError("the picture \"" + path + "\" is of a kind whose size cannot be checked before decoding");
+    GifLayout gif;
+    if (format == FIF_GIF && (!readGifLayout(path, gif) || !gif.withinBudget()))
+        throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(gif.frames) +
+                          " frames of " + std::to_string(std::max(gif.canvasWidth, gif.firstWidth)) + " x " +
+                          std::to_string(std::max(gif.canvasHeight, gif.firstHeight)) + " pixels or more)");
+    const PictureInfo info = headerInfo(path, format);
+    const int denominator = budgetDenominator(info, format);
     if (denominator == 0)
         throw CMediaError("the picture \"" + path + "\" is too large (" + std::to_string(info.width) + " x " +
                           std::to_string(info.height) + " pixels)");

@@ -1,5 +1,6 @@
 #include "engine/render/effects.h"
 
+#include "engine/common/regular_file.h"
 #include "engine/media/file_reference.h"
 #include "engine/media/media_log.h"
 #include "engine/render/effects/builtin_effects.h"
@@ -134,7 +135,7 @@ EffectSource readEffectSource(const std::string& path)
     }
     // Source files are tiny; a huge or deep one is no source file.
     std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (FILE* file = common::openRegularFileStream(path)) {
         char buffer[4096];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < (1u << 20))

@@ -75,6 +75,11 @@ CDiskIOStream::CDiskIOStream(const IURI& uri, std::int32_t share, std::int32_t c
         flags |= O_RDONLY;
     if (creation != 1)
         flags |= O_CREAT;
+    // A file only read comes from outside: a FIFO or a device in its place must neither block the open nor feed
+    // without end, so the open does not wait and anything but a regular file is refused.
+    const bool readOnly = (access & 2) == 0;
+    if (readOnly)
+        flags |= O_NONBLOCK;
 
     for (int attempt = 0;; ++attempt) {
         const int fd = openRetrying(m_path.c_str(), flags);
@@ -87,6 +92,10 @@ CDiskIOStream::CDiskIOStream(const IURI& uri, std::int32_t share, std::int32_t c
             failure = errno;
         else if (S_ISDIR(info.st_mode))
             failure = EISDIR;
+        else if (readOnly && !S_ISREG(info.st_mode))
+            failure = EINVAL;
+        else if (readOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            failure = errno;
         else if (share == 0) {
             int locked;
             do

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +16,7 @@
 
 #include "framework/core/data/array.h"
 #include "framework/core/data/memory_block.h"
+#include "framework/core/io/regular_file.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/istring.h"
 #include "framework/core/util/text_utilities.h"
@@ -281,12 +281,16 @@ RegistryData readRegistry(std::uintptr_t root)
     const std::string path = registryFilePath(root);
     if (path.empty())
         return {};
-    std::ifstream file(path, std::ios::binary);
+    // Settings are a regular file of the user's: anything else in their place is taken for no settings.
+    std::FILE* file = openRegularFileStream(path);
     if (!file)
         return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseRegistry(text.str());
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    std::fclose(file);
+    return parseRegistry(text);
 }
 
 void makeFolders(const std::string& folder)

@@ -95,16 +95,14 @@ bool IsAcceptablePicture(const unsigned char* data, std::size_t size)
     return IsWithinPixelBudget(width, height);
 }
 
-bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image)
+bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image,
+                     std::uint64_t mostPixels)
 {
-    if (!IsAcceptablePicture(data, size)) {
+    if (!LoadPictureBytes(data, size, image, type, mostPixels)) {
         wxLogWarning("A picture in the document data is not read: it is damaged or too large.");
         return false;
     }
-    ensureImageHandlers();
-    wxMemoryInputStream in(data, size);
-    wxLogNull quiet;
-    return image.LoadFile(in, type) && image.IsOk();
+    return true;
 }
 
 peru::P<CBase64Resources> CBase64Resources::Create()
@@ -204,6 +202,7 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
     if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
     LimitRichTextFontSizes(*buffer);
+    LimitRichTextImages(*buffer);
     return buffer.release();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/document/pixel_budget.h"
 #include "graphics/document/resource_store.h"
 
 class wxImage;
@@ -20,8 +21,10 @@ std::vector<unsigned char> Base64Decode(const std::string& text);
 
 // Reads the picture's header; false when the data is not a picture within the pixel budget (pixel_budget.h).
 bool IsAcceptablePicture(const unsigned char* data, std::size_t size);
-// Decodes picture bytes of the given type after the header check (logged when refused).
-bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image);
+// Decodes picture bytes of the given type as LoadPictureBytes (picture_file.h) does (logged when refused).
+// Refused, too, when it would decode to more than `mostPixels`.
+bool LoadPictureData(const unsigned char* data, std::size_t size, wxBitmapType type, wxImage& image,
+                     std::uint64_t mostPixels = kMaxDecodedPixels);
 
 class CBase64Resources : public peru::CObject, public IResourceOutputStore, public IResourceInputStore
 {

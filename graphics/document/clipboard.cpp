@@ -18,6 +18,7 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/zip_resources.h"
 
 namespace graphics {
@@ -184,10 +185,18 @@ wxBitmap CClipboard::GetBitmap()
     wxClipboardLocker locker;
     if (!locker)
         return wxNullBitmap;
-    wxBitmapDataObject data;
-    if (!wxTheClipboard->GetData(data))
+    // The picture's bytes as they came, decoded within the pixel budget: another program may have put anything
+    // there, and the toolkit's own picture object decodes whatever size the bytes claim.
+    wxCustomDataObject data{wxDataFormat(wxDF_BITMAP)};
+    if (!wxTheClipboard->GetData(data) || data.GetSize() == 0)
         return wxNullBitmap;
-    return data.GetBitmap();
+    wxImage image;
+    {
+        wxLogNull quiet;
+        if (!LoadPictureBytes(data.GetData(), data.GetSize(), image))
+            return wxNullBitmap;
+    }
+    return wxBitmap(image);
 }
 
 bool CClipboard::HasText()

@@ -3,19 +3,15 @@
 #include <FreeImage.h>
 
 #include "framework/core/text/native_path.h"
-#include "graphics/document/free_image_file.h"
-#include "graphics/document/pixel_budget.h"
+#include "graphics/document/picture_source.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
-#include <vector>
 
 namespace freeimage {
 namespace {
@@ -156,42 +152,34 @@ int CFreeImageReader::GetOrientation() const
 
 void CFreeImageReader::loadBitmap()
 {
-    m_format = FreeImage_GetFIFFromFilename(m_path.c_str());
-    if (m_format == FIF_UNKNOWN)
+    const std::unique_ptr<graphics::CPictureSource> source = graphics::CPictureSource::OpenFile(m_path);
+    if (!source)
         return;
-    // The header alone tells the size, so an oversized picture is never decoded. FreeImage reads no GIF header
-    // alone and decodes only a GIF's first image, whose size its blocks tell.
+    // The header alone tells the size (a GIF's blocks, every frame counted), so an oversized picture is never
+    // decoded; a picture whose size cannot be read first is not decoded either. Of a GIF, FreeImage decodes the
+    // first image only.
+    const graphics::CPicturePlan plan = graphics::PlanPicture(*source);
+    m_format = static_cast<FREE_IMAGE_FORMAT>(plan.format);
+    if (plan.denominator == 0)
+        return;
     int flags = m_format == FIF_JPEG ? std::clamp(std::max(m_targetWidth, m_targetHeight), 0, 0xFFFF) << 16 : 0;
-    if (m_format == FIF_GIF) {
-        std::ifstream file(m_path, std::ios::binary);
-        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        graphics::CGifLayout layout;
-        if (graphics::ReadGifLayout(bytes.data(), bytes.size(), layout) &&
-            !graphics::IsWithinPixelBudget(std::max(layout.canvasWidth, layout.firstWidth),
-                                           std::max(layout.canvasHeight, layout.firstHeight)))
-            return;
-    } else if (BitmapPtr header{graphics::LoadFreeImageFile(m_format, m_path, FIF_LOAD_NOPIXELS)}) {
-        const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
-        if (m_format == FIF_JPEG && m_decodeWidth > 0 && m_decodeHeight > 0 && width > 0 && height > 0) {
-            // The decoder takes the largest reduction that keeps the longer side at or above the hint; the scale the
-            // decode size needs, upright or turned, gives the hint.
-            const double w = static_cast<double>(width), h = static_cast<double>(height);
-            const double needed = std::max(std::min(m_decodeWidth / w, m_decodeHeight / h),
-                                           std::min(m_decodeWidth / h, m_decodeHeight / w));
-            const double longer = std::ceil(std::max(w, h) * std::min(needed, 1.0));
-            flags = static_cast<int>(std::clamp(longer, 1.0, double{0xFFFF})) << 16;
-        }
-        if (!graphics::IsWithinPixelBudget(width, height)) {
-            const int denominator = m_format == FIF_JPEG ? graphics::JpegBudgetDenominator(width, height) : 0;
-            if (denominator == 0)
-                return;
-            // A size hint of the longer side over the denominator makes the decoder reduce at least that much.
-            const int reduced = static_cast<int>(std::max<std::uint64_t>(std::max(width, height) / denominator, 1));
-            const int asked = flags >> 16;
-            flags = (asked > 0 ? std::min(asked, reduced) : reduced) << 16;
-        }
+    if (m_format == FIF_JPEG && m_decodeWidth > 0 && m_decodeHeight > 0 && plan.width > 0 && plan.height > 0) {
+        // The decoder takes the largest reduction that keeps the longer side at or above the hint; the scale the
+        // decode size needs, upright or turned, gives the hint.
+        const double w = static_cast<double>(plan.width), h = static_cast<double>(plan.height);
+        const double needed =
+            std::max(std::min(m_decodeWidth / w, m_decodeHeight / h), std::min(m_decodeWidth / h, m_decodeHeight / w));
+        const double longer = std::ceil(std::max(w, h) * std::min(needed, 1.0));
+        flags = static_cast<int>(std::clamp(longer, 1.0, double{0xFFFF})) << 16;
     }
-    BitmapPtr bitmap{graphics::LoadFreeImageFile(m_format, m_path, flags)};
+    if (plan.denominator > 1) {
+        // A size hint of the longer side over the denominator makes the decoder reduce at least that much.
+        const int reduced =
+            static_cast<int>(std::max<std::uint64_t>(std::max(plan.width, plan.height) / plan.denominator, 1));
+        const int asked = flags >> 16;
+        flags = (asked > 0 ? std::min(asked, reduced) : reduced) << 16;
+    }
+    BitmapPtr bitmap{source->LoadFreeImage(m_format, flags)};
     if (!bitmap)
         return;
     readTags(bitmap.get());

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "graphics/document/free_image_file.h"
+#include "graphics/document/picture_source.h"
 #include "graphics/document/pixel_budget.h"
 
 namespace graphics {
@@ -60,10 +56,10 @@ wxBitmapType pictureFileToolkitType(FREE_IMAGE_FORMAT format)
 }
 
 // A JPEG decoded at a reduced scale by FreeImage (the toolkit's reader decodes whole), its rows turned top down.
-bool pictureFileReducedJpeg(const std::string& path, std::uint64_t longerSide, int denominator, wxImage& image)
+bool pictureFileReducedJpeg(CPictureSource& source, std::uint64_t longerSide, int denominator, wxImage& image)
 {
     const int hint = static_cast<int>(std::clamp<std::uint64_t>(longerSide / denominator, 1, 0xFFFF));
-    PictureFileBitmap decoded{LoadFreeImageFile(FIF_JPEG, path, hint << 16)};
+    PictureFileBitmap decoded{source.LoadFreeImage(FIF_JPEG, hint << 16)};
     if (!decoded)
         return false;
     PictureFileBitmap rgb{FreeImage_ConvertTo24Bits(decoded.get())};
@@ -86,10 +82,6 @@ bool pictureFileReducedJpeg(const std::string& path, std::uint64_t longerSide, i
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The JPEG scale denominator for a preview of the side: the largest that leaves the longer side at least that long,
 // and never less than what the budget needs.
 int pictureFilePreviewDenominator(std::uint64_t width, std::uint64_t height, int side)
@@ -102,52 +94,39 @@ int pictureFilePreviewDenominator(std::uint64_t width, std::uint64_t height, int
 }
 
 // The picture within the budget; a JPEG beyond it, or any JPEG when a preview side is given, decoded reduced.
-bool pictureFileLoad(const wxString& path, int previewSide, wxImage& image)
+bool pictureLoad(CPictureSource& source, int previewSide, wxBitmapType wanted, std::uint64_t mostPixels, wxImage& image)
 {
     // The TIFF library reports to the toolkit's log once the toolkit's TIFF reader has run: nothing to show here.
     wxLogNull quiet;
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { FreeImage_Initialise(FALSE); });
-    const std::string native(path.fn_str());
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(native.c_str(), 0);
-    const wxBitmapType type = pictureFileToolkitType(format);
-    if (type == wxBITMAP_TYPE_INVALID)
+    const CPicturePlan plan = PlanPicture(source);
+    const wxBitmapType type = pictureFileToolkitType(static_cast<FREE_IMAGE_FORMAT>(plan.format));
+    if (type == wxBITMAP_TYPE_INVALID || plan.denominator == 0 || (wanted != wxBITMAP_TYPE_ANY && type != wanted))
         return false;
-    if (format == FIF_GIF) {
-        std::ifstream file(native, std::ios::binary);
-        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        CGifLayout layout;
-        // A still picture is the first image on its canvas.
-        if (!ReadGifLayout(bytes.data(), bytes.size(), layout) ||
-            !IsWithinPixelBudget(std::max(layout.canvasWidth, layout.firstWidth),
-                                 std::max(layout.canvasHeight, layout.firstHeight)))
-            return false;
-    } else {
-        if (!FreeImage_FIFSupportsNoPixels(format))
-            return false;
-        PictureFileBitmap header{LoadFreeImageFile(format, native, FIF_LOAD_NOPIXELS)};
-        if (!header)
-            return false;
-        const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
-        if (format == FIF_JPEG && previewSide > 0) {
-            const int denominator = pictureFilePreviewDenominator(width, height, previewSide);
-            if (denominator > 1)
-                return pictureFileReducedJpeg(native, std::max(width, height), denominator, image);
-            if (denominator == 0)
-                return false;
-        }
-        if (!IsWithinPixelBudget(width, height)) {
-            const int denominator = format == FIF_JPEG ? JpegBudgetDenominator(width, height) : 0;
-            return denominator > 0 && pictureFileReducedJpeg(native, std::max(width, height), denominator, image);
-        }
+    const std::uint64_t d = static_cast<std::uint64_t>(plan.denominator);
+    if (((plan.width + d - 1) / d) * ((plan.height + d - 1) / d) > mostPixels)
+        return false;
+    if (plan.format == FIF_JPEG) {
+        int denominator = plan.denominator;
+        if (previewSide > 0)
+            denominator = std::max(denominator, pictureFilePreviewDenominator(plan.width, plan.height, previewSide));
+        if (denominator > 1)
+            return pictureFileReducedJpeg(source, std::max(plan.width, plan.height), denominator, image);
     }
     if (!wxImage::FindHandler(type))
         wxInitAllImageHandlers();
+    const std::unique_ptr<wxInputStream> in =
+        plan.format == FIF_GIF ? StillGifStream(source, plan.stillBytes) : source.ToolkitStream();
     wxImage loaded;
-    if (!loaded.LoadFile(path, type) || !loaded.IsOk())
+    if (!loaded.LoadFile(*in, type) || !loaded.IsOk())
         return false;
     image = loaded;
     return true;
+}
+
+bool pictureFileLoad(const wxString& path, int previewSide, wxImage& image)
+{
+    const std::unique_ptr<CPictureSource> source = CPictureSource::OpenFile(std::string(path.fn_str()));
+    return source && pictureLoad(*source, previewSide, wxBITMAP_TYPE_ANY, kMaxDecodedPixels, image);
 }
 
 } // namespace
@@ -155,6 +134,12 @@ bool pictureFileLoad(const wxString& path, int previewSide, wxImage& image)
 bool LoadPictureFile(const wxString& path, wxImage& image)
 {
     return pictureFileLoad(path, 0, image);
+}
+
+bool LoadPictureBytes(const void* data, std::size_t size, wxImage& image, wxBitmapType type, std::uint64_t mostPixels)
+{
+    const std::unique_ptr<CPictureSource> source = CPictureSource::FromMemory(data, size);
+    return pictureLoad(*source, 0, type, mostPixels, image);
 }
 
 bool LoadPicturePreview(const wxString& path, int side, wxImage& image)

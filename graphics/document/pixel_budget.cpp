@@ -36,7 +36,8 @@ bool headerSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std
         height = static_cast<std::uint64_t>(h < 0 ? -h : h);
         return true;
     }
-    // Icons: the largest image of the directory, looking inside images stored as PNG.
+    // Icons: the largest image of the directory, looking inside each image (stored as PNG or as a bitmap whose own
+    // header gives its size, which is what a decoder takes).
     if (n >= 22 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0) {
         const std::size_t count = bigEndian(d + 5, 1) << 8 | bigEndian(d + 4, 1);
         if (count == 0 || 6 + 16 * count > n)
@@ -53,6 +54,10 @@ bool headerSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std
                         return false;
                     w = std::max(w, iw);
                     h = std::max(h, ih);
+                } else if (n - offset >= 12) {
+                    const std::int64_t bw = littleEndian32(d + offset + 4), bh = littleEndian32(d + offset + 8);
+                    w = std::max(w, static_cast<std::uint64_t>(bw < 0 ? -bw : bw));
+                    h = std::max(h, static_cast<std::uint64_t>(bh < 0 ? -bh : bh));
                 }
             }
             width = std::max(width, w);
@@ -114,58 +119,113 @@ int JpegBudgetDenominator(std::uint64_t width, std::uint64_t height)
 
 bool CGifLayout::IsWithinBudget() const
 {
-    return IsWithinPixelBudget(canvasWidth, canvasHeight, frames) && framePixels <= kMaxDecodedPixels;
+    // A GIF without images still has its canvas.
+    return IsWithinPixelBudget(std::max(canvasWidth, firstWidth), std::max(canvasHeight, firstHeight),
+                               std::max<std::uint64_t>(frames, 1)) &&
+           framePixels <= kMaxDecodedPixels;
 }
 
-bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout)
+namespace {
+
+// LZW tables hold 4096 codes: a code size of 12 or more fills them before the first code.
+constexpr unsigned kMaxGifCodeSize = 11;
+
+class CMemoryBytes final : public IByteReader
 {
-    if (size < 13 || std::memcmp(data, "GIF", 3) != 0)
+public:
+    CMemoryBytes(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    std::size_t Read(unsigned char* to, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, m_size - m_at);
+        if (n > 0)
+            std::memcpy(to, m_data + m_at, n);
+        m_at += n;
+        return n;
+    }
+    bool Skip(std::uint64_t count) override
+    {
+        if (count > m_size - m_at) {
+            m_at = m_size;
+            return false;
+        }
+        m_at += static_cast<std::size_t>(count);
+        return true;
+    }
+    std::uint64_t Offset() const override { return m_at; }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
+bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
+{
+    unsigned char header[13];
+    if (bytes.Read(header, sizeof header) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
         return false;
     CGifLayout result;
-    result.canvasWidth = data[6] | data[7] << 8;
-    result.canvasHeight = data[8] | data[9] << 8;
-    std::size_t at = 13;
-    if (data[10] & 0x80)
-        at += std::size_t{3} << ((data[10] & 7) + 1);
+    result.canvasWidth = header[6] | header[7] << 8;
+    result.canvasHeight = header[8] | header[9] << 8;
+    const auto next = [&bytes](unsigned& value) {
+        unsigned char byte = 0;
+        if (bytes.Read(&byte, 1) != 1)
+            return false;
+        value = byte;
+        return true;
+    };
     // Sub-blocks up to an empty one; false when the data ends first.
-    auto skipSubBlocks = [&] {
-        while (at < size) {
-            const std::size_t length = data[at++];
+    const auto skipSubBlocks = [&] {
+        for (unsigned length = 0;;) {
+            if (!next(length))
+                return false;
             if (length == 0)
                 return true;
-            at += length;
+            if (!bytes.Skip(length))
+                return false;
         }
-        return false;
     };
-    while (at < size && data[at] != 0x3B) {
-        const unsigned char introducer = data[at++];
+    bool more = !(header[10] & 0x80) || bytes.Skip(std::uint64_t{3} << ((header[10] & 7) + 1));
+    for (unsigned introducer = 0; more && next(introducer) && introducer != 0x3B;) {
         if (introducer == 0x21) {
-            ++at; // the label
-            if (!skipSubBlocks())
-                break;
+            unsigned label = 0;
+            more = next(label) && skipSubBlocks();
         } else if (introducer == 0x2C) {
-            if (size - at < 9)
+            unsigned char descriptor[9];
+            if (bytes.Read(descriptor, sizeof descriptor) != sizeof descriptor)
                 break;
-            const std::uint64_t w = data[at + 4] | data[at + 5] << 8, h = data[at + 6] | data[at + 7] << 8;
-            const unsigned char flags = data[at + 8];
-            at += 9;
-            if (flags & 0x80)
-                at += std::size_t{3} << ((flags & 7) + 1);
+            const std::uint64_t w = descriptor[4] | descriptor[5] << 8, h = descriptor[6] | descriptor[7] << 8;
+            const unsigned char flags = descriptor[8];
             if (result.frames == 0) {
                 result.firstWidth = w;
                 result.firstHeight = h;
             }
             ++result.frames;
             result.framePixels += w * h; // at most 2^32 a frame, and frames take bytes of their own
-            ++at; // the LZW code size
-            if (!skipSubBlocks())
+            // Toolkit decoders take a missing or oversized code size as given and read past their tables.
+            unsigned codeSize = 0;
+            if ((flags & 0x80 && !bytes.Skip(std::uint64_t{3} << ((flags & 7) + 1))) || !next(codeSize) ||
+                codeSize == 0 || codeSize > kMaxGifCodeSize)
+                return false;
+            more = skipSubBlocks();
+            if (result.frames == 1)
+                result.firstImageEnd = bytes.Offset();
+            // Whatever follows cannot bring the frames back within the budget.
+            if (!result.IsWithinBudget())
                 break;
-        } else {
-            break;
         }
+        // Any other byte is passed over, as the toolkit's reader does while it looks for the next block.
     }
     layout = result;
     return true;
+}
+
+bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout)
+{
+    CMemoryBytes bytes(data, size);
+    return ReadGifLayout(bytes, layout);
 }
 
 } // namespace graphics

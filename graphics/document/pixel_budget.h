@@ -9,6 +9,9 @@
 namespace graphics {
 
 inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 26;
+// The most frames an animation decodes, however small they are: each frame costs its decoder and its picture some
+// memory of their own beyond its pixels.
+inline constexpr std::uint64_t kMaxAnimationFrames = 1000;
 
 // Whether width x height pixels, `frames` times over, stay within the budget (no overflow for any 32-bit sizes).
 bool IsWithinPixelBudget(std::uint64_t width, std::uint64_t height, std::uint64_t frames = 1);
@@ -20,6 +23,18 @@ int JpegBudgetDenominator(std::uint64_t width, std::uint64_t height);
 // header cut short.
 bool ReadPictureHeaderSize(const unsigned char* data, std::size_t size, std::uint64_t& width, std::uint64_t& height);
 
+// Bytes read in order, some of them skipped: a block of memory or an open file.
+struct IByteReader
+{
+    virtual ~IByteReader() = default;
+    // Up to `count` bytes; fewer only at the end.
+    virtual std::size_t Read(unsigned char* to, std::size_t count) = 0;
+    // Past `count` bytes; false, at the end, when there are fewer.
+    virtual bool Skip(std::uint64_t count) = 0;
+    // The bytes read and skipped so far.
+    virtual std::uint64_t Offset() const = 0;
+};
+
 // A GIF as its blocks tell it, read without decoding anything.
 struct CGifLayout
 {
@@ -27,12 +42,18 @@ struct CGifLayout
     std::uint64_t firstWidth = 0, firstHeight = 0; // the first image: all a still-picture reader decodes of it
     std::uint64_t frames = 0;
     std::uint64_t framePixels = 0; // the images' own sizes together: what a decoder holds of them
-    // Every frame composed on the canvas, and the images themselves, within the budget.
+    // Where the first image's data ends: the bytes before it, with a trailer, are the GIF of the first frame alone.
+    std::uint64_t firstImageEnd = 0;
+    // Every frame composed on the canvas (widened to a first image that reaches past it), and the images
+    // themselves, within the budget. Every frame counts, even where only the first is shown: toolkits decode them
+    // all.
     bool IsWithinBudget() const;
 };
 
-// False when the bytes are no GIF. Lenient as decoders are: a file cut short, or without its trailer, tells what
-// it has.
+// False when the bytes are no GIF, or when an image has no valid code size. Lenient as decoders are otherwise: a
+// file cut short in an image's data, or without its trailer, tells what it has. The blocks are read only until the
+// frames are beyond the budget, so `frames` is then a lower bound.
+bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout);
 bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout);
 
 } // namespace graphics

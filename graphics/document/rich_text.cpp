@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <wx/richtext/richtextstyles.h>
@@ -13,6 +15,7 @@
 
 #include "framework/core/text/checked_number.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "graphics/document/picture_source.h"
 #include "graphics/document/skin_manager.h"
 
 namespace graphics {
@@ -43,6 +46,34 @@ void limitFontSize(wxTextAttr& attr)
 }
 
 } // namespace
+
+void LimitRichTextImages(wxRichTextBuffer& buffer)
+{
+    std::vector<std::pair<wxRichTextCompositeObject*, wxRichTextImage*>> refused;
+    std::vector<wxRichTextObject*> pending{&buffer};
+    while (!pending.empty()) {
+        auto* composite = dynamic_cast<wxRichTextCompositeObject*>(pending.back());
+        pending.pop_back();
+        if (!composite)
+            continue;
+        for (wxRichTextObjectList::compatibility_iterator node = composite->GetChildren().GetFirst(); node;
+             node = node->GetNext()) {
+            if (auto* image = dynamic_cast<wxRichTextImage*>(node->GetData())) {
+                wxRichTextImageBlock& block = image->GetImageBlock();
+                const std::unique_ptr<CPictureSource> source =
+                    CPictureSource::FromMemory(block.GetData(), block.GetDataSize());
+                if (PlanPicture(*source).denominator != 1)
+                    refused.emplace_back(composite, image);
+            } else {
+                pending.push_back(node->GetData());
+            }
+        }
+    }
+    for (const auto& [parent, image] : refused)
+        parent->RemoveChild(image, true);
+    if (!refused.empty())
+        buffer.Invalidate(wxRICHTEXT_ALL);
+}
 
 void LimitRichTextFontSizes(wxRichTextBuffer& buffer)
 {

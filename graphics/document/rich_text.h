@@ -22,5 +22,9 @@ wxRichTextAttr GetNormalTextStyle();
 // Font sizes of a buffer read from a document brought into the range fonts are made in (see
 // peru::number_rule::fontPoints); a size outside it stops the toolkit when the text is drawn.
 void LimitRichTextFontSizes(wxRichTextBuffer& buffer);
+// Images of a buffer read from a document held to the pixel budget (pixel_budget.h): the toolkit decodes an image
+// whole, every frame of a GIF, when it lays the text out. An image beyond the budget, or of a kind whose size cannot
+// be read before it is decoded, is taken out.
+void LimitRichTextImages(wxRichTextBuffer& buffer);
 
 } // namespace graphics

@@ -11,6 +11,7 @@
 #include "framework/core/object/singleton.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/trusted_picture.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/graphic_shape.h"
@@ -62,12 +63,10 @@ wxBitmap* CArtProvider::GetBitmap(const wxString& name, bool)
     wxFileName file(m_directory.GetFullPath(), name);
     if (!file.FileExists())
         return nullptr;
-    auto* bitmap = new wxBitmap(file.GetFullPath(), wxBITMAP_TYPE_ANY);
-    if (!bitmap->IsOk()) {
-        delete bitmap;
+    wxImage image;
+    if (!wxutil::LoadTrustedPicture(file.GetFullPath(), image))
         return nullptr;
-    }
-    return bitmap;
+    return new wxBitmap(image);
 }
 
 void CSkinManager::create(peru::P<CSkinManager>& out)

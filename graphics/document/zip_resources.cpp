@@ -1,7 +1,9 @@
 #include "graphics/document/zip_resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include <wx/datetime.h>
 #include <wx/image.h>
@@ -106,7 +108,12 @@ void CZipResources::AddReusable(wxXmlNode* node, const wxString& typeName, IReus
 
 peru::P<CZipCatalogue> CZipCatalogue::Create(wxZipInputStream* zip)
 {
-    return peru::adoptPtr(new CZipCatalogue(zip));
+    return peru::adoptPtr(new CZipCatalogue(zip, false));
+}
+
+peru::P<CZipCatalogue> CZipCatalogue::CreateForPackage(wxZipInputStream* zip)
+{
+    return peru::adoptPtr(new CZipCatalogue(zip, true));
 }
 
 CZipCatalogue::~CZipCatalogue()
@@ -121,6 +128,16 @@ void CZipCatalogue::buildIndex()
         return;
     m_indexed = true;
     while (wxZipEntry* entry = m_zip->GetNextEntry()) {
+        if (m_package && m_entries.size() >= static_cast<std::size_t>(kMaxArchiveEntries)) {
+            delete entry;
+            for (wxZipEntry* listed : m_entries)
+                delete listed;
+            m_entries.clear();
+            m_byName.clear();
+            m_tooManyEntries = m_damaged = true;
+            wxLogWarning("The package lists more than %d entries; none of them is read.", kMaxArchiveEntries);
+            return;
+        }
         const wxString key = entry->GetInternalName();
         auto it = m_byName.find(key);
         if (it != m_byName.end())
@@ -191,24 +208,27 @@ bool ReadBoundedZipEntry(wxInputStream& zip, std::vector<char>& bytes, std::uint
     return state == wxSTREAM_EOF || state == wxSTREAM_NO_ERROR;
 }
 
-bool CZipCatalogue::readEntry(std::vector<unsigned char>& bytes, bool partialOk)
+bool CZipCatalogue::readEntry(std::vector<unsigned char>& bytes, bool partialOk, std::uint64_t limit)
 {
     bytes.clear();
     const wxString entryName = m_current ? m_current->GetName() : wxString();
-    if (m_current && m_current->GetSize() != wxInvalidOffset &&
-        static_cast<std::uint64_t>(m_current->GetSize()) > kMaxZipEntryBytes) {
+    const std::uint64_t left =
+        m_package ? kMaxArchiveBytes - std::min(m_bytesRead, kMaxArchiveBytes) : kMaxZipEntryBytes;
+    const auto tooLarge = [&] {
         wxLogWarning("The archive entry \"%s\" is not read: it is too large.", entryName);
+        bytes.clear();
         return false;
-    }
+    };
+    if (m_current && m_current->GetSize() != wxInvalidOffset &&
+        static_cast<std::uint64_t>(m_current->GetSize()) > std::min(limit, left))
+        return tooLarge();
     unsigned char chunk[65536];
     for (;;) {
         m_zip->Read(chunk, sizeof chunk);
         const std::size_t got = m_zip->LastRead();
-        if (bytes.size() + got > kMaxZipEntryBytes) {
-            wxLogWarning("The archive entry \"%s\" is not read: it is too large.", entryName);
-            bytes.clear();
-            return false;
-        }
+        m_bytesRead += got;
+        if (bytes.size() + got > std::min(limit, left))
+            return tooLarge();
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got == 0 || !m_zip->IsOk())
             break;
@@ -222,13 +242,49 @@ bool CZipCatalogue::readEntry(std::vector<unsigned char>& bytes, bool partialOk)
     return partialOk;
 }
 
+bool CZipCatalogue::ReadXmlEntry(const wxString& name, std::vector<char>& bytes)
+{
+    std::vector<unsigned char> read;
+    if (!OpenEntry(name) || !readEntry(read, false, m_package ? kMaxArchiveXmlBytes : kMaxZipEntryBytes) ||
+        (m_package && !IsArchiveXmlAcceptable(reinterpret_cast<const char*>(read.data()), read.size())))
+        return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
+}
+
+bool CZipCatalogue::decodePicture(const std::vector<unsigned char>& bytes, wxBitmapType type, wxImage& image)
+{
+    const std::uint64_t left =
+        m_package ? kMaxArchivePixels - std::min(m_pixelsDecoded, kMaxArchivePixels) : kMaxDecodedPixels;
+    if (!LoadPictureData(bytes.data(), bytes.size(), type, image, left))
+        return false;
+    m_pixelsDecoded += static_cast<std::uint64_t>(image.GetWidth()) * static_cast<std::uint64_t>(image.GetHeight());
+    return true;
+}
+
+bool IsArchiveXmlAcceptable(const char* text, std::size_t size)
+{
+    if (size > kMaxArchiveXmlBytes)
+        return false;
+    const std::string_view xml(text, size);
+    if (xml.find("<!ENTITY") != std::string_view::npos)
+        return false;
+    std::uint64_t elements = 0;
+    for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1))
+        if (at + 1 < size && xml[at + 1] != '/' && xml[at + 1] != '!' && xml[at + 1] != '?' &&
+            ++elements > kMaxArchiveXmlElements)
+            return false;
+    return true;
+}
+
 wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& name)
 {
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child || !OpenEntry(child->GetAttribute("name")))
         return nullptr;
     std::vector<unsigned char> bytes;
-    if (!readEntry(bytes, false))
+    if (!readEntry(bytes, false, m_package ? kMaxArchiveXmlBytes : kMaxZipEntryBytes) ||
+        (m_package && !IsArchiveXmlAcceptable(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
     // The handler builds and frees its tree one call per level.
     if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
@@ -239,6 +295,7 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
     LimitRichTextFontSizes(*buffer);
+    LimitRichTextImages(*buffer);
     return buffer.release();
 }
 
@@ -276,7 +333,8 @@ wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFile
 
 wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode*, const wxString& name, wxBitmapType type, wxFileName* file)
 {
-    if (!OpenEntry(name))
+    // A package whose pictures have taken all it may decode is not read for more.
+    if ((m_package && m_pixelsDecoded >= kMaxArchivePixels) || !OpenEntry(name))
         return nullptr;
     if (file)
         file->Clear();
@@ -285,7 +343,7 @@ wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode*, const wxString& name, wxB
         return nullptr;
     ensureImageHandlers();
     wxImage image;
-    if (!LoadPictureData(bytes.data(), bytes.size(), type, image))
+    if (!decodePicture(bytes, type, image))
         return nullptr;
     return new wxBitmap(image);
 }
@@ -321,7 +379,7 @@ wxBitmap* CZipCatalogue::LoadEntryBitmap(const wxString& name, const wxSize& max
     if (!readEntry(bytes, false))
         return nullptr;
     wxImage image;
-    if (!LoadPictureData(bytes.data(), bytes.size(), type, image))
+    if (!decodePicture(bytes, type, image))
         return nullptr;
     if (maxSize.x >= 0 || maxSize.y >= 0) {
         const wxSize fitted = FitPictureSize(image.GetSize(), maxSize);

@@ -3,6 +3,7 @@
 // its own beside the caller's XML entry. Entries are read into memory only; their names are
 // lookup keys and never become paths. Streams are made with wxConvUTF8 for entry names so that
 // nothing written depends on the locale.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -15,6 +16,25 @@ namespace graphics {
 
 // Entries larger than this (uncompressed) are refused.
 constexpr std::uint64_t kMaxZipEntryBytes = std::uint64_t(256) << 20;
+
+// What one package (a theme or skin package: a zip from outside the program) may make the program do, whatever its
+// entries declare. A package that lists more entries is refused before anything is read; beyond the other limits,
+// what it still asks for is refused. Each is far above what the program's own packages need (at most 7 entries,
+// 150,000 pixels, and descriptions of 5 KB and 90 elements).
+constexpr int kMaxArchiveEntries = 10000;
+// Read from all its entries together, an entry read twice counting twice.
+constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t(256) << 20;
+// One XML entry (a description, a rich text), and the elements it may hold: a few kilobytes of a package unpack to
+// megabytes of XML, whose tree takes far more memory than its text, and the toolkit's reader takes time that grows
+// with the square of a text's length (12 s for a text of 1 MiB).
+constexpr std::uint64_t kMaxArchiveXmlBytes = std::uint64_t(256) << 10;
+constexpr std::uint64_t kMaxArchiveXmlElements = 20000;
+// Decoded from all its pictures together: 32 MB of pixels, and as much again for the toolkit's bitmaps.
+constexpr std::uint64_t kMaxArchivePixels = std::uint64_t(8) << 20;
+
+// Whether XML from a package is within the limits above and declares no entities: none of the program's formats
+// has any, and expanded they make a small text a large one.
+bool IsArchiveXmlAcceptable(const char* text, std::size_t size);
 
 // Reads the rest of the entry a zip stream stands on into bytes (appended); false when it grows past
 // `limit` bytes or the stream fails before the entry's end. The entry's declared size is not trusted.
@@ -63,6 +83,8 @@ class CZipCatalogue : public peru::CObject, public IResourceInputStore
 public:
     // The stream is not owned, must outlive the catalogue and must sit on a seekable stream.
     static peru::P<CZipCatalogue> Create(wxZipInputStream* zip);
+    // The same for a package, held to the package limits above.
+    static peru::P<CZipCatalogue> CreateForPackage(wxZipInputStream* zip);
     ~CZipCatalogue() override;
 
     wxRichTextBuffer* GetRichText(wxXmlNode* node, const wxString& name) override;
@@ -76,24 +98,35 @@ public:
                                            const peru::P<IReusableResource>& fresh) override;
 
     bool OpenEntry(const wxString& name);
+    // The whole XML entry of that name; of a package, only when it is acceptable (IsArchiveXmlAcceptable) and
+    // within what the package may still read.
+    bool ReadXmlEntry(const wxString& name, std::vector<char>& bytes);
     bool OpenEntryObject(wxZipEntry* entry);
     int GetEntryCount();
     wxZipEntry* GetEntry(int index);
     // The picture of the entry the stream stands on, fitted into the size when either dimension is
     // 0 or more (a negative dimension is unbounded); null when it does not load.
     wxBitmap* LoadEntryBitmap(const wxString& name, const wxSize& maxSize);
-    // Whether the archive could not be read to its end (the entries found before stay usable).
+    // Whether the archive could not be read to its end (the entries found before stay usable), or, a package, is
+    // refused for listing too many entries (none is).
     bool IsDamaged();
 
 private:
-    explicit CZipCatalogue(wxZipInputStream* zip) : m_zip(zip) {}
+    CZipCatalogue(wxZipInputStream* zip, bool package) : m_zip(zip), m_package(package) {}
     void buildIndex();
-    // The whole current entry; false when it is too large or cannot be read.
-    bool readEntry(std::vector<unsigned char>& bytes, bool partialOk);
+    // The whole current entry; false when it is larger than `limit`, beyond what a package may still read, or
+    // cannot be read.
+    bool readEntry(std::vector<unsigned char>& bytes, bool partialOk, std::uint64_t limit = kMaxZipEntryBytes);
+    // The picture of the bytes, within what a package may still decode.
+    bool decodePicture(const std::vector<unsigned char>& bytes, wxBitmapType type, wxImage& image);
 
     wxZipInputStream* m_zip;
+    const bool m_package;
     bool m_indexed = false;
     bool m_damaged = false;
+    bool m_tooManyEntries = false;
+    std::uint64_t m_bytesRead = 0;
+    std::uint64_t m_pixelsDecoded = 0;
     wxZipEntry* m_current = nullptr;
     std::map<wxString, wxZipEntry*> m_byName;
     std::vector<wxZipEntry*> m_entries;

@@ -27,6 +27,7 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/drawing_helpers.h"
@@ -60,7 +61,7 @@ std::string text(const char* utf8)
 // The archive of the document's pictures, open while the document loads.
 struct CAttachments
 {
-    std::unique_ptr<wxFFileInputStream> file;
+    std::unique_ptr<wxInputStream> file;
     std::unique_ptr<wxZipInputStream> zip;
     peru::P<graphics::CZipCatalogue> catalogue;
 };
@@ -83,8 +84,8 @@ bool openAttachments(const std::string& uriText, CAttachments& out, std::string&
         failure = "the attachments do not exist: " + path.str();
         return false;
     }
-    out.file = std::make_unique<wxFFileInputStream>(peru::toWxString(path));
-    if (!out.file->IsOk()) {
+    out.file = peru::openRegularFileInput(peru::toWxString(path));
+    if (!out.file) {
         failure = "the attachments cannot be opened: " + path.str();
         return false;
     }

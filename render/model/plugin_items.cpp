@@ -9,6 +9,7 @@
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/trusted_picture.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 
@@ -26,9 +27,8 @@ std::unique_ptr<wxBitmap> loadPicture(const wxString& folder, const wxString& na
     wxFileName file(folder, name);
     if (!file.FileExists())
         return nullptr;
-    wxLogNull quiet;
     wxImage image;
-    if (!image.LoadFile(file.GetFullPath(), wxBITMAP_TYPE_ANY) || !image.IsOk())
+    if (!wxutil::LoadTrustedPicture(file.GetFullPath(), image))
         return nullptr;
     return std::make_unique<wxBitmap>(image);
 }

@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "framework/core/toolkit/trusted_picture.h"
 #include "render/preview/preview_app.h"
 #include "render/preview/preview_error.h"
 
@@ -49,9 +50,9 @@ const wxBitmap& CSkinManager::getImage(const wxString& name)
             file = override;
     }
     // A broken file is the caller's invalid bitmap, not a message box.
-    wxLogNull quiet;
     wxBitmap bitmap;
-    bitmap.LoadFile(file.GetFullPath(), wxBITMAP_TYPE_ANY);
+    if (wxImage image; wxutil::LoadTrustedPicture(file.GetFullPath(), image))
+        bitmap = wxBitmap(image);
     return m_images.emplace(name, bitmap).first->second;
 }
 

@@ -23,6 +23,7 @@
 #include "graphics/document/graphic_text.h"
 #include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/zip_bytes.h"
 
 namespace programfuzz {
@@ -174,7 +175,20 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
             {"frame1.png", seedsPictureBytes(wxBITMAP_TYPE_PNG)},
             {"notes.txt", "three frames"},
             {"frames/frame3.bmp", seedsPictureBytes(wxBITMAP_TYPE_BMP)}};
-        return {{"compressed.zip", testsupport::zipBytes(frames, false)}, {"stored.zip", testsupport::zipBytes(frames, true)}};
+        return {{"compressed.zip", testsupport::zipBytes(frames, false)},
+                {"stored.zip", testsupport::zipBytes(frames, true)}};
+    }
+    if (target == "picture") {
+        // One of each kind the loaders read, and a GIF of three frames of which the first is the picture.
+        std::vector<std::pair<std::string, std::string>> seeds = {
+            {"picture.png", seedsPictureBytes(wxBITMAP_TYPE_PNG)},
+            {"picture.jpg", seedsPictureBytes(wxBITMAP_TYPE_JPEG)},
+            {"picture.bmp", seedsPictureBytes(wxBITMAP_TYPE_BMP)},
+            {"picture.tif", seedsPictureBytes(wxBITMAP_TYPE_TIFF)},
+            {"picture.ico", seedsPictureBytes(wxBITMAP_TYPE_ICO)},
+            {"picture.gif", seedsPictureBytes(wxBITMAP_TYPE_GIF)},
+            {"frames.gif", testsupport::solidFramesGif(12, 8, 3)}};
+        return seeds;
     }
     if (target == "jpeg_end") {
         // Two scans with a coded 0xFF and a restart marker, whole and cut short.

@@ -31,6 +31,7 @@
 #include "app/project/model/slide_duration.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "authoring/data/theme.h"
 #include "authoring/themes/theme.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/locale/string_localizer.h"
@@ -39,9 +40,12 @@
 #include "framework/platform/net/http_response.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
+#include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
+#include "graphics/document/free_image_reader.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/pixel_budget.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin/skin_packages.h"
@@ -321,6 +325,84 @@ int skinPackage(const std::uint8_t* data, std::size_t size)
         wxXmlNode root(wxXML_ELEMENT_NODE, "package");
         const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
         package->WriteContent(&root, store.get());
+    });
+    return 0;
+}
+
+int menuThemePackage(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    // The skin packages the build writes beside the program, which its themes name.
+    static const peru::P<graphics::skin::CPackages> skins = [] {
+        const peru::P<graphics::skin::CPackages> packages = graphics::skin::CPackages::Create();
+        char executable[4096] = "";
+        const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+        if (length > 0) {
+            const wxString folder = wxFileName(wxString::FromUTF8(executable, std::size_t(length))).GetPath();
+            fuzzGuarded([&] { packages->LoadDirectory(wxFileName::DirName(folder + "/themes/menu"), "*.grskn"); });
+        }
+        return packages;
+    }();
+    fuzzGuarded([&] {
+        const wxFileName file(wxString::FromUTF8(fuzzFile("fuzz.authedtheme", data, size)));
+        for (const bool thumbnailOnly : {true, false}) {
+            const peru::P<authed::data::CTheme> theme = authed::data::CTheme::create();
+            if (!theme->load(skins, file, thumbnailOnly))
+                continue;
+            fuzzPaint(theme->getDocument().get());
+        }
+    });
+    return 0;
+}
+
+namespace {
+
+void pictureExpect(bool holds, const char* promise)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken promise: %s\n", promise);
+        std::abort();
+    }
+}
+
+std::uint64_t pixelsOf(const wxImage& image)
+{
+    return image.IsOk() ? std::uint64_t(image.GetWidth()) * std::uint64_t(image.GetHeight()) : 0;
+}
+
+} // namespace
+
+int picture(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        wxImage fromMemory, fromFile, preview;
+        if (graphics::LoadPictureBytes(data, size, fromMemory))
+            pictureExpect(pixelsOf(fromMemory) > 0 && pixelsOf(fromMemory) <= graphics::kMaxDecodedPixels,
+                          "a picture in memory within the budget");
+        const std::string path = fuzzFile("fuzz.picture", data, size);
+        const wxString name = wxString::FromUTF8(path);
+        if (graphics::LoadPictureFile(name, fromFile))
+            pictureExpect(pixelsOf(fromFile) > 0 && pixelsOf(fromFile) <= graphics::kMaxDecodedPixels,
+                          "a picture file within the budget");
+        if (graphics::LoadPicturePreview(name, 128, preview))
+            pictureExpect(preview.GetWidth() <= 128 && preview.GetHeight() <= 128, "a preview within its side");
+        freeimage::IFreeImageReader* reader = freeimage::CreateFreeImageReader(peru::String(path));
+        fuzzGuarded([&] {
+            reader->Load();
+            pictureExpect(std::uint64_t(reader->GetWidth()) * std::uint64_t(reader->GetHeight()) <=
+                              graphics::kMaxDecodedPixels,
+                          "a thumbnail reader's picture within the budget");
+        });
+        reader->Release();
+        wxMemoryInputStream stream(data, size);
+        graphics::animation::CGifFrames frames;
+        if (graphics::animation::ComposeGifFrames(stream, frames))
+            pictureExpect(frames.frames.size() <= graphics::kMaxAnimationFrames &&
+                              graphics::IsWithinPixelBudget(std::uint64_t(std::max(0, frames.size.x)),
+                                                            std::uint64_t(std::max(0, frames.size.y)),
+                                                            frames.frames.size()),
+                          "a GIF animation within the frame limit and the budget");
     });
     return 0;
 }

@@ -30,6 +30,15 @@ int themePackage(const std::uint8_t* data, std::size_t size);
 // A skin package: loaded, its skins' layers painted.
 int skinPackage(const std::uint8_t* data, std::size_t size);
 
+// A disc-menu theme package: its thumbnail read, then its documents and formats loaded (with the skin packages
+// built beside the program) and painted.
+int menuThemePackage(const std::uint8_t* data, std::size_t size);
+
+// A picture from outside: decoded from memory and from a file as the editors, the file chooser's preview, the acquire
+// dialog and the thumbnail reader decode it, and composed as a GIF animation. What each promises is checked: nothing
+// beyond the pixel budget, a preview within its side, an animation within the frame limit; a broken promise aborts.
+int picture(const std::uint8_t* data, std::size_t size);
+
 // A language file: its header read, then its texts activated into a localizer of its own.
 int languagePack(const std::uint8_t* data, std::size_t size);
 

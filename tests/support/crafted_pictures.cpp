@@ -6,11 +6,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace testsupport {
@@ -120,6 +122,87 @@ std::string tinyFramesGif(int width, int height, int frames)
     return gif;
 }
 
+namespace {
+
+// The LZW data of a GIF image of `pixels` pixels of one colour index, with a code size of 2, compressed as GIF
+// encoders do: a clear code first; codes one bit wider each time the table outgrows them; a clear code and a new
+// table once it is full; the end code last; packed from the low bit up into sub-blocks of at most 255 bytes.
+std::string solidLzwData(std::uint64_t pixels, unsigned colour)
+{
+    constexpr unsigned kMinCodeSize = 2, kClear = 1u << kMinCodeSize, kEnd = kClear + 1, kFull = 4095;
+    std::string packed;
+    std::uint32_t bits = 0;
+    unsigned bitCount = 0, width = kMinCodeSize + 1, next = kEnd + 1;
+    const auto put = [&](unsigned code) {
+        bits |= std::uint32_t(code) << bitCount;
+        bitCount += width;
+        while (bitCount >= 8) {
+            packed += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+        if (next >= (1u << width) && code <= kFull)
+            ++width;
+    };
+    std::unordered_map<std::uint32_t, unsigned> table;
+    put(kClear);
+    unsigned current = colour;
+    for (std::uint64_t i = 1; i < pixels; ++i) {
+        const std::uint32_t key = current << 8 | colour;
+        if (const auto found = table.find(key); found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        put(current);
+        current = colour;
+        if (next >= kFull) {
+            put(kClear);
+            table.clear();
+            width = kMinCodeSize + 1;
+            next = kEnd + 1;
+        } else {
+            table[key] = next++;
+        }
+    }
+    put(current);
+    put(kEnd);
+    if (bitCount > 0)
+        packed += static_cast<char>(bits & 0xFF);
+    std::string data(1, static_cast<char>(kMinCodeSize));
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, packed.size() - at);
+        data += static_cast<char>(length);
+        data.append(packed, at, length);
+    }
+    data += '\0';
+    return data;
+}
+
+} // namespace
+
+std::string solidFramesGif(int width, int height, int frames)
+{
+    std::string gif = "GIF89a";
+    putLittle16(gif, width);
+    putLittle16(gif, height);
+    gif += std::string("\x81\x00\x00", 3);                                      // a global table of four colours
+    gif += std::string("\xff\x00\x00\x00\x00\xff\x00\xff\x00\xff\xff\xff", 12); // red, blue, green, white
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    const std::string data[2] = {solidLzwData(pixels, 0), solidLzwData(pixels, 1)};
+    for (int i = 0; i < frames; ++i) {
+        gif += std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // 100 ms
+        gif += ',';
+        putLittle16(gif, 0);
+        putLittle16(gif, 0);
+        putLittle16(gif, width);
+        putLittle16(gif, height);
+        gif += '\0';
+        gif += data[i % 2];
+    }
+    gif += ';';
+    return gif;
+}
+
 std::vector<CraftedPicture> picturesBeyondThePixelBudget()
 {
     // A GIF's first image is what is decoded: its image descriptor claims the canvas's size.
@@ -130,6 +213,9 @@ std::vector<CraftedPicture> picturesBeyondThePixelBudget()
         {"square.png", blackPng(16384, 16384, 6)},
         {"vast.png", blackPng(30000, 30000, 2)},
         {"frame.gif", gif},
+        // Every frame counts: 200 frames of a million pixels in 400 KB, and 8 dots on a canvas of 16 megapixels.
+        {"frames.gif", solidFramesGif(1000, 1000, 200)},
+        {"dots.gif", tinyFramesGif(4096, 4096, 8)},
     };
 }
 
@@ -165,6 +251,18 @@ void writeBytes(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+long residentPeakKiB(bool reset)
+{
+    if (reset)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 long peakMemoryGrowthKiB(const std::function<void()>& work)

@@ -17,8 +17,13 @@ std::string headerOnlyPng(int width, int height);
 // A GIF89a of `frames` one-pixel images on a width x height canvas, a few bytes each.
 std::string tinyFramesGif(int width, int height, int frames);
 
+// A GIF89a of `frames` images that each fill the width x height canvas with one colour, red and blue by turns, in
+// real compressed data: about 2 KB a frame of a million pixels, which a decoder holding every frame holds whole.
+std::string solidFramesGif(int width, int height, int frames);
+
 // Files whose headers claim more pixels than the budget allows, by name: a 16384 x 16384 RGBA PNG, a 30000 x 30000
-// RGB one, and a GIF whose first image claims 20000 x 20000 pixels in a few bytes.
+// RGB one, a GIF whose first image claims 20000 x 20000 pixels in a few bytes, and GIFs whose frames together are
+// beyond it (200 frames of 1000 x 1000, and 8 one-pixel frames on a 4096 x 4096 canvas).
 struct CraftedPicture
 {
     const char* name;
@@ -31,6 +36,10 @@ void writeFlatJpeg(const std::string& path, int width, int height);
 
 // Writes bytes to a file; throws std::runtime_error when it cannot.
 void writeBytes(const std::string& path, const std::string& bytes);
+
+// The peak resident memory of this process, in KiB, since the last reset (or its start); -1 when it cannot be read.
+// For work that must run in this process, such as work in its windows.
+long residentPeakKiB(bool reset);
 
 // How far the peak resident memory grows, in KiB, while `work` runs in a child process (forked, so nothing it
 // allocates, throws or breaks reaches the caller); -1 when the child crashed.

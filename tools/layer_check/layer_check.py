@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that every include of the program runs downward.
+"""Checks that every include of the program runs downward, and that pictures are decoded only where they are held
+to the pixel budget.
 
 The top folders stand in one order, framework < graphics < render < authoring < app; the engine stands apart and
 is reached only through engine/include. Each library's CMake names the libraries it uses. An include fails the
 check when it names a header of a folder to the right of the including file's folder, or a header of a library
 that the including file's target does not use, directly or through the libraries it uses.
+
+A picture from outside the program is decoded only by the budgeted loaders (PICTURE_DECODING_FILES), a picture of
+the program's own data only by the one helper for trusted pictures; a call that decodes a picture anywhere else
+(outside the tests) fails the check.
 
 The model (written by the build into layer_model.txt) has one record per line, fields apart by tabs:
     library <name> <folder>     a library and the folder it is made of
@@ -28,6 +33,27 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # FFmpeg's own headers: only the engine links the video library.
 FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|"
                             r"postproc)/[^>]+)>")
+
+# The only files that decode pictures: the program's budgeted loaders, its helper for trusted pictures (its own data
+# and the system's icons) and the engine's own budgeted loader.
+PICTURE_DECODING_FILES = {
+    "graphics/document/picture_file.cpp",
+    "graphics/document/picture_source.cpp",
+    "framework/core/toolkit/trusted_picture.cpp",
+    "engine/media/picture_loader.cpp",
+}
+PICTURE_DECODERS = [
+    (re.compile(r"\bLoadFile\s*\("), "loads a picture with the toolkit"),
+    (re.compile(r"\bwx(?:Bitmap|Image|Icon|Cursor)\s*\w*\s*\((?:[^()]|\([^()]*\))*,\s*wxBITMAP_TYPE_\w+"),
+     "makes a toolkit picture from a file or stream"),
+    (re.compile(r"\bwxBitmapBundle::From(?:Files|SVGFile|Resources)\s*\("), "loads a picture with the toolkit"),
+    (re.compile(r"\bwxBitmapDataObject\s+\w+\s*[;{]"), "lets the toolkit decode a picture of the clipboard"),
+    (re.compile(r"\bFreeImage_(?:Load\w*|OpenMultiBitmap\w*|LockPage)\s*\("), "decodes a picture with FreeImage"),
+    (re.compile(r"\bgdk_pixbuf_(?:new_from_\w+|loader_\w+)\s*\("), "decodes a picture with gdk-pixbuf"),
+]
+# The rich-text handlers' LoadFile reads XML, not a picture.
+RICH_TEXT_HANDLER = re.compile(r"\bwxRichText\w*Handler\s+(\w+)\s*[({;]")
+LINE_COMMENT = re.compile(r"//.*$")
 
 
 class Model:
@@ -196,6 +222,25 @@ class Checker:
                 problems.append(where + f'includes "{header}" of {owner}, which {user} does not use')
         return problems
 
+    def check_picture_decoding(self, path):
+        """Calls that decode a picture outside the budgeted loaders and the helper for trusted pictures."""
+        if path in PICTURE_DECODING_FILES or self.tests_folder(path) is not None:
+            return []
+        with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
+            lines = [LINE_COMMENT.sub("", line) for line in text]
+        handlers = set(RICH_TEXT_HANDLER.findall("".join(lines)))
+        problems = []
+        for number, line in enumerate(lines, 1):
+            for pattern, what in PICTURE_DECODERS:
+                for match in pattern.finditer(line):
+                    receiver = re.search(r"(\w+)\s*(?:\.|->)\s*$", line[: match.start()])
+                    if what.startswith("loads") and receiver and receiver.group(1) in handlers:
+                        continue
+                    problems.append(f"{path}:{number}: {what} outside the budgeted picture loaders "
+                                    "(graphics/document/picture_file.h; pictures of the program's own data: "
+                                    "framework/core/toolkit/trusted_picture.h)")
+        return problems
+
     def files(self):
         for top in FOLDER_ORDER + [ENGINE]:
             for folder, subfolders, names in os.walk(os.path.join(self.root, top)):
@@ -214,6 +259,7 @@ class Checker:
         for path in self.files():
             count += 1
             problems += self.check_file(path)
+            problems += self.check_picture_decoding(path)
         return count, problems
 
 
@@ -234,10 +280,11 @@ def main(arguments):
     for problem in problems:
         print(problem)
     if problems:
-        print(f"include check: {len(problems)} include(s) of {count} files run against the order "
-              f"{' < '.join(FOLDER_ORDER)} or past the libraries their target uses")
+        print(f"include check: {len(problems)} fault(s) in {count} files: includes against the order "
+              f"{' < '.join(FOLDER_ORDER)} or past the libraries their target uses, or pictures decoded outside "
+              "the budgeted loaders")
         return 1
-    print(f"include check: {count} files, every include runs downward")
+    print(f"include check: {count} files, every include runs downward, every picture is decoded within the budget")
     return 0
 
 

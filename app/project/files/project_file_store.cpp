@@ -1,5 +1,6 @@
 // Writing beside the target and renaming keeps the old project whole whatever happens to the write.
 #include "app/project/files/project_file_store.h"
+#include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
 
 #include <algorithm>
@@ -211,7 +212,8 @@ wxString projectFileRefusal(const wxString& path)
 bool readProjectText(const wxString& path, wxString& text)
 {
     wxLogNull quiet;
-    wxFFile file(path, "rb");
+    // A FIFO or a device under a project's name is no project: it is never waited on.
+    wxFFile file(peru::openRegularFileStream(std::string(path.fn_str())));
     if (!file.IsOpened())
         return false;
     // Checked again on the open file: it may have grown since it was chosen.

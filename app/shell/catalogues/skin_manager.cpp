@@ -10,6 +10,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/singleton.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/trusted_picture.h"
 #include "graphics/document/animation/animation.h"
 #include "render/model/host.h"
 
@@ -131,12 +132,9 @@ wxBitmap* CSkinManager::loadCached(const wxString& name, bool flipTopBottom, boo
     const wxFileName path = getSkinFilePath(name);
     if (!path.FileExists())
         throw CError(4, wxString::Format(wxS("Could not load needed resourcefile \"%s\""), name));
-    wxBitmap* bitmap = nullptr;
-    {
-        // A picture that does not decode is kept as an invalid bitmap, without a message box.
-        wxLogNull quiet;
-        bitmap = new wxBitmap(path.GetFullPath(), wxBITMAP_TYPE_ANY);
-    }
+    // A picture that does not decode is kept as an invalid bitmap, without a message box.
+    wxImage loaded;
+    wxBitmap* bitmap = wxutil::LoadTrustedPicture(path.GetFullPath(), loaded) ? new wxBitmap(loaded) : new wxBitmap();
     if (bitmap->IsOk() && (flipTopBottom || flipLeftRight)) {
         wxImage image = bitmap->ConvertToImage();
         if (flipTopBottom)
@@ -305,11 +303,8 @@ wxIcon* CSkinManager::getAppIcon() const
     if (!path.FileExists())
         return nullptr;
     wxImage image;
-    {
-        wxLogNull quiet;
-        if (!image.LoadFile(path.GetFullPath(), wxBITMAP_TYPE_ICO))
-            return nullptr;
-    }
+    if (!wxutil::LoadTrustedPicture(path.GetFullPath(), image, wxBITMAP_TYPE_ICO))
+        return nullptr;
     if (image.GetWidth() != 16 || image.GetHeight() != 16)
         image.Rescale(16, 16, wxIMAGE_QUALITY_HIGH);
     auto* icon = new wxIcon();

@@ -304,8 +304,8 @@ TEST(PictureFiles, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
         EXPECT_GE(grown, 0);
         EXPECT_LT(grown, 100 * 1024);
     }
-    // An animation's canvas within the budget: the first frame shows.
-    testsupport::writeBytes(folder() + "/frames.gif", testsupport::tinyFramesGif(4096, 4096, 8));
+    // An animation whose canvas times its frames is within the budget: the first frame shows.
+    testsupport::writeBytes(folder() + "/frames.gif", testsupport::tinyFramesGif(2048, 2048, 8));
     EXPECT_TRUE(med::loadPictureWithDate(wxString::FromUTF8(folder() + "/frames.gif"), 0).picture.IsOk());
 }
 

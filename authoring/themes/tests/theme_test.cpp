@@ -18,6 +18,8 @@
 #include "framework/core/object/services.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/zip_resources.h"
+#include "tests/support/crafted_pictures.h"
+#include "tests/support/zip_bytes.h"
 
 namespace {
 
@@ -278,6 +280,75 @@ TEST(ThemeHeader, UnreadablePackagesLeaveTheThemeAsItWas)
         EXPECT_TRUE(theme->getFormat(1)->hasTag("kept"));
     }
     EXPECT_TRUE(wxLog::IsEnabled()) << "logging is on again after every load";
+}
+
+// Theme packages that unpack large are held to the package limits from their first bytes: the header and the
+// documents of each load in little time and memory (measured in a child process), without what is beyond the
+// limits; a package within them keeps its thumbnail.
+TEST(ThemeHeader, PackagesThatUnpackLargeLoadInLittleMemory)
+{
+    const auto themeXml = [](const char* picture, int thumbnails) {
+        std::string xml = "<theme><formats><format_43><thumbnails>";
+        for (int i = 0; i < thumbnails; ++i)
+            xml += std::string(R"(<thumbnail index="0"><imagedata name=")") + picture + R"("/></thumbnail>)";
+        return xml + "</thumbnails></format_43></formats></theme>";
+    };
+    wxImage small(8, 6);
+    small.SetRGB(wxRect(0, 0, 8, 6), 10, 200, 30);
+    wxMemoryOutputStream smallPng;
+    ASSERT_TRUE(small.SaveFile(smallPng, wxBITMAP_TYPE_PNG));
+    std::string smallBytes(smallPng.GetLength(), '\0');
+    smallPng.CopyTo(smallBytes.data(), smallBytes.size());
+
+    std::string many;
+    for (int i = 0; i < 25000; ++i)
+        many += "<t/>";
+    std::vector<std::pair<wxString, std::string>> manyEntries{{"theme.xml", themeXml("small.png", 1)},
+                                                              {"small.png", smallBytes}};
+    for (int i = 0; i <= graphics::kMaxArchiveEntries; ++i)
+        manyEntries.emplace_back(wxString::Format("filler%d", i), std::string());
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<wxString, std::string>> entries;
+        bool thumbnail;
+    } cases[] = {
+        // Ten thumbnails of one picture of 6000 x 6000: 144 MB each when decoded.
+        {"big thumbnails",
+         {{"theme.xml", themeXml("big.png", 10)}, {"big.png", testsupport::blackPng(6000, 6000, 6)}},
+         false},
+        // 5 MB of description, and 25,000 elements in 100 KB, from a few kilobytes of package.
+        {"long description",
+         {{"theme.xml", std::string(5000000, ' ') + themeXml("small.png", 1)}, {"small.png", smallBytes}},
+         false},
+        {"many elements",
+         {{"theme.xml", "<theme>" + many + themeXml("small.png", 1).substr(7)}, {"small.png", smallBytes}},
+         false},
+        {"entities",
+         {{"theme.xml", "<!DOCTYPE theme [<!ENTITY t \"" + std::string(1000, 't') + "\">]>" + themeXml("small.png", 1)},
+          {"small.png", smallBytes}},
+         false},
+        {"many entries", manyEntries, false},
+        {"within", {{"theme.xml", themeXml("small.png", 3)}, {"small.png", smallBytes}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = freshFolder() + "/Crafted.medtheme";
+        testsupport::writeBytes(path.utf8_string(), testsupport::zipBytes(c.entries));
+        const long grown = testsupport::peakMemoryGrowthKiB([&] {
+            const P<CTheme> theme = CTheme::create();
+            theme->loadFrom(wxFileName(path));
+            theme->lockContent();
+            theme->unlockContent();
+        });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+        const P<CTheme> theme = loaded(path);
+        const wxBitmap* thumbnail = theme->getFormat(0)->getThumbnail(0);
+        EXPECT_EQ(thumbnail != nullptr, c.thumbnail);
+        if (thumbnail)
+            EXPECT_EQ(thumbnail->GetSize(), wxSize(8, 6));
+    }
 }
 
 TEST(Theme, TitleAsksForTheKeyOfThePackageFileName)

@@ -11,6 +11,9 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kestrel::media;
 using testgen::ClipSpec;
 using testgen::EContainer;
@@ -252,6 +255,25 @@ TEST_F(MediaDecoder, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
     const long grown = testsupport::peakMemoryGrowthKiB(decodeFirst);
     EXPECT_GE(grown, 0);
     EXPECT_LT(grown, 100 * 1024);
+}
+
+// A FIFO or a device named like music or a clip is refused at once: an ordinary open of the FIFO would wait for a
+// writer for ever (the alarm ends the test program instead). Regular files open as before, through their
+// descriptor.
+TEST_F(MediaDecoder, AFifoOrADeviceIsRefusedAtOnce)
+{
+    const std::string fifo = path("fifo.mp3"), zero = path("zero.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    ::alarm(60);
+    for (const std::string& file : {fifo, zero}) {
+        SCOPED_TRACE(file);
+        EXPECT_THROW(CAudioDecoder{file}, CMediaError);
+        EXPECT_THROW(CVideoDecoder{file}, CMediaError);
+        EXPECT_THROW(probeMediaOrigin(file), CMediaError);
+    }
+    ::alarm(0);
+    EXPECT_EQ(CAudioDecoder(path("tone.wav")).sampleRate(), testgen::ToneSpec{}.rate);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kestrel::media;
 
 namespace {
@@ -181,8 +184,9 @@ TEST_F(PictureLoader, PicturesAreHeldToThePixelBudget)
         EXPECT_GE(grown, 0);
         EXPECT_LT(grown, 100 * 1024);
     }
-    // The animation's canvas is no picture of its own: FreeImage shows its first frame.
-    testsupport::writeBytes(path("frames.gif"), testsupport::tinyFramesGif(4096, 4096, 8));
+    // An animation within the budget, every frame on its canvas counted; its canvas is no picture of its own:
+    // FreeImage shows its first frame.
+    testsupport::writeBytes(path("frames.gif"), testsupport::tinyFramesGif(2048, 2048, 8));
     EXPECT_EQ(loadPicture(path("frames.gif")).width(), 1);
 }
 
@@ -192,6 +196,21 @@ TEST_F(PictureLoader, BadFilesGiveClearErrors)
     std::ofstream(text) << "not a picture";
     EXPECT_THROW(loadPicture(text), CMediaError);
     EXPECT_THROW(loadPicture(path("missing.png")), CMediaError);
+    // A FIFO or a device under a picture's name is refused at once: an ordinary open of the FIFO would wait for a
+    // writer for ever (the alarm ends the test program instead).
+    ASSERT_EQ(::mkfifo(path("fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.png").c_str()), 0);
+    ::alarm(60);
+    for (const char* name : {"fifo.jpg", "zero.png"}) {
+        EXPECT_THROW(readPictureInfo(path(name)), CMediaError) << name;
+        EXPECT_THROW(loadPicture(path(name)), CMediaError) << name;
+    }
+    ::alarm(0);
+    // A kind of picture whose size no header tells before it is decoded is not decoded.
+    FIBITMAP* small = FreeImage_Allocate(8, 8, 1);
+    ASSERT_TRUE(FreeImage_Save(FIF_WBMP, small, path("small.wbmp").c_str(), 0));
+    FreeImage_Unload(small);
+    EXPECT_THROW(loadPicture(path("small.wbmp")), CMediaError);
     // A path longer than FreeImage's message buffer, of a file that does not open (the name is too long). The
     // engine's log takes FreeImage's messages, so FreeImage formats them.
     FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});

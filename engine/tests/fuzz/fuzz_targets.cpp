@@ -125,6 +125,52 @@ int description(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+namespace {
+
+// The bytes in a file of this process of its own; empty when it cannot be written.
+std::string fuzzFile(const char* kind, const std::uint8_t* data, std::size_t size)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/engine-fuzz-" + kind + "-" + std::to_string(getpid());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::string();
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t w = ::write(fd, data + written, size - written);
+        if (w <= 0)
+            break;
+        written += static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+    return path;
+}
+
+} // namespace
+
+int slideshowPicture(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = fuzzFile("picture", data, size);
+    if (path.empty())
+        return 0;
+    const std::string text =
+        "<infile><videotracklist duration=\"2\" id=\"\">"
+        "<track duration=\"1\" start=\"0\" index=\"-100000\" enabled=\"1\"><picture id=\"still\">"
+        "<parameter rotation=\"0\" uri=\"file://" +
+        path +
+        "\" shadow=\"false\"/></picture></track>"
+        "<track duration=\"1\" start=\"1\" index=\"-99999\" enabled=\"1\"><picture id=\"moving\">"
+        "<parameter rotation=\"1.5708\" uri=\"file://" +
+        path +
+        "\" shadow=\"true\">"
+        "<start x=\"0.1\" z=\"0.2\"/><end x=\"-0.1\" y=\"0.05\" z=\"-0.3\"/></parameter></picture></track>"
+        "</videotracklist></infile>";
+    description(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ::unlink(path.c_str());
+    return 0;
+}
+
 int mediaInfo(const std::uint8_t* data, std::size_t size)
 {
     static const std::string path = [] {

@@ -21,4 +21,8 @@ int mediaInfo(const std::uint8_t* data, std::size_t size);
 // The text of a serialised engine context, rebuilt into a context as the encoding worker does.
 int context(const std::uint8_t* data, std::size_t size);
 
+// Any bytes as a picture file of a slideshow: its first frame rendered at 64 x 36 as a still picture and as a
+// pan-and-zoom picture.
+int slideshowPicture(const std::uint8_t* data, std::size_t size);
+
 } // namespace enginefuzz

@@ -1,7 +1,8 @@
-// Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info and <folder>/context: the
-// golden render descriptions, small media of the test generator whole and cut short, and context texts made of
-// the descriptions.
+// Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info, <folder>/context and
+// <folder>/slideshow_picture: the golden render descriptions, small media of the test generator whole and cut
+// short, context texts made of the descriptions, and pictures as the slideshow reads them, an animated GIF among them.
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/crafted_pictures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     }
     const fs::path golden = argv[1];
     const fs::path corpus = argv[2];
-    for (const char* target : {"description", "media_info", "context"})
+    for (const char* target : {"description", "media_info", "context", "slideshow_picture"})
         fs::create_directories(corpus / target);
     try {
         int n = 0;
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
             seedsWrite(media / name, bytes);
             seedsWrite(media / (std::string("half-") + name), bytes.substr(0, bytes.size() / 2));
         }
+        for (const char* name : {"p.jpg", "p.png"})
+            seedsWrite(corpus / "slideshow_picture" / name, seedsRead(scratch / name));
+        seedsWrite(corpus / "slideshow_picture" / "frames.gif", testsupport::solidFramesGif(24, 16, 3));
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

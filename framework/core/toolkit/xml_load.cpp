@@ -1,16 +1,20 @@
 #include "framework/core/toolkit/xml_load.h"
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include <climits>
 #include <cstring>
 #include <iterator>
-#include <string>
-#include <string_view>
+#include <wx/mstream.h>
 
 #include <expat.h>
 #include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 #include "framework/core/text/xml_nesting.h"
+#include "framework/core/toolkit/file_input.h"
 
 namespace peru {
 
@@ -295,8 +299,8 @@ bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxSt
 
 bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, const wxString& encoding)
 {
-    wxFileInputStream in(path);
-    return in.IsOk() && loadXmlWithinNesting(document, in, encoding);
+    const std::unique_ptr<wxInputStream> in = openRegularFileInput(path);
+    return in && loadXmlWithinNesting(document, *in, encoding);
 }
 
 bool isXmlTextWithinNesting(const wxString& text)

@@ -120,6 +120,19 @@ TEST_F(DiskStreamTest, MissingFileAndBadArguments)
     EXPECT_THROW(peru::win32::CDiskIOStream(peru::CURI("file:"), 0, 1, 1, false), peru::CFileNotFoundError);
 }
 
+// A FIFO or a device opened to be read is refused at once: an ordinary open of the FIFO would wait for a writer for
+// ever (the alarm ends the test program instead).
+TEST_F(DiskStreamTest, AFifoOrADeviceIsNoFileToRead)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    P<peru::IURI> zero;
+    peru::pathToURI(zero, peru::String("/dev/zero"));
+    ::alarm(30);
+    EXPECT_THROW(peru::openInStream(*uri("fifo"), 1), peru::CError);
+    EXPECT_THROW(peru::openInStream(*zero, 1), peru::CError);
+    ::alarm(0);
+}
+
 // Each creation mode against a file that is there ("abcdefgh") or not, writing "xyz".
 TEST_F(DiskStreamTest, CreationModes)
 {

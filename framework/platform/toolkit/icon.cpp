@@ -18,6 +18,7 @@
 #include "framework/core/io/uri.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/trusted_picture.h"
 #include "framework/platform/information.h"
 
 namespace peru::win32 {
@@ -60,12 +61,10 @@ IconHandle loadIconFile(const std::string& path, std::int32_t width, std::int32_
     if (path.empty())
         return 0;
     ensureImageHandlers();
+    // Icons of the program and of the system's icon theme.
     wxImage image;
-    {
-        wxLogNull quiet;
-        if (!image.LoadFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_ANY, index) || !image.IsOk())
-            return 0;
-    }
+    if (!wxutil::LoadTrustedPicture(wxString::FromUTF8(path.c_str()), image, wxBITMAP_TYPE_ANY, index))
+        return 0;
     if (width > 0 && height > 0 && (image.GetWidth() != width || image.GetHeight() != height))
         image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
     wxIcon icon;

@@ -10,7 +10,6 @@
 #include <wx/gauge.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 
@@ -30,6 +29,7 @@
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/geometry_helpers.h"
 #include "graphics/document/matrix.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/picture_preview.h"
 #include "graphics/document/text_helpers.h"
 #include "graphics/document/toolkit_helpers.h"
@@ -417,17 +417,16 @@ void CAcquireImageDialog::OnOpenFile(wxCommandEvent&)
     if (dialog.ShowModal() != wxID_OK)
         return;
     DispatchPendingEvents();
-    wxBitmap bitmap;
+    wxImage image;
     {
         // A file that is no picture gets the dialog's own message, not the toolkit's log window.
         wxLogNull quiet;
-        bitmap.LoadFile(dialog.GetPath(), wxBITMAP_TYPE_ANY);
+        if (!LoadPictureFile(dialog.GetPath(), image)) {
+            showCouldNotLoad();
+            return;
+        }
     }
-    if (!bitmap.IsOk()) {
-        showCouldNotLoad();
-        return;
-    }
-    ShowImage(bitmap, false);
+    ShowImage(wxBitmap(image), false);
 }
 
 void CAcquireImageDialog::OnScan(wxCommandEvent&)
@@ -535,14 +534,13 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
             showCouldNotLoad();
         }
         if (bytes && bytes->getSize() > 0) {
-            wxMemoryInputStream stream(bytes->getData(), static_cast<std::size_t>(bytes->getSize()));
             wxImage image;
             bool loaded = false;
             {
                 // Bytes that are no picture change nothing and say nothing.
                 wxLogNull quiet;
                 try {
-                    loaded = image.LoadFile(stream, wxBITMAP_TYPE_ANY) && image.IsOk();
+                    loaded = LoadPictureBytes(bytes->getData(), static_cast<std::size_t>(bytes->getSize()), image);
                 } catch (...) {
                     loaded = false;
                 }

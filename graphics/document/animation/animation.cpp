@@ -6,13 +6,13 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/file_input.h"
 #include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/effect_dc.h"
@@ -180,10 +180,10 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
 {
     ClearFrames();
     wxLogNull quiet;
-    wxFileInputStream file(archive.GetFullPath());
-    if (!file.IsOk())
+    const std::unique_ptr<wxInputStream> file = peru::openRegularFileInput(archive.GetFullPath());
+    if (!file)
         return false;
-    wxZipInputStream zip(file, wxConvUTF8);
+    wxZipInputStream zip(*file, wxConvUTF8);
 
     // The list first, then the headers: nothing is decoded from an archive that is refused.
     std::vector<ZipFrameEntry> pictures;
@@ -292,11 +292,11 @@ peru::P<IAnimation> CGIFAnimation::NewInstance() const
 bool CGIFAnimation::DecodeFrames(const wxFileName& file)
 {
     wxLogNull quiet;
-    wxFileInputStream stream(file.GetFullPath());
-    if (!stream.IsOk())
+    const std::unique_ptr<wxInputStream> stream = peru::openRegularFileInput(file.GetFullPath());
+    if (!stream)
         return false;
     CGifFrames composed;
-    if (!ComposeGifFrames(stream, composed))
+    if (!ComposeGifFrames(*stream, composed))
         return false;
     ClearFrames();
     m_size = composed.size;

@@ -5,7 +5,6 @@
 #include <wx/anidecod.h>
 #include <wx/gifdecod.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "graphics/document/pixel_budget.h"
 
@@ -46,25 +45,51 @@ void fillRect(wxImage& canvas, const wxRect& rect, const wxColour& colour)
 
 } // namespace
 
+namespace {
+
+// A seekable stream as the GIF block reader reads it.
+class CStreamBytes final : public IByteReader
+{
+public:
+    explicit CStreamBytes(wxInputStream& stream) : m_stream(stream), m_start(stream.TellI()) {}
+    std::size_t Read(unsigned char* to, std::size_t count) override
+    {
+        m_stream.Read(to, count);
+        return m_stream.LastRead();
+    }
+    bool Skip(std::uint64_t count) override
+    {
+        const wxFileOffset length = m_stream.GetLength(), at = m_stream.TellI();
+        if (length == wxInvalidOffset || at == wxInvalidOffset || count > std::uint64_t(length - at))
+            return false;
+        return m_stream.SeekI(static_cast<wxFileOffset>(count), wxFromCurrent) != wxInvalidOffset;
+    }
+    std::uint64_t Offset() const override { return std::uint64_t(m_stream.TellI() - m_start); }
+
+private:
+    wxInputStream& m_stream;
+    wxFileOffset m_start;
+};
+
+} // namespace
+
 bool ComposeGifFrames(wxInputStream& stream, CGifFrames& out)
 {
     wxLogNull quiet;
-    if (!stream.IsOk())
+    if (!stream.IsOk() || !stream.IsSeekable())
         return false;
     // The decoder holds every image before it tells the canvas: the file's blocks are read first.
-    wxMemoryOutputStream copy;
-    copy.Write(stream);
-    const wxStreamBuffer* buffer = copy.GetOutputStreamBuffer();
-    const auto* bytes = static_cast<const unsigned char*>(buffer->GetBufferStart());
-    const std::size_t length = copy.GetLength();
+    const wxFileOffset start = stream.TellI();
+    CStreamBytes bytes(stream);
     CGifLayout layout;
-    if (!ReadGifLayout(bytes, length, layout))
+    if (start == wxInvalidOffset || !ReadGifLayout(bytes, layout) || !layout.IsWithinBudget() ||
+        layout.frames > kMaxAnimationFrames)
         return false;
-    if (!layout.IsWithinBudget())
+    stream.Reset();
+    if (stream.SeekI(start) != start)
         return false;
-    wxMemoryInputStream in(bytes, length);
     wxGIFDecoder decoder;
-    if (decoder.LoadGIF(in) != wxGIF_OK)
+    if (decoder.LoadGIF(stream) != wxGIF_OK)
         return false;
     const wxSize size = decoder.GetAnimationSize();
     const unsigned count = decoder.GetFrameCount();

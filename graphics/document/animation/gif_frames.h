@@ -20,9 +20,9 @@ struct CGifFrames
     std::vector<std::int32_t> delays;
 };
 
-// False when the stream is not a GIF that decodes completely, or when its canvas times its frames (or its
-// images together) exceed the pixel budget (pixel_budget.h), which is told from its blocks before anything is
-// decoded; the result is then untouched. A GIF without frames gives true and no frames.
+// False when the stream is not a seekable GIF that decodes completely, or when its canvas times its frames (or its
+// images together) exceed the pixel budget (pixel_budget.h), or its frames kMaxAnimationFrames, which is told from
+// its blocks before anything is decoded; the result is then untouched. A GIF without frames gives true and no frames.
 bool ComposeGifFrames(wxInputStream& stream, CGifFrames& out);
 
 } // namespace graphics::animation

@@ -11,6 +11,7 @@
 #include <wx/zipstrm.h>
 
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/wx_error.h"
 #include "graphics/document/xml_helpers.h"
@@ -76,18 +77,18 @@ void CPackage::Load(const wxFileName& file)
     {
         // A broken file must show no message box.
         wxLogNull quiet;
-        wxFileInputStream stream(path);
-        if (!stream.IsOk()) {
+        const std::unique_ptr<wxInputStream> stream = peru::openRegularFileInput(path);
+        if (!stream) {
             problem = "it cannot be opened";
         } else {
-            wxZipInputStream zip(stream, wxConvUTF8);
-            const peru::P<CZipCatalogue> catalogue = CZipCatalogue::Create(&zip);
+            wxZipInputStream zip(*stream, wxConvUTF8);
+            const peru::P<CZipCatalogue> catalogue = CZipCatalogue::CreateForPackage(&zip);
             std::vector<char> bytes;
             wxXmlDocument document;
             if (!catalogue->OpenEntry(kPackageEntry))
                 problem = "it is no skin package";
-            else if (!ReadBoundedZipEntry(zip, bytes))
-                problem = "its description cannot be read";
+            else if (!catalogue->ReadXmlEntry(kPackageEntry, bytes))
+                problem = "its description cannot be read or is too large";
             else if (wxMemoryInputStream xml(bytes.data(), bytes.size()); !peru::loadXmlWithinNesting(document, xml))
                 problem = "its description is no XML";
             else

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -16,6 +17,7 @@
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
+#include "tests/support/crafted_pictures.h"
 
 using namespace graphics;
 
@@ -239,6 +241,68 @@ TEST(Base64Resources, RichTextFontSizesOfADamagedDocumentAreBounded)
         if (back->GetBasicStyle().HasFontSize()) {
             EXPECT_LE(back->GetBasicStyle().GetFontSize(), 1000) << c.stored;
         }
+    }
+}
+
+// An image in a rich text is decoded whole by the toolkit when the text is laid out, every frame of a GIF: one beyond
+// the pixel budget (30 frames of 2000 x 2000 pixels in 120 KB) is taken out as the text is read, in little memory; a
+// small one stays.
+TEST(Base64Resources, RichTextImagesBeyondTheBudgetAreTakenOut)
+{
+    peru::P<CBase64Resources> store = CBase64Resources::Create();
+    for (const bool huge : {false, true}) {
+        SCOPED_TRACE(huge ? "huge" : "small");
+        auto node = newNode();
+        wxRichTextBuffer buffer;
+        buffer.AddParagraph("Hello");
+        wxImage small(4, 3);
+        buffer.AddImage(small);
+        store->AddRichText(node.get(), "text", &buffer);
+        if (huge) {
+            // The image's data in the stored XML replaced by the large picture's.
+            wxXmlNode* item = FindXmlChild(node.get(), "text");
+            ASSERT_TRUE(item && item->GetChildren());
+            const std::vector<unsigned char> stored = Base64Decode(item->GetChildren()->GetContent().ToStdString());
+            std::string xml(stored.begin(), stored.end());
+            const std::string png = "imagetype=\"" + std::to_string(int(wxBITMAP_TYPE_PNG)) + "\"";
+            const std::size_t type = xml.find(png);
+            ASSERT_NE(type, std::string::npos);
+            xml.replace(type, png.size(), "imagetype=\"" + std::to_string(int(wxBITMAP_TYPE_GIF)) + "\"");
+            const std::size_t from = xml.find("<data>"), to = xml.find("</data>");
+            ASSERT_NE(from, std::string::npos);
+            ASSERT_NE(to, std::string::npos);
+            static const char digits[] = "0123456789ABCDEF";
+            std::string hex;
+            for (const unsigned char byte : testsupport::solidFramesGif(2000, 2000, 30)) {
+                hex += digits[byte >> 4];
+                hex += digits[byte & 15];
+            }
+            xml.replace(from + 6, to - from - 6, hex);
+            item->GetChildren()->SetContent(wxString::FromAscii(
+                Base64Encode(reinterpret_cast<const unsigned char*>(xml.data()), xml.size()).c_str()));
+        }
+        const auto readAndLayOut = [&] {
+            std::unique_ptr<wxRichTextBuffer> back(store->GetRichText(node.get(), "text"));
+            if (back) {
+                wxBitmap page(200, 100);
+                wxMemoryDC dc(page);
+                wxRichTextDrawingContext context(back.get());
+                back->Layout(dc, context, wxRect(0, 0, 200, 100), wxRect(0, 0, 200, 100), wxRICHTEXT_FIXED_WIDTH);
+            }
+        };
+        const long grown = testsupport::peakMemoryGrowthKiB(readAndLayOut);
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+        std::unique_ptr<wxRichTextBuffer> back(store->GetRichText(node.get(), "text"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetText().Left(5), "Hello");
+        int images = 0;
+        for (wxRichTextObjectList::compatibility_iterator p = back->GetChildren().GetFirst(); p; p = p->GetNext())
+            if (auto* paragraph = dynamic_cast<wxRichTextParagraph*>(p->GetData()))
+                for (wxRichTextObjectList::compatibility_iterator c = paragraph->GetChildren().GetFirst(); c;
+                     c = c->GetNext())
+                    images += dynamic_cast<wxRichTextImage*>(c->GetData()) ? 1 : 0;
+        EXPECT_EQ(images, huge ? 0 : 1);
     }
 }
 

@@ -30,6 +30,7 @@ TEST(PictureFile, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
         EXPECT_GE(grown, 0) << crafted.name << ": loaded, or crashed";
         EXPECT_LT(grown, 100 * 1024) << crafted.name;
         EXPECT_FALSE(graphics::LoadPictureFile(path, image)) << crafted.name;
+        EXPECT_FALSE(graphics::LoadPictureBytes(crafted.bytes.data(), crafted.bytes.size(), image)) << crafted.name;
         EXPECT_EQ(image.GetWidth(), 3) << crafted.name;
         wxRemoveFile(path);
     }
@@ -68,6 +69,37 @@ TEST(PictureFile, PicturesWithinTheBudgetLoadAndLargeJpegsLoadReduced)
         EXPECT_FALSE(graphics::LoadPictureFile(path, image));
         wxRemoveFile(path);
     }
+}
+
+// Of a GIF within the budget, every frame counted, the first frame is the picture, from a file and from memory.
+TEST(PictureFile, AGifIsItsFirstFrame)
+{
+    const std::string gif = testsupport::solidFramesGif(64, 32, 3); // red, blue, red
+    const wxString path = pictureFilePath("frames.gif");
+    testsupport::writeBytes(path.utf8_string(), gif);
+    wxImage fromFile, fromMemory, preview;
+    ASSERT_TRUE(graphics::LoadPictureFile(path, fromFile));
+    ASSERT_TRUE(graphics::LoadPictureBytes(gif.data(), gif.size(), fromMemory));
+    ASSERT_TRUE(graphics::LoadPicturePreview(path, 128, preview));
+    for (const wxImage* image : {&fromFile, &fromMemory, &preview}) {
+        EXPECT_EQ(image->GetSize(), wxSize(64, 32));
+        EXPECT_EQ(image->GetRed(40, 20), 255);
+        EXPECT_EQ(image->GetBlue(40, 20), 0);
+    }
+    wxRemoveFile(path);
+}
+
+// Pictures in memory may be held to a kind and to fewer pixels than the budget.
+TEST(PictureFile, PicturesInMemoryKeepToTheirKindAndTheirPixels)
+{
+    const std::string png = testsupport::blackPng(40, 30, 2);
+    wxImage image;
+    EXPECT_TRUE(graphics::LoadPictureBytes(png.data(), png.size(), image, wxBITMAP_TYPE_PNG, 1200));
+    EXPECT_EQ(image.GetSize(), wxSize(40, 30));
+    EXPECT_FALSE(graphics::LoadPictureBytes(png.data(), png.size(), image, wxBITMAP_TYPE_JPEG));
+    EXPECT_FALSE(graphics::LoadPictureBytes(png.data(), png.size(), image, wxBITMAP_TYPE_PNG, 1199));
+    EXPECT_FALSE(graphics::LoadPictureBytes(png.data(), 20, image));
+    EXPECT_FALSE(graphics::LoadPictureBytes(nullptr, 0, image));
 }
 
 } // namespace

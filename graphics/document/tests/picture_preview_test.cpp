@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -84,19 +86,6 @@ TEST(PicturePreview, PicturesFitTheSideAndAreDecodedWithinTheBudget)
     }
 }
 
-// The peak resident memory of this process since the last reset, in KiB.
-long previewPeakKiB(bool reset)
-{
-    if (reset)
-        std::ofstream("/proc/self/clear_refs") << "5";
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 // Selects the file in the shown chooser and waits until the chooser has asked for its preview.
 bool previewSelect(void* chooser, const wxString& path)
 {
@@ -119,14 +108,20 @@ bool previewSelect(void* chooser, const wxString& path)
 }
 
 // Through the toolkit's file chooser: a picture shows reduced beside the list; one of 30000 x 30000 pixels in 2.6 MB
-// shows nothing and costs no more than a little memory, where the system's loader would decode 2.7 GB.
+// shows nothing and costs no more than a little memory, where the system's loader would decode 2.7 GB; so does a
+// GIF of 200 frames of a million pixels; and a FIFO named like a picture shows nothing at once, where an ordinary
+// open would wait for ever for something to write to it (the alarm ends the test program instead).
 TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
 {
     const wxString picture = previewPath("red.png"), vast = previewPath("vast.png");
+    const wxString frames = previewPath("frames.png"), fifo = previewPath("fifo.png");
     wxImage red(200, 100);
     red.SetRGB(wxRect(0, 0, 200, 100), 220, 10, 10);
     ASSERT_TRUE(red.SaveFile(picture));
     testsupport::writeBytes(vast.utf8_string(), testsupport::blackPng(30000, 30000, 2));
+    testsupport::writeBytes(frames.utf8_string(), testsupport::solidFramesGif(1000, 1000, 200));
+    ::unlink(fifo.utf8_str());
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
 
     wxFileDialog dialog(nullptr, "Open", wxFileName::GetTempDir(), wxString(), "*.png", wxFD_OPEN);
     graphics::AddPicturePreview(dialog);
@@ -145,17 +140,23 @@ TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
     const unsigned char* pixel = gdk_pixbuf_get_pixels(shown);
     EXPECT_EQ(wxColour(pixel[0], pixel[1], pixel[2]), wxColour(220, 10, 10));
 
-    const long before = previewPeakKiB(true);
-    ASSERT_TRUE(previewSelect(chooser, vast));
-    const long peak = previewPeakKiB(false);
-    EXPECT_FALSE(gtk_file_chooser_get_preview_widget_active(chooser));
-    EXPECT_EQ(gtk_image_get_pixbuf(preview), nullptr);
-    ASSERT_GT(before, 0);
-    EXPECT_LT(peak - before, 100 * 1024);
+    ::alarm(120);
+    for (const wxString& refused : {vast, frames, fifo}) {
+        SCOPED_TRACE(refused.utf8_string());
+        ASSERT_TRUE(previewSelect(chooser, picture));
+        const long before = testsupport::residentPeakKiB(true);
+        ASSERT_TRUE(previewSelect(chooser, refused));
+        const long peak = testsupport::residentPeakKiB(false);
+        EXPECT_FALSE(gtk_file_chooser_get_preview_widget_active(chooser));
+        EXPECT_EQ(gtk_image_get_pixbuf(preview), nullptr);
+        ASSERT_GT(before, 0);
+        EXPECT_LT(peak - before, 100 * 1024);
+    }
+    ::alarm(0);
 
     dialog.Hide();
-    wxRemoveFile(picture);
-    wxRemoveFile(vast);
+    for (const wxString& path : {picture, vast, frames, fifo})
+        wxRemoveFile(path);
 }
 
 } // namespace

@@ -53,6 +53,8 @@ const ReplayTarget kTargets[] = {
     {"ken_burns_templates", &programfuzz::kenBurnsTemplates, nullptr},
     {"theme_package", &programfuzz::themePackage, ".medtheme"},
     {"skin_package", &programfuzz::skinPackage, ".grskn"},
+    {"menu_theme_package", &programfuzz::menuThemePackage, ".authedtheme"},
+    {"picture", &programfuzz::picture, nullptr},
     {"language_pack", &programfuzz::languagePack, ".zvkLang"},
     {"http_response", &programfuzz::httpResponse, nullptr},
     {"jpeg_end", &programfuzz::jpegEnd, nullptr},
@@ -61,7 +63,8 @@ const ReplayTarget kTargets[] = {
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>
-{};
+{
+};
 
 TEST_P(ProgramFuzzReplay, SeedsAndKeptInputsLoadWithoutFault)
 {

@@ -129,5 +129,49 @@ class IncludeCheck(unittest.TestCase):
             layer_check.Model.read(os.path.join(self.root, "bad.txt"))
 
 
+
+class PictureDecodingCheck(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = self.folder.name
+        with open(os.path.join(self.root, "model.txt"), "w", encoding="utf-8") as model:
+            model.write(MODEL)
+        self.checker = layer_check.Checker(self.root, layer_check.Model.read(os.path.join(self.root, "model.txt")))
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def problems(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as file:
+            file.write(text)
+        return self.checker.check_picture_decoding(path)
+
+    def test_pictures_are_decoded_only_by_the_budgeted_loaders(self):
+        cases = [
+            # (file, text, faults)
+            ("graphics/document/picture_file.cpp", "image.LoadFile(*in, type);\n", 0),
+            ("framework/core/toolkit/trusted_picture.cpp", "loaded.LoadFile(path, type, index);\n", 0),
+            ("engine/media/picture_loader.cpp", "FreeImage_LoadFromHandle(format, &io, file, 0);\n", 0),
+            ("app/shell/tests/shell_test.cpp", "image.LoadFile(path);\n", 0),
+            ("graphics/dialogs/acquire.cpp", "    bitmap.LoadFile(dialog.GetPath(), wxBITMAP_TYPE_ANY);\n", 1),
+            ("app/shell/skins.cpp", "bitmap = new wxBitmap(path.GetFullPath(), wxBITMAP_TYPE_ANY);\n", 1),
+            ("render/model/items.cpp", "wxImage image(stream, wxBITMAP_TYPE_PNG);\n", 1),
+            ("engine/render/effects.cpp", "FreeImage_Load(FIF_PNG, name, 0);\n", 1),
+            ("graphics/document/pixbuf.cpp", "gdk_pixbuf_new_from_file(name, nullptr);\n", 1),
+            ("graphics/document/clipboard.cpp", "wxBitmapDataObject data;\nclipboard->GetData(data);\n", 1),
+            # Rich texts load XML; a picture made from pixels or a comment decodes nothing.
+            ("graphics/document/texts.cpp", 'wxRichTextXMLHandler handler("XML");\nhandler.LoadFile(buffer, in);\n', 0),
+            ("graphics/document/pixels.cpp", "wxBitmap(image, 32); // not image.LoadFile(path)\n", 0),
+        ]
+        for path, text, faults in cases:
+            with self.subTest(path=path):
+                found = self.problems(path, text)
+                self.assertEqual(len(found), faults, found)
+                if found:
+                    self.assertTrue(found[0].startswith(path + ":"), found[0])
+                    self.assertIn("outside the budgeted picture loaders", found[0])
+
 if __name__ == "__main__":
     unittest.main()

@@ -56,6 +56,11 @@ TEST(FuzzReplay, MediaInformationOfKeptInputs)
     replay(&enginefuzz::mediaInfo, replayInputs(kRegressions / "media_info"));
 }
 
+TEST(FuzzReplay, PicturesOfKeptInputs)
+{
+    replay(&enginefuzz::slideshowPicture, replayInputs(kRegressions / "slideshow_picture"));
+}
+
 TEST(FuzzReplay, ContextTextsOfKeptInputs)
 {
     replay(&enginefuzz::context, replayInputs(kRegressions / "context"));

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,10 +22,10 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
-#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/modalhook.h>
@@ -43,6 +44,7 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/element_dialogs.h"
 #include "sane_test_backend.h"
+#include "tests/support/crafted_pictures.h"
 
 // The preview GTK's file chooser shows (no GTK development headers are installed).
 extern "C" void* gtk_file_chooser_get_preview_widget(void* chooser);
@@ -785,6 +787,67 @@ TEST_F(AcquireImageDialog, FilesLoadOrKeepThePictureWithAMessage)
             EXPECT_EQ(messages[0], kCouldNotLoad);
         }
     }
+}
+
+// Pictures beyond the pixel budget, from a file, an address or the clipboard, keep the picture there was, in little
+// memory: a PNG of 16384 x 16384 pixels in 1 MB and a GIF of 200 frames of a million pixels in 400 KB. A FIFO named
+// like a picture is refused at once, where an ordinary open would wait for ever (the alarm ends the test program
+// instead).
+TEST_F(AcquireImageDialog, PicturesBeyondTheBudgetAndFifosKeepThePictureInLittleMemory)
+{
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    const wxString folder = wxFileName(pngPath).GetPath();
+    const wxString square = folder + "/acquire-square.png", frames = folder + "/acquire-frames.gif",
+                   fifo = folder + "/acquire-fifo.png";
+    testsupport::writeBytes(square.utf8_string(), testsupport::blackPng(16384, 16384, 6));
+    const std::string gif = testsupport::solidFramesGif(1000, 1000, 200);
+    testsupport::writeBytes(frames.utf8_string(), gif);
+    ::unlink(fifo.utf8_str());
+    ASSERT_EQ(::mkfifo(fifo.utf8_str(), 0600), 0);
+    ::alarm(120);
+    for (const wxString& path : {square, frames, fifo}) {
+        SCOPED_TRACE(path.utf8_string());
+        messages.clear();
+        const long before = testsupport::residentPeakKiB(true);
+        CAnswer<wxFileDialog> choose([&](wxFileDialog& files) {
+            files.SetPath(path);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (files.GetPath() != path && std::chrono::steady_clock::now() < until)
+                DispatchPendingEvents();
+            return wxID_OK;
+        });
+        acquireClick(dialog->GetButton(CAcquireImageDialog::kFileButton));
+        EXPECT_EQ(choose.calls, 1);
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], kCouldNotLoad);
+        // The same bytes from an address change nothing either, as bytes that are no picture do.
+        messages.clear();
+        download("file://" + path);
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
+        EXPECT_EQ(messages.size(), path == fifo ? 1u : 0u);
+        EXPECT_LT(testsupport::residentPeakKiB(false) - before, 100 * 1024);
+    }
+    ::alarm(0);
+
+    // The GIF's bytes on the clipboard, as another program may put them there.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    auto* data = new wxCustomDataObject(wxDataFormat(wxDF_BITMAP));
+    data->SetData(gif.size(), gif.data());
+    wxTheClipboard->SetData(data);
+    wxTheClipboard->Close();
+    dialog->RefreshClipboardState();
+    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_TRUE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+    const long before = testsupport::residentPeakKiB(true);
+    acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
+    EXPECT_LT(testsupport::residentPeakKiB(false) - before, 100 * 1024);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+    for (const wxString& path : {square, frames, fifo})
+        wxRemoveFile(path);
 }
 
 TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)

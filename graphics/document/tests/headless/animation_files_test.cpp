@@ -10,11 +10,11 @@
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/base64_resources.h"
-#include "tests/support/crafted_pictures.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/tests/headless/headless_support.h"
 #include "graphics/document/xml_helpers.h"
 #include "graphics/document/zip_resources.h"
+#include "tests/support/crafted_pictures.h"
 
 using namespace graphics;
 using namespace graphics::animation;
@@ -68,7 +68,6 @@ std::string twoFrameGif(int delay)
     bytes[control + 3] = static_cast<char>((bytes[control + 3] & ~0x1C) | (2 << 2));
     return bytes;
 }
-
 
 } // namespace
 
@@ -139,7 +138,7 @@ TEST(AnimationZip, ArchivesBeyondTheLimitsAreRefusedFromTheirHeadersInLittleMemo
     {
         const char* name;
         std::vector<std::pair<wxString, std::string>> entries;
-        int frames; // 0: refused
+        int frames;     // 0: refused
         int level = -1; // the huge entry is stored: packing it takes the test no time
     } cases[] = {
         {"claiming.zip", claiming, 0},
@@ -241,6 +240,10 @@ TEST(AnimationGif, FilesThatAreNoGifOrTooLargeLeaveTheAnimationAsItWas)
         {"canvas.gif", testsupport::tinyFramesGif(65535, 65535, 1)},
         {"frames.gif", testsupport::tinyFramesGif(16384, 16384, 5)},
         {"eight.gif", testsupport::tinyFramesGif(4096, 4096, 8)},
+        // Bytes between blocks are passed over by the toolkit's reader, which then took the image's missing code
+        // size from the end of the file.
+        {"stray.gif", std::string("GIF9F89a\4\0\4\0\x80\0\0\xff\0\0\0\0\xff,\0\0\0\0`\xea\2\0\5", 31)},
+        {"codesize.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\4\0\4\0\0\x0c\1\0\0;", 28)},
     };
     for (const Case& c : cases) {
         const wxFileName file = tempFile(c.name);

@@ -11,6 +11,8 @@
 #include "graphics/document/tests/headless/headless_support.h"
 #include "graphics/document/wx_error.h"
 #include "graphics/document/xml_helpers.h"
+#include "graphics/document/zip_resources.h"
+#include "tests/support/crafted_pictures.h"
 
 using namespace graphics;
 using namespace graphics::skin;
@@ -206,6 +208,100 @@ TEST(SkinPackages, SavedPackagesLoadWithTheirSkinsStatesLayersAndPictures)
     EXPECT_EQ(readCustom->GetShape()->GetUnique(), shape->GetUnique());
 
     EXPECT_THROW(loaded->Save(wxFileName(folder.GetFullPath() + "/missing/folder", "x.grskn")), wxutil::CWXError);
+}
+
+// The entries of a package file, in order.
+std::vector<std::pair<wxString, std::string>> packageEntries(const wxFileName& file)
+{
+    std::vector<std::pair<wxString, std::string>> entries;
+    wxFileInputStream in(file.GetFullPath());
+    wxZipInputStream zip(in, wxConvUTF8);
+    while (wxZipEntry* next = zip.GetNextEntry()) {
+        std::unique_ptr<wxZipEntry> entry(next);
+        std::string bytes;
+        char chunk[4096];
+        while (zip.Read(chunk, sizeof chunk).LastRead() > 0)
+            bytes.append(chunk, zip.LastRead());
+        entries.emplace_back(entry->GetName(wxPATH_UNIX), bytes);
+    }
+    return entries;
+}
+
+// Packages that unpack large are held to the package limits from their first bytes: each loads in little time and
+// memory (measured in a child process), without what is beyond the limits. The program's own packages are far
+// within them.
+TEST(SkinPackages, PackagesThatUnpackLargeLoadInLittleMemory)
+{
+    const wxFileName folder = freshFolder("large");
+    savePackage(folder, "plain.grskn", {buttonSkin("plain")});
+    const std::vector<std::pair<wxString, std::string>> plain =
+        packageEntries(wxFileName(folder.GetFullPath(), "plain.grskn"));
+    ASSERT_EQ(plain.size(), 2u);
+    const std::string description = plain[1].first == "package.xml" ? plain[1].second : plain[0].second;
+    const wxString pictureName = plain[1].first == "package.xml" ? plain[0].first : plain[1].first;
+    // The skin element, to be repeated.
+    const std::size_t open = description.find("<project"), body = description.find('>', open) + 1;
+    const std::size_t close = description.rfind("</project>");
+    ASSERT_NE(close, std::string::npos);
+    const std::string head = description.substr(0, body), skin = description.substr(body, close - body);
+    const auto repeated = [&](int times) {
+        std::string text = head;
+        for (int i = 0; i < times; ++i)
+            text += skin;
+        return text + "</project>";
+    };
+
+    std::vector<std::pair<wxString, std::string>> manyEntries{{"package.xml", description},
+                                                              {pictureName, plain[0].second}};
+    for (int i = 0; i <= kMaxArchiveEntries; ++i)
+        manyEntries.emplace_back(wxString::Format("filler%d", i), std::string());
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<wxString, std::string>> entries;
+        int skins;
+    } cases[] = {
+        // Ten skins whose picture is 6000 x 6000: each 144 MB decoded, beyond what a package may decode at all.
+        {"big pictures", {{"package.xml", repeated(10)}, {pictureName, blackPng(6000, 6000, 6)}}, 10},
+        // 5 MB of description, and 25,000 elements in 100 KB, from a few kilobytes of package.
+        {"long description", {{"package.xml", head + std::string(5000000, ' ') + skin + "</project>"}}, 0},
+        {"many elements",
+         {{"package.xml", head + skin +
+                              [] {
+                                  std::string many = "<x>";
+                                  for (int i = 0; i < 25000; ++i)
+                                      many += "<a/>";
+                                  return many + "</x>";
+                              }() +
+                              "</project>"}},
+         0},
+        {"entities",
+         {{"package.xml", "<!DOCTYPE project [<!ENTITY s \"" + std::string(1000, 's') + "\">]>" + description},
+          {pictureName, plain[0].second}},
+         0},
+        {"many entries", manyEntries, 0},
+        {"within", {{"package.xml", repeated(3)}, {pictureName, plain[0].second}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxFileName file(folder.GetFullPath(), "crafted.grskn");
+        writeZip(file, c.entries);
+        const auto load = [&] {
+            peru::P<CPackage> package = CPackage::Create();
+            package->Load(file);
+            return package;
+        };
+        const long grown = peakMemoryGrowthKiB([&] { (void)load(); });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 100 * 1024);
+        const peru::P<CPackage> package = load();
+        EXPECT_EQ(package->GetSkinCount(), c.skins);
+        if (c.skins > 0 && std::string(c.name) == "within") {
+            auto* layer = dynamic_cast<CAnimationLayer*>(package->GetSkin(0)->GetState("normal")->GetLayer(0).get());
+            ASSERT_NE(layer, nullptr);
+            EXPECT_TRUE(layer->GetBitmap().IsOk());
+        }
+    }
 }
 
 TEST(SkinButton, TheFactoryMakesAnUnskinnedButtonAtTheTopLeft)

@@ -1,0 +1,278 @@
+#include "graphics/document/picture_source.h"
+
+#include <FreeImage.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <wx/stream.h>
+
+#include "framework/core/io/regular_file.h"
+#include "graphics/document/pixel_budget.h"
+
+namespace graphics {
+
+namespace {
+
+// An icon's directory points anywhere in the file, and every image it lists is looked at: icons are small.
+constexpr std::uint64_t kMaxIconBytes = std::uint64_t{16} << 20;
+
+void initialiseFreeImage()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
+}
+
+class CFileSource final : public CPictureSource
+{
+public:
+    CFileSource(std::FILE* file, std::uint64_t size) : m_file(file), m_size(size) {}
+    ~CFileSource() override { std::fclose(m_file); }
+    std::size_t Read(void* to, std::size_t count) override { return std::fread(to, 1, count, m_file); }
+    bool Seek(std::uint64_t offset) override
+    {
+        return offset <= m_size && ::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0;
+    }
+    std::uint64_t Tell() const override
+    {
+        const off_t at = ::ftello(m_file);
+        return at < 0 ? m_size : static_cast<std::uint64_t>(at);
+    }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    std::FILE* m_file;
+    std::uint64_t m_size;
+};
+
+class CMemorySource final : public CPictureSource
+{
+public:
+    CMemorySource(const void* data, std::size_t size) : m_data(static_cast<const unsigned char*>(data)), m_size(size) {}
+    std::size_t Read(void* to, std::size_t count) override
+    {
+        const std::size_t n = std::min(count, m_size - m_at);
+        if (n > 0)
+            std::memcpy(to, m_data + m_at, n);
+        m_at += n;
+        return n;
+    }
+    bool Seek(std::uint64_t offset) override
+    {
+        if (offset > m_size)
+            return false;
+        m_at = static_cast<std::size_t>(offset);
+        return true;
+    }
+    std::uint64_t Tell() const override { return m_at; }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+FreeImageIO sourceIo()
+{
+    FreeImageIO io{};
+    io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+        if (size == 0 || count == 0)
+            return 0;
+        auto* source = static_cast<CPictureSource*>(handle);
+        return static_cast<unsigned>(source->Read(buffer, std::size_t{size} * count) / size);
+    };
+    io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+    io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+        auto* source = static_cast<CPictureSource*>(handle);
+        const std::int64_t base = origin == SEEK_SET   ? 0
+                                  : origin == SEEK_CUR ? static_cast<std::int64_t>(source->Tell())
+                                                       : static_cast<std::int64_t>(source->Size());
+        const std::int64_t target = base + offset;
+        if (target < 0)
+            return -1;
+        // Past the end succeeds as on a file, reads then find nothing: the library's block loops rely on it.
+        const std::uint64_t size = source->Size();
+        return source->Seek(std::min(static_cast<std::uint64_t>(target), size)) ? 0 : -1;
+    };
+    io.tell_proc = [](fi_handle handle) -> long {
+        return static_cast<long>(static_cast<CPictureSource*>(handle)->Tell());
+    };
+    return io;
+}
+
+// The source as the GIF block reader reads it.
+class CSourceBytes final : public IByteReader
+{
+public:
+    explicit CSourceBytes(CPictureSource& source) : m_source(source) { m_source.Seek(0); }
+    std::size_t Read(unsigned char* to, std::size_t count) override { return m_source.Read(to, count); }
+    bool Skip(std::uint64_t count) override
+    {
+        const std::uint64_t at = m_source.Tell(), size = m_source.Size();
+        if (count > size - std::min(at, size)) {
+            m_source.Seek(size);
+            return false;
+        }
+        return m_source.Seek(at + count);
+    }
+    std::uint64_t Offset() const override { return m_source.Tell(); }
+
+private:
+    CPictureSource& m_source;
+};
+
+// The source's first `length` bytes, then the bytes of `tail`.
+class CSourceStream final : public wxInputStream
+{
+public:
+    CSourceStream(CPictureSource& source, std::uint64_t length, std::string tail)
+        : m_source(source), m_length(std::min(length, source.Size())), m_tail(std::move(tail))
+    {
+        m_source.Seek(0);
+    }
+    wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(m_length + m_tail.size()); }
+    bool IsSeekable() const override { return true; }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        auto* out = static_cast<char*>(buffer);
+        std::size_t done = 0;
+        if (m_at < m_length) {
+            m_source.Seek(m_at);
+            done = m_source.Read(out, static_cast<std::size_t>(std::min<std::uint64_t>(size, m_length - m_at)));
+            m_at += done;
+            if (m_at < m_length && done < size) {
+                // The file is shorter than it was.
+                m_lasterror = wxSTREAM_READ_ERROR;
+                return done;
+            }
+        }
+        while (done < size && m_at >= m_length && m_at - m_length < m_tail.size())
+            out[done++] = m_tail[static_cast<std::size_t>(m_at++ - m_length)];
+        if (done == 0)
+            m_lasterror = wxSTREAM_EOF;
+        return done;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
+    {
+        const wxFileOffset base = mode == wxFromStart     ? 0
+                                  : mode == wxFromCurrent ? static_cast<wxFileOffset>(m_at)
+                                                          : GetLength();
+        const wxFileOffset target = base + offset;
+        if (target < 0 || target > GetLength())
+            return wxInvalidOffset;
+        m_at = static_cast<std::uint64_t>(target);
+        return target;
+    }
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_at); }
+
+private:
+    CPictureSource& m_source;
+    std::uint64_t m_length;
+    std::string m_tail;
+    std::uint64_t m_at = 0;
+};
+
+} // namespace
+
+std::unique_ptr<CPictureSource> CPictureSource::OpenFile(const std::string& nativePath)
+{
+    std::FILE* file = peru::openRegularFileStream(nativePath);
+    if (!file)
+        return nullptr;
+    struct stat status;
+    if (::fstat(::fileno(file), &status) != 0) {
+        const int problem = errno;
+        std::fclose(file);
+        errno = problem;
+        return nullptr;
+    }
+    return std::make_unique<CFileSource>(file, static_cast<std::uint64_t>(status.st_size));
+}
+
+std::unique_ptr<CPictureSource> CPictureSource::FromMemory(const void* data, std::size_t size)
+{
+    return std::make_unique<CMemorySource>(data, data ? size : 0);
+}
+
+int CPictureSource::DetectFormat()
+{
+    initialiseFreeImage();
+    if (!Seek(0))
+        return FIF_UNKNOWN;
+    FreeImageIO io = sourceIo();
+    return FreeImage_GetFileTypeFromHandle(&io, this, 0);
+}
+
+FIBITMAP* CPictureSource::LoadFreeImage(int format, int flags)
+{
+    initialiseFreeImage();
+    if (!Seek(0))
+        return nullptr;
+    FreeImageIO io = sourceIo();
+    return FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, this, flags);
+}
+
+std::unique_ptr<wxInputStream> CPictureSource::ToolkitStream()
+{
+    return std::make_unique<CSourceStream>(*this, Size(), std::string());
+}
+
+std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, std::uint64_t stillBytes)
+{
+    return std::make_unique<CSourceStream>(source, stillBytes, std::string(1, '\x3B'));
+}
+
+CPicturePlan PlanPicture(CPictureSource& source)
+{
+    CPicturePlan plan;
+    plan.format = source.DetectFormat();
+    std::uint64_t width = 0, height = 0;
+    if (plan.format == FIF_GIF) {
+        CSourceBytes bytes(source);
+        CGifLayout layout;
+        if (!ReadGifLayout(bytes, layout) || layout.frames == 0 || !layout.IsWithinBudget())
+            return plan;
+        plan.width = std::max(layout.canvasWidth, layout.firstWidth);
+        plan.height = std::max(layout.canvasHeight, layout.firstHeight);
+        plan.stillBytes = layout.firstImageEnd;
+        plan.denominator = plan.width > 0 && plan.height > 0 ? 1 : 0;
+        return plan;
+    }
+    if (plan.format == FIF_ICO) {
+        // The toolkit decodes the largest image an icon holds; FreeImage's header tells the first one only.
+        if (source.Size() > kMaxIconBytes || !source.Seek(0))
+            return plan;
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(source.Size()));
+        if (source.Read(bytes.data(), bytes.size()) != bytes.size() ||
+            !ReadPictureHeaderSize(bytes.data(), bytes.size(), width, height))
+            return plan;
+    } else if (plan.format != FIF_UNKNOWN &&
+               FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(plan.format))) {
+        FIBITMAP* header = source.LoadFreeImage(plan.format, FIF_LOAD_NOPIXELS);
+        if (!header)
+            return plan;
+        width = FreeImage_GetWidth(header);
+        height = FreeImage_GetHeight(header);
+        FreeImage_Unload(header);
+    } else {
+        return plan;
+    }
+    if (width == 0 || height == 0)
+        return plan;
+    plan.width = width;
+    plan.height = height;
+    plan.denominator = IsWithinPixelBudget(width, height) ? 1
+                       : plan.format == FIF_JPEG          ? JpegBudgetDenominator(width, height)
+                                                          : 0;
+    return plan;
+}
+
+} // namespace graphics
