@@ -744,7 +744,7 @@ int runParent(int argc, char** argv)
     path = absolute(path);
     if (!previous.empty())
         previous = absolute(previous);
-    roadwm::CWindowManager manager;
+    testsupport::CWindowManager manager;
     const std::string managerProblem = manager.start();
     if (!managerProblem.empty()) {
         std::fprintf(stderr, "project_waits_bench: %s\n", managerProblem.c_str());
