@@ -8,8 +8,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <cstdlib>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -23,7 +24,40 @@ constexpr int kSegment = 5;
 // A 64 x 64 yuv420p frame as the queue stores it (rows padded to 64 bytes): 4096 + 2 * 2048 bytes.
 constexpr size_t kQueuedFrameBytes = 8192;
 
-std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count)
+// Where every codec of a case waits before it encodes a picture, until the test opens it: while it is shut, a codec
+// holds at most the one frame it took last, whatever the machine's speed.
+class CodecGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+// The encoders hand each picture's work to this call (one job after the other, as FFmpeg's own does).
+int gatedExecute(AVCodecContext* c, int (*job)(AVCodecContext*, void*), void* argument, int* results, int count,
+                 int size)
+{
+    static_cast<CodecGate*>(c->opaque)->pass();
+    return avcodec_default_execute(c, job, argument, results, count, size);
+}
+
+std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count, CodecGate& gate)
 {
     std::vector<AvCodecContextPtr> codecs;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
@@ -33,6 +67,8 @@ std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count)
         c->bit_rate = 400000;
         c->gop_size = kSegment;
         zvk::openEncoder(ctx, c.get(), codec);
+        c->opaque = &gate;
+        c->execute = gatedExecute;
         codecs.push_back(std::move(c));
     }
     return codecs;
@@ -54,9 +90,9 @@ AvFramePtr frame(int64_t pts)
     return f;
 }
 
-// Codecs slowed down so that none finishes a frame while the queue fills: the queue takes frames up to its bound
-// (the bytes it may hold, but never less than one segment), refuses the next, and once finished gives one packet
-// for every frame it took, in stream order.
+// Codecs held at a gate, so that none finishes a frame while the queue fills: the queue takes frames up to its bound
+// (the bytes it may hold, but never less than one segment), refuses the next, and once the codecs go on and it is
+// finished gives one packet for every frame it took, in stream order.
 TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
 {
     struct Case
@@ -72,11 +108,17 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
     };
     NVXContext ctx = nullptr;
     ASSERT_TRUE(nvx_create(&ctx));
-    setenv("ZVK_TEST_CODEC_DELAY_MS", "video:40", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.instances << " instances, " << c.queueBytes << " bytes");
+        CodecGate gate;
         auto bell = std::make_shared<zvk::Doorbell>();
-        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances), kSegment, false, bell, c.queueBytes);
+        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances, gate), kSegment, false, bell, c.queueBytes);
+        // The codecs' threads end with the queue: a case that stops early lets them go on first.
+        struct OpenOnExit
+        {
+            CodecGate& gate;
+            ~OpenOnExit() { gate.open(); }
+        } openOnExit{gate};
         int64_t taken = 0;
         for (;;) {
             AvFramePtr f = frame(taken);
@@ -87,11 +129,12 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
             ++taken;
             ASSERT_LE(static_cast<size_t>(taken), c.bound + 2 * static_cast<size_t>(c.instances));
         }
-        // Each codec thread may have taken a frame out of its queue to encode it meanwhile.
+        // Each codec thread may have taken a frame out of its queue, and waits at the gate with it.
         EXPECT_GE(static_cast<size_t>(taken), c.bound);
         EXPECT_LE(static_cast<size_t>(taken), c.bound + static_cast<size_t>(c.instances));
         EXPECT_FALSE(queue.waitForRoom(0));
 
+        gate.open();
         queue.finish();
         std::vector<int64_t> pts;
         AvPacketPtr packet;
@@ -106,7 +149,6 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
         for (int64_t i = 0; i < taken; ++i)
             EXPECT_EQ(pts[static_cast<size_t>(i)], i);
     }
-    unsetenv("ZVK_TEST_CODEC_DELAY_MS");
     nvx_release(ctx);
 }
 
