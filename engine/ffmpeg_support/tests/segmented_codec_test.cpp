@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,10 @@ public:
     void pass()
     {
         std::unique_lock lock(m_mutex);
-        m_opened.wait(lock, [this] { return m_open; });
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        --m_waiting;
     }
     void open()
     {
@@ -40,13 +44,20 @@ public:
             std::lock_guard lock(m_mutex);
             m_open = true;
         }
-        m_opened.notify_all();
+        m_changed.notify_all();
+    }
+    // Until that many codecs wait here; false when they did not come within a minute.
+    bool waitForCodecs(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_waiting >= count; });
     }
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_opened;
+    std::condition_variable m_changed;
     bool m_open = false;
+    size_t m_waiting = 0;
 };
 
 // The encoders hand each picture's work to this call (one job after the other, as FFmpeg's own does).
@@ -119,19 +130,36 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
             CodecGate& gate;
             ~OpenOnExit() { gate.open(); }
         } openOnExit{gate};
+        // Fills the queue until it refuses a frame; false when it took far more than its bound.
         int64_t taken = 0;
+        const auto fill = [&] {
+            for (;;) {
+                AvFramePtr f = frame(taken);
+                if (!f || !queue.submit(f))
+                    return static_cast<bool>(f);
+                EXPECT_FALSE(f) << "a frame taken stays with the queue";
+                if (static_cast<size_t>(++taken) > c.bound + 2 * static_cast<size_t>(c.instances))
+                    return false;
+            }
+        };
+        // The codecs that were given frames, by segment.
+        const auto given = [&] {
+            size_t count = 0;
+            for (int i = 0; i < c.instances; ++i)
+                count += taken > static_cast<int64_t>(i) * kSegment;
+            return count;
+        };
+        // Each codec takes the first frame it is given out of its queue and waits at the gate with it, which makes
+        // room for one more: filled again until every codec with frames waits, nothing moves any more.
+        size_t waiting = 0;
         for (;;) {
-            AvFramePtr f = frame(taken);
-            ASSERT_TRUE(f);
-            if (!queue.submit(f))
+            ASSERT_TRUE(fill());
+            if (given() == waiting)
                 break;
-            EXPECT_FALSE(f) << "a frame taken stays with the queue";
-            ++taken;
-            ASSERT_LE(static_cast<size_t>(taken), c.bound + 2 * static_cast<size_t>(c.instances));
+            waiting = given();
+            ASSERT_TRUE(gate.waitForCodecs(waiting));
         }
-        // Each codec thread may have taken a frame out of its queue, and waits at the gate with it.
-        EXPECT_GE(static_cast<size_t>(taken), c.bound);
-        EXPECT_LE(static_cast<size_t>(taken), c.bound + static_cast<size_t>(c.instances));
+        EXPECT_EQ(static_cast<size_t>(taken), c.bound + waiting);
         EXPECT_FALSE(queue.waitForRoom(0));
 
         gate.open();

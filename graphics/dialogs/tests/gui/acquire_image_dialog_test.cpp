@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -240,8 +242,13 @@ public:
     std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/picture.png"; }
     // The server holds the answer back and waits for the client.
     bool holding() const { return m_holding; }
-    // The client went while the answer was held back.
-    bool clientLeftWhileHeld() const { return m_clientLeft; }
+    // Whether the client went while the answer was held back, once the server has seen it go or given up.
+    bool clientLeftWhileHeld()
+    {
+        std::unique_lock lock(m_holdMutex);
+        m_holdEnded.wait_for(lock, std::chrono::seconds(60), [this] { return m_holdOver; });
+        return m_clientLeft;
+    }
 
 private:
     void serve()
@@ -301,6 +308,11 @@ private:
             }
         }
         m_holding = false;
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_holdOver = true;
+        }
+        m_holdEnded.notify_all();
         return m_clientLeft;
     }
 
@@ -312,6 +324,9 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_holding{false};
     std::atomic<bool> m_clientLeft{false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdEnded;
+    bool m_holdOver = false;
     std::thread m_thread;
 };
 
