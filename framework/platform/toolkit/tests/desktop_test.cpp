@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -364,7 +365,15 @@ TEST_F(HelpBook, ATopicOpensItsPageOfTheSiblingBook)
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:index.htm"); })) << openedPage(*book);
     help->showTopic("med_CTest#part");
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:med_CTest.htm"); })) << openedPage(*book);
+
+    // A book let go while its window is open (a new language's book takes its place): the window goes later, and
+    // may not reach the book's controller on its way.
+    wxHtmlHelpFrame* frame = book->getController()->GetFrame();
+    ASSERT_NE(frame, nullptr);
     help.reset();
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(frame->GetController(), nullptr);
+    EXPECT_EQ(frame->GetHelpWindow()->GetController(), nullptr);
 }
 
 // Help asked from a modal dialog comes in front of the dialog, and both answer the user's clicks while both
@@ -423,6 +432,8 @@ TEST_F(HelpBook, HelpFromAModalDialogIsInFrontOfItAndBothAnswer)
     });
     script.StartOnce(20);
     EXPECT_EQ(dialog.ShowModal(), wxID_OK) << failure;
+    // The script reads the book: it ends before the book goes.
+    script.Stop();
     EXPECT_TRUE(*helpAnswered);
     help.reset();
     main->Destroy();
