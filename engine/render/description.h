@@ -69,7 +69,7 @@ struct Item
     std::string src; // also the filter's source file, the theme file and the effect's uri
     std::string infileId;
     std::optional<std::array<int, 4>> clippingRect; // x, y, width, height in source pixels
-    double rotation = 0.0;                          // radians; also the picture's
+    double rotation = 0.0;                          // radians, counter-clockwise; also the picture's
     bool mirrorVertical = false;
     bool mirrorHorizontal = false;
     double fadeIn = 0.0;

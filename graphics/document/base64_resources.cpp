@@ -162,6 +162,23 @@ void CBase64Resources::AddBitmap(wxXmlNode* node, const wxString& name, const wx
     SetXmlProperty(child, "extension", png ? "png" : "jpg");
 }
 
+void CBase64Resources::AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap,
+                                       const wxFileName* file, const CPictureBytes& read)
+{
+    const char* extension = read.type == wxBITMAP_TYPE_JPEG  ? "jpg"
+                            : read.type == wxBITMAP_TYPE_PNG ? "png"
+                            : read.type == wxBITMAP_TYPE_BMP ? "bmp"
+                                                             : nullptr;
+    if (!extension || read.empty()) {
+        AddBitmap(node, name, bitmap, file);
+        return;
+    }
+    if (m_useFiles && file && file->IsOk() && file->FileExists())
+        return;
+    wxXmlNode* child = writeItem(node, name, read.data.data(), read.data.size());
+    SetXmlProperty(child, "extension", extension);
+}
+
 void CBase64Resources::AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object)
 {
     m_written.Add(node, typeName, object, this);
@@ -201,23 +218,30 @@ wxBitmap* CBase64Resources::loadFile(const wxFileName& file)
     return new wxBitmap(image);
 }
 
+namespace {
+
+// The format an embedded picture's "extension" names; invalid for any other.
+wxBitmapType embeddedPictureType(wxXmlNode* child)
+{
+    const wxString extension = child ? child->GetAttribute("extension") : wxString();
+    if (extension.CmpNoCase("bmp") == 0)
+        return wxBITMAP_TYPE_BMP;
+    if (extension.CmpNoCase("jpg") == 0)
+        return wxBITMAP_TYPE_JPEG;
+    if (extension.CmpNoCase("png") == 0)
+        return wxBITMAP_TYPE_PNG;
+    return wxBITMAP_TYPE_INVALID;
+}
+
+} // namespace
+
 wxBitmap* CBase64Resources::GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file)
 {
     if (m_useFiles && file && file->IsOk())
         if (wxBitmap* bitmap = loadFile(*file))
             return bitmap;
-    wxXmlNode* child = FindXmlChild(node, name);
-    if (!child)
-        return nullptr;
-    const wxString extension = child->GetAttribute("extension");
-    wxBitmapType type;
-    if (extension.CmpNoCase("bmp") == 0)
-        type = wxBITMAP_TYPE_BMP;
-    else if (extension.CmpNoCase("jpg") == 0)
-        type = wxBITMAP_TYPE_JPEG;
-    else if (extension.CmpNoCase("png") == 0)
-        type = wxBITMAP_TYPE_PNG;
-    else
+    const wxBitmapType type = embeddedPictureType(FindXmlChild(node, name));
+    if (type == wxBITMAP_TYPE_INVALID)
         return nullptr;
     return GetBitmapWithFile(node, name, type, file);
 }
@@ -225,11 +249,29 @@ wxBitmap* CBase64Resources::GetBitmap(wxXmlNode* node, const wxString& name, wxF
 wxBitmap* CBase64Resources::GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type,
                                               wxFileName* file)
 {
+    return decodeItem(node, name, type, file, nullptr);
+}
+
+wxBitmap* CBase64Resources::GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file,
+                                            CPictureBytes& read)
+{
+    if (m_useFiles && file && file->IsOk())
+        if (wxBitmap* bitmap = loadFile(*file))
+            return bitmap;
+    const wxBitmapType type = embeddedPictureType(FindXmlChild(node, name));
+    if (type == wxBITMAP_TYPE_INVALID)
+        return nullptr;
+    return decodeItem(node, name, type, file, &read);
+}
+
+wxBitmap* CBase64Resources::decodeItem(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file,
+                                       CPictureBytes* read)
+{
     // A file that can no longer be read falls back to the data saved while it was missing.
     if (m_useFiles && file && file->IsOk())
         if (wxBitmap* bitmap = loadFile(*file))
             return bitmap;
-    const std::vector<unsigned char> bytes = readItem(node, name);
+    std::vector<unsigned char> bytes = readItem(node, name);
     if (bytes.empty())
         return nullptr;
     wxImage image;
@@ -237,6 +279,10 @@ wxBitmap* CBase64Resources::GetBitmapWithFile(wxXmlNode* node, const wxString& n
         return nullptr;
     if (file)
         file->Clear();
+    if (read) {
+        read->data = std::move(bytes);
+        read->type = type;
+    }
     return new wxBitmap(image);
 }
 

@@ -32,6 +32,9 @@ public:
 
     void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) override;
     void AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file) override;
+    // The bytes as they were read (JPEG, PNG or BMP); a picture whose file serves is left out as in AddBitmap.
+    void AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file,
+                         const CPictureBytes& read) override;
     void AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object) override;
     void AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer) override;
     void SetForcePng(bool) override {}
@@ -40,6 +43,7 @@ public:
     wxRichTextBuffer* GetRichText(wxXmlNode* node, const wxString& name) override;
     wxBitmap* GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file) override;
     wxBitmap* GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file) override;
+    wxBitmap* GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes& read) override;
     wxMemoryBuffer* GetMemory(wxXmlNode* node, const wxString& name) override;
     wxString GetTypeName(wxXmlNode* node) override;
     peru::P<IReusableResource> GetReusable(wxXmlNode* node, const wxString& typeName,
@@ -51,6 +55,9 @@ private:
     // The decoded bytes of the item; empty when there is none.
     std::vector<unsigned char> readItem(wxXmlNode* node, const wxString& name);
     wxBitmap* loadFile(const wxFileName& file);
+    // The embedded picture of the item, decoded in the given format; its bytes go to `read` when asked for.
+    wxBitmap* decodeItem(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file,
+                         CPictureBytes* read);
 
     bool m_useFiles = false;
     CReusableReadTable m_read;

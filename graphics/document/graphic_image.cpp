@@ -54,6 +54,11 @@ void CGraphicImage::SetBitmap(const wxBitmap& bitmap)
     wxBitmap* copy = new wxBitmap(bitmap);
     delete m_bitmap;
     m_bitmap = copy;
+    // Another picture: the bytes read describe it no more (nor is the picture read kept alive for them).
+    if (!bitmap.IsSameAs(m_readBitmap)) {
+        m_readBytes = CPictureBytes();
+        m_readBitmap = wxBitmap();
+    }
     dropCaches();
 }
 
@@ -110,6 +115,8 @@ void CGraphicImage::ClearContent()
     delete m_bitmap;
     m_bitmap = nullptr;
     m_fileName.Clear();
+    m_readBytes = CPictureBytes();
+    m_readBitmap = wxBitmap();
 }
 
 void CGraphicImage::Assign(const CGraphicElement* other)
@@ -118,8 +125,11 @@ void CGraphicImage::Assign(const CGraphicElement* other)
     const auto* image = other ? peru::interfaceCast<CGraphicImage>(static_cast<const peru::IBase*>(other)) : nullptr;
     if (!image)
         return;
-    if (image->m_bitmap)
+    if (image->m_bitmap) {
         SetBitmap(*image->m_bitmap);
+        m_readBytes = image->m_readBytes;
+        m_readBitmap = image->m_readBitmap;
+    }
     m_fileName = image->m_fileName;
     m_scaleMargins = image->m_scaleMargins;
     m_noScale = image->m_noScale;
@@ -140,7 +150,12 @@ void CGraphicImage::Save(wxXmlNode* node, IResourceOutputStore* store)
         SetXmlProperty(node, "noscale", "true");
     if (m_fileName.IsOk())
         SetXmlProperty(node, "filename", m_fileName.GetFullPath());
-    if (m_bitmap)
+    if (!m_bitmap)
+        return;
+    // A picture edited in place (a drawing DC unshares it first) no longer matches its bytes.
+    if (!m_readBytes.empty() && m_bitmap->IsSameAs(m_readBitmap))
+        store->AddBitmapAsRead(node, "attachment-bitmap", m_bitmap, &m_fileName, m_readBytes);
+    else
         store->AddBitmap(node, "attachment-bitmap", m_bitmap, &m_fileName);
 }
 
@@ -154,7 +169,19 @@ void CGraphicImage::Load(wxXmlNode* node, IResourceInputStore* store)
     if (node->GetAttribute("filename", &text) && !text.empty())
         m_fileName = wxFileName(text);
     delete m_bitmap;
-    m_bitmap = store->GetBitmap(node, "attachment-bitmap", &m_fileName);
+    m_readBytes = CPictureBytes();
+    m_readBitmap = wxBitmap();
+    // A picture read from the document's own bytes keeps them and the file it was made from, so that the next save
+    // writes what this one read.
+    wxFileName file = m_fileName;
+    CPictureBytes read;
+    m_bitmap = store->GetBitmapAsRead(node, "attachment-bitmap", &file, read);
+    if (m_bitmap && !read.empty()) {
+        m_readBytes = std::move(read);
+        m_readBitmap = *m_bitmap;
+    } else {
+        m_fileName = file;
+    }
 }
 
 wxBitmap* CGraphicImage::RenderVariant(const TResourceBuffer<wxBitmap, bool>::Key& key, int width, int height)

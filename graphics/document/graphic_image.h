@@ -9,6 +9,7 @@
 #include "framework/core/object/object.h"
 #include "graphics/document/geometry.h"
 #include "graphics/document/graphic_element.h"
+#include "graphics/document/resource_store.h"
 
 namespace graphics {
 
@@ -83,6 +84,10 @@ private:
     void dropCaches();
 
     wxBitmap* m_bitmap = nullptr;
+    // The bytes the picture was read from, and the bitmap they gave: while the element shows that very bitmap, a
+    // save writes them back as they were.
+    CPictureBytes m_readBytes;
+    wxBitmap m_readBitmap;
     peru::P<TResourceBuffer<wxBitmap, bool>> m_cache;
     wxFileName m_fileName;
     CMargins m_scaleMargins;

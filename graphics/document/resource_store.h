@@ -3,6 +3,7 @@
 // shared objects where it wants and leaves a small reference node in the XML.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/buffer.h>
@@ -35,6 +36,16 @@ struct IResourceStore : public virtual peru::IBase
 {
 };
 
+// The encoded bytes a picture was decoded from and their format. Handed back to the store that gave them, they let a
+// picture nobody changed be written as it was read instead of being encoded again, which for a JPEG loses a little
+// more on every save.
+struct CPictureBytes
+{
+    std::vector<unsigned char> data;
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;
+    bool empty() const { return data.empty(); }
+};
+
 struct IResourceOutputStore : public IResourceStore
 {
     virtual void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) = 0;
@@ -43,6 +54,13 @@ struct IResourceOutputStore : public IResourceStore
     virtual void AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer) = 0;
     virtual void SetForcePng(bool on) = 0;
     virtual bool IsForcePng() const = 0;
+    // AddBitmap of a picture that is still what `read` decodes to: a store that keeps the bytes of its pictures may
+    // write those. The others store the picture as AddBitmap does.
+    virtual void AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file,
+                                 const CPictureBytes&)
+    {
+        AddBitmap(node, name, bitmap, file);
+    }
 };
 
 // Every "new" result belongs to the caller.
@@ -55,6 +73,12 @@ struct IResourceInputStore : public IResourceStore
     virtual wxString GetTypeName(wxXmlNode* node) = 0;
     virtual peru::P<IReusableResource> GetReusable(wxXmlNode* node, const wxString& typeName,
                                                    const peru::P<IReusableResource>& fresh) = 0;
+    // GetBitmap that also hands back the bytes the picture was decoded from, when the store kept them; `read` stays
+    // empty for a picture read from its file or from a store that keeps no such bytes.
+    virtual wxBitmap* GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes&)
+    {
+        return GetBitmap(node, name, file);
+    }
 };
 
 // What a store keeps of the shared objects it writes: each identity is written once, under one type.

@@ -9,12 +9,20 @@
 
 namespace brm::filesystem {
 
+// An error of the file-system layer: writing or moving the files of an encode.
+class CError : public peru::CError
+{
+public:
+    CError(const peru::String& text, const peru::String& type) : peru::CError(text, type) {}
+    peru::P<peru::CException> clone() const override { return peru::adoptPtr<peru::CException>(new CError(*this)); }
+};
+
 // A failure to encode one item of a description into a file; names the item by its id.
-class CEncodeError : public peru::CError
+class CEncodeError : public CError
 {
 public:
     CEncodeError(const peru::String& text, const peru::String& type, const peru::String& infileId)
-        : peru::CError(text, type), m_infileId(infileId)
+        : CError(text, type), m_infileId(infileId)
     {}
     peru::P<peru::CException> clone() const override
     {

@@ -1052,7 +1052,24 @@ void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRow
     // The refresh selects what lies at the clip editor's time; the list keeps what the user chose.
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> chosen =
         m_trackList ? m_trackList->getSelection() : std::vector<peru::P<CDynamicRowListBoxRowItem>>();
-    refreshClipEditor(dynamic_cast<CTrackListBoxVideoClipItem*>(item) != nullptr);
+    // The picture or clip the user picks is the one the clip editor shows and its commands (rotate, Ken Burns)
+    // work on: the edit marker moves to its middle, unless the clip editor shows it already.
+    const bool keepTime = dynamic_cast<CTrackListBoxVideoClipItem*>(item) != nullptr;
+    bool moved = false;
+    if (m_trackList && m_clipEditor && dynamic_cast<CTrackListBoxVideoItem*>(item)) {
+        const std::vector<peru::P<CDynamicRowListBoxRowItem>> shown =
+            m_trackList->getItemsAt(m_clipEditor->getPosition());
+        moved = shown.empty() || shown.front().get() != item;
+    }
+    if (moved) {
+        selectTime((item->getStart() + item->getEnd()) / 2, true);
+        if (keepTime) {
+            m_trackList->trimSubtitlesTo(m_trackList->getTotalLength());
+            m_trackList->fitOverlayCredits();
+        }
+    } else {
+        refreshClipEditor(keepTime);
+    }
     if (m_trackList)
         m_trackList->setSelection(chosen);
 }

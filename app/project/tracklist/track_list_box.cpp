@@ -704,13 +704,23 @@ void CTrackListBox::onLeftUpKeys(wxMouseEvent& event)
     event.Skip();
 }
 
+double CTrackListBox::getDropTime()
+{
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
+    if (dragged.empty())
+        return -1;
+    const wxPoint pointer = getPointerPosition();
+    // The first dragged item's own start counts: with the pointer still over it, it stays where it is.
+    return snapDraggedTime(getTimeAt(pointer.x, pointer.y), dragged.front()->getStart(), dragged.front()->getEnd(),
+                           false);
+}
+
 void CTrackListBox::endDrag(bool cancelled)
 {
     if (isDragging() && !cancelled) {
         const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
-        const wxPoint pointer = getPointerPosition();
-        const double mouseTime = getTimeAt(pointer.x, pointer.y);
-        const double drop = snapDraggedTime(mouseTime, dragged.front()->getEnd(), dragged.front()->getStart(), false);
+        // The place the drop marker shows, so the items land in the gap the user saw.
+        const double drop = getDropTime();
         if (getDragRow() == kMainRow) {
             dropTrackListMainItems(*m_mainRow, dragged, drop);
             markLinesStale();

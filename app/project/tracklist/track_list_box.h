@@ -124,6 +124,8 @@ public:
 
     // Where a time dragged with the mouse lands for the gesture running, by the keys held.
     double snapDraggedTime(double mouseTime, double fallback, double excludedTime, bool forward);
+    // Where the items of the move drag running land when released now: the time the drop marker shows.
+    double getDropTime();
     double findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime, bool forward);
 
     // Item creation, used by the project reader and the add commands. A negative start appends.

@@ -130,10 +130,7 @@ void CTrackListBox::paintDropMarker(wxDC& dc)
     const CTrackListKeys keys = getKeyState();
     if (row != kMainRow && !(row == m_subtitleRowIndex && (keys.control || keys.shift || keys.alt)))
         return;
-    const std::vector<peru::P<CDynamicRowListBoxRowItem>> dragged = sortTrackListByStart(getDraggedItems());
-    const wxPoint pointer = getPointerPosition();
-    const double time =
-        snapDraggedTime(getTimeAt(pointer.x, pointer.y), dragged.front()->getStart(), dragged.front()->getEnd(), false);
+    const double time = getDropTime();
     const wxBitmap top = trackListPaintSkin("strip_movie_marking_top.png");
     const wxBitmap bottom = trackListPaintSkin("strip_movie_marking_bottom.png");
     const int half = top.IsOk() ? top.GetWidth() / 2 : 0;

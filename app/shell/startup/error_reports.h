@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "framework/core/object/object.h"
+// brm::filesystem::CError and CEncodeError, the file-system layer's errors.
+#include "render/encode/encode_errors.h"
 
 namespace kestrel {
 struct IError;
@@ -14,37 +16,6 @@ struct IError;
 namespace peru {
 class CException;
 }
-
-// The file-system layer's errors.
-namespace brm::filesystem {
-
-class CError
-{
-public:
-    CError(const peru::String& type, const peru::String& text) : m_type(type), m_text(text) {}
-    virtual ~CError() = default;
-    peru::String getType() const { return m_type; }
-    peru::String getText() const { return m_text; }
-
-private:
-    peru::String m_type;
-    peru::String m_text;
-};
-
-class CEncodeError : public CError
-{
-public:
-    CEncodeError(const peru::String& type, const peru::String& text, const peru::String& infileId)
-        : CError(type, text), m_infileId(infileId)
-    {}
-    // The render-description item the encoder failed on.
-    peru::String getInfileId() const { return m_infileId; }
-
-private:
-    peru::String m_infileId;
-};
-
-} // namespace brm::filesystem
 
 namespace med {
 

@@ -38,6 +38,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/tiff_messages.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/toolkit/services.h"
@@ -382,6 +383,8 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
     }
     peru::useNativePathConversion();
     wxInitAllImageHandlers();
+    // After the handlers: the toolkit's TIFF handler would show the TIFF library's notes in boxes.
+    wxutil::routeTiffMessagesToLog();
     toolkit->CallOnInit();
 
     // Words are file names or ASCII switches: taken as the system gives them, whatever the locale.

@@ -174,12 +174,13 @@ media::CBgraFrame rotateFree(const media::CBgraFrame& src, double angle)
     return out;
 }
 
+// Turned counter-clockwise by `rotation`: a positive angle is a turn to the left on the screen.
 media::CBgraFrame turned(const media::CBgraFrame& picture, double rotation)
 {
-    if (const auto quarters = quarterTurns(rotation))
+    if (const auto quarters = quarterTurns(-rotation))
         return *quarters == 0 ? picture.share()
                               : media::orientFrame(picture, media::orientationForQuarterTurns(*quarters));
-    return rotateFree(picture, rotation);
+    return rotateFree(picture, -rotation);
 }
 
 } // namespace

@@ -17,7 +17,9 @@ namespace kestrel::render {
 struct CanvasSpec
 {
     std::string path;    // the picture file; empty or unreadable: background only (logged)
-    double rotation = 0; // radians, clockwise on screen; multiples of pi/2 within 0.001 are exact quarter turns
+    // Radians, counter-clockwise on screen as in the program's picture reader, whose rotate-left adds pi/2;
+    // multiples of pi/2 within 0.001 are exact quarter turns.
+    double rotation = 0;
     uint32_t rgb = 0;    // the background colour 0xRRGGBB
     bool shadow = false; // edge shadows beside the picture
     int frameWidth = 0;  // the output picture the canvas stands for
@@ -109,8 +111,8 @@ bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& vi
 
 // Quarter turns (0..3) when `rotation` (radians) is within 0.001 of a multiple of pi/2; none otherwise.
 std::optional<int> snappedQuarterTurns(double rotation);
-// The picture turned clockwise by `rotation`: exact quarter turns as above, other angles bilinearly in a box
-// grown to hold all of it, with transparent corners.
+// The picture turned counter-clockwise by `rotation`: exact quarter turns as above, other angles bilinearly in a
+// box grown to hold all of it, with transparent corners.
 media::CBgraFrame turnedPicture(const media::CBgraFrame& picture, double rotation);
 
 // #RRGGBB (any case) as 0xRRGGBB; black for anything else.

@@ -54,7 +54,9 @@ TEST(PictureCanvas, QuarterTurnsAreExactAndExifIsHonoured)
     const std::string plain = folder() + "/turn.png";
     const std::string pre = folder() + "/turned.png";
     savePng(upright, plain);
-    savePng(media::orientFrame(upright, 6), pre); // turned a quarter clockwise, losslessly
+    // Turned a quarter counter-clockwise, losslessly: a positive rotation turns left, as the program's reader
+    // and its rotate-left button (+pi/2) do.
+    savePng(media::orientFrame(upright, 8), pre);
 
     Shot shot;
     shot.file = plain;

@@ -298,11 +298,12 @@ TEST_F(VideoSource, TurnedClipFitsAsPortraitIntoAWideTrack)
     // As displayed the code runs down the right edge; a quarter turn back gives the stored picture.
     EXPECT_EQ(gen::readFrameCode(media::orientFrame(region(frame, 97, 0, 90, 160), 8)), 25);
 
-    // A quarter turn of the item itself (pi/2 as the writers print it) turns the plain clip the same way.
+    // A quarter turn of the item itself (pi/2 as the writers print it) turns the plain clip to the left: a quarter
+    // turn to the right gives the stored picture back.
     const auto turnedItem =
         renderer(track(0, 2, 0, video(uri("clip.mp4"), 0, 2, flags(0, 0, 1.5708))), 284, 160)->renderFrame(25);
     EXPECT_EQ(turnedItem.pixel(96, 80), kVideoSourceBlack);
-    EXPECT_EQ(gen::readFrameCode(media::orientFrame(region(turnedItem, 97, 0, 90, 160), 8)), 25);
+    EXPECT_EQ(gen::readFrameCode(media::orientFrame(region(turnedItem, 97, 0, 90, 160), 6)), 25);
 }
 
 TEST_F(VideoSource, UnregisteredDescriptionShowsBlackAndIsLogged)

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 namespace probe {
@@ -42,6 +43,70 @@ void drain(AVCodecContext* c, AVFrame* frame, Stream& s, AVRational timeBase)
 }
 
 } // namespace
+
+std::vector<Picture> picturesAt(const std::string& path, const std::vector<double>& times)
+{
+    std::vector<Picture> pictures(times.size());
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return pictures;
+    }
+    const int index = avformat_find_stream_info(format, nullptr) >= 0
+                          ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
+    Decoder decoder;
+    decoder.codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!decoder.codec || avcodec_parameters_to_context(decoder.codec, format->streams[index]->codecpar) < 0 ||
+        avcodec_open2(decoder.codec, codec, nullptr) != 0) {
+        ADD_FAILURE() << "no video to decode in " << path;
+        avformat_close_input(&format);
+        return pictures;
+    }
+    const AVStream* stream = format->streams[index];
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    // The frame nearest each time; a time halfway between two frames takes the earlier.
+    std::vector<double> nearest(times.size(), 0.5 / 25 + 1e-6);
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder.codec, frame) == 0) {
+            const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+            const double t = static_cast<double>(frame->best_effort_timestamp - start) * av_q2d(stream->time_base);
+            for (size_t i = 0; i < times.size(); ++i) {
+                Picture& picture = pictures[i];
+                if (std::abs(t - times[i]) >= nearest[i])
+                    continue;
+                nearest[i] = std::abs(t - times[i]);
+                picture.width = frame->width;
+                picture.height = frame->height;
+                picture.rgb.assign(static_cast<size_t>(frame->width) * frame->height * 3, 0);
+                SwsContext* scaler =
+                    sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                const bool hd = frame->height > 576 || frame->width >= 1280;
+                const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
+                sws_setColorspaceDetails(scaler, matrix, 0, matrix, 1, 0, 1 << 16, 1 << 16);
+                uint8_t* planes[1] = {picture.rgb.data()};
+                const int strides[1] = {frame->width * 3};
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                sws_freeContext(scaler);
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) == 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.codec, packet) == 0)
+            take();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder.codec, nullptr);
+    take();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return pictures;
+}
 
 File probeFile(const std::string& path)
 {

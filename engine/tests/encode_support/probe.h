@@ -4,6 +4,9 @@
 
 #include "engine/include/nvx.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +44,18 @@ struct File
 
 // Opens, reads every packet and decodes; fails the calling test on errors.
 File probeFile(const std::string& path);
+
+// A decoded picture as RGB bytes, rows top down.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// One decode of the video for all the times asked (seconds from the stream's start), each the frame nearest it; a
+// time without a frame within half a frame of 25 fps stays empty. Fails the calling test when the file does not
+// open.
+std::vector<Picture> picturesAt(const std::string& path, const std::vector<double>& times);
 
 // The most bits that fall into any window [t, t + 1 s) that starts at a packet.
 double peakBitsPerSecond(const Stream& s);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <wx/dcmemory.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/sstream.h>
 
@@ -93,6 +97,79 @@ TEST(GraphicImage, XmlRoundTripAndClone)
     image->ClearContent();
     EXPECT_TRUE(image->IsEmpty());
     EXPECT_TRUE(image->GetNoScale());
+}
+
+// A picture read from the document's own bytes is saved with those very bytes, and keeps the file it was made from,
+// while it stays the picture that was read: JPEG loses a little more on every new encoding.
+TEST(GraphicImage, APictureNobodyChangedIsSavedWithTheBytesItWasRead)
+{
+    wxImage photo(64, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            photo.SetRGB(x, y, static_cast<unsigned char>(x * 37 % 256), static_cast<unsigned char>(y * 53 % 256),
+                         static_cast<unsigned char>((x * y) % 256));
+    const auto firstSave = [&](const wxBitmap& picture) {
+        auto node = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "image");
+        peru::P<CGraphicImage> inserted = image(picture, 0, 0, 64, 32);
+        inserted->SetFileName(wxFileName("/pictures/gone/photo.jpg"));
+        inserted->Save(node.get(), CBase64Resources::Create().get());
+        return node;
+    };
+    const auto embedded = [](wxXmlNode& node) {
+        wxXmlNode* child = FindXmlChild(&node, "attachment-bitmap");
+        return child && child->GetChildren()
+                   ? child->GetAttribute("extension") + ":" + child->GetChildren()->GetContent()
+                   : wxString();
+    };
+    const wxBitmap other = imageSolid(64, 32, 10, 200, 30);
+    const struct
+    {
+        const char* what;
+        wxBitmap picture;
+        std::function<peru::P<CGraphicElement>(CGraphicImage&)> change;
+        bool sameBytes;
+    } cases[] = {
+        {"read and saved", wxBitmap(photo), [](CGraphicImage& e) { return peru::P<CGraphicElement>(&e); }, true},
+        {"with alpha", wxBitmap(imageSolid(8, 4, 0, 0, 255).ConvertToImage(), 32),
+         [](CGraphicImage& e) { return peru::P<CGraphicElement>(&e); }, true},
+        {"copied", wxBitmap(photo), [](CGraphicImage& e) { return e.Clone(); }, true},
+        {"turned", wxBitmap(photo),
+         [](CGraphicImage& e) {
+             e.SetRotation(90);
+             return peru::P<CGraphicElement>(&e);
+         },
+         true},
+        {"changed", wxBitmap(photo),
+         [&](CGraphicImage& e) {
+             e.SetBitmap(other);
+             return peru::P<CGraphicElement>(&e);
+         },
+         false},
+        {"drawn on", wxBitmap(photo),
+         [](CGraphicImage& e) {
+             {
+                 wxMemoryDC dc(*e.GetBitmap());
+                 dc.SetBrush(*wxRED_BRUSH);
+                 dc.DrawRectangle(0, 0, 10, 10);
+             }
+             return peru::P<CGraphicElement>(&e);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<wxXmlNode> saved = firstSave(c.picture);
+        ASSERT_FALSE(embedded(*saved).empty());
+        peru::P<CGraphicImage> read = peru::adoptPtr(new CGraphicImage());
+        read->Load(saved.get(), CBase64Resources::Create().get());
+        ASSERT_NE(read->GetBitmap(), nullptr);
+        EXPECT_EQ(read->GetFileName().GetFullPath(), "/pictures/gone/photo.jpg") << "the file it was made from";
+        const peru::P<CGraphicElement> result = c.change(*read);
+        wxXmlNode again(wxXML_ELEMENT_NODE, "image");
+        result->Save(&again, CBase64Resources::Create().get());
+        EXPECT_EQ(embedded(again) == embedded(*saved), c.sameBytes);
+        EXPECT_EQ(again.GetAttribute("filename"), "/pictures/gone/photo.jpg");
+    }
 }
 
 TEST(GraphicImage, DocumentChildImageLoadsAsItsKind)

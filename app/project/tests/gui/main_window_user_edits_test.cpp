@@ -15,8 +15,10 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -26,6 +28,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
+#include "render/model/kenburns_params.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -183,6 +186,42 @@ TEST_F(MainWindowUserEdits, AfterALoadDeleteRemovesTheClickedPictureAndCountsAnd
     expectQuitAsks();
 }
 
+// The picture the user clicks is the one the clip editor shows and edits: the edit marker moves onto it, and the Ken
+// Burns dialog and the turns work on it, not on the picture the marker stood on before.
+TEST_F(MainWindowUserEdits, TheClickedPictureIsTheOneKenBurnsAndTheTurnsEdit)
+{
+    loadSixPictures();
+    const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
+    m_frame->selectTime((pictures[1]->getStart() + pictures[1]->getEnd()) / 2, true);
+    click(screenPointOf(pictures[4]));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    ASSERT_EQ(list.getSelection().size(), 1u);
+    EXPECT_EQ(list.getSelection().front().get(), static_cast<CDynamicRowListBoxRowItem*>(pictures[4].get()));
+    const double marker = list.getMarker(CTrackListBox::kEditMarker);
+    EXPECT_GT(marker, pictures[4]->getStart());
+    EXPECT_LT(marker, pictures[4]->getEnd());
+    const std::vector<P<CTrackListBoxCommonItem>> shown = m_frame->getClipEditor()->getItems();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().get(), static_cast<CTrackListBoxCommonItem*>(pictures[4].get()));
+
+    {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
+            wxCommandEvent press(wxEVT_BUTTON, XRCID("OkButton"));
+            press.SetEventObject(dialog.FindWindow(XRCID("OkButton")));
+            dialog.ProcessWindowEvent(press);
+        });
+        m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+        EXPECT_EQ(user.shown, 1);
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const P<CKenBurnsParams> motion = pictures[i]->getKenBurns();
+        EXPECT_EQ(motion && motion->getType() == 4, i == 4) << "picture " << i;
+    }
+    m_frame->command(CSlideshowMovieEditorFrame::kRotateRightId, wxEVT_BUTTON);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i]->getRotation() != 0, i == 4) << "picture " << i;
+}
+
 TEST_F(MainWindowUserEdits, RotatingByButtonOrKeyMarksTheProjectAndQuitAsksToSave)
 {
     loadSixPictures();
@@ -290,7 +329,11 @@ TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
 TEST_F(MainWindowUserEdits, UndoTakesBackTheNewestStepWhetherATitleOrATrackListEdit)
 {
     loadSixPictures();
-    m_frame->addTitle(1);
+    // A title over the whole show: the clip editor keeps showing it, with its steps, wherever the user clicks.
+    const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
+    getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
+    m_frame->addTitle(0.5);
+    getMovieEditorApp()->setGlobalElementDuration(elementDuration);
     ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
     // A picture deleted in the track list, which then has the focus: the delete is undone first, then the title.
     click(screenPointOf(m_frame->pictureItems()[4]));

@@ -23,14 +23,16 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/bitrate_calculator.h"
 #include "app/production/finished_encoding_dialog.h"
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/model/slide_duration.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -50,6 +52,7 @@
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/matrix.h"
 #include "graphics/document/paint_context.h"
+#include "graphics/document/screen_controls.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/view.h"
@@ -57,7 +60,10 @@
 #include "render/discmenu/content.h"
 #include "render/preview/overlay_panel.h"
 #include "render/preview/skin_manager.h"
+#include "tests/support/arrow_picture.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/screen_shot.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -65,6 +71,8 @@ using peru::P;
 namespace {
 
 namespace testgen = kestrel::media::testgen;
+
+constexpr double kProducePi = 3.14159265358979323846;
 
 // The window as the program builds it, with the production's seams answered by the test.
 class ProduceFrameUnderTest : public CSlideshowEditorFrame
@@ -745,6 +753,111 @@ TEST_F(ProduceFrame, SubtitlesShowAtTheirTimeAndLeaveTheClipEditorWithTheirItem)
     m_frame->selectTime(3.0, false);
     const P<graphics::CGraphicContainer> later = editor->getEditor()->GetDocument();
     EXPECT_TRUE(!later || later->GetCount() == 0) << "no subtitle at that time";
+}
+
+// ---- one direction of turning in the clip editor, the preview and the produced file ----
+
+// A picture turned with the clip editor's "Rotate right" button faces the same way in the clip editor, in the
+// preview and in the produced file: its arrow, pointing up in the file, points right in all three.
+TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTheProducedFile)
+{
+    const std::string arrow = s_media + "/arrow.png";
+    ASSERT_TRUE(testsupport::arrowPicture(160, 90).SaveFile(wxString::FromUTF8(arrow), wxBITMAP_TYPE_PNG));
+    CSlideDuration& settings = *m_frame->getSlideSettings();
+    settings.setKenBurnsEffect(false);
+    settings.setGlobalFadeInOut(false);
+    settings.setBackgroundEnabled(false);
+    const P<CTrackListBoxPictureItem> picture =
+        m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(arrow)), 4.0, -1);
+    m_frame->getTrackList()->relayout(nullptr, 4.0, 0.5, false, false);
+    m_frame->selectTime(2.0, true);
+
+    // The clip editor shows it upright first; the user presses "Rotate right" on it.
+    auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(panel, nullptr);
+    graphics::components::CEditor* editor = panel->getEditor();
+    m_frame->Raise();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsShownOnScreen(); }));
+    const auto editorSide = [&] {
+        editor->Refresh();
+        editor->Update();
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
+        return testsupport::arrowSide(testsupport::screenShotOf(editor));
+    };
+    ASSERT_EQ(editorSide(), 'u');
+    const P<graphics::components::CGraphicScreenControls> controls = panel->getScreenControls();
+    ASSERT_TRUE(controls);
+    P<graphics::components::CGraphicScreenControl> rotateRight;
+    for (int i = 0; i < controls->GetCount(); ++i)
+        if (controls->GetControl(i)->GetCommandId() == CSlideshowVideoEditorPanelEditor::kRotateRight)
+            rotateRight = controls->GetControl(i);
+    ASSERT_TRUE(rotateRight && rotateRight->IsVisible());
+    // A point of the button that no other button covers: in a narrow clip editor the "Edit KenBurns effect" button
+    // lies over most of it.
+    const auto rectOf = [&](const graphics::components::CGraphicScreenControl& control) {
+        const graphics::CDoublePoint at = editor->GetControlPosition(control);
+        const graphics::CDoublePoint size = editor->GetControlSize(control);
+        return graphics::CDoubleRect(at.x, at.y, size.x, size.y);
+    };
+    const graphics::CDoubleRect button = rectOf(*rotateRight);
+    const int x = static_cast<int>(button.x + button.width / 2);
+    wxPoint press(-1, -1);
+    for (int y = static_cast<int>(button.y + button.height / 2); y < button.y + button.height - 1 && press.y < 0; ++y) {
+        bool covered = false;
+        for (int i = 0; i < controls->GetCount(); ++i) {
+            const P<graphics::components::CGraphicScreenControl> other = controls->GetControl(i);
+            if (other == rotateRight || !other->IsVisible())
+                continue;
+            const graphics::CDoubleRect r = rectOf(*other);
+            covered = covered || (x >= r.x - 1 && x <= r.x + r.width + 1 && y >= r.y - 1 && y <= r.y + r.height + 1);
+        }
+        if (!covered)
+            press = wxPoint(x, y);
+    }
+    ASSERT_GE(press.y, 0) << "the button can be pressed";
+    {
+        // Any other dialog would be a click that missed.
+        ProduceUser missed;
+        wxUIActionSimulator user;
+        user.MouseMove(editor->ClientToScreen(press));
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
+        user.MouseClick();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return picture->getRotation() != 0; }));
+        EXPECT_EQ(missed.otherShown, 0);
+    }
+    EXPECT_NEAR(picture->getRotation(), -kProducePi / 2, 1e-9) << "a right turn is stored as -pi/2";
+    EXPECT_EQ(editorSide(), 'r') << "the clip editor";
+
+    // The preview, paused on the picture.
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+    ASSERT_NE(preview, nullptr);
+    m_frame->getTrackList()->setMarker(CTrackListBox::kPlayMarker, -1);
+    ASSERT_TRUE(m_frame->onPreviewPlayRequest(preview));
+    ASSERT_TRUE(producePreviewPump([&] { return preview->getPosition() >= 1.0 || preview->isStopped(); }));
+    preview->pause();
+    {
+        const wxSize client = preview->GetClientSize();
+        wxBitmap bitmap(client, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            preview->paintTo(dc);
+        }
+        EXPECT_EQ(testsupport::arrowSide(bitmap.ConvertToImage()), 'r') << "the preview";
+    }
+    preview->stop();
+
+    // The produced file.
+    m_frame->wizard = fileChoice("med.format.wmv", 0, 2, 0.8, target("turned.wmv"));
+    {
+        ProduceUser produceUser;
+        m_frame->produce(0);
+        EXPECT_TRUE(produceUser.messages.empty());
+    }
+    const std::vector<probe::Picture> frames = probe::picturesAt(target("turned.wmv"), {2.0});
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_FALSE(frames[0].rgb.empty());
+    EXPECT_EQ(testsupport::arrowSide(frames[0].width, frames[0].height, frames[0].rgb.data()), 'r')
+        << "the produced file";
 }
 
 // A view of a 200 x 100 document box for painting over the clip editor.

@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -28,6 +29,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
@@ -56,6 +58,24 @@ public:
         selectTime(at, true);
         const P<graphics::CGraphicElement> element = graphics::CGraphicText::Create();
         static_cast<graphics::CGraphicText*>(element.get())->SetText(text, false);
+        P<graphics::components::COperationNewElement> operation;
+        graphics::components::createOperation(operation, getClipEditorEditor()->GetDocument(), wxString());
+        operation->AddElement(element);
+        EXPECT_TRUE(getClipEditorEditor()->ExecuteOperation(operation));
+    }
+    // A picture put on the overlay at the shown time, as the clip editor's "New image" command places the file the
+    // user chose.
+    void addImage(double at, const wxString& path)
+    {
+        selectTime(at, true);
+        wxImage loaded;
+        ASSERT_TRUE(loaded.LoadFile(path));
+        const P<graphics::CGraphicElement> element = graphics::CGraphicImage::Create();
+        auto* image = static_cast<graphics::CGraphicImage*>(element.get());
+        image->SetBitmap(wxBitmap(loaded));
+        image->SetFileName(wxFileName(path));
+        image->SetName(wxFileName(path).GetFullName());
+        image->SetSize(40, 22.5);
         P<graphics::components::COperationNewElement> operation;
         graphics::components::createOperation(operation, getClipEditorEditor()->GetDocument(), wxString());
         operation->AddElement(element);
@@ -118,6 +138,12 @@ protected:
         clip.audio = false;
         gen::writeClip(*s_media + "/clip.mp4", clip);
         gen::writeWav(*s_media + "/song.wav", gen::ToneSpec{8000, 1, 440.0, 0.3, 40.0});
+        // A photo for a title: fine detail, which every new JPEG encoding would change.
+        gen::PictureSpec photo;
+        photo.width = 320;
+        photo.height = 180;
+        photo.rgb = 0x8CA050;
+        gen::writePicture(*s_media + "/photo.jpg", photo);
     }
     static void TearDownTestSuite()
     {
@@ -222,6 +248,8 @@ protected:
         ASSERT_NE(themed, nullptr);
         themed->setSpecialUse(1);
         themed->setFadeDuration(2);
+        // A picture inserted into the show's titles; it is kept in the project file itself.
+        frame.addImage(25, media("photo.jpg"));
         frame.layoutTrackList();
     }
 
@@ -242,13 +270,13 @@ TEST_F(ProjectRoundTripWindow, SaveLoadSaveKeepsEveryByteThroughTheWindowAndThro
 {
     buildShow(*restart());
     const std::vector<std::string> titles = m_frame->titles();
-    ASSERT_EQ(titles, (std::vector<std::string>{"14.640212+19.666667", "36.500000+5.000000"}));
+    ASSERT_EQ(titles, (std::vector<std::string>{"14.640212+19.666667", "36.500000+5.000000", "25.000000+5.000000"}));
     const wxString first = m_folder + "/show.sedprj";
     // What Save as writes once its chooser named the file.
     ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(first)));
     const std::string saved = roundTripRead(first);
     for (const char* part : {"<credits", "<video", "<kenburns", "<music", "manualtransition=\"true\"",
-                             "specialuse=\"1\"", "fromposition=\"14.640212\""})
+                             "specialuse=\"1\"", "fromposition=\"14.640212\"", "<attachment-bitmap", "photo.jpg"})
         EXPECT_NE(saved.find(part), std::string::npos) << part;
 
     // Load (its chooser answered) into a fresh window, then Save over the loaded file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -131,7 +132,9 @@ protected:
         wxUIActionSimulator().MouseMove(m_list->ClientToScreen(point));
         return testsupport::yieldAndPumpUntil([&] { return m_list->getPointerPosition() == point; });
     }
-    bool drag(const wxPoint& from, const wxPoint& to, int steps = 8)
+    // `beforeRelease` sees the list as the pointer holds it at the end.
+    bool drag(const wxPoint& from, const wxPoint& to, int steps = 8,
+              const std::function<void()>& beforeRelease = nullptr)
     {
         if (!moveTo(from))
             return false;
@@ -141,6 +144,8 @@ protected:
         for (int i = 1; i <= steps; ++i)
             if (!moveTo(from + wxPoint((to.x - from.x) * i / steps, (to.y - from.y) * i / steps)))
                 return false;
+        if (beforeRelease)
+            beforeRelease();
         wxUIActionSimulator().MouseUp();
         return testsupport::yieldAndPumpUntil([this] { return !m_list->hasPressedItem(); });
     }
@@ -217,6 +222,55 @@ TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow
     EXPECT_EQ(mainItem(0), pictures[2]);
     EXPECT_EQ(mainItem(2), pictures[0]);
     EXPECT_EQ(mainItem(4), pictures[1]);
+}
+
+// The gap the drop marker shows while a picture is dragged is where it lands: before the picture that starts there,
+// or at the end. Pictures a-d: P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26.
+TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
+{
+    const struct
+    {
+        const char* what;
+        int picture;
+        double from, to;
+        double marker;
+        const char* order;
+    } cases[] = {
+        {"b moved within itself stays", 1, 8.0, 10.5, 7, "abcd"},
+        {"d before b", 3, 23.0, 8.5, 7, "adbc"},
+        {"a before c", 0, 2.0, 15.0, 14, "bacd"},
+        {"b past the end", 1, 9.0, 27.5, 26, "acdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_list->setSelection({});
+        m_list->getMainRow().removeAllItems();
+        const auto pictures = addShow(4);
+        double shown = -1;
+        int markerX = -1;
+        ASSERT_TRUE(drag(mainPoint(c.from), mainPoint(c.to), 8, [&] {
+            shown = m_list->getDropTime();
+            // The middle of the marker as painted.
+            const wxImage image = paint();
+            int left = image.GetWidth(), right = -1;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    if (near(testsupport::pixelAt(image, x, y), kEditingDropMarker, 6)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            markerX = right < 0 ? -1 : (left + right + 1) / 2;
+        }));
+        EXPECT_DOUBLE_EQ(shown, c.marker);
+        EXPECT_NEAR(markerX, mainPoint(c.marker).x, 2) << "the marker is drawn at the drop time";
+        std::string order;
+        CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            for (std::size_t p = 0; p < pictures.size(); ++p)
+                if (row.getItem(i).get() == pictures[p].get())
+                    order += static_cast<char>('a' + p);
+        EXPECT_EQ(order, c.order);
+    }
 }
 
 TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)

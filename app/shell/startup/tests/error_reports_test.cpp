@@ -71,7 +71,7 @@ TEST_F(ErrorReports, EachKindWritesItsHeaderAndEveryPair)
                                                       "D med: broken"}));
 
     m_log->lines.clear();
-    med::reportEncodeError(brm::filesystem::CEncodeError("encode", "", "item3"));
+    med::reportEncodeError(brm::filesystem::CEncodeError("", "encode", "item3"));
     EXPECT_EQ(m_log->lines, (std::vector<std::string>{"E med: brm::filesystem::CEncodeError", "D med: pErr->getType()",
                                                       "D med: encode", "D med: pErr->getText()", "D med: ",
                                                       "D med: pErr->getInfileId()", "D med: item3"}));

@@ -26,6 +26,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
@@ -34,13 +35,17 @@
 // The main window's headers hold transitions by pointer and need their class.
 #include "app/shell/catalogues/plugin_manager.h"
 
+#include "app/production/select_file_order_dialog.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
 #include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/mutex.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
 
 namespace {
@@ -54,10 +59,16 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> titles;
+    // How many were the file order dialog that adding pictures asks.
+    int fileOrders = 0;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
+            ++fileOrders;
+            return wxID_OK;
+        }
         titles.push_back(std::string(dialog->GetTitle().utf8_str()));
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
             messages.push_back(std::string(box->GetMessage().utf8_str()));
@@ -461,6 +472,63 @@ TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
     EXPECT_EQ(openings, 1);
     EXPECT_EQ(answers.messages.size(), std::size_t(seenBefore)) << "no box after the crafted loads";
     EXPECT_EQ(logText().find("throw in StartWxApp"), std::string::npos);
+}
+
+// TIFF pictures dropped on the real program, with the toolkit's own log as the program has it (errors and warnings
+// in boxes): the TIFF library's notes go to the program's log, also when the picture is drawn again for the
+// credits' backdrop; the one TIFF that cannot be read is named once, in the program's words.
+TEST_F(ProgramStart, TiffPicturesShowNoLibraryBoxesAndADamagedOneIsNamedOnce)
+{
+    wxLog* testLog = wxLog::SetActiveTarget(nullptr);
+    // No to the question whether to save the changed show at the end.
+    StartDialogAnswers answers(wxID_NO);
+    const std::string good = m_root + "/scan.tif";
+    const std::string damaged = m_root + "/damaged.tif";
+    bool walked = false;
+    std::vector<std::string> boxes, titles;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&] {
+            wxImage picture(64, 48);
+            picture.SetRGB(wxRect(0, 0, 64, 48), 40, 120, 200);
+            EXPECT_TRUE(picture.SaveFile(wxString::FromUTF8(good), wxBITMAP_TYPE_TIFF));
+            // A TIFF header whose first directory lies far beyond the file's end.
+            testsupport::writeFileText(damaged, std::string("II*\0\xff\xff\xff\x0f", 8) + std::string(200, 'x'));
+            wxArrayString files;
+            files.Add(wxString::FromUTF8(good));
+            files.Add(wxString::FromUTF8(damaged));
+            med::CSlideshowTrackListBox* list = frame.getTrackList();
+            const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+            wxDropFilesEvent drop = testsupport::dropFilesEvent(files, frame.ScreenToClient(inList));
+            frame.GetEventHandler()->ProcessEvent(drop);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+            const auto settled = [&] {
+                return !frame.isAddingFiles() && list->getResolver()->getPendingCount() == 0 &&
+                       list->countPictures() == 1 && !answers.messages.empty();
+            };
+            while (!settled() && std::chrono::steady_clock::now() < until) {
+                wxTheApp->Yield(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            // The credits wizard draws the picture under the credits as their backdrop.
+            for (int i = 0; i < 2; ++i)
+                delete frame.getPreviewImage(1.0);
+            // What the toolkit's log holds shows at the next idle time.
+            wxTheApp->ProcessIdle();
+            boxes = answers.messages;
+            titles = answers.titles;
+            walked = true;
+            frame.closeFromOutside();
+        });
+    };
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    delete wxLog::SetActiveTarget(testLog);
+    EXPECT_TRUE(walked);
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(titles[0], "Error during filecheck");
+    EXPECT_NE(boxes[0].find("damaged.tif"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("scan.tif"), std::string::npos) << boxes[0];
+    EXPECT_NE(logText().find("TIFF library"), std::string::npos) << "the library's notes are in the log";
 }
 
 // An event handler's exception leaves the main loop and takes the error path; the answer decides the report.

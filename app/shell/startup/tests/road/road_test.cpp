@@ -40,6 +40,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -69,9 +70,11 @@ extern "C" {
 #include "app/production/credits_wizard_scrolling_page.h"
 #include "app/production/encode_wizard.h"
 #include "app/production/finished_encoding_dialog.h"
+#include "app/production/kenburns_dialog.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/slide_duration_dialog.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -84,15 +87,20 @@ extern "C" {
 #include "app/shell/startup/startup.h"
 #include "app/shell/startup/tests/private_user_folders.h"
 #include "app/shell/startup/tests/road/window_manager.h"
+#include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/screen_controls.h"
+#include "render/model/kenburns_params.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/arrow_picture.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/window_roles.h"
 
 namespace {
@@ -422,6 +430,17 @@ protected:
         if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
             seen.push_back("order");
             return wxID_OK;
+        }
+        if (dynamic_cast<med::CKenBurnsDialog*>(dialog)) {
+            // The user takes the motion the dialog offers.
+            seen.push_back("kenburns");
+            dialog->CallAfter([dialog] {
+                wxWindow* ok = dialog->FindWindow(XRCID("OkButton"));
+                wxCommandEvent press(wxEVT_BUTTON, XRCID("OkButton"));
+                press.SetEventObject(ok);
+                dialog->ProcessWindowEvent(press);
+            });
+            return wxID_NONE;
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             // The toolkit's file dialog comes here twice on its way to the screen.
@@ -1179,6 +1198,251 @@ protected:
         m_quitAsked = true;
     }
 
+    // The pictures of the main row, in order.
+    std::vector<med::CTrackListBoxPictureItem*> pictureItems()
+    {
+        std::vector<med::CTrackListBoxPictureItem*> found;
+        med::CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                found.push_back(picture);
+        return found;
+    }
+
+    // A real click on a button the clip editor draws over its picture; false when it is not shown.
+    bool clickClipEditorButton(int id)
+    {
+        auto* panel = dynamic_cast<med::CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        if (!panel || !panel->getScreenControls())
+            return false;
+        graphics::components::CEditor* editor = panel->getEditor();
+        const peru::P<graphics::components::CGraphicScreenControls> controls = panel->getScreenControls();
+        for (int i = 0; i < controls->GetCount(); ++i) {
+            const peru::P<graphics::components::CGraphicScreenControl> control = controls->GetControl(i);
+            if (control->GetCommandId() != id || !control->IsVisible())
+                continue;
+            const graphics::CDoublePoint at = editor->GetControlPosition(*control);
+            const graphics::CDoublePoint size = editor->GetControlSize(*control);
+            wxUIActionSimulator user;
+            user.MouseMove(editor->ClientToScreen(
+                wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+            wxTheApp->Yield(true);
+            return true;
+        }
+        return false;
+    }
+
+    // The side the arrow picture faces in the clip editor as the screen shows it, once it is painted facing the
+    // side expected (or the time is up).
+    char clipEditorArrowSide(char expected)
+    {
+        auto* panel = dynamic_cast<med::CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        if (!panel)
+            return '?';
+        char side = '?';
+        waitFor(
+            [&] {
+                side = testsupport::arrowSide(testsupport::screenShotOf(panel->getEditor()));
+                return side == expected;
+            },
+            5);
+        return side;
+    }
+
+    // Pictures the user turns, picks and reorders, a TIFF among them.
+    void pickedRoad()
+    {
+        ASSERT_EQ(m_user.seen, (std::vector<std::string>{"wizard", kRoadAddFilesBox}));
+        m_user.seen.clear();
+        // The user works with the window maximised: at the size it opens with, the clip editor is so narrow that its
+        // "Edit KenBurns effect" button lies over most of "Rotate right". The window manager has the last word on
+        // its size; the road goes on once the clip editor has taken its new width for a while.
+        m_frame->Maximize(true);
+        ASSERT_TRUE(waitFor([&] { return m_frame->IsMaximized(); }, 10));
+        {
+            wxWindow* editor = m_frame->getClipEditor();
+            wxRect last = editor->GetScreenRect();
+            int steady = 0;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const wxRect now = editor->GetScreenRect();
+                    steady = now == last && now.width > 400 ? steady + 1 : 0;
+                    last = now;
+                    return steady >= 30;
+                },
+                10));
+        }
+
+        // 1. An arrow picture, two photos and two TIFFs, one of them damaged, dropped on the track list: the
+        // damaged one is named once, in the program's words; the TIFF library says nothing on the screen.
+        const std::string arrow = m_media + "/arrow.png";
+        ASSERT_TRUE(testsupport::arrowPicture(400, 225).SaveFile(wxString::FromUTF8(arrow), wxBITMAP_TYPE_PNG));
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(arrow));
+        const std::string damaged = m_media + "/damaged.tif";
+        std::ofstream(damaged, std::ios::binary) << std::string("II*\0\xff\xff\xff\x0f", 8) << std::string(200, 'x');
+        files.Add(wxString::FromUTF8(damaged));
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = m_media + "/picture" + std::to_string(i) + ".jpg";
+            kestrel::media::testgen::PictureSpec spec;
+            spec.width = 400;
+            spec.height = 300;
+            spec.rgb = kRoadColours[i];
+            kestrel::media::testgen::writePicture(path, spec);
+            files.Add(wxString::FromUTF8(path));
+        }
+        const std::string scan = m_media + "/scan.tif";
+        {
+            wxImage picture(400, 300);
+            picture.SetRGB(wxRect(0, 0, 400, 300), 0xC0, 0xC0, 0x20);
+            ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(scan), wxBITMAP_TYPE_TIFF));
+        }
+        files.Add(wxString::FromUTF8(scan));
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(files, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        const std::string refused = "box: The folowing images could not be opened and were deleted in the list.\n\n"
+                                    "damaged.tif";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                wxTheApp->ProcessIdle();
+                return !m_frame->isAddingFiles() && previewsDone() && list->countPictures() == 4 &&
+                       m_user.seen.size() >= 2;
+            },
+            40))
+            << testing::PrintToString(m_user.seen);
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"order", refused}));
+        std::vector<med::CTrackListBoxPictureItem*> pictures = pictureItems();
+        ASSERT_EQ(pictures.size(), 4u);
+        EXPECT_EQ(pictures[3]->getFile().GetFullName(), "scan.tif");
+
+        // 2. With the clip editor on the arrow, the user clicks the second photo: the edit marker goes there, and
+        // Ken Burns edits that photo.
+        m_frame->selectTime(1.0, true);
+        m_user.seen.clear();
+        {
+            wxUIActionSimulator user;
+            user.MouseMove(screenPointOf(*list, *pictures[2]));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        EXPECT_TRUE(waitFor(
+            [&] { return list->getSelection().size() == 1 && list->getSelection()[0].get() == pictures[2]; }, 5));
+        const double marker = list->getMarker(med::CTrackListBox::kEditMarker);
+        EXPECT_TRUE(marker > pictures[2]->getStart() && marker < pictures[2]->getEnd()) << marker;
+        ASSERT_TRUE(clickClipEditorButton(med::kSlideshowEditKenBurnsId));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const peru::P<med::CKenBurnsParams> motion = pictures[2]->getKenBurns();
+                return motion && motion->getType() == 4;
+            },
+            20));
+        EXPECT_EQ(m_user.seen, std::vector<std::string>{"kenburns"});
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const peru::P<med::CKenBurnsParams> motion = pictures[i]->getKenBurns();
+            EXPECT_EQ(motion && motion->getType() == 4, i == 2) << "picture " << i;
+        }
+
+        // 3. The first photo dragged onto the gap before the TIFF lands there.
+        double shownGap = -1;
+        {
+            const wxPoint from = screenPointOf(*list, *pictures[1]);
+            const wxPoint to = screenPointOf(*list, *pictures[3]);
+            wxUIActionSimulator user;
+            user.MouseMove(from);
+            wxTheApp->Yield(true);
+            user.MouseDown();
+            waitFor([&] { return list->hasPressedItem(); }, 5);
+            for (int step = 1; step <= 10; ++step) {
+                user.MouseMove(from + wxPoint((to.x - from.x) * step / 10, (to.y - from.y) * step / 10));
+                const wxPoint expected =
+                    list->ScreenToClient(from + wxPoint((to.x - from.x) * step / 10, (to.y - from.y) * step / 10));
+                waitFor([&] { return list->getPointerPosition() == expected; }, 5);
+            }
+            EXPECT_TRUE(list->isDragging());
+            shownGap = list->getDropTime();
+            EXPECT_NEAR(shownGap, pictures[3]->getStart(), 1e-9) << "the gap before the TIFF";
+            user.MouseUp();
+            waitFor([&] { return !list->hasPressedItem() && !list->isDragging(); }, 5);
+        }
+        std::vector<std::string> order;
+        for (const med::CTrackListBoxPictureItem* picture : pictureItems())
+            order.push_back(picture->getFile().GetFullName().utf8_string());
+        EXPECT_EQ(order, (std::vector<std::string>{"arrow.png", "picture1.jpg", "picture0.jpg", "scan.tif"}));
+        pictures = pictureItems();
+
+        // 4. The arrow picture, clicked and turned right on the clip editor's button, faces right there.
+        {
+            wxUIActionSimulator user;
+            user.MouseMove(screenPointOf(*list, *pictures[0]));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return m_frame->getClipEditor()->getItems().size() == 1 &&
+                       m_frame->getClipEditor()->getItems()[0].get() == pictures[0];
+            },
+            5));
+        EXPECT_EQ(clipEditorArrowSide('u'), 'u') << "upright before the turn";
+        ASSERT_TRUE(clickClipEditorButton(med::CSlideshowVideoEditorPanelEditor::kRotateRight));
+        ASSERT_TRUE(waitFor([&] { return pictures[0]->getRotation() != 0; }, 5));
+        EXPECT_EQ(clipEditorArrowSide('r'), 'r') << "the clip editor";
+
+        // In the preview, paused on it.
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
+        m_frame->selectTime(0.0, true);
+        list->setMarker(med::CTrackListBox::kPlayMarker, -1);
+        {
+            const wxSize client = preview->GetClientSize();
+            const wxRect play = kestrel::wx::preview::controlRect(*preview->getSmallPlayButton(),
+                                                                  wxRect(0, 0, client.x - 16, client.y - 16));
+            wxUIActionSimulator user;
+            user.MouseMove(
+                preview->ClientToScreen(play.GetPosition() + wxPoint(8 + play.width / 2, 8 + play.height / 2)));
+            wxTheApp->Yield(true);
+            user.MouseClick();
+        }
+        ASSERT_TRUE(waitFor([&] { return preview->isPlaying() && preview->getPosition() >= 1.0; }, 30));
+        preview->pause();
+        {
+            wxBitmap shown(preview->GetClientSize(), 24);
+            {
+                wxMemoryDC dc(shown);
+                preview->paintTo(dc);
+            }
+            EXPECT_EQ(testsupport::arrowSide(shown.ConvertToImage()), 'r') << "the preview";
+        }
+        preview->stop();
+        waitFor([&] { return preview->isStopped(); }, 10);
+
+        // 5. Closing credits over the TIFF: the credits wizard draws it as their backdrop, without a box.
+        m_user.seen.clear();
+        EXPECT_TRUE(clickOn(XRCID("CreditsButton"), [&] { return !m_user.seen.empty() && creditsItems() == 1; }))
+            << testing::PrintToString(m_user.seen);
+
+        // 6. The produced video shows the arrow facing right.
+        const std::string movie = m_media + "/picked.wmv";
+        const double arrowMiddle = (pictures[0]->getStart() + pictures[0]->getEnd()) / 2;
+        m_user.productionTarget = wxString::FromUTF8(movie);
+        command(med::CSlideshowMovieEditorFrame::kProduceFirstId);
+        ASSERT_TRUE(testsupport::pathExists(movie));
+        const std::vector<probe::Picture> frames = probe::picturesAt(movie, {arrowMiddle});
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(testsupport::arrowSide(frames[0].width, frames[0].height, frames[0].rgb.data()), 'r')
+            << "the produced video";
+
+        // Whatever the toolkit's log still holds shows now: nothing but the program's own dialogs came.
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(m_user.seen, (std::vector<std::string>{"credits", "production", "finished"}));
+        m_pickedRoadDone = true;
+    }
+    bool m_pickedRoadDone = false;
+
     // A point in the middle of the item's span that hits it, in screen coordinates.
     static wxPoint screenPointOf(med::CSlideshowTrackListBox& list, med::CDynamicRowListBoxRowItem& item)
     {
@@ -1266,6 +1530,24 @@ TEST_F(RoadTest, NewProjectPicturesSaveNewLoadAndQuit)
     const std::string settings = testsupport::readFileText(m_settingsFile);
     for (const char* key : {"med.lastwindowsize.x", "med.lastwindowsize.y"})
         EXPECT_NE(settings.find(key), std::string::npos) << key;
+}
+
+// Pictures a user turns, picks and reorders, a TIFF among them, with the toolkit's own log as the program has it
+// (errors and warnings in boxes): no box comes but the program's own, the picture clicked is the one Ken Burns
+// edits, a dragged picture lands in the gap shown, and the picture turned right faces right in the clip editor, the
+// preview and the produced video.
+TEST_F(RoadTest, PicturesTurnedPickedAndReorderedWithATiffAmongThem)
+{
+    wxLog* testLog = wxLog::SetActiveTarget(nullptr);
+    m_steps = [this] { pickedRoad(); };
+    EXPECT_EQ(run(), med::kExitNormal) << testing::PrintToString(m_user.seen);
+    delete wxLog::SetActiveTarget(testLog);
+    EXPECT_TRUE(m_pickedRoadDone) << "the road reached its end";
+    const std::string logText = testsupport::readFileText(m_workFolder + "/med.log");
+    EXPECT_NE(logText.find("TIFF library"), std::string::npos) << "the TIFF library's notes are in the log";
+    std::istringstream log(logText);
+    for (std::string line; std::getline(log, line);)
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
 // A user who quit with the main window maximised starts again: the main window is a normal window, maximised,
