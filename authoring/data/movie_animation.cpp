@@ -30,25 +30,25 @@ void logCaught(const char* where)
 {
     const CError error = currentError();
     if (peru::P<peru::ILogManager>& log = peru::getLogManager())
-        log->warning(peru::String(kLogArea),
-                     peru::fromWxString(wxString(where) + ": " + error.getKind() + "\n" + error.getDetails() +
-                                        error.getExtra()));
+        log->warning(peru::String(kLogArea), peru::fromWxString(wxString(where) + ": " + error.getKind() + "\n" +
+                                                                error.getDetails() + error.getExtra()));
 }
 
 class CPluginAnimationEngine : public peru::CObject, public IAnimationEngine
 {
 public:
-    EngineRef<kestrel::IContext> createContext(std::int32_t kind) override
+    TKestrelRef<kestrel::IContext> createContext(std::int32_t kind) override
     {
-        return EngineRef<kestrel::IContext>(kestrel::getPluginLoader()->createContext(kind));
+        return TKestrelRef<kestrel::IContext>(kestrel::getPluginLoader()->createContext(kind));
     }
-    EngineRef<kestrel::IMessage> createMessage(std::int32_t kind) override
+    TKestrelRef<kestrel::IMessage> createMessage(std::int32_t kind) override
     {
-        return EngineRef<kestrel::IMessage>(kestrel::getPluginLoader()->createMessage(kind));
+        return TKestrelRef<kestrel::IMessage>(kestrel::getPluginLoader()->createMessage(kind));
     }
-    EngineRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
-                                                                  kestrel::IContext* context, std::int32_t renderAhead,
-                                                                  std::int32_t reserved) override
+    TKestrelRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
+                                                                    kestrel::IContext* context,
+                                                                    std::int32_t renderAhead,
+                                                                    std::int32_t reserved) override
     {
         const peru::P<kestrel::wx::handler::CKestrelHandler> handler = kestrel::getPluginLoader();
         kestrel::IAnimationExtractor* extractor =
@@ -56,7 +56,7 @@ public:
         if (!extractor)
             throw kestrel::wx::handler::CKestrelError(handler->getLastError(),
                                                       peru::String("Could not create VideoExtractor"));
-        return EngineRef<kestrel::IAnimationExtractor>(extractor);
+        return TKestrelRef<kestrel::IAnimationExtractor>(extractor);
     }
 };
 
@@ -196,10 +196,9 @@ peru::P<CAnimationExtractorThread> CAnimationExtractorThread::create()
     return peru::adoptPtr(new CAnimationExtractorThread());
 }
 
-void CAnimationExtractorThread::startCreate(const EngineRef<kestrel::IContext>& context,
+void CAnimationExtractorThread::startCreate(const TKestrelRef<kestrel::IContext>& context,
                                             const kestrel::CAnimationRequest& request, std::uint8_t flag1,
-                                            std::uint8_t flag2, double startTime,
-                                            const peru::P<CAnimationState>& state)
+                                            std::uint8_t flag2, double startTime, const peru::P<CAnimationState>& state)
 {
     if (m_cancel)
         m_cancel->reset();
@@ -213,7 +212,7 @@ void CAnimationExtractorThread::startCreate(const EngineRef<kestrel::IContext>& 
     start();
 }
 
-void CAnimationExtractorThread::startRelease(const EngineRef<kestrel::IAnimationExtractor>& extractor)
+void CAnimationExtractorThread::startRelease(const TKestrelRef<kestrel::IAnimationExtractor>& extractor)
 {
     if (m_cancel)
         m_cancel->reset();
@@ -240,7 +239,7 @@ std::uint32_t CAnimationExtractorThread::Entry()
 
 void CAnimationExtractorThread::createExtractor()
 {
-    EngineRef<kestrel::IAnimationExtractor> extractor;
+    TKestrelRef<kestrel::IAnimationExtractor> extractor;
     try {
         extractor = getAnimationEngine()->getAnimationExtractor(m_request.get(), m_context.get(), m_flag1, m_flag2);
         if (!isCancelled() && m_startTime > 0) {
@@ -270,7 +269,7 @@ void CAnimationExtractorThread::createExtractor()
     getAnimationRunner()->runOnGuiThread([self, extractor]() { self->deliver(extractor); });
 }
 
-void CAnimationExtractorThread::deliver(const EngineRef<kestrel::IAnimationExtractor>& extractor)
+void CAnimationExtractorThread::deliver(const TKestrelRef<kestrel::IAnimationExtractor>& extractor)
 {
     CMovieAnimation* owner;
     {
@@ -287,7 +286,7 @@ void CAnimationExtractorThread::deliver(const EngineRef<kestrel::IAnimationExtra
     owner->onExtractor(extractor);
 }
 
-void releaseExtractorInBackground(const EngineRef<kestrel::IAnimationExtractor>& extractor)
+void releaseExtractorInBackground(const TKestrelRef<kestrel::IAnimationExtractor>& extractor)
 {
     if (extractor)
         CAnimationExtractorThread::create()->startRelease(extractor);
@@ -300,16 +299,9 @@ CMovieAnimation::CMovieAnimation(std::int32_t requestedWidth, const wxBitmap* th
                                  const peru::P<kestrel::infilexml::CInfile>& infile, std::int32_t aspectRatio,
                                  std::int32_t movieWidth, std::int32_t movieHeight, double startTime,
                                  std::int32_t scaleMode)
-    : m_state(peru::adoptPtr(new CAnimationState())),
-      m_startTime(startTime),
-      m_requestedWidth(requestedWidth),
-      m_frameWidth(movieWidth),
-      m_frameHeight(movieHeight),
-      m_plainFile(plainFile),
-      m_aspectRatio(aspectRatio),
-      m_request(request),
-      m_infile(infile),
-      m_scaleMode(scaleMode)
+    : m_state(peru::adoptPtr(new CAnimationState())), m_startTime(startTime), m_requestedWidth(requestedWidth),
+      m_frameWidth(movieWidth), m_frameHeight(movieHeight), m_plainFile(plainFile), m_aspectRatio(aspectRatio),
+      m_request(request), m_infile(infile), m_scaleMode(scaleMode)
 {
     if (thumbnail && thumbnail->IsOk())
         m_firstFrame = thumbnail->GetSubBitmap(wxRect(thumbnail->GetSize()));
@@ -390,7 +382,7 @@ void CMovieAnimation::Play()
     m_delay = -1;
     std::lock_guard lock(m_state->mutex);
     const peru::P<IAnimationEngine> engine = getAnimationEngine();
-    EngineRef<kestrel::IContext> context = engine->createContext(2);
+    TKestrelRef<kestrel::IContext> context = engine->createContext(2);
     if (m_infile) {
         for (std::int32_t i = 0; i < m_infile->getDependentCount(); ++i) {
             const peru::P<kestrel::infilexml::CInfile> nested = m_infile->getDependentAt(i);
@@ -404,7 +396,7 @@ void CMovieAnimation::Play()
     m_pending->startCreate(context, m_request.get(), 1, 0, m_startTime, m_state);
 }
 
-void CMovieAnimation::onExtractor(const EngineRef<kestrel::IAnimationExtractor>& extractor)
+void CMovieAnimation::onExtractor(const TKestrelRef<kestrel::IAnimationExtractor>& extractor)
 {
     if (!extractor) {
         Stop();
@@ -413,14 +405,14 @@ void CMovieAnimation::onExtractor(const EngineRef<kestrel::IAnimationExtractor>&
     std::lock_guard lock(m_state->mutex);
     if (m_plainFile)
         extractor->setFrameDrop(0.5);
-    if (EngineRef<kestrel::IMessage> message = getAnimationEngine()->createMessage(1))
+    if (TKestrelRef<kestrel::IMessage> message = getAnimationEngine()->createMessage(1))
         extractor->postMessage(message.get());
     extractor->start();
     extractor->nextFrame();
     m_frameWidth = extractor->width();
     m_frameHeight = extractor->height();
     m_frame = std::make_unique<wxBitmap>(std::max(m_frameWidth, 1), std::max(m_frameHeight, 1), 32);
-    const EngineRef<kestrel::IAnimationExtractor> previous = m_extractor;
+    const TKestrelRef<kestrel::IAnimationExtractor> previous = m_extractor;
     m_extractor = extractor;
     releaseExtractorInBackground(previous);
 }
@@ -498,7 +490,7 @@ void CMovieAnimation::postRefresh()
 {
     if (!m_extractor)
         return;
-    if (EngineRef<kestrel::IMessage> message = getAnimationEngine()->createMessage(1))
+    if (TKestrelRef<kestrel::IMessage> message = getAnimationEngine()->createMessage(1))
         m_extractor->postMessage(message.get());
 }
 

@@ -16,56 +16,24 @@
 #include "graphics/document/animation/animation.h"
 #include "render/description/infile.h"
 #include "render/encode/animation_request.h"
+#include "render/encode/kestrel_ref.h"
 
 namespace authed::data {
 
-// One counted reference to an engine object.
-template <class T> class EngineRef
-{
-public:
-    EngineRef() = default;
-    // Takes over the caller's reference.
-    explicit EngineRef(T* object) : m_object(object) {}
-    EngineRef(const EngineRef& other) : m_object(other.m_object)
-    {
-        if (m_object)
-            m_object->addRef();
-    }
-    EngineRef(EngineRef&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
-    EngineRef& operator=(EngineRef other) noexcept
-    {
-        std::swap(m_object, other.m_object);
-        return *this;
-    }
-    ~EngineRef() { reset(); }
-
-    void reset()
-    {
-        if (T* object = m_object) {
-            m_object = nullptr;
-            object->release();
-        }
-    }
-    T* get() const { return m_object; }
-    T* operator->() const { return m_object; }
-    explicit operator bool() const { return m_object != nullptr; }
-
-private:
-    T* m_object = nullptr;
-};
+using mge::kestrel::TKestrelRef;
 
 // The engine operations the movie animation uses; the default one goes to the engine plug-in.
 struct IAnimationEngine : public virtual peru::IBase
 {
     // Raises the engine link's error when the engine makes none.
-    virtual EngineRef<kestrel::IContext> createContext(std::int32_t kind) = 0;
+    virtual TKestrelRef<kestrel::IContext> createContext(std::int32_t kind) = 0;
     // Null when the engine makes none.
-    virtual EngineRef<kestrel::IMessage> createMessage(std::int32_t kind) = 0;
+    virtual TKestrelRef<kestrel::IMessage> createMessage(std::int32_t kind) = 0;
     // Raises the engine link's error when the engine makes none.
-    virtual EngineRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
-                                                                          kestrel::IContext* context,
-                                                                          std::int32_t renderAhead,
-                                                                          std::int32_t reserved) = 0;
+    virtual TKestrelRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
+                                                                            kestrel::IContext* context,
+                                                                            std::int32_t renderAhead,
+                                                                            std::int32_t reserved) = 0;
 };
 
 // Where the animation's work runs: detached workers, and calls carried to the GUI thread.
@@ -132,15 +100,15 @@ public:
     struct IListener : public virtual peru::IBase
     {
         // On the GUI thread; null when the creation failed.
-        virtual void onExtractor(const EngineRef<kestrel::IAnimationExtractor>& extractor) = 0;
+        virtual void onExtractor(const TKestrelRef<kestrel::IAnimationExtractor>& extractor) = 0;
     };
 
     static peru::P<CAnimationExtractorThread> create();
 
     // The request's texts are copied.
-    void startCreate(const EngineRef<kestrel::IContext>& context, const kestrel::CAnimationRequest& request,
+    void startCreate(const TKestrelRef<kestrel::IContext>& context, const kestrel::CAnimationRequest& request,
                      std::uint8_t flag1, std::uint8_t flag2, double startTime, const peru::P<CAnimationState>& state);
-    void startRelease(const EngineRef<kestrel::IAnimationExtractor>& extractor);
+    void startRelease(const TKestrelRef<kestrel::IAnimationExtractor>& extractor);
 
 protected:
     std::uint32_t Entry() override;
@@ -149,10 +117,10 @@ private:
     CAnimationExtractorThread() = default;
     void createExtractor();
     // The hand-over, on the GUI thread.
-    void deliver(const EngineRef<kestrel::IAnimationExtractor>& extractor);
+    void deliver(const TKestrelRef<kestrel::IAnimationExtractor>& extractor);
 
-    EngineRef<kestrel::IContext> m_context;
-    EngineRef<kestrel::IAnimationExtractor> m_extractor;
+    TKestrelRef<kestrel::IContext> m_context;
+    TKestrelRef<kestrel::IAnimationExtractor> m_extractor;
     CRequestCopy m_request;
     peru::P<CAnimationState> m_state;
     std::uint8_t m_flag1 = 1;
@@ -162,7 +130,7 @@ private:
 };
 
 // Shuts an extractor down and releases it on a worker.
-void releaseExtractorInBackground(const EngineRef<kestrel::IAnimationExtractor>& extractor);
+void releaseExtractorInBackground(const TKestrelRef<kestrel::IAnimationExtractor>& extractor);
 
 class CMovieAnimation : public peru::CObject,
                         public graphics::animation::IAnimation,
@@ -198,7 +166,7 @@ public:
     peru::P<graphics::animation::IAnimation> NewInstance() const override;
     wxString GetTypeName() const override { return "movie"; }
 
-    void onExtractor(const EngineRef<kestrel::IAnimationExtractor>& extractor) override;
+    void onExtractor(const TKestrelRef<kestrel::IAnimationExtractor>& extractor) override;
     // Wakes the extractor after a change of what it renders.
     void postRefresh();
 
@@ -213,7 +181,7 @@ private:
     friend class CAnimationExtractorThread;
     void copyFrame();
 
-    EngineRef<kestrel::IAnimationExtractor> m_extractor;
+    TKestrelRef<kestrel::IAnimationExtractor> m_extractor;
     peru::P<CAnimationState> m_state;
     double m_delay = -1;
     double m_lastFrameTime = -1;

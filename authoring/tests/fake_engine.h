@@ -99,9 +99,9 @@ struct FakeExtractor final : kestrel::IAnimationExtractor
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 std::uint8_t* p = &pixels[std::size_t(y * rowBytes + x * 4)];
-                p[0] = 10;                             // blue
-                p[1] = std::uint8_t(20 + index);       // green
-                p[2] = 200;                            // red
+                p[0] = 10;                       // blue
+                p[1] = std::uint8_t(20 + index); // green
+                p[2] = 200;                      // red
                 p[3] = 255;
             }
         *out = pixels.data();
@@ -130,20 +130,20 @@ public:
             context->release();
     }
 
-    authed::data::EngineRef<kestrel::IContext> createContext(std::int32_t) override
+    mge::kestrel::TKestrelRef<kestrel::IContext> createContext(std::int32_t) override
     {
         auto* context = new FakeContext();
         context->addRef();
         contexts.push_back(context);
-        return authed::data::EngineRef<kestrel::IContext>(context);
+        return mge::kestrel::TKestrelRef<kestrel::IContext>(context);
     }
-    authed::data::EngineRef<kestrel::IMessage> createMessage(std::int32_t) override
+    mge::kestrel::TKestrelRef<kestrel::IMessage> createMessage(std::int32_t) override
     {
-        return authed::data::EngineRef<kestrel::IMessage>(new FakeMessage());
+        return mge::kestrel::TKestrelRef<kestrel::IMessage>(new FakeMessage());
     }
-    authed::data::EngineRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
-                                                                                kestrel::IContext*, std::int32_t,
-                                                                                std::int32_t) override
+    mge::kestrel::TKestrelRef<kestrel::IAnimationExtractor>
+    getAnimationExtractor(const kestrel::CAnimationRequest& request, kestrel::IContext*, std::int32_t,
+                          std::int32_t) override
     {
         requests.push_back(request);
         requestTexts.emplace_back(request.infileText ? request.infileText : "");
@@ -152,7 +152,7 @@ public:
         if (!extractor)
             throw std::runtime_error("no extractor");
         extractor->addRef();
-        return authed::data::EngineRef<kestrel::IAnimationExtractor>(extractor);
+        return mge::kestrel::TKestrelRef<kestrel::IAnimationExtractor>(extractor);
     }
 };
 

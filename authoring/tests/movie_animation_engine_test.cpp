@@ -75,13 +75,14 @@ class CountingEngine : public peru::CObject, public IAnimationEngine
 {
 public:
     explicit CountingEngine(const peru::P<IAnimationEngine>& real) : m_real(real) {}
-    EngineRef<kestrel::IContext> createContext(std::int32_t kind) override { return m_real->createContext(kind); }
-    EngineRef<kestrel::IMessage> createMessage(std::int32_t kind) override { return m_real->createMessage(kind); }
-    EngineRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
-                                                                  kestrel::IContext* context, std::int32_t renderAhead,
-                                                                  std::int32_t reserved) override
+    TKestrelRef<kestrel::IContext> createContext(std::int32_t kind) override { return m_real->createContext(kind); }
+    TKestrelRef<kestrel::IMessage> createMessage(std::int32_t kind) override { return m_real->createMessage(kind); }
+    TKestrelRef<kestrel::IAnimationExtractor> getAnimationExtractor(const kestrel::CAnimationRequest& request,
+                                                                    kestrel::IContext* context,
+                                                                    std::int32_t renderAhead,
+                                                                    std::int32_t reserved) override
     {
-        EngineRef<kestrel::IAnimationExtractor> real =
+        TKestrelRef<kestrel::IAnimationExtractor> real =
             m_real->getAnimationExtractor(request, context, renderAhead, reserved);
         real->addRef();
         auto* counting = new CountingExtractor(real.get());
@@ -89,7 +90,7 @@ public:
             std::lock_guard lock(mutex);
             made.push_back(counting);
         }
-        return EngineRef<kestrel::IAnimationExtractor>(counting);
+        return TKestrelRef<kestrel::IAnimationExtractor>(counting);
     }
     std::mutex mutex;
     std::vector<CountingExtractor*> made;

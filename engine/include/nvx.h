@@ -79,6 +79,8 @@ NVX_API void nvx_destroy(NVXContext ctx) NVX_NOEXCEPT;
  * context; loading it again returns 1 and does nothing. Modules stay loaded until the process ends. */
 NVX_API int32_t nvx_loadPluginModule(NVXContext ctx, const char* moduleFileName) NVX_NOEXCEPT;
 NVX_API int32_t nvx_getVersion(void) NVX_NOEXCEPT;
+/* Any thread. The licence the linked codec library reports of itself; never NULL, empty when it says none. */
+NVX_API const char* nvx_codecLicense(void) NVX_NOEXCEPT;
 
 /* Any thread; atomic counts. NULL is ignored. */
 NVX_API void nvx_addRef(const void* object) NVX_NOEXCEPT;

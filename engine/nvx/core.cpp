@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 namespace nvx {
 
 namespace {
@@ -212,6 +216,12 @@ extern "C" {
 int32_t nvx_getVersion(void) noexcept
 {
     return NVX_VERSION;
+}
+
+const char* nvx_codecLicense(void) noexcept
+{
+    const char* licence = avcodec_license();
+    return licence ? licence : "";
 }
 
 void nvx_addRef(const void* object) noexcept

@@ -37,8 +37,7 @@ CGraphBuilder::~CGraphBuilder()
         if (const CPluginRef plugin{nvx_findPluginWithName(m_context, status->getName().c_str())})
             nvx_removePlugin(m_context, plugin.get());
     }
-    for (::kestrel::INVXSourceNode* node : m_engineNodes)
-        node->release();
+    m_engineNodes.clear();
 }
 
 void CGraphBuilder::deleteFiles(std::vector<peru::P<peru::IURI>>& files)
@@ -140,7 +139,7 @@ NVXId CGraphBuilder::addSourceNode(::kestrel::INVXSourceNode* node)
 {
     if (!node)
         throw CError(kCouldNotBuildGraph, "kestrel cant create an animation node");
-    m_engineNodes.push_back(node);
+    m_engineNodes.emplace_back(node);
     const NVXId port = node->outputPortId();
     if (!port)
         throw CError(kCouldNotBuildGraph, "kestrel cant create an animation node");

@@ -11,6 +11,7 @@
 #include "framework/core/object/object.h"
 #include "render/encode/encoder.h"
 #include "render/encode/kestrel_handler.h"
+#include "render/encode/kestrel_ref.h"
 #include "render/encode/nvx_ref.h"
 #include "render/encode/status_node.h"
 
@@ -124,7 +125,7 @@ private:
     peru::P<peru::IURI> m_metadataUri;
     std::vector<peru::P<peru::IURI>> m_temporaryFiles;
     std::vector<peru::P<peru::IURI>> m_outputFiles;
-    std::vector<::kestrel::INVXSourceNode*> m_engineNodes; // owned references
+    std::vector<TKestrelRef<::kestrel::INVXSourceNode>> m_engineNodes;
 };
 
 // A printf-style text of any length.

@@ -157,19 +157,6 @@ CKestrelError::CKestrelError(kestrel::IError* error, const peru::String& text)
     : peru::CError(error ? engineText(error->getString()) : text, peru::String()), m_error(error), m_stored(text)
 {}
 
-CKestrelError::CKestrelError(const CKestrelError& other)
-    : peru::CError(other), m_error(other.m_error), m_stored(other.m_stored)
-{
-    if (m_error)
-        m_error->addRef();
-}
-
-CKestrelError::~CKestrelError()
-{
-    if (m_error)
-        m_error->release();
-}
-
 peru::P<peru::CException> CKestrelError::clone() const
 {
     return peru::adoptPtr<peru::CException>(new CKestrelError(*this));

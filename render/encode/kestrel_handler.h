@@ -9,6 +9,7 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/object.h"
+#include "render/encode/kestrel_ref.h"
 
 namespace kestrel {
 
@@ -58,8 +59,8 @@ class CKestrelError : public peru::CError
 public:
     // Takes over the caller's reference; text stands in when there is no engine error.
     CKestrelError(kestrel::IError* error, const peru::String& text);
-    CKestrelError(const CKestrelError& other);
-    ~CKestrelError() override;
+    CKestrelError(const CKestrelError& other) = default;
+    ~CKestrelError() override = default;
     CKestrelError& operator=(const CKestrelError&) = delete;
     peru::P<peru::CException> clone() const override;
 
@@ -68,10 +69,10 @@ public:
     peru::String getXML() const;
     std::int32_t getCode() const;
     // The engine error this one wraps, or null; still owned by this object.
-    kestrel::IError* getError() const { return m_error; }
+    kestrel::IError* getError() const { return m_error.get(); }
 
 private:
-    kestrel::IError* m_error;
+    mge::kestrel::TKestrelRef<kestrel::IError> m_error;
     peru::String m_stored;
 };
 
@@ -86,12 +87,15 @@ public:
     kestrel::IContext* createContext(std::int32_t kind);
     // The following return null on failure; the caller owns the returned reference.
     kestrel::IMessage* createMessage(std::int32_t kind);
-    kestrel::IAnimationExtractor* getAnimationExtractor(const KestrelAnimationRequest& request, kestrel::IContext* context,
-                                                        std::int32_t renderAhead, std::int32_t reserved,
+    kestrel::IAnimationExtractor* getAnimationExtractor(const KestrelAnimationRequest& request,
+                                                        kestrel::IContext* context, std::int32_t renderAhead,
+                                                        std::int32_t reserved,
                                                         kestrel::IBufferedExtractorListener* listener);
     kestrel::IAudioExtractor* getAudioExtractor(const KestrelAudioRequest& request, std::int32_t a, std::int32_t b);
-    kestrel::INVXSourceNode* getAnimationNVXNode(const KestrelNodeRequest& request, const KestrelVideoNodeSettings& settings);
-    kestrel::INVXSourceNode* getAudioNVXNode(const KestrelNodeRequest& request, const KestrelAudioNodeSettings& settings);
+    kestrel::INVXSourceNode* getAnimationNVXNode(const KestrelNodeRequest& request,
+                                                 const KestrelVideoNodeSettings& settings);
+    kestrel::INVXSourceNode* getAudioNVXNode(const KestrelNodeRequest& request,
+                                             const KestrelAudioNodeSettings& settings);
     void setFocusWindow(std::uintptr_t window);
     std::uintptr_t getFocusWindow() const { return m_focusWindow; }
     // The calling thread's last engine error, or null.

@@ -13,28 +13,6 @@ const char* orEmpty(const char* text)
 
 CKestrelError::CKestrelError(kestrel::IError* error) : m_error(error) {}
 
-CKestrelError::CKestrelError(const CKestrelError& other) : IError(other), m_error(other.m_error)
-{
-    if (m_error)
-        m_error->addRef();
-}
-
-CKestrelError& CKestrelError::operator=(const CKestrelError& other)
-{
-    if (other.m_error)
-        other.m_error->addRef();
-    if (m_error)
-        m_error->release();
-    m_error = other.m_error;
-    return *this;
-}
-
-CKestrelError::~CKestrelError()
-{
-    if (m_error)
-        m_error->release();
-}
-
 std::int32_t CKestrelError::getCode() const
 {
     return m_error ? m_error->getCode() : 0;

@@ -2,6 +2,7 @@
 // The engine's error objects as the application's errors.
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
+#include "render/encode/kestrel_ref.h"
 
 namespace med {
 
@@ -11,9 +12,9 @@ class CKestrelError : public IError
 public:
     // Takes over the caller's reference; null gives an error without texts.
     explicit CKestrelError(kestrel::IError* error);
-    CKestrelError(const CKestrelError& other);
-    CKestrelError& operator=(const CKestrelError& other);
-    ~CKestrelError() override;
+    CKestrelError(const CKestrelError& other) = default;
+    CKestrelError& operator=(const CKestrelError& other) = default;
+    ~CKestrelError() override = default;
 
     std::int32_t getCode() const override;
     const char* getMessage() const override;
@@ -23,7 +24,7 @@ public:
     const char* getDetails() const override;
 
 private:
-    kestrel::IError* m_error;
+    mge::kestrel::TKestrelRef<kestrel::IError> m_error;
 };
 
 } // namespace med

@@ -47,30 +47,13 @@ Category categoryOf(std::int32_t category)
     case 1:
         return {1, {".wmv", ".avi", ".mpeg", ".mpg", ".vob", ".asf"}};
     case 2:
-        return {3, {".bmp", ".ico", ".jpg", ".jif", ".jpeg", ".jpe", ".png", ".tga", ".tif", ".tiff", ".gif",
-                    ".psd"}};
+        return {3, {".bmp", ".ico", ".jpg", ".jif", ".jpeg", ".jpe", ".png", ".tga", ".tif", ".tiff", ".gif", ".psd"}};
     default:
         return {0, {}};
     }
 }
 
-// Releases an engine object at the end of a scope.
-template <class T> struct EngineRef
-{
-    T* object;
-    ~EngineRef()
-    {
-        if (object)
-            object->release();
-    }
-};
-
 } // namespace
-
-CKestrelHandlerDisplaySystemInfo::~CKestrelHandlerDisplaySystemInfo()
-{
-    m_info->release();
-}
 
 CKestrelHandler::CKestrelHandler() : m_library(openEngine()) {}
 
@@ -105,11 +88,11 @@ peru::P<CKestrelHandlerMovieInfo> CKestrelHandler::readMediaInfo(const wxString&
     request.flags = flags;
     request.position = position;
     request.progress = progress;
-    EngineRef<kestrel::IMediaInfo> engineInfo{KESTREL_ENTRY(readMediaInfoEx)(&request)};
-    if (!engineInfo.object)
+    const mge::kestrel::TKestrelRef<kestrel::IMediaInfo> engineInfo{KESTREL_ENTRY(readMediaInfoEx)(&request)};
+    if (!engineInfo.get())
         return peru::P<CKestrelHandlerMovieInfo>();
     peru::P<CKestrelHandlerMovieInfo> info;
-    peru::createInto<CKestrelHandlerMovieInfo>(info, *engineInfo.object, pictureWidth, pictureHeight);
+    peru::createInto<CKestrelHandlerMovieInfo>(info, *engineInfo.get(), pictureWidth, pictureHeight);
     if (!info->meetsLicenceFlags(flags))
         return peru::P<CKestrelHandlerMovieInfo>();
     return info;
@@ -142,10 +125,10 @@ void CKestrelHandler::getFileExtensions(std::int32_t category, std::int32_t& def
         extensions.Add(builtIn);
     defaultCount = static_cast<std::int32_t>(extensions.GetCount());
     try {
-        EngineRef<kestrel::IFileTypeList> types{KESTREL_ENTRY(enumerateFileTypes)()};
-        if (!types.object)
+        const mge::kestrel::TKestrelRef<kestrel::IFileTypeList> types{KESTREL_ENTRY(enumerateFileTypes)()};
+        if (!types.get())
             raiseLastError();
-        mergeEngineFileTypes(category, *types.object, extensions);
+        mergeEngineFileTypes(category, *types.get(), extensions);
     } catch (...) {
         if (peru::P<peru::ILogManager>& log = peru::getLogManager())
             log->error("kestrel", "exception during fetching of filetypes in kestrel");
@@ -181,10 +164,10 @@ bool CKestrelHandler::checkGraphicsAdapter()
 wxArrayString CKestrelHandler::validExtensions(bool video)
 {
     wxArrayString out;
-    EngineRef<kestrel::IValidExtensions> lists{KESTREL_ENTRY(getValidExtensions)()};
-    if (!lists.object)
+    const mge::kestrel::TKestrelRef<kestrel::IValidExtensions> lists{KESTREL_ENTRY(getValidExtensions)()};
+    if (!lists.get())
         return out;
-    const char* const* list = video ? lists.object->list1() : lists.object->list2();
+    const char* const* list = video ? lists.get()->list1() : lists.get()->list2();
     for (; list && *list; ++list)
         out.Add(fromEngine(*list));
     return out;

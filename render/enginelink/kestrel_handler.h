@@ -8,6 +8,7 @@
 
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/object/object.h"
+#include "render/encode/kestrel_ref.h"
 #include "render/enginelink/movie_info.h"
 
 namespace med {
@@ -18,7 +19,6 @@ class CKestrelHandlerDisplaySystemInfo : public peru::CObject
 public:
     // Takes over the reference.
     explicit CKestrelHandlerDisplaySystemInfo(kestrel::IDisplayInfo* info) : m_info(info) {}
-    ~CKestrelHandlerDisplaySystemInfo() override;
     CKestrelHandlerDisplaySystemInfo(const CKestrelHandlerDisplaySystemInfo&) = delete;
     CKestrelHandlerDisplaySystemInfo& operator=(const CKestrelHandlerDisplaySystemInfo&) = delete;
 
@@ -27,7 +27,7 @@ public:
     double getAspectRatio() const { return m_info->aspectRatio(); }
 
 private:
-    kestrel::IDisplayInfo* m_info;
+    mge::kestrel::TKestrelRef<kestrel::IDisplayInfo> m_info;
 };
 
 class CKestrelHandler : public peru::CObject

@@ -159,17 +159,8 @@ peru::P<CAudioAnalyzerResult> analyzeAudio(const std::vector<AnalyzerSamples>& p
 }
 
 CAudioAnalyzerAnimationExtractor::CAudioAnalyzerQueue::CAudioAnalyzerQueue(double time, kestrel::IAudioPacket* packet)
-    : m_time(time), m_packet(packet)
-{
-    if (m_packet)
-        m_packet->addRef();
-}
-
-CAudioAnalyzerAnimationExtractor::CAudioAnalyzerQueue::~CAudioAnalyzerQueue()
-{
-    if (m_packet)
-        m_packet->release();
-}
+    : m_time(time), m_packet(mge::kestrel::TKestrelRef<kestrel::IAudioPacket>::share(packet))
+{}
 
 CAudioAnalyzerAnimationExtractor::CAudioAnalyzerAnimationExtractor(double length, std::int32_t width,
                                                                    std::int32_t height)

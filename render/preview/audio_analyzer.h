@@ -11,6 +11,7 @@
 
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/object/object.h"
+#include "render/encode/kestrel_ref.h"
 
 namespace kestrel::wx::preview {
 
@@ -69,13 +70,12 @@ public:
     {
     public:
         CAudioAnalyzerQueue(double time, kestrel::IAudioPacket* packet);
-        ~CAudioAnalyzerQueue() override;
         double getTime() const { return m_time; }
-        kestrel::IAudioPacket* getPacket() const { return m_packet; }
+        kestrel::IAudioPacket* getPacket() const { return m_packet.get(); }
 
     private:
         double m_time;
-        kestrel::IAudioPacket* m_packet;
+        mge::kestrel::TKestrelRef<kestrel::IAudioPacket> m_packet;
     };
 
     // Takes its pictures and colours from the preview skin; make it on the GUI thread.

@@ -267,14 +267,13 @@ void CwxPreviewPanel::openAudioDevice()
 
 void CwxPreviewPanel::notifyExtractors()
 {
-    kestrel::IMessage* message = m_engineHandle ? m_engineHandle->createMessage(1) : nullptr;
+    const TKestrelRef<kestrel::IMessage> message{m_engineHandle ? m_engineHandle->createMessage(1) : nullptr};
     if (!message)
         return;
     if (m_video)
-        m_video->postMessage(message);
+        m_video->postMessage(message.get());
     if (m_audio)
-        m_audio->postMessage(message);
-    message->release();
+        m_audio->postMessage(message.get());
 }
 
 // ---- starting playback ------------------------------------------------------------------------------------------
@@ -282,11 +281,10 @@ void CwxPreviewPanel::notifyExtractors()
 void CwxPreviewPanel::raiseNoExtractor(const char* what)
 {
     wxString text = wxString("Message: ") + what;
-    if (kestrel::IError* error = m_engineHandle->getLastError()) {
+    if (const TKestrelRef<kestrel::IError> error{m_engineHandle->getLastError()}) {
         text += "\nString: " + wxString::FromUTF8(error->getString());
         text += "\nWhat: " + wxString::FromUTF8(error->getWhat());
         text += "\nXml: " + wxString::FromUTF8(error->getXML());
-        error->release();
     } else {
         text += "\nString: \nWhat: \nXml: ";
     }
@@ -320,8 +318,8 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
     const std::string cachePath = previewCachePath();
 
     if (infile) {
-        m_video = EngineRef<kestrel::IAnimationExtractor>();
-        m_audio = EngineRef<kestrel::IAudioExtractor>();
+        m_video = TKestrelRef<kestrel::IAnimationExtractor>();
+        m_audio = TKestrelRef<kestrel::IAudioExtractor>();
         m_analyzer = nullptr;
         KestrelAnimationRequest videoRequest{};
         videoRequest.height = size.y;
@@ -342,8 +340,7 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
         audioRequest.animationBaseUri = m_texts[1].c_str();
         audioRequest.themeBaseUri = m_texts[2].c_str();
 
-        const EngineRef<kestrel::IContext> context =
-            EngineRef<kestrel::IContext>::adopt(m_engineHandle->createContext(0));
+        const TKestrelRef<kestrel::IContext> context = TKestrelRef<kestrel::IContext>(m_engineHandle->createContext(0));
         for (std::int32_t i = 0; i < infile->getDependentCount(); ++i) {
             const peru::P<kestrel::infilexml::CInfile> nested = infile->getDependentAt(i);
             const std::string id = kestrel::infilexml::textBytes(nested->getId());
@@ -352,20 +349,20 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
         }
         const peru::P<kestrel::infilexml::CVideoTracklist> videoList = infile->getVideoTracklist();
         if (videoList && videoList->getTrackCount() > 0) {
-            m_video = EngineRef<kestrel::IAnimationExtractor>::adopt(
+            m_video = TKestrelRef<kestrel::IAnimationExtractor>(
                 m_engineHandle->getAnimationExtractor(videoRequest, context.get(), 1, 0, m_bufferListener.get()));
             if (!m_video)
                 raiseNoExtractor("Could not create VideoExtractor");
         }
         const peru::P<kestrel::infilexml::CAudioTracklist> audioList = infile->getAudioTracklist();
         if (audioList && audioList->getTrackCount() > 0) {
-            m_audio = EngineRef<kestrel::IAudioExtractor>::adopt(m_engineHandle->getAudioExtractor(audioRequest, 0, 0));
+            m_audio = TKestrelRef<kestrel::IAudioExtractor>(m_engineHandle->getAudioExtractor(audioRequest, 0, 0));
             if (!m_audio)
                 raiseNoExtractor("Could not create AudioExtractor");
         }
     } else {
-        m_video = EngineRef<kestrel::IAnimationExtractor>::share(video);
-        m_audio = EngineRef<kestrel::IAudioExtractor>::share(audio);
+        m_video = TKestrelRef<kestrel::IAnimationExtractor>::share(video);
+        m_audio = TKestrelRef<kestrel::IAudioExtractor>::share(audio);
         m_analyzer = nullptr;
     }
 
@@ -377,7 +374,7 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
         m_bufferListener->setEnabled(false);
         m_analyzer->setBottomMargin(m_extractorValue);
         m_analyzerMode = true;
-        m_video = EngineRef<kestrel::IAnimationExtractor>::share(m_analyzer.get());
+        m_video = TKestrelRef<kestrel::IAnimationExtractor>::share(m_analyzer.get());
     }
     if (!m_audio) {
         const peru::P<kestrel::infilexml::CInfile> silent = kestrel::infilexml::CInfile::create();
@@ -394,7 +391,7 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
         request.filterBaseUri = m_texts[0].c_str();
         request.animationBaseUri = m_texts[1].c_str();
         request.themeBaseUri = m_texts[2].c_str();
-        m_audio = EngineRef<kestrel::IAudioExtractor>::adopt(m_engineHandle->getAudioExtractor(request, 0, 0));
+        m_audio = TKestrelRef<kestrel::IAudioExtractor>(m_engineHandle->getAudioExtractor(request, 0, 0));
         if (!m_audio)
             raiseNoExtractor("Could not create AudioExtractor");
     }
@@ -447,8 +444,8 @@ void CwxPreviewPanel::playClip(const wxString& fileUri, double duration)
     request.infileText = text.c_str();
     request.cachePath = cachePath.c_str();
     request.filterBaseUri = request.animationBaseUri = request.themeBaseUri = "";
-    const EngineRef<kestrel::IAudioExtractor> audio =
-        EngineRef<kestrel::IAudioExtractor>::adopt(m_engineHandle->getAudioExtractor(request, 0, 0));
+    const TKestrelRef<kestrel::IAudioExtractor> audio =
+        TKestrelRef<kestrel::IAudioExtractor>(m_engineHandle->getAudioExtractor(request, 0, 0));
     if (!audio)
         raiseNoExtractor("Could not create AudioExtractor");
     playInfileNode(nullptr, nullptr, audio.get(), wxSize(-1, -1), wxString(), wxString(), wxString(), 0.0, false);
@@ -597,7 +594,7 @@ void CwxPreviewPanel::feedAudio()
     while (m_device->getBufferedBytes() < kPreviewQueueLimit && m_audio->hasMore()) {
         // The clock names the packet returned next.
         const double time = m_audio->currentTime();
-        const EngineRef<kestrel::IAudioPacket> packet = EngineRef<kestrel::IAudioPacket>::adopt(m_audio->nextPacket());
+        const TKestrelRef<kestrel::IAudioPacket> packet = TKestrelRef<kestrel::IAudioPacket>(m_audio->nextPacket());
         if (!packet)
             break;
         m_device->addToBuffer(packet->data(), packet->sizeBytes());

@@ -18,6 +18,7 @@
 #include "framework/core/thread/thread.h"
 #include "framework/platform/audio.h"
 #include "render/description/infile.h"
+#include "render/encode/kestrel_ref.h"
 #include "render/preview/audio_analyzer.h"
 #include "render/preview/buffered_extractor_listener.h"
 #include "render/preview/preview_helpers.h"
@@ -54,47 +55,7 @@ protected:
     ~IOverlayPainterListener() = default;
 };
 
-// Holds one reference to an engine object.
-template <class T> class EngineRef
-{
-public:
-    EngineRef() = default;
-    // Takes over the reference the engine handed out.
-    static EngineRef adopt(T* object)
-    {
-        EngineRef r;
-        r.m_object = object;
-        return r;
-    }
-    // Takes a reference of its own.
-    static EngineRef share(T* object)
-    {
-        if (object)
-            object->addRef();
-        return adopt(object);
-    }
-    EngineRef(const EngineRef& other) : m_object(other.m_object)
-    {
-        if (m_object)
-            m_object->addRef();
-    }
-    EngineRef& operator=(EngineRef other) noexcept
-    {
-        std::swap(m_object, other.m_object);
-        return *this;
-    }
-    ~EngineRef()
-    {
-        if (m_object)
-            m_object->release();
-    }
-    T* get() const { return m_object; }
-    T* operator->() const { return m_object; }
-    explicit operator bool() const { return m_object != nullptr; }
-
-private:
-    T* m_object = nullptr;
-};
+using mge::kestrel::TKestrelRef;
 
 class CwxPreviewPanel : public wxWindow
 {
@@ -224,8 +185,8 @@ private:
     void onIdleTimer(wxTimerEvent& event);
 
     // Engine objects.
-    EngineRef<kestrel::IAnimationExtractor> m_video;
-    EngineRef<kestrel::IAudioExtractor> m_audio;
+    TKestrelRef<kestrel::IAnimationExtractor> m_video;
+    TKestrelRef<kestrel::IAudioExtractor> m_audio;
     peru::P<CAudioAnalyzerAnimationExtractor> m_analyzer;
     peru::P<CKestrelHandler> m_engineHandle;
     peru::P<CBufferedExtractorListener> m_bufferListener;

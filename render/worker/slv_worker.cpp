@@ -75,24 +75,25 @@ const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& 
 }
 
 // The engine context as the program serialised it; null for an empty text. Raises CError on failure.
-::kestrel::IContext* workerRebuildContext(const std::string& text)
+mge::kestrel::TKestrelRef<::kestrel::IContext> workerRebuildContext(const std::string& text)
 {
     if (text.empty())
-        return nullptr;
+        return {};
     TiXmlDocument document;
     const TiXmlElement* root = workerParseRoot(document, text, "kestrel-context");
     if (!root)
         throw peru::CError(peru::String("The engine context text is not readable."), peru::String::null());
-    ::kestrel::IContext* context = ::kestrel::getPluginLoader()->createContext(workerIntAttribute(*root, "kind", 0));
+    mge::kestrel::TKestrelRef<::kestrel::IContext> context{
+        ::kestrel::getPluginLoader()->createContext(workerIntAttribute(*root, "kind", 0))};
+    if (!context)
+        throw peru::CError(peru::String("The engine made no context."), peru::String::null());
     int count = 0;
     for (const TiXmlElement* infile = root->FirstChildElement("infile"); infile;
          infile = infile->NextSiblingElement("infile")) {
         const char* id = infile->Attribute("id");
         const char* description = infile->GetText();
-        if (!context->addInfile(id ? id : "", description ? description : "")) {
-            context->release();
+        if (!context->addInfile(id ? id : "", description ? description : ""))
             throw peru::CError(peru::String("The engine refused a description of the context."), peru::String::null());
-        }
         ++count;
     }
     context->setPlainFile(workerIntAttribute(*root, "plainfile", 0) != 0);
@@ -191,8 +192,7 @@ CWorker::~CWorker()
     // Encoders before their builders, the engine contexts last.
     for (auto& [handle, record] : m_encoders) {
         record.encoder = nullptr;
-        if (record.engineContext)
-            record.engineContext->release();
+        record.engineContext.reset();
     }
     m_encoders.clear();
     m_builders.clear();
@@ -385,18 +385,15 @@ std::int32_t CWorker::createEncoder(const CFunctionCallPacket& call)
             new CWorkerProxyListener(*this, record.streams.listenerIds[i]));
     try {
         record.engineContext = workerRebuildContext(call.getString(peru::String("serializedkestrelcontext")).str());
-        record.encoder = builder->createEncoder(record.streams.video, record.streams.audio, record.engineContext);
+        record.encoder = builder->createEncoder(record.streams.video, record.streams.audio, record.engineContext.get());
     } catch (const mge::IError& failure) {
         workerLog(std::string("could not create the encoder: ") + failure.getErrorString() + " " +
                   failure.getAdditionalErrorString() + "\n" + failure.getNvxLog());
     } catch (const peru::CException& failure) {
         workerLog("could not create the encoder: " + workerErrorText(failure));
     }
-    if (!record.encoder) {
-        if (record.engineContext)
-            record.engineContext->release();
+    if (!record.encoder)
         return 0;
-    }
     const std::int32_t handle = m_nextEncoder++;
     m_encoders[handle] = std::move(record);
     workerLog("encoder " + std::to_string(handle) + " of graph builder " + std::to_string(m_encoders[handle].builder));

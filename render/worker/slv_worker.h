@@ -53,9 +53,10 @@ public:
 private:
     struct EncoderRecord
     {
+        // Declared first, so that it outlives the encoder that uses it.
+        mge::kestrel::TKestrelRef<::kestrel::IContext> engineContext;
         peru::P<IEncoder> encoder;
         std::int32_t builder = 0;
-        ::kestrel::IContext* engineContext = nullptr; // owned
         StreamDescriptions streams;
     };
 

@@ -25,6 +25,9 @@ ENGINE_INTERFACE = "engine/include/"
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".c", ".inl", ".ipp")
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.*)>$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# FFmpeg's own headers: only the engine links the video library.
+FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|"
+                            r"postproc)/[^>]+)>")
 
 
 class Model:
@@ -87,10 +90,17 @@ def in_tests(path, below):
     return "tests" in rest.split("/")[:-1]
 
 
+def sub_folder(path):
+    """The folder two levels down a path names (app/shell for app/shell/startup/x.cpp), or None above it."""
+    parts = path.split("/")
+    return "/".join(parts[:2]) if len(parts) > 2 else None
+
+
 class Checker:
     def __init__(self, root, model):
         self.root = root
         self.model = model
+        self.edges = defaultdict(set)  # sub-folder -> sub-folders its program files include
         # The deepest folder first, so that a sub-folder that is a library of its own wins over its parent.
         self.folders = sorted(((folder, name) for name, folder in model.libraries.items()),
                               key=lambda entry: -len(entry[0]))
@@ -151,6 +161,10 @@ class Checker:
         user = (self.model.sources.get(path) and sorted(self.model.sources[path])[0]) or self.library_of(path)[0]
         with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
+                ffmpeg = None if in_engine or self.tests_folder(path) else FFMPEG_INCLUDE.match(line)
+                if ffmpeg:
+                    problems.append(f"{path}:{number}: includes <{ffmpeg.group(1)}>; only the engine uses FFmpeg")
+                    continue
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -159,6 +173,10 @@ class Checker:
                     continue
                 where = f"{path}:{number}: "
                 header_rank = folder_rank(header)
+                if not in_engine and self.tests_folder(path) is None and header_rank is not None:
+                    here, there = sub_folder(path), sub_folder(header)
+                    if here and there and here != there:
+                        self.edges[here].add(there)
                 if in_engine:
                     if header_rank is not None:
                         problems.append(where + f'the engine includes "{header}" of the program')
@@ -186,6 +204,10 @@ class Checker:
                     if name.endswith(SOURCE_SUFFIXES):
                         yield os.path.relpath(os.path.join(folder, name), self.root).replace(os.sep, "/")
 
+    def two_way_pairs(self):
+        """Pairs of sub-folders whose program files include each other both ways (after run)."""
+        return sorted((a, b) for a, targets in self.edges.items() for b in targets if a < b and a in self.edges.get(b, ()))
+
     def run(self):
         problems = []
         count = 0
@@ -199,9 +221,16 @@ def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", required=True, help="the project's source folder")
     parser.add_argument("--model", required=True, help="the build's layer_model.txt")
+    parser.add_argument("--pairs", action="store_true",
+                        help="also list the sub-folders that include each other both ways")
     options = parser.parse_args(arguments)
     checker = Checker(options.root, Model.read(options.model))
     count, problems = checker.run()
+    if options.pairs:
+        pairs = checker.two_way_pairs()
+        for a, b in pairs:
+            print(f"{a} <-> {b}")
+        print(f"include check: {len(pairs)} pair(s) of sub-folders include each other both ways")
     for problem in problems:
         print(problem)
     if problems:

@@ -13,14 +13,11 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "app/shell/dialogs/date_pictures.h"
 #include "app/shell/language/toolkit_language.h"
 #include "app/shell/online/link_opener.h"
 #include "app/shell/online/zvknet.h"
+#include "engine/include/nvx.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/toolkit/glue.h"
 
@@ -152,10 +149,10 @@ wxString CAboutDialog::makerAddress()
 wxString CAboutDialog::defaultLibraryNotice()
 {
     // Debian's build reports the GPL; the notice names whatever the linked library says of itself.
-    const char* licence = avcodec_license();
+    const char* licence = nvx_codecLicense();
     return wxString::Format("%%APPNAME%% uses parts of the FFmpeg library. FFmpeg is licensed under the %s. "
                             "The licence text is in the installation folder of %%APPNAME%%.",
-                            wxString::FromUTF8(licence ? licence : "GNU Lesser General Public License version 2.1"));
+                            wxString::FromUTF8(*licence ? licence : "GNU Lesser General Public License version 2.1"));
 }
 
 void CAboutDialog::addToolkitLink()

@@ -120,6 +120,7 @@ File probeFile(const std::string& path)
         fmt, [](AVFormatContext* f) { avformat_close_input(&f); });
     avformat_find_stream_info(fmt, nullptr);
     out.container = fmt->iformat->name;
+    out.streams = fmt->nb_streams;
     Decoder decoders[2];
     Stream* targets[2] = {&out.video, &out.audio};
     int index[2] = {av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
@@ -130,6 +131,7 @@ File probeFile(const std::string& path)
         AVStream* st = fmt->streams[index[k]];
         Stream& s = *targets[k];
         s.present = true;
+        s.index = index[k];
         s.codec = avcodec_get_name(st->codecpar->codec_id);
         for (int shift = 0; shift < 32 && st->codecpar->codec_tag; shift += 8) {
             const char c = static_cast<char>((st->codecpar->codec_tag >> shift) & 0xFF);

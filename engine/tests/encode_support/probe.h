@@ -20,6 +20,7 @@ namespace probe {
 struct Stream
 {
     bool present = false;
+    int index = -1; // the stream's place in the container
     std::string codec;
     std::string tag; // the container's FourCC, when printable
     int width = 0, height = 0;
@@ -39,6 +40,7 @@ double largestAudioGap(const Stream& s);
 struct File
 {
     std::string container;
+    unsigned streams = 0; // how many the container holds
     Stream video, audio;
 };
 

@@ -24,10 +24,6 @@
 #include "render/description/node_text.h"
 #include "render/description/track_items.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace {
 
 using namespace mge::kestrel;
@@ -176,15 +172,12 @@ TEST(BlurayBuilders, WriteTransportStreamsWithTheSoundOnStreamOne)
         }
         ASSERT_TRUE(fs::exists(out));
         EXPECT_EQ(fs::file_size(out) % 192, 0u);
-        probe::expectStreams(probe::probeFile(out), {"mpegts", h264 ? "h264" : "mpeg2video", kWidth, kHeight, kFrames,
-                                                     "pcm_bluray", 48000, 2, kSeconds, 0.05});
-        AVFormatContext* file = nullptr;
-        ASSERT_EQ(avformat_open_input(&file, out.c_str(), nullptr, nullptr), 0);
-        ASSERT_GE(avformat_find_stream_info(file, nullptr), 0);
-        ASSERT_EQ(file->nb_streams, 2u);
-        EXPECT_EQ(file->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
-        EXPECT_EQ(file->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
-        avformat_close_input(&file);
+        const probe::File file = probe::probeFile(out);
+        probe::expectStreams(file, {"mpegts", h264 ? "h264" : "mpeg2video", kWidth, kHeight, kFrames, "pcm_bluray",
+                                    48000, 2, kSeconds, 0.05});
+        EXPECT_EQ(file.streams, 2u);
+        EXPECT_EQ(file.video.index, 0);
+        EXPECT_EQ(file.audio.index, 1);
     }
 }
 
@@ -479,7 +472,8 @@ TEST(GraphBuilderFiles, WithoutVideoTheOutputIsListedToo)
         new CFfmpegGraphBuilder(context.ctx, 0, fileUri(dir + "/a.mpg"), "mux.mpeg1", fileUri(dir + "/"), true));
     peru::P<mge::IEncoder> encoder = builder->createEncoder({}, {audioInfo()}, nullptr);
     EXPECT_EQ(dynamic_cast<CFfmpegEncoder&>(*encoder).getGraphs().size(), 1u) << "no first pass without video";
-    EXPECT_EQ(texts(builder->getOutputFiles()), std::vector<std::string>{fileUri(dir + "/a.mpg")->toASCIIString().str()})
+    EXPECT_EQ(texts(builder->getOutputFiles()),
+              std::vector<std::string>{fileUri(dir + "/a.mpg")->toASCIIString().str()})
         << "the multiplexer writes the file of a sound-only encode as well";
     EXPECT_TRUE(builder->getTemporaryFiles().empty());
 }

@@ -88,6 +88,23 @@ class IncludeCheck(unittest.TestCase):
                 self.assertIn(f"{path}:1: ", found[0])
                 self.assertIn(reason, found[0])
 
+    def test_only_the_engine_includes_ffmpeg(self):
+        cases = [
+            ("app/shell/app.cpp", "<libavcodec/avcodec.h>", True),
+            ("render/encode/encoder.cpp", "  #  include <libswscale/swscale.h>", True),
+            ("engine/media/frame.cpp", "<libavformat/avformat.h>", False),
+            ("app/shell/app.cpp", "<libxml/tree.h>", False),
+        ]
+        for path, include, refused in cases:
+            with self.subTest(path=path, include=include):
+                line = include if include.lstrip().startswith("#") else f"#include {include}"
+                self.write(path, line + "\n")
+                found = layer_check.Checker(self.root, self.model).check_file(path)
+                self.assertEqual(len(found), 1 if refused else 0, found)
+                if refused:
+                    self.assertIn(f"{path}:1: ", found[0])
+                    self.assertIn("only the engine uses FFmpeg", found[0])
+
     def test_the_whole_run_counts_files_and_reports_every_fault(self):
         self.write("render/encode/encoder.cpp", '#include "framework/core/text.h"\n#include "app/shell/app.h"\n')
         self.write("app/shell/app.cpp", '#include "render/encode/encoder.h"\n')
@@ -95,6 +112,16 @@ class IncludeCheck(unittest.TestCase):
         self.assertEqual(count, 11)
         self.assertEqual(problems, ['render/encode/encoder.cpp:2: includes "app/shell/app.h" of app/, which stands '
                                     "right of render/"])
+
+    def test_sub_folders_that_include_each_other_both_ways_are_paired(self):
+        self.write("render/encode/encoder.cpp", '#include "render/description/a.h"\n')
+        self.write("render/description/a.h", '#include "render/encode/encoder.h"\n')
+        self.write("render/profiles/p.cpp", '#include "render/encode/encoder.h"\n')
+        self.write("render/encode/tests/encoder_test.cpp", '#include "render/profiles/p.h"\n')
+        self.write("render/profiles/p.h", "")
+        checker = layer_check.Checker(self.root, self.model)
+        checker.run()
+        self.assertEqual(checker.two_way_pairs(), [("render/description", "render/encode")])
 
     def test_a_damaged_model_is_refused_with_its_line(self):
         self.write("bad.txt", "library\tonly_a_name\n")

@@ -17,12 +17,6 @@
 #include "render/enginelink/nvx_video.h"
 #include "render/integration/tests/gui/road_show.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,76 +184,12 @@ Produced produce(const Produce& p, const std::string& name)
     return out;
 }
 
-// The decoded picture nearest to a time, as RGB with the matrix players assume for the size (BT.709 above
-// 576 lines or from 1280 wide, else BT.601; limited range).
-struct Picture
+// A decoded picture's colour at a place given as fractions of its width and height.
+Rgb colourAt(const probe::Picture& picture, double fx, double fy)
 {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    Rgb at(double fx, double fy) const
-    {
-        const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
-        const std::uint8_t* p = rgb.data() + (std::size_t(y) * width + x) * 3;
-        return {p[0], p[1], p[2]};
-    }
-};
-
-// One decode of the file for all the times asked; a time with no frame within half a frame stays empty.
-std::vector<Picture> decodeAt(const std::string& path, const std::vector<double>& times)
-{
-    std::vector<Picture> pictures(times.size());
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) {
-        ADD_FAILURE() << "cannot open " << path;
-        return pictures;
-    }
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVStream* stream = format->streams[index];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, stream->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    const auto take = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            // Program streams start their clock late; times count from the stream's start.
-            const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-            const double t = double(frame->best_effort_timestamp - start) * av_q2d(stream->time_base);
-            for (std::size_t i = 0; i < times.size(); ++i) {
-                Picture& picture = pictures[i];
-                if (std::abs(t - times[i]) > 0.5 / 25 || !picture.rgb.empty())
-                    continue;
-                picture.width = frame->width;
-                picture.height = frame->height;
-                picture.rgb.assign(std::size_t(frame->width) * frame->height * 3, 0);
-                SwsContext* sws =
-                    sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-                const bool hd = frame->height > 576 || frame->width >= 1280;
-                const int* matrix = sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_ITU601);
-                sws_setColorspaceDetails(sws, matrix, 0, matrix, 1, 0, 1 << 16, 1 << 16);
-                std::uint8_t* dst[1] = {picture.rgb.data()};
-                const int dstStride[1] = {frame->width * 3};
-                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-                sws_freeContext(sws);
-            }
-            av_frame_unref(frame);
-        }
-    };
-    while (av_read_frame(format, packet) == 0) {
-        if (packet->stream_index == index && avcodec_send_packet(decoder, packet) == 0)
-            take();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(decoder, nullptr);
-    take();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return pictures;
+    const int x = static_cast<int>(fx * picture.width), y = static_cast<int>(fy * picture.height);
+    const std::uint8_t* p = picture.rgb.data() + (std::size_t(y) * picture.width + x) * 3;
+    return {p[0], p[1], p[2]};
 }
 
 void expectColour(const Rgb& seen, const Rgb& expected, int tolerance, const char* what)
@@ -327,21 +257,22 @@ TEST_F(ProduceRoad, WmvInTwoAndOnePassesWithItsPicturesSubtitleAndPasses)
         EXPECT_NEAR(double(file.audio.frames) / file.audio.sampleRate, kFrames / 25.0, 1.0 / 25);
 
         // The middle frame of picture 2 (alone from 3u to 6u): its colour above the band, the band blended over it.
-        const std::vector<Picture> pictures = decodeAt(produced.file, {kMiddleOf2, kCrossfadeMiddle, 35 / 25.0});
-        const Picture& middle = pictures[0];
+        const std::vector<probe::Picture> pictures =
+            probe::picturesAt(produced.file, {kMiddleOf2, kCrossfadeMiddle, 35 / 25.0});
+        const probe::Picture& middle = pictures[0];
         ASSERT_EQ(middle.width, c.width);
-        expectColour(middle.at(0.5, 0.35), roadshow::kPicture2, 3, "picture 2");
+        expectColour(colourAt(middle, 0.5, 0.35), roadshow::kPicture2, 3, "picture 2");
         const Rgb band = {roadshow::overBand(roadshow::kPicture2.r), roadshow::overBand(roadshow::kPicture2.g),
                           roadshow::overBand(roadshow::kPicture2.b)};
-        expectColour(middle.at(0.5, 0.85), band, 4, "the subtitle's band");
+        expectColour(colourAt(middle, 0.5, 0.85), band, 4, "the subtitle's band");
         // The crossfade's middle mixes pictures 1 and 2 half and half.
         const Rgb mixed = {(roadshow::kPicture1.r + roadshow::kPicture2.r) / 2,
                            (roadshow::kPicture1.g + roadshow::kPicture2.g) / 2,
                            (roadshow::kPicture1.b + roadshow::kPicture2.b) / 2};
         ASSERT_EQ(pictures[1].width, c.width);
-        expectColour(pictures[1].at(0.5, 0.5), mixed, 4, "the crossfade");
+        expectColour(colourAt(pictures[1], 0.5, 0.5), mixed, 4, "the crossfade");
         ASSERT_EQ(pictures[2].width, c.width);
-        expectColour(pictures[2].at(0.5, 0.5), roadshow::kPicture3, 3, "picture 3");
+        expectColour(colourAt(pictures[2], 0.5, 0.5), roadshow::kPicture3, 3, "picture 3");
         if (c.twoPass)
             expectReadBackRed(produced.file);
     }
@@ -377,9 +308,9 @@ TEST_F(ProduceRoad, TheOtherBuildersWriteProbedFilesAndLeaveNoTemporaryFile)
         EXPECT_NEAR(double(file.video.frames), kFrames, 1.0);
         EXPECT_EQ(file.audio.codec, c.audio);
         EXPECT_EQ(file.audio.sampleRate, 48000);
-        const Picture middle = decodeAt(produced.file, {kMiddleOf2})[0];
+        const probe::Picture middle = probe::picturesAt(produced.file, {kMiddleOf2})[0];
         ASSERT_EQ(middle.width, 320);
-        expectColour(middle.at(0.5, 0.35), roadshow::kPicture2, 4, "picture 2");
+        expectColour(colourAt(middle, 0.5, 0.35), roadshow::kPicture2, 4, "picture 2");
     }
 }
 
