@@ -16,7 +16,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 
 LUMETTA_PACKAGES=(
     g++ cmake ninja-build pkg-config ccache git clang-14 libclang-rt-14-dev lld
-    libwxgtk3.2-dev
+    libwxgtk3.2-dev libexpat1-dev
     libfreeimage-dev libjpeg-dev libtinyxml-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     libasound2-dev libglib2.0-dev libcairo2-dev libx11-dev libsecret-1-dev

@@ -1,6 +1,10 @@
 #include "app/production/credits_wizard_edit_modules_list.h"
 
+#include <algorithm>
 #include <exception>
+#include <fstream>
+#include <list>
+#include <string>
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -109,7 +113,95 @@ wxBitmap moduleThumbnail(const graphics::CGraphicDocument& module, double aspect
     return composeCreditsThumbnail(picture, 128, static_cast<int>(128 / aspect), 1, 1);
 }
 
+wxFileName creditsModulesFile()
+{
+    wxFileName file = getMovieEditorApp()->getSkinFolder();
+    file.SetFullName(wxT("creditsmodules.xml"));
+    return file;
+}
+
+// What the thumbnails of a list show: the file's content, the credits type, the aspect and the texts in the language
+// they are shown in.
+std::string creditsThumbnailsKey(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
+                                 double aspect)
+{
+    // The skin's file is small; a huge one counts by its first megabytes.
+    std::string key(4 * 1024 * 1024, '\0');
+    std::ifstream in(peru::toNativePathWx(file.GetFullPath()), std::ios::binary);
+    in.read(key.data(), static_cast<std::streamsize>(key.size()));
+    key.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    key += "\n" + std::to_string(parser.getCreditsType()) + " " + std::to_string(aspect);
+    for (int i = 0; i < parser.getModuleCount(); ++i) {
+        key += "\n" + parser.getModuleNames()[static_cast<std::size_t>(i)].utf8_string();
+        const peru::P<graphics::CGraphicDocument> module = parser.getModule(i);
+        for (int e = 0; e < module->GetCount(); ++e)
+            if (auto* text = dynamic_cast<graphics::CGraphicText*>(module->GetElement(e).get()))
+                key += "\t" + text->GetPlainText().utf8_string();
+    }
+    return key;
+}
+
 } // namespace
+
+namespace {
+
+// The thumbnails drawn so far for one list's key. Images, not bitmaps: the kept ones outlive the toolkit at the
+// program's end.
+struct KeptThumbnails
+{
+    std::string key;
+    std::vector<wxImage> thumbnails;
+};
+
+// Rendering them takes longer than building the rest of the credits wizard, so each set is drawn once. A few sets at
+// most: two credits types, two aspects.
+KeptThumbnails& keptThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file, double aspect)
+{
+    static std::list<KeptThumbnails> kept;
+    std::string key = creditsThumbnailsKey(parser, file, aspect);
+    for (KeptThumbnails& set : kept)
+        if (set.key == key)
+            return set;
+    if (kept.size() >= 8)
+        kept.pop_front();
+    kept.push_back({std::move(key), {}});
+    return kept.back();
+}
+
+void drawNextThumbnail(KeptThumbnails& set, const CCreditsWizardEditModulesListParser& parser, double aspect)
+{
+    static const wxBitmap placeholder = pictureplaceholder();
+    const int next = static_cast<int>(set.thumbnails.size());
+    set.thumbnails.push_back(moduleThumbnail(*parser.getModule(next), aspect, placeholder).ConvertToImage());
+}
+
+} // namespace
+
+std::vector<wxImage> creditsModuleThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
+                                             double aspect)
+{
+    KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+    while (static_cast<int>(set.thumbnails.size()) < parser.getModuleCount())
+        drawNextThumbnail(set, parser, aspect);
+    return set.thumbnails;
+}
+
+bool prepareCreditsModuleThumbnail(int creditsType)
+{
+    const double aspect = getMovieEditorApp()->getAspectRatioValue();
+    const wxFileName file = creditsModulesFile();
+    try {
+        const CCreditsWizardEditModulesListParser parser(file, creditsType);
+        KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+        if (static_cast<int>(set.thumbnails.size()) >= parser.getModuleCount())
+            return false;
+        drawNextThumbnail(set, parser, aspect);
+        return static_cast<int>(set.thumbnails.size()) < parser.getModuleCount();
+    } catch (const peru::CException&) {
+        // A broken file tells its error when the wizard's list reads it.
+        return false;
+    }
+}
 
 CCreditsWizardEditModulesListParser::CCreditsWizardEditModulesListParser(const wxFileName& file, int creditsType)
     : m_creditsType(creditsType)
@@ -174,16 +266,13 @@ CCreditsWizardEditModulesList::CCreditsWizardEditModulesList(wxWindow* parent, w
     : wxListView(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_ICON | wxLC_ALIGN_TOP | wxVSCROLL)
 {
     SetBackgroundColour(wxNullColour);
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    const double aspect = app->getAspectRatioValue();
-    wxFileName file = app->getSkinFolder();
-    file.SetFullName(wxT("creditsmodules.xml"));
+    const double aspect = getMovieEditorApp()->getAspectRatioValue();
+    const wxFileName file = creditsModulesFile();
     m_parser = peru::adoptPtr(new CCreditsWizardEditModulesListParser(file, creditsType));
 
     m_imageList = new wxImageList(128, static_cast<int>(128 / aspect), true);
-    const wxBitmap placeholder = pictureplaceholder();
-    for (int i = 0; i < m_parser->getModuleCount(); ++i)
-        m_imageList->Add(moduleThumbnail(*m_parser->getModule(i), aspect, placeholder));
+    for (const wxImage& thumbnail : creditsModuleThumbnails(*m_parser, file, aspect))
+        m_imageList->Add(wxBitmap(thumbnail, 32));
     AssignImageList(m_imageList, wxIMAGE_LIST_NORMAL);
     for (int i = 0; i < m_parser->getModuleCount(); ++i)
         InsertItem(i, OnGetItemText(i, 0), OnGetItemImage(i));

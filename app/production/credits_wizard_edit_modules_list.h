@@ -6,6 +6,7 @@
 
 #include <wx/arrstr.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/listctrl.h>
 
 #include "framework/core/object/object.h"
@@ -55,5 +56,14 @@ private:
     peru::P<CCreditsWizardEditModulesListParser> m_parser;
     wxImageList* m_imageList = nullptr;
 };
+
+// The thumbnails of the parser's modules (read from `file`) at the aspect, in module order, drawn once for a file's
+// content, credits type, aspect and language and then kept (the images share the kept ones' pixels). GUI thread
+// only.
+std::vector<wxImage> creditsModuleThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
+                                             double aspect);
+// Draws the next thumbnail of a credits type's list of the skin's modules ahead of the wizard, at the production's
+// aspect; for idle time. False once the list's thumbnails are all drawn.
+bool prepareCreditsModuleThumbnail(int creditsType);
 
 } // namespace med

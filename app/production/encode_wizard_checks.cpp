@@ -196,7 +196,7 @@ bool CEncodeWizard::checkTargetFile()
     // An existing target keeps its content until the encode writes it: the user may still cancel.
     const std::string native = peru::toNativePathWx(path);
     const int fd = exists ? ::open(native.c_str(), O_WRONLY | O_CLOEXEC)
-                          : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                          : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         cannotCreate(path);
         return false;

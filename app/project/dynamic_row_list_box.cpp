@@ -297,6 +297,31 @@ int CDynamicRowListBox::getLineHeight()
     return getRowTop(static_cast<int>(m_rows.size()));
 }
 
+namespace {
+
+// Many lines are laid out while no item moves: the rows prepare for it.
+class CLinePass
+{
+public:
+    explicit CLinePass(const std::vector<peru::P<IDynamicRowListBoxRow>>& rows) : m_rows(rows)
+    {
+        for (const auto& row : m_rows)
+            row->beginLinePass();
+    }
+    ~CLinePass()
+    {
+        for (const auto& row : m_rows)
+            row->endLinePass();
+    }
+    CLinePass(const CLinePass&) = delete;
+    CLinePass& operator=(const CLinePass&) = delete;
+
+private:
+    const std::vector<peru::P<IDynamicRowListBoxRow>>& m_rows;
+};
+
+} // namespace
+
 void CDynamicRowListBox::computeLine(double start, double end, double& lineStart, double& lineEnd)
 {
     lineStart = end;
@@ -322,6 +347,7 @@ int CDynamicRowListBox::countLines()
         return m_cachedLineCount;
     const double total = getTotalLength();
     const double width = getVisibleTimeWidth();
+    const CLinePass pass(m_rows);
     double x = 0;
     int count = 0;
     // Durations are bounded when read, but a show of many long items at a high zoom still
@@ -356,6 +382,7 @@ void CDynamicRowListBox::recomputeLines(int first, int last)
         return;
     wxCriticalSectionLocker lock(m_linesLock);
     const double width = getVisibleTimeWidth();
+    const CLinePass pass(m_rows);
     m_cachedLineCount = -1;
     const int count = countLines();
     double proposalStart = 0, proposalEnd = width;
@@ -382,6 +409,7 @@ void CDynamicRowListBox::recomputeLines(int first, int last)
 void CDynamicRowListBox::getLineRange(int line, double& start, double& end)
 {
     const double width = getVisibleTimeWidth();
+    const CLinePass pass(m_rows);
     double proposalStart = 0, proposalEnd = width;
     start = 0;
     end = width;

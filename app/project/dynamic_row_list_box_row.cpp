@@ -1,6 +1,7 @@
 #include "app/project/dynamic_row_list_box_row.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <wx/brush.h>
@@ -24,9 +25,38 @@ bool CDynamicRowListBoxPaintContext::isSelected(const CDynamicRowListBoxRowItem*
 // ---------------------------------------------------------------------------------------------
 // Items
 
+namespace {
+
+std::atomic<std::uint64_t> g_itemTimesGeneration{0};
+
+} // namespace
+
 CDynamicRowListBoxRowItem::CDynamicRowListBoxRowItem(IDynamicRowListBoxRow* ownerRow, double start, double end)
     : m_start(start), m_end(end), m_ownerRow(ownerRow)
 {}
+
+void CDynamicRowListBoxRowItem::setStartTime(double start)
+{
+    m_start = start;
+    g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CDynamicRowListBoxRowItem::setEndTime(double end)
+{
+    m_end = end;
+    g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CDynamicRowListBoxRowItem::setVisible(bool value)
+{
+    m_visible = value;
+    g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t CDynamicRowListBoxRowItem::getTimesGeneration()
+{
+    return g_itemTimesGeneration.load(std::memory_order_relaxed);
+}
 
 void CDynamicRowListBoxRowItem::markDetached()
 {
@@ -133,6 +163,8 @@ void CDynamicRowListBoxRowItem::paintResizeHandles(wxDC& dc, const wxRect& rect,
 void CDynamicRowListBoxRowImpl::addItem(CDynamicRowListBoxRowItem* item)
 {
     m_items.emplace_back(item);
+    if (m_lengthGeneration == CDynamicRowListBoxRowItem::getTimesGeneration() && item->isVisible())
+        m_length = std::max(m_length, item->getEnd());
 }
 
 void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
@@ -140,6 +172,7 @@ void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
     auto found = std::find(m_items.begin(), m_items.end(), item);
     if (found != m_items.end())
         m_items.erase(found);
+    m_lengthGeneration = kNoLength;
 }
 
 void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem)
@@ -147,11 +180,13 @@ void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, 
     auto found = std::find(m_items.begin(), m_items.end(), oldItem);
     if (found != m_items.end())
         *found = newItem;
+    m_lengthGeneration = kNoLength;
 }
 
 void CDynamicRowListBoxRowImpl::removeAllItems()
 {
     m_items.clear();
+    m_lengthGeneration = kNoLength;
 }
 
 void CDynamicRowListBoxRowImpl::removeItemAt(int index)
@@ -159,14 +194,20 @@ void CDynamicRowListBoxRowImpl::removeItemAt(int index)
     // The row's reference keeps the item alive through its own notification.
     m_items[index]->onRemovedFromRow();
     m_items.erase(m_items.begin() + index);
+    m_lengthGeneration = kNoLength;
 }
 
 double CDynamicRowListBoxRowImpl::getLength()
 {
+    const std::uint64_t generation = CDynamicRowListBoxRowItem::getTimesGeneration();
+    if (m_lengthGeneration == generation)
+        return m_length;
     double length = 0;
     for (const auto& item : m_items)
         if (item->isVisible())
             length = std::max(length, item->getEnd());
+    m_length = length;
+    m_lengthGeneration = generation;
     return length;
 }
 
@@ -175,8 +216,20 @@ void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& li
     lineStart = end;
     lineEnd = start;
     const double width = end - start;
-    for (const auto& item : m_items) {
+    // Only an item that overlaps [start, end], ends included, changes the line. In start order such an item starts
+    // at most the longest duration before start (a second more allows for rounding) and no later than end.
+    const bool ordered = m_linePasses > 0 && m_passSorted;
+    std::size_t first = 0;
+    if (ordered)
+        first = static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), start - m_passLongest - 1.0,
+                                                          [](const peru::P<CDynamicRowListBoxRowItem>& item,
+                                                             double time) { return item->getStart() < time; }) -
+                                         m_items.begin());
+    for (std::size_t i = first; i < m_items.size(); ++i) {
+        const CDynamicRowListBoxRowItem* item = m_items[i].get();
         const double itemStart = item->getStart();
+        if (ordered && itemStart > end)
+            break;
         const double itemEnd = item->getEnd();
         if (item->getDuration() > width &&
             ((itemStart <= end && end <= itemEnd) || (start <= itemEnd && itemEnd <= end))) {
@@ -192,6 +245,29 @@ void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& li
         lineStart = start;
         lineEnd = end;
     }
+}
+
+void CDynamicRowListBoxRowImpl::beginLinePass()
+{
+    if (m_linePasses++ > 0)
+        return;
+    m_passSorted = true;
+    m_passLongest = 0;
+    for (std::size_t i = 0; i < m_items.size() && m_passSorted; ++i) {
+        const double start = m_items[i]->getStart();
+        // A time that is no number would break the order the search relies on.
+        if (!std::isfinite(start) || !std::isfinite(m_items[i]->getEnd()) ||
+            (i > 0 && start < m_items[i - 1]->getStart()))
+            m_passSorted = false;
+        else
+            m_passLongest = std::max(m_passLongest, m_items[i]->getEnd() - start);
+    }
+}
+
+void CDynamicRowListBoxRowImpl::endLinePass()
+{
+    if (m_linePasses > 0)
+        --m_linePasses;
 }
 
 CDynamicRowListBoxPaintContext CDynamicRowListBoxRowImpl::contextForItem(const CDynamicRowListBoxPaintContext& context,

@@ -54,7 +54,7 @@ public:
     bool isHitTestable() const { return m_hitTestable; }
     void setHitTestable(bool value) { m_hitTestable = value; }
     bool isVisible() const { return m_visible; }
-    void setVisible(bool value) { m_visible = value; }
+    void setVisible(bool value);
     bool isResizable() const { return m_resizable; }
     void setResizable(bool value) { m_resizable = value; }
     bool isMovable() const { return m_movable; }
@@ -71,8 +71,11 @@ public:
     // -1 on the start edge's handle, 1 on the end edge's, else 0.
     virtual int hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context);
     virtual double getDuration() const { return m_end - m_start; }
-    virtual void setStartTime(double start) { m_start = start; }
-    virtual void setEndTime(double end) { m_end = end; }
+    virtual void setStartTime(double start);
+    virtual void setEndTime(double end);
+    // Grows whenever any item's times or visibility change: what rows derive from their items' times holds while
+    // it stays the same.
+    static std::uint64_t getTimesGeneration();
     virtual void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context);
     // Marks the hovered and the selected items over what the rows painted.
     virtual void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context);
@@ -115,6 +118,10 @@ struct IDynamicRowListBoxRow : public virtual peru::IBase
     virtual double getLength() = 0;
     // The line policy of this row: proposed [start, end] in, the line it wants out.
     virtual void computeLine(double start, double end, double& lineStart, double& lineEnd) = 0;
+    // Around a run of computeLine calls while no item moves (the list laying out its lines): the row may prepare
+    // what makes each call cheap. Passes may nest.
+    virtual void beginLinePass() {}
+    virtual void endLinePass() {}
     virtual void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) = 0;
     virtual peru::P<CDynamicRowListBoxRowItem> hitTest(const CDynamicRowListBoxPaintContext& context, int x, int y,
                                                        int& offsetX, int& offsetY, int& index) = 0;
@@ -138,8 +145,12 @@ public:
     CDynamicRowListBox* getOwner() override { return m_owner; }
     void setOwner(CDynamicRowListBox* owner) override { m_owner = owner; }
     int getHeight() override { return m_height; }
+    // The latest visible end; kept between calls while no item's times change, so appending runs in constant time.
     double getLength() override;
+    // In a line pass over items sorted by start, only the items that can reach the line are looked at.
     void computeLine(double start, double end, double& lineStart, double& lineEnd) override;
+    void beginLinePass() override;
+    void endLinePass() override;
     void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
     peru::P<CDynamicRowListBoxRowItem> hitTest(const CDynamicRowListBoxPaintContext& context, int x, int y,
                                                int& offsetX, int& offsetY, int& index) override;
@@ -162,6 +173,14 @@ private:
     std::vector<peru::P<CDynamicRowListBoxRowItem>> m_items;
     std::int32_t m_height = 50;
     CDynamicRowListBox* m_owner = nullptr;
+    double m_length = 0;
+    // The item times generation m_length holds for; none after the items changed.
+    std::uint64_t m_lengthGeneration = kNoLength;
+    static constexpr std::uint64_t kNoLength = ~std::uint64_t{0};
+    int m_linePasses = 0;
+    // Of the outermost line pass: whether the items are in start order, and the longest one's duration.
+    bool m_passSorted = false;
+    double m_passLongest = 0;
 };
 
 // Vertical space between rows: no items, no painting.

@@ -48,4 +48,15 @@ void waitWhileDispatching(peru::ISignal& done)
     }
 }
 
+void waitWhileDispatching(peru::ISignal& done, peru::ISignal& wake)
+{
+    wxEventLoopGuarantor loop;
+    while (!done.wait(0)) {
+        graphics::DispatchPendingEvents();
+        // Reset before the next dispatch: a hand-over after it sets the signal again.
+        wake.wait(kDispatchRoundMilliseconds);
+        wake.reset();
+    }
+}
+
 } // namespace med

@@ -43,5 +43,8 @@ private:
 // The GUI thread's wait for a worker: dispatches pending events between short waits on the signal,
 // so the windows stay responsive, and works before the main loop runs as well.
 void waitWhileDispatching(peru::ISignal& done);
+// The same for a worker that hands work to the GUI thread and waits for it: it sets `wake` after each hand-over,
+// which then runs at once instead of after the rest of a round.
+void waitWhileDispatching(peru::ISignal& done, peru::ISignal& wake);
 
 } // namespace med

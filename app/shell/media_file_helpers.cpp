@@ -136,14 +136,17 @@ CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std
 {
     CPictureWithDate result;
     try {
+        std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
+        height = (height + 1) & ~1;
         CReader reader(path);
         reader->SetRotation(rotation);
+        // A photo decodes at the JPEG scale the thumbnail needs: an eighth of the work and of the memory.
+        if (width > 0 && height > 0)
+            reader->SetDecodeSize(width, height);
         reader->Load();
         wxImage image = loadedImage(reader);
         if (!image.IsOk())
             return CPictureWithDate();
-        std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
-        height = (height + 1) & ~1;
         fitImageIntoSize(image, wxSize(width, height));
         result.picture = image;
         result.date = parseExifDate(reader->GetDateTime());

@@ -185,6 +185,7 @@ double since(std::chrono::steady_clock::time_point t0)
 }
 
 std::chrono::steady_clock::time_point g_start;
+double g_loadBefore = -1;   // the machine's load average when the run began
 double g_firstFrame = -1.0; // seconds from the start of the work loop to the first frame leaving a source chain
 
 // A sink that takes every table: the render-only figures. With `saved`, every 25th frame's rows go there.
@@ -403,6 +404,7 @@ int runGraphs(Options& o)
 
     const FormatShape* mux = formatShape(o.format);
     const double cpu0 = bench::cpuSeconds();
+    g_loadBefore = bench::loadAverage();
     g_start = std::chrono::steady_clock::now();
     Run run;
     std::vector<NVXGraph> graphs;
@@ -441,10 +443,11 @@ int runGraphs(Options& o)
     const long rss = bench::peakRssKiB();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s)\n", o.infile.empty() ? "test source" : o.infile.c_str(),
+    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s); load average %.2f before, %.2f after (%ld cores)\n",
+                o.infile.empty() ? "test source" : o.infile.c_str(),
                 o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "", o.width,
                 o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
-                bench::cpuModel().c_str());
+                bench::cpuModel().c_str(), g_loadBefore, bench::loadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("result %s, %lld steps\n", run.ok ? "ok" : "FAILED", static_cast<long long>(run.steps));
     const double passes = o.twoPass ? 2.0 : 1.0;
     std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s (%.1f rendered frames/s), "

@@ -74,6 +74,13 @@ std::string cpuModel()
     return "unknown CPU";
 }
 
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    return in >> load ? load : -1;
+}
+
 double showSeconds(const std::string& text)
 {
     const size_t list = text.find("<videotracklist");
@@ -156,8 +163,8 @@ Sample runOurs(const std::vector<std::string>& args, int cores, double frames)
     }
     double wall = 0, cpu = 0, busy = 0, shown = 0;
     long rss = 0;
-    if (std::sscanf(text.c_str() + at, "RESULT wall=%lf cpu=%lf rss=%ld frames=%lf busy=%lf", &wall, &cpu, &rss,
-                    &shown, &busy) != 5)
+    if (std::sscanf(text.c_str() + at, "RESULT wall=%lf cpu=%lf rss=%ld frames=%lf busy=%lf", &wall, &cpu, &rss, &shown,
+                    &busy) != 5)
         return s;
     s.ok = true;
     s.wall = wall;
@@ -283,9 +290,17 @@ int compare(const Options& o, const char* argv0)
         return 2;
     const std::string ours = o.out.substr(0, o.out.rfind('.')) + ".ours.wmv";
     const std::string peer = o.out.substr(0, o.out.rfind('.')) + ".peer.wmv";
-    std::vector<std::string> args = {self,    "--infile", o.infile, "--format", "wmv", "--size",
+    std::vector<std::string> args = {self,
+                                     "--infile",
+                                     o.infile,
+                                     "--format",
+                                     "wmv",
+                                     "--size",
                                      std::to_string(o.width) + "x" + std::to_string(o.height),
-                                     "--out", ours, "--machine", "--no-probe"};
+                                     "--out",
+                                     ours,
+                                     "--machine",
+                                     "--no-probe"};
     if (o.twoPass)
         args.push_back("--twopass");
     const double frames = std::round(o.seconds * 25);
@@ -293,9 +308,12 @@ int compare(const Options& o, const char* argv0)
     std::printf("## WMV %dx%d, %s, %.0f frames: ours beside the ffmpeg peer\n\n", o.width, o.height,
                 o.twoPass ? "two passes (the peer in two passes too)" : "one pass", frames);
     std::printf("Machine: nproc %ld, %s; %s. One warm-up, then %d interleaved runs each; fps = frames of the show "
-                "/ wall time. Other work on the machine adds noise.\n\n",
-                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), ffmpegVersion().c_str(), o.runs);
-    std::printf("| cores | side | fps, median (min–max) | wall s | CPU s | peak RSS MiB |\n|---|---|---|---|---|---|\n");
+                "/ wall time. Other work on the machine adds noise: the load is the machine's load average over the "
+                "last minute before each run (runnable threads; %ld cores).\n\n",
+                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), ffmpegVersion().c_str(), o.runs,
+                sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("| cores | side | fps, median (min–max) | wall s | CPU s | peak RSS MiB | load |\n"
+                "|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     bool ok = true;
     for (const int cores : {0, 2}) {
@@ -312,10 +330,12 @@ int compare(const Options& o, const char* argv0)
         }
         ok = runOurs(args, cores, frames).ok && ok;
         ok = runPeer(o.peer, folder, peer, o.twoPass, cores, frames).ok && ok;
-        std::vector<double> fps[2], wall[2], cpu[2], rss[2];
+        std::vector<double> fps[2], wall[2], cpu[2], rss[2], load[2];
         for (int r = 0; r < o.runs && ok; ++r) {
-            const Sample s[2] = {runOurs(args, cores, frames),
-                                 runPeer(o.peer, folder, peer, o.twoPass, cores, frames)};
+            load[0].push_back(loadAverage());
+            const Sample ours = runOurs(args, cores, frames);
+            load[1].push_back(loadAverage());
+            const Sample s[2] = {ours, runPeer(o.peer, folder, peer, o.twoPass, cores, frames)};
             for (int side = 0; side < 2; ++side) {
                 ok = ok && s[side].ok;
                 fps[side].push_back(s[side].fps);
@@ -327,11 +347,12 @@ int compare(const Options& o, const char* argv0)
         if (!ok)
             break;
         for (int side = 0; side < 2; ++side)
-            std::printf("| %s | %s | %s | %s | %s | %s |\n", label.c_str(), side ? "ffmpeg peer" : "ours",
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", label.c_str(), side ? "ffmpeg peer" : "ours",
                         cell(spread(fps[side]), "%.1f").c_str(), cell(spread(wall[side]), "%.2f").c_str(),
-                        cell(spread(cpu[side]), "%.2f").c_str(), cell(spread(rss[side]), "%.0f").c_str());
+                        cell(spread(cpu[side]), "%.2f").c_str(), cell(spread(rss[side]), "%.0f").c_str(),
+                        cell(spread(load[side]), "%.1f").c_str());
         const double ratio = spread(fps[0]).median / spread(fps[1]).median;
-        std::printf("| %s | ours / peer | **%.2f×** | %.2f× | %.2f× | %.2f× |\n", label.c_str(), ratio,
+        std::printf("| %s | ours / peer | **%.2f×** | %.2f× | %.2f× | %.2f× | |\n", label.c_str(), ratio,
                     spread(wall[0]).median / spread(wall[1]).median, spread(cpu[0]).median / spread(cpu[1]).median,
                     spread(rss[0]).median / spread(rss[1]).median);
         std::fflush(stdout);
@@ -344,9 +365,9 @@ int compare(const Options& o, const char* argv0)
     // Both results must be the same kind of file, and show the same pictures with the same framing.
     const Probed a = probeOutput(ours), b = probeOutput(peer);
     std::printf("\nOutputs: ours %s %s+%s %dx%d %ld frames (%.2f s); peer %s %s+%s %dx%d %ld frames (%.2f s)\n",
-                a.container.c_str(), a.videoCodec.c_str(), a.audioCodec.c_str(), a.width, a.height, a.frames,
-                a.seconds, b.container.c_str(), b.videoCodec.c_str(), b.audioCodec.c_str(), b.width, b.height,
-                b.frames, b.seconds);
+                a.container.c_str(), a.videoCodec.c_str(), a.audioCodec.c_str(), a.width, a.height, a.frames, a.seconds,
+                b.container.c_str(), b.videoCodec.c_str(), b.audioCodec.c_str(), b.width, b.height, b.frames,
+                b.seconds);
     const bool equal = a.ok && b.ok && a.container == b.container && a.videoCodec == b.videoCodec &&
                        a.audioCodec == b.audioCodec && a.width == b.width && a.height == b.height &&
                        std::labs(a.frames - b.frames) <= 1;
@@ -367,9 +388,8 @@ int compare(const Options& o, const char* argv0)
     std::printf("SSIM (luma) of the same frames at a quarter of the size:");
     lowest = 1.0;
     for (size_t k = 0; k < probeFrames.size(); ++k) {
-        const double v = wa == wb && ha == hb ? ssim(quarterSize(la[k], wa, ha), quarterSize(lb[k], wb, hb), wa / 4,
-                                                     ha / 4)
-                                              : 0.0;
+        const double v =
+            wa == wb && ha == hb ? ssim(quarterSize(la[k], wa, ha), quarterSize(lb[k], wb, hb), wa / 4, ha / 4) : 0.0;
         lowest = std::min(lowest, v);
         std::printf(" %.3f", v);
     }
@@ -476,10 +496,9 @@ int runGrabber()
             while (decoded < 50 && avcodec_receive_frame(c, frame) == 0) {
                 ++decoded;
                 for (int k = 0; k < 2; ++k) {
-                    SwsContext* sws = sws_getContext(frame->width, frame->height,
-                                                     static_cast<AVPixelFormat>(frame->format), frame->width,
-                                                     frame->height, AV_PIX_FMT_BGRA, flagSets[k], nullptr, nullptr,
-                                                     nullptr);
+                    SwsContext* sws = sws_getContext(
+                        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                        frame->height, AV_PIX_FMT_BGRA, flagSets[k], nullptr, nullptr, nullptr);
                     uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
                     const int dstStride[4] = {frame->width * 4, 0, 0, 0};
                     const auto s0 = std::chrono::steady_clock::now();

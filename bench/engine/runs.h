@@ -18,7 +18,7 @@ struct Options
     std::string out;
     bool compare = false;
     int runs = 5;
-    std::string peer;    // peer.sh
+    std::string peer; // peer.sh
     bool grabber = false;
     bool machine = false; // also print a RESULT line for --compare
     bool probe = true;    // probe the output file after the run
@@ -29,6 +29,8 @@ double threadCpuSeconds(); // the calling thread's
 long peakRssKiB();
 long usableCores();
 std::string cpuModel();
+// The machine's load: runnable threads averaged over the last minute (/proc/loadavg), -1 where unknown.
+double loadAverage();
 // The show's length: the video list's duration (the benchmark's shows set it).
 double showSeconds(const std::string& text);
 

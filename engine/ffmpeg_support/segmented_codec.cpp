@@ -22,8 +22,9 @@ using kestrel::media::AvFramePtr;
 using kestrel::media::AvPacketPtr;
 
 SegmentedCodec::SegmentedCodec(NVXContext ctx, std::vector<AvCodecContextPtr> codecs, int segmentFrames, bool keepStats,
-                               std::shared_ptr<Doorbell> bell, size_t queueBytes)
-    : m_bell(std::move(bell)), m_segment(std::max(1, segmentFrames)), m_keepStats(keepStats), m_queueBytes(queueBytes)
+                               std::shared_ptr<Doorbell> bell, size_t queueBytes, size_t minFrames)
+    : m_bell(std::move(bell)), m_segment(std::max(1, segmentFrames)), m_keepStats(keepStats), m_queueBytes(queueBytes),
+      m_minQueued(minFrames > 0 ? minFrames : static_cast<size_t>(m_segment))
 {
     if (codecs.empty())
         throw std::runtime_error("no encoder for the segments");
@@ -75,7 +76,7 @@ AvFramePtr SegmentedCodec::pooledCopy(const AVFrame& frame)
         if (!m_pool)
             throw kestrel::media::CMediaError("out of memory (frame queue)", AVERROR(ENOMEM));
         m_frameBytes = total;
-        m_maxQueued = std::max<size_t>(static_cast<size_t>(m_segment), m_queueBytes / std::max<size_t>(1, total));
+        m_maxQueued = std::max<size_t>(m_minQueued, m_queueBytes / std::max<size_t>(1, total));
     } else if (total != m_frameBytes) {
         throw std::runtime_error("the frame size changed within the stream");
     }

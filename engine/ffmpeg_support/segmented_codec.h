@@ -18,9 +18,9 @@ class SegmentedCodec final : public ICodecQueue
 {
 public:
     // codecs: opened encoders with identical settings, one per instance. Frames wait in copies from a pool; at
-    // most queueBytes of them at once (at least one segment's worth when that is smaller).
+    // most queueBytes of them at once, but at least minFrames (0: one segment's worth) when that is more.
     SegmentedCodec(NVXContext ctx, std::vector<kestrel::media::AvCodecContextPtr> codecs, int segmentFrames,
-                   bool keepStats, std::shared_ptr<Doorbell> bell, size_t queueBytes);
+                   bool keepStats, std::shared_ptr<Doorbell> bell, size_t queueBytes, size_t minFrames = 0);
     ~SegmentedCodec() override;
 
     AVCodecContext* codec() const noexcept override;
@@ -54,6 +54,7 @@ private:
     const int64_t m_segment;
     const bool m_keepStats;
     size_t m_queueBytes;
+    size_t m_minQueued;
     size_t m_maxQueued = 0; // frames, from the first frame's size
     kestrel::media::AvBufferPoolPtr m_pool;
     size_t m_frameBytes = 0;

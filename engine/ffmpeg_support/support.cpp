@@ -4,6 +4,7 @@
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -381,6 +382,9 @@ std::string startOutput(AVFormatContext* output, const std::string& path)
 {
     int r = 0;
     if (!(output->oformat->flags & AVFMT_NOFILE)) {
+        // Others may play a produced video; only its owner writes it.
+        if (!kestrel::media::prepareWrittenFile(path, kestrel::media::kProducedFileMode))
+            return "cannot create " + path + ": " + std::strerror(errno);
         r = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (r < 0)
             return "cannot create " + path + ": " + kestrel::media::avErrorText(r);

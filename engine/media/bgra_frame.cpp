@@ -42,6 +42,7 @@ public:
     void* take(size_t size, size_t& capacity)
     {
         std::vector<Idle> dropped;
+        Idle resized{nullptr, 0};
         {
             std::lock_guard lock(m_mutex);
             // The smallest idle block that fits, unless it would waste more than half of itself.
@@ -60,8 +61,21 @@ public:
                 ++m_reused;
                 return block;
             }
-            // None fits: the idle blocks beyond what was once in use at the same time go, smallest first.
             m_highWater = std::max(m_highWater, m_liveBytes + size);
+            // None fits. Fresh pages cost more than anything done with them (the kernel faults each one in and
+            // clears it), so the largest idle block below the size grows to it instead, and only the rest is fresh.
+            if (kCanGrow) {
+                auto below = m_idle.end();
+                for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                    if (it->capacity < size && (below == m_idle.end() || it->capacity > below->capacity))
+                        below = it;
+                if (below != m_idle.end()) {
+                    resized = *below;
+                    m_idleBytes -= below->capacity;
+                    m_idle.erase(below);
+                }
+            }
+            // The idle blocks beyond what was once in use at the same time go, smallest first.
             while (!m_idle.empty() && m_liveBytes + m_idleBytes + size > m_highWater + kBigBlockSlackBytes) {
                 auto smallest = std::min_element(m_idle.begin(), m_idle.end(), byCapacity);
                 dropped.push_back(*smallest);
@@ -71,7 +85,13 @@ public:
         }
         for (const Idle& d : dropped)
             unmapBlock(d.data, d.capacity);
-        void* block = mapBlock(size);
+        void* block = resized.data ? growBlock(resized.data, resized.capacity, size) : nullptr;
+        const bool fresh = block == nullptr;
+        if (fresh) {
+            if (resized.data)
+                unmapBlock(resized.data, resized.capacity);
+            block = mapBlock(size);
+        }
         if (!block)
             return nullptr;
 #ifdef MADV_HUGEPAGE
@@ -81,7 +101,13 @@ public:
         std::lock_guard lock(m_mutex);
         m_liveBytes += capacity;
         ++m_live;
-        ++m_made;
+        if (fresh) {
+            ++m_made;
+            m_freshBytes += size;
+        } else {
+            ++m_reused;
+            m_freshBytes += size - resized.capacity;
+        }
         return block;
     }
 
@@ -116,7 +142,7 @@ public:
     BigBlockCounts counts()
     {
         std::lock_guard lock(m_mutex);
-        return {m_made, m_reused, m_idle.size(), m_idleBytes, m_live, m_liveBytes, m_highWater};
+        return {m_made, m_reused, m_idle.size(), m_idleBytes, m_live, m_liveBytes, m_highWater, m_freshBytes};
     }
 
 private:
@@ -125,17 +151,21 @@ private:
         void* data;
         size_t capacity;
     };
-    static bool byCapacity(const Idle& a, const Idle& b) { return a.capacity < b.capacity; }
+    static bool byCapacity(const Idle& a, const Idle& b)
+    {
+        return a.capacity < b.capacity;
+    }
 
     // Straight from the kernel, aligned to 2 MiB: a block freed to malloc would raise its threshold for mapping
     // (up to 32 MiB), and then every thread's arena keeps as much freed memory again.
-    static void* mapBlock(size_t size)
+    static void* mapBlock(size_t size, int protection = PROT_READ | PROT_WRITE)
     {
 #ifdef __SANITIZE_ADDRESS__
+        (void)protection;
         return std::aligned_alloc(kHugePage, size); // the address checker watches the block's ends
 #else
         const size_t mapped = size + kHugePage;
-        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw = mmap(nullptr, mapped, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             return nullptr;
         const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -147,6 +177,30 @@ private:
         return reinterpret_cast<void*>(aligned);
 #endif
     }
+    // The block of `capacity` bytes grown to `size` (both multiples of 2 MiB), keeping its pages, at an address
+    // aligned as mapBlock aligns it; null where it cannot (the block is then left as it was).
+    static void* growBlock(void* block, size_t capacity, size_t size)
+    {
+#ifdef __SANITIZE_ADDRESS__
+        (void)block;
+        (void)capacity;
+        (void)size;
+        return nullptr;
+#else
+        // Moved to a place of its new size reserved beforehand, so that it keeps its 2 MiB alignment (and with it
+        // its large pages): the kernel moves the pages themselves, without copying.
+        void* target = mapBlock(size, PROT_NONE);
+        if (!target)
+            return nullptr;
+        void* moved = mremap(block, capacity, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+        if (moved == MAP_FAILED) {
+            munmap(target, size);
+            return nullptr;
+        }
+        return moved;
+#endif
+    }
+
     static void unmapBlock(void* block, size_t capacity)
     {
 #ifdef __SANITIZE_ADDRESS__
@@ -158,12 +212,18 @@ private:
     }
 
     static constexpr size_t kMaxIdle = 4;
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr bool kCanGrow = false;
+#else
+    static constexpr bool kCanGrow = true;
+#endif
     std::mutex m_mutex;
     std::vector<Idle> m_idle;
     size_t m_idleBytes = 0;
     size_t m_live = 0, m_liveBytes = 0;
     size_t m_highWater = 0; // the most bytes in use at once, counting the block being made
     int64_t m_made = 0, m_reused = 0;
+    size_t m_freshBytes = 0;
 };
 
 AVBufferRef* allocateBuffer(size_t size)

@@ -49,8 +49,9 @@ private:
 
 int bgraStride(int width);
 
-// Blocks of large pictures made fresh and taken again from those freed before, those idle now, those in use now
-// and the most bytes that were in use at once (the process's own figures, for tests and the benchmark).
+// Blocks of large pictures made fresh and taken again from those freed before (as they were or grown or cut to the
+// size asked), those idle now, those in use now, the most bytes that were in use at once and the bytes of fresh
+// pages they took in all (the process's own figures, for tests and the benchmark).
 struct BigBlockCounts
 {
     int64_t made = 0;
@@ -60,6 +61,7 @@ struct BigBlockCounts
     size_t live = 0;
     size_t liveBytes = 0;
     size_t peakBytes = 0;
+    size_t freshBytes = 0;
 };
 BigBlockCounts bigBlockCounts();
 // How far idle and used blocks together may go past the most bytes in use at once (a small picture made beside

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrel::media {
 namespace {
@@ -161,6 +165,27 @@ std::string resolveFileReference(std::string_view reference, std::string_view ba
 std::string targetPath(std::string_view target)
 {
     return startsWithNoCase(target, "file:") ? resolveFileReference(target) : rawBytesDecoded(std::string(target));
+}
+
+int openWrittenFile(const std::string& path, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool prepareWrittenFile(const std::string& path, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace kestrel::media

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace kestrel::media {
 
 // Decodes %XX escapes to bytes (the result is UTF-8 when the escapes were). Broken escapes stay as written.
@@ -23,5 +25,17 @@ std::string resolveFileReference(std::string_view reference, std::string_view ba
 // The file a write target names: a `file:` URI as resolveFileReference reads it (empty when it names no local
 // file), anything else a path as written.
 std::string targetPath(std::string_view target);
+
+// Modes of the files the engine writes: its work files (pass data, statistics) are its user's alone; a produced
+// video may be played by others.
+inline constexpr mode_t kWorkFileMode = 0600;
+inline constexpr mode_t kProducedFileMode = 0644;
+
+// Opens path for writing from its start, emptied: a missing file is made with mode (less the umask), an existing
+// one keeps its own. -1 with errno set when it cannot be.
+int openWrittenFile(const std::string& path, mode_t mode);
+// The same for a file a library opens by its name and writes itself: made (with mode) now, when missing, so that
+// the library's open finds it and keeps its mode. False with errno set when it cannot be.
+bool prepareWrittenFile(const std::string& path, mode_t mode);
 
 } // namespace kestrel::media

@@ -127,11 +127,49 @@ void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Thirty-two bytes a step; each step reads its bytes of a and b before it writes dst, so dst may be a or b.
+__attribute__((target("avx2"))) int lerpWide(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, uint32_t w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(static_cast<short>(w));
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w));
+    const __m256i round = _mm256_set1_epi16(128);
+    int i = 0;
+    // a (256 - w) + b w + 128 is at most 255 x 256 + 128: it fits 16 bits.
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), wb)),
+                                               round),
+                              8);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), wa),
+                                                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), wb)),
+                                               round),
+                              8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void lerp(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weight)
 {
     const uint32_t w = static_cast<uint32_t>(clampInt(weight, 0, 256));
     const uint32_t iw = 256 - w;
-    for (int i = 0; i < bytes; ++i)
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (g_wide.load(std::memory_order_relaxed))
+        i = lerpWide(dst, a, b, bytes, w);
+#endif
+    for (; i < bytes; ++i)
         dst[i] = static_cast<uint8_t>((a[i] * iw + b[i] * w + 128) >> 8);
 }
 
@@ -155,6 +193,165 @@ void sampleBilinear(uint8_t* dst, const ImageView& src, int32_t u, int32_t v, in
             const uint32_t bottom = r1[xa + c] * (256 - wx) + r1[xb + c] * wx;
             dst[k * 4 + c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
         }
+    }
+}
+
+namespace {
+
+// One source row interpolated across for sampleBilinearRows: per pixel and channel r[xa] (256 - wx) + r[xb] wx, which
+// is at most 255 x 256 and so fits 16 bits.
+void bilinearAcross(const uint8_t* r, uint16_t* out, int count, const int* xa, const int* xb, const uint32_t* pair,
+                    bool wide, int interiorBegin, int interiorEnd);
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step where both taps of each are neighbours inside the row: one 64-bit load holds a pixel's two taps,
+// each channel's two values side by side as 16-bit lanes, multiplied by (256 - wx, wx) and summed in pairs.
+__attribute__((target("avx2"))) int bilinearAcrossWide(const uint8_t* r, uint16_t* out, const int* xa,
+                                                       const uint32_t* pair, int begin, int end)
+{
+    const __m256i takeAB = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
+                                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i takeCD = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, //
+                                            8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i firstAndThird = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i secondAndFourth = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    int k = begin;
+    for (; k + 4 <= end; k += 4) {
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xa + k));
+        // Pixels k, k + 1 in the low half, k + 2, k + 3 in the high half, each with its right neighbour.
+        const __m256i x = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(r), at, 1);
+        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + k)));
+        const __m256i ab =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeAB), _mm256_permutevar8x32_epi32(w, firstAndThird));
+        const __m256i cd =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), _mm256_permutevar8x32_epi32(w, secondAndFourth));
+        // Per half: its first pixel's four values, then its second's.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k * 4), _mm256_packus_epi32(ab, cd));
+    }
+    return k;
+}
+
+// Eight values a step: (top (256 - wy) + bottom wy + 32768) >> 16.
+__attribute__((target("avx2"))) int bilinearDownWide(const uint16_t* top, const uint16_t* bottom, uint8_t* out,
+                                                     int values, uint32_t wy)
+{
+    const __m256i wTop = _mm256_set1_epi32(static_cast<int>(256 - wy));
+    const __m256i wBottom = _mm256_set1_epi32(static_cast<int>(wy));
+    const __m256i round = _mm256_set1_epi32(32768);
+    int i = 0;
+    for (; i + 8 <= values; i += 8) {
+        const __m256i t = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i)));
+        const __m256i b = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i)));
+        const __m256i sum = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, wTop), _mm256_mullo_epi32(b, wBottom)), round), 16);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+    return i;
+}
+#endif
+
+void bilinearAcross(const uint8_t* r, uint16_t* out, int count, const int* xa, const int* xb, const uint32_t* pair,
+                    bool wide, int interiorBegin, int interiorEnd)
+{
+    const auto narrow = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            const uint32_t wx = pair[k] >> 16;
+            for (int c = 0; c < 4; ++c)
+                out[k * 4 + c] = static_cast<uint16_t>(r[xa[k] + c] * (256 - wx) + r[xb[k] + c] * wx);
+        }
+    };
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide && interiorBegin < interiorEnd) {
+        narrow(0, interiorBegin);
+        const int done = bilinearAcrossWide(r, out, xa, pair, interiorBegin, interiorEnd);
+        narrow(done, count);
+        return;
+    }
+#else
+    (void)interiorBegin;
+    (void)interiorEnd;
+    (void)wide;
+#endif
+    narrow(0, count);
+}
+
+} // namespace
+
+void sampleBilinearRows(uint8_t* dst, int dstStride, const ImageView& src, int32_t u, int32_t du, int count,
+                        const int32_t* rowV, int rows)
+{
+    if (count <= 0 || rows <= 0 || src.width <= 0 || src.height <= 0)
+        return;
+    const int maxX = src.width - 1;
+    const int maxY = src.height - 1;
+    struct Scratch
+    {
+        std::vector<int> xa, xb;
+        std::vector<uint32_t> pair; // (256 - wx) | wx << 16
+        std::vector<uint16_t> across[2];
+        int acrossRow[2] = {-1, -1};
+    };
+    thread_local Scratch s;
+    s.xa.resize(static_cast<size_t>(count) + 4);
+    s.xb.resize(static_cast<size_t>(count) + 4);
+    s.pair.resize(static_cast<size_t>(count) + 4);
+    // The columns as sampleBilinear steps through them (u advanced by du, wrapping as its 32-bit sum does).
+    int interiorBegin = count, interiorEnd = 0;
+    for (int k = 0; k < count; ++k) {
+        const int32_t fx =
+            static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(k) * static_cast<uint32_t>(du)) -
+            32768;
+        const int x0 = fx >> 16;
+        const uint32_t wx = ((fx & 0xFFFF) + 128) >> 8;
+        s.xa[static_cast<size_t>(k)] = clampInt(x0, 0, maxX) * 4;
+        s.xb[static_cast<size_t>(k)] = clampInt(x0 + 1, 0, maxX) * 4;
+        s.pair[static_cast<size_t>(k)] = (256 - wx) | wx << 16;
+        // Both taps inside as neighbours (where the 64-bit loads of the wide way stay within the row).
+        if (x0 >= 0 && x0 + 1 <= maxX) {
+            interiorBegin = std::min(interiorBegin, k);
+            interiorEnd = k + 1;
+        }
+    }
+    // The wide way takes one run of such pixels; columns stepping backwards or wrapping go the narrow way.
+    for (int k = interiorBegin; k < interiorEnd; ++k)
+        if (s.xb[static_cast<size_t>(k)] != s.xa[static_cast<size_t>(k)] + 4) {
+            interiorBegin = count;
+            interiorEnd = 0;
+            break;
+        }
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    for (auto& a : s.across)
+        a.resize(static_cast<size_t>(count) * 4 + 16);
+    s.acrossRow[0] = s.acrossRow[1] = -1;
+    // The source row y interpolated across, keeping the row `keep` if it is held.
+    const auto acrossOf = [&](int y, int keep) -> const uint16_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (s.acrossRow[slot] == y)
+                return s.across[slot].data();
+        const int slot = s.acrossRow[0] == keep ? 1 : 0;
+        s.acrossRow[slot] = y;
+        bilinearAcross(src.row(y), s.across[slot].data(), count, s.xa.data(), s.xb.data(), s.pair.data(), wide,
+                       interiorBegin, interiorEnd);
+        return s.across[slot].data();
+    };
+    const int values = count * 4;
+    for (int r = 0; r < rows; ++r) {
+        const int32_t fy = rowV[r] - 32768;
+        const int y0 = fy >> 16;
+        const uint32_t wy = ((fy & 0xFFFF) + 128) >> 8;
+        const int ya = clampInt(y0, 0, maxY);
+        const int yb = clampInt(y0 + 1, 0, maxY);
+        const uint16_t* top = acrossOf(ya, yb);
+        const uint16_t* bottom = acrossOf(yb, ya);
+        uint8_t* out = dst + static_cast<ptrdiff_t>(r) * dstStride;
+        int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wide)
+            i = bilinearDownWide(top, bottom, out, values, wy);
+#endif
+        for (; i < values; ++i)
+            out[i] = static_cast<uint8_t>((top[i] * (256 - wy) + bottom[i] * wy + 32768) >> 16);
     }
 }
 
@@ -328,7 +525,10 @@ struct AxisTaps
 
 // Outputs first .. first + outputs - 1 of the axis (a band of rows needs only its own) into `axis`: centres `step`
 // apart, each filtered with the footprint of `footprintStep`.
-void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, double footprintStep, int first = 0)
+// Indices are of a part of the axis that begins at `origin` and holds `held` samples (-1: all of it): taps that fall
+// outside the part (which whoever made it made wide enough not to happen) are held to its edge.
+void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, double footprintStep, int first = 0,
+              int origin = 0, int held = -1)
 {
     const Footprint footprint = footprintOf(footprintStep);
     const size_t n = static_cast<size_t>(std::max(outputs, 0));
@@ -359,27 +559,29 @@ void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, 
         weight[largest] = static_cast<uint32_t>(weight[largest] + ((1 << kTapBits) - total));
         for (int t = 0; t < axis.count; ++t)
             index[t] = clampInt(axis.first[i] + std::min(t, length - 1), 0, size - 1);
+        if (origin != 0 || held >= 0)
+            for (int t = 0; t < axis.count; ++t)
+                index[t] = clampInt(index[t] - origin, 0, (held >= 0 ? held : size) - 1);
     }
 }
 
 } // namespace
 
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                  double du, double dv)
+                  double du, double dv, const ImageView* halved)
 {
-    resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height);
+    resampleViewRows(dst, dstStride, width, height, src, u, v, du, dv, 0, height, halved);
 }
 
 namespace {
-
 
 // Rows filtered across hold value x 256 - 32768 as signed 16-bit lanes (the top bit of value x 256 flipped), so
 // that the pass down can multiply and add two rows at once with signed 16-bit multiplies; the weights of a pixel
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
-// One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit weights, `at` the
-// byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
+// One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit
+// weights, `at` the byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
 inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
                         int pairs)
 {
@@ -522,11 +724,16 @@ __attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* 
                                                    const int* run, int quads, int pairs)
 {
     switch (quads) { // views from 1:1 to 4:1
-    case 1: return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 2: return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 3: return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    case 4: return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
-    default: return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 1:
+        return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 2:
+        return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 3:
+        return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    case 4:
+        return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+    default:
+        return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
     }
 }
 
@@ -542,8 +749,7 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
         for (size_t t = 0; t < taps; t += 2) {
             const bool single = t + 1 == taps;
             const uint16_t* rowA = tapRow[t] + k;
-            const __m256i w =
-                _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m256i w = _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
             const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA));
             const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + 16));
             __m256i b0 = zero, b1 = zero;
@@ -603,9 +809,13 @@ struct AcrossPlan
 
     void prepare(int outputs, int sourceWidth, double u, double du) { prepare(outputs, sourceWidth, u, du, du); }
 
-    void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep)
+    // The source row may be a part of the whole row (`sourceWidth` pixels) that begins at `origin` and holds `held`
+    // pixels (-1: all of them); offsets are into the part.
+    void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep, int origin = 0, int held = -1)
     {
-        axisTaps(cols, outputs, sourceWidth, u, du, footprintStep);
+        axisTaps(cols, outputs, sourceWidth, u, du, footprintStep, 0, origin, held);
+        if (held < 0)
+            held = sourceWidth;
         width = outputs;
         quads = (cols.count + 3) / 4;
         pairs = quads * 2;
@@ -614,7 +824,7 @@ struct AcrossPlan
         run.resize(static_cast<size_t>(width));
         for (int i = 0; i < width; ++i) {
             const int* index = &cols.index[static_cast<size_t>(i) * cols.count];
-            bool contiguous = index[0] + pairs * 2 <= sourceWidth;
+            bool contiguous = index[0] + pairs * 2 <= held;
             for (int t = 0; t < pairs * 2; ++t) {
                 const int from = std::min(t, cols.count - 1);
                 const uint32_t w = t < cols.count ? cols.weight[static_cast<size_t>(i) * cols.count + from] : 0;
@@ -647,7 +857,8 @@ struct AcrossPlan
     {
 #if defined(__x86_64__) || defined(__i386__)
         if (wide) {
-            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads, pairs);
+            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads,
+                          pairs);
             return;
         }
 #endif
@@ -756,8 +967,18 @@ double halvedFootprint(double step)
     return std::sqrt(std::max(step * step - kHalvingSpread, 4.0)) / 2.0;
 }
 
+void halveImage(const ImageView& src, uint8_t* dst, int dstStride, int rowBegin, int rowEnd)
+{
+    const int rows = (src.height + 1) / 2;
+    const int columns = (src.width + 1) / 2;
+    const bool wide = g_wide.load(std::memory_order_relaxed);
+    for (int y = std::max(rowBegin, 0); y < std::min(rowEnd, rows); ++y)
+        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
+                  dst + static_cast<ptrdiff_t>(y) * dstStride, 0, columns - 1, wide);
+}
+
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                      double du, double dv, int rowBegin, int rowEnd)
+                      double du, double dv, int rowBegin, int rowEnd, const ImageView* halved)
 {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, height);
@@ -779,18 +1000,28 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     // A view that reduces the source more than 2.4 times on both axes is filtered from the source halved on both
     // (each row pair meaned as it is needed): a quarter of the taps for the same footprint. A halved pixel at i
     // covers source pixels 2i and 2i + 1, so source coordinates halve too.
+    // Taps are worked out on the whole source and read from the part of it that src (and halved) hold.
     const bool halves = resampleHalves(du, dv);
-    const int rowsOf = halves ? (src.height + 1) / 2 : src.height;
-    const int columnsOf = halves ? (src.width + 1) / 2 : src.width;
+    const int rowsOf = halves ? (src.fullHeight() + 1) / 2 : src.fullHeight();
+    const int columnsOf = halves ? (src.fullWidth() + 1) / 2 : src.fullWidth();
+    const int originX = halves ? src.x0 / 2 : src.x0;
+    const int originY = halves ? src.y0 / 2 : src.y0;
+    const int heldColumns = halves ? (src.width + 1) / 2 : src.width;
+    const int heldRows = halves ? (src.height + 1) / 2 : src.height;
     if (halves) {
-        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin);
-        s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du));
-        s.halved.resize(static_cast<size_t>(columnsOf) * 4 + 32);
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin, originY, heldRows);
+        s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du), originX, heldColumns);
+        s.halved.resize(static_cast<size_t>(heldColumns) * 4 + 32);
     } else {
-        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin);
-        s.across.prepare(width, columnsOf, u, du);
+        axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin, originY, heldRows);
+        s.across.prepare(width, columnsOf, u, du, du, originX, heldColumns);
     }
     const AxisTaps& rows = s.rows;
+    const bool halvedGiven = halves && halved && halved->data && halved->width == heldColumns &&
+                             halved->height == heldRows && halved->x0 == originX && halved->y0 == originY &&
+                             halved->fullWidth() == columnsOf && halved->fullHeight() == rowsOf;
+    if (!halvedGiven && !src.data)
+        return;
     // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
@@ -801,7 +1032,9 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                 uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
                 if (s.ringRow[static_cast<size_t>(slot)] != y) {
                     s.ringRow[static_cast<size_t>(slot)] = y;
-                    if (halves) {
+                    if (halvedGiven) {
+                        s.across.filter(halved->row(y), out);
+                    } else if (halves) {
                         // Only the columns the pass across reads.
                         halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
                                   s.halved.data(), s.across.lowest, s.across.highest, s.across.wide);
@@ -818,6 +1051,11 @@ void AcrossRows::prepare(const ImageView& src, int width, double u, double du)
 {
     m_width = std::max(width, 0);
     m_rows = m_width > 0 ? std::max(src.height, 0) : 0;
+    m_wholeRows = src.fullHeight();
+    m_firstRow = src.y0;
+    m_sourceWidth = src.fullWidth();
+    m_firstColumn = src.x0;
+    m_heldColumns = src.width;
     m_u = u;
     m_du = du;
     // Four 16-bit values a pixel are two BGRA pixels' worth: a block that large pictures recycle, not fresh pages.
@@ -828,21 +1066,12 @@ void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
 {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min({rowEnd, m_rows, src.height});
-    if (rowBegin >= rowEnd)
-        return;
-    filterBand(ImageView(src.row(rowBegin), src.width, rowEnd - rowBegin, src.stride), rowBegin);
-}
-
-void AcrossRows::filterBand(const ImageView& band, int firstRow)
-{
-    const int first = std::max(firstRow, 0);
-    const int last = std::min(firstRow + band.height, m_rows);
-    if (first >= last || band.width <= 0)
+    if (rowBegin >= rowEnd || src.width <= 0)
         return;
     thread_local AcrossPlan plan;
-    plan.prepare(m_width, band.width, m_u, m_du);
-    for (int y = first; y < last; ++y)
-        plan.filter(band.row(y - firstRow), reinterpret_cast<uint16_t*>(m_values.row(y)));
+    plan.prepare(m_width, m_sourceWidth, m_u, m_du, m_du, m_firstColumn, m_heldColumns);
+    for (int y = rowBegin; y < rowEnd; ++y)
+        plan.filter(src.row(y), reinterpret_cast<uint16_t*>(m_values.row(y)));
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
@@ -853,7 +1082,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     if (across.width() <= 0 || across.rows() <= 0 || height <= 0 || rowBegin >= rowEnd)
         return;
     thread_local AxisTaps rows;
-    axisTaps(rows, rowEnd - rowBegin, across.rows(), v, dv, dv, rowBegin);
+    axisTaps(rows, rowEnd - rowBegin, across.wholeRows(), v, dv, dv, rowBegin, across.firstRow(), across.rows());
     thread_local std::vector<const uint16_t*> tapRow;
     thread_local std::vector<uint32_t> tapWeight;
     sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,
@@ -989,8 +1218,8 @@ __attribute__((target("avx2"))) inline void storeChroma(uint8_t* out, __m256i sr
 
 // Eight chroma samples (sixteen pixels of two rows) per step, where no sample reaches past the row's end;
 // answers how many samples it did.
-__attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v,
-                                               int width, const YuvCoefficients& k)
+__attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
+                                               const YuvCoefficients& k)
 {
     int x = 0;
     for (; 2 * x + 16 <= width; x += 8) {

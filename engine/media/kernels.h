@@ -18,11 +18,21 @@ struct ImageView
     int width = 0;
     int height = 0;
     int stride = 0;
+    // Part of a larger picture: pixel (0, 0) here is its pixel (x0, y0), and it is wholeWidth x wholeHeight (zero: this
+    // is the whole picture). The view filter reads such a part as the whole picture, where its taps fall inside the
+    // part; x0 and y0 are even, and each side ends either on an even coordinate or at the whole picture's edge, so
+    // that halving the part gives the part of the whole picture halved.
+    int x0 = 0;
+    int y0 = 0;
+    int wholeWidth = 0;
+    int wholeHeight = 0;
 
     ImageView() = default;
     ImageView(const uint8_t* d, int w, int h, int s) : data(d), width(w), height(h), stride(s) {}
     ImageView(const CBgraFrame& f) : data(f.data()), width(f.width()), height(f.height()), stride(f.stride()) {}
     const uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
+    int fullWidth() const { return wholeWidth > 0 ? wholeWidth : width; }
+    int fullHeight() const { return wholeHeight > 0 ? wholeHeight : height; }
 };
 
 // round(clamp(fraction, 0, 1) x 256), exactly as std::lround rounds it, without a library call: the weight of
@@ -53,6 +63,10 @@ void lerpRef(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int we
 // One output row of `count` pixels: sample k is taken at (u + k du, v + k dv), in 16.16 fixed point.
 void sampleBilinear(uint8_t* dst, const ImageView& src, int32_t u, int32_t v, int32_t du, int32_t dv, int count);
 void sampleBilinearRef(uint8_t* dst, const ImageView& src, double u, double v, double du, double dv, int count);
+// `rows` rows of `count` pixels at once (row r at dst + r x dstStride), each exactly sampleBilinear(row, src, u,
+// rowV[r], du, 0, count): each source row is interpolated across once for all the rows that read it.
+void sampleBilinearRows(uint8_t* dst, int dstStride, const ImageView& src, int32_t u, int32_t du, int count,
+                        const int32_t* rowV, int rows);
 
 // A [1 2 1] pyramid: level k + 1 is level k filtered by [1 2 1] x [1 2 1] / 16 and taken at every other
 // pixel ((w + 1) / 2 by (h + 1) / 2). Level 0 is `base` itself (shared). Stops at 1 x 1 or `maxLevels`.
@@ -82,30 +96,41 @@ void sampleTrilinearRef(uint8_t* dst, const std::vector<CBgraFrame>& pyramid, do
 // A view that reduces the source 2.4 times or more on both axes (resampleHalves) is filtered from the source halved
 // on both axes (2 x 2 means, rounded), with the footprint narrowed by the mean's own spread (halvedFootprint), so
 // that sharpness stays continuous where the view starts or stops halving, at a quarter of the taps.
+// `halved`, when given, is `src` halved as halveImage makes it: a halving view reads it instead of halving the rows
+// it needs again (the same bytes), so that views of one source that halve share one halving. A halving view then
+// takes only the size of `src`, whose pixels may be gone (data null).
 void resampleView(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                  double du, double dv);
+                  double du, double dv, const ImageView* halved = nullptr);
 bool resampleHalves(double du, double dv);
+// The source halved on both axes as a halving view reads it: each pixel the rounded mean of a 2 x 2 block, the last
+// column and row repeated where the size is odd, (width + 1) / 2 by (height + 1) / 2. Rows rowBegin .. rowEnd - 1
+// of it, written at `dst` + y x dstStride (dst: its row 0), so that bands may be halved on several threads.
+void halveImage(const ImageView& src, uint8_t* dst, int dstStride, int rowBegin, int rowEnd);
 // The footprint step, in halved source pixels, of a halved view of `step`.
 double halvedFootprint(double step);
 // Rows rowBegin .. rowEnd - 1 of the same result (row 0 at dst), byte for byte as resampleView makes them: bands
 // of one view may be resampled on several threads.
 void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
-                      double du, double dv, int rowBegin, int rowEnd);
+                      double du, double dv, int rowBegin, int rowEnd, const ImageView* halved = nullptr);
 void resampleViewRef(uint8_t* dst, int dstStride, int width, int height, const ImageView& src, double u, double v,
                      double du, double dv);
 
 // The pass across of resampleView kept for several views that share (u, du) and the output width: every row of the
 // source filtered across once, so that each such view costs only its pass down. A view resampled from it is byte for
-// byte the view resampleView makes, for views that do not halve (resampleHalves). Bands of rows may be filtered on several threads after `prepare`.
+// byte the view resampleView makes, for views that do not halve (resampleHalves). Bands of rows may be filtered on
+// several threads after `prepare`.
+// Where the source is a part of a larger picture (ImageView::x0), the rows kept are those of the part, and views are
+// resampled from them as from the whole picture's.
 class AcrossRows
 {
 public:
     void prepare(const ImageView& src, int width, double u, double du);
+    // Rows rowBegin .. rowEnd - 1 of src (the one given to prepare).
     void filter(const ImageView& src, int rowBegin, int rowEnd);
-    // The rows of `band` as rows firstRow, firstRow + 1, ... of the source.
-    void filterBand(const ImageView& band, int firstRow);
     int width() const { return m_width; }
-    int rows() const { return m_rows; }
+    int rows() const { return m_rows; }           // the rows kept
+    int wholeRows() const { return m_wholeRows; } // the rows of the whole picture
+    int firstRow() const { return m_firstRow; }   // the whole picture's row that row(0) is
     double u() const { return m_u; }
     double du() const { return m_du; }
     const uint16_t* row(int y) const { return reinterpret_cast<const uint16_t*>(m_values.row(y)); }
@@ -113,6 +138,11 @@ public:
 private:
     int m_width = 0;
     int m_rows = 0;
+    int m_wholeRows = 0;
+    int m_firstRow = 0;
+    int m_sourceWidth = 0; // the whole picture's
+    int m_firstColumn = 0; // of the part
+    int m_heldColumns = 0;
     double m_u = 0;
     double m_du = 0;
     CBgraFrame m_values; // the filtered rows in the internal fixed-point form, four 16-bit values a pixel

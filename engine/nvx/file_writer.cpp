@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct FileWriter
@@ -40,7 +42,10 @@ struct FileWriter
     {
         if (file)
             return true;
-        file = std::fopen(path.c_str(), "wb");
+        const int fd = kestrel::media::openWrittenFile(path, kestrel::media::kWorkFileMode);
+        file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (fd >= 0 && !file)
+            ::close(fd);
         return file || failWith("cannot create");
     }
 };

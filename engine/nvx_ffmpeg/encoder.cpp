@@ -6,6 +6,7 @@
 #include "engine/ffmpeg_support/support.h"
 #include "engine/nvx_ffmpeg/nodes.h"
 
+#include "engine/media/file_reference.h"
 #include "engine/media/media_error.h"
 
 #include <cstdio>
@@ -204,10 +205,17 @@ struct Encoder
         setPass(c.get(), pass, statsIn);
         if (std::strcmp(codec->name, "libx264") == 0)
             applyX264Settings(c.get());
-        if (std::strcmp(codec->name, "libx264") == 0 && pass > 0 && !statsPath.empty())
+        if (std::strcmp(codec->name, "libx264") == 0 && pass > 0 && !statsPath.empty()) {
+            // The library writes its statistics under this name and renames it after the pass; made here first,
+            // it keeps our mode.
+            if (pass == 1)
+                kestrel::media::prepareWrittenFile(statsPath + ".temp", kestrel::media::kWorkFileMode);
             av_opt_set(c->priv_data, "stats", statsPath.c_str(), 0);
+        }
         openEncoder(context(), c.get(), codec);
         if (pass == 1 && !statsPath.empty() && std::strcmp(codec->name, "libx264") != 0) {
+            if (!kestrel::media::prepareWrittenFile(statsPath, kestrel::media::kWorkFileMode))
+                return fail("cannot create the statistics file " + statsPath);
             statsOut.open(statsPath, std::ios::binary | std::ios::trunc);
             if (!statsOut)
                 return fail("cannot create the statistics file " + statsPath);

@@ -32,7 +32,8 @@ using kestrel::media::AvPacketPtr;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 // Frames that may wait for the side-by-side encoders (a 720p frame is 1.4 MB, a segment of 50 of them 66 MiB).
 // Fed in stream order, n instances keep about one segment waiting in all, however many there are; the rest
-// only rides out the render's unevenness, and every frame of it is held memory.
+// only rides out the render's unevenness, and every frame of it is held memory. Larger frames keep to the same bytes
+// (a 1080p segment is 155 MiB): the encoders then overlap less where they, not the render, are the slower side.
 constexpr size_t kSegmentQueueBytes = size_t(80) << 20;
 
 struct Input
@@ -195,8 +196,8 @@ struct WmfEncoder
         std::vector<AvCodecContextPtr> codecs;
         for (int i = 0; i < instances; ++i)
             codecs.push_back(videoContext(first, pass, pass2 ? segmentStats[static_cast<size_t>(i)] : std::string()));
-        auto codec =
-            std::make_unique<SegmentedCodec>(context(), std::move(codecs), gopSize(), pass1, bell, kSegmentQueueBytes);
+        auto codec = std::make_unique<SegmentedCodec>(context(), std::move(codecs), gopSize(), pass1, bell,
+                                                      kSegmentQueueBytes, 1);
         segmented = codec.get();
         videoCodec = std::move(codec);
         nvx_logWrite(context(), NVX_LOG_INFO,

@@ -58,7 +58,8 @@ PixelRect trackRect(const TrackRect& rect, int width, int height)
 
 struct Counters
 {
-    std::atomic<int64_t> staticRendered{0}, staticReused{0}, opaqueBottoms{0}, clearedBottoms{0}, preparedAhead{0};
+    std::atomic<int64_t> staticRendered{0}, staticReused{0}, opaqueBottoms{0}, clearedBottoms{0}, preparedAhead{0},
+        bandedBlends{0};
 };
 Counters g_counters;
 
@@ -106,6 +107,10 @@ struct Layer
     PixelRect rect;
     bool opaque = false; // opaque over the whole output
     int64_t trackStart = 0;
+    // A source not drawn yet (no frame): the transition that comes next may draw it band by band straight into its
+    // blend; anything else draws it first (materialize).
+    const PreparedItem* deferred = nullptr;
+    ItemTime time;
 };
 
 class CComposition
@@ -127,8 +132,10 @@ private:
     // Sets `prepared.nested` to the registered description `id`, or leaves it black (logged).
     void prepareInfile(PreparedItem& prepared, const std::string& id, const PixelRect& rect);
     void prepareTheme(PreparedItem& prepared, const Item& item, const PixelRect& rect);
+    // `deferrable`: the track applied next is a transition that blends in place, which may draw this source itself.
     void apply(const PreparedItem& item, const PreparedTrack& track, int64_t k, int64_t span,
-               std::vector<Layer>& layers, double& fade) const;
+               std::vector<Layer>& layers, double& fade, bool deferrable = false) const;
+    void materialize(Layer& layer) const;
     media::CBgraFrame fullFrame(const Layer& layer) const;
     media::CBgraFrame writable(const media::CBgraFrame& frame) const;
     void scale(media::CBgraFrame& frame, int weight) const;
@@ -342,24 +349,33 @@ void CComposition::scale(media::CBgraFrame& frame, int weight) const
         m_kernels.lerp(frame.row(y), zero.data(), frame.row(y), frame.width() * 4, weight);
 }
 
+void CComposition::materialize(Layer& layer) const
+{
+    if (!layer.deferred)
+        return;
+    layer.frame = m_pool.acquire(layer.rect.w, layer.rect.h);
+    layer.deferred->instance->render(layer.frame, layer.time);
+    layer.deferred = nullptr;
+}
+
 void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, int64_t k, int64_t span,
-                         std::vector<Layer>& layers, double& fade) const
+                         std::vector<Layer>& layers, double& fade, bool deferrable) const
 {
     if (item.kind == EItemKind::Loop) {
         if (!item.child)
             return;
         const int64_t inner = item.child->frames;
         if (inner > 0)
-            apply(*item.child, track, k % inner, inner, layers, fade);
+            apply(*item.child, track, k % inner, inner, layers, fade, deferrable);
         else
-            apply(*item.child, track, k, span, layers, fade);
+            apply(*item.child, track, k, span, layers, fade, deferrable);
         return;
     }
     if (item.kind == EItemKind::Theme && item.themeFrames > 0) {
         int64_t local = k % item.themeFrames;
         for (size_t i = 0; i < item.movies.size(); ++i) {
             if (local < item.movieFrames[i]) {
-                apply(*item.movies[i], track, local, item.movieFrames[i], layers, fade);
+                apply(*item.movies[i], track, local, item.movieFrames[i], layers, fade, deferrable);
                 return;
             }
             local -= item.movieFrames[i];
@@ -399,6 +415,10 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
                 ++g_counters.staticReused;
             }
             layer.frame = item.staticFrame.share();
+        } else if (deferrable && item.role == ERole::Source && track.rect.x == 0 && track.rect.y == 0 &&
+                   track.rect.w == m_width && track.rect.h == m_height) {
+            layer.deferred = &item;
+            layer.time = time;
         } else {
             layer.frame = m_pool.acquire(track.rect.w, track.rect.h);
             item.instance->render(layer.frame, time);
@@ -421,14 +441,45 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
             a = std::move(layers.back());
             layers.pop_back();
         }
-        const media::CBgraFrame fa = fullFrame(a);
-        const media::CBgraFrame fb = fullFrame(b);
+        materialize(a);
         Layer result;
-        result.frame = m_pool.acquire(m_width, m_height);
-        item.instance->transition(result.frame, fa, fb, time.p);
         result.rect = {0, 0, m_width, m_height};
         result.opaque = a.opaque && b.opaque;
         result.trackStart = track.start;
+        const bool wholeA = !a.frame.empty() && !a.frame.isShared() && a.rect.x == 0 && a.rect.y == 0 &&
+                            a.rect.w == m_width && a.rect.h == m_height && a.frame.width() == m_width &&
+                            a.frame.height() == m_height;
+        if (b.deferred && wholeA && item.instance->blendsInPlace()) {
+            // B drawn band by band straight into its blend over A: it needs no frame of its own. Whether the two can
+            // work by bands shows at the first band, before either writes anything.
+            constexpr int kBand = 64;
+            media::CBgraFrame band = m_pool.acquire(m_width, std::min(kBand, m_height));
+            bool banded = true;
+            for (int y0 = 0; y0 < m_height && banded; y0 += kBand) {
+                const int y1 = std::min(m_height, y0 + kBand);
+                banded =
+                    b.deferred->instance->renderRows(band.data(), band.stride(), m_width, m_height, y0, y1, b.time) &&
+                    item.instance->transitionRows(a.frame.row(y0), a.frame.stride(), a.frame.row(y0), a.frame.stride(),
+                                                  band.data(), band.stride(), m_width, m_height, y0, y1, time.p);
+            }
+            if (banded) {
+                ++g_counters.bandedBlends;
+                result.frame = std::move(a.frame);
+                layers.push_back(std::move(result));
+                return;
+            }
+        }
+        materialize(b);
+        const media::CBgraFrame fb = fullFrame(b);
+        if (wholeA && item.instance->blendsInPlace()) {
+            // The leaving picture takes the blend: one frame less per transition being drawn.
+            result.frame = std::move(a.frame);
+            item.instance->transition(result.frame, result.frame, fb, time.p);
+        } else {
+            const media::CBgraFrame fa = fullFrame(a);
+            result.frame = m_pool.acquire(m_width, m_height);
+            item.instance->transition(result.frame, fa, fb, time.p);
+        }
         layers.push_back(std::move(result));
         return;
     }
@@ -442,6 +493,7 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
         if (weight >= 256)
             return;
         Layer& top = layers.back();
+        materialize(top);
         top.frame = writable(top.frame);
         scale(top.frame, weight);
         top.opaque = false;
@@ -453,6 +505,8 @@ void CComposition::apply(const PreparedItem& item, const PreparedTrack& track, i
         Layer upper = std::move(layers.back());
         layers.pop_back();
         Layer& lower = layers.back();
+        materialize(upper);
+        materialize(lower);
         const bool inside = upper.rect.x >= lower.rect.x && upper.rect.y >= lower.rect.y &&
                             upper.rect.x + upper.rect.w <= lower.rect.x + lower.rect.w &&
                             upper.rect.y + upper.rect.h <= lower.rect.y + lower.rect.h;
@@ -477,9 +531,19 @@ media::CBgraFrame CComposition::compose(int64_t n) const
 {
     std::vector<Layer> layers;
     double fade = 1.0;
+    std::vector<const PreparedTrack*> active;
     for (const PreparedTrack& track : m_tracks)
         if (track.start <= n && n < track.end)
-            apply(*track.item, track, n - track.start, track.end - track.start, layers, fade);
+            active.push_back(&track);
+    for (size_t i = 0; i < active.size(); ++i) {
+        const PreparedTrack& track = *active[i];
+        const PreparedItem* next = i + 1 < active.size() ? active[i + 1]->item.get() : nullptr;
+        const bool deferrable = next && next->kind != EItemKind::Loop && next->role == ERole::Transition &&
+                                next->instance && next->instance->blendsInPlace();
+        apply(*track.item, track, n - track.start, track.end - track.start, layers, fade, deferrable);
+    }
+    for (Layer& layer : layers)
+        materialize(layer);
 
     // Nothing below the highest opaque full-frame layer can show: start there instead of clearing, with its
     // own pixels when no one else holds them.
@@ -591,8 +655,9 @@ int CComposition::residentTracks() const
 RenderCounters renderCounters()
 {
     const PictureDecodeCounts decodes = pictureDecodeCounts();
-    return {g_counters.staticRendered, g_counters.staticReused, g_counters.opaqueBottoms, g_counters.clearedBottoms,
-            g_counters.preparedAhead,  decodes.decoded,         decodes.fromCache,        decodes.pixels};
+    return {g_counters.staticRendered, g_counters.staticReused,  g_counters.opaqueBottoms,
+            g_counters.clearedBottoms, g_counters.preparedAhead, decodes.decoded,
+            decodes.fromCache,         decodes.pixels,           g_counters.bandedBlends};
 }
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,

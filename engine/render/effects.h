@@ -65,6 +65,26 @@ public:
     // `forward` are the instance's own.
     virtual void transition(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b,
                             double p) const;
+    // Transitions: true when `dst` may be `a` itself (each pixel written depends only on the pixels of A and B at the
+    // same place), so that the leaving picture takes the result instead of a frame of its own.
+    virtual bool blendsInPlace() const { return false; }
+
+    // Band by band, so that a picture that is only blended into another needs no frame of its own: the same bytes as
+    // render and transition make for rows rowBegin .. rowEnd - 1 of a width x height picture, row rowBegin at the
+    // pointers given. False, doing nothing, where the instance cannot.
+    // Sources: the rows of `render` at `time`.
+    virtual bool renderRows(uint8_t* /*dst*/, int /*dstStride*/, int /*width*/, int /*height*/, int /*rowBegin*/,
+                            int /*rowEnd*/, const ItemTime& /*time*/) const
+    {
+        return false;
+    }
+    // Transitions that blend in place: the rows of `transition`; dst may be a.
+    virtual bool transitionRows(uint8_t* /*dst*/, int /*dstStride*/, const uint8_t* /*a*/, int /*aStride*/,
+                                const uint8_t* /*b*/, int /*bStride*/, int /*width*/, int /*height*/, int /*rowBegin*/,
+                                int /*rowEnd*/, double /*p*/) const
+    {
+        return false;
+    }
 };
 
 class IEffect

@@ -54,6 +54,7 @@ struct RenderCounters
     int64_t picturesDecoded = 0;      // pictures decoded for canvases
     int64_t picturesFromCache = 0;    // canvases built from a picture another canvas had decoded
     int64_t picturePixelsDecoded = 0; // the pixels of those decodes (a JPEG decoded reduced has fewer)
+    int64_t bandedBlends = 0;         // transitions that drew their arriving picture band by band into the blend
 };
 RenderCounters renderCounters();
 

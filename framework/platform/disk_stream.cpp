@@ -28,11 +28,12 @@ constexpr int kReplacedRetries = 16;
     throw CInvalidArgError(String(), String(), nullptr, nullptr);
 }
 
+// What the program writes through its streams (its log, lock files, pages it shows) is its user's alone.
 int openRetrying(const char* path, int flags)
 {
     int fd;
     do
-        fd = ::open(path, flags, 0666);
+        fd = ::open(path, flags, 0600);
     while (fd < 0 && errno == EINTR);
     return fd;
 }

@@ -42,7 +42,6 @@ void ensureImageHandlers()
         wxInitAllImageHandlers();
 }
 
-
 } // namespace
 
 std::string Base64Encode(const unsigned char* data, std::size_t size)
@@ -201,10 +200,8 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
         return nullptr;
     MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
-    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
-    wxMemoryInputStream in(bytes.data(), bytes.size());
     wxLogNull quiet;
-    if (!handler.LoadFile(buffer.get(), in))
+    if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
     LimitRichTextFontSizes(*buffer);
     return buffer.release();

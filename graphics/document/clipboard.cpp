@@ -130,6 +130,7 @@ wxDataObjectComposite* CClipboard::NewDataObject(CGraphicContainer& document)
 
 void CClipboard::SetGraphicDocument(CGraphicContainer& document)
 {
+    m_offersKnown = false;
     wxClipboardLocker locker;
     if (!locker)
         return;
@@ -204,6 +205,17 @@ bool CClipboard::HasBitmap()
     if (!locker)
         return false;
     return wxTheClipboard->IsSupported(wxDF_BITMAP);
+}
+
+bool CClipboard::OffersPaste()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_offersKnown || now - m_offersAskedAt >= std::chrono::milliseconds(500)) {
+        m_offers = HasBitmap() || HasText() || HasGraphicDocument();
+        m_offersKnown = true;
+        m_offersAskedAt = now;
+    }
+    return m_offers;
 }
 
 } // namespace graphics

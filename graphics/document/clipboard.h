@@ -6,6 +6,8 @@
 //
 // On X the private format is an atom, pictures travel as image/png and texts as UTF8_STRING.
 // Flushing keeps the data after the program ends only where a clipboard manager runs.
+#include <chrono>
+
 #include <wx/bitmap.h>
 #include <wx/dataobj.h>
 #include <wx/string.h>
@@ -50,6 +52,10 @@ public:
     wxBitmap GetBitmap();
     bool HasText();
     bool HasBitmap();
+    // Whether there is anything to paste: a graphic document, a picture or a text. Each of those questions is a round
+    // trip to the clipboard's owner, which may be another program; the paste command's state asks on every idle
+    // turn of the window, so the answer is kept for half a second. A copy of ours renews it at once.
+    bool OffersPaste();
 
     // What SetGraphicDocument hands to the clipboard, the preferred format first (the caller owns it).
     static wxDataObjectComposite* NewDataObject(CGraphicContainer& document);
@@ -57,6 +63,11 @@ public:
 protected:
     CClipboard() = default;
     static peru::P<CClipboard> Create();
+
+private:
+    bool m_offersKnown = false;
+    bool m_offers = false;
+    std::chrono::steady_clock::time_point m_offersAskedAt;
 };
 
 } // namespace graphics

@@ -77,12 +77,20 @@ wxBitmap MakeAlphaFromMask(const wxBitmap& bitmap, const wxBitmap& mask, unsigne
     const wxImage maskImage = mask.ConvertToImage();
     if (!image.HasAlpha())
         image.InitAlpha();
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            const unsigned char red =
-                (x < maskImage.GetWidth() && y < maskImage.GetHeight()) ? maskImage.GetRed(x, y) : 0;
-            image.SetAlpha(x, y, std::min(limit, red));
-        }
+    // Every document rendered to a bitmap comes through here: straight through the rows, not pixel by pixel.
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const int maskWidth = maskImage.IsOk() ? maskImage.GetWidth() : 0;
+    const int maskHeight = maskImage.IsOk() ? maskImage.GetHeight() : 0;
+    const unsigned char* maskData = maskImage.IsOk() ? maskImage.GetData() : nullptr;
+    unsigned char* alpha = image.GetAlpha();
+    for (int y = 0; y < height; ++y) {
+        unsigned char* out = alpha + static_cast<std::size_t>(y) * width;
+        const int covered = y < maskHeight ? std::min(width, maskWidth) : 0;
+        const unsigned char* red = covered > 0 ? maskData + static_cast<std::size_t>(y) * maskWidth * 3 : nullptr;
+        for (int x = 0; x < covered; ++x)
+            out[x] = std::min(limit, red[x * 3]);
+        std::fill(out + covered, out + width, static_cast<unsigned char>(0));
+    }
     return wxBitmap(image, 32);
 }
 

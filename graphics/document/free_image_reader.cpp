@@ -50,6 +50,11 @@ public:
         m_targetWidth = width;
         m_targetHeight = height;
     }
+    void SetDecodeSize(int width, int height) override
+    {
+        m_decodeWidth = std::max(width, 0);
+        m_decodeHeight = std::max(height, 0);
+    }
     void CopyTo(std::uint8_t* buffer, int stride) const override;
     void Unload() override { m_bitmap.reset(); }
     void Release() override { release(); }
@@ -82,6 +87,7 @@ private:
     int m_scaledWidth = 0, m_scaledHeight = 0, m_offsetX = 0, m_offsetY = 0;
     double m_rotation = 0.0;
     int m_targetWidth = 0, m_targetHeight = 0;
+    int m_decodeWidth = 0, m_decodeHeight = 0;
     int m_borderAlpha = 255;
     FREE_IMAGE_FORMAT m_format = FIF_UNKNOWN;
 };
@@ -166,6 +172,15 @@ void CFreeImageReader::loadBitmap()
             return;
     } else if (BitmapPtr header{graphics::LoadFreeImageFile(m_format, m_path, FIF_LOAD_NOPIXELS)}) {
         const std::uint64_t width = FreeImage_GetWidth(header.get()), height = FreeImage_GetHeight(header.get());
+        if (m_format == FIF_JPEG && m_decodeWidth > 0 && m_decodeHeight > 0 && width > 0 && height > 0) {
+            // The decoder takes the largest reduction that keeps the longer side at or above the hint; the scale the
+            // decode size needs, upright or turned, gives the hint.
+            const double w = static_cast<double>(width), h = static_cast<double>(height);
+            const double needed = std::max(std::min(m_decodeWidth / w, m_decodeHeight / h),
+                                           std::min(m_decodeWidth / h, m_decodeHeight / w));
+            const double longer = std::ceil(std::max(w, h) * std::min(needed, 1.0));
+            flags = static_cast<int>(std::clamp(longer, 1.0, double{0xFFFF})) << 16;
+        }
         if (!graphics::IsWithinPixelBudget(width, height)) {
             const int denominator = m_format == FIF_JPEG ? graphics::JpegBudgetDenominator(width, height) : 0;
             if (denominator == 0)

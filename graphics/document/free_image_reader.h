@@ -23,6 +23,10 @@ struct IFreeImageReader : public virtual peru::IBase
     virtual int GetHeight() const = 0;
     // Output size for the next Load; (0, 0) is the picture's own size.
     virtual void SetSize(int width, int height) = 0;
+    // The least the next Load must keep of a JPEG: it is decoded at the smallest 1/2, 1/4 or 1/8 scale that still
+    // covers width x height upright or turned a quarter; the picture keeps the size it was decoded at. (0, 0), or any
+    // other format, decodes whole.
+    virtual void SetDecodeSize(int width, int height) = 0;
     // Fills GetWidth() x GetHeight() pixels in B, G, R, A order; the stride may be negative.
     virtual void CopyTo(std::uint8_t* buffer, int stride) const = 0;
     virtual void Unload() = 0;

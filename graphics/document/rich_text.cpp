@@ -4,11 +4,15 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/richtext/richtextstyles.h>
+#include <wx/richtext/richtextxml.h>
+#include <wx/xml/xml.h>
 
 #include "framework/core/text/checked_number.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/skin_manager.h"
 
 namespace graphics {
@@ -100,7 +104,11 @@ std::optional<std::string> drawableColour(const std::string& value)
 
 void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
 {
-    std::string text(xml.begin(), xml.end());
+    const std::string text(xml.begin(), xml.end());
+    // Written out as it is read, so that replacing values of another length never moves the rest of the text.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
     for (std::size_t equals = text.find('='); equals != std::string::npos; equals = text.find('=', equals + 1)) {
         std::size_t nameEnd = equals;
         while (nameEnd > 0 && std::isspace(static_cast<unsigned char>(text[nameEnd - 1])))
@@ -126,10 +134,55 @@ void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
         else if (name == "textcolor" || name == "bgcolor" || name.find("colour") != std::string::npos ||
                  name.find("color") != std::string::npos)
             replacement = drawableColour(value);
-        if (replacement)
-            text.replace(i + 1, close - i - 1, *replacement);
+        if (replacement) {
+            out.append(text, copied, i + 1 - copied);
+            out += *replacement;
+            // The search goes on after the value, as it would over the replaced one.
+            copied = close;
+            equals = close;
+        }
     }
-    xml.assign(text.begin(), text.end());
+    if (copied == 0)
+        return;
+    out.append(text, copied, std::string::npos);
+    xml.assign(out.begin(), out.end());
+}
+
+namespace {
+
+// The toolkit's reader of rich-text XML, with the tree built in one pass of the parser (peru::loadXmlText).
+class CRichTextXmlReader : public wxRichTextXMLHandler
+{
+public:
+    CRichTextXmlReader() : wxRichTextXMLHandler("XML", "xml", wxRICHTEXT_TYPE_XML) {}
+
+    bool read(wxRichTextBuffer& buffer, std::string_view xml)
+    {
+        m_helper.SetFlags(GetFlags());
+        buffer.ResetAndClearCommands();
+        buffer.Clear();
+        wxXmlDocument document;
+        bool ok = peru::loadXmlText(document, xml);
+        const wxXmlNode* root = ok ? document.GetRoot() : nullptr;
+        if (!ok)
+            buffer.ResetAndClearCommands();
+        else if (!root || root->GetName() != wxS("richtext"))
+            ok = false;
+        else
+            for (wxXmlNode* child = root->GetChildren(); child; child = child->GetNext())
+                if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() != wxS("richtext-version"))
+                    ImportXML(&buffer, &buffer, child);
+        buffer.UpdateRanges();
+        return ok;
+    }
+};
+
+} // namespace
+
+bool LoadRichTextXml(wxRichTextBuffer& buffer, const std::vector<unsigned char>& xml)
+{
+    CRichTextXmlReader reader;
+    return reader.read(buffer, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
 }
 
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source)

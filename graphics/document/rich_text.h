@@ -14,6 +14,9 @@ wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source);
 // takes, and 400 when they are no number or not positive; a colour written "#" and not six hex digits (which the
 // toolkit refuses with an assertion as well) becomes black.
 void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml);
+// Reads rich-text XML into buffer as the toolkit's XML handler does, in time that grows with the text's length
+// alone; false when it does not parse or is no rich text.
+bool LoadRichTextXml(wxRichTextBuffer& buffer, const std::vector<unsigned char>& xml);
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();
 // Font sizes of a buffer read from a document brought into the range fonts are made in (see

@@ -235,10 +235,8 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
         return nullptr;
     MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
-    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
-    wxMemoryInputStream in(bytes.data(), bytes.size());
     wxLogNull quiet;
-    if (!handler.LoadFile(buffer.get(), in))
+    if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
     LimitRichTextFontSizes(*buffer);
     return buffer.release();

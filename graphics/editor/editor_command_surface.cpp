@@ -312,7 +312,8 @@ bool CEditor::IsCommandEnabled(int id)
     case kCmdClearBackground:
         return writable && surfaceDocumentHasTag(document, "background");
     case kCmdPaste:
-        return writable && surfaceClipboardOffers();
+        // Asked on every idle turn: the clipboard's kept answer.
+        return writable && CClipboard::Get() && CClipboard::Get()->OffersPaste();
     case kCmdToFront:
     case kCmdToBack:
         return !m_readOnly && n >= 1 && n < count;

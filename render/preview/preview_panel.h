@@ -97,6 +97,7 @@ public:
     void setExtractorValue(std::int32_t value) { m_extractorValue = value; }
     void setAspectRatio(double ratio) { m_aspectRatio = ratio; }
     void setBorderWidth(std::int32_t width) { m_borderWidth = width; }
+    std::int32_t getBorderWidth() const { return m_borderWidth; }
     void setAdaptiveFrameDrop(bool adaptive) { m_adaptiveFrameDrop = adaptive; }
     bool isPaused() const { return m_paused->isSet(); }
     bool isStopped() const { return m_stopped->isSet(); }

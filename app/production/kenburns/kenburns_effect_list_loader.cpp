@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
 #include "framework/core/toolkit/wx_util.h"
@@ -82,7 +87,16 @@ bool CKenBurnsEffectListLoader::save(const wxString& path) const
     // A half-written file must never replace the user's templates.
     const wxString temporary = path + ".tmp";
     wxLogNull quiet;
-    if (!document.Save(temporary, 1)) {
+    // The templates are the user's alone, like the rest of the settings.
+    const int fd = ::open(temporary.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool written = ::fchmod(fd, 0600) == 0;
+    {
+        wxFileOutputStream out(fd);
+        written = written && document.Save(out, 1) && out.Close();
+    }
+    if (!written) {
         wxRemoveFile(temporary);
         return false;
     }
@@ -104,8 +118,8 @@ wxString loadUserKenBurnsTemplates(CKenBurnsEffectListLoader& loader, const wxSt
     const wxString kept = path + ".broken";
     if (std::rename(path.fn_str(), kept.fn_str()) != 0)
         return wxString::Format("The Ken Burns templates in \"%s\" could not be read nor set aside.", path);
-    return wxString::Format("The Ken Burns templates in \"%s\" could not be read; the file was kept as \"%s\".",
-                            path, kept);
+    return wxString::Format("The Ken Burns templates in \"%s\" could not be read; the file was kept as \"%s\".", path,
+                            kept);
 }
 
 } // namespace med

@@ -1,5 +1,9 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 #include <wx/log.h>
 #include <wx/sizer.h>
 
@@ -216,6 +220,47 @@ wxPoint CSlideshowVideoEditorPanelEditor::getTransitionButtonAnchor()
     return wxPoint(static_cast<int>(position.x), static_cast<int>(position.y + size.y));
 }
 
+int CSlideshowVideoEditorPanelEditor::leastWidth()
+{
+    namespace gc = graphics::components;
+    if (m_buttonsLeastWidth < 0) {
+        // Measured on buttons of their own: the shown ones may not exist yet.
+        const auto kept = std::tuple(m_transitionButton, m_rotateRightButton, m_rotateLeftButton, m_kenBurnsButton);
+        peru::P<gc::CGraphicScreenControls> scratch;
+        gc::CGraphicScreenControls::Create(scratch);
+        fillScreenControls(*scratch);
+        std::tie(m_transitionButton, m_rotateRightButton, m_rotateLeftButton, m_kenBurnsButton) = kept;
+
+        constexpr double gap = 4;
+        double left = 0, right = 0;
+        for (int i = 0; i < scratch->GetCount(); ++i) {
+            const peru::P<gc::CGraphicScreenControl> control = scratch->GetControl(i);
+            const double half = control->GetSize().width / 2, x = control->GetCenter().x;
+            if (control->GetAlignment() & gc::kAlignLeft)
+                left = std::max(left, x + half);
+            else if (control->GetAlignment() & gc::kAlignRight)
+                right = std::max(right, half - x);
+        }
+        double least = left + gap + right;
+        for (int i = 0; i < scratch->GetCount(); ++i) {
+            const peru::P<gc::CGraphicScreenControl> control = scratch->GetControl(i);
+            if (!(control->GetAlignment() & gc::kAlignCentreX))
+                continue;
+            const double half = control->GetSize().width / 2, x = control->GetCenter().x;
+            least = std::max({least, 2 * (left + gap - x + half), 2 * (x + half + gap + right)});
+        }
+        m_buttonsLeastWidth = least;
+    }
+    // The buttons stand in the view's document area, inside its insets and beside a shown scroll bar.
+    double margin = 0;
+    if (gc::CEditor* view = getEditor()) {
+        graphics::CDoubleRect area;
+        view->GetDocumentArea(area, true);
+        margin = std::max(0.0, view->GetClientSize().x - area.width);
+    }
+    return static_cast<int>(std::ceil(m_buttonsLeastWidth + margin));
+}
+
 void CSlideshowVideoEditorPanelEditor::fillScreenControls(graphics::components::CGraphicScreenControls& controls)
 {
     using graphics::components::CGraphicScreenButton;
@@ -285,16 +330,16 @@ void CSlideshowVideoEditorPanelEditor::fillScreenControls(graphics::components::
         controls.AddElement(button);
     }
 
-    m_transitionButton = make(kChangeTransition, u"med.CSlideshowVideoEditorPanelEditor.edittransition", u"Change Transition",
-                              rightTop);
+    m_transitionButton =
+        make(kChangeTransition, u"med.CSlideshowVideoEditorPanelEditor.edittransition", u"Change Transition", rightTop);
     setAppIcon(*m_transitionButton, false, wxS("16x16_dropdown.png"));
     s = size(*m_transitionButton, 0);
     m_transitionButton->SetCenter(graphics::CDoublePoint(-s.x / 2, s.y / 2));
     m_transitionButton->SetVisible(false);
     controls.AddElement(m_transitionButton);
 
-    m_kenBurnsButton = make(kEditKenBurns, u"med.CSlideshowVideoEditorPanelEditor.editkenburns", u"Edit KenBurns effect",
-                            rightTop);
+    m_kenBurnsButton =
+        make(kEditKenBurns, u"med.CSlideshowVideoEditorPanelEditor.editkenburns", u"Edit KenBurns effect", rightTop);
     s = size(*m_kenBurnsButton, 0);
     m_kenBurnsButton->SetCenter(graphics::CDoublePoint(-s.x / 2, s.y / 2));
     m_kenBurnsButton->SetVisible(false);

@@ -27,11 +27,10 @@ struct IVideoEditorPanelEditorListenerBridge : public IVideoEditorPanelEditorPai
 {
     virtual void onEditorElementAdded(graphics::CGraphicElement* element) = 0;
     // False vetoes the operation.
-    virtual bool onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo,
-                                         bool isRedo) = 0;
+    virtual bool onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) = 0;
     virtual void onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo) = 0;
-    virtual void onEditorEditElement(peru::P<graphics::components::COperation>& out,
-                                     graphics::CGraphicElement* element, bool& handled) = 0;
+    virtual void onEditorEditElement(peru::P<graphics::components::COperation>& out, graphics::CGraphicElement* element,
+                                     bool& handled) = 0;
     virtual void onEditorBuildInsertMenu(wxMenu* menu) = 0;
     virtual void onEditorBuildSelectionMenu(wxMenu* menu) = 0;
     virtual void onEditorSelectionChanged() = 0;
@@ -43,8 +42,7 @@ class CVideoEditorPanelEditorListenerBridge : public peru::CObject,
                                               public graphics::components::IPainter
 {
 public:
-    explicit CVideoEditorPanelEditorListenerBridge(IVideoEditorPanelEditorListenerBridge* target) : m_target(target)
-    {}
+    explicit CVideoEditorPanelEditorListenerBridge(IVideoEditorPanelEditorListenerBridge* target) : m_target(target) {}
 
     void OnBuildInsertMenu(wxMenu* menu) override { m_target->onEditorBuildInsertMenu(menu); }
     void OnBuildSelectionMenu(wxMenu* menu) override { m_target->onEditorBuildSelectionMenu(menu); }
@@ -130,12 +128,16 @@ public:
     void showRotateButtons(bool show);
     // Window coordinates of the bottom-left corner of the "Change Transition" button.
     wxPoint getTransitionButtonAnchor();
+    // The narrowest width at which the on-screen buttons stand whole and apart.
+    int leastWidth();
 
 private:
     peru::P<graphics::components::CGraphicScreenButton> m_transitionButton;
     peru::P<graphics::components::CGraphicScreenButton> m_rotateRightButton;
     peru::P<graphics::components::CGraphicScreenButton> m_rotateLeftButton;
     peru::P<graphics::components::CGraphicScreenButton> m_kenBurnsButton;
+    // The width the buttons need, without the view's margins; negative until measured.
+    double m_buttonsLeastWidth = -1;
 };
 
 } // namespace med

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include <wx/log.h>
-#include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
 #include "app/production/status/kestrel_status_frame.h"
@@ -97,18 +97,23 @@ bool CSettingsReader::parse()
     m_settings.clear();
     m_listSettings.clear();
     m_messages.clear();
+    m_recentFiles = {};
+    m_cancelled = false;
     reportProgress(1);
-    // Every element is copied and freed one call per level: a project nested deeper than any the
-    // program writes is refused before a tree of it exists.
-    if (!peru::isXmlTextWithinNesting(m_text))
-        throw CError(
-            7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
     wxXmlDocument document;
     {
+        const wxScopedCharBuffer bytes = m_text.utf8_str();
+        // Read once: the text is let go before its tree is built, which a large project needs the memory for.
+        wxString().swap(m_text);
+        const std::string_view text(bytes.data(), bytes.length());
+        // Every element is copied and freed one call per level: a project nested deeper than any the
+        // program writes is refused before a tree of it exists.
+        if (!peru::isXmlNestingWithin(text))
+            throw CError(
+                7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
         // A malformed document must not raise a log window from the load thread.
         wxLogNull quiet;
-        wxStringInputStream in(m_text);
-        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+        if (!peru::loadXmlText(document, text) || !document.GetRoot())
             return false;
     }
     const wxXmlNode* root = document.GetRoot();
@@ -142,6 +147,8 @@ bool CSettingsReader::parse()
         return false;
     reportProgress(5);
     readTracks(tracks);
+    if (m_cancelled)
+        return false;
     reportProgress(6);
     if (!readMusic(music))
         return false;
@@ -209,9 +216,15 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
 {
     if (!element)
         return true;
+    std::size_t read = 0;
     for (const wxXmlNode* child = element->GetChildren(); child; child = child->GetNext()) {
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
+        // The frame's flag is atomic: a long list of tracks stops soon after Abort.
+        if (++read % 64 == 0 && m_statusFrame && m_statusFrame->isAbortRequested()) {
+            m_cancelled = true;
+            return false;
+        }
         const wxString name = child->GetName();
         // An element that cannot be read is left out and the next one is read.
         if (name == "video")
@@ -228,6 +241,18 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
                                              name, int(m_fileVersion)));
     }
     return true;
+}
+
+wxString CSettingsReader::localFileOf(const wxString& entryText)
+{
+    // A show names the same few pictures again and again: each is looked up once.
+    for (const auto& [entry, file] : m_recentFiles)
+        if (entry == entryText)
+            return file;
+    const wxString file = projectEntryToLocalFile(entryText);
+    m_recentFiles[m_nextRecentFile] = {entryText, file};
+    m_nextRecentFile = (m_nextRecentFile + 1) % m_recentFiles.size();
+    return file;
 }
 
 void CSettingsReader::noteMissingFile(const wxString& entryText)
@@ -281,7 +306,7 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
     if (entry.empty())
         return false;
     ProjectPictureRecord record;
-    record.file = projectEntryToLocalFile(entry);
+    record.file = localFileOf(entry);
     if (record.file.empty()) {
         // Listed, so the user learns why the next save no longer holds it.
         noteMissingFile(entry);
@@ -383,7 +408,7 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
     return true;
 }
 
-void CSettingsReader::replay(IProjectFileSink& sink)
+bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progress)
 {
     struct Replay
     {
@@ -439,8 +464,17 @@ void CSettingsReader::replay(IProjectFileSink& sink)
         }
     };
     Replay replayer{*this, sink};
-    for (const ProjectFileRecord& record : m_records)
-        std::visit(replayer, record);
+    const std::size_t total = m_records.size();
+    for (std::size_t done = 0; done < total; ++done) {
+        if (progress && done % 256 == 0 && done > 0 && !progress(done, total)) {
+            m_cancelled = true;
+            return false;
+        }
+        std::visit(replayer, m_records[done]);
+    }
+    if (progress && total > 0)
+        progress(total, total);
+    return true;
 }
 
 } // namespace med

@@ -4,7 +4,10 @@
 // system and settings, and keeps the items as plain records in document order. The GUI thread then
 // replays those records into a sink (the track list and the music manager); credits results and
 // subtitle documents, which make bitmaps, are only loaded from their XML during that replay.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -15,6 +18,7 @@
 #include <wx/string.h>
 
 #include "app/shell/catalogues/plugin_manager.h"
+#include "framework/core/error/app_error.h"
 #include "framework/core/object/object.h"
 
 class wxXmlNode;
@@ -30,6 +34,13 @@ class CKenBurnsParams;
 class CKestrelStatusFrame;
 
 using ProjectCutList = std::vector<std::pair<double, double>>;
+
+// A load the user stopped with Abort: the window goes back to the project it had, without a word.
+class CProjectLoadCancelled : public CError
+{
+public:
+    CProjectLoadCancelled() : CError(16, wxS("The project load was cancelled")) {}
+};
 
 // What the replay creates. Called on the GUI thread, in the document order of the project file.
 class IProjectFileSink
@@ -120,7 +131,8 @@ class ISettingsReader : public virtual peru::IBase
 public:
     virtual void setText(const wxString& text) = 0;
     // False when the text is no project of this kind or a required part is missing; the records read
-    // until then stay. An unknown element among the tracks throws med::CError code 7.
+    // until then stay. An unknown element among the tracks throws med::CError code 7. The text is read once:
+    // another parse needs it set again.
     virtual bool parse() = 0;
     // Empty for a missing key (which is then entered empty).
     virtual wxString getSetting(const wxString& key) = 0;
@@ -138,8 +150,11 @@ public:
     wxArrayString getListSetting(const wxString& key);
 
     // On the GUI thread, after parse: every record in order. Errors of loading a credits result or a
-    // subtitle document, and of the sink, leave it; what was created before stays.
-    void replay(IProjectFileSink& sink);
+    // subtitle document, and of the sink, leave it; what was created before stays. Every few hundred records
+    // `progress` hears how many are done of how many; when it answers false the replay stops there and answers
+    // false (the load was cancelled).
+    using ReplayProgress = std::function<bool(std::size_t done, std::size_t total)>;
+    bool replay(IProjectFileSink& sink, const ReplayProgress& progress = {});
     const std::vector<ProjectFileRecord>& getRecords() const { return m_records; }
 
     wxString getDefaultTitle() const { return m_defaultTitle; }
@@ -149,8 +164,10 @@ public:
     std::int32_t getFileVersion() const { return m_fileVersion; }
     std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
     std::int32_t getVideoNormKind() const { return m_videoNormKind; }
-    // Receives progress 1 to 7 of the parse; null allowed.
+    // Receives progress 1 to 7 of the parse; null allowed. Its Abort stops the parse among the tracks.
     void setStatusFrame(CKestrelStatusFrame* frame) { m_statusFrame = frame; }
+    // The parse or the replay stopped at the user's Abort.
+    bool wasCancelled() const { return m_cancelled; }
 
 private:
     CSettingsReader(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
@@ -167,6 +184,8 @@ private:
     bool readCredits(const wxXmlNode* element);
     bool readMusic(const wxXmlNode* element);
     bool readSubtitles(const wxXmlNode* element);
+    // The local file of a picture's entry, or empty (projectEntryToLocalFile), for the last few entries from memory.
+    wxString localFileOf(const wxString& entryText);
     void noteMissingFile(const wxString& entryText);
 
     peru::P<CPluginManager> m_transitions;
@@ -176,6 +195,7 @@ private:
     bool m_expectedSlideshow = true;
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
+    bool m_cancelled = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;
@@ -183,6 +203,8 @@ private:
     std::int32_t m_aspectRatioKind = 0;
     std::int32_t m_videoNormKind = 0;
     std::vector<ProjectFileRecord> m_records;
+    std::array<std::pair<wxString, wxString>, 8> m_recentFiles;
+    std::size_t m_nextRecentFile = 0;
 };
 
 } // namespace med

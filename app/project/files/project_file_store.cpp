@@ -2,8 +2,11 @@
 #include "app/project/files/project_file_store.h"
 #include "framework/core/text/wx_string.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 
@@ -44,34 +47,77 @@ bool projectStoreWriteAll(int fd, const char* data, std::size_t size)
 // never meets a file of this process that is not locked yet.
 std::mutex g_temporariesGuard;
 
-// "<name>.XXXXXX" as mkstemp fills it in.
-bool isTemporaryNameOf(const std::string& entry, const std::string& name)
+// A temporary file is hidden and carries the program's mark and the writing process: ".<name>.lumetta-save.<pid>."
+// and six letters or digits. Nothing else beside a project is ever taken for one: a user's "show.sedprj.backup" or
+// "show.sedprj.2023v1" is theirs.
+constexpr const char* kTemporaryMark = ".lumetta-save.";
+constexpr std::size_t kTemporaryNameMax = 255;
+
+void splitTarget(const std::string& path, std::string& folder, std::string& name)
 {
-    if (entry.size() != name.size() + 7 || entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.')
-        return false;
-    for (std::size_t at = name.size() + 1; at < entry.size(); ++at) {
-        const char c = entry[at];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
+    const std::size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What comes before the pid; a long name is cut so that the whole temporary name still fits.
+std::string temporaryStem(const std::string& name)
+{
+    const std::size_t room = kTemporaryNameMax - 1 - std::strlen(kTemporaryMark) - 10 - 7;
+    return "." + name.substr(0, room) + kTemporaryMark;
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The writing process of a temporary file of name; 0 when entry is no such file.
+pid_t temporaryWriterOf(const std::string& entry, const std::string& name)
+{
+    const std::string stem = temporaryStem(name);
+    if (entry.size() <= stem.size() + 7 || entry.compare(0, stem.size(), stem) != 0)
+        return 0;
+    const std::size_t dot = entry.size() - 7;
+    if (entry[dot] != '.' || !std::all_of(entry.begin() + dot + 1, entry.end(), isAsciiAlnum))
+        return 0;
+    const std::string digits = entry.substr(stem.size(), dot - stem.size());
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const long long pid = std::stoll(digits);
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
+}
+
+// The writer is gone, or is this process (whose own writes hold their lock).
+bool writerHasEnded(pid_t pid)
+{
+    return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 } // namespace
 
+std::string projectTemporaryPattern(const std::string& target, pid_t pid)
+{
+    std::string folder;
+    std::string name;
+    splitTarget(target, folder, name);
+    return folder + "/" + temporaryStem(name) + std::to_string(pid) + ".XXXXXX";
+}
+
 void removeStaleTemporaries(const wxString& target)
 {
-    const std::string path = peru::toNativePathWx(wxFileName(target).GetFullPath());
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder;
+    std::string name;
+    splitTarget(peru::toNativePathWx(wxFileName(target).GetFullPath()), folder, name);
     std::lock_guard<std::mutex> guard(g_temporariesGuard);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryNameOf(entry->d_name, name))
+        const pid_t writer = temporaryWriterOf(entry->d_name, name);
+        if (writer == 0 || !writerHasEnded(writer))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -96,11 +142,12 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
         return false;
     };
     const std::string path = peru::toNativePathWx(wxFileName(target).GetFullPath());
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string folder;
+    std::string name;
+    splitTarget(path, folder, name);
     // Left-overs of a write that was cut short go first.
     removeStaleTemporaries(target);
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = projectTemporaryPattern(path, ::getpid());
     int fd = -1;
     {
         // Locked for as long as it is open, so that no search for stale files takes it.
@@ -151,11 +198,25 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
     return true;
 }
 
+wxString projectFileRefusal(const wxString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(peru::toNativePathWx(path).c_str(), &info) != 0 || std::uint64_t(info.st_size) <= kMaxProjectFileBytes)
+        return wxString();
+    return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
+}
+
 bool readProjectText(const wxString& path, wxString& text)
 {
     wxLogNull quiet;
     wxFFile file(path, "rb");
     if (!file.IsOpened())
+        return false;
+    // Checked again on the open file: it may have grown since it was chosen.
+    const wxFileOffset length = file.Length();
+    if (length < 0 || std::uint64_t(length) > kMaxProjectFileBytes)
         return false;
     return file.ReadAll(&text, wxConvUTF8);
 }

@@ -2,6 +2,9 @@
 // The project's file side that needs no window: writing a project or autosave text so that a failed
 // write never costs the old file, reading it back, the rules of the opening step, and the project
 // file and modified flags of the New, Load, Save and autosave commands.
+#include <cstdint>
+#include <string>
+
 #include <sys/types.h>
 
 #include <wx/datetime.h>
@@ -11,18 +14,31 @@
 namespace med {
 
 // Writes text (UTF-8) into a new file beside target, flushes it to disk, moves it over target and
-// flushes the folder. Left-overs of earlier writes of target that were cut short are removed first. A replaced file keeps its permissions; a new one gets newFileMode less the
-// umask. On failure target is untouched, nothing is left behind and the reason is in errorText.
+// flushes the folder. Left-overs of earlier writes of target that were cut short are removed first. A replaced
+// file keeps its permissions; a new one gets newFileMode less the umask. On failure target is untouched, nothing
+// is left behind and the reason is in errorText.
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode,
                                 wxString* errorText = nullptr);
-// Removes what writes of target that were cut short left beside it ("<name>.XXXXXX"): files of this user
-// that no write in progress holds.
+// Removes what writes of target that were cut short left beside it: hidden files named as
+// projectTemporaryPattern makes them, of this user, whose writing process has ended and that no write holds.
+// Any other file beside target is left alone, whatever its name.
 void removeStaleTemporaries(const wxString& target);
+// The mkstemp pattern of the temporary file that process pid writes target through (native path), in
+// target's folder.
+std::string projectTemporaryPattern(const std::string& target, pid_t pid);
 // Mode of the autosave file: only its owner may read it.
 inline constexpr mode_t kAutosaveFileMode = 0600;
-inline constexpr mode_t kProjectFileMode = 0666;
+// A project may be shared for reading; only its owner writes it.
+inline constexpr mode_t kProjectFileMode = 0644;
 
-// The whole file decoded as UTF-8; false when it cannot be read.
+// The largest project file the program reads. A project holds the pictures placed on its titles inline, each
+// re-encoded (a photo as a JPEG of a few megabytes) and in Base64: this leaves room for dozens of them, while
+// reading one takes memory of about ten times its size.
+inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
+// Why a project file is refused before any of it is read (larger than kMaxProjectFileBytes); empty when it may
+// be read.
+wxString projectFileRefusal(const wxString& path);
+// The whole file decoded as UTF-8; false when it cannot be read or is larger than kMaxProjectFileBytes.
 bool readProjectText(const wxString& path, wxString& text);
 
 // An autosave is offered while it is younger than six whole hours.

@@ -63,12 +63,10 @@ wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxSt
 {
     const wxString failure =
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
-    return projectWorkerStartAndWait(
-        [reader, text, failure]() -> wxString {
-            reader->setText(text);
-            return reader->parse() ? wxString() : failure;
-        },
-        "loading");
+    // Handed over here: a copy for the worker's function would double a large project's text.
+    reader->setText(text);
+    return projectWorkerStartAndWait([reader, failure]() -> wxString { return reader->parse() ? wxString() : failure; },
+                                     "loading");
 }
 
 wxString printProjectOnWorker(std::function<wxString()> print)

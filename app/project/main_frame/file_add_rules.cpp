@@ -1,8 +1,10 @@
 #include "app/project/main_frame/file_add_rules.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include <wx/ffile.h>
 
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
@@ -127,20 +129,34 @@ bool isJpegCutShort(const std::uint8_t* data, std::size_t size)
 
 bool isJpegFileCutShort(const wxString& path)
 {
-    wxFFile file(path, wxS("rb"));
-    if (!file.IsOpened())
+    // Only a regular file is looked at, and opening never waits for a writer.
+    const int descriptor = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    std::uint8_t start[2] = {};
-    if (file.Read(start, 2) != 2 || start[0] != 0xFF || start[1] != 0xD8)
-        return false;
-    const wxFileOffset length = file.Length();
+    struct stat status;
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const auto length = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
     // Pictures beyond 1 GiB are left to the decoder's own limits.
-    if (length < 2 || length > (wxFileOffset(1) << 30) || !file.Seek(0))
+    if (length < 2 || length > (std::uint64_t{1} << 30)) {
+        ::close(descriptor);
         return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    if (file.Read(bytes.data(), bytes.size()) != bytes.size())
-        return false;
-    return isJpegCutShort(bytes.data(), bytes.size());
+    }
+    // One buffer for the thread's whole run of files: fresh memory for every photo costs more than reading it.
+    thread_local std::vector<std::uint8_t> bytes;
+    if (bytes.size() < length)
+        bytes.resize(length);
+    std::uint64_t read = 0;
+    while (read < length) {
+        const ssize_t got = ::read(descriptor, bytes.data() + read, length - read);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read += static_cast<std::uint64_t>(got);
+    }
+    ::close(descriptor);
+    // A file that shrank while it was read is judged on what it has.
+    return isJpegCutShort(bytes.data(), read);
 }
 
 } // namespace med

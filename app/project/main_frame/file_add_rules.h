@@ -41,7 +41,7 @@ wxString formatFileAddFailures(const wxString& intro, const wxArrayString& names
 // is no JPEG, or that breaks the marker order, is left to the decoder (false). Data after the end marker (such as
 // a video that phones append) is not read.
 bool isJpegCutShort(const std::uint8_t* data, std::size_t size);
-// The same for a file; false when it cannot be read.
+// The same for a file; false when it cannot be read or is no regular file (a pipe is never waited on).
 bool isJpegFileCutShort(const wxString& path);
 
 } // namespace med

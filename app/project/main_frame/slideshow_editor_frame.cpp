@@ -101,6 +101,8 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
     if (!video->GetSizer())
         video->SetSizer(new wxBoxSizer(wxVERTICAL));
     video->GetSizer()->Add(editor, 1, wxEXPAND | wxALL, 0);
+    // The preview beside it yields the room the clip editor's buttons need.
+    video->SetMinSize(wxSize(editor->leastWidth(), video->GetMinSize().y));
     setClipEditor(editor);
     editor->setDocument(nullptr);
     editor->setFinishListener(this);

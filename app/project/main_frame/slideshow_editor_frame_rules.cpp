@@ -1,5 +1,8 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/defs.h>
 
 namespace med {
@@ -51,6 +54,21 @@ int slideshowTransitionIndexForId(int id, std::size_t transitionCount)
         return -1;
     const int index = id - kSlideshowTransitionFirstId;
     return static_cast<std::size_t>(index) < transitionCount ? index : -1;
+}
+
+wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame,
+                                 int editorLeastWidth)
+{
+    if (!(aspect > 0) || topArea.x <= 0 || topArea.y <= 0)
+        return wxSize(minimumWidth, topArea.y);
+    const int leftOver = topArea.x - fixedWidth;
+    // The clip editor's buttons come before the preview's least width.
+    const int least = std::max(std::min(minimumWidth, leftOver - editorLeastWidth), frame + 1);
+    const int widest = std::max(least, std::min(std::max(minimumWidth, leftOver / 2), leftOver - editorLeastWidth));
+    const double tallest = std::max(topArea.y - frame, 1);
+    const int width = std::clamp(static_cast<int>(std::lround(tallest * aspect)) + frame, least, widest);
+    const int pictureHeight = static_cast<int>(std::lround(std::max(width - frame, 1) / aspect));
+    return wxSize(width, std::min(pictureHeight + frame, topArea.y));
 }
 
 } // namespace med

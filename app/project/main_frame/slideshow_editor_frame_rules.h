@@ -1,9 +1,10 @@
 #pragma once
 // The slideshow window's rules that need no window: its zoom steps, its title, the resize limits, the arrow-key
-// turns and the transition popup's command ids.
+// turns, the transition popup's command ids and the preview's place.
 #include <cstddef>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 namespace med {
@@ -32,5 +33,13 @@ constexpr int kSlideshowExtendedTransitionId = 6465;
 std::size_t slideshowTransitionEntryCount(std::size_t transitionCount);
 // The transition an entry's id stands for, or -1 when it stands for none.
 int slideshowTransitionIndexForId(int id, std::size_t transitionCount);
+
+// The size of the preview's place in the window's top area, whose windows of fixed width take `fixedWidth` of it; the
+// preview inside keeps `frame` pixels of margin and border across each direction. Its picture area takes the show's
+// aspect at the largest size the area allows: as tall as the area, but no wider than the clip editor beside it keeps
+// (half the width left over), and never narrower than `minimumWidth` unless the clip editor would then get less than
+// `editorLeastWidth`, which its buttons need.
+wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame,
+                                 int editorLeastWidth = 0);
 
 } // namespace med

@@ -3,6 +3,9 @@
 // records on the GUI thread; the worker only prints or parses.
 #include "app/project/main_frame/slideshow_editor_frame.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <wx/msgdlg.h>
 
 #include "app/production/status/kestrel_status_frame.h"
@@ -12,11 +15,13 @@
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/music/music_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
+#include "graphics/document/toolkit_helpers.h"
 #include "render/description/writers/tracklist_writer_base.h"
 #include "render/description/writers/xml_writer.h"
 
@@ -109,7 +114,9 @@ private:
     peru::P<CMusicManager> m_music;
 };
 
-// Ends the wait's side effects in every case, also when an error leaves the hook.
+// Ends the wait's side effects in every case, also when an error leaves the hook. While a load fills the list,
+// the thumbnail workers wait: they would take the processor from it, and once the list is laid out the pictures on
+// the screen go first.
 class CSlideshowStateWork
 {
 public:
@@ -117,8 +124,14 @@ public:
         : m_frame(frame), m_status(status), m_update(update)
     {
         m_frame.Disable();
-        if (m_update && m_frame.getTrackList())
+        if (m_update && m_frame.getTrackList()) {
             m_frame.getTrackList()->beginUpdate();
+            m_resolver = m_frame.getTrackList()->getResolver();
+            if (m_resolver && !m_resolver->isPaused())
+                m_resolver->pause();
+            else
+                m_resolver = nullptr;
+        }
     }
     ~CSlideshowStateWork()
     {
@@ -127,6 +140,13 @@ public:
         if (m_update && m_frame.getTrackList())
             m_frame.getTrackList()->endUpdate();
         m_frame.Enable();
+        if (m_resolver) {
+            try {
+                m_resolver->resume();
+            } catch (...) {
+                // No worker could start: the thumbnails wait for the next job's attempt.
+            }
+        }
     }
     CSlideshowStateWork(const CSlideshowStateWork&) = delete;
     CSlideshowStateWork& operator=(const CSlideshowStateWork&) = delete;
@@ -135,6 +155,8 @@ private:
     CSlideshowEditorFrame& m_frame;
     CKestrelStatusFrame* m_status;
     bool m_update;
+    // Paused here, resumed at the end; null when someone else holds it paused.
+    peru::P<CTrackListBoxVideoItemResolver> m_resolver;
 };
 
 } // namespace
@@ -227,10 +249,24 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
             throw;
         }
         reader->setStatusFrame(nullptr);
-        // What was read before a refusal stays on the list.
+        if (reader->wasCancelled())
+            throw CProjectLoadCancelled();
+        // What was read before a refusal stays on the list. A long list shows how far it is and can be stopped:
+        // the frame keeps dispatching events between every few hundred items.
         CSlideshowStateSink sink(this, *list, getMusicManager());
-        reader->replay(sink);
+        const auto progress = [status](std::size_t done, std::size_t total) {
+            if (!status)
+                return true;
+            status->setProgress(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)),
+                                static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
+            graphics::DispatchPendingEvents();
+            return !status->isAbortRequested();
+        };
+        if (!reader->replay(sink, progress))
+            throw CProjectLoadCancelled();
     }
+    // The project may have brought another aspect ratio.
+    fitPreviewToShow(true);
 
     if (!failure.empty()) {
         showProjectFileError(

@@ -37,6 +37,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
@@ -475,7 +476,6 @@ void CSlideshowMovieEditorFrame::promptAddFiles()
         wxPostEvent(this, click);
     }
 }
-
 
 void CSlideshowMovieEditorFrame::updateItemCountStatus()
 {
@@ -939,18 +939,29 @@ void CSlideshowMovieEditorFrame::restoreGeometry()
 {
     if (!m_application)
         return;
+    // The numbers come from the settings file, which anyone may have edited: the window is held to the screen it
+    // shows on, the one at the remembered position or else its own.
     const auto size = m_application->getLastWindowSize();
-    if (size.first > 0 && size.second > 0)
-        SetSize(size.first, size.second);
     const auto position = m_application->getLastWindowPosition();
-    if (position.first > 0 && position.second > 0)
-        Move(position.first, position.second);
+    const bool placed = position.first > 0 && position.second > 0;
+    const wxRect area =
+        placed ? peru::displayAreaAt(wxPoint(position.first, position.second)) : peru::displayAreaOf(*this);
+    const bool sized = size.first > 0 && size.second > 0;
+    if (sized)
+        SetSize(peru::fitSizeInto(wxSize(size.first, size.second), area));
+    // A window grown to the screen moves onto it as well, wherever it stood.
+    if (placed || sized)
+        Move(peru::fitRectInto(wxRect(placed ? wxPoint(position.first, position.second) : GetPosition(), GetSize()),
+                               area)
+                 .GetPosition());
     if (m_application->getWindowMaximized())
         Maximize(true);
     const std::int32_t sash = m_application->getLastSashPosition();
     if (auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow);
-        splitter && sash > 0)
-        splitter->SetSashPosition(sash, true);
+        splitter && sash > 0) {
+        const int extent = splitter->GetSplitMode() == wxSPLIT_VERTICAL ? area.width : area.height;
+        splitter->SetSashPosition(std::min<int>(sash, extent), true);
+    }
 }
 
 void CSlideshowMovieEditorFrame::storeGeometry()

@@ -263,6 +263,12 @@ public:
     kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }
     // The preview picture's size for the application's aspect ratio.
     static wxSize previewPictureSize(std::int32_t aspectRatioKind);
+    // Gives the preview's place the show's shape at the largest size the top area allows; with `layout` the area is
+    // laid out again (a size event lays it out itself).
+    void fitPreviewToShow(bool layout);
+    // Draws the pictures of dialogs (the credits wizard's module thumbnails) in idle time, one at a time, so that
+    // the dialogs open without drawing them.
+    void prepareDialogPicturesWhenIdle();
     // Steps a shown video clip by frames.
     void stepFrames(int count);
     const wxString& getCutSearchStatus() const { return m_cutSearchStatus; }
@@ -404,6 +410,7 @@ private:
     void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
     // Themes and credits.
     void onCreditsButton(wxCommandEvent& event);
+    void onPrepareDialogPictures(wxIdleEvent& event);
     // Producing: both branches run in the production controller.
     void produceFile(const ProduceChoice& choice);
     void produceDisc(const ProduceChoice& choice);
@@ -451,6 +458,10 @@ private:
     bool m_fileAddRunning = false;
     // The preview link.
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
+    // The preview place's width in the layout, which it never goes below.
+    int m_previewPlaceLeastWidth = 0;
+    // The lists of dialog pictures still to draw in idle time.
+    int m_dialogPicturesLeft = 0;
     std::shared_ptr<kestrel::wx::preview::IWXMoviePlayerListener> m_previewListener;
 
     wxDECLARE_EVENT_TABLE();

@@ -31,8 +31,9 @@ namespace {
 constexpr std::int32_t kFileAddVideoCategory = 1;
 constexpr std::int32_t kFileAddPictureCategory = 2;
 
-// Runs the work on the GUI thread and waits until it has run: windows are touched there only.
-void fileAddCallOnGui(wxEvtHandler& target, const std::function<void()>& work)
+// Runs the work on the GUI thread and waits until it has run: windows are touched there only. `wake` tells the
+// GUI thread's wait that work is there.
+void fileAddCallOnGui(wxEvtHandler& target, peru::ISignal& wake, const std::function<void()>& work)
 {
     peru::P<peru::ISignal> done;
     peru::createSignal(done);
@@ -43,6 +44,7 @@ void fileAddCallOnGui(wxEvtHandler& target, const std::function<void()>& work)
         }
         done->set();
     });
+    wake.set();
     done->wait(-1);
 }
 
@@ -102,10 +104,10 @@ public:
     CFileAddThread(CSlideshowMovieEditorFrame* frame, CKestrelStatusFrame* status, CTrackListBox* trackList,
                    const wxArrayString& files, const wxArrayString& pictureExtensions,
                    const wxArrayString& videoExtensions, double pictureDuration, double start, const wxString& title,
-                   const peru::P<peru::ISignal>& done)
+                   const peru::P<peru::ISignal>& done, const peru::P<peru::ISignal>& wake)
         : wxThread(wxTHREAD_JOINABLE), m_title(title), m_frame(frame), m_status(status), m_trackList(trackList),
           m_files(files), m_pictureExtensions(pictureExtensions), m_videoExtensions(videoExtensions),
-          m_pictureDuration(pictureDuration), m_start(start), m_done(done)
+          m_pictureDuration(pictureDuration), m_start(start), m_done(done), m_wake(wake)
     {}
 
 protected:
@@ -115,7 +117,7 @@ protected:
         for (std::size_t i = 0; i < count; ++i) {
             const wxString path = m_files[i];
             const wxString name = wxFileName(path).GetFullName();
-            fileAddCallOnGui(*m_frame, [&] {
+            fileAddCallOnGui(*m_frame, *m_wake, [&] {
                 m_status->setProgress(static_cast<int>(i), static_cast<int>(count));
                 m_status->setTitleAndPump(m_title);
                 m_status->setStatusText2(name);
@@ -129,7 +131,7 @@ protected:
             }
             bool added = false;
             const double position = fileAddPosition(m_start, i);
-            fileAddCallOnGui(*m_frame, [&] {
+            fileAddCallOnGui(*m_frame, *m_wake, [&] {
                 try {
                     added = m_frame->addFile(path, m_pictureExtensions, m_videoExtensions, m_pictureDuration, position,
                                              m_status);
@@ -146,7 +148,7 @@ protected:
                 break;
         }
         if (!m_failures.empty())
-            fileAddCallOnGui(*m_frame, [this] {
+            fileAddCallOnGui(*m_frame, *m_wake, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.error.message",
                                                                     "Folowing files couldn't be opened. Either no "
                                                                     "codec is installed or the file is erroneous."),
@@ -155,7 +157,7 @@ protected:
                              wxOK | wxICON_INFORMATION, m_frame);
             });
         if (!m_notPictures.empty())
-            fileAddCallOnGui(*m_frame, [this] {
+            fileAddCallOnGui(*m_frame, *m_wake, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notpictures.message",
                                                                     "These files are not pictures. A slideshow is "
                                                                     "made of pictures only; videos and other files "
@@ -165,7 +167,7 @@ protected:
                              wxOK | wxICON_INFORMATION, m_frame);
             });
         if (!m_cutShort.empty())
-            fileAddCallOnGui(*m_frame, [this] {
+            fileAddCallOnGui(*m_frame, *m_wake, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.cutshort.message",
                                                                     "These pictures are damaged: their data ends "
                                                                     "early, so part of each picture is missing. They "
@@ -174,8 +176,9 @@ protected:
                              peru::localizeWx("med.openfiles.notpictures.title", "Not added"),
                              wxOK | wxICON_INFORMATION, m_frame);
             });
-        fileAddCallOnGui(*m_frame, [this] { m_trackList->endUpdate(); });
+        fileAddCallOnGui(*m_frame, *m_wake, [this] { m_trackList->endUpdate(); });
         m_done->set();
+        m_wake->set();
         return nullptr;
     }
 
@@ -190,6 +193,7 @@ private:
     const double m_pictureDuration;
     const double m_start;
     peru::P<peru::ISignal> m_done;
+    peru::P<peru::ISignal> m_wake;
     wxArrayString m_failures;
     wxArrayString m_notPictures;
     wxArrayString m_cutShort;
@@ -291,19 +295,20 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
     // and the status frame made afterwards stays usable for its Abort button.
     auto disabler = std::make_unique<wxWindowDisabler>(true);
     auto busy = std::make_unique<wxBusyCursor>();
+    // The thumbnail workers go on while files go in: the first pictures show while the rest are still read.
     const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver();
-    if (resolver)
-        resolver->pause();
     auto* status = new CKestrelStatusFrame(this);
     status->Show();
     m_trackList->beginUpdate();
 
     peru::createSignal(m_fileAddSignal);
+    peru::P<peru::ISignal> wake;
+    peru::createSignal(wake);
     auto thread = std::make_unique<CFileAddThread>(
         this, status, m_trackList, ordered, pictureExtensions, videoExtensions, pictureDuration, start,
-        peru::localizeWx("med.openfiles.statustext", "Opening files..."), m_fileAddSignal);
+        peru::localizeWx("med.openfiles.statustext", "Opening files..."), m_fileAddSignal, wake);
     if (thread->Run() == wxTHREAD_NO_ERROR) {
-        waitWhileDispatching(*m_fileAddSignal);
+        waitWhileDispatching(*m_fileAddSignal, *wake);
         thread->Wait();
     } else {
         m_trackList->endUpdate();

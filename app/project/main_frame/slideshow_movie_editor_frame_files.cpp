@@ -5,6 +5,7 @@
 
 #include "app/production/new_project_wizard.h"
 #include "app/project/files/project_file_opening.h"
+#include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/shell/movie_editor_app.h"
@@ -57,6 +58,7 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
         if (autosaveFile.IsOk()) {
             loadProjectFile(autosaveFile, false, true);
             restartAutosaveTimer();
+            prepareDialogPicturesWhenIdle();
             return true;
         }
     }
@@ -78,12 +80,15 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
         if (answer == CNewProjectWizard::resultNewProject) {
             if (m_application)
                 m_application->setAspectRatio(aspect);
+            fitPreviewToShow(true);
             newProject();
         }
     }
     if (answer == CNewProjectWizard::resultOpenFile && !chosen.empty())
         loadProjectFile(wxFileName(chosen), !offerAutosaveFile);
     restartAutosaveTimer();
+    // The window now waits for the user: time to draw the pictures of dialogs.
+    prepareDialogPicturesWhenIdle();
     return answer == CNewProjectWizard::resultNewProject || answer == CNewProjectWizard::resultOpenFile ||
            offerAutosaveFile;
 }
@@ -107,8 +112,7 @@ void CSlideshowMovieEditorFrame::loadProject()
     const wxArrayString files =
         m_application ? m_application->runOpenFilesDialog(
                             this, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.loadprojecttitle", u"Load project"),
-                            getProjectFileWildcard(), false,
-                            wxS("loadProject"))
+                            getProjectFileWildcard(), false, wxS("loadProject"))
                       : wxArrayString();
     if (!files.IsEmpty())
         loadProjectFile(wxFileName(files[0]), true);
@@ -117,6 +121,13 @@ void CSlideshowMovieEditorFrame::loadProject()
 
 bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave)
 {
+    // Refused before any of it is read; the project the window has stays.
+    if (const wxString refusal = projectFileRefusal(file.GetFullPath()); !refusal.empty()) {
+        if (m_application)
+            m_application->logError(wxS("loading the project failed: ") + refusal);
+        showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
+        return false;
+    }
     wxString text;
     // An unreadable file reaches the reader empty, which refuses it with the load error box.
     if (!readProjectText(file.GetFullPath(), text))
@@ -137,13 +148,27 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     noteProjectLoadResult(false);
     m_loadingProjectFile = file.GetFullPath();
     wxString reason;
+    bool cancelled = false;
     const bool broke = !filesSaveOrReason(
         [&] {
-            loadState(text, showProgress);
+            try {
+                loadState(text, showProgress);
+            } catch (const CProjectLoadCancelled&) {
+                cancelled = true;
+            }
             return true;
         },
         reason);
     m_loadingProjectFile.clear();
+    if (cancelled) {
+        // The user stopped it: the project that was there comes back, and nothing more is said.
+        if (m_application)
+            m_application->logMessage(wxS("loading the project was cancelled: ") + file.GetFullPath() + wxS("\n"));
+        restoreProject(previousText);
+        m_fileState = previousState;
+        updateTitle();
+        return false;
+    }
     if (broke) {
         if (m_application)
             m_application->logError(wxS("loading the project failed: ") + reason);
@@ -256,8 +281,8 @@ void CSlideshowMovieEditorFrame::autosave()
             wxString text;
             // Without progress saveState leaves the modified flag: the autosave file is no saved project.
             saveState(text, false);
-            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text,
-                                              kAutosaveFileMode, &reason);
+            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text, kAutosaveFileMode,
+                                              &reason);
         },
         reason);
     Enable();

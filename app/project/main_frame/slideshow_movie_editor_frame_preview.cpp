@@ -14,6 +14,7 @@
 #include "app/production/draw_rect_through_context.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/error_text.h"
+#include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/catalogues/plugin_manager.h"
@@ -37,6 +38,8 @@ namespace {
 
 // The clip editor's grabbers deliver 25 frames a second.
 constexpr double kPreviewStepFrameDuration = 1.0 / 25.0;
+// The preview panel's margin inside its place.
+constexpr int kPreviewMargin = 5;
 
 // Forwards the preview panel's player calls to the window.
 class PreviewListenerBridge : public kestrel::wx::preview::IWXMoviePlayerListener
@@ -120,10 +123,43 @@ void CSlideshowMovieEditorFrame::createPreview()
     m_previewPanel->setAspectRatio(aspect);
     m_previewPanel->setControlsAlwaysVisible(false);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_previewPanel, 1, wxEXPAND | wxALL, 5);
+    sizer->Add(m_previewPanel, 1, wxEXPAND | wxALL, kPreviewMargin);
     host->SetSizer(sizer);
     host->Layout();
     m_previewPanel->Layout();
+    // The place follows the top area's size: a tall narrow place would show the picture as a strip in its middle.
+    m_previewPlaceLeastWidth = std::max(host->GetMinSize().x, 1);
+    if (wxWindow* top = host->GetParent(); top && top->GetSizer() && top->GetSizer()->GetItem(host))
+        top->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            fitPreviewToShow(false);
+            event.Skip();
+        });
+}
+
+void CSlideshowMovieEditorFrame::fitPreviewToShow(bool layout)
+{
+    wxWindow* place = m_previewPanel ? m_previewPanel->GetParent() : nullptr;
+    wxWindow* top = place ? place->GetParent() : nullptr;
+    wxSizer* sizer = top ? top->GetSizer() : nullptr;
+    if (!sizer || !sizer->GetItem(place))
+        return;
+    // The clip editor's margins are known once it is laid out.
+    if (auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(getClipEditor()))
+        if (wxWindow* video = editor->GetParent(); video && video->GetParent() == top)
+            video->SetMinSize(wxSize(editor->leastWidth(), video->GetMinSize().y));
+    int fixedWidth = 0, editorLeastWidth = 0;
+    for (const wxSizerItem* item : sizer->GetChildren())
+        if (item->IsShown() && item->GetWindow() != place)
+            (item->GetProportion() == 0 ? fixedWidth : editorLeastWidth) += item->GetMinSizeWithBorder().x;
+    const double aspect = m_application ? m_application->getAspectRatioValue() : 16.0 / 9.0;
+    const int frame = 2 * (kPreviewMargin + m_previewPanel->getBorderWidth());
+    const wxSize wanted = slideshowPreviewPlaceSize(top->GetClientSize(), fixedWidth, m_previewPlaceLeastWidth, aspect,
+                                                    frame, editorLeastWidth);
+    if (place->GetMinSize() == wanted)
+        return;
+    sizer->SetItemMinSize(place, wanted);
+    if (layout)
+        top->Layout();
 }
 
 bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel)

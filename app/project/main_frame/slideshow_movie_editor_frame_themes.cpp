@@ -8,6 +8,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/credits_wizard.h"
+#include "app/production/credits_wizard_edit_modules_list.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -135,6 +136,31 @@ double CSlideshowMovieEditorFrame::getMovieLength()
 wxBitmap* CSlideshowMovieEditorFrame::getPreviewImage(double)
 {
     return nullptr;
+}
+
+void CSlideshowMovieEditorFrame::prepareDialogPicturesWhenIdle()
+{
+    if (m_dialogPicturesLeft == 0)
+        Bind(wxEVT_IDLE, &CSlideshowMovieEditorFrame::onPrepareDialogPictures, this);
+    // The production's aspect may have changed with the project.
+    m_dialogPicturesLeft = 2;
+}
+
+void CSlideshowMovieEditorFrame::onPrepareDialogPictures(wxIdleEvent& event)
+{
+    event.Skip();
+    // Not while a dialog runs (it disables the window): its own idle time is the dialog's.
+    if (!IsEnabled())
+        return;
+    // A thumbnail at a time, so that the user's next click waits for no more than one.
+    if (m_dialogPicturesLeft > 0 &&
+        !prepareCreditsModuleThumbnail(m_dialogPicturesLeft == 2 ? CCreditsWizardResult::ct_scrolling
+                                                                 : CCreditsWizardResult::ct_fading))
+        --m_dialogPicturesLeft;
+    if (m_dialogPicturesLeft > 0)
+        event.RequestMore();
+    else
+        Unbind(wxEVT_IDLE, &CSlideshowMovieEditorFrame::onPrepareDialogPictures, this);
 }
 
 void CSlideshowMovieEditorFrame::onCreditsButton(wxCommandEvent&)

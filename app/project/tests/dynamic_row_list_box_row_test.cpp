@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/project/dynamic_row_list_box.h"
 #include "app/project/dynamic_row_list_box_row.h"
 #include "framework/core/error/error.h"
@@ -160,6 +164,52 @@ TEST(DynamicRowListBoxRow, ComputeLineKeepsWholeItems)
     }
 }
 
+// Inside a line pass the row looks only at the items near each line: every line comes out as outside one, over
+// rows of pictures with overlapping transitions, long items and equal starts, sorted or not.
+TEST(DynamicRowListBoxRow, ALinePassGivesTheLinesOfAWholeScan)
+{
+    struct Case
+    {
+        const char* name;
+        bool shuffled;
+    } cases[] = {{"in start order", false}, {"out of order", true}};
+    for (const Case& c : cases) {
+        Row row;
+        std::vector<std::pair<double, double>> spans;
+        double at = 0;
+        for (int i = 0; i < 400; ++i) {
+            const double length = i % 37 == 0 ? 45.0 : 2.0 + (i * 7 % 5);
+            spans.emplace_back(at, at + length);
+            // A transition over the join, and now and then an item starting where another does.
+            spans.emplace_back(at + length - 1, at + length);
+            if (i % 11 == 0)
+                spans.emplace_back(at, at + 1.5);
+            at += length;
+        }
+        std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (c.shuffled)
+            std::swap(spans[10], spans[300]);
+        for (auto [s, e] : spans)
+            addItem(row, s, e);
+        for (const double width : {3.0, 10.0, 60.0}) {
+            std::vector<std::pair<double, double>> whole, passed;
+            for (double x = -5; x < at + 5; x += width / 3) {
+                double lineStart = 0, lineEnd = 0;
+                row.computeLine(x, x + width, lineStart, lineEnd);
+                whole.emplace_back(lineStart, lineEnd);
+            }
+            row.beginLinePass();
+            for (double x = -5; x < at + 5; x += width / 3) {
+                double lineStart = 0, lineEnd = 0;
+                row.computeLine(x, x + width, lineStart, lineEnd);
+                passed.emplace_back(lineStart, lineEnd);
+            }
+            row.endLinePass();
+            EXPECT_EQ(passed, whole) << c.name << ", lines of " << width << " s";
+        }
+    }
+}
+
 TEST(DynamicRowListBoxRow, LengthCountsOnlyVisibleItems)
 {
     Row row;
@@ -170,6 +220,32 @@ TEST(DynamicRowListBoxRow, LengthCountsOnlyVisibleItems)
     addItem(row, 1, 4);
     addItem(row, 0, 2);
     EXPECT_DOUBLE_EQ(row.getLength(), 4);
+}
+
+// The length is kept between calls: it follows every change of the items' times, visibility and membership.
+TEST(DynamicRowListBoxRow, LengthFollowsEveryChangeOfItsItems)
+{
+    Row row;
+    peru::P<Item> first = addItem(row, 0, 5);
+    EXPECT_DOUBLE_EQ(row.getLength(), 5);
+    peru::P<Item> second = addItem(row, 5, 8);
+    EXPECT_DOUBLE_EQ(row.getLength(), 8) << "an appended item";
+    second->setEndTime(12);
+    EXPECT_DOUBLE_EQ(row.getLength(), 12) << "a longer item";
+    second->setEndTime(6);
+    EXPECT_DOUBLE_EQ(row.getLength(), 6) << "a shorter one";
+    second->setVisible(false);
+    EXPECT_DOUBLE_EQ(row.getLength(), 5) << "a hidden one";
+    second->setVisible(true);
+    peru::P<Item> longest = addItem(row, 0, 20);
+    row.removeItem(longest.get());
+    EXPECT_DOUBLE_EQ(row.getLength(), 6) << "a removed one";
+    row.replaceItem(second.get(), peru::adoptPtr(new Item(&row, 1, 3)).get());
+    EXPECT_DOUBLE_EQ(row.getLength(), 5) << "a replaced one";
+    row.removeItemAt(0);
+    EXPECT_DOUBLE_EQ(row.getLength(), 3);
+    row.removeAllItems();
+    EXPECT_DOUBLE_EQ(row.getLength(), 0);
 }
 
 TEST(DynamicRowListBoxRow, HitTestPrefersHigherLayerThenLaterItem)

@@ -2,8 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <wx/filename.h>
 #include <wx/tokenzr.h>
 
 #include "app/project/main_frame/file_add_rules.h"
@@ -131,6 +137,44 @@ TEST(JpegCutShort, OnlyDataThatEndsBeforeTheEndMarkerCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isJpegCutShort(c.data.data(), c.data.size()), c.cutShort) << c.name;
+}
+
+// Files are judged as their data; what is no regular file is not opened for reading (a pipe would wait for a writer)
+// and counts as not cut short, as a file that cannot be read does. Files one after another share the thread's buffer:
+// a short one after a long one is judged on its own bytes.
+TEST(JpegCutShort, FilesAreJudgedOnTheirOwnBytesAndOnlyRegularFilesAreRead)
+{
+    const std::string folder = wxFileName::CreateTempFileName("cutshort").utf8_string();
+    std::remove(folder.c_str());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::vector<std::uint8_t> whole = jpegLayout();
+    std::vector<std::uint8_t> trailer = whole;
+    trailer.resize(whole.size() + 4096, 0x11);
+    const auto write = [&](const char* name, const std::vector<std::uint8_t>& data) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        return wxString::FromUTF8(path);
+    };
+    const wxString pipe = wxString::FromUTF8(folder + "/pipe.jpg");
+    ASSERT_EQ(::mkfifo(pipe.utf8_string().c_str(), 0600), 0);
+    const struct
+    {
+        const char* name;
+        wxString path;
+        bool cutShort;
+    } cases[] = {
+        {"a long whole one", write("long.jpg", trailer), false},
+        {"a short cut one after it", write("cut.jpg", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 24)),
+         true},
+        {"a whole one", write("whole.jpg", whole), false},
+        {"a pipe", pipe, false},
+        {"a folder", wxString::FromUTF8(folder), false},
+        {"a missing file", wxString::FromUTF8(folder + "/gone.jpg"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isJpegFileCutShort(c.path), c.cutShort) << c.name;
+    wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE);
 }
 
 } // namespace

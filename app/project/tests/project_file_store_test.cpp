@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -53,8 +54,19 @@ TEST_F(ProjectFileStoreTest, WritesReplacesAndKeepsPermissions)
 {
     const wxString target = path("show.sedprj");
     const wxString text = wxString::FromUTF8("<movieeditor title=\"\xc3\xa4\"/>");
-    ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
+    {
+        // Whatever the umask lets through: an autosave is its owner's alone, a project others may read.
+        struct OpenUmask
+        {
+            const mode_t before = ::umask(0);
+            ~OpenUmask() { ::umask(before); }
+        } open;
+        ASSERT_TRUE(med::writeProjectTextAtomically(path("new.sedprj"), "x", med::kProjectFileMode));
+        ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
+    }
+    EXPECT_EQ(modeOf(path("new.sedprj")), 0644u);
     EXPECT_EQ(modeOf(target), 0600u);
+    ASSERT_TRUE(wxRemoveFile(path("new.sedprj")));
     wxString read;
     ASSERT_TRUE(med::readProjectText(target, read));
     EXPECT_EQ(read, text);
@@ -68,36 +80,93 @@ TEST_F(ProjectFileStoreTest, WritesReplacesAndKeepsPermissions)
     EXPECT_EQ(entryCount(), 1u);
 }
 
-// A write cut short leaves "<name>.XXXXXX" beside its target; the next write of that target removes such files
-// of ours that no write holds, and nothing else.
-TEST_F(ProjectFileStoreTest, LeftOversOfAnInterruptedWriteGoAtTheNextWrite)
+// A write cut short leaves its hidden temporary file beside its target; the next write of that target removes
+// such files of ours whose writer has ended and that no write holds. Every other neighbour stays, whatever its name.
+TEST_F(ProjectFileStoreTest, ASaveRemovesOnlyTheLeftOversOfItsOwnWrites)
 {
     const wxString target = path("show.sedprj");
-    const std::vector<std::string> kept = {"other.sedprj.Ab12Cd", "show.sedprj.Held00", "show.sedprj.a-b_cd",
-                                           "show.sedprj.Link01", "show.sedprj.toolong", "show.sedprj.Ab12C"};
-    for (const char* name : {"show.sedprj.Ab12Cd", "show.sedprj.zzzzzz", "other.sedprj.Ab12Cd", "show.sedprj.Held00",
-                             "show.sedprj.a-b_cd", "show.sedprj.toolong", "show.sedprj.Ab12C"})
-        ASSERT_TRUE(med::writeProjectTextAtomically(path(name), "x", med::kProjectFileMode));
-    ASSERT_TRUE(med::writeProjectTextAtomically(path("elsewhere"), "x", med::kProjectFileMode));
-    ASSERT_EQ(::symlink(path("elsewhere").utf8_str(), path("show.sedprj.Link01").utf8_str()), 0);
+    const std::string native = target.utf8_string();
+    auto own = [&](pid_t pid) {
+        std::string name = med::projectTemporaryPattern(native, pid);
+        const int fd = ::mkstemp(name.data());
+        EXPECT_GE(fd, 0) << name;
+        EXPECT_EQ(::write(fd, "half", 4), 4);
+        ::close(fd);
+        return wxFileName(wxString::FromUTF8(name)).GetFullName().utf8_string();
+    };
+    // A write cut short in another process that has ended since.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const std::string name = own(::getpid());
+        (void)!::write(channel[1], name.data(), name.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    char received[512] = {};
+    const ssize_t got = ::read(channel[0], received, sizeof received - 1);
+    ::close(channel[0]);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_GT(got, 0);
+    const std::vector<std::string> gone = {std::string(received, std::size_t(got)), own(::getpid())};
+
+    const std::string mark = ".show.sedprj.lumetta-save.";
+    const std::vector<std::string> neighbours = {
+        // The user's own files, however much they look like a temporary file.
+        "show.sedprj.backup", "show.sedprj.2023v1", "show.sedprj.Ab12Cd", "show.sedprj.bak", "show.sedprj~",
+        ".show.sedprj.swp", "show.sedprj.XXXXXX", "other.sedprj",
+        // Marked, but not provably a finished write of this target.
+        mark + "1.Ab12Cd", // a running process
+        mark + "12x.Ab12Cd", mark + ".Ab12Cd", mark + "0123.Ab12Cd", mark + "123.Ab12C", mark + "123.Ab1-Cd",
+        mark + "99999999999.Ab12Cd", ".other.sedprj.lumetta-save.123.Ab12Cd", "show.sedprj.lumetta-save.123.Ab12Cd"};
+    for (const std::string& name : neighbours)
+        ASSERT_TRUE(med::writeProjectTextAtomically(path(name.c_str()), "x", med::kProjectFileMode)) << name;
     // A write of the same target that is still going on holds its file.
-    const int held = ::open(path("show.sedprj.Held00").utf8_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string held = own(::getpid());
+    const int holder = ::open(path(held.c_str()).utf8_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // Named as ours, but a link and a folder.
+    ASSERT_TRUE(med::writeProjectTextAtomically(path("elsewhere"), "x", med::kProjectFileMode));
+    const std::string link = mark + std::to_string(::getpid()) + ".Link01";
+    ASSERT_EQ(::symlink(path("elsewhere").utf8_str(), path(link.c_str()).utf8_str()), 0);
+    const std::string folder = mark + std::to_string(::getpid()) + ".Fold01";
+    ASSERT_TRUE(wxFileName::Mkdir(path(folder.c_str())));
 
     ASSERT_TRUE(med::writeProjectTextAtomically(target, "new", med::kProjectFileMode));
-    ::close(held);
+    ::close(holder);
     wxArrayString files;
     wxDir::GetAllFiles(m_folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
     std::vector<std::string> names;
     for (const wxString& file : files)
         names.push_back(wxFileName(file).GetFullName().utf8_string());
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = kept;
-    expected.push_back("elsewhere");
-    expected.push_back("show.sedprj");
+    std::vector<std::string> expected = neighbours;
+    for (const char* name : {"show.sedprj", "elsewhere"})
+        expected.push_back(name);
+    expected.push_back(held);
+    expected.push_back(link);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
+    EXPECT_TRUE(wxFileName::DirExists(path(folder.c_str())));
+    for (const std::string& name : gone)
+        EXPECT_FALSE(std::find(names.begin(), names.end(), name) != names.end()) << name;
+}
+
+// The temporary file of a name at the longest a folder allows still fits, and its leftovers are still found.
+TEST_F(ProjectFileStoreTest, NamesAtTheLongestAreSavedAndTheirLeftOversFound)
+{
+    const std::string longest = std::string(248, 'n') + ".sedprj";
+    ASSERT_EQ(longest.size(), 255u);
+    std::string left = med::projectTemporaryPattern(path(longest.c_str()).utf8_string(), ::getpid());
+    const int fd = ::mkstemp(left.data());
+    ASSERT_GE(fd, 0) << left;
+    ::close(fd);
+    ASSERT_TRUE(med::writeProjectTextAtomically(path(longest.c_str()), "x", med::kProjectFileMode));
+    EXPECT_EQ(entryCount(), 1u);
+    EXPECT_TRUE(wxFileName::FileExists(path(longest.c_str())));
 }
 
 TEST_F(ProjectFileStoreTest, FailedMoveLeavesNothingBehind)

@@ -66,3 +66,34 @@ TEST(SlideshowEditorFrameRules, TransitionPopupIdsStopBeforeExtended)
     EXPECT_EQ(slideshowTransitionIndexForId(6370, 5), -1);
     EXPECT_EQ(slideshowTransitionIndexForId(6369, 5), 4);
 }
+
+TEST(SlideshowEditorFrameRules, ThePreviewTakesTheShowsShapeAsLargeAsTheTopAreaAllows)
+{
+    const struct
+    {
+        const char* what;
+        wxSize topArea;
+        double aspect;
+        int editorLeast;
+        wxSize place;
+    } cases[] = {
+        // Half the free width (1600 - 400) / 2: a 574-wide picture area, 323 high at 16:9.
+        {"as wide as the clip editor keeps", wxSize(1600, 800), 16.0 / 9, 0, wxSize(600, 349)},
+        {"4:3 in the same place", wxSize(1600, 800), 4.0 / 3, 0, wxSize(600, 457)},
+        // A short area: the full height, 274 * 16 / 9 = 487 wide.
+        {"as tall as a short area", wxSize(1600, 300), 16.0 / 9, 0, wxSize(513, 300)},
+        {"never narrower than its least width", wxSize(1000, 380), 16.0 / 9, 0, wxSize(340, 203)},
+        {"a least width taller than the area", wxSize(1000, 150), 16.0 / 9, 0, wxSize(340, 150)},
+        {"no aspect yet", wxSize(1000, 380), 0, 0, wxSize(340, 380)},
+        // The clip editor's buttons need 380 of the 600 left over: 220 - 26 = 194 wide, 109 high.
+        {"narrower than its least width for the clip editor's buttons", wxSize(1000, 380), 16.0 / 9, 380,
+         wxSize(220, 135)},
+        {"the clip editor's buttons within its half", wxSize(1600, 800), 16.0 / 9, 380, wxSize(600, 349)},
+        {"the clip editor's buttons left room above the least width", wxSize(1200, 380), 16.0 / 9, 380,
+         wxSize(400, 236)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(med::slideshowPreviewPlaceSize(c.topArea, 400, 340, c.aspect, 26, c.editorLeast), c.place);
+    }
+}

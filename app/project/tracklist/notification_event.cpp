@@ -1,6 +1,7 @@
 #include "app/project/tracklist/notification_event.h"
 
 #include "app/project/dynamic_row_list_box_row.h"
+#include "app/project/tracklist/picture_thumbnail_cache.h"
 
 namespace med {
 
@@ -12,7 +13,8 @@ CTrackListBoxItemResolverCommandEvent::CTrackListBoxItemResolverCommandEvent(CDy
 
 CTrackListBoxItemResolverCommandEvent::CTrackListBoxItemResolverCommandEvent(
     const CTrackListBoxItemResolverCommandEvent& other)
-    : wxCommandEvent(other), m_times(other.m_times), m_date(other.m_date), m_item(other.m_item)
+    : wxCommandEvent(other), m_times(other.m_times), m_picture(other.m_picture), m_date(other.m_date),
+      m_item(other.m_item)
 {
     m_images.reserve(other.m_images.size());
     for (const wxImage& image : other.m_images)

@@ -2,6 +2,7 @@
 // The notifications that workers and the track list post to windows. The toolkit cannot bind the null event type
 // in its static tables, so they share one command event type of our own; receivers tell them apart by id.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -11,6 +12,8 @@
 #include "framework/core/object/object.h"
 
 namespace med {
+
+struct CPictureThumbnail;
 
 class CDynamicRowListBoxRowItem;
 
@@ -24,8 +27,8 @@ enum NotificationId : int {
     kNotifySceneCutFound = 6485,
 };
 
-// Frames of one item, made on the resolver's worker and handed to the GUI thread. It carries images because
-// bitmaps may only be made on the GUI thread; an invalid image is a missing frame.
+// Frames of one clip, or the thumbnail of one picture, made on a resolver's worker and handed to the GUI thread. It
+// carries images because bitmaps may only be made on the GUI thread; an invalid image is a missing frame.
 class CTrackListBoxItemResolverCommandEvent : public wxCommandEvent
 {
 public:
@@ -34,6 +37,9 @@ public:
     ~CTrackListBoxItemResolverCommandEvent() override;
 
     void addFrame(double time, const wxImage& image);
+    // Shared with the thumbnail cache, never changed.
+    void setPicture(std::shared_ptr<const CPictureThumbnail> picture) { m_picture = std::move(picture); }
+    const std::shared_ptr<const CPictureThumbnail>& getPicture() const { return m_picture; }
     void setDate(const wxDateTime& date) { m_date = date; }
     wxDateTime getDate() const { return m_date; }
     int getFrameCount() const { return static_cast<int>(m_times.size()); }
@@ -41,12 +47,13 @@ public:
     const wxImage& getImage(int index) const { return m_images[index]; }
     CDynamicRowListBoxRowItem* getItem() const { return m_item.get(); }
 
-    // Deep copies of the images: a clone shares no picture data with its source.
+    // Deep copies of the frames: a clone shares no frame data with its source (the picture is never changed).
     wxEvent* Clone() const override;
 
 private:
     std::vector<double> m_times;
     std::vector<wxImage> m_images;
+    std::shared_ptr<const CPictureThumbnail> m_picture;
     wxDateTime m_date;
     peru::P<CDynamicRowListBoxRowItem> m_item;
 };

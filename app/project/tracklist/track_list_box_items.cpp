@@ -24,21 +24,6 @@ void itemsRepaint(wxEvtHandler* trackList)
         window->Refresh();
 }
 
-// The mean of each channel over all pixels.
-wxColour itemsAverageColour(const wxImage& image)
-{
-    const std::size_t count = static_cast<std::size_t>(image.GetWidth()) * image.GetHeight();
-    if (count == 0)
-        return *wxBLACK;
-    const unsigned char* data = image.GetData();
-    std::uint64_t sum[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c)
-            sum[c] += data[3 * i + c];
-    return wxColour(static_cast<unsigned char>(sum[0] / count), static_cast<unsigned char>(sum[1] / count),
-                    static_cast<unsigned char>(sum[2] / count));
-}
-
 } // namespace
 
 CTrackListBoxCommonItem::CTrackListBoxCommonItem(IDynamicRowListBoxRow* row, double start, double end)
@@ -59,8 +44,10 @@ CTrackListBoxVideoItem::CTrackListBoxVideoItem(wxEvtHandler* trackList, IDynamic
 CTrackListBoxVideoItem::~CTrackListBoxVideoItem()
 {
     CTrackListBoxVideoItem::releaseFrames();
-    if (m_resolver)
+    if (m_resolver) {
         m_resolver->cancelItem(this);
+        m_resolver->getDrawings()->forget(this);
+    }
 }
 
 const wxBitmap* CTrackListBoxVideoItem::getFrame(double time) const
@@ -77,9 +64,26 @@ void CTrackListBoxVideoItem::requestThumbnail()
         m_resolver->addItem(this, {0.0});
 }
 
+void CTrackListBoxVideoItem::setThumbnail(std::unique_ptr<wxBitmap> thumbnail)
+{
+    m_thumbnail = std::move(thumbnail);
+    if (m_resolver && m_thumbnail)
+        m_resolver->getDrawings()->used(this, static_cast<std::size_t>(m_thumbnail->GetWidth()) *
+                                                  static_cast<std::size_t>(m_thumbnail->GetHeight()) * 4);
+}
+
+void CTrackListBoxVideoItem::noteThumbnailDrawn()
+{
+    if (m_resolver && m_thumbnail)
+        m_resolver->getDrawings()->used(this, static_cast<std::size_t>(m_thumbnail->GetWidth()) *
+                                                  static_cast<std::size_t>(m_thumbnail->GetHeight()) * 4);
+}
+
 void CTrackListBoxVideoItem::clearCache()
 {
     m_thumbnail.reset();
+    if (m_resolver)
+        m_resolver->getDrawings()->forget(this);
 }
 
 void CTrackListBoxVideoItem::releaseFrames()
@@ -158,7 +162,15 @@ void CTrackListBoxPictureItem::clearCache()
 void CTrackListBoxPictureItem::releaseFrames()
 {
     CTrackListBoxVideoItem::releaseFrames();
+    m_cachedPicture.reset();
+    m_ownPicture.reset();
+    m_resolved = false;
     m_thumbnailWanted = true;
+}
+
+std::shared_ptr<const CPictureThumbnail> CTrackListBoxPictureItem::getThumbnailPicture() const
+{
+    return m_ownPicture ? m_ownPicture : m_cachedPicture.lock();
 }
 
 void CTrackListBoxPictureItem::onResolved(const CTrackListBoxItemResolverCommandEvent& event)
@@ -168,12 +180,24 @@ void CTrackListBoxPictureItem::onResolved(const CTrackListBoxItemResolverCommand
     if (m_date.IsValid())
         label << "\n" << m_date.Format();
     setLabel(label);
-    if (event.getFrameCount() > 0 && event.getImage(0).IsOk()) {
-        const wxImage& image = event.getImage(0);
-        m_averageColour = itemsAverageColour(image);
-        m_imageSize = image.GetSize();
+    std::shared_ptr<const CPictureThumbnail> picture = event.getPicture();
+    // An event made by hand carries the fitted picture itself.
+    if (!picture && event.getFrameCount() > 0 && event.getImage(0).IsOk())
+        picture = CPictureThumbnail::make(event.getImage(0), m_date);
+    if (picture && picture->readable) {
+        m_averageColour = picture->averageColour;
+        m_imageSize = picture->imageSize;
+        m_resolved = true;
+        // The pixels stay the cache's, which bounds them; the item only finds them there while they last.
+        if (getResolver()) {
+            m_cachedPicture = picture;
+            m_ownPicture.reset();
+        } else {
+            m_ownPicture = picture;
+        }
     }
-    CTrackListBoxVideoItem::onResolved(event);
+    clearCache();
+    itemsRepaint(getTrackList());
 }
 
 void CTrackListBoxVideoClipItem::setCuts(const std::vector<Cut>& cuts)

@@ -18,6 +18,7 @@
 #include <wx/thread.h>
 
 #include "app/project/dynamic_row_list_box_row.h"
+#include "app/project/tracklist/picture_thumbnail_cache.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
@@ -63,15 +64,19 @@ public:
     wxFileName getFile() const { return m_file; }
     double getRotation() const { return m_rotation.load(); }
     void setRotation(double radians) { m_rotation.store(radians); }
-    // The first frame within 0.1 s of the time, or null.
+    // The first frame within 0.1 s of the time, or null. Pictures keep no frames: see their thumbnail picture.
     const wxBitmap* getFrame(double time) const;
     int getFrameCount() const { return static_cast<int>(m_frames.size()); }
+    // The item's drawing at its current size. With a resolver, drawings are held within its bound (the resolver's
+    // drawings), and one of an item out of sight may be dropped.
     const wxBitmap* getThumbnail() const { return m_thumbnail.get(); }
-    void setThumbnail(std::unique_ptr<wxBitmap> thumbnail) { m_thumbnail = std::move(thumbnail); }
+    void setThumbnail(std::unique_ptr<wxBitmap> thumbnail);
     const peru::P<CTrackListBoxVideoItemResolver>& getResolver() const { return m_resolver; }
     wxEvtHandler* getTrackList() const { return m_trackList; }
     // Queues the job for the single time 0.
     void requestThumbnail();
+    // Paint drew the item's drawing again.
+    void noteThumbnailDrawn();
 
     void clearCache() override;
     // Drops the frames and the item's job.
@@ -97,6 +102,10 @@ public:
 
     bool isThumbnailWanted() const { return m_thumbnailWanted; }
     void setThumbnailWanted(bool value) { m_thumbnailWanted = value; }
+    // The picture the box is drawn from, while it is there: with a resolver it belongs to the resolver's thumbnail
+    // cache, which may let it go (the picture is then made again when the item is drawn).
+    std::shared_ptr<const CPictureThumbnail> getThumbnailPicture() const;
+    bool hasThumbnailPicture() const { return getThumbnailPicture() != nullptr; }
     double getDisplayAspect() const { return m_displayAspect; }
     wxDateTime getDate() const { return m_date; }
     wxColour getAverageColour() const { return m_averageColour; }
@@ -118,6 +127,11 @@ public:
 
 private:
     bool m_thumbnailWanted = true;
+    // Whether a thumbnail came since the item was made or its frames were let go.
+    bool m_resolved = false;
+    std::weak_ptr<const CPictureThumbnail> m_cachedPicture;
+    // Only an item without a resolver keeps its picture itself.
+    std::shared_ptr<const CPictureThumbnail> m_ownPicture;
     double m_displayAspect;
     std::atomic<bool> m_unreadable{false};
     wxDateTime m_date;

@@ -115,24 +115,34 @@ void CTrackListBoxPictureItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
-    if (m_thumbnailWanted && getResolver())
-        getResolver()->prioritizeItem(this);
     if (!getThumbnail()) {
+        const std::shared_ptr<const CPictureThumbnail> picture = getThumbnailPicture();
+        // The cache let go of the picture while the item was out of sight: it is made again.
+        if (!picture && m_resolved && !isUnreadable() && getResolver() && !getResolver()->hasItem(this))
+            requestThumbnail();
+        if (!picture)
+            m_thumbnailWanted = true;
         const int w = std::clamp(r.width, 1, kItemsPaintMaxBitmapWidth);
         const int h = std::max(r.height, 1);
         auto box = std::make_unique<wxBitmap>(w, h);
-        // The canvas starts as the box's own grey, so a picture still to come shows an even box.
+        // The canvas starts as the box's own grey, so a picture still to come shows an even box. The picture is kept
+        // at half the frame's size, so its canvas is half the frame too; the box fits the whole frame's shape.
         const int canvasHeight = std::max(1, static_cast<int>(kTrackListCanvasWidth / m_displayAspect));
-        wxImage canvas(kTrackListCanvasWidth, canvasHeight, false);
-        canvas.SetRGB(wxRect(0, 0, kTrackListCanvasWidth, canvasHeight), kItemsPaintBackground.Red(),
-                      kItemsPaintBackground.Green(), kItemsPaintBackground.Blue());
-        if (const wxBitmap* frame = getFrame(0)) {
-            const wxImage image = frame->ConvertToImage();
-            itemsPaintBlendInto(canvas, image, (kTrackListCanvasWidth - image.GetWidth()) / 2,
-                                (canvasHeight - image.GetHeight()) / 2);
+        const wxSize half((kTrackListCanvasWidth + 1) / 2, std::max(1, (canvasHeight + 1) / 2));
+        wxImage canvas(half.x, half.y, false);
+        canvas.SetRGB(wxRect(half), kItemsPaintBackground.Red(), kItemsPaintBackground.Green(),
+                      kItemsPaintBackground.Blue());
+        if (picture) {
+            const wxImage& image = picture->picture;
+            const int left = (half.x - image.GetWidth()) / 2, top = (half.y - image.GetHeight()) / 2;
+            if (image.HasAlpha() || image.HasMask())
+                itemsPaintBlendInto(canvas, image, left, top);
+            else
+                canvas.Paste(image, left, top);
             m_thumbnailWanted = false;
         }
-        const wxSize fitted = trackListFitKeepingAspect(canvas.GetSize(), trackListPictureFitRoom(w, h));
+        const wxSize fitted =
+            trackListFitKeepingAspect(wxSize(kTrackListCanvasWidth, canvasHeight), trackListPictureFitRoom(w, h));
         wxMemoryDC boxDc(*box);
         boxDc.SetPen(*wxBLACK_PEN);
         boxDc.SetBrush(wxBrush(kItemsPaintBackground, wxBRUSHSTYLE_SOLID));
@@ -142,7 +152,11 @@ void CTrackListBoxPictureItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
                              (h - fitted.y) / 2);
         boxDc.SelectObject(wxNullBitmap);
         setThumbnail(std::move(box));
+    } else {
+        noteThumbnailDrawn();
     }
+    if (m_thumbnailWanted && getResolver())
+        getResolver()->prioritizeItem(this);
     dc.DrawBitmap(*getThumbnail(), r.x, r.y);
     if (isUnreadable()) {
         dc.SetPen(*wxTRANSPARENT_PEN);
@@ -278,6 +292,8 @@ void CTrackListBoxVideoClipItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCo
             m_stripNeedsFrames = false;
         }
         setThumbnail(std::move(strip));
+    } else {
+        noteThumbnailDrawn();
     }
     dc.DrawBitmap(*getThumbnail(), r.x, r.y);
 }

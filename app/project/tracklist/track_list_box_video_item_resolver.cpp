@@ -1,7 +1,10 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <sched.h>
+#include <thread>
 
 #include <wx/log.h>
 
@@ -90,20 +93,63 @@ CTrackListBoxResolverMedia CTrackListBoxResolverMedia::engineMedia()
     return media;
 }
 
+int trackListUsableCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawings
+
+void CTrackListBoxDrawings::used(ITrackListBoxCachedItem* item, std::size_t bytes)
+{
+    const auto found = m_index.find(item);
+    if (found != m_index.end()) {
+        m_bytes -= found->second->second;
+        m_order.erase(found->second);
+        m_index.erase(found);
+    }
+    m_order.emplace_front(item, bytes);
+    m_index.emplace(item, m_order.begin());
+    m_bytes += bytes;
+    while (m_bytes > m_byteLimit && m_order.size() > 1) {
+        // Taken out before it is told: its clearCache comes back to forget.
+        const auto [oldest, size] = m_order.back();
+        m_order.pop_back();
+        m_index.erase(oldest);
+        m_bytes -= size;
+        oldest->clearCache();
+    }
+}
+
+void CTrackListBoxDrawings::forget(ITrackListBoxCachedItem* item)
+{
+    const auto found = m_index.find(item);
+    if (found == m_index.end())
+        return;
+    m_bytes -= found->second->second;
+    m_order.erase(found->second);
+    m_index.erase(found);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Resolver
 
 CTrackListBoxVideoItemResolver::CTrackListBoxVideoItemResolver(wxEvtHandler* eventTarget)
-    : m_eventTarget(eventTarget), m_media(CTrackListBoxResolverMedia::engineMedia())
-{
-    peru::createSignal(m_abort);
-}
+    : m_eventTarget(eventTarget), m_media(CTrackListBoxResolverMedia::engineMedia()),
+      m_workerLimit(std::min(4, trackListUsableCores())), m_thumbnails(peru::adoptPtr(new CPictureThumbnailCache)),
+      m_drawings(peru::adoptPtr(new CTrackListBoxDrawings))
+{}
 
 CTrackListBoxVideoItemResolver::~CTrackListBoxVideoItemResolver()
 {
     std::lock_guard lock(m_queueLock);
-    if (!m_queue.empty())
-        m_abort->set();
+    for (const auto& job : m_queue)
+        job->cancelled.store(true);
     m_index.clear();
     m_queue.clear();
 }
@@ -112,6 +158,12 @@ void CTrackListBoxVideoItemResolver::setMedia(const CTrackListBoxResolverMedia& 
 {
     std::lock_guard lock(m_queueLock);
     m_media = media;
+}
+
+void CTrackListBoxVideoItemResolver::setWorkerLimit(int workers)
+{
+    std::lock_guard lock(m_queueLock);
+    m_workerLimit = std::max(1, workers);
 }
 
 void CTrackListBoxVideoItemResolver::setFinishedListener(wxEvtHandler* listener)
@@ -133,10 +185,18 @@ void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const
     } else {
         CCachedItem& job = **found->second;
         job.times = times;
+        if (job.inProgress && isClipJob(job))
+            --m_clipsTaken;
         job.inProgress = false;
     }
-    if (!m_worker && !m_paused.load())
-        startWorkerLocked();
+    if (!m_paused.load())
+        startWorkersLocked();
+}
+
+bool CTrackListBoxVideoItemResolver::hasItem(CTrackListBoxVideoItem* item)
+{
+    std::lock_guard lock(m_queueLock);
+    return m_index.count(item) != 0;
 }
 
 void CTrackListBoxVideoItemResolver::prioritizeItem(CTrackListBoxVideoItem* item)
@@ -151,33 +211,37 @@ void CTrackListBoxVideoItemResolver::prioritizeItem(CTrackListBoxVideoItem* item
     found->second = m_queue.insert(at, job);
 }
 
-bool CTrackListBoxVideoItemResolver::headBelongsTo(const CTrackListBoxVideoItem* item) const
+void CTrackListBoxVideoItemResolver::removeJobLocked(std::list<peru::P<CCachedItem>>::iterator place)
 {
-    return !m_queue.empty() && m_queue.front()->item.get() == item;
+    if ((*place)->inProgress && isClipJob(**place))
+        --m_clipsTaken;
+    m_index.erase((*place)->item.get());
+    // Unlinked before it is released: the item's destructor may come back here.
+    peru::P<CCachedItem> job = std::move(*place);
+    m_queue.erase(place);
+    job->cancelled.store(true);
+    job.reset();
 }
 
 void CTrackListBoxVideoItemResolver::cancelItem(CTrackListBoxVideoItem* item)
 {
     std::lock_guard lock(m_queueLock);
-    if (!headBelongsTo(item))
+    const auto found = m_index.find(item);
+    if (found == m_index.end())
         return;
-    m_index.erase(item);
-    // Popped before it is released: the item's destructor may come back here.
-    peru::P<CCachedItem> job = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_abort->set();
-    job.reset();
+    if (found->second == m_queue.begin() || (*found->second)->inProgress)
+        removeJobLocked(found->second);
 }
 
 void CTrackListBoxVideoItemResolver::clear()
 {
     std::lock_guard lock(m_queueLock);
     m_index.clear();
-    if (m_queue.empty())
-        return;
-    m_abort->set();
+    m_clipsTaken = 0;
     std::list<peru::P<CCachedItem>> jobs;
     jobs.swap(m_queue);
+    for (const auto& job : jobs)
+        job->cancelled.store(true);
     jobs.clear();
 }
 
@@ -190,8 +254,7 @@ void CTrackListBoxVideoItemResolver::resume()
 {
     std::lock_guard lock(m_queueLock);
     m_paused.store(false);
-    if (!m_queue.empty() && !m_worker)
-        startWorkerLocked();
+    startWorkersLocked();
 }
 
 std::int32_t CTrackListBoxVideoItemResolver::getPendingCount()
@@ -223,98 +286,144 @@ wxArrayString CTrackListBoxVideoItemResolver::takeFailedFiles()
     return files;
 }
 
-void CTrackListBoxVideoItemResolver::startWorkerLocked()
+bool CTrackListBoxVideoItemResolver::isClipJob(const CCachedItem& job)
 {
-    peru::P<CTrackListBoxVideoItemListenerThread> worker =
-        peru::adoptPtr(new CTrackListBoxVideoItemListenerThread(this, m_abort, m_media, m_startDelay));
-    peru::P<peru::IThread> thread;
-    try {
-        peru::getThreadManager()->createThread(
-            thread, peru::makeThreadFunction(worker.get(), &CTrackListBoxVideoItemListenerThread::entry, true));
-    } catch (...) {
-        thread.reset();
+    return dynamic_cast<const CTrackListBoxVideoClipItem*>(job.item.get()) != nullptr;
+}
+
+void CTrackListBoxVideoItemResolver::startWorkersLocked()
+{
+    // Enough waiting jobs for one more worker each; the count stops there, however long the queue.
+    int waiting = 0;
+    for (auto job = m_queue.begin(); job != m_queue.end() && waiting < m_workerLimit; ++job)
+        waiting += (*job)->inProgress ? 0 : 1;
+    while (m_runningWorkers < m_workerLimit && m_runningWorkers < waiting) {
+        peru::P<CTrackListBoxVideoItemListenerThread> worker =
+            peru::adoptPtr(new CTrackListBoxVideoItemListenerThread(this, m_media, m_startDelay));
+        peru::P<peru::IThread> thread;
+        try {
+            peru::getThreadManager()->createThread(
+                thread, peru::makeThreadFunction(worker.get(), &CTrackListBoxVideoItemListenerThread::entry, true));
+        } catch (...) {
+            thread.reset();
+        }
+        if (!thread) {
+            // Those already running go on with the queue.
+            if (m_runningWorkers > 0)
+                return;
+            throw CError(2, "Could not start CTrackListBoxVideoItemListenerThread");
+        }
+        ++m_runningWorkers;
+        // Only workers that may still run are kept for joinWorker.
+        std::erase_if(m_workerThreads, [](const auto& started) { return started.second->hasReturned(); });
+        m_workerThreads.emplace_back(thread, worker);
     }
-    if (!thread)
-        throw CError(2, "Could not start CTrackListBoxVideoItemListenerThread");
-    m_worker = worker;
-    m_workerThread = thread;
 }
 
 void CTrackListBoxVideoItemResolver::workerEndsLocked()
 {
+    if (--m_runningWorkers > 0)
+        return;
     {
         std::lock_guard nameLock(m_nameLock);
         m_currentFileName.clear();
     }
-    // The worker's own reference keeps it alive until it returns.
-    m_worker.reset();
     if (m_finishedListener)
         wxQueueEvent(m_finishedListener, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyResolverFinished));
 }
 
-bool CTrackListBoxVideoItemResolver::takeNextJob(peru::P<CTrackListBoxVideoItem>& item, std::vector<double>& times)
+bool CTrackListBoxVideoItemResolver::takeNextJob(CTakenJob& taken)
 {
-    times.clear();
+    taken = CTakenJob();
     std::lock_guard lock(m_queueLock);
-    if (m_paused.load()) {
-        workerEndsLocked();
-        return false;
-    }
-    if (m_queue.empty()) {
+    if (m_queue.empty())
         m_index.clear();
+    auto next = m_queue.end();
+    if (!m_paused.load()) {
+        const bool clipTaken = m_clipsTaken > 0;
+        next = std::find_if(m_queue.begin(), m_queue.end(), [clipTaken](const peru::P<CCachedItem>& job) {
+            return !job->inProgress && !(clipTaken && isClipJob(*job));
+        });
+    }
+    if (next == m_queue.end()) {
         workerEndsLocked();
         return false;
     }
-    CCachedItem& job = *m_queue.front();
+    CCachedItem& job = **next;
     job.inProgress = true;
-    item = job.item;
-    times = job.times;
+    if (isClipJob(job))
+        ++m_clipsTaken;
+    job.take = ++m_takes;
+    job.cancelled.store(false);
+    taken.job = *next;
+    taken.item = job.item;
+    taken.times = job.times;
+    taken.take = job.take;
     std::lock_guard nameLock(m_nameLock);
     m_currentFileName = resolverFileNameOf(*job.item);
     return true;
 }
 
-void CTrackListBoxVideoItemResolver::deliverPicture(CTrackListBoxVideoItem* item, const wxImage& image,
-                                                    const wxDateTime& date)
+CTrackListBoxVideoItemResolver::CCachedItem*
+CTrackListBoxVideoItemResolver::takenJobLocked(const CTakenJob& taken) const
 {
-    deliver(item, 0, image, date);
+    const auto found = m_index.find(taken.item.get());
+    if (found == m_index.end())
+        return nullptr;
+    CCachedItem* job = found->second->get();
+    return job == taken.job.get() && job->inProgress && job->take == taken.take ? job : nullptr;
 }
 
-void CTrackListBoxVideoItemResolver::deliverFrame(CTrackListBoxVideoItem* item, int index, const wxImage& image)
-{
-    deliver(item, index, image, wxDateTime());
-}
-
-void CTrackListBoxVideoItemResolver::deliver(CTrackListBoxVideoItem* item, int index, const wxImage& image,
-                                             const wxDateTime& date)
+void CTrackListBoxVideoItemResolver::deliverPicture(const CTakenJob& taken,
+                                                    const std::shared_ptr<const CPictureThumbnail>& thumbnail)
 {
     std::lock_guard lock(m_queueLock);
-    if (!headBelongsTo(item) || !m_queue.front()->inProgress)
+    CCachedItem* job = takenJobLocked(taken);
+    if (!job)
         return;
-    CCachedItem& job = *m_queue.front();
-    ++job.delivered;
-    if (image.IsOk()) {
-        const double time = index >= 0 && index < static_cast<int>(job.times.size()) ? job.times[index] : 0.0;
-        auto* event = new CTrackListBoxItemResolverCommandEvent(item);
-        event->addFrame(time, image);
-        event->setDate(date);
+    ++job->delivered;
+    if (thumbnail && thumbnail->readable) {
+        auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+        event->setPicture(thumbnail);
+        event->setDate(thumbnail->date);
         if (m_eventTarget)
             wxQueueEvent(m_eventTarget, event);
         else
             delete event;
-    } else if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(item)) {
+    } else if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get())) {
         picture->markUnreadable();
     }
 }
 
-void CTrackListBoxVideoItemResolver::finishJob(CTrackListBoxVideoItem* item)
+void CTrackListBoxVideoItemResolver::deliverFrame(const CTakenJob& taken, int index, const wxImage& image)
 {
     std::lock_guard lock(m_queueLock);
-    if (!headBelongsTo(item) || !m_queue.front()->inProgress || m_index.find(item) == m_index.end())
+    CCachedItem* job = takenJobLocked(taken);
+    if (!job)
         return;
-    m_index.erase(item);
-    peru::P<CCachedItem> job = std::move(m_queue.front());
-    m_queue.pop_front();
+    ++job->delivered;
+    if (!image.IsOk())
+        return;
+    const double time = index >= 0 && index < static_cast<int>(job->times.size()) ? job->times[index] : 0.0;
+    auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+    event->addFrame(time, image);
+    if (m_eventTarget)
+        wxQueueEvent(m_eventTarget, event);
+    else
+        delete event;
+}
+
+void CTrackListBoxVideoItemResolver::finishJob(const CTakenJob& taken)
+{
+    std::lock_guard lock(m_queueLock);
+    if (!takenJobLocked(taken))
+        return;
+    const auto place = m_index.find(taken.item.get())->second;
+    if (isClipJob(**place))
+        --m_clipsTaken;
+    m_index.erase(taken.item.get());
+    peru::P<CCachedItem> job = std::move(*place);
+    m_queue.erase(place);
     releaseOnGuiThread(peru::P<peru::IBase>(std::move(job)));
 }
 
@@ -342,17 +451,18 @@ bool CTrackListBoxVideoItemResolver::isHeadInProgress()
 bool CTrackListBoxVideoItemResolver::hasWorker()
 {
     std::lock_guard lock(m_queueLock);
-    return static_cast<bool>(m_worker);
+    return m_runningWorkers > 0;
 }
 
 void CTrackListBoxVideoItemResolver::joinWorker()
 {
-    peru::P<peru::IThread> thread;
+    std::vector<peru::P<peru::IThread>> threads;
     {
         std::lock_guard lock(m_queueLock);
-        thread = m_workerThread;
+        for (const auto& started : m_workerThreads)
+            threads.push_back(started.first);
     }
-    if (thread)
+    for (const auto& thread : threads)
         thread->join();
 }
 
@@ -360,9 +470,9 @@ void CTrackListBoxVideoItemResolver::joinWorker()
 // Worker
 
 CTrackListBoxVideoItemListenerThread::CTrackListBoxVideoItemListenerThread(
-    const peru::P<CTrackListBoxVideoItemResolver>& resolver, const peru::P<peru::ISignal>& abort,
-    const CTrackListBoxResolverMedia& media, std::uint32_t startDelay)
-    : m_abort(abort), m_resolver(resolver), m_media(media), m_startDelay(startDelay)
+    const peru::P<CTrackListBoxVideoItemResolver>& resolver, const CTrackListBoxResolverMedia& media,
+    std::uint32_t startDelay)
+    : m_resolver(resolver), m_media(media), m_startDelay(startDelay)
 {}
 
 void CTrackListBoxVideoItemListenerThread::entry()
@@ -374,61 +484,66 @@ void CTrackListBoxVideoItemListenerThread::entry()
     } catch (...) {
         m_displayAspect = 16.0 / 9.0;
     }
-    peru::P<CTrackListBoxVideoItem> item;
-    std::vector<double> times;
-    while (m_resolver->takeNextJob(item, times)) {
-        m_abort->reset();
-        if (dynamic_cast<CTrackListBoxPictureItem*>(item.get()))
-            workPicture(item);
-        else if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()))
-            workClip(item, times);
+    CTrackListBoxVideoItemResolver::CTakenJob taken;
+    while (m_resolver->takeNextJob(taken)) {
+        if (dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get()))
+            workPicture(taken);
+        else if (dynamic_cast<CTrackListBoxVideoClipItem*>(taken.item.get()))
+            workClip(taken);
         else
-            m_resolver->finishJob(item.get());
-        m_resolver->releaseOnGuiThread(peru::P<peru::IBase>(std::move(item)));
+            m_resolver->finishJob(taken);
+        m_resolver->releaseOnGuiThread(peru::P<peru::IBase>(std::move(taken.item)));
+        m_resolver->releaseOnGuiThread(peru::P<peru::IBase>(std::move(taken.job)));
     }
     // The resolver may now die here, with an empty queue: nothing it holds belongs to the GUI thread.
     m_resolver.reset();
+    m_returned.store(true);
 }
 
-void CTrackListBoxVideoItemListenerThread::workPicture(const peru::P<CTrackListBoxVideoItem>& item)
+void CTrackListBoxVideoItemListenerThread::workPicture(const CTrackListBoxVideoItemResolver::CTakenJob& taken)
 {
-    auto* picture = static_cast<CTrackListBoxPictureItem*>(item.get());
+    const wxString path = taken.item->getFile().GetFullPath();
+    const double rotation = taken.item->getRotation();
+    std::shared_ptr<const CPictureThumbnail> thumbnail;
     try {
-        const CPictureWithDate result =
-            m_media.loadPicture(item->getFile().GetFullPath(), item->getRotation(), 512, m_displayAspect);
-        m_resolver->deliverPicture(item.get(), result.picture, result.date);
-        m_resolver->finishJob(item.get());
+        // Every item of a file shares what the first one made, until the file changes.
+        const CPictureThumbnailKey key = CPictureThumbnailKey::of(path, rotation, m_displayAspect);
+        const peru::P<CPictureThumbnailCache>& cache = m_resolver->getThumbnailCache();
+        thumbnail = cache->find(key);
+        if (!thumbnail) {
+            const CPictureWithDate loaded = m_media.loadPicture(path, rotation, 512, m_displayAspect);
+            thumbnail = cache->store(key, CPictureThumbnail::make(loaded.picture, loaded.date));
+        }
     } catch (...) {
-        wxLogDebug("Thumbnail of %s failed", item->getFile().GetFullPath());
-        picture->markUnreadable();
-        m_resolver->deliverPicture(item.get(), wxImage(512, 512, true), wxDateTime());
-        m_resolver->finishJob(item.get());
+        wxLogDebug("Thumbnail of %s failed", path);
+        thumbnail.reset();
     }
+    m_resolver->deliverPicture(taken, thumbnail);
+    m_resolver->finishJob(taken);
 }
 
-void CTrackListBoxVideoItemListenerThread::workClip(const peru::P<CTrackListBoxVideoItem>& item,
-                                                    const std::vector<double>& times)
+void CTrackListBoxVideoItemListenerThread::workClip(const CTrackListBoxVideoItemResolver::CTakenJob& taken)
 {
     peru::P<ITrackListBoxFrameGrabber> grabber;
     try {
-        grabber = m_media.openGrabber(item->getFile());
+        grabber = m_media.openGrabber(taken.item->getFile());
         bool aborted = false;
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            const wxImage frame = grabber->getFrame(times[i]);
+        for (std::size_t i = 0; i < taken.times.size(); ++i) {
+            const wxImage frame = grabber->getFrame(taken.times[i]);
             if (frame.IsOk())
-                m_resolver->deliverFrame(item.get(), static_cast<int>(i), resolverClipCell(frame));
-            if (m_abort->isSet()) {
+                m_resolver->deliverFrame(taken, static_cast<int>(i), resolverClipCell(frame));
+            if (taken.job->cancelled.load()) {
                 aborted = true;
                 break;
             }
         }
         // An aborted job was already taken off by cancelItem or clear.
         if (!aborted)
-            m_resolver->finishJob(item.get());
+            m_resolver->finishJob(taken);
     } catch (...) {
         // The job ends here so the worker can go on with the next one.
-        wxLogDebug("Frames of %s failed", item->getFile().GetFullPath());
-        m_resolver->finishJob(item.get());
+        wxLogDebug("Frames of %s failed", taken.item->getFile().GetFullPath());
+        m_resolver->finishJob(taken);
     }
     if (grabber) {
         try {

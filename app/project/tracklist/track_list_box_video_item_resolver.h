@@ -1,13 +1,19 @@
 #pragma once
-// Thumbnails of pictures and frames of clips, made by one worker thread job by job. Jobs come and go on the GUI
-// thread; results travel back as posted events. Items may die with their last job reference, and item bitmaps
-// belong to the GUI thread, so whatever the worker lets go of is released there too.
+// Thumbnails of pictures and frames of clips, made by worker threads job by job. Jobs come and go on the GUI thread;
+// results travel back as posted events. Items may die with their last job reference, and item bitmaps belong to the
+// GUI thread, so whatever a worker lets go of is released there too.
+//
+// Several workers run at once, as many as the cores the program may use (four at most); each takes the first job
+// no worker has taken, and at most one of them works a clip (one frame grabber at a time). A picture's thumbnail is
+// made once per file and kept in the thumbnail cache within its bound; the items keep none of its pixels.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -17,6 +23,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include "app/project/tracklist/picture_thumbnail_cache.h"
 #include "app/shell/media_file_helpers.h"
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
@@ -48,6 +55,34 @@ struct CTrackListBoxResolverMedia
     static CTrackListBoxResolverMedia engineMedia();
 };
 
+struct ITrackListBoxCachedItem;
+
+// The drawings items keep of themselves at their on-screen size, held within a bound: the one drawn longest ago is
+// dropped first, so items out of sight hold none and are drawn again when they come back. GUI thread only.
+class CTrackListBoxDrawings : public peru::CObject
+{
+public:
+    // About forty screens of picture boxes.
+    static constexpr std::size_t kDefaultByteLimit = std::size_t{32} << 20;
+
+    explicit CTrackListBoxDrawings(std::size_t byteLimit = kDefaultByteLimit) : m_byteLimit(byteLimit) {}
+
+    // The item drew with its drawing of that many bytes; drawings of others beyond the bound are dropped
+    // (`clearCache`), never the item's own.
+    void used(ITrackListBoxCachedItem* item, std::size_t bytes);
+    // The item dropped its drawing, or is going.
+    void forget(ITrackListBoxCachedItem* item);
+    std::size_t getBytes() const { return m_bytes; }
+    std::size_t getCount() const { return m_index.size(); }
+
+private:
+    using Order = std::list<std::pair<ITrackListBoxCachedItem*, std::size_t>>;
+    Order m_order; // most recently drawn first
+    std::map<ITrackListBoxCachedItem*, Order::iterator> m_index;
+    std::size_t m_bytes = 0;
+    std::size_t m_byteLimit;
+};
+
 class CTrackListBoxVideoItemResolver : public peru::CObject
 {
 public:
@@ -59,6 +94,20 @@ public:
         peru::P<CTrackListBoxVideoItem> item;
         std::int32_t delivered = 0;
         bool inProgress = false;
+        // Which taking of the job a worker works: results of an earlier one (the job was given new times, or
+        // cancelled and queued again) are dropped.
+        std::uint64_t take = 0;
+        // Set when the job is cancelled or cleared while a worker has it: a clip stops after its current frame.
+        std::atomic<bool> cancelled{false};
+    };
+
+    // What a worker works on: the job as it was taken.
+    struct CTakenJob
+    {
+        peru::P<CCachedItem> job;
+        peru::P<CTrackListBoxVideoItem> item;
+        std::vector<double> times;
+        std::uint64_t take = 0;
     };
 
     // The target receives the frames (id 6469); it is not owned.
@@ -71,31 +120,41 @@ public:
     void setMedia(const CTrackListBoxResolverMedia& media);
     // A worker's wait before its first job, 250 ms.
     void setStartDelay(std::uint32_t milliseconds) { m_startDelay = milliseconds; }
+    // How many workers may run at once, at least 1; before the first job.
+    void setWorkerLimit(int workers);
+    int getWorkerLimit() const { return m_workerLimit; }
 
-    // Receives id 6478 each time a worker ends; not owned.
+    const peru::P<CPictureThumbnailCache>& getThumbnailCache() const { return m_thumbnails; }
+    const peru::P<CTrackListBoxDrawings>& getDrawings() const { return m_drawings; }
+
+    // Receives id 6478 each time the last running worker ends; not owned.
     void setFinishedListener(wxEvtHandler* listener);
     // A known item keeps its place and takes the new times; its results for the old ones are dropped.
     // Raises med::CError when no worker can be started.
     void addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times);
+    // Whether the item has a job, waiting or worked.
+    bool hasItem(CTrackListBoxVideoItem* item);
     // Moves a waiting job right behind the head.
     void prioritizeItem(CTrackListBoxVideoItem* item);
-    // Only a job at the head is cancelled; one further back is worked later.
+    // Only a job that a worker has or the job at the head is cancelled; one further back is worked later.
     void cancelItem(CTrackListBoxVideoItem* item);
     void clear();
     void pause();
     void resume();
+    bool isPaused() const { return m_paused.load(); }
     // Frames still to come over all jobs.
     std::int32_t getPendingCount();
+    // The file of the job taken last.
     wxString getCurrentFileName();
     void addFailedFile(const wxString& name);
     wxArrayString takeFailedFiles();
 
-    // The worker's side.
-    bool takeNextJob(peru::P<CTrackListBoxVideoItem>& item, std::vector<double>& times);
-    // An invalid image is an unreadable picture.
-    void deliverPicture(CTrackListBoxVideoItem* item, const wxImage& image, const wxDateTime& date);
-    void deliverFrame(CTrackListBoxVideoItem* item, int index, const wxImage& image);
-    void finishJob(CTrackListBoxVideoItem* item);
+    // The worker's side. False when the worker is to end.
+    bool takeNextJob(CTakenJob& taken);
+    // A null or unreadable thumbnail is an unreadable picture.
+    void deliverPicture(const CTakenJob& taken, const std::shared_ptr<const CPictureThumbnail>& thumbnail);
+    void deliverFrame(const CTakenJob& taken, int index, const wxImage& image);
+    void finishJob(const CTakenJob& taken);
     // Hands a reference to the GUI thread, which lets go of it there.
     void releaseOnGuiThread(peru::P<peru::IBase> object);
 
@@ -103,50 +162,60 @@ public:
     std::vector<CTrackListBoxVideoItem*> getQueuedItems();
     bool isHeadInProgress();
     bool hasWorker();
-    // Waits until the last started worker has returned.
+    // Waits until every started worker has returned.
     void joinWorker();
 
 private:
-    void deliver(CTrackListBoxVideoItem* item, int index, const wxImage& image, const wxDateTime& date);
-    void startWorkerLocked();
+    // The job of the taking, while it is still the one being worked.
+    CCachedItem* takenJobLocked(const CTakenJob& taken) const;
+    void removeJobLocked(std::list<peru::P<CCachedItem>>::iterator place);
+    void startWorkersLocked();
     void workerEndsLocked();
-    bool headBelongsTo(const CTrackListBoxVideoItem* item) const;
+    static bool isClipJob(const CCachedItem& job);
 
     std::list<peru::P<CCachedItem>> m_queue;
     std::map<const CTrackListBoxVideoItem*, std::list<peru::P<CCachedItem>>::iterator> m_index;
     // Releasing a job may destroy its item, whose destructor cancels its job: the lock is taken again.
     std::recursive_mutex m_queueLock;
-    peru::P<CTrackListBoxVideoItemListenerThread> m_worker;
-    peru::P<peru::IThread> m_workerThread;
+    int m_runningWorkers = 0;
+    // Clip jobs a worker has: at most one frame grabber is open at a time.
+    int m_clipsTaken = 0;
+    std::vector<std::pair<peru::P<peru::IThread>, peru::P<CTrackListBoxVideoItemListenerThread>>> m_workerThreads;
+    std::uint64_t m_takes = 0;
     std::mutex m_nameLock;
     wxString m_currentFileName;
     std::atomic<bool> m_paused{false};
     wxEvtHandler* m_eventTarget;
     wxEvtHandler* m_finishedListener = nullptr;
     wxArrayString m_failedFiles;
-    peru::P<peru::ISignal> m_abort;
     CTrackListBoxResolverMedia m_media;
     std::uint32_t m_startDelay = 250;
+    int m_workerLimit;
+    peru::P<CPictureThumbnailCache> m_thumbnails;
+    peru::P<CTrackListBoxDrawings> m_drawings;
 };
 
-// The worker: works the queue until it runs dry or the resolver is paused, then ends.
+// A worker: works the queue until no job is left for it or the resolver is paused, then ends.
 class CTrackListBoxVideoItemListenerThread : public peru::CObject
 {
 public:
     CTrackListBoxVideoItemListenerThread(const peru::P<CTrackListBoxVideoItemResolver>& resolver,
-                                         const peru::P<peru::ISignal>& abort, const CTrackListBoxResolverMedia& media,
-                                         std::uint32_t startDelay);
+                                         const CTrackListBoxResolverMedia& media, std::uint32_t startDelay);
     void entry();
+    bool hasReturned() const { return m_returned.load(); }
 
 private:
-    void workPicture(const peru::P<CTrackListBoxVideoItem>& item);
-    void workClip(const peru::P<CTrackListBoxVideoItem>& item, const std::vector<double>& times);
+    void workPicture(const CTrackListBoxVideoItemResolver::CTakenJob& taken);
+    void workClip(const CTrackListBoxVideoItemResolver::CTakenJob& taken);
 
-    peru::P<peru::ISignal> m_abort;
     peru::P<CTrackListBoxVideoItemResolver> m_resolver;
     CTrackListBoxResolverMedia m_media;
     std::uint32_t m_startDelay;
     double m_displayAspect = 0;
+    std::atomic<bool> m_returned{false};
 };
+
+// The cores this process may run on, at least 1.
+int trackListUsableCores();
 
 } // namespace med

@@ -20,6 +20,7 @@
 #include "engine/include/nvx.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace common::dialog::wx {
 
@@ -117,7 +118,8 @@ CAboutDialog::CAboutDialog(wxWindow* parent, const wxBitmap& picture, const wxSt
         m_headerPicture->Hide();
     }
     const int width = picture.IsOk() && picture.GetWidth() > 0 ? picture.GetWidth() : 400;
-    SetSize(width, GetSize().y);
+    // The skin's picture sets the width; the screen bounds it.
+    SetSize(peru::fitSizeInto(wxSize(width, GetSize().y), peru::displayAreaOf(*this)));
 
     m_icon->Hide();
     m_noticeLine->SetLabel(notice);

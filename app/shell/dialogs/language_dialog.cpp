@@ -14,6 +14,7 @@
 #include "app/shell/language/toolkit_language.h"
 #include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace common::dialog::wx {
 
@@ -86,7 +87,8 @@ CLanguageDialog::CLanguageDialog(wxWindow* parent, const wxBitmap& headerPicture
     else
         m_headerPicture->Hide();
     const int width = headerPicture.IsOk() && headerPicture.GetWidth() > 0 ? headerPicture.GetWidth() : 400;
-    SetSize(width, 500);
+    // The skin's picture sets the width; the screen bounds it.
+    SetSize(peru::fitSizeInto(wxSize(width, 500), peru::displayAreaOf(*this)));
 
     m_list->InsertColumn(0, peru::localizeWx(u"common.dialog.wx.CLanguageDialog.Language", u"Language"),
                          wxLIST_FORMAT_LEFT, 250);

@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace common::dialog::wx {
 
@@ -264,8 +265,10 @@ void CWizard::fitContent()
     // A longer label or a larger page: the window grows when its content no longer fits in it.
     const wxSize needed = ClientToWindowSize(sizer->GetMinSize());
     const wxSize size = GetSize();
+    // Within the screen: a page may carry a skin's picture of any size.
     if (needed.x > size.x || needed.y > size.y)
-        SetSize(wxSize(std::max(needed.x, size.x), std::max(needed.y, size.y)));
+        SetSize(peru::fitSizeInto(wxSize(std::max(needed.x, size.x), std::max(needed.y, size.y)),
+                                  peru::displayAreaOf(*this)));
     Layout();
 }
 

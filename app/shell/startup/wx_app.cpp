@@ -5,12 +5,14 @@
 #include <wx/dc.h>
 
 #include "app/shell/catalogues/skin_manager.h"
+#include "framework/core/toolkit/message_fit.h"
 
 namespace med {
 
 bool CWxApp::OnInit()
 {
     wxApp::OnInit();
+    peru::fitMessageBoxesToScreen();
     return true;
 }
 

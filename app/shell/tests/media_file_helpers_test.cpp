@@ -97,6 +97,7 @@ struct ThrowingReader : peru::CObject, freeimage::IFreeImageReader
     int GetWidth() const override { return 0; }
     int GetHeight() const override { return 0; }
     void SetSize(int, int) override {}
+    void SetDecodeSize(int, int) override {}
     void CopyTo(std::uint8_t*, int) const override {}
     void Unload() override {}
     void Release() override { release(); }
@@ -141,6 +142,39 @@ TEST(PictureFiles, ThumbnailsFitIntoTheWidthAndAnEvenHeight)
     EXPECT_EQ(exact.picture.GetSize(), wxSize(160, 90));
     EXPECT_NEAR(exact.picture.GetRed(80, 45), 200, 2);
     EXPECT_NEAR(exact.picture.GetBlue(80, 45), 20, 2);
+}
+
+// A camera-sized JPEG is decoded reduced for a thumbnail: its full decode alone would take about 48 MB (130 MB with
+// the decoder's copies), and the whole time of a photo's decoding on the window's thread.
+TEST(PictureFiles, ThumbnailsOfLargeJpegsAreDecodedReduced)
+{
+    const wxString landscape = wxString::FromUTF8(writePicture("camera.jpg", 4000, 3000));
+    const wxString portrait = wxString::FromUTF8(writePicture("camera-portrait.jpg", 3000, 4000));
+    const struct
+    {
+        const wxString& path;
+        double rotation;
+        wxSize size;
+    } cases[] = {{landscape, 0, wxSize(451, 338)},
+                 {portrait, 0, wxSize(254, 338)},
+                 {landscape, std::numbers::pi / 2, wxSize(254, 338)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " turned " + std::to_string(c.rotation));
+        const med::CPictureWithDate thumbnail = med::loadPictureThumbnail(c.path, c.rotation, 600, 16.0 / 9);
+        ASSERT_TRUE(thumbnail.picture.IsOk());
+        EXPECT_NEAR(thumbnail.picture.GetWidth(), c.size.x, 1);
+        EXPECT_EQ(thumbnail.picture.GetHeight(), c.size.y);
+        for (const wxPoint at : {wxPoint(0, 0), wxPoint(thumbnail.picture.GetWidth() - 1, c.size.y - 1),
+                                 wxPoint(thumbnail.picture.GetWidth() / 2, c.size.y / 2)}) {
+            EXPECT_NEAR(thumbnail.picture.GetRed(at.x, at.y), 200, 6) << at.x << "," << at.y;
+            EXPECT_NEAR(thumbnail.picture.GetBlue(at.x, at.y), 20, 6) << at.x << "," << at.y;
+            EXPECT_EQ(thumbnail.picture.GetAlpha(at.x, at.y), 255) << "no border in the picture";
+        }
+        const long grown = testsupport::peakMemoryGrowthKiB(
+            [&] { (void)med::loadPictureThumbnail(c.path, c.rotation, 600, 16.0 / 9); });
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 20 * 1024);
+    }
 }
 
 TEST(PictureFiles, PicturesTurnByTheCallersRadians)
@@ -273,4 +307,17 @@ TEST(PictureFiles, PicturesBeyondThePixelBudgetAreRefusedInLittleMemory)
     // An animation's canvas within the budget: the first frame shows.
     testsupport::writeBytes(folder() + "/frames.gif", testsupport::tinyFramesGif(4096, 4096, 8));
     EXPECT_TRUE(med::loadPictureWithDate(wxString::FromUTF8(folder() + "/frames.gif"), 0).picture.IsOk());
+}
+
+// A 12-megapixel photo's thumbnail decodes at the JPEG scale it needs: decoded whole it took about 100 MB more.
+TEST(PictureFiles, APhotosThumbnailDecodesAtTheScaleItNeeds)
+{
+    const std::string photo = folder() + "/photo.jpg";
+    testsupport::writeFlatJpeg(photo, 4000, 3000);
+    const long photoGrowth = testsupport::peakMemoryGrowthKiB(
+        [&] { (void)med::loadPictureThumbnail(wxString::FromUTF8(photo), 0, 512, 16.0 / 9); });
+    EXPECT_GE(photoGrowth, 0);
+    EXPECT_LT(photoGrowth, 20 * 1024);
+    EXPECT_EQ(med::loadPictureThumbnail(wxString::FromUTF8(photo), 0, 512, 16.0 / 9).picture.GetSize(),
+              wxSize(384, 288));
 }

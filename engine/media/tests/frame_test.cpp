@@ -60,10 +60,14 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
         EXPECT_EQ(next.pixel(2591, 1471), 0xFF102030u);
     }
     {
-        CBgraFrame small = CBgraFrame::allocate(1024, 1024); // 4 MiB: fresh, the 15 MB block stays idle
-        EXPECT_NE(small.data(), first);
         CBgraFrame again = CBgraFrame::allocate(2592, 1472);
         EXPECT_EQ(again.data(), first);
+    }
+    // With the 15 MB block idle, a 4 MiB picture is made fresh or from a smaller idle block, never from it. (Made
+    // fresh, it may let go of idle blocks where earlier cases of this process raised the idle bytes to their cap.)
+    {
+        CBgraFrame small = CBgraFrame::allocate(1024, 1024);
+        EXPECT_NE(small.data(), first);
     }
     // Eight large blocks were asked for: the 15 MB one made once and taken six times again, the 4 MiB one made
     // fresh or taken from a block an earlier case of this process left idle.
@@ -71,7 +75,7 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
     EXPECT_EQ((after.made - before.made) + (after.reused - before.reused), 8);
     EXPECT_GE(after.reused - before.reused, 6);
     EXPECT_LE(after.made - before.made, 2);
-    EXPECT_GE(after.idle, 2u);
+    EXPECT_GE(after.idle, 1u);
 }
 
 // Idle blocks count as the process's memory: when the pictures change size from one to the next, the blocks of the
@@ -100,6 +104,36 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
     EXPECT_LE(after.peakBytes, std::max(before.peakBytes, needed));
     EXPECT_LE(after.idleBytes, after.peakBytes + kBigBlockSlackBytes);
     EXPECT_GT(after.reused, before.reused); // the sizes that come again still take their blocks
+}
+
+// A picture larger than every idle block takes the largest of them grown to its size: only the difference is fresh
+// memory. (Under the address checker blocks come from the allocator and cannot grow: it makes a new one.) The
+// sizes are beyond all the blocks earlier cases left idle, and the pages are not touched, so the case costs no memory.
+TEST(LargePictures, ALargerPictureGrowsAnIdleBlock)
+{
+    // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
+    const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (8000 * 4));
+    {
+        CBgraFrame first = CBgraFrame::allocate(8000, rows);
+        ASSERT_FALSE(first.empty());
+    }
+    const BigBlockCounts before = bigBlockCounts();
+    CBgraFrame larger = CBgraFrame::allocate(8000, rows + 1000); // 32 MB more
+    const BigBlockCounts after = bigBlockCounts();
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_EQ(after.made, before.made + 1);
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000));
+#else
+    EXPECT_EQ(after.made, before.made);
+    EXPECT_EQ(after.reused, before.reused + 1);
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000) - block(rows));
+    EXPECT_EQ(after.idle, before.idle - 1);
+#endif
+    larger.row(rows + 999)[7999 * 4 + 3] = 7;
+    larger.row(0)[0] = 9;
+    EXPECT_EQ(larger.row(rows + 999)[7999 * 4 + 3], 7);
+    EXPECT_EQ(larger.row(0)[0], 9);
 }
 
 TEST(Orientation, EveryExifCodeShowsThePictureUpright)

@@ -64,15 +64,26 @@ TEST(Kernels, OverMatchesTheFloatReferenceWithinOneLsb)
     EXPECT_EQ(std::vector<uint8_t>(d, d + 8), (std::vector<uint8_t>{1, 2, 3, 255, 10, 20, 30, 40}));
 }
 
+// Exact under both vector widths, for lengths that are no multiple of the vector, and written over either input.
 TEST(Kernels, LerpIsExact)
 {
     CBgraFrame a = randomFrame(1024, 1, 3, false), b = randomFrame(1024, 1, 4, false);
-    for (int w : {0, 1, 77, 128, 255, 256}) {
-        std::vector<uint8_t> fast(4096), ref(4096);
-        lerp(fast.data(), a.row(0), b.row(0), 4096, w);
-        lerpRef(ref.data(), a.row(0), b.row(0), 4096, w);
-        EXPECT_EQ(fast, ref) << "weight " << w;
+    for (const bool wide : {true, false}) {
+        useWideVectors(wide);
+        for (int w : {0, 1, 77, 128, 255, 256})
+            for (int bytes : {4096, 4093, 31, 1}) {
+                std::vector<uint8_t> fast(static_cast<size_t>(bytes)), ref(static_cast<size_t>(bytes));
+                lerp(fast.data(), a.row(0), b.row(0), bytes, w);
+                lerpRef(ref.data(), a.row(0), b.row(0), bytes, w);
+                EXPECT_EQ(fast, ref) << "weight " << w << ", " << bytes << " bytes" << (wide ? " wide" : "");
+                std::vector<uint8_t> overA(a.row(0), a.row(0) + bytes), overB(b.row(0), b.row(0) + bytes);
+                lerp(overA.data(), overA.data(), b.row(0), bytes, w);
+                lerp(overB.data(), a.row(0), overB.data(), bytes, w);
+                EXPECT_EQ(overA, ref) << "over a, weight " << w;
+                EXPECT_EQ(overB, ref) << "over b, weight " << w;
+            }
     }
+    useWideVectors(true);
 }
 
 TEST(Kernels, BilinearMatchesReference)
@@ -94,6 +105,52 @@ TEST(Kernels, BilinearMatchesReference)
     std::vector<uint8_t> out(4 * 3);
     sampleBilinear(out.data(), ImageView(src), (2 << 16) + 32768, (4 << 16) + 32768, 1 << 16, 0, 3);
     EXPECT_EQ(maxDifference(out.data(), src.row(4) + 8, 12), 0);
+}
+
+// The rows at once are the rows one by one, byte for byte, under both vector widths: columns inside the picture and
+// past either edge, steps forwards and backwards, and rows in any order, repeated, or past the top and bottom (where
+// both taps clamp onto one row).
+TEST(Kernels, BilinearRowsAreEachRowSampledAlone)
+{
+    const CBgraFrame src = randomFrame(53, 29, 12);
+    const struct
+    {
+        double u, du;
+        std::vector<double> rows;
+    } cases[] = {
+        {0.44, 0.9, {0.5, 1.38, 2.26, 3.14, 4.02, 4.9, 5.78, 6.66}}, // an enlargement, rows in order
+        {-3.0, 1.7, {28.7, 29.9, 31.0, -2.0, -0.1, 0.49}},           // past every edge
+        {60.2, -1.3, {20.0, 19.2, 19.2, 7.51, 7.5, 3.0}},            // backwards, rows falling and repeated
+        {0.5, 1.0, {0.5, 1.5, 2.5}},                                 // pixel centres: the pixels themselves
+    };
+    for (const bool wide : {true, false}) {
+        useWideVectors(wide);
+        for (const auto& c : cases) {
+            const int count = 61;
+            const auto fixed = [](double x) { return static_cast<int32_t>(std::lround(x * 65536.0)); };
+            std::vector<int32_t> rowV;
+            for (const double v : c.rows)
+                rowV.push_back(fixed(v));
+            const int stride = count * 4 + 12;
+            std::vector<uint8_t> rows(static_cast<size_t>(stride) * rowV.size(), 0xAB);
+            sampleBilinearRows(rows.data(), stride, ImageView(src), fixed(c.u), fixed(c.du), count, rowV.data(),
+                               static_cast<int>(rowV.size()));
+            for (size_t r = 0; r < rowV.size(); ++r) {
+                std::vector<uint8_t> one(static_cast<size_t>(count) * 4);
+                sampleBilinear(one.data(), ImageView(src), fixed(c.u), rowV[r], fixed(c.du), 0, count);
+                ASSERT_EQ(std::vector<uint8_t>(rows.begin() + static_cast<ptrdiff_t>(r) * stride,
+                                               rows.begin() + static_cast<ptrdiff_t>(r) * stride + count * 4),
+                          one)
+                    << "u " << c.u << " du " << c.du << " row " << c.rows[r] << (wide ? " wide" : " narrow");
+                EXPECT_EQ(rows[r * stride + count * 4], 0xAB) << "nothing written past the row";
+            }
+        }
+    }
+    useWideVectors(true);
+    std::vector<uint8_t> centres(3 * 4);
+    const int32_t v = (4 << 16) + 32768;
+    sampleBilinearRows(centres.data(), 12, ImageView(src), (2 << 16) + 32768, 1 << 16, 3, &v, 1);
+    EXPECT_EQ(maxDifference(centres.data(), src.row(4) + 8, 12), 0);
 }
 
 TEST(Kernels, PyramidIsExactAndHalvesEachLevel)
@@ -189,7 +246,8 @@ TEST(Kernels, AHalvingViewDrawsAsTheWholeSourceFilter)
             // Grain on top of blobs: fine detail and coarse detail together.
             const int coarse = 128 + static_cast<int>(90 * std::sin(x / 9.0) * std::cos(y / 13.0));
             for (int c = 0; c < 3; ++c)
-                source.row(y)[x * 4 + c] = static_cast<uint8_t>(std::clamp(coarse + static_cast<int>(rng() % 61) - 30, 0, 255));
+                source.row(y)[x * 4 + c] =
+                    static_cast<uint8_t>(std::clamp(coarse + static_cast<int>(rng() % 61) - 30, 0, 255));
             source.row(y)[x * 4 + 3] = 255;
         }
     for (const double step : {2.3, 2.4, 3.0, 4.0, 5.5}) {
@@ -208,7 +266,7 @@ TEST(Kernels, AHalvingViewDrawsAsTheWholeSourceFilter)
                         for (size_t a = 0; a < across.weights.size(); ++a)
                             sum += down.weights[b] * across.weights[a] *
                                    source.row(std::clamp(down.first + static_cast<int>(b), 0, source.height() - 1))
-                                             [std::clamp(across.first + static_cast<int>(a), 0, source.width() - 1) * 4 + c];
+                                       [std::clamp(across.first + static_cast<int>(a), 0, source.width() - 1) * 4 + c];
                     const double d = fast.row(j)[i * 4 + c] - sum;
                     error += d * d;
                 }
@@ -313,7 +371,9 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
 // pixel alone), views reaching past the edges (taps that are not one run), magnification and minification up to
 // the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in
 // two bands of rows, nor resampling it from its source rows filtered across beforehand (in two bands, under both
-// vector widths) and kept, as views that share their pass across do.
+// vector widths) and kept, as views that share their pass across do; nor reading a halving view from its source
+// halved beforehand (in two bands, under both vector widths); nor reading a view from the part of its source that
+// holds its taps (whole, halved or kept across).
 TEST(Kernels, WideVectorsAndBandsChangeNoByte)
 {
     if (!useWideVectors(true))
@@ -337,6 +397,56 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
         resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
         resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
         ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
+        // The part of the source the view's taps fall in (with room to spare), read as the whole source.
+        const auto span = [](double start, double step, int count, int size) {
+            const double reach = 3 * std::max(step, 1.0) + 10;
+            int from = static_cast<int>(std::floor(std::min(start, start + (count - 1) * step) - reach)) & ~1;
+            int to = static_cast<int>(std::ceil(std::max(start, start + (count - 1) * step) + reach)) + 1;
+            from = std::clamp(from, 0, size);
+            to = std::clamp(to + (to & 1), from, size);
+            return std::pair{from, to};
+        };
+        const auto [px0, px1] = span(u, du, w, source.width());
+        const auto [py0, py1] = span(v, dv, h, source.height());
+        if (px1 > px0 && py1 > py0) {
+            ImageView part(source.row(py0) + px0 * 4, px1 - px0, py1 - py0, source.stride());
+            part.x0 = px0;
+            part.y0 = py0;
+            part.wholeWidth = source.width();
+            part.wholeHeight = source.height();
+            CBgraFrame fromPart = CBgraFrame::allocate(w, h);
+            resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv);
+            ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source";
+            if (resampleHalves(du, dv)) {
+                CBgraFrame halvedPart = CBgraFrame::allocate((part.width + 1) / 2, (part.height + 1) / 2);
+                halveImage(part, halvedPart.data(), halvedPart.stride(), 0, halvedPart.height());
+                ImageView given(halvedPart);
+                given.x0 = px0 / 2;
+                given.y0 = py0 / 2;
+                given.wholeWidth = (source.width() + 1) / 2;
+                given.wholeHeight = (source.height() + 1) / 2;
+                resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv, &given);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source halved";
+            } else {
+                AcrossRows across;
+                across.prepare(part, w, u, du);
+                across.filter(part, 0, part.height);
+                resampleViewRows(fromPart.data(), fromPart.stride(), h, across, v, dv, 0, h);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "from the part's rows filtered across beforehand";
+            }
+        }
+        if (resampleHalves(du, dv)) {
+            CBgraFrame halved = CBgraFrame::allocate((source.width() + 1) / 2, (source.height() + 1) / 2);
+            const int middle = halved.height() / 2;
+            useWideVectors(false);
+            halveImage(ImageView(source), halved.data(), halved.stride(), 0, middle);
+            useWideVectors(true);
+            halveImage(ImageView(source), halved.data(), halved.stride(), middle, halved.height());
+            const ImageView given(halved);
+            CBgraFrame fromHalved = CBgraFrame::allocate(w, h);
+            resampleView(fromHalved.data(), fromHalved.stride(), w, h, ImageView(source), u, v, du, dv, &given);
+            ASSERT_EQ(maxDifference(fromHalved, wide), 0) << "read from the source halved beforehand";
+        }
         for (const bool wideAcross : {true, false}) {
             if (resampleHalves(du, dv))
                 break; // rows kept at full size serve only views that do not halve
@@ -352,8 +462,8 @@ TEST(Kernels, WideVectorsAndBandsChangeNoByte)
             resampleViewRows(kept.row(split), kept.stride(), h, across, v, dv, split, h);
             ASSERT_EQ(maxDifference(kept, wide), 0) << "from rows filtered across beforehand";
         }
-        ASSERT_EQ(maxDifference(wide, narrow), 0) << w << "x" << h << " at " << u << "," << v << " step " << du
-                                                  << "," << dv;
+        ASSERT_EQ(maxDifference(wide, narrow), 0)
+            << w << "x" << h << " at " << u << "," << v << " step " << du << "," << dv;
     }
     for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709})
         for (auto [w, h] : {std::pair{1280, 720}, std::pair{47, 9}, std::pair{16, 2}, std::pair{1, 1}}) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace probe;
@@ -98,6 +100,12 @@ class Formats : public ::testing::TestWithParam<std::tuple<Format, int>>
 TEST_P(Formats, EncodeAndProbe)
 {
     const auto [f, passes] = GetParam();
+    // Whatever the umask lets through, the pass files are their owner's alone and the video others may read.
+    const struct OpenUmask
+    {
+        const mode_t before = ::umask(0);
+        ~OpenUmask() { ::umask(before); }
+    } open;
     Engine engine;
     EncodeRun r;
     r.folder = kestrel::media::testgen::makeTempFolder(std::string(f.name) + "-" + std::to_string(passes));
@@ -111,7 +119,10 @@ TEST_P(Formats, EncodeAndProbe)
     ASSERT_TRUE(mainGraph(engine.ctx, f, r, passes == 2 ? 2 : 0)) << lastError(engine.ctx) << "\n"
                                                                   << logText(engine.ctx);
     expectProbed(f, r);
+    EXPECT_EQ(std::filesystem::status(r.out()).permissions(), std::filesystem::perms(0644));
     if (passes == 2) {
+        EXPECT_EQ(std::filesystem::status(r.stats()).permissions(), std::filesystem::perms(0600));
+        EXPECT_EQ(std::filesystem::status(r.first()).permissions(), std::filesystem::perms(0600));
         EXPECT_TRUE(std::filesystem::remove(r.stats()));
         EXPECT_TRUE(std::filesystem::remove(r.first()));
     }

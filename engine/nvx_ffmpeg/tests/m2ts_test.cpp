@@ -11,10 +11,15 @@
 #include <string>
 
 extern "C" {
+#include <sys/stat.h>
+
 #include <libavcodec/avcodec.h>
 }
 
 namespace {
+
+constexpr std::filesystem::perms kWorkMode = std::filesystem::perms(0600);
+constexpr std::filesystem::perms kVideoMode = std::filesystem::perms(0644);
 
 using namespace probe;
 
@@ -114,6 +119,12 @@ TEST(M2tsOutput, VideoAndLpcmProbeAsBluRayStreams)
 TEST(M2tsOutput, H264InTwoPasses)
 {
     ASSERT_TRUE(avcodec_find_encoder_by_name("libx264")) << "libavcodec lacks libx264";
+    // Whatever the umask lets through, the pass files are their owner's alone and the video others may read.
+    const struct OpenUmask
+    {
+        const mode_t before = ::umask(0);
+        ~OpenUmask() { ::umask(before); }
+    } open;
     Engine engine;
     NVXContext ctx = engine.ctx;
     ASSERT_EQ(nvx_loadPluginModule(ctx, "zvk_m2tsmux.dll"), 1) << lastError(ctx);
@@ -159,6 +170,10 @@ TEST(M2tsOutput, H264InTwoPasses)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"show.m2ts", "show.video.first", "show.video.firstpass"}));
+    for (const auto& [name, mode] : {std::pair<std::string, std::filesystem::perms>{"show.m2ts", kVideoMode},
+                                     {"show.video.first", kWorkMode},
+                                     {"show.video.firstpass", kWorkMode}})
+        EXPECT_EQ(std::filesystem::status(folder + "/" + name).permissions(), mode) << name;
 }
 
 // An abort through the status node after 50 frames fails the run with the graph's state, and the partial file is

@@ -17,6 +17,7 @@
 #include <numbers>
 #include <optional>
 #include <semaphore>
+#include <tuple>
 #include <unistd.h>
 
 namespace kestrel::render {
@@ -253,18 +254,63 @@ double canvasScaleFor(double largestZoom, double pictureScale, bool reducible)
     return std::clamp(scale, 2.0, 4.0);
 }
 
+namespace {
+
+double canvasScaleOf(const CanvasSpec& spec)
+{
+    double scale = std::clamp(spec.scale, 1.0, 4.0);
+    scale = std::min(scale, static_cast<double>(kMaxCanvasSide) / std::max(spec.frameWidth, spec.frameHeight));
+    return std::max(scale, 1.0);
+}
+
+} // namespace
+
+CanvasGeometry canvasGeometry(const CanvasSpec& spec)
+{
+    const double scale = canvasScaleOf(spec);
+    CanvasGeometry g;
+    g.width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale))) + 2 * kMargin;
+    g.height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale))) + 2 * kMargin;
+    g.margin = kMargin;
+    g.frameWidth = spec.frameWidth;
+    g.frameHeight = spec.frameHeight;
+    return g;
+}
+
 std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
 {
     auto canvas = std::make_shared<PictureCanvas>();
     canvas->frameWidth = spec.frameWidth;
     canvas->frameHeight = spec.frameHeight;
-    double scale = std::clamp(spec.scale, 1.0, 4.0);
-    scale = std::min(scale, static_cast<double>(kMaxCanvasSide) / std::max(spec.frameWidth, spec.frameHeight));
-    scale = std::max(scale, 1.0);
+    const double scale = canvasScaleOf(spec);
     canvas->scale = scale;
     const int width = std::max(1, static_cast<int>(std::lround(spec.frameWidth * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(spec.frameHeight * scale)));
     canvas->margin = kMargin;
+    canvas->fullWidth = width + 2 * kMargin;
+    canvas->fullHeight = height + 2 * kMargin;
+    // The part made: even origins, and even ends but at the canvas's edge, so that the part halves as the whole does.
+    // Only the canvas of a moving view, which has no pyramid, is made in part.
+    CanvasCrop crop{0, 0, canvas->fullWidth, canvas->fullHeight};
+    if (!spec.crop.empty() && spec.scale > 1.0) {
+        const auto edges = [](int from, int to, int size) {
+            from = std::clamp(from, 0, size) & ~1;
+            to = std::clamp(to, from, size);
+            if (to < size)
+                to = std::min(size, to + (to & 1));
+            return std::pair{from, to};
+        };
+        std::tie(crop.x0, crop.x1) = edges(spec.crop.x0, spec.crop.x1, canvas->fullWidth);
+        std::tie(crop.y0, crop.y1) = edges(spec.crop.y0, spec.crop.y1, canvas->fullHeight);
+        if (crop.empty())
+            crop = {0, 0, canvas->fullWidth, canvas->fullHeight};
+    }
+    canvas->originX = crop.x0;
+    canvas->originY = crop.y0;
+
+    // The canvas is taken before the picture decodes: the larger block first takes the idle block that fits it best,
+    // and the decode, of a size the pictures before it had, usually finds theirs.
+    media::CBgraFrame image = media::CBgraFrame::allocate(crop.x1 - crop.x0, crop.y1 - crop.y0);
 
     // The picture, decoded for the box it will fill, turned.
     media::CBgraFrame picture;
@@ -286,67 +332,108 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
     }
 
-    // The background template, its rows clamped into the margin.
-    media::CBgraFrame image = media::CBgraFrame::allocate(width + 2 * kMargin, height + 2 * kMargin);
-    {
-        media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
-        kernels::fillTintedGradient(column, spec.rgb);
-        for (int y = 0; y < image.height(); ++y) {
-            const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
-            auto* row = reinterpret_cast<uint32_t*>(image.row(y));
-            std::fill(row, row + image.width(), pixel);
-        }
-    }
+    media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
+    kernels::fillTintedGradient(column, spec.rgb);
 
+    // Contain-fit, centred.
+    int fw = 0, fh = 0, fx = 0, fy = 0;
+    double du = 1.0, dv = 1.0;
+    enum class EDraw { Filter, Bilinear, Trilinear } draw = EDraw::Filter;
+    std::vector<media::CBgraFrame> levels;
+    double level = 0.0;
     if (!picture.empty()) {
-        // Contain-fit, centred.
         const double fit =
             std::min(static_cast<double>(width) / picture.width(), static_cast<double>(height) / picture.height());
-        const int fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
-        const int fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
-        const int fx = (width - fw) / 2;
-        const int fy = (height - fh) / 2;
+        fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
+        fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
+        fx = (width - fw) / 2;
+        fy = (height - fh) / 2;
         canvas->pictureX = fx;
         canvas->pictureY = fy;
         canvas->pictureWidth = fw;
         canvas->pictureHeight = fh;
-
-        const double du = static_cast<double>(picture.width()) / fw;
-        const double dv = static_cast<double>(picture.height()) / fh;
+        du = static_cast<double>(picture.width()) / fw;
+        dv = static_cast<double>(picture.height()) / fh;
+        level = std::max(0.0, std::log2(std::max(du, dv)));
+        // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter, it
+        // holds no moire of its own for the motion to sweep. Enlarged (or kept) it is sampled bilinearly, and the
+        // picture of a view that does not move is sampled trilinearly from the levels it reads.
         if (spec.scale > 1.0 && std::max(du, dv) > 1.0) {
-            // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter,
-            // it holds no moire of its own for the motion to sweep.
-            // In bands on the pool: the renders that wait for this canvas would otherwise wait for one thread.
-            constexpr int kBand = 64;
-            const kernels::ImageView source(picture);
-            CRenderPool::shared().parallelFor(static_cast<size_t>((fh + kBand - 1) / kBand), [&](size_t band) {
-                const int first = static_cast<int>(band) * kBand;
-                const int last = std::min(fh, first + kBand);
-                media::CBgraFrame fitted = media::CBgraFrame::allocate(fw, last - first);
-                kernels::resampleViewRows(fitted.data(), fitted.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv,
-                                          first, last);
-                for (int j = first; j < last; ++j)
-                    kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, fitted.row(j - first), fw, 255);
-            });
+            draw = EDraw::Filter;
+        } else if (level == 0.0) {
+            draw = EDraw::Bilinear;
         } else {
-            const auto levels = kernels::buildPyramid(picture);
-            const double level = std::max(0.0, std::log2(std::max(du, dv)));
-            std::vector<uint8_t> row(static_cast<size_t>(fw) * 4);
-            for (int j = 0; j < fh; ++j) {
-                kernels::sampleTrilinear(row.data(), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
-                kernels::over(image.row(kMargin + fy + j) + (kMargin + fx) * 4, row.data(), fw, 255);
-            }
+            draw = EDraw::Trilinear;
+            const double whole = std::floor(level);
+            levels = kernels::buildPyramid(picture, static_cast<int>(whole) + (level > whole ? 2 : 1));
         }
+    }
 
+    // The background template (its rows clamped into the margin) with the picture over it, in bands of rows on the
+    // pool: the renders that wait for this canvas would otherwise wait for one thread, and each band is drawn while
+    // its rows are still in the cache.
+    constexpr int kBand = 64;
+    const kernels::ImageView source = picture.empty() ? kernels::ImageView() : kernels::ImageView(picture);
+    const auto fixed16 = [](double value) { return static_cast<int32_t>(std::lround(value * 65536.0)); };
+    CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
+        // Rows first .. last - 1 of the whole canvas.
+        const int first = crop.y0 + static_cast<int>(band) * kBand;
+        const int last = std::min(crop.y1, first + kBand);
+        for (int y = first; y < last; ++y) {
+            const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
+            auto* row = reinterpret_cast<uint32_t*>(image.row(y - crop.y0));
+            std::fill(row, row + image.width(), pixel);
+        }
+        if (picture.empty())
+            return;
+        // The picture's rows j0 .. j1 - 1 and columns i0 .. i1 - 1 that lie in the band.
+        const int j0 = std::max(first - kMargin - fy, 0);
+        const int j1 = std::min(last - kMargin - fy, fh);
+        const int i0 = std::max(crop.x0 - kMargin - fx, 0);
+        const int i1 = std::min(crop.x1 - kMargin - fx, fw);
+        if (j0 >= j1 || i0 >= i1)
+            return;
+        // The drawn rows start at column i0 (bilinear) or 0 (the others draw whole rows).
+        int drawnFrom = 0;
+        media::CBgraFrame drawn = media::CBgraFrame::allocate(fw, j1 - j0);
+        switch (draw) {
+        case EDraw::Filter:
+            kernels::resampleViewRows(drawn.data(), drawn.stride(), fw, fh, source, 0.5 * du, 0.5 * dv, du, dv, j0, j1);
+            break;
+        case EDraw::Bilinear: {
+            // Column i samples at u + i du as sampleBilinear steps there: the first drawn column starts further on.
+            std::vector<int32_t> rowV(static_cast<size_t>(j1 - j0));
+            for (int j = j0; j < j1; ++j)
+                rowV[static_cast<size_t>(j - j0)] = fixed16((j + 0.5) * dv);
+            const int32_t step = fixed16(du);
+            const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(fixed16(0.5 * du)) +
+                                                       static_cast<uint32_t>(i0) * static_cast<uint32_t>(step));
+            kernels::sampleBilinearRows(drawn.data(), drawn.stride(), source, start, step, i1 - i0, rowV.data(),
+                                        j1 - j0);
+            drawnFrom = i0;
+            break;
+        }
+        case EDraw::Trilinear:
+            for (int j = j0; j < j1; ++j)
+                kernels::sampleTrilinear(drawn.row(j - j0), levels, level, 0.5 * du, (j + 0.5) * dv, du, 0.0, fw);
+            break;
+        }
+        for (int j = j0; j < j1; ++j)
+            kernels::over(image.row(kMargin + fy + j - crop.y0) + (kMargin + fx + i0 - crop.x0) * 4,
+                          drawn.row(j - j0) + (i0 - drawnFrom) * 4, i1 - i0, 255);
+    });
+
+    if (!picture.empty()) {
         // Edge shadows: a ten-step ramp of black, its dark end against the picture.
         if (spec.shadow) {
             const int band = std::max(
                 1, static_cast<int>(std::lround(std::max(1L, std::lround(10.0 * spec.frameWidth / 720.0)) * scale)));
             const auto alphaAt = [&](int distance) { return 162 - 18 * std::min(9, distance * 10 / band); };
             const auto shade = [&](int x, int y, int alpha) {
-                if (x < 0 || y < 0 || x >= width || y >= height)
+                if (x < 0 || y < 0 || x >= width || y >= height || kMargin + x < crop.x0 || kMargin + x >= crop.x1 ||
+                    kMargin + y < crop.y0 || kMargin + y >= crop.y1)
                     return;
-                uint8_t* p = image.row(kMargin + y) + (kMargin + x) * 4;
+                uint8_t* p = image.row(kMargin + y - crop.y0) + (kMargin + x - crop.x0) * 4;
                 for (int c = 0; c < 3; ++c)
                     p[c] = static_cast<uint8_t>((p[c] * (255 - alpha) + 127) / 255);
             };
@@ -370,6 +457,18 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         canvas->pyramid = kernels::buildPyramid(image);
     canvas->image = std::move(image);
     return canvas;
+}
+
+kernels::ImageView PictureCanvas::view() const
+{
+    kernels::ImageView v(image);
+    if (image.width() != fullWidth || image.height() != fullHeight) {
+        v.x0 = originX;
+        v.y0 = originY;
+        v.wholeWidth = fullWidth;
+        v.wholeHeight = fullHeight;
+    }
+    return v;
 }
 
 View kenBurnsView(double x, double y, double z, int width, int height)
@@ -408,14 +507,19 @@ ViewSampling viewSampling(int canvasWidth, int canvasHeight, int margin, int fra
 
 ViewSampling viewSampling(const PictureCanvas& canvas, const View& view, int w, int h)
 {
-    return viewSampling(canvas.image.width(), canvas.image.height(), canvas.margin, canvas.frameWidth,
-                        canvas.frameHeight, view, w, h);
+    return viewSampling(canvas.fullWidth, canvas.fullHeight, canvas.margin, canvas.frameWidth, canvas.frameHeight, view,
+                        w, h);
 }
 
 ViewSampling viewSampling(const KeptViewPass& kept, const View& view, int w, int h)
 {
     return viewSampling(kept.canvasWidth, kept.canvasHeight, kept.margin, kept.frameWidth, kept.frameHeight, view, w,
                         h);
+}
+
+ViewSampling viewSampling(const CanvasGeometry& g, const View& view, int w, int h)
+{
+    return viewSampling(g.width, g.height, g.margin, g.frameWidth, g.frameHeight, view, w, h);
 }
 
 } // namespace
@@ -425,8 +529,8 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     auto kept = std::make_shared<KeptViewPass>();
     kept->width = width;
     kept->height = height;
-    kept->canvasWidth = canvas.image.width();
-    kept->canvasHeight = canvas.image.height();
+    kept->canvasWidth = canvas.fullWidth;
+    kept->canvasHeight = canvas.fullHeight;
     kept->margin = canvas.margin;
     kept->frameWidth = canvas.frameWidth;
     kept->frameHeight = canvas.frameHeight;
@@ -435,7 +539,7 @@ std::shared_ptr<const KeptViewPass> keepViewPass(const PictureCanvas& canvas, co
     const ViewSampling s = viewSampling(canvas, view, width, height);
     constexpr int kBand = 64;
     CRenderPool& pool = CRenderPool::shared();
-    const kernels::ImageView source(canvas.image);
+    const kernels::ImageView source = canvas.view();
     kept->rows.prepare(source, width, s.left, s.du);
     pool.parallelFor(static_cast<size_t>((source.height + kBand - 1) / kBand), [&](size_t band) {
         const int first = static_cast<int>(band) * kBand;
@@ -452,21 +556,34 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
            !kernels::resampleHalves(s.du, s.dv);
 }
 
+ViewRows ViewRows::of(media::CBgraFrame& frame)
+{
+    return {frame.data(), frame.stride(), frame.width(), frame.height(), 0, frame.height()};
+}
+
 bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view)
 {
-    const int w = dst.width();
-    const int h = dst.height();
-    if (!keptPassServes(kept, view, w, h))
+    return renderView(ViewRows::of(dst), kept, view);
+}
+
+bool renderView(const ViewRows& dst, const KeptViewPass& kept, const View& view)
+{
+    if (!keptPassServes(kept, view, dst.width, dst.height))
         return false;
-    const ViewSampling s = viewSampling(kept, view, w, h);
-    kernels::resampleViewRows(dst.data(), dst.stride(), h, kept.rows, s.top, s.dv, 0, h);
+    const ViewSampling s = viewSampling(kept, view, dst.width, dst.height);
+    kernels::resampleViewRows(dst.data, dst.stride, dst.height, kept.rows, s.top, s.dv, dst.begin, dst.end);
     return true;
 }
 
 void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View& view, bool moving)
 {
-    const int w = dst.width();
-    const int h = dst.height();
+    renderView(ViewRows::of(dst), canvas, view, moving);
+}
+
+void renderView(const ViewRows& dst, const PictureCanvas& canvas, const View& view, bool moving)
+{
+    const int w = dst.width;
+    const int h = dst.height;
     const ViewSampling sampling = viewSampling(canvas, view, w, h);
     const double sy = sampling.sy;
     const double du = sampling.du;
@@ -475,16 +592,91 @@ void renderView(media::CBgraFrame& dst, const PictureCanvas& canvas, const View&
     if (!moving && !canvas.pyramid.empty()) {
         // A view that does not move is drawn once; on a canvas of its own size it is an exact copy.
         const double level = std::max(0.0, std::log2(std::max(std::fabs(du), std::fabs(dv))));
-        for (int j = 0; j < h; ++j) {
+        for (int j = dst.begin; j < dst.end; ++j) {
             const double v = canvas.margin + sy * (view.top + (j + 0.5) * view.height / h);
-            kernels::sampleTrilinear(dst.row(j), canvas.pyramid, level, left, v, du, 0.0, w);
+            kernels::sampleTrilinear(dst.data + static_cast<ptrdiff_t>(j - dst.begin) * dst.stride, canvas.pyramid,
+                                     level, left, v, du, 0.0, w);
         }
         return;
     }
     // A moving view is filtered with a footprint that follows its scale continuously, from one canvas built with
     // two canvas pixels per output pixel: point samples (or a pyramid level chosen per frame) would let fine
     // texture beat against the output grid, so its sharpness would pulse and pop while the view moves.
-    kernels::resampleView(dst.data(), dst.stride(), w, h, kernels::ImageView(canvas.image), left, sampling.top, du, dv);
+    kernels::resampleViewRows(dst.data, dst.stride, w, h, canvas.view(), left, sampling.top, du, dv, dst.begin,
+                              dst.end);
+}
+
+std::shared_ptr<const HalvedCanvas> halveCanvas(const PictureCanvas& canvas)
+{
+    auto halved = std::make_shared<HalvedCanvas>();
+    halved->geometry = {canvas.fullWidth, canvas.fullHeight, canvas.margin, canvas.frameWidth, canvas.frameHeight};
+    const kernels::ImageView source = canvas.view();
+    halved->canvasShape = source;
+    halved->canvasShape.data = nullptr;
+    if (canvas.image.empty())
+        return halved;
+    halved->image = media::CBgraFrame::allocate((source.width + 1) / 2, (source.height + 1) / 2);
+    media::CBgraFrame& image = halved->image;
+    constexpr int kBand = 64;
+    CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
+        const int first = static_cast<int>(band) * kBand;
+        kernels::halveImage(source, image.data(), image.stride(), first, first + kBand);
+    });
+    return halved;
+}
+
+bool viewHalves(const CanvasGeometry& geometry, const View& view, int width, int height)
+{
+    const ViewSampling s = viewSampling(geometry, view, std::max(1, width), std::max(1, height));
+    return kernels::resampleHalves(s.du, s.dv);
+}
+
+bool renderView(media::CBgraFrame& dst, const HalvedCanvas& halved, const View& view)
+{
+    return renderView(ViewRows::of(dst), halved, view);
+}
+
+bool renderView(const ViewRows& dst, const HalvedCanvas& halved, const View& view)
+{
+    const int w = dst.width;
+    const int h = dst.height;
+    if (halved.image.empty() || !viewHalves(halved.geometry, view, w, h))
+        return false;
+    const ViewSampling s = viewSampling(halved.geometry, view, w, h);
+    // The canvas only by its size: a halving view reads nothing else of it.
+    const kernels::ImageView& shape = halved.canvasShape;
+    kernels::ImageView image(halved.image);
+    if (shape.wholeWidth > 0) {
+        image.x0 = shape.x0 / 2;
+        image.y0 = shape.y0 / 2;
+        image.wholeWidth = (shape.fullWidth() + 1) / 2;
+        image.wholeHeight = (shape.fullHeight() + 1) / 2;
+    }
+    kernels::resampleViewRows(dst.data, dst.stride, w, h, shape, s.left, s.top, s.du, s.dv, dst.begin, dst.end, &image);
+    return true;
+}
+
+CanvasCrop cropForViews(const CanvasGeometry& geometry, const View& first, const View& last, int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const ViewSampling a = viewSampling(geometry, first, width, height);
+    const ViewSampling b = viewSampling(geometry, last, width, height);
+    // A tap lies at most 1.5 steps and 4 pixels from its centre, halved or not; twice that and more is room to spare.
+    const auto span = [](double startA, double stepA, double startB, double stepB, int count, int size) {
+        const double reach = 3.0 * std::max({std::fabs(stepA), std::fabs(stepB), 1.0}) + 12.0;
+        const double low = std::min({startA, startA + (count - 1) * stepA, startB, startB + (count - 1) * stepB});
+        const double high = std::max({startA, startA + (count - 1) * stepA, startB, startB + (count - 1) * stepB});
+        if (!std::isfinite(low - reach) || !std::isfinite(high + reach))
+            return std::pair{0, size};
+        const double top = static_cast<double>(size);
+        return std::pair{static_cast<int>(std::clamp(std::floor(low - reach), 0.0, top)),
+                         static_cast<int>(std::clamp(std::ceil(high + reach) + 1.0, 0.0, top))};
+    };
+    CanvasCrop crop;
+    std::tie(crop.x0, crop.x1) = span(a.left, a.du, b.left, b.du, width, geometry.width);
+    std::tie(crop.y0, crop.y1) = span(a.top, a.dv, b.top, b.dv, height, geometry.height);
+    return crop;
 }
 
 } // namespace kestrel::render

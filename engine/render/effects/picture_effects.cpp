@@ -25,20 +25,21 @@ class CPictureInstance final : public IEffectInstance
 public:
     CPictureInstance(CanvasSpec spec, const Motion& motion) : m_spec(std::move(spec)), m_motion(motion) {}
 
-    void render(media::CBgraFrame& dst, const ItemTime& time) const override
+    void render(media::CBgraFrame& dst, const ItemTime& time) const override { draw(ViewRows::of(dst), time); }
+    bool renderRows(uint8_t* dst, int dstStride, int width, int height, int rowBegin, int rowEnd,
+                    const ItemTime& time) const override
     {
-        const double u = m_motion.still() || time.duration <= 0 ? 0.0 : std::clamp(time.tau / time.duration, 0.0, 1.0);
-        const auto at = [u](double a, double b) { return a + (b - a) * u; };
-        const View view = kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1),
-                                       at(m_motion.z0, m_motion.z1), dst.width(), dst.height());
-        if (const auto kept = keptPass(dst.width(), dst.height()); kept && renderView(dst, *kept, view))
-            return;
-        renderView(dst, *canvas(), view, !m_motion.still());
+        draw({dst, dstStride, width, height, rowBegin, rowEnd}, time);
+        return true;
     }
     void prepareAhead() const override
     {
-        if (!keptPass(m_spec.frameWidth, m_spec.frameHeight))
-            (void)canvas();
+        if (keptPass(m_spec.frameWidth, m_spec.frameHeight))
+            return;
+        (void)canvas();
+        if (!m_motion.still() && viewHalves(m_geometry, viewAt(0.0, m_spec.frameWidth, m_spec.frameHeight),
+                                            m_spec.frameWidth, m_spec.frameHeight))
+            (void)halvedCanvas();
     }
     void release() override
     {
@@ -48,6 +49,7 @@ public:
         }
         std::lock_guard lock(m_mutex);
         m_canvas.reset();
+        m_halved.reset();
     }
     bool holdsResources() const override
     {
@@ -57,19 +59,90 @@ public:
                 return true;
         }
         std::lock_guard lock(m_mutex);
-        return m_canvas != nullptr;
+        return m_canvas != nullptr || m_halved != nullptr;
     }
     bool isStatic() const override { return m_motion.still(); }
     bool isOpaque() const override { return true; }
 
 private:
+    // Frames of an export that may still be drawn behind the one drawing now (frames are drawn ahead a few at a time,
+    // on several threads): what only they would need stays until then.
+    static constexpr double kBehindSeconds = 1.0;
+
+    double progress(double tau, double duration) const
+    {
+        return m_motion.still() || duration <= 0 ? 0.0 : std::clamp(tau / duration, 0.0, 1.0);
+    }
+
+    View viewAt(double u, int width, int height) const
+    {
+        const auto at = [u](double a, double b) { return a + (b - a) * u; };
+        return kenBurnsView(at(m_motion.x0, m_motion.x1), at(m_motion.y0, m_motion.y1), at(m_motion.z0, m_motion.z1),
+                            width, height);
+    }
+
+    void draw(const ViewRows& dst, const ItemTime& time) const
+    {
+        const double u = progress(time.tau, time.duration);
+        const View view = viewAt(u, dst.width, dst.height);
+        if (!m_spec.crop.empty() && (dst.width != m_spec.frameWidth || dst.height != m_spec.frameHeight)) {
+            // The part of the canvas an export makes serves the views of its own size only.
+            CanvasSpec whole = m_spec;
+            whole.crop = {};
+            renderView(dst, *buildCanvas(whole), view, !m_motion.still());
+            return;
+        }
+        if (const auto kept = keptPass(dst.width, dst.height); kept && renderView(dst, *kept, view))
+            return;
+        if (!m_motion.still() && viewHalves(m_geometry, view, dst.width, dst.height)) {
+            const auto halved = halvedCanvas();
+            letGoBehind(time, dst.width, dst.height);
+            if (renderView(dst, *halved, view))
+                return;
+        }
+        letGoBehind(time, dst.width, dst.height);
+        renderView(dst, *canvas(), view, !m_motion.still());
+    }
+
     std::shared_ptr<const PictureCanvas> canvas() const
     {
         // Render threads of neighbouring frames wait here for the one canvas instead of decoding it twice.
         std::lock_guard lock(m_mutex);
+        return canvasLocked();
+    }
+
+    std::shared_ptr<const PictureCanvas> canvasLocked() const
+    {
         if (!m_canvas)
             m_canvas = buildCanvas(m_spec);
         return m_canvas;
+    }
+
+    std::shared_ptr<const HalvedCanvas> halvedCanvas() const
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_halved)
+            m_halved = halveCanvas(*canvasLocked());
+        return m_halved;
+    }
+
+    // An export lets go of the canvas or its halved form once no frame from a second behind this one on needs it: a
+    // zoom halves at one end of its track only (its views shrink or grow steadily), so the two ends of what remains
+    // tell. A frame that still needs one later makes it again, with the same pixels.
+    void letGoBehind(const ItemTime& time, int width, int height) const
+    {
+        if (m_spec.keepDecoded || m_motion.still())
+            return;
+        const double from = progress(time.tau - kBehindSeconds, time.duration);
+        const bool first = viewHalves(m_geometry, viewAt(from, width, height), width, height);
+        const bool last = viewHalves(m_geometry, viewAt(1.0, width, height), width, height);
+        if (first != last)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (first && m_halved)
+            m_canvas.reset();
+        else if (!first)
+            m_halved.reset();
     }
 
     // A view that moves only up or down keeps the filter's pass across for all its frames (the frames are the same
@@ -94,9 +167,11 @@ private:
 
     const CanvasSpec m_spec;
     const Motion m_motion;
+    const CanvasGeometry m_geometry{canvasGeometry(m_spec)};
     // m_keptMutex is taken before m_mutex where both are held.
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const PictureCanvas> m_canvas;
+    mutable std::shared_ptr<const HalvedCanvas> m_halved;
     mutable std::mutex m_keptMutex;
     mutable std::shared_ptr<const KeptViewPass> m_kept;
 };
@@ -153,6 +228,12 @@ public:
             const double scale = pictureScale(spec.path, spec.rotation, context.width, context.height, reducible);
             spec.scale = canvasScaleFor(std::max(motion.z0, motion.z1), scale, reducible);
         }
+        // An export draws each view at its own size only: its canvas need hold only what those views read.
+        if (!motion.still() && !spec.keepDecoded)
+            spec.crop = cropForViews(canvasGeometry(spec),
+                                     kenBurnsView(motion.x0, motion.y0, motion.z0, context.width, context.height),
+                                     kenBurnsView(motion.x1, motion.y1, motion.z1, context.width, context.height),
+                                     context.width, context.height);
         return std::make_shared<CPictureInstance>(std::move(spec), motion);
     }
 

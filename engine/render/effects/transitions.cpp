@@ -46,9 +46,28 @@ public:
             apply(dst, b, a, 1.0 - p);
     }
 
+    bool transitionRows(uint8_t* dst, int dstStride, const uint8_t* a, int aStride, const uint8_t* b, int bStride,
+                        int width, int height, int rowBegin, int rowEnd, double p) const final
+    {
+        p = std::clamp(p, 0.0, 1.0);
+        const Rows rows{dst, dstStride, width, height, rowBegin, rowEnd};
+        return m_forward ? applyRows(rows, a, aStride, b, bStride, p)
+                         : applyRows(rows, b, bStride, a, aStride, 1.0 - p);
+    }
+
 protected:
     virtual void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b,
                        double p) const = 0;
+
+    // Rows rowBegin .. rowEnd - 1 of a width x height transition, row rowBegin at dst (and at a and b).
+    struct Rows
+    {
+        uint8_t* dst;
+        int stride;
+        int width, height, begin, end;
+        uint8_t* row(int y) const { return dst + static_cast<ptrdiff_t>(y - begin) * stride; }
+    };
+    virtual bool applyRows(const Rows&, const uint8_t*, int, const uint8_t*, int, double) const { return false; }
 
 private:
     bool m_forward;
@@ -68,11 +87,21 @@ class CCrossfade final : public CTransition
 {
 public:
     using CTransition::CTransition;
+    bool blendsInPlace() const override { return true; }
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {
         const int weight = weightOf(p);
         for (int y = 0; y < dst.height(); ++y)
             kernels::lerp(dst.row(y), a.row(y), b.row(y), dst.width() * 4, weight);
+    }
+    bool applyRows(const Rows& rows, const uint8_t* a, int aStride, const uint8_t* b, int bStride,
+                   double p) const override
+    {
+        const int weight = weightOf(p);
+        for (int y = rows.begin; y < rows.end; ++y)
+            kernels::lerp(rows.row(y), a + static_cast<ptrdiff_t>(y - rows.begin) * aStride,
+                          b + static_cast<ptrdiff_t>(y - rows.begin) * bStride, rows.width * 4, weight);
+        return true;
     }
 };
 
@@ -80,6 +109,7 @@ class CFadeBlack final : public CTransition
 {
 public:
     using CTransition::CTransition;
+    bool blendsInPlace() const override { return true; }
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {
         // The first half takes A down to black, the second brings B up from it.
@@ -88,6 +118,18 @@ public:
         const std::vector<uint8_t> black = blackRow(dst.width());
         for (int y = 0; y < dst.height(); ++y)
             kernels::lerp(dst.row(y), black.data(), from.row(y), dst.width() * 4, weight);
+    }
+    bool applyRows(const Rows& rows, const uint8_t* a, int aStride, const uint8_t* b, int bStride,
+                   double p) const override
+    {
+        const uint8_t* from = p < 0.5 ? a : b;
+        const int stride = p < 0.5 ? aStride : bStride;
+        const int weight = weightOf(p < 0.5 ? 1.0 - 2.0 * p : 2.0 * p - 1.0);
+        const std::vector<uint8_t> black = blackRow(rows.width);
+        for (int y = rows.begin; y < rows.end; ++y)
+            kernels::lerp(rows.row(y), black.data(), from + static_cast<ptrdiff_t>(y - rows.begin) * stride,
+                          rows.width * 4, weight);
+        return true;
     }
 
 private:
@@ -122,6 +164,7 @@ public:
     {
         direction(params, m_dx, m_dy);
     }
+    bool blendsInPlace() const override { return true; }
 
     void apply(media::CBgraFrame& dst, const media::CBgraFrame& a, const media::CBgraFrame& b, double p) const override
     {

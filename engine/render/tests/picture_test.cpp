@@ -262,6 +262,144 @@ TEST(PictureCanvas, AnExportedUpAndDownPanHoldsOnlyItsKeptPass)
     EXPECT_EQ(encode->residentTracks(), 0);
 }
 
+// A zoom halves the canvas at one end of its track only: views that reduce the canvas 2.4 times or more read it halved.
+// An export lets go of the form its remaining frames do not read (a second behind the frame drawing now), so that a
+// zoom out ends holding only the halved canvas and a zoom in only the canvas; the frames are those of a preview, which
+// keeps both, and a halving view drawn from the halved canvas is the one drawn from the canvas itself.
+TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
+{
+    testgen::PictureSpec spec;
+    spec.width = 1600;
+    spec.height = 1200;
+    const std::string file = folder() + "/zoom.png";
+    savePng(testgen::makePicture(spec), file);
+    const struct
+    {
+        double startZoom, endZoom;
+        int64_t frames[4];
+        bool halvedAtEnd; // what the export holds at the end: the halved canvas, or the canvas
+    } cases[] = {{0.3, 0.0, {0, 30, 75, 99}, true}, {0.0, 0.3, {0, 30, 75, 99}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.halvedAtEnd ? "zoom out" : "zoom in");
+        Shot shot;
+        shot.file = file;
+        shot.moving = true;
+        shot.start[2] = c.startZoom;
+        shot.end[2] = c.endZoom;
+        shot.duration = 4;
+        RenderOptions exporting;
+        exporting.keepDecodedPictures = false;
+        const auto encode = makeRenderer(show(pictureTrack(shot)), 960, 540, 25, exporting);
+        const media::BigBlockCounts before = media::bigBlockCounts();
+        std::vector<media::CBgraFrame> exported;
+        for (const int64_t n : c.frames)
+            exported.push_back(encode->renderFrame(n));
+        // The canvas (about 32 MiB) or the halved canvas (a quarter of it) alone, each in a block of up to twice its
+        // size (one an earlier picture left).
+        const media::BigBlockCounts after = media::bigBlockCounts();
+        EXPECT_EQ(after.live - before.live, 1u);
+        const size_t held = after.liveBytes - before.liveBytes;
+        if (c.halvedAtEnd)
+            EXPECT_LT(held, size_t(24) << 20);
+        else
+            EXPECT_GE(held, size_t(30) << 20);
+        const auto preview = makeRenderer(show(pictureTrack(shot)), 960, 540);
+        for (size_t i = 0; i < exported.size(); ++i)
+            EXPECT_TRUE(sameBytes(exported[i], preview->renderFrame(c.frames[i]))) << c.frames[i];
+    }
+
+    // Views from the halved canvas against the canvas itself; a view that does not halve is not drawn from it.
+    CanvasSpec canvasSpec;
+    canvasSpec.path = file;
+    canvasSpec.frameWidth = 320;
+    canvasSpec.frameHeight = 180;
+    canvasSpec.scale = 4;
+    const auto canvas = buildCanvas(canvasSpec);
+    const auto halved = halveCanvas(*canvas);
+    for (const double z : {0.0, 0.05, 0.2, 0.3}) {
+        const View view = kenBurnsView(0.07, -0.03, z, 320, 180);
+        media::CBgraFrame direct = media::CBgraFrame::allocate(320, 180);
+        renderView(direct, *canvas, view, true);
+        media::CBgraFrame fromHalved = media::CBgraFrame::allocate(320, 180);
+        const bool halves = viewHalves(canvasGeometry(canvasSpec), view, 320, 180);
+        EXPECT_EQ(renderView(fromHalved, *halved, view), halves) << z;
+        if (halves)
+            EXPECT_TRUE(sameBytes(fromHalved, direct)) << z;
+    }
+    EXPECT_TRUE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0, 320, 180), 320, 180));
+    EXPECT_FALSE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0.3, 320, 180), 320, 180));
+
+    // An export makes only the part of the canvas its views read: the same pixels there, and the same views, drawn
+    // from it and from it halved.
+    const View first = kenBurnsView(0.1, 0.05, 0.1, 320, 180);
+    const View last = kenBurnsView(-0.1, -0.05, 0.3, 320, 180);
+    CanvasSpec partSpec = canvasSpec;
+    partSpec.crop = cropForViews(canvasGeometry(canvasSpec), first, last, 320, 180);
+    const auto part = buildCanvas(partSpec);
+    ASSERT_LT(part->image.width(), canvas->image.width());
+    ASSERT_LT(part->image.height(), canvas->image.height());
+    EXPECT_EQ(part->originX % 2 + part->originY % 2, 0);
+    for (int y = 0; y < part->image.height(); ++y)
+        ASSERT_EQ(std::memcmp(part->image.row(y), canvas->image.row(part->originY + y) + part->originX * 4,
+                              static_cast<size_t>(part->image.width()) * 4),
+                  0)
+            << "row " << y;
+    const auto partHalved = halveCanvas(*part);
+    for (const double u : {0.0, 0.2, 0.55, 1.0}) {
+        const View view = kenBurnsView(0.1 - 0.2 * u, 0.05 - 0.1 * u, 0.1 + 0.2 * u, 320, 180);
+        media::CBgraFrame whole = media::CBgraFrame::allocate(320, 180);
+        renderView(whole, *canvas, view, true);
+        media::CBgraFrame fromPart = media::CBgraFrame::allocate(320, 180);
+        renderView(fromPart, *part, view, true);
+        EXPECT_TRUE(sameBytes(fromPart, whole)) << u;
+        if (renderView(fromPart, *partHalved, view))
+            EXPECT_TRUE(sameBytes(fromPart, whole)) << "halved, " << u;
+    }
+}
+
+// A crossfade draws its arriving picture band by band straight into the leaving one, in an export as in a preview:
+// the bytes are those of the two pictures drawn alone and blended.
+TEST(PictureCanvas, ACrossfadeBlendsItsArrivingPictureBandByBand)
+{
+    testgen::PictureSpec spec;
+    spec.width = 800;
+    spec.height = 600;
+    const std::string file = folder() + "/crossfade.png";
+    savePng(testgen::makePicture(spec), file);
+    Shot leaving;
+    leaving.file = file;
+    leaving.moving = true;
+    leaving.end[2] = 0.3;
+    leaving.duration = 3;
+    Shot arriving = leaving;
+    arriving.start[0] = -0.2;
+    arriving.end[0] = 0.2;
+    arriving.start[2] = arriving.end[2] = 0.15;
+    arriving.at = 2;
+    const std::string both =
+        pictureTrack(leaving) + pictureTrack(arriving) + filterTrack(2, 1, 0, "crossfade\\crossfade.kseq");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "preview" : "export");
+        RenderOptions options;
+        options.keepDecodedPictures = keep;
+        const auto together = makeRenderer(show(both), 320, 180, 25, options);
+        const auto aloneA = makeRenderer(show(pictureTrack(leaving)), 320, 180, 25, options);
+        const auto aloneB = makeRenderer(show(pictureTrack(arriving)), 320, 180, 25, options);
+        const int64_t banded = renderCounters().bandedBlends;
+        for (const int64_t n : {50, 62, 74}) {
+            const media::CBgraFrame frame = together->renderFrame(n);
+            const media::CBgraFrame a = aloneA->renderFrame(n);
+            const media::CBgraFrame b = aloneB->renderFrame(n);
+            media::CBgraFrame expected = media::CBgraFrame::allocate(320, 180);
+            const int weight = media::kernels::weight256((static_cast<double>(n - 50) + 0.5) / 25);
+            for (int y = 0; y < 180; ++y)
+                media::kernels::lerp(expected.row(y), a.row(y), b.row(y), 320 * 4, weight);
+            EXPECT_TRUE(sameBytes(frame, expected)) << n;
+        }
+        EXPECT_EQ(renderCounters().bandedBlends - banded, 3);
+    }
+}
+
 TEST(PictureCanvas, ParallelRendersShareTheCanvasWhileItIsFreed)
 {
     testgen::PictureSpec spec;

@@ -113,6 +113,8 @@ const std::filesystem::path& sourceFolder()
         writeFile(root / "ramp/ramp.kfilter", "<kestrel-filter version=\"1\" effect=\"test.ramp\"/>");
         writeFile(root / "xfade/xfade.kseq",
                   "<kestrel-sequence version=\"1\" kind=\"transition\" effect=\"test.crossfade\"/>");
+        writeFile(root / "crossfade/crossfade.kseq",
+                  "<kestrel-sequence version=\"1\" kind=\"transition\" effect=\"crossfade\"/>");
         writeFile(root / "fade/fade.kfilter", "<kestrel-filter version=\"1\" effect=\"fade\"/>");
         writeFile(root / "special/special.kfilter", "<kestrel-filter version=\"1\" effect=\"merge\"/>");
         writeFile(root / "still/still.kseq", "<kestrel-sequence version=\"1\" kind=\"picture\" effect=\"still\"/>");

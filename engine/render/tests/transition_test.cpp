@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -157,12 +158,13 @@ TEST(Transitions, ShapesAtHalfway)
     };
     for (const BlindsCase c : {BlindsCase{"h", 5}, BlindsCase{"v", 8}, BlindsCase{"h", 3}}) {
         const bool vertical = std::string_view(c.orientation) == "v";
-        const auto frame =
-            run("blinds", paramsOf({text("orientation", c.orientation), number("countofitems", c.count, EParamType::Integer)}), 0.5);
+        const auto frame = run(
+            "blinds",
+            paramsOf({text("orientation", c.orientation), number("countofitems", c.count, EParamType::Integer)}), 0.5);
         const int length = vertical ? 160 : 90;
         const double band = length / static_cast<double>(c.count);
         for (int k = 0; k < c.count; ++k) {
-            const int first = static_cast<int>(std::ceil(k * band)) + 1;     // the band's start is B
+            const int first = static_cast<int>(std::ceil(k * band)) + 1;       // the band's start is B
             const int last = static_cast<int>(std::floor((k + 1) * band)) - 2; // its end is A
             EXPECT_TRUE(vertical ? isB(frame, first, 30) : isB(frame, 30, first)) << c.orientation << k;
             EXPECT_TRUE(vertical ? isA(frame, last, 30) : isA(frame, 30, last)) << c.orientation << k;
@@ -262,6 +264,49 @@ TEST(Transitions, ForwardZeroRunsBackwardsInTime)
         }
 }
 
+// A transition that says it blends in place gives the same bytes written over A as into a frame of its own, both
+// ways round in time, and band by band where it can; the compositor relies on it to let the leaving picture take the
+// blend, and the arriving one be drawn into it in bands.
+TEST(Transitions, ThoseThatBlendInPlaceGiveTheSameBytesOverA)
+{
+    int inPlace = 0, inBands = 0;
+    for (const char* id : kFirstSet)
+        for (const int forward : {1, 0})
+            for (double p : {0.0, 0.3, 0.5, 0.8}) {
+                CParams params;
+                params.set(number("forward", forward, EParamType::Integer));
+                PrepareContext context;
+                context.width = 160;
+                context.height = 90;
+                const auto instance = CEffectRegistry::instance().find(id)->prepare(params, context);
+                if (!instance->blendsInPlace())
+                    continue;
+                ++inPlace;
+                media::CBgraFrame apart = media::CBgraFrame::allocate(160, 90);
+                instance->transition(apart, pictures().a, pictures().b, p);
+                media::CBgraFrame over = media::CBgraFrame::allocate(160, 90);
+                for (int y = 0; y < 90; ++y)
+                    std::memcpy(over.row(y), pictures().a.row(y), 160 * 4);
+                instance->transition(over, over, pictures().b, p);
+                EXPECT_TRUE(sameBytes(over, apart)) << id << " forward " << forward << " at " << p;
+                // In two bands of rows, where the transition can.
+                for (int y = 0; y < 90; ++y)
+                    std::memcpy(over.row(y), pictures().a.row(y), 160 * 4);
+                bool rows = true;
+                for (const auto [from, to] : {std::pair{0, 37}, std::pair{37, 90}})
+                    rows =
+                        instance->transitionRows(over.row(from), over.stride(), over.row(from), over.stride(),
+                                                 pictures().b.row(from), pictures().b.stride(), 160, 90, from, to, p) &&
+                        rows;
+                if (!rows)
+                    continue;
+                ++inBands;
+                EXPECT_TRUE(sameBytes(over, apart)) << id << " in bands, forward " << forward << " at " << p;
+            }
+    EXPECT_GE(inPlace, 3 * 2 * 4) << "crossfade, fadeblack and wipe at least";
+    EXPECT_GE(inBands, 2 * 2 * 4) << "crossfade and fadeblack at least";
+}
+
 // The shipped transitions: every descriptor names a source file the engine resolves, and the parameters the
 // program writes from the descriptor's defaults win over the source file's own.
 TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
@@ -329,8 +374,7 @@ TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
         {"zoom\\zoom.kseq", "<float name=\"OffsetX\" value=\"1\"/><float name=\"OffsetY\" value=\"1\"/>", "OffsetX", 1,
          "forward"},
         {"clock\\clock.kseq", "<integer name=\"factor_clockwise\" value=\"-1\"/>", "factor_clockwise", -1, "OffsetX"},
-        {"blinds\\blinds_vertical.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3,
-         "forward"},
+        {"blinds\\blinds_vertical.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3, "forward"},
         {"checker\\checker.kseq", "<integer name=\"countofitems\" value=\"3\"/>", "countofitems", 3, nullptr},
         {"turn\\turn.kseq", "<integer name=\"factor_horizontal\" value=\"0\"/>", "factor_horizontal", 0,
          "factor_clockwise"},
@@ -381,8 +425,7 @@ TEST(Transitions, SpanBlendGivesTheBytesOfPixelBlends)
             blendMonotoneSpan(spans.data(), a.data(), b.data(), from, to, weightAt);
             for (int x = from; x < to; ++x)
                 media::kernels::lerp(pixels.data() + x * 4, a.data() + x * 4, b.data() + x * 4, 4, weightAt(x));
-            EXPECT_EQ(spans, pixels) << "edge at " << e.at << " slope " << e.slope << ", pixels " << from << ".."
-                                     << to;
+            EXPECT_EQ(spans, pixels) << "edge at " << e.at << " slope " << e.slope << ", pixels " << from << ".." << to;
         }
 }
 

@@ -1,16 +1,285 @@
 #include "framework/core/toolkit/xml_load.h"
 
+#include <climits>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
-#include <wx/mstream.h>
+#include <expat.h>
+#include <wx/strconv.h>
 #include <wx/wfstream.h>
 
 #include "framework/core/text/xml_nesting.h"
 
 namespace peru {
 
-bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxString& encoding)
+namespace {
+
+// What the gathered text may keep of its storage between texts.
+constexpr std::size_t kKeptTextCapacity = 1 << 20;
+
+// The parser hands over well-formed UTF-8 only. Decoded straight into the string's one allocation: the toolkit's
+// own conversion holds the text twice on the way.
+wxString fromParser(const char* text, std::size_t size)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* const end = in + size;
+    std::size_t count = 0;
+    for (const unsigned char* p = in; p < end; ++p)
+        count += (*p & 0xC0) != 0x80;
+    wxString out;
+    out.reserve(count);
+    wchar_t piece[4096];
+    std::size_t used = 0;
+    while (in < end) {
+        char32_t c = *in++;
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0xFF;
+        for (int i = 0; i < more && in < end; ++i)
+            c = (c << 6) | (*in++ & 0x3F);
+        piece[used++] = wchar_t(c);
+        if (used == std::size(piece)) {
+            out.append(piece, used);
+            used = 0;
+        }
+    }
+    out.append(piece, used);
+    return out;
+}
+
+wxString fromParser(const char* text)
+{
+    return fromParser(text, std::strlen(text));
+}
+
+// The toolkit's own reader feeds the parser a kilobyte at a time, and the parser scans a token that is not
+// complete yet from its start again with every piece: one long comment, attribute or text took time growing with
+// the square of its length. Here the parser gets the whole text at once and builds the same tree as the
+// toolkit's reader, with each text gathered as bytes and turned into the toolkit's string once.
+class CXmlTreeBuilder
+{
+public:
+    CXmlTreeBuilder(wxXmlDocument& document, int flags)
+        : m_document(document), m_keepWhitespace((flags & wxXMLDOC_KEEP_WHITESPACE_NODES) != 0),
+          m_root(new wxXmlNode(wxXML_DOCUMENT_NODE, wxEmptyString)), m_node(m_root)
+    {}
+
+    ~CXmlTreeBuilder()
+    {
+        delete m_root;
+        if (m_parser)
+            XML_ParserFree(m_parser);
+    }
+
+    bool build(std::string_view text)
+    {
+        if (text.size() > std::size_t(INT_MAX))
+            return false;
+        m_parser = XML_ParserCreate(nullptr);
+        if (!m_parser)
+            return false;
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &CXmlTreeBuilder::onStart, &CXmlTreeBuilder::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &CXmlTreeBuilder::onText);
+        XML_SetCdataSectionHandler(m_parser, &CXmlTreeBuilder::onCdataStart, &CXmlTreeBuilder::onCdataEnd);
+        XML_SetCommentHandler(m_parser, &CXmlTreeBuilder::onComment);
+        XML_SetProcessingInstructionHandler(m_parser, &CXmlTreeBuilder::onInstruction);
+        XML_SetDoctypeDeclHandler(m_parser, &CXmlTreeBuilder::onDoctype, nullptr);
+        XML_SetXmlDeclHandler(m_parser, &CXmlTreeBuilder::onDeclaration);
+        // As in the toolkit's reader, a default handler keeps references to entities the document declares itself
+        // from being expanded: they are dropped.
+        XML_SetDefaultHandler(m_parser, &CXmlTreeBuilder::onOther);
+        XML_SetUnknownEncodingHandler(m_parser, &CXmlTreeBuilder::onUnknownEncoding, nullptr);
+        if (XML_Parse(m_parser, text.data(), int(text.size()), XML_TRUE) != XML_STATUS_OK || m_failed)
+            return false;
+        flushText();
+        m_document.SetVersion(m_version);
+        m_document.SetFileEncoding(m_encoding);
+        m_document.SetDocumentNode(m_root);
+        m_root = nullptr;
+        return true;
+    }
+
+private:
+    static CXmlTreeBuilder& of(void* user) { return *static_cast<CXmlTreeBuilder*>(user); }
+    static wxString wx(const char* text) { return fromParser(text); }
+    // The tree's nodes copy what they are given, and the toolkit's strings do not move: a long text is swapped into
+    // the string a node already holds (its own, not a constant one) rather than held twice.
+    static void into(const wxString& member, wxString& text) { const_cast<wxString&>(member).swap(text); }
+
+    int line() const { return int(XML_GetCurrentLineNumber(m_parser)); }
+
+    void append(wxXmlNode* child)
+    {
+        m_node->InsertChildAfter(child, m_lastChild);
+        m_lastChild = child;
+    }
+
+    // A text, or a CDATA section, becomes a node once it is complete; a text of white space only is left out
+    // unless asked for.
+    void flushText()
+    {
+        if (!m_inText)
+            return;
+        m_inText = false;
+        const bool whitespace = !m_inCdata && m_text.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (m_inCdata || m_keepWhitespace || !whitespace) {
+            auto* node = new wxXmlNode(m_inCdata ? wxXML_CDATA_SECTION_NODE : wxXML_TEXT_NODE,
+                                       m_inCdata ? wxS("cdata") : wxS("text"), wxEmptyString, m_textLine);
+            wxString content = fromParser(m_text.data(), m_text.size());
+            into(node->GetContent(), content);
+            append(node);
+        }
+        m_text.clear();
+        if (m_text.capacity() > kKeptTextCapacity)
+            m_text.shrink_to_fit();
+    }
+
+    static void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        if (++b.m_depth > kMaxXmlNesting) {
+            b.m_failed = true;
+            XML_StopParser(b.m_parser, XML_FALSE);
+            return;
+        }
+        auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, wxEmptyString, wxEmptyString, b.line());
+        wxString elementName = wx(name);
+        into(element->GetName(), elementName);
+        // Linked in order here: adding them one by one walks the list each time.
+        wxXmlAttribute* first = nullptr;
+        wxXmlAttribute* last = nullptr;
+        for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+            auto* attribute = new wxXmlAttribute(wx(a[0]), wxEmptyString);
+            wxString value = wx(a[1]);
+            into(attribute->GetValue(), value);
+            if (last)
+                last->SetNext(attribute);
+            else
+                first = attribute;
+            last = attribute;
+        }
+        element->SetAttributes(first);
+        b.append(element);
+        b.m_node = element;
+        b.m_lastChild = nullptr;
+    }
+
+    static void XMLCALL onEnd(void* user, const XML_Char*)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        --b.m_depth;
+        b.m_lastChild = b.m_node;
+        b.m_node = b.m_node->GetParent();
+    }
+
+    static void XMLCALL onText(void* user, const XML_Char* text, int length)
+    {
+        CXmlTreeBuilder& b = of(user);
+        if (!b.m_inText) {
+            b.m_inText = true;
+            b.m_textLine = b.line();
+        }
+        b.m_text.append(text, std::size_t(length));
+    }
+
+    static void XMLCALL onCdataStart(void* user)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        b.m_inCdata = true;
+        b.m_inText = true;
+        b.m_textLine = b.line();
+    }
+
+    static void XMLCALL onCdataEnd(void* user)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        b.m_inCdata = false;
+    }
+
+    static void XMLCALL onComment(void* user, const XML_Char* text)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        auto* comment = new wxXmlNode(wxXML_COMMENT_NODE, wxS("comment"), wxEmptyString, b.line());
+        wxString content = wx(text);
+        into(comment->GetContent(), content);
+        b.append(comment);
+    }
+
+    static void XMLCALL onInstruction(void* user, const XML_Char* target, const XML_Char* data)
+    {
+        CXmlTreeBuilder& b = of(user);
+        b.flushText();
+        b.append(new wxXmlNode(wxXML_PI_NODE, wx(target), wx(data), b.line()));
+    }
+
+    static void XMLCALL onDoctype(void* user, const XML_Char* name, const XML_Char* systemId, const XML_Char* publicId,
+                                  int)
+    {
+        of(user).m_document.SetDoctype(
+            wxXmlDoctype(wx(name), systemId ? wx(systemId) : wxString(), publicId ? wx(publicId) : wxString()));
+    }
+
+    static void XMLCALL onDeclaration(void* user, const XML_Char* version, const XML_Char* encoding, int)
+    {
+        CXmlTreeBuilder& b = of(user);
+        if (version)
+            b.m_version = wx(version);
+        if (encoding)
+            b.m_encoding = wx(encoding);
+    }
+
+    static void XMLCALL onOther(void*, const XML_Char*, int) {}
+
+    // A one-byte encoding the parser does not know itself, through the toolkit's conversions.
+    static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+    {
+        wxCSConv conversion(wx(name));
+        if (!conversion.IsOk())
+            return XML_STATUS_ERROR;
+        info->map[0] = 0;
+        for (int byte = 1; byte < 256; ++byte) {
+            const char in[2] = {char(byte), 0};
+            wchar_t out[4] = {};
+            info->map[byte] = conversion.ToWChar(out, 4, in, 1) == 1 ? int(out[0]) : -1;
+        }
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+    wxXmlDocument& m_document;
+    const bool m_keepWhitespace;
+    XML_Parser m_parser = nullptr;
+    wxXmlNode* m_root;
+    wxXmlNode* m_node;
+    wxXmlNode* m_lastChild = nullptr;
+    std::size_t m_depth = 0;
+    bool m_failed = false;
+    std::string m_text;
+    bool m_inText = false;
+    bool m_inCdata = false;
+    int m_textLine = 0;
+    wxString m_version = wxS("1.0");
+    wxString m_encoding = wxS("UTF-8");
+};
+
+} // namespace
+
+bool loadXmlText(wxXmlDocument& document, std::string_view text, int flags)
+{
+    CXmlTreeBuilder builder(document, flags);
+    return builder.build(text);
+}
+
+bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxString&)
 {
     std::string bytes;
     char buffer[65536];
@@ -21,10 +290,7 @@ bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxSt
             break;
         bytes.append(buffer, got);
     }
-    if (!isXmlNestingWithin(bytes))
-        return false;
-    wxMemoryInputStream memory(bytes.data(), bytes.size());
-    return document.Load(memory, encoding);
+    return isXmlNestingWithin(bytes) && loadXmlText(document, bytes);
 }
 
 bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, const wxString& encoding)

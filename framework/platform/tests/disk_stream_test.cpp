@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,29 @@ protected:
 
     fs::path m_folder;
 };
+
+// The log, lock files and the pages the program shows are written through these streams: a new file is its
+// user's alone whatever the umask lets through; an existing one keeps its mode.
+TEST_F(DiskStreamTest, NewFilesAreTheirOwnersAloneWhateverTheUmask)
+{
+    put("kept.txt", "old");
+    fs::permissions(path("kept.txt"), fs::perms(0640));
+    {
+        struct OpenUmask
+        {
+            const mode_t before = ::umask(0);
+            ~OpenUmask() { ::umask(before); }
+        } open;
+        for (const std::int32_t creation : {2, 3}) {
+            const std::string name = "new" + std::to_string(creation) + ".log";
+            peru::openOutStream(*uri(name.c_str()), 2, creation, false)->write("x", 1);
+        }
+        peru::openOutStream(*uri("kept.txt"), 2, 2, false)->write("y", 1);
+    }
+    for (const char* name : {"new2.log", "new3.log"})
+        EXPECT_EQ(fs::status(path(name)).permissions(), fs::perms(0600)) << name;
+    EXPECT_EQ(fs::status(path("kept.txt")).permissions(), fs::perms(0640));
+}
 
 TEST_F(DiskStreamTest, ManagerOpensFileURIsAndPlainPaths)
 {

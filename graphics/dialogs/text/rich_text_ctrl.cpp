@@ -1,10 +1,13 @@
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
+#include <vector>
+
 #include <wx/caret.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
 #include "graphics/document/effect_dc.h"
+#include "graphics/document/rich_text.h"
 
 namespace graphics::components {
 
@@ -26,8 +29,11 @@ void CRichTextCtrl::CopyContentTo(wxRichTextBuffer& target)
     wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
     wxMemoryOutputStream out;
     handler.SaveFile(&GetBuffer(), out);
-    wxMemoryInputStream in(out);
-    handler.LoadFile(&target, in);
+    // Read back in one pass: a long text pasted into the editor is one long token.
+    std::vector<unsigned char> bytes(out.GetLength());
+    if (!bytes.empty())
+        out.CopyTo(bytes.data(), bytes.size());
+    graphics::LoadRichTextXml(target, bytes);
 }
 
 bool CRichTextCtrl::LoadBuffer(const wxRichTextBuffer& source)

@@ -7,7 +7,9 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/richtext/richtextbuffer.h>
+#include <wx/richtext/richtextxml.h>
 
 #include "framework/core/error/error.h"
 #include "graphics/document/base64_resources.h"
@@ -234,8 +236,9 @@ TEST(Base64Resources, RichTextFontSizesOfADamagedDocumentAreBounded)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetText(), "Hello");
         EXPECT_EQ(back->GetParagraphAtLine(0)->GetAttributes().GetFontSize(), c.read) << c.stored;
-        if (back->GetBasicStyle().HasFontSize())
+        if (back->GetBasicStyle().HasFontSize()) {
             EXPECT_LE(back->GetBasicStyle().GetFontSize(), 1000) << c.stored;
+        }
     }
 }
 
@@ -258,6 +261,8 @@ TEST(RichTextXml, WeightsAndColoursAreMadeDrawable)
          R"(<p border-left-colour="#000000" outline-top-colour='#000000'/>)"},
         {R"(<text textcolor="red" name="#12"/>)", R"(<text textcolor="red" name="#12"/>)"},
         {R"(<text textcolor="#12)", R"(<text textcolor="#12)"},
+        {R"(<text fontweight="a=b" bgcolor='#1'/><t fontweight="7">)",
+         R"(<text fontweight="400" bgcolor='#000000'/><t fontweight="100">)"},
     };
     for (const auto& c : cases) {
         const std::string stored = c.stored;
@@ -265,6 +270,66 @@ TEST(RichTextXml, WeightsAndColoursAreMadeDrawable)
         MakeRichTextXmlDrawable(xml);
         EXPECT_EQ(std::string(xml.begin(), xml.end()), c.drawable) << c.stored;
     }
+}
+
+// A buffer read back gives the same XML as one the toolkit's own handler reads, styles and images included.
+TEST(RichTextXml, ReadsWhatTheToolkitsHandlerReads)
+{
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("  leading and trailing spaces  ");
+    wxRichTextAttr bold;
+    bold.SetFontWeight(wxFONTWEIGHT_BOLD);
+    bold.SetTextColour(wxColour(10, 20, 30));
+    buffer.AddParagraph("bold & <marked>");
+    buffer.GetParagraphAtLine(1)->GetAttributes().Apply(bold);
+    wxImage picture(3, 2);
+    picture.SetRGB(wxRect(0, 0, 3, 2), 9, 8, 7);
+    buffer.AddImage(picture);
+    buffer.AddParagraph(wxString::FromUTF8("\xc3\xa4\xe2\x82\xac line"));
+    auto xmlOf = [](wxRichTextBuffer& b) {
+        wxRichTextXMLHandler handler;
+        wxMemoryOutputStream out;
+        handler.SaveFile(&b, out);
+        std::vector<unsigned char> bytes(out.GetLength());
+        out.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::vector<unsigned char> written = xmlOf(buffer);
+
+    wxRichTextBuffer theirs;
+    wxRichTextXMLHandler handler;
+    wxMemoryInputStream in(written.data(), written.size());
+    ASSERT_TRUE(handler.LoadFile(&theirs, in));
+    wxRichTextBuffer ours;
+    ASSERT_TRUE(LoadRichTextXml(ours, written));
+    EXPECT_EQ(ours.GetText(), theirs.GetText());
+    EXPECT_EQ(xmlOf(ours), xmlOf(theirs));
+
+    wxLogNull quiet;
+    for (const char* refused : {"", "<richtext>", "<other/>"}) {
+        const std::string text = refused;
+        EXPECT_FALSE(LoadRichTextXml(ours, std::vector<unsigned char>(text.begin(), text.end()))) << refused;
+    }
+}
+
+// A text of twenty thousand paragraphs, each with a weight to mend: read whole, each value mended once.
+TEST(RichTextXml, LongTextsAreMadeDrawableAndReadWhole)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><richtext version=\"1.0.0.0\" "
+                      "xmlns=\"http://www.wxwidgets.org\"><paragraphlayout>";
+    const int paragraphs = 20000;
+    for (int i = 0; i < paragraphs; ++i)
+        xml += "<paragraph fontweight=\"7\"><text>line " + std::to_string(i) + "</text></paragraph>";
+    xml += "</paragraphlayout></richtext>";
+    std::vector<unsigned char> bytes(xml.begin(), xml.end());
+    MakeRichTextXmlDrawable(bytes);
+    const std::string drawable(bytes.begin(), bytes.end());
+    EXPECT_EQ(drawable.size(), xml.size() + 2 * paragraphs);
+    EXPECT_EQ(drawable.find("fontweight=\"7\""), std::string::npos);
+    wxRichTextBuffer buffer;
+    ASSERT_TRUE(LoadRichTextXml(buffer, bytes));
+    EXPECT_EQ(buffer.GetParagraphCount(), paragraphs);
+    EXPECT_EQ(buffer.GetParagraphText(paragraphs - 1), "line " + std::to_string(paragraphs - 1));
 }
 
 TEST(Base64Resources, ReusableRegistry)

@@ -2,6 +2,8 @@
 // pastes through the toolkit or as a second X client would.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -266,6 +268,34 @@ TEST(Clipboard, OneTextOffersItsPlainText)
     ASSERT_TRUE(peer.IsOk());
     EXPECT_EQ(peer.Read("UTF8_STRING").value_or(""), "Hello clipboard");
     EXPECT_FALSE(contains(peer.Targets(), "image/png"));
+}
+
+// Whether there is anything to paste is asked on every idle turn: the answer is kept for a moment, renewed at once by
+// a copy of ours and soon after a change made elsewhere.
+TEST(Clipboard, WhetherThereIsAnythingToPasteIsKeptForAMoment)
+{
+    CClipboard* clipboard = CClipboard::Get();
+    {
+        const wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        wxTheClipboard->Clear();
+    }
+    const auto until = [](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            wxTheApp->Yield(true);
+        return condition();
+    };
+    EXPECT_TRUE(until([&] { return !clipboard->OffersPaste(); })) << "an empty clipboard";
+    clipboard->SetGraphicDocument(*documentOf({text("offered")}));
+    EXPECT_TRUE(clipboard->OffersPaste()) << "a copy of ours, at once";
+    {
+        const wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        wxTheClipboard->Clear();
+    }
+    EXPECT_TRUE(clipboard->OffersPaste()) << "still the kept answer";
+    EXPECT_TRUE(until([&] { return !clipboard->OffersPaste(); })) << "emptied elsewhere";
 }
 
 // A document that cannot save itself reports it, and the clipboard keeps what it had.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <wx/frame.h>
 #include <wx/image.h>
 
@@ -108,6 +111,32 @@ TEST(DrawingHelpers, AlphaFromMaskAndCopy)
     EXPECT_EQ(made.GetAlpha(0, 0), 200);
     EXPECT_EQ(made.GetAlpha(1, 0), 90);
     EXPECT_EQ(made.GetRed(1, 0), 40);
+
+    // Every rendered document comes through here, also into produced videos: row by row, the same alpha as a
+    // pixel-by-pixel reading of the mask, whatever the sizes.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<unsigned char>(seed >> 16);
+    };
+    const wxSize sizes[][2] = {{wxSize(37, 23), wxSize(37, 23)}, {wxSize(37, 23), wxSize(20, 30)},
+                               {wxSize(16, 9), wxSize(40, 4)}};
+    for (const auto& [pictureSize, maskSize] : sizes) {
+        wxImage noise(pictureSize), shape(maskSize);
+        for (unsigned char* data : {noise.GetData(), shape.GetData()}) {
+            const std::size_t bytes = data == noise.GetData() ? pictureSize.x * pictureSize.y * 3u
+                                                              : maskSize.x * maskSize.y * 3u;
+            for (std::size_t i = 0; i < bytes; ++i)
+                data[i] = next();
+        }
+        const wxImage fast = MakeAlphaFromMask(wxBitmap(noise), wxBitmap(shape), 180).ConvertToImage();
+        ASSERT_TRUE(fast.HasAlpha());
+        for (int y = 0; y < pictureSize.y; ++y)
+            for (int x = 0; x < pictureSize.x; ++x) {
+                const int expected = x < maskSize.x && y < maskSize.y ? std::min(180, int(shape.GetRed(x, y))) : 0;
+                ASSERT_EQ(fast.GetAlpha(x, y), expected) << x << "," << y;
+            }
+    }
 
     const wxImage copied = CopyAlpha(wxBitmap(picture), wxBitmap(made, 32)).ConvertToImage();
     EXPECT_EQ(copied.GetAlpha(1, 0), 90);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/document/free_image_reader.h"
@@ -293,6 +294,32 @@ TEST(FreeImageReader, JpegsBeyondThePixelBudgetLoadReduced)
     r->Load();
     EXPECT_EQ(r->GetWidth(), 4500);
     EXPECT_EQ(r->GetHeight(), 4000);
+}
+
+// A decode size lets a JPEG decode at the smallest scale that still covers it, upright or turned; other formats and
+// an empty size decode whole.
+TEST(FreeImageReader, ADecodeSizeReducesAJpegToTheScaleThatStillCoversIt)
+{
+    const fs::path jpeg = folder() / "decode_size.jpg";
+    testsupport::writeFlatJpeg(jpeg.string(), 800, 600);
+    const fs::path png = save("decode_size.png", FIF_PNG, 800, 600, [](int, int) { return kGrey; });
+    struct Case
+    {
+        const fs::path* file;
+        int width, height;
+        std::pair<int, int> expected;
+    } cases[] = {
+        {&jpeg, 0, 0, {800, 600}},     {&jpeg, 100, 100, {100, 75}},  {&jpeg, 101, 76, {200, 150}},
+        {&jpeg, 400, 300, {400, 300}}, {&jpeg, 300, 400, {400, 300}}, {&jpeg, 2000, 2000, {800, 600}},
+        {&png, 100, 100, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        ReaderPtr r = reader(*c.file);
+        r->SetDecodeSize(c.width, c.height);
+        r->Load();
+        EXPECT_EQ(std::make_pair(r->GetWidth(), r->GetHeight()), c.expected)
+            << c.file->filename() << " " << c.width << "x" << c.height;
+    }
 }
 
 TEST(FreeImageReader, WithoutExifTheTagsAreEmpty)

@@ -11,6 +11,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
@@ -302,11 +303,10 @@ wxXmlNode* CKestrelWriterBase::takeInfileElement()
     beforeOutput();
     prepareTracklists();
     const std::string bytes = kix::writeNodeAsBytes(*m_infile, "infile");
-    wxMemoryInputStream in(bytes.data(), bytes.size());
     wxXmlDocument document;
     {
         wxLogNull quiet;
-        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+        if (!peru::loadXmlText(document, bytes) || !document.GetRoot())
             return nullptr;
     }
     return document.DetachRoot();

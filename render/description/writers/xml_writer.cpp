@@ -7,6 +7,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
@@ -196,11 +197,10 @@ void CXmlWriter::writePicture(const wxFileName& file, double pictureDuration, do
 void CXmlWriter::parseInfile(const kestrel::infilexml::CFilter& filter, wxXmlNode* target)
 {
     const std::string bytes = kestrel::infilexml::writeNodeAsBytes(filter, "infile");
-    wxMemoryInputStream in(bytes.data(), bytes.size());
     wxXmlDocument document;
     {
         wxLogNull quiet;
-        if (!document.Load(in, "UTF-8") || !document.GetRoot())
+        if (!peru::loadXmlText(document, bytes) || !document.GetRoot())
             return;
     }
     for (const wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext())

@@ -79,8 +79,7 @@ TEST_F(KenBurnsTemplates, LoadSaveLoadKeepsTheList)
     ASSERT_TRUE(loader->save(path("out.xml")));
     const std::string saved = readAll(path("out.xml"));
     EXPECT_NE(saved.find("<movieeditor>"), std::string::npos);
-    EXPECT_NE(saved.find(R"(<effect textid="kb.zoomin" text="Zoom in" img="48x48_kb_zoomin.png">)"),
-              std::string::npos)
+    EXPECT_NE(saved.find(R"(<effect textid="kb.zoomin" text="Zoom in" img="48x48_kb_zoomin.png">)"), std::string::npos)
         << saved;
     EXPECT_NE(saved.find(R"(<effect text="Mine">)"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"(<float name="endz" value="0.150000"/>)"), std::string::npos) << saved;
@@ -102,7 +101,20 @@ TEST_F(KenBurnsTemplates, LoadSaveLoadKeepsTheList)
 TEST_F(KenBurnsTemplates, EmptyListWritesAnEmptyEffectsElement)
 {
     P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
-    ASSERT_TRUE(loader->save(path("empty.xml")));
+    {
+        // The user's templates are theirs alone, whatever the umask lets through.
+        const struct OpenUmask
+        {
+            const mode_t before = ::umask(0);
+            ~OpenUmask() { ::umask(before); }
+        } open;
+        ASSERT_TRUE(loader->save(path("empty.xml")));
+    }
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(path("empty.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string saved = readAll(path("empty.xml"));
     EXPECT_NE(saved.find("<effects/>"), std::string::npos) << saved;
     EXPECT_TRUE(loader->load(path("empty.xml")));

@@ -186,6 +186,56 @@ TEST_F(ListFixture, ThumbnailsAreFramedOpaqueAndSizedByTheAspect)
     }
 }
 
+// Drawing the thumbnails is the longest part of opening the credits wizard: each set is drawn once and kept, for the
+// file's content, the credits type and the aspect; drawn ahead, the wizard's list takes them as they are.
+TEST_F(ListFixture, ThumbnailsAreDrawnOnceForAFilesContentTypeAndAspect)
+{
+    // Content no other case has used, so that nothing is drawn yet.
+    std::string fresh = kFixture;
+    static int round = 0;
+    fresh.replace(fresh.find("<other/>"), 8, "<other round='" + std::to_string(++round) + "'/>");
+    creditstest::useSkinModules(fresh);
+    const wxFileName file(med::getMovieEditorApp()->getSkinFolder().GetPath(), wxT("creditsmodules.xml"));
+    const auto thumbnailsNow = [&](int type) {
+        const CCreditsWizardEditModulesListParser parser(file, type);
+        return med::creditsModuleThumbnails(parser, file, med::getMovieEditorApp()->getAspectRatioValue());
+    };
+    // The same pixels, not a drawing of its own.
+    const auto same = [](const std::vector<wxImage>& a, const std::vector<wxImage>& b) {
+        return a.size() == b.size() && !a.empty() && a[0].GetData() == b[0].GetData();
+    };
+    // Ahead of the list, one at a time.
+    EXPECT_TRUE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling));
+    EXPECT_FALSE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling));
+    EXPECT_FALSE(med::prepareCreditsModuleThumbnail(CCreditsWizardResult::ct_scrolling)) << "nothing left to draw";
+    const std::vector<wxImage> scrolling = thumbnailsNow(CCreditsWizardResult::ct_scrolling);
+    ASSERT_EQ(scrolling.size(), 2u);
+    EXPECT_TRUE(same(thumbnailsNow(CCreditsWizardResult::ct_scrolling), scrolling)) << "kept, not drawn again";
+    auto* list = new CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_scrolling);
+    ASSERT_EQ(list->GetImageList(wxIMAGE_LIST_NORMAL)->GetImageCount(), 2);
+    const wxImage shown = list->GetImageList(wxIMAGE_LIST_NORMAL)->GetBitmap(0).ConvertToImage();
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(64, 41), wxPoint(127, 71)})
+        EXPECT_EQ(testsupport::pixelAt(shown, at.x, at.y), testsupport::pixelAt(scrolling[0], at.x, at.y));
+
+    const std::vector<wxImage> fading = thumbnailsNow(CCreditsWizardResult::ct_fading);
+    EXPECT_EQ(fading.size(), 1u);
+    EXPECT_FALSE(same(fading, scrolling));
+    {
+        const creditstest::AspectScope aspect(2);
+        const std::vector<wxImage> narrow = thumbnailsNow(CCreditsWizardResult::ct_scrolling);
+        EXPECT_FALSE(same(narrow, scrolling));
+        EXPECT_EQ(narrow[0].GetSize(), wxSize(128, 96));
+    }
+    EXPECT_TRUE(same(thumbnailsNow(CCreditsWizardResult::ct_scrolling), scrolling));
+    // Another file's content is drawn afresh.
+    std::string renamed = fresh;
+    renamed.replace(renamed.find("Alpha"), 5, "Omega");
+    creditstest::useSkinModules(renamed);
+    const std::vector<wxImage> other = thumbnailsNow(CCreditsWizardResult::ct_scrolling);
+    EXPECT_EQ(other.size(), 2u);
+    EXPECT_FALSE(same(other, scrolling));
+}
+
 // What the program's log was told as errors.
 class ModulesLog : public peru::CObject, public wxutil::ILogManager
 {

@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dir.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
@@ -265,10 +266,7 @@ public:
 class MainFrame : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(main_window_test::prepareProgram());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(main_window_test::prepareProgram()); }
     static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
     void SetUp() override
@@ -497,9 +495,9 @@ TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
     };
     resolver->setMedia(media);
     resolver->setStartDelay(0);
-    const P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(new CTrackListBoxVideoClipItem(
-        m_frame->getTrackList(), &m_frame->getTrackList()->getMainRow(), wxFileName("/clips/slow.mp4"), 0, 5,
-        resolver));
+    const P<CTrackListBoxVideoClipItem> clip =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(m_frame->getTrackList(), &m_frame->getTrackList()->getMainRow(),
+                                                      wxFileName("/clips/slow.mp4"), 0, 5, resolver));
     resolver->addItem(clip.get(), {0});
     bool closed = false;
     wxString shown;
@@ -930,6 +928,46 @@ TEST_F(MainFrame, GeometryIsRestoredOnlyFromUsableValues)
     m_frame->restoreGeometry();
     EXPECT_EQ(m_frame->GetSize(), wxSize(700, 500));
     EXPECT_EQ(m_frame->GetPosition(), wxPoint(50, 60));
+}
+
+// Remembered numbers from an edited settings file: the window is held to the screen, the splitter to the window.
+TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
+{
+    const P<CMovieEditorApp>& app = getMovieEditorApp();
+    app->setWindowMaximized(false);
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    const std::int32_t most = 0x7fffffff;
+    const struct
+    {
+        std::pair<std::int32_t, std::int32_t> size;
+        std::pair<std::int32_t, std::int32_t> position;
+        wxSize shown;
+        wxPoint at;
+    } cases[] = {
+        {{20000, 20000}, {-1, -1}, screen.GetSize(), screen.GetPosition()},
+        {{1000, 40000}, {-1, -1}, {1000, screen.height}, {30, screen.y}},
+        {{most, most}, {most, most}, screen.GetSize(), screen.GetPosition()},
+        {{700, 500}, {30000, 30000}, {700, 500}, {screen.GetRight() + 1 - 700, screen.GetBottom() + 1 - 500}},
+        {{700, 500}, {50, 60}, {700, 500}, {50, 60}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.first << "x" << c.size.second << " at " << c.position.first << ","
+                                        << c.position.second);
+        app->setLastWindowSize(c.size.first, c.size.second);
+        app->setLastWindowPosition(c.position.first, c.position.second);
+        app->setLastSashPosition(most);
+        // Not shown: without a window manager a shown frame's geometry changes only later.
+        m_frame = new MainFrameUnderTest;
+        m_frame->Move(30, 40);
+        m_frame->restoreGeometry();
+        EXPECT_EQ(m_frame->GetSize(), c.shown);
+        EXPECT_EQ(m_frame->GetPosition(), c.at);
+        auto* splitter = wxDynamicCast(m_frame->FindWindow(wxXmlResource::GetXRCID("MainSplitter")), wxSplitterWindow);
+        ASSERT_NE(splitter, nullptr);
+        EXPECT_LE(splitter->GetSashPosition(), std::max(screen.width, screen.height));
+        main_window_test::closeWindow(m_frame);
+        m_frame = nullptr;
+    }
 }
 
 TEST_F(MainFrame, AboutBoxIsWhiteAndFourHundredFiftyHigh)

@@ -2,25 +2,34 @@
 // autosave, with the questions and boxes they show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/production/new_project_wizard.h"
-#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/production/status/kestrel_status_frame.h"
+#include "app/production/status/status_frame.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -238,6 +247,77 @@ TEST_F(ProjectFileCommands, SaveWritesTheProjectFileAndAsksAgainOnceItIsGone)
     EXPECT_TRUE(m_frame->isModified());
 }
 
+// Save replaces the project and removes what its own cut-short writes left, and nothing else beside it, however
+// much a user's file looks like a temporary one.
+TEST_F(ProjectFileCommands, SaveKeepsEveryOtherFileBesideTheProject)
+{
+    const wxString project = m_folder + "/show.sedprj";
+    commandsWrite(project, savedProjectText());
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+    const char* const neighbours[] = {"show.sedprj.backup", "show.sedprj.2023v1", "show.sedprj.Ab12Cd",
+                                      "show.sedprj~",       ".show.sedprj.swp",   "show.sedprj.XXXXXX"};
+    for (const char* name : neighbours)
+        commandsWrite(m_folder + "/" + name, name);
+    std::string leftOver = projectTemporaryPattern(project.utf8_string(), ::getpid());
+    const int fd = ::mkstemp(leftOver.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    for (int save = 0; save < 3; ++save) {
+        m_frame->addPicture(picture(wxString::Format("%d.png", save).utf8_str()));
+        main_window_test::DialogAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_FALSE(m_frame->isModified());
+    }
+    EXPECT_NE(commandsRead(project).find("2.png"), std::string::npos);
+    for (const char* name : neighbours)
+        EXPECT_EQ(commandsRead(m_folder + "/" + name), name) << name;
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(leftOver))) << "the program's own left-over goes";
+}
+
+// A project above the size the program reads is refused before any of it is read (a sparse file of 64 GiB
+// would take that much memory), with the load error box; projects with one long comment or attribute load.
+TEST_F(ProjectFileCommands, ProjectsAboveTheSizeLimitAreRefusedAndLongTokensLoad)
+{
+    const wxString good = m_folder + "/good.sedprj";
+    const wxString text = savedProjectText();
+    commandsWrite(good, text);
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+
+    const wxString huge = m_folder + "/huge.sedprj";
+    for (const std::uint64_t size : {kMaxProjectFileBytes + 1, std::uint64_t(64) << 30}) {
+        std::ofstream(huge.utf8_string()).close();
+        ASSERT_EQ(::truncate(huge.utf8_str(), off_t(size)), 0);
+        std::string message;
+        {
+            main_window_test::DialogAnswers answers({wxID_OK});
+            answers.onBox = [&message](const wxString& shown) { message = shown.utf8_string(); };
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(huge), true));
+            EXPECT_EQ(answers.seen, (Seen{"box: Error"}));
+        }
+        EXPECT_EQ(message.rfind("The project \"" + huge.utf8_string() + "\" could not be loaded:", 0), 0u) << message;
+        EXPECT_NE(message.find("larger than 128 MB"), std::string::npos) << message;
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    }
+
+    const std::string body = text.utf8_string();
+    const std::size_t tracks = body.find("<tracks");
+    ASSERT_NE(tracks, std::string::npos);
+    const std::string token(8u << 20, 'a');
+    const std::string longOnes[] = {body.substr(0, tracks) + "<!--" + token + "-->" + body.substr(tracks),
+                                    body.substr(0, tracks) + "<note text=\"" + token + "\"/>" + body.substr(tracks)};
+    for (const std::string& longOne : longOnes) {
+        const wxString file = m_folder + "/long.sedprj";
+        commandsWrite(file, wxString::FromUTF8(longOne));
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(file), true));
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    }
+}
+
 // Answers message boxes with OK and keeps their texts.
 class CBoxTexts : public wxModalDialogHook
 {
@@ -355,6 +435,103 @@ TEST_F(ProjectFileCommands, CraftedFilesShowTheErrorBoxAndKeepTheProjectTheWindo
         EXPECT_FALSE(m_frame->isModified());
         EXPECT_FALSE(m_frame->isProjectFileBusy());
     }
+}
+
+// The progress the status frames show, as their taskbar button gets it; a hook may act on each step.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> g_commandsProgress;
+std::function<void(std::uint64_t, std::uint64_t)> g_commandsProgressHook;
+
+class CommandsTaskbarList : public peru::win32::CTaskbarList
+{
+public:
+    using CTaskbarList::CTaskbarList;
+    void setProgress(std::uint64_t completed, std::uint64_t total) override
+    {
+        g_commandsProgress.emplace_back(completed, total);
+        if (g_commandsProgressHook)
+            g_commandsProgressHook(completed, total);
+    }
+};
+
+peru::P<peru::win32::CTaskbarList> createCommandsTaskbarList(void* window)
+{
+    peru::P<peru::win32::CTaskbarList> list;
+    peru::createInto<CommandsTaskbarList>(list, window);
+    return list;
+}
+
+// Presses Abort on the status frame on the screen, as the user does.
+void commandsPressAbort()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window); status && status->IsShown())
+            if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
+                wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+                click.SetEventObject(abort);
+                abort->GetEventHandler()->ProcessEvent(click);
+            }
+}
+
+// A long load shows how many of its items are in, and Abort in the middle of it gives the window back the project
+// it had, as it was, without a box.
+TEST_F(ProjectFileCommands, ALongLoadShowsItsItemsAndAbortKeepsTheProjectTheWindowHad)
+{
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, savedProjectText());
+    const int count = 3000;
+    wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks>";
+    const wxString entry = "<picture filename=\"file://" + picture("many.png") + "\" duration=\"4\"/>";
+    for (int i = 0; i < count; ++i)
+        text += entry;
+    text += "</tracks></movieeditor>";
+    const wxString big = m_folder + "/big.sedprj";
+    commandsWrite(big, text);
+    // The records: the display system, then every picture.
+    const std::uint64_t records = count + 1;
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    const auto itemSteps = [records] {
+        std::vector<std::uint64_t> done;
+        for (const auto& [completed, total] : g_commandsProgress)
+            if (total == records)
+                done.push_back(completed);
+        return done;
+    };
+
+    g_commandsProgress.clear();
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(big), true));
+        EXPECT_TRUE(answers.seen.empty());
+    }
+    EXPECT_EQ(pictures(), count);
+    const std::vector<std::uint64_t> steps = itemSteps();
+    ASSERT_GE(steps.size(), 3u) << "the items' progress shows as they go in";
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), records);
+
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    ASSERT_EQ(pictures(), 2);
+    g_commandsProgress.clear();
+    g_commandsProgressHook = [records](std::uint64_t, std::uint64_t total) {
+        if (total == records)
+            commandsPressAbort();
+    };
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(big), true));
+        EXPECT_TRUE(answers.seen.empty()) << answers.seen.front();
+    }
+    g_commandsProgressHook = nullptr;
+    med::setTaskbarListCreator(nullptr);
+    EXPECT_LT(itemSteps().back(), records) << "stopped at the first step after Abort";
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_FALSE(m_frame->isProjectFileBusy());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_TRUE(m_frame->getTrackList()->getResolver()->isPaused())
+        << "the load leaves the thumbnails as it found them: held by the test's window";
 }
 
 TEST_F(ProjectFileCommands, PartlyReadProjectKeepsItsItemsButNotTheFile)

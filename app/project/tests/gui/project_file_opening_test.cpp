@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
@@ -47,8 +49,11 @@ TEST(ProjectFileOpening, AutosaveOfferByAgeAndAnswer)
 
     // No file: nothing asked (the hook fails on any dialog). What an autosave cut short by the end of the last
     // run left behind goes.
-    const wxString leftOver = autosave.GetFullPath() + ".Ab12Cd";
-    ASSERT_TRUE(med::writeProjectTextAtomically(leftOver, "half", med::kAutosaveFileMode));
+    std::string leftOverName = med::projectTemporaryPattern(autosave.GetFullPath().utf8_string(), ::getpid());
+    const int leftOverFd = ::mkstemp(leftOverName.data());
+    ASSERT_GE(leftOverFd, 0);
+    ::close(leftOverFd);
+    const wxString leftOver = wxString::FromUTF8(leftOverName);
     {
         OpeningDialogCounter counter;
         EXPECT_FALSE(med::offerAutosave(frame, autosave, now).IsOk());

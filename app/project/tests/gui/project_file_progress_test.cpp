@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
@@ -78,6 +80,53 @@ TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
     parent->Destroy();
     wxTheApp->ProcessPendingEvents();
     med::setTaskbarListCreator(nullptr);
+}
+
+// Abort pressed while the tracks are read stops the parse among them: the reader says it was cancelled, and has not
+// gone on to the end.
+TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
+{
+    ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
+    wxXmlResource::Get()->InitAllHandlers();
+    const wxString layout =
+        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default/med.xrc");
+    ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    const wxString picture = wxFileName::CreateTempFileName("progresspicture");
+    wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
+                    "aspect-ratio=\"4:3\"/><tracks>";
+    for (int i = 0; i < 1000; ++i)
+        text += "<picture filename=\"file://" + picture + "\" duration=\"4\"/>";
+    text += "</tracks></movieeditor>";
+    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
+        auto* frame = new med::CKestrelStatusFrame(parent);
+        if (abort) {
+            auto* button = wxDynamicCast(frame->FindWindow(XRCID("AbortButton")), wxButton);
+            ASSERT_NE(button, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+        }
+        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
+        reader->setText(text);
+        reader->setStatusFrame(frame);
+        bool parsed = false;
+        std::thread load([&] { parsed = reader->parse(); });
+        load.join();
+        EXPECT_EQ(parsed, !abort);
+        EXPECT_EQ(reader->wasCancelled(), abort);
+        if (abort)
+            EXPECT_LT(reader->getRecords().size(), 100u);
+        else
+            EXPECT_EQ(reader->getRecords().size(), 1001u);
+        reader->setStatusFrame(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+    parent->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    wxRemoveFile(picture);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -53,6 +54,40 @@ TEST(WaitWhileDispatching, ThrowsTheWorkersErrorOnThisThread)
         EXPECT_STREQ(error.getMessage(), "could not save");
     }
     worker.join();
+}
+
+// A worker that hands its work over one piece at a time and waits for each: every piece runs on this thread, in
+// order, and the wait ends once the worker says it is done.
+TEST(WaitWhileDispatching, RunsEachHandedOverPieceAndEndsWhenTheWorkerIsDone)
+{
+    P<peru::ISignal> done;
+    P<peru::ISignal> wake;
+    peru::createSignal(done);
+    peru::createSignal(wake);
+    const std::thread::id gui = std::this_thread::get_id();
+    std::vector<int> ran;
+    bool allOnGui = true;
+    std::thread worker([&] {
+        for (int piece = 0; piece < 100; ++piece) {
+            P<peru::ISignal> pieceDone;
+            peru::createSignal(pieceDone);
+            wxTheApp->CallAfter([&, piece, pieceDone] {
+                ran.push_back(piece);
+                allOnGui = allOnGui && std::this_thread::get_id() == gui;
+                pieceDone->set();
+            });
+            wake->set();
+            pieceDone->wait(-1);
+        }
+        done->set();
+        wake->set();
+    });
+    med::waitWhileDispatching(*done, *wake);
+    worker.join();
+    ASSERT_EQ(ran.size(), 100u);
+    for (int piece = 0; piece < 100; ++piece)
+        EXPECT_EQ(ran[static_cast<std::size_t>(piece)], piece);
+    EXPECT_TRUE(allOnGui);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ wxBitmap filledBitmap(int width, int height, const wxColour& colour)
     return wxBitmap(filledImage(width, height, colour.Red(), colour.Green(), colour.Blue()));
 }
 
-TEST(PictureResolved, TakesDateColourSizeAndFrame)
+TEST(PictureResolved, TakesDateColourSizeAndPicture)
 {
     CDynamicRowListBoxRowImpl row;
     struct Case
@@ -58,13 +58,13 @@ TEST(PictureResolved, TakesDateColourSizeAndFrame)
         EXPECT_EQ(picture->getAverageColour(), wxColour(127, 0, 127));
         EXPECT_EQ(picture->getImageSize(), wxSize(4, 2));
         EXPECT_EQ(picture->getThumbnail(), nullptr) << "the cached drawing is dropped";
-        ASSERT_NE(picture->getFrame(0.05), nullptr);
-        EXPECT_EQ(picture->getFrame(0)->GetSize(), wxSize(4, 2));
-        EXPECT_EQ(picture->getFrame(0.2), nullptr);
+        ASSERT_TRUE(picture->hasThumbnailPicture());
+        EXPECT_EQ(picture->getThumbnailPicture()->picture.GetSize(), wxSize(2, 1)) << "kept at half the size";
+        EXPECT_EQ(picture->getFrameCount(), 0) << "a picture keeps no frames";
 
         picture->setThumbnailWanted(false);
         picture->releaseFrames();
-        EXPECT_EQ(picture->getFrameCount(), 0);
+        EXPECT_FALSE(picture->hasThumbnailPicture());
         EXPECT_TRUE(picture->isThumbnailWanted());
     }
 }
@@ -79,7 +79,7 @@ TEST(PictureResolved, AMissingImageLeavesColourAndSize)
     picture->onResolved(event);
     EXPECT_EQ(picture->getAverageColour(), *wxBLACK);
     EXPECT_EQ(picture->getImageSize(), wxSize(512, 512));
-    EXPECT_EQ(picture->getFrame(0), nullptr);
+    EXPECT_FALSE(picture->hasThumbnailPicture());
     EXPECT_EQ(picture->getLabel(), "beach");
 }
 

@@ -25,8 +25,8 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/nvx_video.h"
-#include "tests/support/window_checks.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -169,7 +169,7 @@ TEST_F(PicturePaint, GreyBoxUntilTheResolvedPictureShowsItsColour)
     EXPECT_TRUE(third->isThumbnailWanted());
 
     m_resolver->resume();
-    ASSERT_TRUE(itemsPaintPumpUntil([&] { return third->getFrameCount() > 0; }));
+    ASSERT_TRUE(itemsPaintPumpUntil([&] { return third->hasThumbnailPicture(); }));
     const wxImage shown = itemsPaintItem(*third, context);
     itemsPaintExpectColour(testsupport::pixelAt(shown, 50, 30), colour, 8, "the box's centre");
     EXPECT_FALSE(third->isThumbnailWanted()) << "a drawn picture jumps the queue no more";

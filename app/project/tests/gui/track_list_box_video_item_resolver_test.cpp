@@ -136,6 +136,12 @@ private:
     {
         if (event.GetId() == kNotifyItemResolved) {
             const auto& resolved = static_cast<const CTrackListBoxItemResolverCommandEvent&>(event);
+            // A picture's event carries its thumbnail, a clip's one frame.
+            if (const auto& picture = resolved.getPicture()) {
+                EXPECT_EQ(resolved.getFrameCount(), 0);
+                frames.push_back({resolved.getItem(), 0.0, picture->imageSize, resolved.getDate()});
+                return;
+            }
             ASSERT_EQ(resolved.getFrameCount(), 1);
             frames.push_back(
                 {resolved.getItem(), resolved.getTime(0), resolved.getImage(0).GetSize(), resolved.getDate()});
@@ -154,6 +160,8 @@ public:
     {
         resolver->setMedia(fake.media());
         resolver->setStartDelay(0);
+        // The queue's rules, one worker at a time; the several-worker cases set their own number.
+        resolver->setWorkerLimit(1);
         resolver->setFinishedListener(&sink);
     }
     ~ResolverTest()
@@ -390,15 +398,96 @@ const Scenario kScenarios[] = {
          EXPECT_TRUE(raising->isUnreadable());
          EXPECT_FALSE(dated->isUnreadable());
          EXPECT_TRUE(t.sink.timesOf(bad.get()).empty());
-         // A raising reader still leaves a blank thumbnail.
-         ASSERT_EQ(t.sink.frames.size(), 2u);
-         EXPECT_EQ(t.sink.frames[0].item, raising.get());
-         EXPECT_EQ(t.sink.frames[0].size, wxSize(512, 512));
-         EXPECT_FALSE(t.sink.frames[0].date.IsValid());
-         EXPECT_EQ(t.sink.frames[1].item, dated.get());
-         EXPECT_EQ(t.sink.frames[1].size, wxSize(512, 256));
-         EXPECT_TRUE(t.sink.frames[1].date.IsValid());
+         // Neither leaves a thumbnail; both are counted as done.
+         ASSERT_EQ(t.sink.frames.size(), 1u);
+         EXPECT_EQ(t.sink.frames[0].item, dated.get());
+         EXPECT_EQ(t.sink.frames[0].size, wxSize(512, 256));
+         EXPECT_TRUE(t.sink.frames[0].date.IsValid());
          EXPECT_EQ(t.resolver->getPendingCount(), 0);
+     }},
+    {"PicturesOfOneFileAreReadOnceAndShareTheirThumbnail",
+     [](ResolverTest& t) {
+         const auto a1 = t.picture("a.jpg");
+         const auto b = t.picture("b.jpg");
+         const auto a2 = t.picture("a.jpg");
+         const auto bad1 = t.picture("bad.jpg");
+         const auto bad2 = t.picture("bad.jpg");
+         t.resolver->pause();
+         for (const auto& item : {a1, b, a2, bad1, bad2})
+             item->requestThumbnail();
+         t.resolver->resume();
+         t.waitForWorkerEnds(1);
+         EXPECT_EQ(t.fake.callsOf("a.jpg"), 1);
+         EXPECT_EQ(t.fake.callsOf("b.jpg"), 1);
+         EXPECT_EQ(t.fake.callsOf("bad.jpg"), 1) << "an unreadable file is not read again either";
+         EXPECT_EQ(t.sink.unreadable, (std::vector<void*>{bad1.get(), bad2.get()}));
+         ASSERT_EQ(t.sink.frames.size(), 3u);
+         EXPECT_EQ(t.resolver->getThumbnailCache()->getCount(), 3u);
+         EXPECT_EQ(t.resolver->getPendingCount(), 0);
+     }},
+    {"SeveralWorkersTakeTheFirstJobsNoneHasAndEndTogether",
+     [](ResolverTest& t) {
+         t.resolver->setWorkerLimit(2);
+         const auto a = t.picture("a.jpg");
+         const auto b = t.picture("b.jpg");
+         const auto c = t.picture("c.jpg");
+         t.fake.holdCall("a.jpg", 0);
+         t.resolver->pause();
+         for (const auto& item : {a, b, c})
+             item->requestThumbnail();
+         t.resolver->resume();
+         t.waitUntilHeld();
+         // While one worker is held in a.jpg, the other works the rest.
+         ASSERT_TRUE(t.pumpUntil([&] { return t.sink.frames.size() == 2; }));
+         EXPECT_EQ(t.sink.frames[0].item, b.get());
+         EXPECT_EQ(t.sink.frames[1].item, c.get());
+         EXPECT_EQ(t.resolver->getQueuedItems(), Items{a.get()});
+         EXPECT_TRUE(t.resolver->hasWorker());
+         EXPECT_EQ(t.sink.finished, 0) << "the finish comes when the last worker ends";
+         t.fake.release->set();
+         t.waitForWorkerEnds(1);
+         EXPECT_EQ(t.sink.timesOf(a.get()), (std::vector<double>{0}));
+         EXPECT_EQ(t.resolver->getPendingCount(), 0);
+     }},
+    {"OneClipAtATimeWhileOtherWorkersGoOnWithPictures",
+     [](ResolverTest& t) {
+         t.resolver->setWorkerLimit(3);
+         const auto first = t.clip("a.mp4");
+         const auto second = t.clip("b.mp4");
+         const auto picture = t.picture("p.jpg");
+         t.fake.holdCall("a.mp4", 0);
+         t.resolver->pause();
+         t.resolver->addItem(first.get(), {1});
+         t.resolver->addItem(second.get(), {2});
+         picture->requestThumbnail();
+         t.resolver->resume();
+         t.waitUntilHeld();
+         ASSERT_TRUE(t.pumpUntil([&] { return !t.sink.timesOf(picture.get()).empty(); }));
+         EXPECT_EQ(t.fake.callsOf("b.mp4"), 0) << "the second clip waits for the first one's grabber";
+         t.fake.release->set();
+         t.waitForWorkerEnds(1);
+         EXPECT_EQ(t.sink.timesOf(first.get()), (std::vector<double>{1}));
+         EXPECT_EQ(t.sink.timesOf(second.get()), (std::vector<double>{2}));
+     }},
+    {"CancellingAJobAWorkerHasDropsItsResult",
+     [](ResolverTest& t) {
+         t.resolver->setWorkerLimit(2);
+         const auto a = t.picture("a.jpg");
+         const auto b = t.picture("b.jpg");
+         const auto c = t.picture("c.jpg");
+         t.fake.holdCall("b.jpg", 0);
+         t.resolver->pause();
+         for (const auto& item : {a, b, c})
+             item->requestThumbnail();
+         t.resolver->resume();
+         t.waitUntilHeld();
+         t.resolver->cancelItem(b.get());
+         t.fake.release->set();
+         t.waitForWorkerEnds(1);
+         EXPECT_TRUE(t.sink.timesOf(b.get()).empty());
+         EXPECT_EQ(t.sink.timesOf(a.get()), (std::vector<double>{0}));
+         EXPECT_EQ(t.sink.timesOf(c.get()), (std::vector<double>{0}));
+         EXPECT_TRUE(t.resolver->getQueuedItems().empty());
      }},
     {"AClipThatCannotBeOpenedLeavesLaterJobsWorked",
      [](ResolverTest& t) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/hyperlink.h>
 #include <wx/scrolwin.h>
 #include <wx/statbmp.h>
@@ -71,6 +72,10 @@ TEST_F(AboutDialogs, WithoutPictureItIsFourHundredWideWithoutHeader)
     CAboutDialog* pictured = make(wxBitmap(520, 60));
     EXPECT_EQ(pictured->GetSize().x, 520);
     EXPECT_TRUE(pictured->getHeaderPicture()->IsShown());
+
+    // A skin's picture wider than the screen widens the box only to the screen.
+    CAboutDialog* wide = make(wxBitmap(20000, 4));
+    EXPECT_EQ(wide->GetSize().x, wxDisplay(0u).GetClientArea().width);
 }
 
 TEST_F(AboutDialogs, TheDatePictureComesOnItsDayOnly)

@@ -42,11 +42,11 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/platform/mutex.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
+#include "tests/support/private_user_folders.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ protected:
     {
         if (testsupport::ranInAProcessOfItsOwn())
             GTEST_SKIP() << "ran in a process of its own";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;

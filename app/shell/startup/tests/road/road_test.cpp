@@ -85,8 +85,6 @@ extern "C" {
 #include "app/shell/music/music_manager.h"
 #include "app/shell/music/select_music_dialog.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
-#include "app/shell/startup/tests/road/window_manager.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
@@ -100,7 +98,9 @@ extern "C" {
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
+#include "tests/support/private_user_folders.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_manager.h"
 #include "tests/support/window_roles.h"
 
 namespace {
@@ -650,7 +650,7 @@ protected:
             GTEST_SKIP() << "ran in a process of its own";
         const std::string manager = m_windowManager.start();
         ASSERT_EQ(manager, "") << "the road runs under a window manager";
-        const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
         ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
         m_root = folders.root;
         m_workFolder = folders.workFolder;
@@ -1468,9 +1468,9 @@ protected:
     {
         if (!m_display)
             return false;
-        const std::vector<unsigned long> order = roadwm::stackingOrder(m_display);
+        const std::vector<unsigned long> order = testsupport::stackingOrder(m_display);
         const auto place = [&](const wxWindow& window) {
-            return std::find(order.begin(), order.end(), roadwm::xWindowOf(window)) - order.begin();
+            return std::find(order.begin(), order.end(), testsupport::xWindowOf(window)) - order.begin();
         };
         const auto frontPlace = place(front), behindPlace = place(behind);
         return frontPlace < static_cast<std::ptrdiff_t>(order.size()) &&
@@ -1483,12 +1483,15 @@ protected:
     std::string stacking(const wxWindow& front, const wxWindow& behind)
     {
         std::ostringstream text;
-        for (const unsigned long window : m_display ? roadwm::stackingOrder(m_display) : std::vector<unsigned long>())
-            text << (window == roadwm::xWindowOf(front) ? "front " : window == roadwm::xWindowOf(behind) ? "behind " : "")
+        for (const unsigned long window :
+             m_display ? testsupport::stackingOrder(m_display) : std::vector<unsigned long>())
+            text << (window == testsupport::xWindowOf(front)    ? "front "
+                     : window == testsupport::xWindowOf(behind) ? "behind "
+                                                                : "")
                  << std::hex << window << std::dec << "; ";
-        text << "front " << std::hex << roadwm::xWindowOf(front) << ", behind " << roadwm::xWindowOf(behind);
+        text << "front " << std::hex << testsupport::xWindowOf(front) << ", behind " << testsupport::xWindowOf(behind);
         for (const wxWindow* w : {&front, &behind}) {
-            const std::string command = "xprop -id " + std::to_string(roadwm::xWindowOf(*w)) +
+            const std::string command = "xprop -id " + std::to_string(testsupport::xWindowOf(*w)) +
                                         " WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE WM_CLIENT_LEADER";
             if (FILE* pipe = ::popen(command.c_str(), "r")) {
                 char line[512];
@@ -1500,7 +1503,7 @@ protected:
         return text.str();
     }
 
-    roadwm::CWindowManager m_windowManager;
+    testsupport::CWindowManager m_windowManager;
     Display* m_display = nullptr;
     RoadUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
@@ -1575,6 +1578,188 @@ TEST_F(RoadTest, AfterAMaximisedRestartTheWizardIsInFrontOfTheMainWindow)
     m_steps = [] {};
     run();
     EXPECT_TRUE(checked) << testing::PrintToString(m_user.seen);
+}
+
+// The preview shows the show in its own shape at the largest size its place in the window allows, at the window's
+// first size and maximised: as wide as the clip editor beside it (or all the clip editor's buttons leave it), or as
+// tall as the area above the track list. Play
+// then shows the show's frames over the whole picture area.
+TEST_F(RoadTest, ThePreviewShowsTheShowAsLargeAsTheWindowAllows)
+{
+    m_steps = [this] {
+        wxArrayString pictures;
+        for (int i = 0; i < 2; ++i) {
+            const std::string path = m_media + "/shape" + std::to_string(i) + ".jpg";
+            kestrel::media::testgen::PictureSpec spec;
+            spec.width = 800;
+            spec.height = 450;
+            spec.rgb = kRoadColours[i];
+            kestrel::media::testgen::writePicture(path, spec);
+            pictures.Add(wxString::FromUTF8(path));
+        }
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 2; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
+        wxWindow* place = preview->GetParent();
+        wxWindow* clipEditor = m_frame->FindWindow(XRCID("VideoPanel"));
+        ASSERT_NE(clipEditor, nullptr);
+        const auto sizes = [&] {
+            std::ostringstream text;
+            const wxSize area = preview->getPictureAreaSize();
+            text << "window " << m_frame->GetSize().x << "x" << m_frame->GetSize().y << ", top area "
+                 << place->GetParent()->GetSize().x << "x" << place->GetParent()->GetSize().y << ", preview's place "
+                 << place->GetSize().x << "x" << place->GetSize().y << ", picture area " << area.x << "x" << area.y
+                 << ", clip editor " << clipEditor->GetSize().x << "x" << clipEditor->GetSize().y;
+            return text.str();
+        };
+        const auto inShape = [&] {
+            const wxSize area = preview->getPictureAreaSize();
+            const wxSize top = place->GetParent()->GetSize();
+            const bool shaped = std::abs(double(area.x) / area.y - 16.0 / 9.0) < 0.03;
+            // The clip editor keeps the room its buttons need.
+            const bool largest = place->GetSize().x + 2 >= clipEditor->GetSize().x ||
+                                 clipEditor->GetSize().x <= clipEditor->GetMinSize().x + 2 ||
+                                 place->GetSize().y >= top.y - 1;
+            return shaped && largest && preview->IsShownOnScreen();
+        };
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize first = preview->getPictureAreaSize();
+
+        m_frame->Maximize();
+        EXPECT_TRUE(waitFor([&] { return m_frame->IsMaximized() && preview->getPictureAreaSize().x > first.x; }, 10))
+            << sizes();
+        EXPECT_TRUE(waitFor(inShape, 5)) << sizes();
+        const wxSize area = preview->getPictureAreaSize();
+
+        // Play by a real click; the first frame fills the picture area.
+        m_frame->selectTime(0.0, true);
+        ASSERT_TRUE(preview->isStopped());
+        const wxSize client = preview->GetClientSize();
+        const int border = (client.x - preview->getPictureAreaSize().x) / 2;
+        const wxRect play = kestrel::wx::preview::controlRect(
+            *preview->getSmallPlayButton(), wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+        wxUIActionSimulator user;
+        user.MouseMove(
+            preview->ClientToScreen(play.GetPosition() + wxPoint(border + play.width / 2, border + play.height / 2)));
+        wxTheApp->Yield(true);
+        user.MouseClick();
+        // The extent of the frame's picture: its pixels that are not the black around it.
+        wxRect shown;
+        const auto framed = [&] {
+            const wxBitmap frame = preview->getPublishedFrame();
+            if (!frame.IsOk())
+                return false;
+            const wxImage image = frame.ConvertToImage();
+            int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                for (int x = 0; x < image.GetWidth(); ++x)
+                    if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            shown = right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+            return !shown.IsEmpty();
+        };
+        ASSERT_TRUE(waitFor(framed, 30)) << "Play showed no frame";
+        // Past the show's fade in, the picture fills the area.
+        EXPECT_TRUE(waitFor([&] { return preview->getPosition() >= 1.5 && framed(); }, 30));
+        EXPECT_LE(shown.x, 2) << sizes();
+        EXPECT_LE(shown.y, 2) << sizes();
+        EXPECT_GE(shown.width, area.x - 4) << sizes();
+        EXPECT_GE(shown.height, area.y - 4) << sizes();
+        preview->stop();
+        waitFor([&] { return preview->isStopped(); }, 10);
+    };
+    run();
+}
+
+// The clip editor's own buttons stand whole and apart inside it, at the window's first size and at the smallest it
+// allows, so that each takes its own clicks: "Edit KenBurns effect" at the right once covered "Rotate right" in the
+// middle.
+TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmallestSize)
+{
+    m_steps = [this] {
+        const std::string path = m_media + "/clip.jpg";
+        kestrel::media::testgen::PictureSpec spec;
+        spec.width = 800;
+        spec.height = 450;
+        spec.rgb = kRoadColours[0];
+        kestrel::media::testgen::writePicture(path, spec);
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop =
+            testsupport::dropFilesEvent(wxArrayString(1, wxString::FromUTF8(path)), m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return previewsDone(); }, 40));
+        auto* editor = dynamic_cast<med::CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        ASSERT_NE(editor, nullptr);
+        m_frame->selectTime(1.0, true);
+        const auto controls = [&] { return editor->getScreenControls(); };
+        ASSERT_TRUE(waitFor([&] { return controls() && controls()->GetCount() > 0; }, 10));
+
+        // The shown buttons' rectangles in the editor's client area, with their command ids.
+        const auto shown = [&] {
+            std::vector<std::pair<int, wxRect>> rects;
+            graphics::components::CEditor* view = editor->getEditor();
+            for (int i = 0; i < controls()->GetCount(); ++i) {
+                const peru::P<graphics::components::CGraphicScreenControl> control = controls()->GetControl(i);
+                if (!control->IsVisible())
+                    continue;
+                const graphics::CDoublePoint at = view->GetControlPosition(*control);
+                const graphics::CDoublePoint size = view->GetControlSize(*control);
+                rects.emplace_back(
+                    control->GetCommandId(),
+                    wxRect(wxPoint(int(std::floor(at.x)), int(std::floor(at.y))),
+                           wxPoint(int(std::ceil(at.x + size.x)) - 1, int(std::ceil(at.y + size.y)) - 1)));
+            }
+            return rects;
+        };
+        const auto describe = [](const wxRect& rect) {
+            return std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " + std::to_string(rect.x) +
+                   "," + std::to_string(rect.y);
+        };
+        const auto faults = [&] {
+            std::vector<std::string> found;
+            const wxRect client(editor->getEditor()->GetClientSize());
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                if (!client.Contains(rects[i].second))
+                    found.push_back(std::to_string(rects[i].first) + " leaves the editor");
+                for (std::size_t j = i + 1; j < rects.size(); ++j)
+                    if (rects[i].second.Intersects(rects[j].second))
+                        found.push_back(std::to_string(rects[i].first) + " and " + std::to_string(rects[j].first) +
+                                        " overlap: " + describe(rects[i].second) + ", " + describe(rects[j].second));
+            }
+            found.push_back("window " + std::to_string(m_frame->GetSize().x) + "x" +
+                            std::to_string(m_frame->GetSize().y) + ", clip editor " + std::to_string(client.width) +
+                            "x" + std::to_string(client.height));
+            return found;
+        };
+        const auto whole = [&] {
+            const std::vector<std::pair<int, wxRect>> rects = shown();
+            const auto has = [&](int id) {
+                return std::any_of(rects.begin(), rects.end(), [&](const auto& rect) { return rect.first == id; });
+            };
+            return has(med::CSlideshowVideoEditorPanelEditor::kEditKenBurns) &&
+                   has(med::CSlideshowVideoEditorPanelEditor::kRotateRight) && faults().size() == 1;
+        };
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
+
+        const wxSize least = m_frame->GetMinSize();
+        ASSERT_GT(least.x, 0);
+        m_frame->SetSize(least);
+        EXPECT_TRUE(waitFor([&] { return m_frame->GetSize() == least; }, 10));
+        EXPECT_TRUE(waitFor(whole, 5)) << testing::PrintToString(faults());
+    };
+    run();
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace startup_test {
+namespace testsupport {
 
 struct PrivateUserFolders
 {
@@ -39,4 +39,4 @@ inline PrivateUserFolders makePrivateUserFolders()
     return folders;
 }
 
-} // namespace startup_test
+} // namespace testsupport

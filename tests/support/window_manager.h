@@ -1,7 +1,7 @@
 #pragma once
-// The road runs under a real window manager, as a user's desktop has one: openbox on the test's X server,
-// started for the road when no window manager runs there yet and ended after it. The manager's view of the
-// program's windows is read from the root window's properties.
+// A real window manager, as a user's desktop has one: openbox on the X server of DISPLAY, started when no window
+// manager runs there yet and ended after it. The manager's view of the program's windows is read from the root
+// window's properties. The road test and the window benchmark run the program under it.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace roadwm {
+namespace testsupport {
 
 // The windows a property of the root window lists, or nothing.
 inline std::vector<unsigned long> rootWindows(Display* display, const char* property)
@@ -139,4 +139,4 @@ private:
     pid_t m_pid = 0;
 };
 
-} // namespace roadwm
+} // namespace testsupport

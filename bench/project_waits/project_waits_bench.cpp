@@ -1,0 +1,794 @@
+// project_waits_bench: what a user waits for when a project opens and when photos go in, measured through the real
+// program under an X server with a window manager (openbox is started when none runs), each run a program of its
+// own started as a child with the cores it may use.
+//
+//   project_waits_bench --make-fixture DIR
+//       DIR/a.jpg, DIR/b.jpg: two detailed 12-megapixel photos; DIR/photos/p000.jpg .. p199.jpg: 200 more;
+//       DIR/p400.sedprj (the 200 photos twice), DIR/p10000.sedprj and DIR/p100000.sedprj (a.jpg and b.jpg in turn).
+//   project_waits_bench --open PROJECT [--runs 5] [--cores 2|all] [--limit-mb M] [--timeout S]
+//       File > Load of the project in a fresh main window: the time from the chooser's OK until the load is done,
+//       until every picture on the screen shows its photo (the window is usable), and until no thumbnail is left
+//       to make; the peak memory of the program.
+//   project_waits_bench --cancel PROJECT --previous PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
+//       The previous project is open; Load of the other one shows its progress, Abort is pressed S seconds (1 by
+//       default) after the progress shows: how long the abort takes and whether the previous project is back.
+//   project_waits_bench --add FOLDER [--runs 5] [--cores 2|all]
+//       The folder's pictures dropped on the empty track list of a new project: the time until the last one is in,
+//       and until every thumbnail is made and every picture on the screen shows its photo.
+//
+// Each figure is the median of the runs with its range; the machine's load is printed beside them. A run whose
+// program passes the memory limit (8 GiB by default) or the timeout (300 s) is ended and reported as such. The
+// photos carry a magenta middle, so a picture "shows" when the middle of its box on the screen is magenta.
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sched.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/shell/catalogues/plugin_manager.h"
+
+#include "app/production/new_project_wizard.h"
+#include "app/production/select_file_order_dialog.h"
+#include "app/production/status/kestrel_status_frame.h"
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/startup/startup.h"
+#include "app/shell/startup/tests/road/window_manager.h"
+#include "tests/support/drop_files.h"
+#include "tests/support/screen_shot.h"
+
+// Last: its stand-ins for the system's types would make the toolkit's headers take this for Windows.
+#include <FreeImage.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fixture
+
+std::uint32_t nextRandom(std::uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// A 4000 x 3000 photo with fine texture and grain, magenta in its middle fifth; JPEG quality 92.
+bool writePhoto(const std::string& path, int index)
+{
+    const int width = 4000, height = 3000;
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    if (!bitmap)
+        return false;
+    std::uint32_t seed = 0x9E3779B9u * static_cast<std::uint32_t>(index + 11);
+    const double hue = index * 0.9;
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, height - 1 - y);
+        const double v = static_cast<double>(y) / height;
+        const bool middleRow = y > height * 2 / 5 && y < height * 3 / 5;
+        for (int x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width;
+            const std::uint32_t grain = nextRandom(seed);
+            const int texture = static_cast<int>(grain % 61) - 30;
+            const bool shade = std::sin(hue + 40 * u + 9 * std::sin(7 * v + hue)) > 0.6;
+            const double light = shade ? 0.6 : 1.0;
+            int r = static_cast<int>(light * (110 + 60 * std::sin(hue + 3 * u + v))) + texture;
+            int g = static_cast<int>(light * (130 + 60 * std::sin(hue + 2 + 2 * v - u))) + texture;
+            int b = static_cast<int>(light * (100 + 60 * std::sin(hue + 4 + 5 * u * v))) + texture / 2;
+            if (middleRow && x > width * 2 / 5 && x < width * 3 / 5) {
+                r = 210 + texture / 2;
+                g = 40 + texture / 2;
+                b = 170 + texture / 2;
+            }
+            const auto clip = [](int c) { return static_cast<BYTE>(std::clamp(c, 0, 255)); };
+            row[x * 3 + FI_RGBA_RED] = clip(r);
+            row[x * 3 + FI_RGBA_GREEN] = clip(g);
+            row[x * 3 + FI_RGBA_BLUE] = clip(b);
+        }
+    }
+    const bool written = FreeImage_Save(FIF_JPEG, bitmap, path.c_str(), 92) != 0;
+    FreeImage_Unload(bitmap);
+    return written;
+}
+
+std::string fileUrl(const std::string& path)
+{
+    return "file://" + path;
+}
+
+bool writeProject(const std::string& path, const std::vector<std::string>& pictures, int count)
+{
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movieeditor slideshow=\"true\" version=\"2\">\n"
+           " <title default=\"My Movie\" name=\"\"/>\n <display-system norm=\"pal\" aspect-ratio=\"16:9\"/>\n"
+           " <tracks>\n";
+    for (int i = 0; i < count; ++i)
+        out << "  <picture filename=\"" << fileUrl(pictures[static_cast<std::size_t>(i) % pictures.size()])
+            << "\" duration=\"5.000000\" index=\"" << i << "\" rotation=\"0.000000\" autoresizable=\"true\"/>\n";
+    out << " </tracks>\n</movieeditor>\n";
+    return static_cast<bool>(out);
+}
+
+int makeFixture(const std::string& dir)
+{
+    ::mkdir(dir.c_str(), 0755);
+    char resolved[PATH_MAX];
+    if (!::realpath(dir.c_str(), resolved)) {
+        std::fprintf(stderr, "cannot make %s\n", dir.c_str());
+        return 1;
+    }
+    const std::string root = resolved;
+    ::mkdir((root + "/photos").c_str(), 0755);
+    FreeImage_Initialise(FALSE);
+    std::vector<std::string> paths = {root + "/a.jpg", root + "/b.jpg"};
+    std::vector<std::string> photos;
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/photos/p%03d.jpg", i);
+        photos.push_back(root + name);
+    }
+    paths.insert(paths.end(), photos.begin(), photos.end());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        workers.emplace_back([&] {
+            for (std::size_t k; ok && (k = next++) < paths.size();)
+                if (!writePhoto(paths[k], static_cast<int>(k)))
+                    ok = false;
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    FreeImage_DeInitialise();
+    const std::vector<std::string> two = {root + "/a.jpg", root + "/b.jpg"};
+    if (!ok || !writeProject(root + "/p400.sedprj", photos, 400) ||
+        !writeProject(root + "/p10000.sedprj", two, 10000) || !writeProject(root + "/p100000.sedprj", two, 100000)) {
+        std::fprintf(stderr, "cannot write the fixture in %s\n", root.c_str());
+        return 1;
+    }
+    std::printf("fixture in %s: 202 photos, p400.sedprj, p10000.sedprj, p100000.sedprj\n", root.c_str());
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child: one start of the program, driven as a user
+
+struct ChildPlan
+{
+    std::string mode; // open, cancel, add
+    std::string path;
+    std::string previous;
+    double abortAfter = 1.0;
+};
+
+// The user at the modal dialogs.
+class CBenchUser : public wxModalDialogHook
+{
+public:
+    CBenchUser() { Register(); }
+    ~CBenchUser() override { Unregister(); }
+
+    std::vector<std::string> seen;
+    wxString nextFile;
+    int boxAnswer = wxID_NO;
+    // When the last file dialog was confirmed.
+    Clock::time_point chosenAt;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* wizard = dynamic_cast<med::CNewProjectWizard*>(dialog)) {
+            seen.push_back("wizard");
+            if (wxWindow* create = wizard->FindWindow(med::CNewProjectWizard::kCreateButtonId)) {
+                wxCommandEvent click(wxEVT_BUTTON, create->GetId());
+                click.SetEventObject(create);
+                create->GetEventHandler()->ProcessEvent(click);
+            }
+            if (auto* wide = wxDynamicCast(wizard->FindWindow(XRCID("WidescreenAspectRadio")), wxRadioButton))
+                wide->SetValue(true);
+            return wxID_OK;
+        }
+        if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
+            seen.push_back("order");
+            return wxID_OK;
+        }
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            if (files == m_typingInto)
+                return wxID_NONE;
+            seen.push_back("file");
+            if (nextFile.empty())
+                return wxID_CANCEL;
+            const wxString path = nextFile;
+            nextFile.clear();
+            m_typingInto = files;
+            files->CallAfter([this, files, path] { typeFile(files, path); });
+            return wxID_NONE;
+        }
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            seen.push_back("box: " + box->GetMessage().utf8_string());
+            return boxAnswer;
+        }
+        seen.push_back("other: " + dialog->GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == m_typingInto) {
+            m_typingInto = nullptr;
+            chosenAt = Clock::now();
+        }
+    }
+
+private:
+    // The chooser reads its folder in idle time of its own: the path is confirmed once it holds it.
+    void typeFile(wxFileDialog* files, const wxString& path)
+    {
+        files->SetPath(path);
+        m_typingAttempts = 0;
+        m_typingTimer = std::make_unique<wxTimer>();
+        m_typingTimer->Bind(wxEVT_TIMER, [this, files, path](wxTimerEvent&) {
+            if (m_typingInto != files) {
+                m_typingTimer->Stop();
+                return;
+            }
+            const bool holds = files->GetPath() == path;
+            if (!holds && ++m_typingAttempts < 400) {
+                if (m_typingAttempts % 10 == 0)
+                    files->SetPath(path);
+                return;
+            }
+            m_typingTimer->Stop();
+            files->EndModal(holds ? wxID_OK : wxID_CANCEL);
+        });
+        m_typingTimer->Start(20);
+    }
+
+    std::unique_ptr<wxTimer> m_typingTimer;
+    int m_typingAttempts = 0;
+    wxFileDialog* m_typingInto = nullptr;
+};
+
+class CBenchChild
+{
+public:
+    explicit CBenchChild(ChildPlan plan) : m_plan(std::move(plan)) {}
+
+    int run(const std::string& programFolder)
+    {
+        med::ProgramParts parts = med::defaultProgramParts();
+        parts.programFolder = wxFileName::DirName(wxString::FromUTF8(programFolder));
+        const auto opening = parts.openInitialProject;
+        parts.openInitialProject = [this, opening](med::CSlideshowMovieEditorFrame& frame, bool offer, bool second,
+                                                   const wxString& project) {
+            const bool goesOn = opening(frame, offer, second, project);
+            m_frame = &frame;
+            frame.CallAfter([this] { steps(); });
+            return goesOn;
+        };
+        parts.launchProblemReport = [](const peru::IURI&) { return true; };
+        char word[] = "lumetta";
+        char* argv[] = {word, nullptr};
+        return med::runProgram(1, argv, parts);
+    }
+
+private:
+    // Lets the program work until the condition holds, asked every 40 ms at most (a look at the screen costs a few
+    // milliseconds, which on two cores the program would miss); false when it never did within the time.
+    bool waitFor(const std::function<bool()>& condition, double seconds)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        Clock::time_point asked{};
+        for (;;) {
+            if (Clock::now() - asked >= std::chrono::milliseconds(40)) {
+                asked = Clock::now();
+                if (condition())
+                    return true;
+            }
+            if (Clock::now() > until)
+                return false;
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+    }
+
+    static bool magenta(const wxImage& shot, int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
+            return false;
+        const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+        return r > g + 80 && b > g + 60;
+    }
+
+    static bool boxGrey(const wxImage& shot, int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= shot.GetWidth() || y >= shot.GetHeight())
+            return false;
+        const auto near = [](int value) { return value >= 78 && value <= 82; };
+        return near(shot.GetRed(x, y)) && near(shot.GetGreen(x, y)) && near(shot.GetBlue(x, y));
+    }
+
+    // Every picture whose middle is on the screen shows its photo there: none shows the grey of a box still
+    // waiting, and all but two at most (under the list's own buttons) show magenta. Counts what it saw.
+    bool visiblePicturesShown(int& visible, int& shown)
+    {
+        visible = shown = 0;
+        int waiting = 0;
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        if (!list || !list->IsShownOnScreen())
+            return false;
+        const wxImage shot = testsupport::screenShotOf(list);
+        if (!shot.IsOk())
+            return false;
+        med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+        const int top = list->getRowTop(med::CTrackListBox::kMainRow) + row.getHeight() / 2;
+        const wxSize client = list->GetClientSize();
+        for (int i = 0; i < row.getItemCount(); ++i) {
+            const peru::P<med::CDynamicRowListBoxRowItem> item = row.getItem(i);
+            if (!dynamic_cast<med::CTrackListBoxPictureItem*>(item.get()))
+                continue;
+            const std::vector<graphics::CDoublePoint> at =
+                list->getTimePositions((item->getStart() + item->getEnd()) / 2);
+            if (at.empty())
+                continue;
+            const int x = static_cast<int>(at.front().x);
+            const int y = static_cast<int>(at.front().y) + top;
+            if (y >= client.y)
+                break;
+            if (y < 0 || x < 0 || x >= client.x)
+                continue;
+            ++visible;
+            if (magenta(shot, x, y) || magenta(shot, x + 3, y) || magenta(shot, x - 3, y))
+                ++shown;
+            else if (boxGrey(shot, x, y))
+                ++waiting;
+            if (std::getenv("PROJECT_WAITS_TRACE") && !magenta(shot, x, y))
+                std::fprintf(stderr, "trace: item %d at %d,%d shows %d,%d,%d pending %d\n", i, x, y, shot.GetRed(x, y),
+                             shot.GetGreen(x, y), shot.GetBlue(x, y), pendingThumbnails());
+        }
+        return shown > 0 && waiting == 0 && shown + 2 >= visible;
+    }
+
+    std::int32_t pendingThumbnails()
+    {
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        return list && list->getResolver() ? list->getResolver()->getPendingCount() : 0;
+    }
+
+    int pictureCount()
+    {
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        return list ? list->countPictures() : 0;
+    }
+
+    static long currentRssKb()
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0;
+    }
+
+    static long peakRssKb()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+
+    void report(const std::string& text)
+    {
+        std::printf("result %s rss_now_kb=%ld rss_peak_kb=%ld seen=%zu\n", text.c_str(), currentRssKb(), peakRssKb(),
+                    m_user.seen.size());
+        for (const std::string& line : m_user.seen)
+            std::printf("note %s\n", line.substr(0, 200).c_str());
+        std::fflush(stdout);
+    }
+
+    // Loads the project through File > Load and its chooser; the answer is when the chooser was confirmed.
+    Clock::time_point load(const std::string& path)
+    {
+        m_user.nextFile = wxString::FromUTF8(path);
+        command(med::CSlideshowMovieEditorFrame::kLoadProjectId);
+        return m_user.chosenAt;
+    }
+
+    static void trace(const char* what)
+    {
+        if (std::getenv("PROJECT_WAITS_TRACE"))
+            std::fprintf(stderr, "trace: %s\n", what);
+    }
+
+    void steps()
+    {
+        trace("steps");
+        m_frame->Raise();
+        waitFor([this] { return m_frame->IsShownOnScreen(); }, 20);
+        m_user.seen.clear();
+        m_user.boxAnswer = wxID_OK;
+        char text[512];
+        if (m_plan.mode == "open") {
+            const Clock::time_point chosen = load(m_plan.path);
+            trace("loaded");
+            const double loaded = secondsSince(chosen);
+            // Told at once: a run ended at its limit still shows how long the load took.
+            std::snprintf(text, sizeof text, "loaded_s=%.3f pictures=%d", loaded, pictureCount());
+            report(text);
+            int visible = 0, shown = 0;
+            const bool usable = waitFor([&] { return visiblePicturesShown(visible, shown); }, 600);
+            const double onScreen = secondsSince(chosen);
+            const long peakAtUsable = peakRssKb();
+            const bool checked = waitFor([&] { return pendingThumbnails() == 0; }, 600);
+            std::snprintf(text, sizeof text,
+                          "loaded_s=%.3f usable_s=%.3f%s all_thumbnails_s=%.3f%s pictures=%d visible=%d shown=%d "
+                          "peak_at_usable_kb=%ld",
+                          loaded, onScreen, usable ? "" : "(never)", secondsSince(chosen), checked ? "" : "(never)",
+                          pictureCount(), visible, shown, peakAtUsable);
+            report(text);
+        } else if (m_plan.mode == "cancel") {
+            load(m_plan.previous);
+            waitFor([&] { return pendingThumbnails() == 0; }, 600);
+            const int before = pictureCount();
+            // The abort is pressed from a timer: the load holds the main loop while it runs.
+            Clock::time_point progressAt{}, abortAt{};
+            wxTimer watch;
+            watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                for (wxWindow* window : wxTopLevelWindows) {
+                    auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
+                    if (!status || !status->IsShownOnScreen())
+                        continue;
+                    if (progressAt == Clock::time_point{})
+                        progressAt = Clock::now();
+                    if (abortAt == Clock::time_point{} && secondsSince(progressAt) >= m_plan.abortAfter) {
+                        if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
+                            abortAt = Clock::now();
+                            wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+                            click.SetEventObject(abort);
+                            abort->GetEventHandler()->ProcessEvent(click);
+                        }
+                    }
+                }
+            });
+            watch.Start(20);
+            const Clock::time_point chosen = load(m_plan.path);
+            const Clock::time_point returned = Clock::now();
+            watch.Stop();
+            const int after = pictureCount();
+            std::snprintf(
+                text, sizeof text,
+                "progress_shown_s=%.3f abort_pressed=%s abort_took_s=%.3f pictures_before=%d "
+                "pictures_after=%d load_returned_s=%.3f",
+                progressAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(progressAt - chosen).count(),
+                abortAt == Clock::time_point{} ? "no" : "yes",
+                abortAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(returned - abortAt).count(),
+                before, after, std::chrono::duration<double>(returned - chosen).count());
+            report(text);
+        } else if (m_plan.mode == "add") {
+            wxArrayString files;
+            wxDir::GetAllFiles(wxString::FromUTF8(m_plan.path), &files, "*.jpg", wxDIR_FILES);
+            files.Sort();
+            med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+            const wxPoint inList =
+                list->GetScreenPosition() + wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
+            const Clock::time_point start = Clock::now();
+            wxDropFilesEvent drop = testsupport::dropFilesEvent(files, m_frame->ScreenToClient(inList));
+            m_frame->GetEventHandler()->ProcessEvent(drop);
+            waitFor([&] { return pictureCount() == static_cast<int>(files.size()) && !m_frame->isAddingFiles(); }, 600);
+            const double added = secondsSince(start);
+            std::snprintf(text, sizeof text, "added_s=%.3f pictures=%d", added, pictureCount());
+            report(text);
+            int visible = 0, shown = 0;
+            const bool all =
+                waitFor([&] { return pendingThumbnails() == 0 && visiblePicturesShown(visible, shown); }, 600);
+            std::snprintf(text, sizeof text, "added_s=%.3f all_thumbnails_s=%.3f%s pictures=%d visible=%d shown=%d",
+                          added, secondsSince(start), all ? "" : "(never)", pictureCount(), visible, shown);
+            report(text);
+        }
+        // The figures are out: the program ends without its goodbye, which is not measured.
+        std::_Exit(0);
+    }
+
+    ChildPlan m_plan;
+    CBenchUser m_user;
+    med::CSlideshowMovieEditorFrame* m_frame = nullptr;
+};
+
+int runChild(const ChildPlan& plan)
+{
+    char executable[4096] = "";
+    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        return 2;
+    const std::string folder =
+        wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath().utf8_string();
+    // Folders of its own, as a first start of the program on the machine.
+    char rootTemplate[] = "/tmp/project_waits.XXXXXX";
+    const char* root = ::mkdtemp(rootTemplate);
+    if (!root)
+        return 2;
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const std::string path = std::string(root) + "/" + name;
+        ::mkdir(path.c_str(), 0700);
+        ::setenv(name, path.c_str(), 1);
+    }
+    ::setenv("TMPDIR", root, 1);
+    ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
+    // The desktop's settings service is not there; the toolkit keeps its settings in memory.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    CBenchChild child(plan);
+    return child.run(folder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent: runs, cores, limits, medians
+
+struct RunResult
+{
+    std::string line;   // the child's "result" line, without the word
+    long peakRssKb = 0; // the child's own peak, as the kernel counted it
+    bool killed = false;
+    std::string why;
+};
+
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+long rssOfKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// The first `count` cores this process may run on; all of them for 0.
+cpu_set_t chosenCores(int count, std::string& described)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (count <= 0) {
+        described = "all " + std::to_string(CPU_COUNT(&allowed));
+        return allowed;
+    }
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < count; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &chosen);
+            described += (taken ? "," : "") + std::to_string(c);
+            ++taken;
+        }
+    return chosen;
+}
+
+RunResult runOnce(const std::vector<std::string>& arguments, const cpu_set_t& cores, long limitKb, double timeout)
+{
+    RunResult result;
+    int out[2];
+    if (::pipe(out) != 0)
+        return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        sched_setaffinity(0, sizeof cores, &cores);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    std::thread reader([&] {
+        char buffer[4096];
+        std::string all;
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            all.append(buffer, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        std::istringstream lines(all);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("result ", 0) == 0)
+                result.line += (result.line.empty() ? "" : " | ") + line.substr(7);
+            else if (line.rfind("note ", 0) == 0)
+                result.why += (result.why.empty() ? "" : "; ") + line.substr(5);
+    });
+    const Clock::time_point start = Clock::now();
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        const long rss = rssOfKb(pid);
+        if (!result.killed && (rss > limitKb || secondsSince(start) > timeout)) {
+            result.killed = true;
+            result.why = rss > limitKb ? "ended at " + std::to_string(rss / 1024) + " MiB after " +
+                                             std::to_string(static_cast<int>(secondsSince(start))) + " s"
+                                       : "ended after the timeout of " + std::to_string(static_cast<int>(timeout)) +
+                                             " s at " + std::to_string(rss / 1024) + " MiB";
+            ::kill(pid, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    reader.join();
+    result.peakRssKb = usage.ru_maxrss;
+    return result;
+}
+
+// The number after "key=" in the line; NaN without one.
+double field(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find(key + "=");
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::atof(line.c_str() + at + key.size() + 1);
+}
+
+void printSummary(const std::vector<RunResult>& runs, const std::vector<std::string>& keys)
+{
+    for (const std::string& key : keys) {
+        std::vector<double> values;
+        for (const RunResult& run : runs)
+            if (!std::isnan(field(run.line, key)))
+                values.push_back(field(run.line, key));
+        if (values.empty())
+            continue;
+        std::sort(values.begin(), values.end());
+        std::printf("  %-22s median %10.3f   range %.3f .. %.3f   (%zu runs)\n", key.c_str(), values[values.size() / 2],
+                    values.front(), values.back(), values.size());
+    }
+    std::vector<double> peaks;
+    for (const RunResult& run : runs)
+        peaks.push_back(run.peakRssKb / 1024.0);
+    std::sort(peaks.begin(), peaks.end());
+    if (!peaks.empty())
+        std::printf("  %-22s median %10.1f   range %.1f .. %.1f MiB\n", "peak RSS", peaks[peaks.size() / 2],
+                    peaks.front(), peaks.back());
+}
+
+int runParent(int argc, char** argv)
+{
+    std::string mode, path, previous;
+    int runs = 5, cores = 0;
+    long limitMb = 8192;
+    double timeout = 300, abortAfter = 1.0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if ((a == "--open" || a == "--add" || a == "--cancel") && more) {
+            mode = a.substr(2);
+            path = argv[++i];
+        } else if (a == "--previous" && more) {
+            previous = argv[++i];
+        } else if (a == "--runs" && more) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--cores" && more) {
+            const std::string value = argv[++i];
+            cores = value == "all" ? 0 : std::max(1, std::atoi(value.c_str()));
+        } else if (a == "--limit-mb" && more) {
+            limitMb = std::max(64L, std::atol(argv[++i]));
+        } else if (a == "--timeout" && more) {
+            timeout = std::max(1.0, std::atof(argv[++i]));
+        } else if (a == "--abort-after" && more) {
+            abortAfter = std::max(0.0, std::atof(argv[++i]));
+        } else {
+            mode.clear();
+            break;
+        }
+    }
+    if (mode.empty() || (mode == "cancel" && previous.empty())) {
+        std::fprintf(stderr, "usage: project_waits_bench --make-fixture DIR | --open PROJECT | --add FOLDER | --cancel "
+                             "PROJECT --previous PROJECT [--runs N] [--cores 2|all] [--limit-mb M] [--timeout S] "
+                             "[--abort-after S]\n");
+        return 2;
+    }
+    const auto absolute = [](const std::string& p) {
+        char resolved[PATH_MAX];
+        return ::realpath(p.c_str(), resolved) ? std::string(resolved) : p;
+    };
+    path = absolute(path);
+    if (!previous.empty())
+        previous = absolute(previous);
+    roadwm::CWindowManager manager;
+    const std::string managerProblem = manager.start();
+    if (!managerProblem.empty()) {
+        std::fprintf(stderr, "project_waits_bench: %s\n", managerProblem.c_str());
+        return 1;
+    }
+    std::string coresText;
+    const cpu_set_t set = chosenCores(cores, coresText);
+    std::printf("%s %s, %d runs on cores %s, nproc %u\n", mode.c_str(), path.c_str(), runs, coresText.c_str(),
+                std::thread::hardware_concurrency());
+    std::vector<std::string> arguments = {argv[0], "--child", mode, path};
+    if (mode == "cancel") {
+        arguments.push_back(previous);
+        arguments.push_back(std::to_string(abortAfter));
+    }
+    std::vector<RunResult> results;
+    for (int run = 0; run < runs; ++run) {
+        const double loadBefore = loadAverage();
+        RunResult result = runOnce(arguments, set, limitMb * 1024, timeout);
+        std::printf("run %d (load %.1f before, %.1f after): %s peak %.1f MiB%s%s\n", run + 1, loadBefore, loadAverage(),
+                    result.line.empty() ? "no result" : result.line.c_str(), result.peakRssKb / 1024.0,
+                    result.why.empty() ? "" : " -- ", result.why.c_str());
+        std::fflush(stdout);
+        results.push_back(result);
+    }
+    printSummary(results, {"loaded_s", "usable_s", "all_thumbnails_s", "added_s", "progress_shown_s", "abort_took_s",
+                           "pictures_after"});
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--make-fixture") == 0)
+        return makeFixture(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
+        ChildPlan plan;
+        plan.mode = argv[2];
+        plan.path = argv[3];
+        if (argc >= 6) {
+            plan.previous = argv[4];
+            plan.abortAfter = std::atof(argv[5]);
+        }
+        return runChild(plan);
+    }
+    return runParent(argc, argv);
+}

@@ -1,0 +1,235 @@
+#include "bench/window/scenarios.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+// The main window's headers hold transitions by pointer and need their class.
+#include "app/shell/catalogues/plugin_manager.h"
+
+#include "app/production/credits_wizard.h"
+#include "app/production/encode_wizard.h"
+#include "app/production/kenburns_dialog.h"
+#include "app/project/main_frame/slideshow_editor_frame_rules.h"
+#include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "render/preview/overlay_panel.h"
+
+namespace windowbench {
+
+namespace {
+
+// The photos of the shows the scenarios play and edit.
+constexpr int kShowPhotos = 10;
+
+// Whether the frame the preview last handed to the window shows a picture: the player hands black frames while
+// it waits for the first one.
+bool showsAPicture(kestrel::wx::preview::CwxPreviewPanel& preview)
+{
+    const wxBitmap frame = preview.getPublishedFrame();
+    if (!frame.IsOk())
+        return false;
+    const wxImage image = frame.ConvertToImage();
+    int lit = 0, samples = 0;
+    for (int y = image.GetHeight() / 4; y < image.GetHeight() * 3 / 4; y += 4)
+        for (int x = image.GetWidth() / 4; x < image.GetWidth() * 3 / 4; x += 4, ++samples)
+            lit += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 90 ? 1 : 0;
+    return samples > 0 && lit * 2 > samples;
+}
+
+// Play pressed in the preview by a real click, the edit marker at the show's start; until the first frame of the
+// show is in the window. Either once the thumbnails are made, or as soon as the photos are in the track list,
+// while they are being made.
+void playToTheFirstFrame(CProgramDriver& driver, bool thumbnailsMade)
+{
+    med::CSlideshowMovieEditorFrame& frame = driver.frame();
+    if (!driver.addPhotos(kShowPhotos, thumbnailsMade))
+        return;
+    frame.selectTime(0.0, true);
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = frame.getPreviewPanel();
+    if (!preview || !preview->getSmallPlayButton() || !preview->isStopped()) {
+        driver.fail("the preview is not ready to play");
+        return;
+    }
+    // The controls lie in the panel inside its border.
+    const wxSize client = preview->GetClientSize();
+    const int border = (client.x - preview->getPictureAreaSize().x) / 2;
+    const wxRect play = kestrel::wx::preview::controlRect(*preview->getSmallPlayButton(),
+                                                          wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+    driver.movePointerTo(
+        preview->ClientToScreen(play.GetPosition() + wxPoint(border + play.width / 2, border + play.height / 2)));
+    wxUIActionSimulator user;
+    const Clock::time_point pressed = Clock::now();
+    user.MouseClick();
+    if (!driver.waitFor([preview] { return showsAPicture(*preview); }, 120)) {
+        driver.fail(std::string("the preview showed no frame: ") +
+                    (preview->isStopped()  ? "stopped"
+                     : preview->isPaused() ? "paused"
+                                           : "playing") +
+                    " at " + std::to_string(preview->getPosition()) + " s, " +
+                    (preview->getPublishedFrame().IsOk() ? "a frame" : "no frame") + " handed to the window");
+        return;
+    }
+    wxTheApp->Yield(true);
+    driver.figure(thumbnailsMade ? "Play to the first preview frame" : "Play while thumbnails are made",
+                  millisSince(pressed));
+    preview->stop();
+    driver.waitFor([preview] { return preview->isStopped(); }, 30);
+}
+
+// The middle of the first picture in the clip editor, as a click on it in the track list puts it there.
+bool selectFirstPicture(CProgramDriver& driver)
+{
+    med::CDynamicRowListBoxRowImpl& row = driver.frame().getTrackList()->getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get())) {
+            driver.frame().selectTime((picture->getStart() + picture->getEnd()) / 2, true);
+            return true;
+        }
+    driver.fail("no picture in the show");
+    return false;
+}
+
+// A real click on the fifth picture in the track list, until it is selected and the clip editor shows it.
+void selectAPicture(CProgramDriver& driver)
+{
+    if (!driver.addPhotos(kShowPhotos))
+        return;
+    med::CSlideshowTrackListBox& list = *driver.frame().getTrackList();
+    std::vector<med::CTrackListBoxPictureItem*> pictures;
+    med::CDynamicRowListBoxRowImpl& row = list.getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (auto* picture = dynamic_cast<med::CTrackListBoxPictureItem*>(row.getItem(i).get()))
+            pictures.push_back(picture);
+    if (pictures.size() < 5) {
+        driver.fail("too few pictures in the show");
+        return;
+    }
+    med::CTrackListBoxPictureItem& chosen = *pictures[4];
+    // A point in the middle of the picture's span that hits it.
+    wxPoint at(-1, -1);
+    for (const graphics::CDoublePoint& place : list.getTimePositions((chosen.getStart() + chosen.getEnd()) / 2)) {
+        const int x = static_cast<int>(place.x);
+        std::vector<int> rows;
+        for (int y = 0; y < list.GetClientSize().y; ++y) {
+            int offsetX = 0, offsetY = 0, index = -1;
+            if (list.hitTestItem(x, y, offsetX, offsetY, index).get() == &chosen)
+                rows.push_back(y);
+        }
+        if (!rows.empty()) {
+            at = list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+            break;
+        }
+    }
+    if (at.x < 0) {
+        driver.fail("the fifth picture is not in sight");
+        return;
+    }
+    driver.movePointerTo(at);
+    wxUIActionSimulator user;
+    const Clock::time_point clicked = Clock::now();
+    user.MouseClick();
+    const auto selected = [&list, &chosen] {
+        const std::vector<peru::P<med::CDynamicRowListBoxRowItem>> selection = list.getSelection();
+        return selection.size() == 1 && selection.front().get() == &chosen;
+    };
+    if (!driver.waitFor(selected, 60)) {
+        driver.fail("the click did not select the picture");
+        return;
+    }
+    wxTheApp->Yield(true);
+    driver.figure("picture click to the clip editor", millisSince(clicked));
+}
+
+void openKenBurns(CProgramDriver& driver)
+{
+    if (!driver.addPhotos(kShowPhotos) || !selectFirstPicture(driver))
+        return;
+    const double millis =
+        driver.timeModalDialog([](wxDialog& dialog) { return dynamic_cast<med::CKenBurnsDialog*>(&dialog) != nullptr; },
+                               [&driver] { driver.command(med::kSlideshowEditKenBurnsId); });
+    if (millis < 0)
+        driver.fail("the Ken Burns dialog did not come");
+    driver.figure("Ken Burns dialog", millis);
+}
+
+void openCredits(CProgramDriver& driver)
+{
+    if (!driver.addPhotos(kShowPhotos))
+        return;
+    wxWindow* button = driver.frame().FindWindow(XRCID("CreditsButton"));
+    if (!button) {
+        driver.fail("no credits button");
+        return;
+    }
+    const double millis =
+        driver.timeModalDialog([](wxDialog& dialog) { return dynamic_cast<med::CCreditsWizard*>(&dialog) != nullptr; },
+                               [&driver, button] {
+                                   driver.clickOn(*button);
+                                   // The click comes through the event loop; the wizard runs inside this wait.
+                                   driver.waitFor([&driver] { return driver.timedDialogCame(); }, 60);
+                               });
+    if (millis < 0)
+        driver.fail("the credits wizard did not come");
+    driver.figure("credits wizard", millis);
+}
+
+void openProduction(CProgramDriver& driver)
+{
+    if (!driver.addPhotos(kShowPhotos))
+        return;
+    const double millis =
+        driver.timeModalDialog([](wxDialog& dialog) { return dynamic_cast<med::CEncodeWizard*>(&dialog) != nullptr; },
+                               [&driver] { driver.command(med::CSlideshowMovieEditorFrame::kProduceFirstId); });
+    if (millis < 0)
+        driver.fail("the production wizard did not come");
+    driver.figure("production wizard", millis);
+}
+
+} // namespace
+
+std::vector<Scenario> scenarios()
+{
+    return {
+        {"start",
+         "start the program; the new-project wizard makes a 16:9 project",
+         0,
+         {{"start to the splash", 0}, {"start to the main window", 1500}, {"start to a usable wizard", 2000}},
+         [](CProgramDriver&) {}},
+        {"play",
+         "add the photos, then Play from the start of the show",
+         kShowPhotos,
+         {{"Play to the first preview frame", 1000}},
+         [](CProgramDriver& driver) { playToTheFirstFrame(driver, true); }},
+        {"playearly",
+         "add the photos, then Play from the start as soon as they are in, thumbnails still coming",
+         kShowPhotos,
+         {{"Play while thumbnails are made", 1000}},
+         [](CProgramDriver& driver) { playToTheFirstFrame(driver, false); }},
+        {"select",
+         "add the photos, then click the fifth in the track list",
+         kShowPhotos,
+         {{"picture click to the clip editor", 0}},
+         selectAPicture},
+        {"kenburns",
+         "add the photos, then open the Ken Burns dialog on the first one",
+         kShowPhotos,
+         {{"Ken Burns dialog", 500}},
+         openKenBurns},
+        {"credits",
+         "add the photos, then click the credits button",
+         kShowPhotos,
+         {{"credits wizard", 500}},
+         openCredits},
+        {"production",
+         "add the photos, then ask to produce a video file",
+         kShowPhotos,
+         {{"production wizard", 500}},
+         openProduction},
+    };
+}
+
+} // namespace windowbench

@@ -1,0 +1,46 @@
+#include "framework/core/toolkit/screen_fit.h"
+
+#include <algorithm>
+
+#include <wx/display.h>
+#include <wx/window.h>
+
+namespace peru {
+
+namespace {
+
+wxRect areaOfDisplay(int index)
+{
+    return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+}
+
+} // namespace
+
+wxRect displayAreaAt(const wxPoint& point)
+{
+    return areaOfDisplay(wxDisplay::GetFromPoint(point));
+}
+
+wxRect displayAreaOf(const wxWindow& window)
+{
+    return areaOfDisplay(wxDisplay::GetFromWindow(&window));
+}
+
+wxSize fitSizeInto(const wxSize& size, const wxRect& area)
+{
+    return wxSize(std::clamp(size.x, 1, std::max(area.width, 1)), std::clamp(size.y, 1, std::max(area.height, 1)));
+}
+
+wxRect fitRectInto(const wxRect& rect, const wxRect& area)
+{
+    const wxSize size = fitSizeInto(rect.GetSize(), area);
+    // In 64 bits: a stored position near the end of the int range plus a width passes it.
+    auto place = [](int at, int length, int start, int room) {
+        const long long end = static_cast<long long>(start) + room - length;
+        return static_cast<int>(std::clamp<long long>(at, start, std::max<long long>(end, start)));
+    };
+    return wxRect(place(rect.x, size.x, area.x, area.width), place(rect.y, size.y, area.y, area.height), size.x,
+                  size.y);
+}
+
+} // namespace peru

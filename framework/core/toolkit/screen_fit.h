@@ -1,0 +1,20 @@
+#pragma once
+// Windows sized or placed from numbers the program did not choose itself (settings, pictures of a skin) are held
+// to the screen they show on: a window larger than the screen costs the toolkit memory and time for pixels no one
+// sees, and one placed off the screen cannot be reached.
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+namespace peru {
+
+// The usable area (the screen less its panels) of the display that shows point; the first display's when none does.
+wxRect displayAreaAt(const wxPoint& point);
+// The usable area of the display that shows window; the first display's when none does.
+wxRect displayAreaOf(const wxWindow& window);
+// size, each side no larger than area's.
+wxSize fitSizeInto(const wxSize& size, const wxRect& area);
+// rect no larger than area (fitSizeInto) and moved, where it reaches out of area, until all of it is inside.
+wxRect fitRectInto(const wxRect& rect, const wxRect& area);
+
+} // namespace peru
