@@ -1,6 +1,7 @@
 #include "app/production/credits_wizard_edit_modules_list.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <list>
 #include <string>
@@ -65,15 +66,25 @@ peru::P<graphics::CGraphicElement> makeText(const wxXmlNode* node)
     return element;
 }
 
+// A fraction of the page as the modules file gives it; one that is no number, or lies pages away, is refused
+// (CParseError).
+double pageFraction(const wxXmlNode* bounds, const wxString& name, double defaultValue, double least)
+{
+    const double value = wxutil::getDoubleAttribute(bounds, name, defaultValue);
+    if (value < least || value > 10.0)
+        throw peru::CParseError(peru::fromWxString(wxT("The bounds' ") + name + wxT(" is out of range.")));
+    return value;
+}
+
 // Bounds are fractions of the page: the page is 100 units wide and 100 / aspect high.
 void placeElement(graphics::CGraphicElement& element, const wxXmlNode* node, double aspect)
 {
     double x = 0, y = 0, width = 1, height = 1;
     if (const wxXmlNode* bounds = wxutil::findChildElement(node, wxT("bounds"))) {
-        x = wxutil::getDoubleAttribute(bounds, wxT("x"), 0) * 100.0;
-        y = wxutil::getDoubleAttribute(bounds, wxT("y"), 0) * 100.0 / aspect;
-        width = wxutil::getDoubleAttribute(bounds, wxT("width"), 1) * 100.0;
-        height = wxutil::getDoubleAttribute(bounds, wxT("height"), 1) * 100.0 / aspect;
+        x = pageFraction(bounds, wxT("x"), 0, -10.0) * 100.0;
+        y = pageFraction(bounds, wxT("y"), 0, -10.0) * 100.0 / aspect;
+        width = pageFraction(bounds, wxT("width"), 1, 0.0) * 100.0;
+        height = pageFraction(bounds, wxT("height"), 1, 0.0) * 100.0 / aspect;
     }
     element.SetSize(width, height);
     element.SetTopLeft(x, y);
@@ -210,7 +221,19 @@ CCreditsWizardEditModulesListParser::CCreditsWizardEditModulesListParser(const w
             continue;
         if (module->GetAttribute(wxT("type"), wxEmptyString) != typeName)
             continue;
-        readModule(module, aspect);
+        // A module with a damaged number is left out; the others are still offered.
+        wxString reason;
+        try {
+            readModule(module, aspect);
+        } catch (const peru::CException& e) {
+            reason = wxString::FromUTF8(e.getText().str());
+        } catch (const std::exception& e) {
+            reason = wxString::FromUTF8(e.what());
+        }
+        if (!reason.empty())
+            getMovieEditorApp()->logError(wxString::Format(wxT("the credits module \"%s\" of %s is left out: %s"),
+                                                           module->GetAttribute(wxT("textid"), wxEmptyString),
+                                                           file.GetFullPath(), reason));
     }
 }
 
@@ -220,7 +243,6 @@ void CCreditsWizardEditModulesListParser::readModule(const wxXmlNode* module, do
     const wxString text = module->GetAttribute(wxT("text"), wxEmptyString);
     if (textId.empty() || text.empty())
         return;
-    m_names.Add(localized(textId, text));
 
     const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     for (const wxXmlNode* child = module->GetChildren(); child; child = child->GetNext()) {
@@ -236,6 +258,7 @@ void CCreditsWizardEditModulesListParser::readModule(const wxXmlNode* module, do
         placeElement(*element, child, aspect);
         document->AddElement(element);
     }
+    m_names.Add(localized(textId, text));
     m_documents.push_back(document);
 }
 

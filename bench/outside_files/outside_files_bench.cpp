@@ -53,7 +53,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/startup/startup.h"
-#include "app/shell/startup/tests/private_user_folders.h"
+#include "tests/support/private_user_folders.h"
 #include "authoring/data/theme.h"
 #include "authoring/themes/theme.h"
 #include "engine/tests/fuzz/fuzz_targets.h"

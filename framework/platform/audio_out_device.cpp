@@ -178,6 +178,7 @@ void CAudioOutDevice::close()
     {
         std::lock_guard<std::mutex> buffer(s.bufferLock);
         s.fifo->clear();
+        s.tailSeen = -1;
     }
     s.sink->close();
     s.open = false;
@@ -191,6 +192,7 @@ void CAudioOutDevice::reset()
     {
         std::lock_guard<std::mutex> buffer(s.bufferLock);
         s.fifo->clear();
+        s.tailSeen = -1;
     }
     if (!s.open)
         return;
@@ -335,6 +337,23 @@ void CAudioOutDevice::CShared::fillBuffers()
         if (!open || paused)
             return;
         const auto blockBytes = static_cast<std::int32_t>(block.size());
+        std::int32_t tail = 0;
+        {
+            // The stream's last piece is shorter than a block: once nothing more came for a whole pass and the
+            // sink is about to run dry, its whole frames go out as they are.
+            std::lock_guard<std::mutex> buffer(bufferLock);
+            const std::int64_t waiting = fifo->getSize();
+            if (waiting > 0 && waiting < blockBytes && waiting == tailSeen && sink->getDelayFrames() < blockFrames)
+                tail = static_cast<std::int32_t>(waiting / frameBytes * frameBytes);
+            if (tail > 0)
+                fifo->readFully(block.data(), tail);
+        }
+        if (tail > 0) {
+            applyGain(block.data(), tail);
+            sink->write(block.data(), tail / frameBytes);
+            framesWritten += tail / frameBytes;
+            remember(block.data(), tail);
+        }
         for (std::int64_t room = sink->getWritableFrames() / blockFrames; room > 0; --room) {
             {
                 std::lock_guard<std::mutex> buffer(bufferLock);
@@ -347,6 +366,8 @@ void CAudioOutDevice::CShared::fillBuffers()
             framesWritten += blockFrames;
             remember(block.data(), blockBytes);
         }
+        std::lock_guard<std::mutex> buffer(bufferLock);
+        tailSeen = fifo->getSize();
     } catch (const CError&) {
     } catch (...) {
         std::fputs("unknown error in wave loop\n", stderr);

@@ -1,8 +1,8 @@
 #pragma once
 // The wave-out device: PCM bytes pushed by its user wait in a queue, and a playback thread writes
 // them to the device's sink (audio_sink.h) in whole blocks of 8192 bytes, at most 20 blocks ahead
-// of what has been played. No window and no message loop are involved, so a device may be used
-// from any thread.
+// of what has been played; a last piece shorter than a block follows once nothing more comes. No window and no message
+// loop are involved, so a device may be used from any thread.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -83,6 +83,8 @@ private:
         std::int32_t rate = 44100;
         std::int32_t blockFrames = 0;
         std::int64_t framesWritten = 0;
+        // What the buffer held after the last pass (under the buffer lock); -1 after it was emptied.
+        std::int64_t tailSeen = -1;
         // The last blocks written, so a device that cannot pause can write again what it dropped.
         std::vector<unsigned char> history;
         std::vector<unsigned char> replay;

@@ -236,7 +236,9 @@ void CEditor::MoveOrResizeSelection()
         return;
     const CDoubleRect s = GetSelectionBounds();
     CDoubleRect n = s;
-    if (!dialogs->EditMoveResize(GetParent(), *this, GetZoomMode(), n))
+    // OK with nothing changed is no step.
+    if (!dialogs->EditMoveResize(GetParent(), *this, GetZoomMode(), n) ||
+        (n.x == s.x && n.y == s.y && n.width == s.width && n.height == s.height))
         return;
     peru::P<COperationStackElement> stack;
     createOperation(stack, peru::P<CGraphicContainer>(),

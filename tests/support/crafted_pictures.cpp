@@ -219,7 +219,7 @@ std::vector<CraftedPicture> picturesBeyondThePixelBudget()
     };
 }
 
-void writeFlatJpeg(const std::string& path, int width, int height)
+void writeFlatJpeg(const std::string& path, int width, int height, std::uint32_t rgb)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)
@@ -236,7 +236,12 @@ void writeFlatJpeg(const std::string& path, int width, int height)
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 50, TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+        row[i] = static_cast<JSAMPLE>(rgb >> 16 & 0xFF);
+        row[i + 1] = static_cast<JSAMPLE>(rgb >> 8 & 0xFF);
+        row[i + 2] = static_cast<JSAMPLE>(rgb & 0xFF);
+    }
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Crafted picture files for the tests of the pixel budgets: small files whose headers claim huge pictures, made
 // in memory without ever holding the pictures, and the memory a piece of work takes, measured apart.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,8 @@ struct CraftedPicture
 };
 std::vector<CraftedPicture> picturesBeyondThePixelBudget();
 
-// Writes a flat grey baseline JPEG of width x height a row at a time.
-void writeFlatJpeg(const std::string& path, int width, int height);
+// Writes a flat baseline JPEG of width x height in one colour (0xRRGGBB, grey unless given) a row at a time.
+void writeFlatJpeg(const std::string& path, int width, int height, std::uint32_t rgb = 0x808080);
 
 // Writes bytes to a file; throws std::runtime_error when it cannot.
 void writeBytes(const std::string& path, const std::string& bytes);

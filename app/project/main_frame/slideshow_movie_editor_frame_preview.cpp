@@ -6,6 +6,7 @@
 
 #include <wx/dcgraph.h>
 #include <wx/graphics.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
@@ -170,6 +171,7 @@ bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxP
     }
     Disable();
     bool started = false;
+    wxString failure;
     try {
         wxString video;
         wxString audio;
@@ -185,12 +187,20 @@ bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxP
                               filters, animations, wxString(), start);
         started = true;
     } catch (...) {
-        // Preview failures are the log's, never a box's.
+        failure = currentErrorText();
         if (m_application)
-            m_application->logError(wxS("the preview could not start: ") + currentErrorText());
+            m_application->logError(wxS("the preview could not start: ") + failure);
     }
     Enable();
     restartAutosaveTimer();
+    if (!started) {
+        // Play that does nothing would leave the user guessing.
+        wxString text = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.previewerror",
+                                         u"The preview could not be started:\n%REASON%");
+        text.Replace(wxS("%REASON%"), failure);
+        wxMessageDialog box(this, text, peru::localizeWx(u"med.error.error", u"Error"), wxOK | wxICON_ERROR);
+        box.ShowModal();
+    }
     return started;
 }
 

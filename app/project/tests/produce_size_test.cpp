@@ -152,12 +152,21 @@ TEST(ProducedSize, EveryFileFormatWritesAboutTheSizeTheWizardShows)
     struct Case
     {
         const char* profile;
-        double quality; // the wizard's slider / 100
+        double quality;        // the wizard's slider / 100
+        double pictures = 1.0; // the pictures' size against the road's
     };
-    for (const Case& c : {Case{"med.profile.wmv.hd720", 1.0}, Case{"med.profile.wmv.standard", 0.5},
-                          Case{"med.profile.avi.standard", 1.0}, Case{"med.profile.mpeg.vcd", 1.0},
-                          Case{"med.profile.mpeg2.mp2", 1.0}, Case{"med.profile.m2ts.hd", 1.0}}) {
-        SCOPED_TRACE(testing::Message() << c.profile << " at quality " << c.quality);
+    const Case cases[] = {
+        {"med.profile.wmv.hd720", 1.0},
+        {"med.profile.wmv.standard", 0.5},
+        {"med.profile.avi.standard", 1.0},
+        // Smaller photos, enlarged to the video's size, hold less detail: only the finest quantiser spends the rate.
+        {"med.profile.avi.standard", 1.0, 0.5},
+        {"med.profile.mpeg.vcd", 1.0},
+        {"med.profile.mpeg2.mp2", 1.0},
+        {"med.profile.m2ts.hd", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.profile << " at quality " << c.quality << ", pictures " << c.pictures);
         ProduceChoice choice;
         choice.profile = findProfile(*formats, c.profile, choice.format);
         ASSERT_TRUE(choice.profile);
@@ -168,7 +177,7 @@ TEST(ProducedSize, EveryFileFormatWritesAboutTheSizeTheWizardShows)
             return p.getVideo(0)->getAspect16To9()->getQuality(0)->getWidth();
         };
         SizeHost host;
-        host.show = slowlyMovingShow(folder, double(widthOf(*choice.profile)) / widthOf(*shippedProfile));
+        host.show = slowlyMovingShow(folder, c.pictures * double(widthOf(*choice.profile)) / widthOf(*shippedProfile));
         // As the wizard asks: the 16:9 pictures, the first sound list, PAL's 25 frames a second.
         const peru::P<profile::IVideoAspect> aspect = choice.profile->getVideo(0)->getAspect16To9();
         const peru::P<profile::IAudio> audio = choice.profile->getAudio(0);

@@ -8,8 +8,10 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -23,7 +25,50 @@ constexpr int kSegment = 5;
 // A 64 x 64 yuv420p frame as the queue stores it (rows padded to 64 bytes): 4096 + 2 * 2048 bytes.
 constexpr size_t kQueuedFrameBytes = 8192;
 
-std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count)
+// Where every codec of a case waits before it encodes a picture, until the test opens it: while it is shut, a codec
+// holds at most the one frame it took last, whatever the machine's speed.
+class CodecGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        --m_waiting;
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    // Until that many codecs wait here; false when they did not come within a minute.
+    bool waitForCodecs(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_waiting >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    size_t m_waiting = 0;
+};
+
+// The encoders hand each picture's work to this call (one job after the other, as FFmpeg's own does).
+int gatedExecute(AVCodecContext* c, int (*job)(AVCodecContext*, void*), void* argument, int* results, int count,
+                 int size)
+{
+    static_cast<CodecGate*>(c->opaque)->pass();
+    return avcodec_default_execute(c, job, argument, results, count, size);
+}
+
+std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count, CodecGate& gate)
 {
     std::vector<AvCodecContextPtr> codecs;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
@@ -33,6 +78,8 @@ std::vector<AvCodecContextPtr> encoders(NVXContext ctx, int count)
         c->bit_rate = 400000;
         c->gop_size = kSegment;
         zvk::openEncoder(ctx, c.get(), codec);
+        c->opaque = &gate;
+        c->execute = gatedExecute;
         codecs.push_back(std::move(c));
     }
     return codecs;
@@ -54,9 +101,9 @@ AvFramePtr frame(int64_t pts)
     return f;
 }
 
-// Codecs slowed down so that none finishes a frame while the queue fills: the queue takes frames up to its bound
-// (the bytes it may hold, but never less than one segment), refuses the next, and once finished gives one packet
-// for every frame it took, in stream order.
+// Codecs held at a gate, so that none finishes a frame while the queue fills: the queue takes frames up to its bound
+// (the bytes it may hold, but never less than one segment), refuses the next, and once the codecs go on and it is
+// finished gives one packet for every frame it took, in stream order.
 TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
 {
     struct Case
@@ -72,26 +119,50 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
     };
     NVXContext ctx = nullptr;
     ASSERT_TRUE(nvx_create(&ctx));
-    setenv("ZVK_TEST_CODEC_DELAY_MS", "video:40", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.instances << " instances, " << c.queueBytes << " bytes");
+        CodecGate gate;
         auto bell = std::make_shared<zvk::Doorbell>();
-        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances), kSegment, false, bell, c.queueBytes);
+        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances, gate), kSegment, false, bell, c.queueBytes);
+        // The codecs' threads end with the queue: a case that stops early lets them go on first.
+        struct OpenOnExit
+        {
+            CodecGate& gate;
+            ~OpenOnExit() { gate.open(); }
+        } openOnExit{gate};
+        // Fills the queue until it refuses a frame; false when it took far more than its bound.
         int64_t taken = 0;
+        const auto fill = [&] {
+            for (;;) {
+                AvFramePtr f = frame(taken);
+                if (!f || !queue.submit(f))
+                    return static_cast<bool>(f);
+                EXPECT_FALSE(f) << "a frame taken stays with the queue";
+                if (static_cast<size_t>(++taken) > c.bound + 2 * static_cast<size_t>(c.instances))
+                    return false;
+            }
+        };
+        // The codecs that were given frames, by segment.
+        const auto given = [&] {
+            size_t count = 0;
+            for (int i = 0; i < c.instances; ++i)
+                count += taken > static_cast<int64_t>(i) * kSegment;
+            return count;
+        };
+        // Each codec takes the first frame it is given out of its queue and waits at the gate with it, which makes
+        // room for one more: filled again until every codec with frames waits, nothing moves any more.
+        size_t waiting = 0;
         for (;;) {
-            AvFramePtr f = frame(taken);
-            ASSERT_TRUE(f);
-            if (!queue.submit(f))
+            ASSERT_TRUE(fill());
+            if (given() == waiting)
                 break;
-            EXPECT_FALSE(f) << "a frame taken stays with the queue";
-            ++taken;
-            ASSERT_LE(static_cast<size_t>(taken), c.bound + 2 * static_cast<size_t>(c.instances));
+            waiting = given();
+            ASSERT_TRUE(gate.waitForCodecs(waiting));
         }
-        // Each codec thread may have taken a frame out of its queue to encode it meanwhile.
-        EXPECT_GE(static_cast<size_t>(taken), c.bound);
-        EXPECT_LE(static_cast<size_t>(taken), c.bound + static_cast<size_t>(c.instances));
+        EXPECT_EQ(static_cast<size_t>(taken), c.bound + waiting);
         EXPECT_FALSE(queue.waitForRoom(0));
 
+        gate.open();
         queue.finish();
         std::vector<int64_t> pts;
         AvPacketPtr packet;
@@ -106,7 +177,6 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
         for (int64_t i = 0; i < taken; ++i)
             EXPECT_EQ(pts[static_cast<size_t>(i)], i);
     }
-    unsetenv("ZVK_TEST_CODEC_DELAY_MS");
     nvx_release(ctx);
 }
 

@@ -40,13 +40,15 @@ const Fixtures& fixtures()
     return files;
 }
 
+// The item lasts as long as its track unless itemDuration says otherwise.
 std::string audioTrack(double start, double duration, const std::string& src, double startTime = 0.0,
-                       double fadeIn = 0.0, double fadeOut = 0.0, int index = 0)
+                       double fadeIn = 0.0, double fadeOut = 0.0, int index = 0, double itemDuration = 0.0)
 {
-    return "<track start=\"" + std::to_string(start) + "\" duration=\"" + std::to_string(duration) +
-           "\" index=\"" + std::to_string(index) + "\"><audio duration=\"" + std::to_string(duration) +
-           "\" starttime=\"" + std::to_string(startTime) + "\" fade-in=\"" + std::to_string(fadeIn) +
-           "\" fade-out=\"" + std::to_string(fadeOut) + "\" src=\"" + src + "\"/></track>";
+    return "<track start=\"" + std::to_string(start) + "\" duration=\"" + std::to_string(duration) + "\" index=\"" +
+           std::to_string(index) + "\"><audio duration=\"" +
+           std::to_string(itemDuration > 0.0 ? itemDuration : duration) + "\" starttime=\"" +
+           std::to_string(startTime) + "\" fade-in=\"" + std::to_string(fadeIn) + "\" fade-out=\"" +
+           std::to_string(fadeOut) + "\" src=\"" + src + "\"/></track>";
 }
 
 std::unique_ptr<CAudioMixer> mixer(const std::string& tracks, double duration = 0.0)
@@ -111,17 +113,23 @@ TEST(AudioMixer, MusicTracksRampAtEveryBoundaryAndLastExactly)
     EXPECT_FLOAT_EQ(all[static_cast<size_t>(60.3 * kRate) * 2], all[static_cast<size_t>(60.3 * kRate) * 2 + 1]);
 }
 
-// The writers give an item different fade-in and fade-out lengths: each ramp keeps its own.
+// The writers give an item different fade-in and fade-out lengths: each ramp keeps its own. A song longer than its
+// place is cut at the end of its track, where its fade-out ends, and the show is silent after it.
 TEST(AudioMixer, UnequalFadesRampEachOverItsOwnLength)
 {
     const auto& f = fixtures();
     const double full = 0.5 / std::sqrt(2.0);
     const double end = 10.0;
-    for (const auto& [fadeIn, fadeOut] : {std::pair{0.5, 2.0}, {2.0, 0.5}, {0.0, 1.5}, {1.5, 0.0}}) {
-        SCOPED_TRACE(testing::Message() << "fade-in " << fadeIn << ", fade-out " << fadeOut);
-        auto mix = mixer(audioTrack(0, end, f.tone1k, 0, fadeIn, fadeOut));
+    const struct
+    {
+        double fadeIn, fadeOut;
+        double item; // the item's own length
+    } cases[] = {{0.5, 2.0, end}, {2.0, 0.5, end}, {0.0, 1.5, end}, {1.5, 0.0, end}, {1.0, 1.0, 25.0}};
+    for (const auto& [fadeIn, fadeOut, item] : cases) {
+        SCOPED_TRACE(testing::Message() << "fade-in " << fadeIn << ", fade-out " << fadeOut << ", item " << item);
+        auto mix = mixer(audioTrack(0, end, f.tone1k, 0, fadeIn, fadeOut, 0, item), end + 1);
         const auto all = readAll(*mix);
-        ASSERT_EQ(all.size(), static_cast<size_t>(end * kRate * 2));
+        ASSERT_EQ(all.size(), static_cast<size_t>((end + 1) * kRate * 2));
         if (fadeIn > 0.0) {
             EXPECT_LT(rms(all, 0.0, fadeIn / 20), 0.05 * full) << "the fade-in starts silent";
             EXPECT_NEAR(rms(all, fadeIn / 2 - 0.05, fadeIn / 2 + 0.05), 0.5 * full, 0.03 * full)
@@ -137,6 +145,7 @@ TEST(AudioMixer, UnequalFadesRampEachOverItsOwnLength)
         } else {
             EXPECT_NEAR(rms(all, end - 0.1, end), full, 0.02 * full) << "no fade-out";
         }
+        EXPECT_EQ(rms(all, end, end + 1), 0.0) << "nothing after the track";
     }
 }
 

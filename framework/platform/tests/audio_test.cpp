@@ -129,6 +129,36 @@ TEST(AudioOutDevice, OnlyWholeBlocksAreWritten)
     EXPECT_TRUE(fake.device->isPlaying());
 }
 
+// The end of a stream is rarely a whole block: once nothing more came for a pass and the sink has played what it
+// held, the last piece's whole frames play too.
+TEST(AudioOutDevice, TheLastPieceShorterThanABlockPlaysOnceNothingMoreComes)
+{
+    const struct
+    {
+        const char* name;
+        std::int32_t bytes;
+        std::int32_t played; // whole frames of 4 bytes
+    } cases[] = {
+        {"a piece alone", 5000, 5000},
+        {"a block and a piece", kBlock + 5000, kBlock + 5000},
+        {"a piece with part of a frame", 4003, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice fake = fakeDevice();
+        fake.device->open(cdFormat());
+        const std::vector<unsigned char> data = numbered(static_cast<std::size_t>(c.bytes));
+        fake.device->addToBuffer(data.data(), c.bytes);
+        for (int pass = 0; pass < 3; ++pass) {
+            fake.device->fillBuffers();
+            fake.sink->play(c.bytes);
+        }
+        EXPECT_EQ(fake.sink->played,
+                  std::vector<unsigned char>(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(c.played)));
+        EXPECT_DOUBLE_EQ(fake.device->getSampleAccurateTime(), c.played / 4 / 44100.0);
+    }
+}
+
 TEST(AudioOutDevice, AtMostTwentyBlocksAreQueued)
 {
     FakeDevice fake = fakeDevice();

@@ -129,7 +129,14 @@ wxTopLevelWindow* helpOwner()
 
 CChmHelp::CChmHelp(const IURI& file) : m_file(file.clone()) {}
 
-CChmHelp::~CChmHelp() = default;
+CChmHelp::~CChmHelp()
+{
+    // An open help window is destroyed with its controller, but only later, and on its way it would still call the
+    // controller this frees now: it lets go of it first, as it does when the user closes it.
+    if (m_controller)
+        if (wxHtmlHelpFrame* frame = m_controller->GetFrame())
+            frame->SetController(nullptr);
+}
 
 std::string CChmHelp::getBookPath() const
 {

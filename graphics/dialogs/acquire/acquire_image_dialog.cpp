@@ -533,22 +533,27 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
             // An address that does not even parse.
             showCouldNotLoad();
         }
+        // Without bytes the download was cancelled, or it failed and said so already.
+        bool noPicture = static_cast<bool>(bytes);
         if (bytes && bytes->getSize() > 0) {
             wxImage image;
-            bool loaded = false;
             {
-                // Bytes that are no picture change nothing and say nothing.
                 wxLogNull quiet;
                 try {
-                    loaded = LoadPictureBytes(bytes->getData(), static_cast<std::size_t>(bytes->getSize()), image);
+                    noPicture = !LoadPictureBytes(bytes->getData(), static_cast<std::size_t>(bytes->getSize()), image) ||
+                                !image.IsOk();
                 } catch (...) {
-                    loaded = false;
+                    noPicture = true;
                 }
             }
-            if (loaded)
+            if (!noPicture)
                 ShowImage(wxBitmap(image), false);
         }
         status->getWindow()->Hide();
+        // An empty answer, or one that is no picture (a web page, an error page, a move to an address that is not
+        // followed), keeps the picture and says so, as a file that is no picture does.
+        if (noPicture)
+            showCouldNotLoad();
     }
 }
 

@@ -64,6 +64,11 @@ peru::P<CRecentImagesManager> CRecentImagesManager::GetInstance()
 
 void CRecentImagesManager::AddImage(const wxBitmap& picture)
 {
+    // Each may be a large scan: a long session would otherwise keep every one of them.
+    while (static_cast<int>(m_pictures.size()) >= kMaxImages) {
+        m_pictures.erase(m_pictures.begin());
+        m_thumbnails->Remove(0);
+    }
     m_pictures.push_back(wxBitmap(picture.ConvertToImage()));
     m_thumbnails->Add(MakeRecentImageThumbnail(picture));
 }

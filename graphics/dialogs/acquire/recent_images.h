@@ -1,6 +1,6 @@
 #pragma once
-// The pictures the acquire-image dialog handed back during this run of the program, each with a framed
-// thumbnail, and the list that shows them newest first. Nothing is saved.
+// The pictures the acquire-image dialog handed back during this run of the program, the last few each with a
+// framed thumbnail, and the list that shows them newest first. Nothing is saved.
 #include <memory>
 #include <vector>
 
@@ -17,6 +17,8 @@ class CRecentImagesManager : public peru::CObject
 public:
     static constexpr int kThumbnailWidth = 128;
     static constexpr int kThumbnailHeight = 96;
+    // The pictures kept; a newer one takes the oldest one's place.
+    static constexpr int kMaxImages = 10;
 
     static peru::P<CRecentImagesManager> GetInstance();
 
@@ -25,7 +27,7 @@ public:
     int GetCount() const { return static_cast<int>(m_pictures.size()); }
     // 0 is the oldest; the index must be below the count.
     const wxBitmap& GetImage(int index) const { return m_pictures.at(static_cast<std::size_t>(index)); }
-    // Keeps a copy and its thumbnail.
+    // Keeps a copy and its thumbnail, and lets the oldest go beyond kMaxImages.
     void AddImage(const wxBitmap& picture);
 
 private:

@@ -87,9 +87,24 @@ std::uint64_t SaneAnnouncedBytes(const CSaneFrameParameters& parameters)
     return bytes;
 }
 
+std::uint64_t SanePictureBytes(const CSaneFrameParameters& parameters)
+{
+    if (parameters.pixelsPerLine <= 0 || parameters.lines <= 0)
+        return 0;
+    return std::uint64_t(parameters.pixelsPerLine) * std::uint64_t(parameters.lines) * 3;
+}
+
+std::uint64_t SaneMostLines(const CSaneFrameParameters& parameters)
+{
+    if (parameters.pixelsPerLine <= 0)
+        return 0;
+    return std::uint64_t(kMaxAcquiredImageBytes) / (std::uint64_t(parameters.pixelsPerLine) * 3);
+}
+
 bool SaneExceedsLimit(const CSaneFrameParameters& parameters)
 {
-    return SaneAnnouncedBytes(parameters) > std::uint64_t(kMaxAcquiredImageBytes);
+    return SaneAnnouncedBytes(parameters) > std::uint64_t(kMaxAcquiredImageBytes) ||
+           SanePictureBytes(parameters) > std::uint64_t(kMaxAcquiredImageBytes);
 }
 
 wxImage SaneFramesToImage(const std::vector<CSaneFrame>& frames)

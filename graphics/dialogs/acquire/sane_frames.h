@@ -30,8 +30,13 @@ struct CSaneFrame
 // times that for a frame of a three-pass colour scan. 0 when the height is unknown or the parameters are no
 // picture.
 std::uint64_t SaneAnnouncedBytes(const CSaneFrameParameters& parameters);
-// The announced picture is larger than the acquisition limit. A picture of unknown height passes: its reading
-// is bounded by the limit instead.
+// The bytes of the picture the parameters make: three a pixel, whatever the depth and format the device sends (a
+// line-art scan makes a picture 24 times its data). 0 when the height is unknown or there is no width.
+std::uint64_t SanePictureBytes(const CSaneFrameParameters& parameters);
+// The lines of this width whose picture stays within the acquisition limit; 0 without a width.
+std::uint64_t SaneMostLines(const CSaneFrameParameters& parameters);
+// The announced data, or the picture it makes, is larger than the acquisition limit. A picture of unknown height
+// passes: its reading is bounded by the limit instead (SaneMostLines).
 bool SaneExceedsLimit(const CSaneFrameParameters& parameters);
 
 // One picture from the frames of a scan: one grey or colour frame, or a red, a green and a blue frame of the

@@ -215,7 +215,7 @@ private:
             CSaneFrame frame;
             frame.parameters = toFrameParameters(announced);
             CSaneFrameParameters& p = frame.parameters;
-            if (p.bytesPerLine <= 0 || (p.lines <= 0 && p.lines != -1))
+            if (p.bytesPerLine <= 0 || p.pixelsPerLine <= 0 || (p.lines <= 0 && p.lines != -1))
                 return kUnreadable;
             if (SaneExceedsLimit(p))
                 return kTooLarge;
@@ -223,9 +223,11 @@ private:
             const std::uint64_t frameBytes = std::uint64_t(p.bytesPerLine) * std::uint64_t(std::max(p.lines, 0));
             if (heightKnown && total + frameBytes > std::uint64_t(kMaxAcquiredImageBytes))
                 return kTooLarge;
-            // A known frame is read up to its announced size; one of unknown height up to the limit, and a byte
-            // more tells that it went past it.
-            const std::uint64_t bound = heightKnown ? frameBytes : std::uint64_t(kMaxAcquiredImageBytes) - total + 1;
+            // A known frame is read up to its announced size; one of unknown height up to the limit, in its data
+            // and in the picture its lines make, and a byte more tells that it went past it.
+            const std::uint64_t most = std::min(std::uint64_t(kMaxAcquiredImageBytes) - total,
+                                                SaneMostLines(p) * std::uint64_t(p.bytesPerLine));
+            const std::uint64_t bound = heightKnown ? frameBytes : most + 1;
             const Result status = readFrame(frame, heightKnown, bound);
             if (status != kPicture)
                 return status;

@@ -56,17 +56,23 @@ void readValueRow(CValueRowsForm& form, int row, int mode, double& value)
         value = GetTextCtrlDouble(form.m_pRowTexts[row], 0, kLargestValue);
 }
 
-// Fills the rows from the four values, runs the dialog and, on OK, reads them back.
+// Fills the rows from the four values, runs the dialog and, on OK, reads back the rows the user changed. A row
+// left as shown keeps its value exactly: the text is rounded and clamped to the range, so reading it back would
+// move an element that lies partly off the page or whose place has more decimals than the text shows.
 bool editValueRows(wxDialog& dialog, CValueRowsForm& form, int mode, double* const (&values)[4])
 {
-    for (int row = 0; row < 4; ++row)
+    wxString shown[4];
+    for (int row = 0; row < 4; ++row) {
         fillValueRow(form, row, mode, *values[row]);
+        shown[row] = form.m_pRowTexts[row]->GetValue();
+    }
     // The unit labels' texts came only now.
     GrowToFitContent(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     for (int row = 0; row < 4; ++row)
-        readValueRow(form, row, mode, *values[row]);
+        if (form.m_pRowTexts[row]->GetValue() != shown[row])
+            readValueRow(form, row, mode, *values[row]);
     return true;
 }
 

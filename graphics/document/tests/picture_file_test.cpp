@@ -38,27 +38,38 @@ TEST(PictureFile, PicturesBeyondThePixelBudgetAreRefusedFromTheirHeader)
 
 TEST(PictureFile, PicturesWithinTheBudgetLoadAndLargeJpegsLoadReduced)
 {
+    // Each in a colour whose red and blue differ, as the file holds it.
     const struct
     {
         const char* name;
         int width, height;
         int loadedWidth, loadedHeight;
     } cases[] = {
-        {"wide.jpg", 9000, 8000, 4500, 4000},
-        {"small.png", 40, 30, 40, 30},
-        {"small.tif", 40, 30, 40, 30},
-        {"small.bmp", 40, 30, 40, 30},
+        {"wide.jpg", 9000, 8000, 4500, 4000}, {"small.jpg", 40, 30, 40, 30}, {"small.png", 40, 30, 40, 30},
+        {"small.tif", 40, 30, 40, 30},        {"small.bmp", 40, 30, 40, 30},
     };
+    const unsigned char red = 200, green = 120, blue = 40;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const wxString path = pictureFilePath(c.name);
-        if (wxFileName(path).GetExt() == "jpg")
-            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height);
-        else
-            ASSERT_TRUE(wxImage(c.width, c.height).SaveFile(path)) << c.name;
+        if (wxFileName(path).GetExt() == "jpg") {
+            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height, red << 16 | green << 8 | blue);
+        } else {
+            wxImage picture(c.width, c.height);
+            picture.SetRGB(wxRect(0, 0, c.width, c.height), red, green, blue);
+            ASSERT_TRUE(picture.SaveFile(path));
+        }
         wxImage image;
-        EXPECT_TRUE(graphics::LoadPictureFile(path, image)) << c.name;
-        EXPECT_EQ(image.GetWidth(), c.loadedWidth) << c.name;
-        EXPECT_EQ(image.GetHeight(), c.loadedHeight) << c.name;
+        EXPECT_TRUE(graphics::LoadPictureFile(path, image));
+        EXPECT_EQ(image.GetWidth(), c.loadedWidth);
+        EXPECT_EQ(image.GetHeight(), c.loadedHeight);
+        if (image.IsOk()) {
+            const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+            // A JPEG's colour comes back within its rounding.
+            EXPECT_NEAR(image.GetRed(x, y), red, 6);
+            EXPECT_NEAR(image.GetGreen(x, y), green, 6);
+            EXPECT_NEAR(image.GetBlue(x, y), blue, 6);
+        }
         wxRemoveFile(path);
     }
     // Damaged or no picture at all.

@@ -10,12 +10,13 @@
 #include <wx/richtext/richtextbuffer.h>
 
 #include "app/production/credits_wizard_edit_modules_list.h"
+#include "app/shell/language/app_log.h"
 #include "credits_lists_support.h"
 #include "framework/core/error/error.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
-#include "tests/support/window_checks.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -235,19 +236,52 @@ TEST_F(ListFixture, ThumbnailsAreDrawnOnceForAFilesContentTypeAndAspect)
     EXPECT_FALSE(same(other, scrolling));
 }
 
-TEST_F(ListFixture, AMissingFileGivesAnEmptyListAndABadNumberThrows)
+// What the program's log was told as errors.
+class ModulesLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString&, const wxString&) override {}
+    void logException(const wxString&, const wxString& text) override { errors.push_back(text.utf8_string()); }
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString&, const wxFileName&) override {}
+    wxString getLogFilePath() override { return wxString(); }
+
+    std::vector<std::string> errors;
+};
+
+TEST_F(ListFixture, AMissingFileGivesAnEmptyListAndABadNumberLeavesOutItsModule)
 {
     creditstest::useSkinModules("");
     auto* list = new CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_scrolling);
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_EQ(list->getModuleCount(), 0);
 
-    creditstest::useSkinModules("<r><creditsmodules><module type='ct_fading' textid='a' text='A'>"
-                                "<image><bounds x='0.5' width='half'/></image></module></creditsmodules></r>");
-    EXPECT_THROW(CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_fading), peru::CParseError);
-    // The other type never reads the bad module.
-    auto* scrolling = new CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_scrolling);
-    EXPECT_EQ(scrolling->GetItemCount(), 0);
+    // The damaged module between two good ones: the page opens with the good ones, and the log says which went.
+    for (const char* bounds : {"x='0.5' width='half'", "x='1e400'", "width='-0.5'", "y='50'"}) {
+        SCOPED_TRACE(bounds);
+        creditstest::useSkinModules(std::string("<r><creditsmodules>"
+                                                "<module type='ct_fading' textid='a' text='A'/>"
+                                                "<module type='ct_fading' textid='bad' text='Bad'><image><bounds ") +
+                                    bounds +
+                                    "/></image></module>"
+                                    "<module type='ct_fading' textid='c' text='C'><text text='C'/></module>"
+                                    "</creditsmodules></r>");
+        const peru::P<ModulesLog> log = peru::adoptPtr(new ModulesLog);
+        med::getMovieEditorApp()->setLogManager(peru::P<wxutil::ILogManager>(log.get()));
+        std::unique_ptr<CCreditsWizardEditModulesList> fading;
+        EXPECT_NO_THROW(
+            fading.reset(new CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_fading)));
+        med::getMovieEditorApp()->setLogManager(nullptr);
+        ASSERT_TRUE(fading);
+        ASSERT_EQ(fading->GetItemCount(), 2);
+        EXPECT_EQ(fading->GetItemText(0), wxT("A"));
+        EXPECT_EQ(fading->GetItemText(1), wxT("C"));
+        EXPECT_EQ(fading->getModule(1)->GetCount(), 1);
+        ASSERT_EQ(log->errors.size(), 1u);
+        EXPECT_NE(log->errors[0].find("the credits module \"bad\""), std::string::npos) << log->errors[0];
+        EXPECT_NE(log->errors[0].find("left out"), std::string::npos) << log->errors[0];
+        fading.release()->Destroy();
+    }
 
     creditstest::useSkinModules("<r><module type='ct_fading' textid='a' text='A'/></r>");
     EXPECT_EQ(CCreditsWizardEditModulesList(frame, wxID_ANY, CCreditsWizardResult::ct_fading).GetItemCount(), 0);

@@ -290,6 +290,42 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYTakeBackAndRedoDeletesAndTurnsInTheTrac
     EXPECT_EQ(m_frame->pictureNames(), "abcdef");
 }
 
+// A change made after an undo drops the step that undo took back: Ctrl+Y no longer reaches it, and Ctrl+Z goes back
+// through the new change to the steps before it.
+TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
+{
+    loadSixPictures();
+    const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
+    click(screenPointOf(pictures[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    const P<CTrackListBoxPictureItem> turned = pictures[1];
+    m_frame->selectTime((turned->getStart() + turned->getEnd()) / 2, true);
+    focusTrackList();
+    const double upright = turned->getRotation();
+    key(WXK_LEFT);
+    ASSERT_NE(turned->getRotation(), upright);
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(turned->getRotation(), upright);
+
+    // The new change: the first picture deleted.
+    click(screenPointOf(pictures[0]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "bcdf");
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(turned->getRotation(), upright) << "the turn undone before the change came back";
+    EXPECT_EQ(m_frame->pictureNames(), "bcdf");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "the delete before the turn is taken back too";
+    key('y', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "bcdf");
+    EXPECT_EQ(turned->getRotation(), upright);
+}
+
 TEST_F(MainWindowUserEdits, UndoTakesBackTheNewestStepWhetherATitleOrATrackListEdit)
 {
     loadSixPictures();

@@ -112,8 +112,16 @@ public:
         return answer;
     }
     void exitMainLoop() override {}
+    void writeRenderDescriptions(wxString& video, wxString& audio) override
+    {
+        CSlideshowEditorFrame::writeRenderDescriptions(video, audio);
+        if (damagedDescription)
+            video = video.Left(video.length() / 2);
+    }
 
     std::function<bool(ProduceChoice&)> wizard;
+    // The show's description comes out cut short: the preview cannot start.
+    bool damagedDescription = false;
     bool burnFails = false;
     std::string refusedModule;
     std::vector<int> kinds;
@@ -659,6 +667,20 @@ TEST_F(ProduceFrame, PlayRequestsAnswerFalseOnAnEmptyListAndPlayTheShowOtherwise
     EXPECT_GT(later.Green(), later.Red() + 15) << later.GetAsString().utf8_string();
     EXPECT_TRUE(producePreviewPump([&] { return m_frame->getTrackList()->getMarker(CTrackListBox::kPlayMarker) > 0; }));
     panel->stop();
+}
+
+TEST_F(ProduceFrame, APlayRequestThatCannotStartTellsTheUserWhy)
+{
+    buildShow();
+    m_frame->damagedDescription = true;
+    m_frame->stopAutosaveTimer();
+    ProduceUser user;
+    EXPECT_FALSE(m_frame->onPreviewPlayRequest(m_frame->getPreviewPanel()));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages[0].StartsWith(wxS("The preview could not be started:\n"))) << user.messages[0];
+    EXPECT_GT(user.messages[0].length(), wxStrlen(wxS("The preview could not be started:\n"))) << "and why";
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
 }
 
 TEST_F(ProduceFrame, SelectTimeKeepsWithinTheShowAndSelectsATransitionAlone)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -32,6 +33,17 @@
 #include "framework/platform/toolkit/icon.h"
 #include "tests/support/window_roles.h"
 #include "toolkit_test_app.h"
+
+// The X server's own answer about its screen (the X headers' macros would clash with the toolkit's names).
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+int XCloseDisplay(_XDisplay* display);
+int XDefaultScreen(_XDisplay* display);
+int XDisplayWidth(_XDisplay* display, int screen);
+int XDisplayHeight(_XDisplay* display, int screen);
+int XDefaultDepth(_XDisplay* display, int screen);
+}
 
 namespace {
 
@@ -67,6 +79,26 @@ std::string loadErrorText(const char* uri)
     return "loaded";
 }
 
+// The default screen of the display the tests run on, as its X server reports it.
+struct XScreen
+{
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+};
+
+XScreen xServerScreen()
+{
+    XScreen screen;
+    _XDisplay* display = XOpenDisplay(nullptr);
+    if (!display)
+        return screen;
+    const int number = XDefaultScreen(display);
+    screen = {XDisplayWidth(display, number), XDisplayHeight(display, number), XDefaultDepth(display, number)};
+    XCloseDisplay(display);
+    return screen;
+}
+
 TEST(Monitors, MonitorsAndWorkAreaFromTheToolkit)
 {
     P<peru::ISystemInformation>& information = peru::getSystemInformation();
@@ -84,25 +116,32 @@ TEST(Monitors, MonitorsAndWorkAreaFromTheToolkit)
         EXPECT_EQ(information->getMonitorBitsPerPixel(i), wxDisplayDepth());
         EXPECT_GE(information->getMonitorDpi(i), 96);
     }
-    // The test server's screen is 1280 x 1024 at 24 bits.
+    // Together the monitors cover the X server's screen, at its depth.
+    const XScreen screen = xServerScreen();
+    ASSERT_GT(screen.width, 0) << "no X server";
+    wxRect covered;
     std::int32_t left, top, width, height;
-    information->getMonitorRect(0, left, top, width, height);
-    EXPECT_EQ(width, 1280);
-    EXPECT_EQ(height, 1024);
-    EXPECT_EQ(information->getMonitorBitsPerPixel(0), 24);
+    for (std::int32_t i = 0; i < count; ++i) {
+        information->getMonitorRect(i, left, top, width, height);
+        covered.Union(wxRect(left, top, width, height));
+    }
+    EXPECT_EQ(covered, wxRect(0, 0, screen.width, screen.height));
+    EXPECT_EQ(information->getMonitorBitsPerPixel(0), screen.depth);
     EXPECT_THROW(information->getMonitorDpi(count), peru::CInvalidArgError);
 
     information->getWorkArea(left, top, width, height);
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
-    EXPECT_LE(width, 1280);
-    EXPECT_LE(height, 1024);
+    EXPECT_LE(width, screen.width);
+    EXPECT_LE(height, screen.height);
 }
 
 TEST(Monitors, DisplayModesOfEachDisplay)
 {
     P<peru::IArray> displays = peru::getSystem()->getDisplayDevices();
     ASSERT_GE(displays->getCount(), 1);
+    const XScreen screen = xServerScreen();
+    ASSERT_GT(screen.width, 0) << "no X server";
     P<peru::IEnum> all = displays->createEnum();
     while (all->hasNext()) {
         P<peru::IBase> item;
@@ -110,9 +149,15 @@ TEST(Monitors, DisplayModesOfEachDisplay)
         auto* display = peru::interfaceCast<peru::IDisplayInformation>(item.get());
         ASSERT_NE(display, nullptr);
         P<peru::IDisplaySetting> current = display->getCurrentSetting();
-        EXPECT_EQ(current->getWidth(), 1280);
-        EXPECT_EQ(current->getHeight(), 1024);
-        EXPECT_EQ(current->getBitsPerPixel(), 24);
+        // One display shows the whole screen; of several, each shows a part of it.
+        if (displays->getCount() == 1) {
+            EXPECT_EQ(current->getWidth(), screen.width);
+            EXPECT_EQ(current->getHeight(), screen.height);
+        } else {
+            EXPECT_LE(current->getWidth(), screen.width);
+            EXPECT_LE(current->getHeight(), screen.height);
+        }
+        EXPECT_EQ(current->getBitsPerPixel(), screen.depth);
         P<peru::IEnum> modes = display->getSettings()->createEnum();
         while (modes->hasNext()) {
             P<peru::IBase> mode;
@@ -320,7 +365,15 @@ TEST_F(HelpBook, ATopicOpensItsPageOfTheSiblingBook)
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:index.htm"); })) << openedPage(*book);
     help->showTopic("med_CTest#part");
     EXPECT_TRUE(toolkit_test::runUntil([&] { return opened("#zip:med_CTest.htm"); })) << openedPage(*book);
+
+    // A book let go while its window is open (a new language's book takes its place): the window goes later, and
+    // may not reach the book's controller on its way.
+    wxHtmlHelpFrame* frame = book->getController()->GetFrame();
+    ASSERT_NE(frame, nullptr);
     help.reset();
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(frame->GetController(), nullptr);
+    EXPECT_EQ(frame->GetHelpWindow()->GetController(), nullptr);
 }
 
 // Help asked from a modal dialog comes in front of the dialog, and both answer the user's clicks while both
@@ -379,6 +432,8 @@ TEST_F(HelpBook, HelpFromAModalDialogIsInFrontOfItAndBothAnswer)
     });
     script.StartOnce(20);
     EXPECT_EQ(dialog.ShowModal(), wxID_OK) << failure;
+    // The script reads the book: it ends before the book goes.
+    script.Stop();
     EXPECT_TRUE(*helpAnswered);
     help.reset();
     main->Destroy();

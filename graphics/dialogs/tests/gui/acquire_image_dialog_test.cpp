@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -213,13 +216,13 @@ void acquireDrag(CEditor& editor, double fromX, double fromY, double toX, double
 }
 
 // An HTTP server on 127.0.0.1 inside the test, for one connection: it reads the request head and sends the
-// answer and as many zero bytes after it as asked, a byte at a time with a pause when asked, until the client
-// goes or the test ends.
+// answer and as many zero bytes after it as asked, until the client goes or the test ends. Asked to hold, it stops
+// after that many bytes until the client goes; a client still there after 20 s gets the rest.
 class CPictureServer
 {
 public:
-    explicit CPictureServer(std::string answer, std::size_t zeros = 0, int byteDelayMs = 0)
-        : m_answer(std::move(answer)), m_zeros(zeros), m_byteDelayMs(byteDelayMs)
+    explicit CPictureServer(std::string answer, std::size_t zeros = 0, std::size_t holdAt = 0)
+        : m_answer(std::move(answer)), m_zeros(zeros), m_holdAt(holdAt)
     {
         m_handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -239,6 +242,15 @@ public:
         ::close(m_handle);
     }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/picture.png"; }
+    // The server holds the answer back and waits for the client.
+    bool holding() const { return m_holding; }
+    // Whether the client went while the answer was held back, once the server has seen it go or given up.
+    bool clientLeftWhileHeld()
+    {
+        std::unique_lock lock(m_holdMutex);
+        m_holdEnded.wait_for(lock, std::chrono::seconds(60), [this] { return m_holdOver; });
+        return m_clientLeft;
+    }
 
 private:
     void serve()
@@ -262,31 +274,61 @@ private:
                     break;
                 request.append(buffer, static_cast<std::size_t>(got));
             }
-            const std::size_t step = m_byteDelayMs > 0 ? 1 : 65536;
+            const std::size_t step = 65536;
             const std::string zeros(step, '\0');
             const std::size_t total = m_answer.size() + m_zeros;
             std::size_t at = 0;
             while (at < total && !m_stop) {
+                if (m_holdAt > 0 && at == m_holdAt && waitForTheClientToGo(peer))
+                    break;
                 const bool head = at < m_answer.size();
                 const char* bytes = head ? m_answer.data() + at : zeros.data();
-                const std::size_t count = std::min(step, (head ? m_answer.size() : total) - at);
+                std::size_t count = std::min(step, (head ? m_answer.size() : total) - at);
+                if (at < m_holdAt)
+                    count = std::min(count, m_holdAt - at);
                 if (::send(peer, bytes, count, MSG_NOSIGNAL) != static_cast<ssize_t>(count))
                     break;
                 at += count;
-                if (m_byteDelayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(m_byteDelayMs));
             }
             ::close(peer);
             return;
         }
     }
 
+    // True once the client closed its end; false when it stayed for 20 s or the test ends.
+    bool waitForTheClientToGo(int peer)
+    {
+        m_holding = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        char byte;
+        while (!m_stop && std::chrono::steady_clock::now() < until) {
+            pollfd in{peer, POLLIN | POLLRDHUP, 0};
+            if (::poll(&in, 1, 50) > 0 &&
+                ((in.revents & (POLLRDHUP | POLLHUP | POLLERR)) || ::recv(peer, &byte, 1, MSG_DONTWAIT) == 0)) {
+                m_clientLeft = true;
+                break;
+            }
+        }
+        m_holding = false;
+        {
+            std::lock_guard lock(m_holdMutex);
+            m_holdOver = true;
+        }
+        m_holdEnded.notify_all();
+        return m_clientLeft;
+    }
+
     std::string m_answer;
     std::size_t m_zeros;
-    int m_byteDelayMs;
+    std::size_t m_holdAt;
     int m_handle = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_clientLeft{false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdEnded;
+    bool m_holdOver = false;
     std::thread m_thread;
 };
 
@@ -450,22 +492,29 @@ TEST(RecentImages, ThumbnailsAreFittedIntoTheFramedBackground)
     }
 }
 
-TEST(RecentImages, RowsReadNewestFirst)
+// More pictures than are kept: the oldest go, and the rows read newest first.
+TEST(RecentImages, RowsReadNewestFirstAndOnlyTheLastFewAreKept)
 {
     const peru::P<CRecentImagesManager> recent = CRecentImagesManager::GetInstance();
-    const int before = recent->GetCount();
-    for (int i = 0; i < 3; ++i)
+    const int kept = CRecentImagesManager::kMaxImages;
+    const int added = kept + 3;
+    for (int i = 0; i < added; ++i)
         recent->AddImage(acquireSolid(10 + i, 10, 0, 0, 0));
+    ASSERT_EQ(recent->GetCount(), kept);
+    ASSERT_EQ(recent->GetImageList()->GetImageCount(), kept);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "recent");
     auto* list = new CRecentImagesList(frame, 1001, wxDefaultPosition, wxSize(198, 300));
-    ASSERT_EQ(list->GetItemCount(), before + 3);
-    for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(list->GetItemText(row), wxString::Format("Image %d", before + 3 - row));
+    ASSERT_EQ(list->GetItemCount(), kept);
+    for (int row = 0; row < kept; ++row) {
+        EXPECT_EQ(list->GetItemText(row), wxString::Format("Image %d", kept - row));
         const int index = list->OnGetItemImage(row);
-        EXPECT_EQ(index, before + 2 - row);
-        EXPECT_EQ(recent->GetImage(index).GetWidth(), 12 - row);
+        EXPECT_EQ(index, kept - 1 - row);
+        EXPECT_EQ(recent->GetImage(index).GetWidth(), 10 + added - 1 - row);
+        // Each picture keeps its own thumbnail.
+        EXPECT_TRUE(
+            samePixels(recent->GetImageList()->GetBitmap(index), MakeRecentImageThumbnail(recent->GetImage(index))))
+            << row;
     }
-    EXPECT_EQ(recent->GetImageList()->GetImageCount(), recent->GetCount());
     frame->Destroy();
     DispatchPendingEvents();
 }
@@ -497,7 +546,9 @@ TEST_F(AcquireImageDialog, ReadyWithTheFrameUntouchedReturnsThePictureItself)
     ASSERT_TRUE(result);
     EXPECT_EQ(result, dialog->GetPicture());
     EXPECT_TRUE(samePixels(*result, acquirePattern(200, 100)));
-    EXPECT_EQ(CRecentImagesManager::GetInstance()->GetCount(), before + 1);
+    const peru::P<CRecentImagesManager> recent = CRecentImagesManager::GetInstance();
+    EXPECT_EQ(recent->GetCount(), std::min(before + 1, int(CRecentImagesManager::kMaxImages)));
+    EXPECT_TRUE(samePixels(recent->GetImage(recent->GetCount() - 1), acquirePattern(200, 100))) << "the newest";
     EXPECT_TRUE(messages.empty());
 }
 
@@ -678,25 +729,40 @@ TEST_F(AcquireImageDialog, ScannedPictureIsShown)
 TEST_F(AcquireImageDialog, AddressesLoadOrKeepThePicture)
 {
     make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    const std::string png = fileBytes(pngPath);
+    const std::string page = "<html><body>Not here</body></html>";
     const struct
     {
-        wxString address;
+        wxString address; // empty: the local server's
+        std::string served;
         wxSize shown;
         bool message;
     } cases[] = {
-        {"file://" + pngPath, wxSize(30, 20), false},
-        // Bytes that are no picture change nothing, silently.
-        {"file://" + textPath, wxSize(8, 8), false},
-        {"http://127.0.0.1:1/picture.png", wxSize(8, 8), true},
-        {"file:///no/such/picture.png", wxSize(8, 8), true},
+        {"file://" + pngPath, "", wxSize(30, 20), false},
+        {"", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png.size()) + "\r\n\r\n" + png, wxSize(30, 20),
+         false},
+        // Whatever is no picture keeps the picture and says so.
+        {"file://" + textPath, "", wxSize(8, 8), true},
+        {"", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + page, wxSize(8, 8), true},
+        {"", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n" + page, wxSize(8, 8), true},
+        {"", "HTTP/1.1 301 Moved Permanently\r\nLocation: https://127.0.0.1/picture.png\r\n\r\n" + page, wxSize(8, 8),
+         true},
+        {"", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", wxSize(8, 8), true},
+        {"http://127.0.0.1:1/picture.png", "", wxSize(8, 8), true},
+        {"file:///no/such/picture.png", "", wxSize(8, 8), true},
     };
     for (const auto& c : cases) {
+        std::optional<CPictureServer> server;
+        if (!c.served.empty())
+            server.emplace(c.served);
+        const wxString address = server ? wxString::FromUTF8(server->address()) : c.address;
+        SCOPED_TRACE(c.served.empty() ? address.utf8_string() : c.served.substr(0, c.served.find('\r')));
         dialog->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
         messages.clear();
-        download(c.address);
+        download(address);
         ASSERT_TRUE(dialog->GetPicture());
-        EXPECT_EQ(dialog->GetPicture()->GetSize(), c.shown) << c.address;
-        EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << c.address;
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), c.shown);
+        EXPECT_EQ(messages.size(), c.message ? 1u : 0u);
         if (c.message && !messages.empty()) {
             EXPECT_EQ(messages[0], kCouldNotLoad);
         }
@@ -734,20 +800,26 @@ TEST_F(AcquireImageDialog, DownloadsAboveTheLimitAreRefused)
 TEST_F(AcquireImageDialog, CancelEndsASlowDownload)
 {
     make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
-    // A byte every 50 ms: two minutes for the whole answer.
-    CPictureServer server("HTTP/1.1 200 OK\r\nContent-Length: 2400\r\n\r\n" + std::string(2400, 'x'), 0, 50);
+    // Half of a picture, then nothing more until the client goes: only a download that ends on Cancel leaves.
+    const std::string png = fileBytes(pngPath);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png.size()) + "\r\n\r\n";
+    CPictureServer server(head + png, 0, head.size() + png.size() / 2);
     bool pressed = false;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (pressed || !server.holding())
+            return;
         for (wxWindow* window : wxTopLevelWindows)
             if (auto* status = dynamic_cast<CTestStatusFrame*>(window)) {
                 acquireClick(status->abortButton);
                 pressed = true;
             }
     });
-    timer.StartOnce(400);
+    timer.Start(20);
     download(server.address());
+    timer.Stop();
     EXPECT_TRUE(pressed);
+    EXPECT_TRUE(server.clientLeftWhileHeld());
     EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
     EXPECT_TRUE(messages.empty());
 }

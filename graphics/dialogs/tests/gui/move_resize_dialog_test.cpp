@@ -141,6 +141,8 @@ TEST_F(MeasureDialogs, MillimetresShowInTheUsersUnitAndSeparatorAndReadBack)
         {"en_US.UTF-8", 25.4, "1.000", "inches"},
         // A setting nobody can read: millimetres.
         {"xx_XX.UTF-8", 123.4, "123.40", "mm"},
+        // Partly off the page, with more decimals than shown: left as shown, it stays exactly where it was.
+        {"de_DE.UTF-8", -12.345, "-1,23", "cm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -447,14 +449,15 @@ protected:
         editor->ClearSelection(false);
         editor->AddToSelection(element, true);
     }
-    // Types the four values into the dialog the command opens and ends it with the code.
+    // Types the four values into the dialog the command opens (none for a null one) and ends it with the code.
     void runWith(int command, int code, const std::vector<const char*>& typed)
     {
         testsupport::DialogStep step([&](wxDialog& shown) {
             auto* form = dynamic_cast<CValueRowsForm*>(&shown);
             ASSERT_TRUE(form);
             for (int row = 0; row < 4; ++row)
-                measureType(form->m_pRowTexts[row], typed[row]);
+                if (typed[row])
+                    measureType(form->m_pRowTexts[row], typed[row]);
             if (code == wxID_OK)
                 measurePress(form->m_pOKButton);
             else
@@ -493,6 +496,28 @@ TEST_F(MeasureThroughEditor, MoveOrResizeIsOneStepThatUndoesInOne)
     EXPECT_NEAR(back.y, 10, 1e-6);
     EXPECT_NEAR(back.width, 50, 1e-6);
     EXPECT_NEAR(back.height, 30, 1e-6);
+}
+
+// OK on what was shown moves nothing and leaves no step: not an element partly off the page (left and top below the
+// dialog's range), nor one placed between the shown decimals.
+TEST_F(MeasureThroughEditor, OkWithNothingChangedMovesNothingAndTakesNoStep)
+{
+    ASSERT_TRUE(GetElementDialogs());
+    for (const CDoubleRect& place : {CDoubleRect(-20.0, -10.0, 50.0, 30.0), CDoubleRect(10.123, 20.456, 50.0, 30.0)}) {
+        SCOPED_TRACE(testing::Message() << place.x << ", " << place.y);
+        const peru::P<CGraphicElement> element = CreateShapeElement(place, *wxBLACK_PEN, *wxRED_BRUSH);
+        select(element);
+        const CDoubleRect before = element->GetBoundingRect();
+        runWith(kCmdMoveOrResize, wxID_OK, {nullptr, nullptr, nullptr, nullptr});
+        EXPECT_EQ(editor->GetOperationHistory()->GetCount(), 0);
+        const CDoubleRect now = element->GetBoundingRect();
+        EXPECT_EQ(now.x, before.x);
+        EXPECT_EQ(now.y, before.y);
+        EXPECT_EQ(now.width, before.width);
+        EXPECT_EQ(now.height, before.height);
+        editor->ClearSelection(false);
+        document->RemoveElement(element.get());
+    }
 }
 
 TEST_F(MeasureThroughEditor, ChangeScaleMarginsIsOneStepThatUndoesInOne)

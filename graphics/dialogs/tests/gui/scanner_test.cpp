@@ -69,10 +69,14 @@ TEST(ScannerLimit, AnnouncedBytesAgainstTheLimit)
         CSaneFrameParameters parameters;
         bool exceeds;
     } cases[] = {
-        {"grey 8 at", frameParameters(SANE_FRAME_GRAY, 8, 8192, 8192, 6400), false},
-        {"grey 8 above", frameParameters(SANE_FRAME_GRAY, 8, 8192, 8192, 6401), true},
-        {"line art at", frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, 51200), false},
-        {"line art above", frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, 51201), true},
+        // The picture a grey or line-art scan makes has three bytes a pixel: it reaches the limit first.
+        {"grey 8 at", frameParameters(SANE_FRAME_GRAY, 8, 8192, 8192, 2133), false},
+        {"grey 8 above", frameParameters(SANE_FRAME_GRAY, 8, 8192, 8192, 2134), true},
+        {"grey 8, its data at", frameParameters(SANE_FRAME_GRAY, 8, 8192, 8192, 6400), true},
+        {"line art at", frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, 2133), false},
+        {"line art above", frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, 2134), true},
+        // 50 MiB sent make a picture of 1.26 GB.
+        {"line art, its data at", frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, 51200), true},
         {"colour 16 at", frameParameters(SANE_FRAME_RGB, 16, 24576, 4096, 2133), false},
         {"colour 16 above", frameParameters(SANE_FRAME_RGB, 16, 24576, 4096, 2134), true},
         {"three-pass at", frameParameters(SANE_FRAME_GREEN, 8, 4096, 4096, 4266, false), false},
@@ -84,6 +88,10 @@ TEST(ScannerLimit, AnnouncedBytesAgainstTheLimit)
         EXPECT_EQ(SaneExceedsLimit(c.parameters), c.exceeds) << c.name;
     EXPECT_EQ(SaneAnnouncedBytes(frameParameters(SANE_FRAME_RED, 8, 10, 10, 7)), 210u);
     EXPECT_EQ(SaneAnnouncedBytes(frameParameters(SANE_FRAME_GRAY, 8, 10, 10, -1)), 0u);
+    EXPECT_EQ(SanePictureBytes(frameParameters(SANE_FRAME_GRAY, 1, 2, 10, 7)), 210u);
+    // A hand scanner's reading stops at the lines whose picture fits.
+    EXPECT_EQ(SaneMostLines(frameParameters(SANE_FRAME_GRAY, 1, 1024, 8192, -1)), 2133u);
+    EXPECT_EQ(SaneMostLines(frameParameters(SANE_FRAME_GRAY, 1, 1024, 0, -1)), 0u);
 }
 
 TEST(ScannerFrames, EachFormatBecomesRgb)
@@ -299,6 +307,26 @@ TEST_F(SaneScanner, EachModeDeliversOnePictureOfTheBackendsSize)
             anyColour = rgb[i * 3] != rgb[i * 3 + 1] || rgb[i * 3 + 1] != rgb[i * 3 + 2];
         EXPECT_EQ(anyColour, !c.grey) << name;
     }
+}
+
+// A hand scanner announces no height: its line art, 2.3 MB of data at 800 dpi, would make a 55.6 MB picture. The
+// reading stops where the picture reaches the limit, and the user is told.
+TEST_F(SaneScanner, AHandScanWhosePictureWouldPassTheLimitIsRefused)
+{
+    sanetest::TestScan scan;
+    scan.mode = "Gray";
+    scan.depth = 1;
+    scan.handScanner = true;
+    scan.resolution = 800;
+    scan.picture = "Solid black";
+    backend.write(scan);
+    CScanRecorder seen;
+    peru::P<CSaneScanner> scanner = makeScanner();
+    scanner->SetPreferredMode("Gray");
+    scanner->SetListener(&seen);
+    wxTEST_DIALOG(EXPECT_TRUE(scanner->RunMessageLoop(nullptr)),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the box that says why"));
+    EXPECT_EQ(seen.calls, 0);
 }
 
 TEST_F(SaneScanner, CancelEndsTheScanWithoutAPicture)
