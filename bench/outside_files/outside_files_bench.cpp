@@ -366,7 +366,7 @@ int main(int argc, char** argv)
             return 1;
         ::setenv("TMPDIR", folder, 1);
     }
-    const startup_test::PrivateUserFolders folders = startup_test::makePrivateUserFolders();
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
     // The program folder: the data folders built beside this program.
     const std::string programFolder = folders.root + "/program";
     ::mkdir(programFolder.c_str(), 0700);
