@@ -81,18 +81,6 @@ std::string g_kind;
 wxString g_file;
 med::CSlideshowMovieEditorFrame* g_frame = nullptr;
 
-long benchPeakKiB(bool reset)
-{
-    if (reset)
-        std::ofstream("/proc/self/clear_refs") << "5";
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 // The user at the modal dialogs: message boxes noted and confirmed, file choosers answered with the file.
 class CBenchUser : public wxModalDialogHook
 {
@@ -262,7 +250,7 @@ void benchRun()
     CBenchUser user;
     for (int i = 0; i < 50; ++i)
         graphics::DispatchPendingEvents();
-    const long before = benchPeakKiB(true);
+    const long before = testsupport::residentPeakKiB(true);
     const auto start = Clock::now();
     std::string outcome;
     try {
@@ -273,7 +261,7 @@ void benchRun()
         outcome = "raised";
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const long peak = benchPeakKiB(false);
+    const long peak = testsupport::residentPeakKiB(false);
     std::string boxes;
     for (const std::string& box : user.boxes)
         boxes += " [box: " + box.substr(0, 80) + "]";

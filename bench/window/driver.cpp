@@ -1,7 +1,5 @@
 #include "bench/window/driver.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -26,6 +24,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/dialogs/splash_frame.h"
 #include "app/shell/startup/startup.h"
+#include "framework/platform/toolkit/window_state.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/private_user_folders.h"
 
@@ -38,18 +37,7 @@ double millisSince(Clock::time_point from)
 
 bool onScreen(const wxWindow& window)
 {
-    if (!window.IsShownOnScreen())
-        return false;
-    // The toolkit's window stays withdrawn until the window manager has mapped it; asked of the toolkit's GDK.
-    using GetWindow = void* (*)(void*);
-    using GetState = int (*)(void*);
-    static const auto getWindow = reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto getState = reinterpret_cast<GetState>(::dlsym(RTLD_DEFAULT, "gdk_window_get_state"));
-    if (!getWindow || !getState || !window.GetHandle())
-        return true;
-    void* shown = getWindow(window.GetHandle());
-    constexpr int kWithdrawn = 1;
-    return shown && (getState(shown) & kWithdrawn) == 0;
+    return window.IsShownOnScreen() && peru::win32::isWindowMapped(window);
 }
 
 CProgramDriver::CProgramDriver(DriverOptions options) : m_options(std::move(options))

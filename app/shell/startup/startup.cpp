@@ -1,15 +1,14 @@
 #include "app/shell/startup/startup.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
-#include <wx/app.h>
 #include <wx/utils.h>
 
 // The main window's headers hold transitions by pointer and need their class.
@@ -45,6 +44,7 @@
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/toolkit/services.h"
+#include "framework/platform/toolkit/window_state.h"
 #include "render/encode/encoder.h"
 #include "render/enginelink/kestrel_error.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -231,26 +231,11 @@ void startupReportCurrentException()
     }
 }
 
-// Whether the window is on the screen: the toolkit's window stays withdrawn until the window manager (or, without
-// one, the X server) has mapped it. Asked of the toolkit's own GDK.
-bool startupWindowMapped(const wxWindow& window)
-{
-    using GetWindow = void* (*)(void*);
-    using GetState = int (*)(void*);
-    static const auto getWindow = reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto getState = reinterpret_cast<GetState>(::dlsym(RTLD_DEFAULT, "gdk_window_get_state"));
-    if (!getWindow || !getState || !window.GetHandle())
-        return true;
-    void* shown = getWindow(window.GetHandle());
-    constexpr int kWithdrawn = 1;
-    return shown && (getState(shown) & kWithdrawn) == 0;
-}
-
 // A dialog shown before the window manager has taken its parent window is kept in front of nothing: the main
 // window, maximised, would then cover the new-project wizard. Waits a little for the main window to be mapped.
 void startupWaitUntilMapped(const wxWindow& window)
 {
-    for (int round = 0; round < 300 && !startupWindowMapped(window); ++round) {
+    for (int round = 0; round < 300 && !peru::win32::isWindowMapped(window); ++round) {
         if (wxTheApp)
             wxTheApp->Yield(true);
         wxMilliSleep(10);

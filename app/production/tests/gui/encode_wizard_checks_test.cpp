@@ -244,6 +244,8 @@ protected:
 
     void make(const char* lastFormat, double duration = 60.0)
     {
+        // The profile sets are 16:9 only, whatever project aspect an earlier test left.
+        app()->setAspectRatio(1);
         app()->loadEncodingProfiles();
         app()->setLastSelectedFormat(wxString::FromUTF8(lastFormat));
         app()->setLastSelectedProfile(wxString());
@@ -532,7 +534,13 @@ TEST_F(EncodeWizardChecks, FinishedRunRemembersFolderFormatProfileAndLogin)
     CChecksModalSteps steps([&](EncodeChecksWizard& w) {
         checksChoose(formatPanel("f.portal"));
         w.ShowPage(w.getFirstPage()->GetNext(), true);
-        checksChoose(w.getProfilePanels(w.getSelectedFormat().get())[1]);
+        const auto& profiles = w.getProfilePanels(w.getSelectedFormat().get());
+        if (profiles.size() < 2) {
+            ADD_FAILURE() << "the portal format offers " << profiles.size() << " profiles";
+            w.CallAfter([&w] { w.EndModal(wxID_CANCEL); });
+            return;
+        }
+        checksChoose(profiles[1]);
         w.ShowPage(w.getQualityPage(), true);
         find<wxTextCtrl>("ServiceUsernameEdit")->SetValue(wxS("ann"));
         find<wxTextCtrl>("ServicePasswordEdit")->SetValue(wxS("secret"));

@@ -166,6 +166,8 @@ protected:
             file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mediaformats>\n" << formats << "</mediaformats>\n";
         }
         auto& app = med::getMovieEditorApp();
+        // The profile sets are 16:9 only, whatever project aspect an earlier test left.
+        app->setAspectRatio(1);
         app->loadEncodingProfiles();
         app->setLastSelectedFormat(lastFormat);
         app->setLastSelectedProfile(wxString());

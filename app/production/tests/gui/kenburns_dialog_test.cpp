@@ -215,8 +215,11 @@ protected:
         med::getMovieEditorApp()->setService(med::AppService::kenBurnsTemplates, m_defaults);
         std::ofstream(med::CKenBurnsEffectList::userFilePath().fn_str())
             << R"(<movieeditor><effects><effect text="Mine"/></effects></movieeditor>)";
+        m_storedAspect = med::getMovieEditorApp()->getAspectRatio();
         med::getMovieEditorApp()->setAspectRatio(1);
     }
+    // The project's aspect is the application's; the suites after this one find it as it was.
+    void TearDown() override { med::getMovieEditorApp()->setAspectRatio(m_storedAspect); }
 
     // Opens the dialog on the picture with the parameters; true when it ended with OK.
     bool run(CKenBurnsParams& params, const std::function<void(CRecordingKenBurnsDialog&)>& steps, const char* button,
@@ -239,6 +242,7 @@ protected:
     static wxString s_wide;
     static wxString s_square;
     peru::P<med::CKenBurnsEffectListLoader> m_defaults;
+    std::int32_t m_storedAspect = 1;
     int namesAsked = 0;
 };
 

@@ -893,11 +893,13 @@ TEST_F(AcquireImageDialog, PicturesBeyondTheBudgetAndFifosKeepThePictureInLittle
         EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], kCouldNotLoad);
-        // The same bytes from an address change nothing either, as bytes that are no picture do.
+        // The same bytes from an address change nothing either, and say so, as bytes that are no picture do.
         messages.clear();
         download("file://" + path);
         EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
-        EXPECT_EQ(messages.size(), path == fifo ? 1u : 0u);
+        ASSERT_EQ(messages.size(), 1u);
+        if (path != fifo)
+            EXPECT_EQ(messages[0], kCouldNotLoad);
         EXPECT_LT(testsupport::residentPeakKiB(false) - before, 100 * 1024);
     }
     ::alarm(0);

@@ -2151,6 +2151,61 @@ TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmal
     run();
 }
 
+// Every button of the column beside the clip editor stands whole inside the window's shown area and apart from the
+// others, at the window's first size and at its smallest, so none is out of the user's reach.
+TEST_F(RoadTest, TheEditorButtonColumnStandsWholeAndApartAtTheWindowsFirstAndSmallestSize)
+{
+    m_steps = [this] {
+        wxWindow* column = m_frame->FindWindow(XRCID("EditorButtonPanel"));
+        ASSERT_NE(column, nullptr);
+        const auto faults = [&] {
+            std::vector<std::string> found;
+            std::vector<std::pair<int, wxRect>> rects;
+            for (int id = med::CSlideshowMovieEditorFrame::kNewTextId;
+                 id <= med::CSlideshowMovieEditorFrame::kRotateRightId; ++id) {
+                wxWindow* button = column->FindWindow(id);
+                if (!button || !button->IsShownOnScreen()) {
+                    found.push_back(std::to_string(id) + " is not shown");
+                    continue;
+                }
+                const wxRect rect = button->GetScreenRect();
+                // The part of the screen the button's parents leave visible.
+                wxRect visible = rect;
+                for (wxWindow* parent = button->GetParent(); parent; parent = parent->GetParent()) {
+                    visible.Intersect(wxRect(parent->ClientToScreen(wxPoint()), parent->GetClientSize()));
+                    if (parent == m_frame)
+                        break;
+                }
+                if (rect.height < button->GetBestSize().y)
+                    found.push_back(std::to_string(id) + " is squeezed to " + std::to_string(rect.height) + " of " +
+                                    std::to_string(button->GetBestSize().y) + " px");
+                else if (visible != rect)
+                    found.push_back(std::to_string(id) + " is cut to " + std::to_string(visible.height) + " of " +
+                                    std::to_string(rect.height) + " px");
+                for (const auto& [other, at] : rects)
+                    if (at.Intersects(rect))
+                        found.push_back(std::to_string(other) + " and " + std::to_string(id) + " overlap");
+                rects.emplace_back(id, rect);
+            }
+            return found;
+        };
+        const auto whole = [&] { return faults().empty(); };
+        const auto describe = [&] {
+            return "window " + std::to_string(m_frame->GetSize().x) + "x" + std::to_string(m_frame->GetSize().y) +
+                   ", column " + std::to_string(column->GetSize().y) + " px high, needing " +
+                   std::to_string(column->GetBestSize().y) + ": " + testing::PrintToString(faults());
+        };
+        EXPECT_TRUE(waitFor(whole, 5)) << describe();
+
+        const wxSize least = m_frame->GetMinSize();
+        ASSERT_GT(least.x, 0);
+        m_frame->SetSize(least);
+        EXPECT_TRUE(waitFor([&] { return m_frame->GetSize() == least; }, 10));
+        EXPECT_TRUE(waitFor(whole, 5)) << describe();
+    };
+    run();
+}
+
 // A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
 // while the first one runs: each keeps a log of its own, and the first one's log stays where it is, whole.
 TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)

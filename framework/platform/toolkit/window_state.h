@@ -1,0 +1,11 @@
+#pragma once
+class wxWindow;
+
+namespace peru::win32 {
+
+// Whether the window is on the screen: the toolkit's window stays withdrawn until the window manager (or, without
+// one, the X server) has mapped it, while the toolkit already calls it shown. True where the toolkit's GDK cannot
+// be asked.
+bool isWindowMapped(const wxWindow& window);
+
+} // namespace peru::win32
