@@ -30,13 +30,16 @@ inline bool ranInAProcessOfItsOwn()
     std::fflush(stderr);
     pid_t child = 0;
     if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, ::environ); error != 0) {
-        ADD_FAILURE() << "the case's own process could not start: " << std::strerror(error);
+        [error] { FAIL() << "the case's own process could not start: " << std::strerror(error); }();
         return true;
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the case failed in its own process";
+    // A fatal failure: after a plain one the caller's skip no longer counts, and this process would run the case
+    // a second time itself.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        [] { FAIL() << "the case failed in its own process"; }();
     return true;
 }
 

@@ -1359,6 +1359,8 @@ protected:
             if (++ticks > seconds * 20) {
                 late = true;
                 timer.Stop();
+                m_lateStep = next;
+                keepScreenShot("late-steps");
                 for (auto window = wxTopLevelWindows.rbegin(); window != wxTopLevelWindows.rend(); ++window)
                     if (auto* frame = dynamic_cast<graphics::components::CModalFrame*>(*window);
                         frame && frame != m_frame && frame->IsShown())
@@ -1420,7 +1422,8 @@ protected:
                          m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
                          clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; });
                      });
-        ASSERT_TRUE(done) << "typed: " << (editor ? typedSoFar : "no editor");
+        ASSERT_TRUE(done) << "typed: " << (editor ? typedSoFar : "no editor") << ", out of time in step "
+                          << m_lateStep + 1;
         EXPECT_EQ(m_user.seen, std::vector<std::string>{"font"});
         wxTheApp->Yield(true);
         // The title as the clip editor shows it: its lines, as laid out for the page, hold whole words only.
@@ -1564,7 +1567,7 @@ protected:
                 // The table editor runs inside this wait, until it closes.
                 waitFor([&] { return closed || dialog != nullptr; });
             });
-        ASSERT_TRUE(done) << "typed into the cell: " << cellText;
+        ASSERT_TRUE(done) << "typed into the cell: " << cellText << ", out of time in step " << m_lateStep + 1;
         expectCentredOn(dialogPlace, m_frame->GetScreenRect(), "the table editor");
         // The cell editor's text area lies on the cell, and the editor shows its tools, its text and its buttons.
         EXPECT_LE(std::abs(cellEditorText.x - cellPlace.x), 12)
@@ -1863,6 +1866,8 @@ protected:
 
     // Steps in place of the whole road.
     std::function<void()> m_steps;
+    // The step of the last steps that ran out of time, counted from 0.
+    std::size_t m_lateStep = 0;
     // The stacking order as the window manager tells it, bottom first, the two windows named.
     std::string stacking(const wxWindow& front, const wxWindow& behind)
     {
