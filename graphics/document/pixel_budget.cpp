@@ -198,6 +198,9 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
                 break;
             const std::uint64_t w = descriptor[4] | descriptor[5] << 8, h = descriptor[6] | descriptor[7] << 8;
             const unsigned char flags = descriptor[8];
+            // The toolkit's decoder makes no picture of an empty frame and stops at an assertion instead.
+            if (w == 0 || h == 0)
+                return false;
             if (result.frames == 0) {
                 result.firstWidth = w;
                 result.firstHeight = h;

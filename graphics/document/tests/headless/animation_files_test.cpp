@@ -244,6 +244,8 @@ TEST(AnimationGif, FilesThatAreNoGifOrTooLargeLeaveTheAnimationAsItWas)
         // size from the end of the file.
         {"stray.gif", std::string("GIF9F89a\4\0\4\0\x80\0\0\xff\0\0\0\0\xff,\0\0\0\0`\xea\2\0\5", 31)},
         {"codesize.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\4\0\4\0\0\x0c\1\0\0;", 28)},
+        // A frame with no width: the toolkit's decoder asserts on the empty picture it cannot make.
+        {"empty-frame.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\0\0\4\0\0\2\1\0\0;", 28)},
     };
     for (const Case& c : cases) {
         const wxFileName file = tempFile(c.name);
