@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -68,9 +69,14 @@ protected:
     {
         EXPECT_FALSE(dialog->HasFlag(wxFD_PREVIEW));
         EXPECT_NE(gtk_file_chooser_get_preview_widget(dialog->GetHandle()), nullptr);
+        // The chooser takes the path in idle time of its own, later on a busy machine: waited for by the clock.
         dialog->SetPath(m_path);
-        for (int i = 0; i < 1000 && dialog->GetPath().empty(); ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (dialog->GetPath().empty() && std::chrono::steady_clock::now() < until) {
             graphics::DispatchPendingEvents();
+            wxMilliSleep(2);
+        }
+        EXPECT_FALSE(dialog->GetPath().empty()) << "the chooser never took " << m_path;
         return wxID_OK;
     }
 
