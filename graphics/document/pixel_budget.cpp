@@ -191,7 +191,9 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
     for (unsigned introducer = 0; more && next(introducer) && introducer != 0x3B;) {
         if (introducer == 0x21) {
             unsigned label = 0;
-            more = next(label) && skipSubBlocks();
+            // The toolkit's reader takes a graphic control block as six bytes, whatever its size byte says, and
+            // reads on from there: so does this count, to see the frames the toolkit will decode.
+            more = next(label) && (label == 0xF9 ? bytes.Skip(6) : skipSubBlocks());
         } else if (introducer == 0x2C) {
             unsigned char descriptor[9];
             if (bytes.Read(descriptor, sizeof descriptor) != sizeof descriptor)
