@@ -540,8 +540,9 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
             {
                 wxLogNull quiet;
                 try {
-                    noPicture = !LoadPictureBytes(bytes->getData(), static_cast<std::size_t>(bytes->getSize()), image) ||
-                                !image.IsOk();
+                    noPicture =
+                        !LoadPictureBytes(bytes->getData(), static_cast<std::size_t>(bytes->getSize()), image) ||
+                        !image.IsOk();
                 } catch (...) {
                     noPicture = true;
                 }
@@ -557,8 +558,7 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
     }
 }
 
-peru::P<peru::CMemoryBlock> CAcquireImageDialog::LoadFromLocation(const peru::IURI& uri,
-                                                                  IDownloadStatus* status)
+peru::P<peru::CMemoryBlock> CAcquireImageDialog::LoadFromLocation(const peru::IURI& uri, IDownloadStatus* status)
 {
     try {
         peru::P<peru::IInStream> in;
@@ -578,8 +578,7 @@ peru::P<peru::CMemoryBlock> CAcquireImageDialog::LoadFromLocation(const peru::IU
     }
 }
 
-bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out,
-                                     IDownloadStatus* status)
+bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out, IDownloadStatus* status)
 {
     constexpr std::int32_t kBufferSize = 16384;
     std::vector<unsigned char> buffer(kBufferSize);
@@ -594,16 +593,20 @@ bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out,
         throw peru::CError(peru::String("Download larger than " + std::to_string(kMaxAcquiredImageBytes) + " bytes"),
                            peru::String());
     };
+    // The announced length is known once the answer's head is in, which may come with the whole body in one read.
+    const auto learnSize = [&] {
+        if (size >= 0)
+            return;
+        size = in.getSize();
+        if (size > kMaxAcquiredImageBytes)
+            tooLarge();
+        if (size > 0 && status)
+            status->setRange(static_cast<int>(size));
+    };
     while (!in.isAtEnd()) {
         if (cancel && cancel->isSet())
             return false;
-        if (size < 0) {
-            size = in.getSize();
-            if (size > kMaxAcquiredImageBytes)
-                tooLarge();
-            if (size > 0 && status)
-                status->setRange(static_cast<int>(size));
-        }
+        learnSize();
         const std::int32_t got =
             network ? in.readAvailable(buffer.data(), kBufferSize) : in.read(buffer.data(), kBufferSize);
         if (got > 0) {
@@ -626,6 +629,7 @@ bool CAcquireImageDialog::CopyStream(peru::IInStream& in, peru::IOutStream& out,
                 peru::getThreadManager()->sleep(1);
         }
     }
+    learnSize();
     return true;
 }
 
