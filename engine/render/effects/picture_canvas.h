@@ -44,7 +44,7 @@ struct CanvasSpec
 struct PictureCanvas
 {
     // The canvas with `margin` pixels of background all round, so that views past its edge show the
-    // background (rows clamped) instead of smeared picture edges; or the part of it the spec's crop asks for, at
+    // background (rows clamped) instead of smeared picture edges; or the part of it the canvas's crop asks for, at
     // (originX, originY) of the whole canvas of fullWidth x fullHeight.
     media::CBgraFrame image;
     int fullWidth = 0;

@@ -20,9 +20,9 @@
 
 namespace {
 
-TEST(SpecialFiles, EveryReaderRefusesAFifoOrADeviceAtOnce)
+TEST(FifoAndDeviceFiles, EveryReaderRefusesAFifoOrADeviceAtOnce)
 {
-    const wxString folder = wxFileName::GetTempDir() + wxString::Format("/special_files_%d", int(::getpid()));
+    const wxString folder = wxFileName::GetTempDir() + wxString::Format("/fifo_and_device_files_%d", int(::getpid()));
     ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
     const std::string fifo = (folder + "/fifo").utf8_string(), zero = (folder + "/zero").utf8_string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
