@@ -1,11 +1,12 @@
 #include "app/project/main_frame/file_add_rules.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "framework/core/io/regular_file.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 
@@ -129,13 +130,11 @@ bool isJpegCutShort(const std::uint8_t* data, std::size_t size)
 
 bool isJpegFileCutShort(const wxString& path)
 {
-    // Only a regular file is looked at, and opening never waits for a writer.
-    const int descriptor = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = peru::openRegularFile(std::string(path.fn_str()));
     if (descriptor < 0)
         return false;
     struct stat status;
-    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    const auto length = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const auto length = ::fstat(descriptor, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     // Pictures beyond 1 GiB are left to the decoder's own limits.
     if (length < 2 || length > (std::uint64_t{1} << 30)) {
         ::close(descriptor);
