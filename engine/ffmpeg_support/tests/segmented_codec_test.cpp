@@ -110,20 +110,25 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
     {
         int instances;
         size_t queueBytes;
-        size_t bound; // frames
+        size_t bound;         // frames
+        size_t minFrames = 0; // the least the queue holds: 0 for one segment
     };
     const Case cases[] = {
         {2, 8 * kQueuedFrameBytes, 8},
         {3, 12 * kQueuedFrameBytes + 100, 12},
         {2, 1, kSegment}, // less than a segment's worth: one segment
+        // A queue of large frames may hold less than a segment: it holds what its bytes allow.
+        {2, 3 * kQueuedFrameBytes, 3, 1},
     };
     NVXContext ctx = nullptr;
     ASSERT_TRUE(nvx_create(&ctx));
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.instances << " instances, " << c.queueBytes << " bytes");
+        SCOPED_TRACE(testing::Message() << c.instances << " instances, " << c.queueBytes << " bytes, at least "
+                                        << c.minFrames);
         CodecGate gate;
         auto bell = std::make_shared<zvk::Doorbell>();
-        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances, gate), kSegment, false, bell, c.queueBytes);
+        zvk::SegmentedCodec queue(ctx, encoders(ctx, c.instances, gate), kSegment, false, bell, c.queueBytes,
+                                  c.minFrames);
         // The codecs' threads end with the queue: a case that stops early lets them go on first.
         struct OpenOnExit
         {
