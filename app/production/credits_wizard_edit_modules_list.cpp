@@ -4,7 +4,9 @@
 #include <exception>
 #include <fstream>
 #include <list>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -155,10 +157,9 @@ struct KeptThumbnails
 
 // Rendering them takes longer than building the rest of the credits wizard, so each set is drawn once. A few sets at
 // most: two credits types, two aspects.
-KeptThumbnails& keptThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file, double aspect)
+KeptThumbnails& keptThumbnails(std::string key)
 {
     static std::list<KeptThumbnails> kept;
-    std::string key = creditsThumbnailsKey(parser, file, aspect);
     for (KeptThumbnails& set : kept)
         if (set.key == key)
             return set;
@@ -180,7 +181,7 @@ void drawNextThumbnail(KeptThumbnails& set, const CCreditsWizardEditModulesListP
 std::vector<wxImage> creditsModuleThumbnails(const CCreditsWizardEditModulesListParser& parser, const wxFileName& file,
                                              double aspect)
 {
-    KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+    KeptThumbnails& set = keptThumbnails(creditsThumbnailsKey(parser, file, aspect));
     while (static_cast<int>(set.thumbnails.size()) < parser.getModuleCount())
         drawNextThumbnail(set, parser, aspect);
     return set.thumbnails;
@@ -190,9 +191,36 @@ bool prepareCreditsModuleThumbnail(int creditsType)
 {
     const double aspect = getMovieEditorApp()->getAspectRatioValue();
     const wxFileName file = creditsModulesFile();
+    // Called a thumbnail at a time while the window is idle: the modules file is read once for the run, and again
+    // only when it, the credits type or the aspect changes.
+    struct Read
+    {
+        std::string stamp; // path, size, inode and modification time of the file read
+        int creditsType = -1;
+        double aspect = 0.0;
+        std::unique_ptr<CCreditsWizardEditModulesListParser> parser;
+        std::string key;
+    };
+    static Read read;
     try {
-        const CCreditsWizardEditModulesListParser parser(file, creditsType);
-        KeptThumbnails& set = keptThumbnails(parser, file, aspect);
+        const std::string path = peru::toNativePathWx(file.GetFullPath());
+        struct stat status
+        {
+        };
+        std::string stamp = path;
+        if (::stat(path.c_str(), &status) == 0)
+            stamp += "\n" + std::to_string(status.st_size) + " " + std::to_string(status.st_ino) + " " +
+                     std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+        if (!read.parser || read.stamp != stamp || read.creditsType != creditsType || read.aspect != aspect) {
+            read.parser.reset();
+            read.parser = std::make_unique<CCreditsWizardEditModulesListParser>(file, creditsType);
+            read.stamp = std::move(stamp);
+            read.creditsType = creditsType;
+            read.aspect = aspect;
+            read.key = creditsThumbnailsKey(*read.parser, file, aspect);
+        }
+        const CCreditsWizardEditModulesListParser& parser = *read.parser;
+        KeptThumbnails& set = keptThumbnails(read.key);
         if (static_cast<int>(set.thumbnails.size()) >= parser.getModuleCount())
             return false;
         drawNextThumbnail(set, parser, aspect);
