@@ -553,6 +553,11 @@ void CTableCtrl::updateContentExtent()
 
 void CTableCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // While the cell's editor is about to open, every key typed goes into it.
+    if (!m_typedAhead.empty()) {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_TAB:
         if (event.ShiftDown())
