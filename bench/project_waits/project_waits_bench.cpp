@@ -53,7 +53,7 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
@@ -62,10 +62,10 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/startup/startup.h"
-#include "tests/support/window_manager.h"
+#include "app/startup/startup.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_manager.h"
 
 // Last: its stand-ins for the system's types would make the toolkit's headers take this for Windows.
 #include <FreeImage.h>

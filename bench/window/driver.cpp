@@ -15,15 +15,15 @@
 #include <wx/xrc/xmlres.h>
 
 // The main window's headers hold transitions by pointer and need their class.
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
+#include "app/core/dialogs/splash_frame.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/dialogs/splash_frame.h"
-#include "app/shell/startup/startup.h"
+#include "app/startup/startup.h"
 #include "framework/platform/toolkit/window_state.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/private_user_folders.h"
