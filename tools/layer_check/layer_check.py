@@ -3,7 +3,8 @@
 to the pixel budget.
 
 The top folders stand in one order, framework < graphics < render < authoring < app; the engine stands apart and
-is reached only through engine/include. Each library's CMake names the libraries it uses. An include fails the
+is reached only through engine/include (tests also through the engine's test helpers, engine/tests), and only the
+engine includes FFmpeg's headers. Each library's CMake names the libraries it uses. An include fails the
 check when it names a header of a folder to the right of the including file's folder, or a header of a library
 that the including file's target does not use, directly or through the libraries it uses.
 
@@ -30,6 +31,8 @@ from collections import defaultdict
 FOLDER_ORDER = ["framework", "graphics", "render", "authoring", "app"]
 ENGINE = "engine"
 ENGINE_INTERFACE = "engine/include/"
+# The engine's test helpers, which the program's tests may use beside its interface.
+ENGINE_TEST_HELPERS = "engine/tests/"
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".c", ".inl", ".ipp")
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.*)>$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -197,7 +200,7 @@ class Checker:
         user = (self.model.sources.get(path) and sorted(self.model.sources[path])[0]) or self.library_of(path)[0]
         with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
-                ffmpeg = None if in_engine or self.tests_folder(path) else FFMPEG_INCLUDE.match(line)
+                ffmpeg = None if in_engine else FFMPEG_INCLUDE.match(line)
                 if ffmpeg:
                     problems.append(f"{path}:{number}: includes <{ffmpeg.group(1)}>; only the engine uses FFmpeg")
                     continue
@@ -220,9 +223,14 @@ class Checker:
                         problems.append(where + f'the engine includes "{header}" of the program')
                     continue
                 if top_folder(header) == ENGINE:
-                    if not header.startswith(ENGINE_INTERFACE) and self.tests_folder(path) is None:
+                    if header.startswith(ENGINE_INTERFACE):
+                        continue
+                    if self.tests_folder(path) is None:
                         problems.append(where + f'"{header}" is inside the engine; the program reaches it only '
                                         f"through {ENGINE_INTERFACE}")
+                    elif not header.startswith(ENGINE_TEST_HELPERS):
+                        problems.append(where + f'"{header}" is inside the engine; tests reach it only through '
+                                        f"{ENGINE_INTERFACE} and the engine's test helpers ({ENGINE_TEST_HELPERS})")
                     continue
                 if rank is not None and header_rank is not None and header_rank > rank:
                     problems.append(where + f'includes "{header}" of {top_folder(header)}/, which stands right of '

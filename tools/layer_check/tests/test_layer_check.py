@@ -66,9 +66,11 @@ class IncludeCheck(unittest.TestCase):
             ("render/encode/encoder.cpp", "engine/include/nvx.h"),  # the engine's interface
             ("render/encode/encoder.cpp", "<vector>"),  # not of the project
             ("render/encode/tests/support.h", "graphics/document/element.h"),  # what its tests' target uses
-            ("render/encode/tests/encoder_test.cpp", "engine/media/frame.h"),  # tests may reach engine helpers
+            ("render/encode/tests/encoder_test.cpp", "engine/include/nvx.h"),  # tests: the engine's interface
+            ("render/encode/tests/encoder_test.cpp", "engine/tests/media_gen/media_gen.h"),  # and its test helpers
             ("app/shell/app.cpp", "render/encode/encoder.h"),  # a header of no target: its folder's library
         ]
+        self.write("engine/tests/media_gen/media_gen.h", "")
         for path, include in cases:
             with self.subTest(path=path, include=include):
                 self.assertEqual(self.problems(path, include), [])
@@ -81,6 +83,7 @@ class IncludeCheck(unittest.TestCase):
             ("render/encode/encoder.cpp", "render/encode/sub/part.h", "of render_encode_sub"),
             ("framework/core/text.cpp", "framework/platform/file.h", "which framework_core does not use"),
             ("render/encode/encoder.cpp", "engine/media/frame.h", "only through engine/include/"),
+            ("render/encode/tests/encoder_test.cpp", "engine/media/frame.h", "the engine's test helpers"),
             ("engine/media/frame.cpp", "framework/core/text.h", "the engine includes"),
         ]
         for path, include, reason in cases:
@@ -95,6 +98,8 @@ class IncludeCheck(unittest.TestCase):
             ("app/shell/app.cpp", "<libavcodec/avcodec.h>", True),
             ("render/encode/encoder.cpp", "  #  include <libswscale/swscale.h>", True),
             ("engine/media/frame.cpp", "<libavformat/avformat.h>", False),
+            ("engine/media/tests/frame_test.cpp", "<libavformat/avformat.h>", False),
+            ("app/shell/tests/app_test.cpp", "<libavformat/avformat.h>", True),
             ("app/shell/app.cpp", "<libxml/tree.h>", False),
         ]
         for path, include, refused in cases:

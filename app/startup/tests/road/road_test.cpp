@@ -54,14 +54,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
-#include <mutex>
 #include <wx/display.h>
 #include <wx/richtext/richtextbuffer.h>
 #include <wx/richtext/richtextformatdlg.h>
@@ -142,20 +134,6 @@ struct RoadMovie
     std::vector<int> inkHeights;
 };
 
-std::mutex g_roadLogLock;
-std::vector<std::string>* g_roadLogLines = nullptr;
-
-void roadAvLog(void*, int level, const char* format, va_list arguments)
-{
-    if (level > AV_LOG_WARNING)
-        return;
-    char line[1024];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    const std::lock_guard<std::mutex> hold(g_roadLogLock);
-    if (g_roadLogLines)
-        g_roadLogLines->push_back(line);
-}
-
 bool roadNear(const std::uint8_t* pixel, const wxColour& colour, int tolerance)
 {
     return std::abs(pixel[0] - colour.Red()) <= tolerance && std::abs(pixel[1] - colour.Green()) <= tolerance &&
@@ -167,134 +145,54 @@ RoadMovie roadDecode(const std::string& path, const std::vector<double>& times, 
                      const wxColour& ink)
 {
     RoadMovie movie;
-    {
-        const std::lock_guard<std::mutex> hold(g_roadLogLock);
-        g_roadLogLines = &movie.warnings;
-    }
-    av_log_set_callback(roadAvLog);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) == 0 &&
-        avformat_find_stream_info(format, nullptr) >= 0) {
-        movie.container = format->iformat->name;
-        std::vector<AVCodecContext*> decoders(format->nb_streams, nullptr);
-        int videoIndex = -1;
-        for (unsigned i = 0; i < format->nb_streams; ++i) {
-            const AVStream* stream = format->streams[i];
-            const AVCodecParameters* parameters = stream->codecpar;
-            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && videoIndex < 0) {
-                videoIndex = static_cast<int>(i);
-                movie.video = avcodec_get_name(parameters->codec_id);
-                movie.width = parameters->width;
-                movie.height = parameters->height;
-                movie.fps = av_q2d(stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate);
-            } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && movie.audio.empty()) {
-                movie.audio = avcodec_get_name(parameters->codec_id);
-            } else {
-                continue;
-            }
-            const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
-            AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-            if (context && avcodec_parameters_to_context(context, parameters) >= 0 &&
-                avcodec_open2(context, codec, nullptr) == 0)
-                decoders[i] = context;
-            else {
-                avcodec_free_context(&context);
-                ++movie.decodeErrors;
-            }
-        }
-        std::vector<double> nearest(times.size(), 1e9);
-        movie.middles.assign(times.size(), wxColour());
-        movie.textPixels.assign(times.size(), 0);
-        movie.inkHeights.assign(times.size(), 0);
-        std::vector<std::uint8_t> rgb;
-        SwsContext* scaler = nullptr;
-        AVFrame* frame = av_frame_alloc();
-        AVPacket* packet = av_packet_alloc();
-        const auto takeFrames = [&](unsigned index) {
-            AVCodecContext* context = decoders[index];
-            for (;;) {
-                const int got = avcodec_receive_frame(context, frame);
-                if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                    return;
-                if (got < 0) {
-                    ++movie.decodeErrors;
-                    return;
-                }
-                if (static_cast<int>(index) != videoIndex)
-                    continue;
-                const std::int64_t number = movie.frames++;
-                const double at = static_cast<double>(number) / 25.0;
-                std::vector<std::size_t> wanted;
-                for (std::size_t t = 0; t < times.size(); ++t)
-                    if (std::abs(at - times[t]) < nearest[t]) {
-                        nearest[t] = std::abs(at - times[t]);
-                        wanted.push_back(t);
-                    }
-                if (wanted.empty())
-                    continue;
-                scaler = sws_getCachedContext(scaler, frame->width, frame->height,
-                                              static_cast<AVPixelFormat>(frame->format), frame->width,
-                                              frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-                rgb.resize(static_cast<std::size_t>(frame->width) * frame->height * 3);
-                std::uint8_t* planes[1] = {rgb.data()};
-                const int strides[1] = {frame->width * 3};
-                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-                const auto pixel = [&](int x, int y) {
-                    return rgb.data() + (static_cast<std::size_t>(y) * frame->width + x) * 3;
-                };
-                for (const std::size_t t : wanted) {
-                    long sum[3] = {0, 0, 0};
-                    for (int y = frame->height / 2 - 20; y < frame->height / 2 + 20; ++y)
-                        for (int x = frame->width / 2 - 20; x < frame->width / 2 + 20; ++x)
-                            for (int c = 0; c < 3; ++c)
-                                sum[c] += pixel(x, y)[c];
-                    movie.middles[t] = wxColour(static_cast<unsigned char>(sum[0] / 1600),
-                                                static_cast<unsigned char>(sum[1] / 1600),
-                                                static_cast<unsigned char>(sum[2] / 1600));
-                    // Within a landscape picture's own area, below its black block at the top.
-                    int count = 0;
-                    for (int y = frame->height * 14 / 100; y < frame->height * 95 / 100; y += 2)
-                        for (int x = frame->width * 15 / 100; x < frame->width * 85 / 100; x += 2)
-                            count += roadNear(pixel(x, y), text, 40) ? 1 : 0;
-                    movie.textPixels[t] = count;
-                    int first = -1, last = -1;
-                    for (int y = frame->height * 14 / 100; y < frame->height * 95 / 100; ++y) {
-                        int inked = 0;
-                        for (int x = frame->width * 15 / 100; x < frame->width * 85 / 100; ++x)
-                            inked += roadNear(pixel(x, y), ink, 30) ? 1 : 0;
-                        if (inked >= 3) {
-                            if (first < 0)
-                                first = y;
-                            last = y;
-                        }
-                    }
-                    movie.inkHeights[t] = first < 0 ? 0 : last - first + 1;
-                }
-            }
+    const probe::File file = probe::probeFile(path);
+    movie.container = file.container;
+    movie.video = file.video.codec;
+    movie.width = file.video.width;
+    movie.height = file.video.height;
+    movie.fps = file.video.fps;
+    movie.audio = file.audio.codec;
+    movie.frames = file.video.frames;
+    movie.decodeErrors = file.decodeErrors;
+    movie.warnings = file.warnings;
+    movie.middles.assign(times.size(), wxColour());
+    movie.textPixels.assign(times.size(), 0);
+    movie.inkHeights.assign(times.size(), 0);
+    const std::vector<probe::Picture> frames = probe::picturesAt(path, times);
+    for (std::size_t t = 0; t < frames.size(); ++t) {
+        const probe::Picture& frame = frames[t];
+        if (frame.width < 40 || frame.height < 40)
+            continue;
+        const auto pixel = [&](int x, int y) {
+            return frame.rgb.data() + (static_cast<std::size_t>(y) * frame.width + x) * 3;
         };
-        while (av_read_frame(format, packet) >= 0) {
-            const auto index = static_cast<unsigned>(packet->stream_index);
-            if (index < decoders.size() && decoders[index]) {
-                if (avcodec_send_packet(decoders[index], packet) < 0)
-                    ++movie.decodeErrors;
-                takeFrames(index);
+        long sum[3] = {0, 0, 0};
+        for (int y = frame.height / 2 - 20; y < frame.height / 2 + 20; ++y)
+            for (int x = frame.width / 2 - 20; x < frame.width / 2 + 20; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += pixel(x, y)[c];
+        movie.middles[t] =
+            wxColour(static_cast<unsigned char>(sum[0] / 1600), static_cast<unsigned char>(sum[1] / 1600),
+                     static_cast<unsigned char>(sum[2] / 1600));
+        // Within a landscape picture's own area, below its black block at the top.
+        int count = 0;
+        for (int y = frame.height * 14 / 100; y < frame.height * 95 / 100; y += 2)
+            for (int x = frame.width * 15 / 100; x < frame.width * 85 / 100; x += 2)
+                count += roadNear(pixel(x, y), text, 40) ? 1 : 0;
+        movie.textPixels[t] = count;
+        int first = -1, last = -1;
+        for (int y = frame.height * 14 / 100; y < frame.height * 95 / 100; ++y) {
+            int inked = 0;
+            for (int x = frame.width * 15 / 100; x < frame.width * 85 / 100; ++x)
+                inked += roadNear(pixel(x, y), ink, 30) ? 1 : 0;
+            if (inked >= 3) {
+                if (first < 0)
+                    first = y;
+                last = y;
             }
-            av_packet_unref(packet);
         }
-        for (unsigned i = 0; i < decoders.size(); ++i)
-            if (decoders[i]) {
-                avcodec_send_packet(decoders[i], nullptr);
-                takeFrames(i);
-                avcodec_free_context(&decoders[i]);
-            }
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        sws_freeContext(scaler);
+        movie.inkHeights[t] = first < 0 ? 0 : last - first + 1;
     }
-    avformat_close_input(&format);
-    av_log_set_callback(av_log_default_callback);
-    const std::lock_guard<std::mutex> hold(g_roadLogLock);
-    g_roadLogLines = nullptr;
     return movie;
 }
 
