@@ -103,6 +103,7 @@
 #include "tests/support/file_text.h"
 #include "tests/support/own_process.h"
 #include "tests/support/private_user_folders.h"
+#include "tests/support/program_user.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_roles.h"
@@ -296,14 +297,7 @@ protected:
                 wizard->CallAfter([this, wizard] { wizardShown(*wizard); });
                 return wxID_NONE;
             }
-            // On its first page the user presses "Create new project"; then 16:9 and "New project".
-            if (wxWindow* create = wizard->FindWindow(med::CNewProjectWizard::kCreateButtonId)) {
-                wxCommandEvent click(wxEVT_BUTTON, create->GetId());
-                click.SetEventObject(create);
-                create->GetEventHandler()->ProcessEvent(click);
-            }
-            if (auto* wide = wxDynamicCast(wizard->FindWindow(XRCID("WidescreenAspectRadio")), wxRadioButton))
-                wide->SetValue(true);
+            testsupport::chooseNewWideProject(*wizard);
             return wxID_OK;
         }
         if (auto* durations = dynamic_cast<med::CAdjustSlideDurationDialog*>(dialog)) {
@@ -357,18 +351,17 @@ protected:
             return wxID_NONE;
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            // The toolkit's file dialog comes here twice on its way to the screen.
-            if (files == m_typingInto)
+            if (m_typing.typingInto(files))
                 return wxID_NONE;
             seen.push_back("file");
             if (nextFile.empty())
                 return wxID_CANCEL;
-            // Shown for real: the toolkit's chooser only answers with a path it has taken in.
             const wxString path = nextFile;
             nextFile.clear();
-            m_typingInto = files;
-            files->CallAfter([this, files, path] { typeFile(files, path); });
-            return wxID_NONE;
+            return m_typing.type(files, path, [this](bool holds, const wxString& held) {
+                if (!holds)
+                    seen.push_back("chooser holds: " + held.utf8_string());
+            });
         }
         if (auto* format = dynamic_cast<wxRichTextFormattingDialog*>(dialog)) {
             // The user picks the size on the font page and confirms.
@@ -383,11 +376,7 @@ protected:
         seen.push_back("other: " + dialog->GetTitle().utf8_string());
         return wxID_CANCEL;
     }
-    void Exit(wxDialog* dialog) override
-    {
-        if (dialog == m_typingInto)
-            m_typingInto = nullptr;
-    }
+    void Exit(wxDialog* dialog) override { m_typing.exited(dialog); }
 
 private:
     static void pressButton(wxWindow* button)
@@ -492,38 +481,6 @@ private:
         wizard.CallAfter([&wizard] { wizard.EndModal(wxID_CANCEL); });
     }
 
-    // Gives the chooser the path and confirms once it holds all of it. The chooser reads its folder in idle time
-    // of its own, so the checks come from a timer that leaves the idle time free.
-    void typeFile(wxFileDialog* files, const wxString& path)
-    {
-        files->SetPath(path);
-        m_typingAttempts = 0;
-        m_typingTimer = std::make_unique<wxTimer>();
-        m_typingTimer->Bind(wxEVT_TIMER, [this, files, path](wxTimerEvent&) {
-            if (m_typingInto != files) {
-                m_typingTimer->Stop();
-                return;
-            }
-            wxArrayString chosen;
-            if (files->HasFlag(wxFD_MULTIPLE))
-                files->GetPaths(chosen);
-            else
-                chosen.Add(files->GetPath());
-            const bool holds = !chosen.empty() && chosen[0] == path;
-            if (!holds && ++m_typingAttempts < 200) {
-                if (m_typingAttempts % 10 == 0)
-                    files->SetPath(path);
-                return;
-            }
-            if (!holds)
-                seen.push_back("chooser holds: " + (chosen.empty() ? std::string() : chosen[0].utf8_string()));
-            m_typingTimer->Stop();
-            m_typingInto = nullptr;
-            files->EndModal(holds ? wxID_OK : wxID_CANCEL);
-        });
-        m_typingTimer->Start(50);
-    }
-
     // The steps run from a timer: a step may open a modal dialog of its own, and idle time stays free.
     void startScript(wxDialog* dialog, std::vector<std::function<bool(wxDialog&)>> steps)
     {
@@ -551,9 +508,7 @@ private:
     std::vector<std::function<bool(wxDialog&)>> m_scriptSteps;
     std::unique_ptr<wxTimer> m_scriptTimer;
     int m_scriptTicks = 0;
-    std::unique_ptr<wxTimer> m_typingTimer;
-    int m_typingAttempts = 0;
-    wxFileDialog* m_typingInto = nullptr;
+    testsupport::CFileChooserTyping m_typing{50, 200};
 };
 
 // The toolkit's help window, when one is open.
