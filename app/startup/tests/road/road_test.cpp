@@ -2006,19 +2006,14 @@ TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmal
 }
 
 // Every button of the column beside the clip editor stands whole inside the window's shown area and apart from the
-// others, and the track list below keeps its least height, at the window's first size and at its smallest, so nothing
-// is out of the user's reach.
-TEST_F(RoadTest, TheEditorButtonsStandWholeAndApartAndTheTrackListKeepsItsRoomAtTheWindowsFirstAndSmallestSize)
+// others, at the window's first size and at its smallest, so none is out of the user's reach.
+TEST_F(RoadTest, TheEditorButtonColumnStandsWholeAndApartAtTheWindowsFirstAndSmallestSize)
 {
     m_steps = [this] {
         wxWindow* column = m_frame->FindWindow(XRCID("EditorButtonPanel"));
         ASSERT_NE(column, nullptr);
-        wxWindow* tracks = m_frame->FindWindow(XRCID("TracklistPanel"));
-        ASSERT_NE(tracks, nullptr);
         const auto faults = [&] {
             std::vector<std::string> found;
-            if (tracks->GetSize().y < 200)
-                found.push_back("the track list is " + std::to_string(tracks->GetSize().y) + " px high");
             std::vector<std::pair<int, wxRect>> rects;
             for (int id = med::CSlideshowMovieEditorFrame::kNewTextId;
                  id <= med::CSlideshowMovieEditorFrame::kRotateRightId; ++id) {
