@@ -71,19 +71,4 @@ wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int mini
     return wxSize(width, std::min(pictureHeight + frame, topArea.y));
 }
 
-std::vector<std::size_t> slideshowButtonColumns(const std::vector<int>& rowHeights, int height)
-{
-    std::vector<std::size_t> columns;
-    int filled = 0;
-    for (const int row : rowHeights) {
-        if (columns.empty() || (height > 0 && filled > 0 && filled + row > height)) {
-            columns.push_back(0);
-            filled = 0;
-        }
-        ++columns.back();
-        filled += row;
-    }
-    return columns;
-}
-
 } // namespace med

@@ -42,9 +42,4 @@ int slideshowTransitionIndexForId(int id, std::size_t transitionCount);
 wxSize slideshowPreviewPlaceSize(const wxSize& topArea, int fixedWidth, int minimumWidth, double aspect, int frame,
                                  int editorLeastWidth = 0);
 
-// How many of the editor buttons' rows, in their order, stand in each column of a column `height` pixels high: one
-// column while they fit, further columns where they do not, each as full as the height allows (at least one row); one
-// column while the height is not known (0).
-std::vector<std::size_t> slideshowButtonColumns(const std::vector<int>& rowHeights, int height);
-
 } // namespace med

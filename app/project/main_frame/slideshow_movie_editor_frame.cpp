@@ -162,13 +162,8 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
         m_statusBar->SetFieldsCount(4, widths);
     }
     m_interactiveClose = true;
-    if (wxWindow* tracklist = mainFrameFindWindow(this, "TracklistPanel")) {
+    if (wxWindow* tracklist = mainFrameFindWindow(this, "TracklistPanel"))
         tracklist->SetMinSize(wxSize(-1, 200));
-        // The splitter heeds only its own panes' least sizes: the pane holding the track list keeps room for it.
-        if (wxWindow* pane = tracklist->GetParent();
-            pane && pane->GetSizer() && wxDynamicCast(pane->GetParent(), wxSplitterWindow))
-            pane->SetMinSize(wxSize(-1, pane->GetSizer()->GetMinSize().y));
-    }
 
     m_application = getMovieEditorApp();
     m_musicManager = peru::adoptPtr(new CMusicManager);

@@ -266,8 +266,6 @@ public:
     // Gives the preview's place the show's shape at the largest size the top area allows; with `layout` the area is
     // laid out again (a size event lays it out itself).
     void fitPreviewToShow(bool layout);
-    // Stands the editor buttons beside the clip editor in as many columns as the top area's height needs.
-    void flowEditorButtons(int height);
     // Draws the pictures of dialogs (the credits wizard's module thumbnails) in idle time, one at a time, so that
     // the dialogs open without drawing them.
     void prepareDialogPicturesWhenIdle();
@@ -462,16 +460,6 @@ private:
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
     // The preview place's width in the layout, which it never goes below.
     int m_previewPlaceLeastWidth = 0;
-    // The editor buttons' rows (a button or a pair of buttons), in their order, and how many stand in each column.
-    struct EditorButtonRow
-    {
-        wxWindow* window = nullptr;
-        wxSizer* sizer = nullptr;
-        int flag = 0;
-        int border = 0;
-    };
-    std::vector<EditorButtonRow> m_editorButtonRows;
-    std::vector<std::size_t> m_editorButtonColumns;
     // The lists of dialog pictures still to draw in idle time.
     int m_dialogPicturesLeft = 0;
     std::shared_ptr<kestrel::wx::preview::IWXMoviePlayerListener> m_previewListener;

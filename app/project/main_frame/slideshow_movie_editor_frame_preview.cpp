@@ -143,7 +143,6 @@ void CSlideshowMovieEditorFrame::fitPreviewToShow(bool layout)
     wxSizer* sizer = top ? top->GetSizer() : nullptr;
     if (!sizer || !sizer->GetItem(place))
         return;
-    flowEditorButtons(top->GetClientSize().y);
     // The clip editor's margins are known once it is laid out.
     if (auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(getClipEditor()))
         if (wxWindow* video = editor->GetParent(); video && video->GetParent() == top)
@@ -161,57 +160,6 @@ void CSlideshowMovieEditorFrame::fitPreviewToShow(bool layout)
     sizer->SetItemMinSize(place, wanted);
     if (layout)
         top->Layout();
-}
-
-void CSlideshowMovieEditorFrame::flowEditorButtons(int height)
-{
-    wxWindow* panel = FindWindow(XRCID("EditorButtonPanel"));
-    wxSizer* layout = panel ? panel->GetSizer() : nullptr;
-    if (!layout)
-        return;
-    if (m_editorButtonRows.empty()) {
-        // The layout's single column becomes the first of a row of columns; its rows keep their order and spacing.
-        for (const wxSizerItem* item : layout->GetChildren())
-            m_editorButtonRows.push_back({item->GetWindow(), item->GetSizer(), item->GetFlag(), item->GetBorder()});
-        if (m_editorButtonRows.empty())
-            return;
-        m_editorButtonColumns = {m_editorButtonRows.size()};
-        while (!layout->IsEmpty())
-            layout->Detach(0);
-        auto* columns = new wxBoxSizer(wxHORIZONTAL);
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        for (const EditorButtonRow& row : m_editorButtonRows)
-            row.window ? column->Add(row.window, 0, row.flag, row.border)
-                       : column->Add(row.sizer, 0, row.flag, row.border);
-        columns->Add(column, 0, wxEXPAND);
-        panel->SetSizer(columns, true);
-    }
-    std::vector<int> heights;
-    for (const EditorButtonRow& row : m_editorButtonRows) {
-        const int inner = row.window ? row.window->GetEffectiveMinSize().y : row.sizer->GetMinSize().y;
-        heights.push_back(inner + ((row.flag & wxTOP) ? row.border : 0) + ((row.flag & wxBOTTOM) ? row.border : 0));
-    }
-    const std::vector<std::size_t> wanted = slideshowButtonColumns(heights, height);
-    if (wanted == m_editorButtonColumns)
-        return;
-    wxSizer* columns = panel->GetSizer();
-    for (wxSizerItem* item : columns->GetChildren())
-        while (!item->GetSizer()->IsEmpty())
-            item->GetSizer()->Detach(0);
-    columns->Clear(false);
-    std::size_t next = 0;
-    for (const std::size_t count : wanted) {
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        for (std::size_t i = 0; i < count; ++i, ++next) {
-            const EditorButtonRow& row = m_editorButtonRows[next];
-            row.window ? column->Add(row.window, 0, row.flag, row.border)
-                       : column->Add(row.sizer, 0, row.flag, row.border);
-        }
-        columns->Add(column, 0, wxEXPAND);
-    }
-    m_editorButtonColumns = wanted;
-    panel->InvalidateBestSize();
-    panel->Layout();
 }
 
 bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel)

@@ -97,30 +97,3 @@ TEST(SlideshowEditorFrameRules, ThePreviewTakesTheShowsShapeAsLargeAsTheTopAreaA
         EXPECT_EQ(med::slideshowPreviewPlaceSize(c.topArea, 400, 340, c.aspect, 26, c.editorLeast), c.place);
     }
 }
-
-TEST(SlideshowEditorFrameRules, EditorButtonsFlowIntoFurtherColumnsOnlyWhereOneIsTooShort)
-{
-    // Nine rows of 36 pixels need 324.
-    const std::vector<int> rows(9, 36);
-    const struct
-    {
-        const char* what;
-        std::vector<int> rows;
-        int height;
-        std::vector<std::size_t> columns;
-    } cases[] = {
-        {"one column where all fit", rows, 409, {9}},
-        {"one column exactly filled", rows, 324, {9}},
-        {"a pixel short: the last row goes on", rows, 323, {8, 1}},
-        {"the smallest window's top area", rows, 277, {7, 2}},
-        {"a top area dragged to its least", rows, 150, {4, 4, 1}},
-        {"a row taller than the column stands alone", {36, 400, 36}, 100, {1, 1, 1}},
-        {"rows of mixed heights in order", {30, 30, 60, 30, 40}, 90, {2, 2, 1}},
-        {"no rows", {}, 300, {}},
-        {"no height yet", rows, 0, {9}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(med::slideshowButtonColumns(c.rows, c.height), c.columns);
-    }
-}
