@@ -214,7 +214,10 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
             if ((flags & 0x80 && !bytes.Skip(std::uint64_t{3} << ((flags & 7) + 1))) || !next(codeSize) ||
                 codeSize == 0 || codeSize > kMaxGifCodeSize)
                 return false;
-            more = skipSubBlocks();
+            // The toolkit's decoder reads the end of the file as the length of one more block and fills its
+            // buffer with that many bytes: image data must end with its empty block inside the file.
+            if (!skipSubBlocks())
+                return false;
             if (result.frames == 1)
                 result.firstImageEnd = bytes.Offset();
             // Whatever follows cannot bring the frames back within the budget.
