@@ -24,12 +24,12 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/language/language_manager.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
 #include "app/project/model/slide_duration.h"
-#include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "authoring/data/theme.h"
 #include "authoring/themes/theme.h"

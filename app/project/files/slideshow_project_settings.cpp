@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/model/slide_duration.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "render/writers/xml_writer.h"

@@ -8,6 +8,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_file_opening.h"
 #include "app/project/files/project_file_reader.h"
@@ -16,9 +18,7 @@
 #include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/toolkit_helpers.h"

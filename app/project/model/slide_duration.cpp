@@ -1,6 +1,6 @@
 #include "app/project/model/slide_duration.h"
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 

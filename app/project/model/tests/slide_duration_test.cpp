@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/model/slide_duration.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 
 namespace {
