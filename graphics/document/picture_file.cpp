@@ -115,7 +115,7 @@ bool pictureLoad(CPictureSource& source, int previewSide, wxBitmapType wanted, s
     if (!wxImage::FindHandler(type))
         wxInitAllImageHandlers();
     const std::unique_ptr<wxInputStream> in =
-        plan.format == FIF_GIF ? StillGifStream(source, plan.stillBytes) : source.ToolkitStream();
+        plan.format == FIF_GIF ? StillGifStream(source, plan) : source.ToolkitStream();
     wxImage loaded;
     if (!loaded.LoadFile(*in, type) || !loaded.IsOk())
         return false;

@@ -225,9 +225,10 @@ std::unique_ptr<wxInputStream> CPictureSource::ToolkitStream()
     return std::make_unique<CSourceStream>(*this, Size(), std::string());
 }
 
-std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, std::uint64_t stillBytes)
+std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, const CPicturePlan& plan)
 {
-    return std::make_unique<CSourceStream>(source, stillBytes, std::string(1, '\x3B'));
+    return std::make_unique<CSourceStream>(source, plan.stillBytes, plan.stillTrailer ? std::string(1, '\x3B')
+                                                                                       : std::string());
 }
 
 CPicturePlan PlanPicture(CPictureSource& source)
@@ -243,6 +244,7 @@ CPicturePlan PlanPicture(CPictureSource& source)
         plan.width = std::max(layout.canvasWidth, layout.firstWidth);
         plan.height = std::max(layout.canvasHeight, layout.firstHeight);
         plan.stillBytes = layout.firstImageEnd;
+        plan.stillTrailer = !layout.firstImageCutShort;
         plan.denominator = plan.width > 0 && plan.height > 0 ? 1 : 0;
         return plan;
     }

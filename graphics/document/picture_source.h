@@ -46,15 +46,18 @@ struct CPicturePlan
     // 1: whole; 2, 4 or 8: a JPEG decoded at that reduced scale; 0: refused, being beyond the budget, damaged before
     // its size, or of a kind whose size cannot be read before it is decoded.
     int denominator = 0;
-    // A GIF's bytes up to the end of its first image: all that a still picture of it needs.
+    // A GIF's bytes up to the end of its first image: all that a still picture of it needs. Cut short inside that
+    // image's data, they are the whole file and are read without a trailer, which would be taken for image data.
     std::uint64_t stillBytes = 0;
+    bool stillTrailer = true;
 };
 
 // Reads the header only; the source is left anywhere.
 CPicturePlan PlanPicture(CPictureSource& source);
 
-// The toolkit's stream of a GIF's first frame alone (its first `stillBytes`, then a trailer): the toolkit's reader
-// decodes every frame of the GIF it is given, whichever it is asked for. The source must outlive it.
-std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, std::uint64_t stillBytes);
+// The toolkit's stream of a GIF's first frame alone (its first `stillBytes`, then a trailer where the plan says so):
+// the toolkit's reader decodes every frame of the GIF it is given, whichever it is asked for. The source must outlive
+// it.
+std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, const CPicturePlan& plan);
 
 } // namespace graphics

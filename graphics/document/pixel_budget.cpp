@@ -316,8 +316,10 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
             const EImageData data = ReadImageData(bytes, codeSize, w * h);
             if (data == EImageData::Refused)
                 return false;
-            if (result.frames == 1)
+            if (result.frames == 1) {
                 result.firstImageEnd = bytes.Offset();
+                result.firstImageCutShort = data == EImageData::AtTheEnd;
+            }
             more = data == EImageData::Read && animated;
         }
         // Any other byte is passed over, as the toolkit's reader does while it looks for the next block.

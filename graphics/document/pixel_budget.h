@@ -44,6 +44,7 @@ struct CGifLayout
     std::uint64_t framePixels = 0; // the images' own sizes together: what a decoder holds of them
     // Where the first image's data ends: the bytes before it, with a trailer, are the GIF of the first frame alone.
     std::uint64_t firstImageEnd = 0;
+    bool firstImageCutShort = false; // its data ends inside a sub-block, at the end of the file
     // Every frame composed on the canvas (widened to a first image that reaches past it), and the images
     // themselves, within the budget. Every frame counts, even where only the first is shown: toolkits decode them
     // all.

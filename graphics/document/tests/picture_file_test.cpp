@@ -100,6 +100,20 @@ TEST(PictureFile, AGifIsItsFirstFrame)
     wxRemoveFile(path);
 }
 
+// A GIF cut short one byte before the end of its first image's first sub-block: read without a trailer, which the
+// toolkit's decoder would take for the missing byte and then read a sub-block's length beyond the end of the file.
+TEST(PictureFile, AGifCutShortInItsFirstImageLoadsWhatItHas)
+{
+    const std::string whole = testsupport::solidFramesGif(1000, 1000, 2);
+    const std::size_t firstBlock = 6 + 7 + 12 + 8 + 10 + 1; // header, screen, colours, control, descriptor, code size
+    ASSERT_GT(static_cast<unsigned char>(whole[firstBlock]), 2);
+    const std::string cut = whole.substr(0, firstBlock + static_cast<unsigned char>(whole[firstBlock]));
+    wxImage image;
+    ASSERT_GT(whole.size(), cut.size() + 256) << "the image has more sub-blocks";
+    ASSERT_TRUE(graphics::LoadPictureBytes(cut.data(), cut.size(), image));
+    EXPECT_EQ(image.GetSize(), wxSize(1000, 1000));
+}
+
 // Pictures in memory may be held to a kind and to fewer pixels than the budget.
 TEST(PictureFile, PicturesInMemoryKeepToTheirKindAndTheirPixels)
 {
