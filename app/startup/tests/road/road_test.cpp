@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -107,6 +106,7 @@
 #include "tests/support/screen_shot.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/window_roles.h"
+#include "tests/support/x_keyboard.h"
 
 namespace {
 
@@ -1178,20 +1178,7 @@ protected:
     // take it (the program may open a modal window on it).
     void pressKey(char letter)
     {
-        using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-        static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
-        ASSERT_TRUE(fakeKey && m_display) << "XTest";
-        const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-        const KeySym symbol = letter == ' ' ? XK_space : static_cast<KeySym>(std::tolower(letter));
-        const unsigned int key = XKeysymToKeycode(m_display, symbol);
-        const unsigned int shift = XKeysymToKeycode(m_display, XK_Shift_L);
-        if (upper)
-            fakeKey(m_display, shift, True, 0);
-        fakeKey(m_display, key, True, 0);
-        fakeKey(m_display, key, False, 0);
-        if (upper)
-            fakeKey(m_display, shift, False, 0);
-        XFlush(m_display);
+        ASSERT_TRUE(testsupport::typeOnKeyboard(m_display, std::string(1, letter))) << "XTest";
     }
 
     graphics::components::CEditor* clipEditor()

@@ -2,13 +2,10 @@
 // text editor and the letters typed right after it, before the editor is up, land in it too, in order.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
-#include <dlfcn.h>
 #include <string>
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -17,6 +14,7 @@
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
+#include "tests/support/x_keyboard.h"
 
 using namespace tabletest;
 
@@ -25,22 +23,7 @@ namespace {
 // Keys pressed and released on the display's keyboard, all sent at once: nothing waits for the program between them.
 void typeInOneBurst(Display* display, const std::string& text)
 {
-    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-    static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
-    ASSERT_TRUE(fakeKey) << "XTest";
-    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
-    for (const char letter : text) {
-        const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-        const KeySym symbol = letter == ' ' ? XK_space : static_cast<KeySym>(std::tolower(letter));
-        const unsigned int key = XKeysymToKeycode(display, symbol);
-        if (upper)
-            fakeKey(display, shift, True, 0);
-        fakeKey(display, key, True, 0);
-        fakeKey(display, key, False, 0);
-        if (upper)
-            fakeKey(display, shift, False, 0);
-    }
-    XFlush(display);
+    ASSERT_TRUE(testsupport::typeOnKeyboard(display, text)) << "XTest";
 }
 
 TEST(TableCellTypingUnderAWindowManager, LettersTypedInOneBurstAsTheEditorOpensAllArriveInOrder)

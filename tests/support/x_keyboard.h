@@ -1,0 +1,37 @@
+#pragma once
+// Keys pressed and released on the X display's keyboard through XTest, for whichever window has the keyboard. Nothing
+// waits for the program between them: a quick typist's burst, or a key that opens a modal window.
+#include <cctype>
+#include <dlfcn.h>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace testsupport {
+
+// Letters, digits and spaces; false when the display or XTest is missing.
+inline bool typeOnKeyboard(Display* display, const std::string& text)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
+    if (!fakeKey || !display)
+        return false;
+    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (const char letter : text) {
+        const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
+        const KeySym symbol =
+            letter == ' ' ? XK_space : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter)));
+        const unsigned int key = XKeysymToKeycode(display, symbol);
+        if (upper)
+            fakeKey(display, shift, True, 0);
+        fakeKey(display, key, True, 0);
+        fakeKey(display, key, False, 0);
+        if (upper)
+            fakeKey(display, shift, False, 0);
+    }
+    XFlush(display);
+    return true;
+}
+
+} // namespace testsupport
