@@ -9,7 +9,7 @@
 #include <wx/dialog.h>
 
 #include "app/production/transition_picker_dialogs.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/shell/music/music_manager.h"
 #include "framework/core/object/object.h"
 

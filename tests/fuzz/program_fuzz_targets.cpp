@@ -28,7 +28,7 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "authoring/data/theme.h"
@@ -240,7 +240,7 @@ int projectFile(const std::uint8_t* data, std::size_t size)
         CFuzzProjectSink sink;
         reader->replay(sink);
         if (parsed) {
-            const peru::P<med::CSlideDuration> settings = peru::adoptPtr(new med::CSlideDuration());
+            const peru::P<med::CSlideDuration> settings = med::createSlideDurationOfApp();
             med::readSlideshowSettings(*reader, *settings, nullptr);
         }
     });

@@ -13,7 +13,7 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_worker.h"
 #include "app/project/files/slideshow_project_settings.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/catalogues/plugin_manager.h"

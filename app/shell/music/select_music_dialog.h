@@ -12,7 +12,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/shell/music/music_manager.h"
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
