@@ -1,5 +1,6 @@
 #include "tests/support/jpeg_segments.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -42,9 +43,12 @@ std::vector<std::uint8_t> exifOrientationSegment(int orientation)
                                  0,
                                  0}; // no next IFD
     const std::size_t length = sizeof body + 2;
-    std::vector<std::uint8_t> segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8),
-                                         static_cast<std::uint8_t>(length)};
-    segment.insert(segment.end(), body, body + sizeof body);
+    std::vector<std::uint8_t> segment(4 + sizeof body);
+    segment[0] = 0xFF;
+    segment[1] = 0xE1;
+    segment[2] = static_cast<std::uint8_t>(length >> 8);
+    segment[3] = static_cast<std::uint8_t>(length);
+    std::copy(body, body + sizeof body, segment.begin() + 4);
     return segment;
 }
 

@@ -319,8 +319,9 @@ TEST(WmfSegments, JoinedStreamDecodesFrameByFrame)
         for (int64_t n = 0; n < frames; ++n) {
             const double db = psnr(a.luma[static_cast<size_t>(n)], b.luma[static_cast<size_t>(n)]);
             EXPECT_GT(db, 30.0) << "frame " << n;
-            if (!twoPass && n < 50)
+            if (!twoPass && n < 50) {
                 EXPECT_EQ(db, 99.0) << "frame " << n << " of the first segment";
+            }
         }
     }
 }

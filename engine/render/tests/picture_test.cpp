@@ -323,8 +323,9 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
         media::CBgraFrame fromHalved = media::CBgraFrame::allocate(320, 180);
         const bool halves = viewHalves(canvasGeometry(canvasSpec), view, 320, 180);
         EXPECT_EQ(renderView(fromHalved, *halved, view), halves) << z;
-        if (halves)
+        if (halves) {
             EXPECT_TRUE(sameBytes(fromHalved, direct)) << z;
+        }
     }
     EXPECT_TRUE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0, 320, 180), 320, 180));
     EXPECT_FALSE(viewHalves(canvasGeometry(canvasSpec), kenBurnsView(0, 0, 0.3, 320, 180), 320, 180));
@@ -352,8 +353,9 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
         media::CBgraFrame fromPart = media::CBgraFrame::allocate(320, 180);
         renderView(fromPart, *part, view, true);
         EXPECT_TRUE(sameBytes(fromPart, whole)) << u;
-        if (renderView(fromPart, *partHalved, view))
+        if (renderView(fromPart, *partHalved, view)) {
             EXPECT_TRUE(sameBytes(fromPart, whole)) << "halved, " << u;
+        }
     }
 }
 

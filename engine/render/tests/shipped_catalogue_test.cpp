@@ -239,8 +239,9 @@ TEST(ShippedCatalogue, EverySourceIsAFileAndTransitionsRenderTheirDefaults)
         instance->transition(out, a, b, 1.0);
         EXPECT_TRUE(sameBytes(out, b));
         instance->transition(out, a, b, 0.5);
-        if (d.specialUse != 1)
+        if (d.specialUse != 1) {
             EXPECT_FALSE(sameBytes(out, a) || sameBytes(out, b));
+        }
     }
     media::setMediaLogSink(nullptr);
     std::lock_guard lock(g_warningsMutex);

@@ -62,7 +62,7 @@ TEST(ShippedFilters, FadesStartAndEndBlackAndTheBlackFrameIsOpaqueBlack)
     ASSERT_FALSE(shippedUniform(reference, kBlack));
 
     // The writer's opening fade passes "fadein" from the descriptor; the source's default is a fade-in too.
-    for (const std::string params : {std::string("<string name=\"fadein\" value=\"true\"/>"), std::string()}) {
+    for (const std::string& params : {std::string("<string name=\"fadein\" value=\"true\"/>"), std::string()}) {
         SCOPED_TRACE(params);
         const auto fadeIn = shippedRenderer(picture + filterTrack(0, 2, 10000000, "fade\\fade.kfilter", params));
         EXPECT_TRUE(shippedUniform(fadeIn->renderFrame(0), kBlack)) << "black at the fade's first frame";

@@ -219,8 +219,9 @@ TEST(Transitions, DissolveIsReproducibleInGrains)
                 const int cx = x / grain * grain;
                 const int cy = y / grain * grain;
                 const bool clear = isA(first, x, y) != isB(first, x, y) && isA(first, cx, cy) != isB(first, cx, cy);
-                if (clear)
+                if (clear) {
                     EXPECT_EQ(isB(first, x, y), isB(first, cx, cy)) << "one grain, one picture";
+                }
             }
         EXPECT_NEAR(shown / (88.0 * 160), 0.4, 0.05) << grain;
     }
@@ -293,7 +294,7 @@ TEST(Transitions, ThoseThatBlendInPlaceGiveTheSameBytesOverA)
                 for (int y = 0; y < 90; ++y)
                     std::memcpy(over.row(y), pictures().a.row(y), 160 * 4);
                 bool rows = true;
-                for (const auto [from, to] : {std::pair{0, 37}, std::pair{37, 90}})
+                for (const auto& [from, to] : {std::pair{0, 37}, std::pair{37, 90}})
                     rows =
                         instance->transitionRows(over.row(from), over.stride(), over.row(from), over.stride(),
                                                  pictures().b.row(from), pictures().b.stride(), 160, 90, from, to, p) &&
@@ -394,8 +395,9 @@ TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
         const Item& source = *plain->video->tracks[0].item;
         EXPECT_EQ(item.effectiveParams.number(c.name, 99), c.value);
         EXPECT_NE(source.effectiveParams.number(c.name, 99), c.value) << "the file's own default differs";
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(item.effectiveParams.number(c.kept, 99), source.effectiveParams.number(c.kept, 98));
+        }
         media::CBgraFrame withWritten = media::CBgraFrame::allocate(160, 90);
         media::CBgraFrame withFile = media::CBgraFrame::allocate(160, 90);
         item.effect->prepare(item.effectiveParams, context)->transition(withWritten, pictures().a, pictures().b, 0.3);
@@ -419,7 +421,7 @@ TEST(Transitions, SpanBlendGivesTheBytesOfPixelBlends)
         double at, slope; // weight 256 (x - at) x slope, clamped
     } edges[] = {{10, 0.1}, {30, -0.05}, {-5, 1}, {70, -1}, {20, 0}, {0, 100}, {63.5, 100}, {32, -0.004}};
     for (const auto& e : edges)
-        for (const auto [from, to] : {std::pair{0, 64}, std::pair{5, 6}, std::pair{7, 40}, std::pair{9, 9}}) {
+        for (const auto& [from, to] : {std::pair{0, 64}, std::pair{5, 6}, std::pair{7, 40}, std::pair{9, 9}}) {
             const auto weightAt = [&](int x) { return media::kernels::weight256((x - e.at) * e.slope); };
             std::vector<uint8_t> spans(a.size(), 7), pixels(a.size(), 7);
             blendMonotoneSpan(spans.data(), a.data(), b.data(), from, to, weightAt);

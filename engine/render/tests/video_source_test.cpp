@@ -331,9 +331,11 @@ TEST_F(VideoSource, SelfNestingAndDeepChainsStopWithBlack)
         // A holds B and B holds A: the repeat of A shows black over B's red.
         const InfileRegistry infiles =
             registry({{"B", test::show(red + track(0, 1, 1, nestedVideo("A", 1), "x=\"0.5\" width=\"0.5\""))}});
+        RenderOptions options;
+        options.infiles = infiles;
         const auto show = test::makeRenderer("<infile id=\"A\"><videotracklist duration=\"0\" id=\"\">" +
                                                  track(0, 1, 0, nestedVideo("B", 1)) + "</videotracklist></infile>",
-                                             64, 36, 25, RenderOptions{false, infiles});
+                                             64, 36, 25, options);
         const auto frame = show->renderFrame(0);
         EXPECT_EQ(frame.pixel(10, 10), 0xFFFF0000u);
         EXPECT_EQ(frame.pixel(50, 10), kVideoSourceBlack);
@@ -343,8 +345,8 @@ TEST_F(VideoSource, SelfNestingAndDeepChainsStopWithBlack)
     const auto chain = [&](int levels) {
         std::vector<std::pair<std::string, std::string>> texts;
         for (int i = 1; i <= levels; ++i) {
-            char colour[8];
-            std::snprintf(colour, sizeof colour, "#%02X%02X00", i * 10, 255 - i * 10);
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "#%02X%02X00", (i * 10) & 0xFF, (255 - i * 10) & 0xFF);
             std::string tracks = test::solidTrack(0, 1, 0, colour);
             if (i < levels)
                 tracks += track(0, 1, 1, nestedVideo("level" + std::to_string(i + 1), 1));

@@ -407,7 +407,8 @@ TEST_F(EditorInteraction, AutoScrollSpeedsUpInTheZoneAndStopsOutsideOrAtTheEnd)
     const CDoubleRect zone = editor->GetScrollZone(2);
     pointer.pointer = editor->ClientToScreen(
         wxPoint(static_cast<int>(zone.x + zone.width / 2), static_cast<int>(zone.y + zone.height / 2)));
-    wxTimerEvent tick;
+    wxTimer timer;
+    wxTimerEvent tick(timer);
     int position = bar->GetThumbPosition();
     for (int i = 1; i <= 12; ++i) {
         editor->OnDragTimer(tick);
