@@ -134,6 +134,14 @@ void CShow::clear()
     tell({CShowChange::reset});
 }
 
+void CShow::restoreTracks(const CShowTracks& tracks)
+{
+    m_main = tracks.main;
+    m_titles = tracks.titles;
+    m_music = tracks.music;
+    tell({CShowChange::reset});
+}
+
 void CShow::addListener(IShowListener* listener)
 {
     if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())

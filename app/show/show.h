@@ -91,6 +91,14 @@ struct IShowListener
     virtual void showChanged(const CShowChange& change) = 0;
 };
 
+// The show's tracks and music at one moment, for undo.
+struct CShowTracks
+{
+    std::vector<CShowItem> main;
+    std::vector<CShowItem> titles;
+    std::vector<CShowMusic> music;
+};
+
 class CShow : public peru::CObject
 {
 public:
@@ -126,6 +134,9 @@ public:
 
     // Every item and all music go; settings and display system stay.
     void clear();
+    // The tracks and music as they are, and put back as they were (told as a reset).
+    CShowTracks getTracks() const { return {m_main, m_titles, m_music}; }
+    void restoreTracks(const CShowTracks& tracks);
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

@@ -206,7 +206,8 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
     }
 
     std::vector<std::pair<CShowItem, std::ptrdiff_t>> kept = keepUndropped();
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
     takeBack(std::move(kept));
     return origin;
 }

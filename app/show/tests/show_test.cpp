@@ -9,7 +9,9 @@
 
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
+#include "app/show/show_operation.h"
 #include "framework/core/error/app_error.h"
+#include "graphics/editor/operation_history.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace {
@@ -110,6 +112,50 @@ TEST(Show, ListenersHearEveryEditAndFailedEditsChangeNothing)
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_TRUE(show->getItems(ShowTrack::main).empty());
     EXPECT_TRUE(show->getMusic().empty());
+}
+
+TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    P<graphics::components::COperationHistory> history;
+    graphics::components::createOperationHistory(history);
+    RecordingListener listener;
+    show->addListener(&listener);
+
+    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Add pictures", [](CShow& s) {
+        s.appendItem(ShowTrack::main, picture("b.jpg", 3));
+        s.insertItem(ShowTrack::main, 0, picture("c.jpg", 3));
+    })));
+    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Turn", [](CShow& s) {
+        s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 1.5; });
+        s.addMusic({wxFileName("m.mp3"), 10});
+    })));
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+
+    history->Undo();
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 0);
+    EXPECT_TRUE(show->getMusic().empty());
+    history->Undo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg"}));
+    EXPECT_EQ(listener.heard.back(), "reset main 0>0") << "the view redraws the whole show";
+    history->Redo();
+    history->Redo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
+    EXPECT_EQ(show->getMusic().size(), 1u);
+
+    // An edit that fails half way leaves the show and the history as they were.
+    EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
+                                                         [](CShow& s) {
+                                                             s.removeItem(ShowTrack::main, 0);
+                                                             s.removeItem(ShowTrack::main, 9);
+                                                         })),
+                 CError);
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(history->GetCurrent(), 1);
+    EXPECT_FALSE(history->CanRedo());
+    show->removeListener(&listener);
 }
 
 // Items by letter: P picture (p: fixed length), T transition (t: manual), O opening, C closing, S time-stamped
