@@ -52,35 +52,37 @@ peru::P<CKenBurnsParams> showDefaultKenBurns(const CShowItem& picture, std::int3
 
 } // namespace
 
-void computeShowDurations(const CShow& show, double& pictureDuration, double& transitionDuration)
+void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideDuration& settings, double musicLength,
+                              double& pictureDuration, double& transitionDuration)
 {
-    const CSlideDuration& settings = *show.getSettings();
-    const std::vector<CShowItem>& items = show.getItems(ShowTrack::main);
-    const double music = show.getMusicLength();
-    int pictures = 0;
-    for (const CShowItem& item : items)
-        if (item.kind == ShowItemKind::picture)
-            ++pictures;
-    double total = 0;
-    if (!settings.getAutoLengthEnabled()) {
-        settings.computeDurations(pictures, pictures - 1, music, pictureDuration, transitionDuration, total);
-        return;
-    }
     std::vector<const CShowItem*> fixedPictures, fixedTransitions, fixedCredits;
+    int pictures = 0;
     for (const CShowItem& item : items) {
-        if (item.kind == ShowItemKind::picture && !item.autoResizable)
-            fixedPictures.push_back(&item);
-        else if (item.kind == ShowItemKind::transition && !item.autoResizable)
-            fixedTransitions.push_back(&item);
-        else if (item.kind == ShowItemKind::credits &&
-                 showCreditsPosition(item) != CCreditsWizardResult::cp_timestamp && !showIsOverlay(item))
-            fixedCredits.push_back(&item);
+        if (item.kind == ShowItemKind::picture) {
+            ++pictures;
+            if (!item.autoResizable)
+                fixedPictures.push_back(&item);
+        } else if (item.kind == ShowItemKind::transition) {
+            if (!item.autoResizable)
+                fixedTransitions.push_back(&item);
+        } else if (item.kind == ShowItemKind::credits) {
+            if (showCreditsPosition(item) != CCreditsWizardResult::cp_timestamp && !showIsOverlay(item))
+                fixedCredits.push_back(&item);
+        }
     }
     int transitions = pictures - 1;
-    double remaining = music;
+    double remaining = musicLength;
     subtractFixedDurations(fixedPictures, fixedTransitions, fixedCredits, pictures, transitions, remaining,
                            [](const CShowItem* item) { return item->length; });
+    double total = 0;
+    // Without automatic length the settings' own durations come back whatever the music.
     settings.computeDurations(pictures, transitions, remaining, pictureDuration, transitionDuration, total);
+}
+
+void computeShowDurations(const CShow& show, double& pictureDuration, double& transitionDuration)
+{
+    computeShowItemDurations(show.getItems(ShowTrack::main), *show.getSettings(), show.getMusicLength(),
+                             pictureDuration, transitionDuration);
 }
 
 std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const CShowLayoutSource& source,

@@ -25,6 +25,9 @@ struct CShowLayoutSource
 // The picture and transition durations the layout gives to items that resize themselves: the settings' own, or
 // with automatic length those that fit the show to its music, the fixed items taken out first.
 void computeShowDurations(const CShow& show, double& pictureDuration, double& transitionDuration);
+// The same for the items of a main track over music of musicLength seconds.
+void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideDuration& settings, double musicLength,
+                              double& pictureDuration, double& transitionDuration);
 
 // Pictures, clips and time-stamped credits one after the other with a transition between each two, opening credits
 // first and closing credits last. The settings' fixed transition goes to every transition not set by hand; without

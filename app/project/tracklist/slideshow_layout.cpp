@@ -151,27 +151,15 @@ void layoutSlideshowRow(CDynamicRowListBoxRowImpl& mainRow, const CSlideshowLayo
 void computeAutoLengthDurations(IDynamicRowListBoxRow& mainRow, const CSlideDuration& durations, double musicDuration,
                                 double& pictureDuration, double& transitionDuration)
 {
-    std::vector<ItemRef> fixedPictures, fixedTransitions, fixedCredits;
-    int pictures = 0;
+    std::vector<CShowItem> items;
     for (const ItemRef& item : layoutItemsOf(mainRow)) {
-        if (dynamic_cast<CTrackListBoxPictureItem*>(item.get())) {
-            ++pictures;
-            if (!layoutIsAutoresizable(item.get()))
-                fixedPictures.push_back(item);
-        } else if (layoutTransition(item.get())) {
-            if (!layoutIsAutoresizable(item.get()))
-                fixedTransitions.push_back(item);
-        } else if (auto* credits = layoutCredits(item.get())) {
-            if (layoutPosition(*credits) != CCreditsWizardResult::cp_timestamp && !layoutIsOverlay(*credits))
-                fixedCredits.push_back(item);
-        }
+        CShowItem shown = layoutItemOfRowItem(item.get());
+        // Clips count neither as pictures nor as fixed items.
+        if (shown.kind == ShowItemKind::picture && !dynamic_cast<CTrackListBoxPictureItem*>(item.get()))
+            shown.kind = ShowItemKind::videoClip;
+        items.push_back(std::move(shown));
     }
-    int transitions = pictures - 1;
-    double remaining = musicDuration;
-    subtractFixedDurations(fixedPictures, fixedTransitions, fixedCredits, pictures, transitions, remaining,
-                           [](const ItemRef& item) { return item->getEnd() - item->getStart(); });
-    double total = 0;
-    durations.computeDurations(pictures, transitions, remaining, pictureDuration, transitionDuration, total);
+    computeShowItemDurations(items, durations, musicDuration, pictureDuration, transitionDuration);
 }
 
 double computeContentLength(IDynamicRowListBoxRow& mainRow)
