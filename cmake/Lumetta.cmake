@@ -150,7 +150,7 @@ endfunction()
 # library in LUMETTA_SERVICE_LIBRARIES that the target links, directly or through others. A library that offers
 # services joins that list, in the order of the libraries.
 set(LUMETTA_SERVICE_LIBRARIES framework_platform framework_platform_toolkit graphics_dialogs render_enginelink
-    render_preview authoring app_shell_dialogs app_shell_catalogues app_shell_themes app_production_kenburns app_shell
+    render_preview authoring app_core_dialogs app_core_catalogues app_core_themes app_core_kenburns app_shell
     app_production app_project)
 # lumetta_registers_linked_services(<target>): the same, read once the whole tree is configured, so that libraries
 # linked to <target> after this call count too. For every program whose main calls registerLinkedServices().

@@ -8,16 +8,16 @@
 #include <wx/wizard.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/credits_wizard_fading_page.h"
 #include "app/production/credits_wizard_pages.h"
 #include "app/production/credits_wizard_scrolling_page.h"
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/production/pictures/new_element_buttons.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/toolkit/glue.h"
-#include "app/production/pictures/new_element_buttons.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/view.h"

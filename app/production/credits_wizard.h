@@ -6,7 +6,7 @@
 
 #include <wx/bitmap.h>
 
-#include "app/shell/dialogs/wizard.h"
+#include "app/core/dialogs/wizard.h"
 #include "render/model/credits_wizard_result.h"
 
 class wxWindow;

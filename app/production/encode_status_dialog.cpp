@@ -18,9 +18,9 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/language/app_log.h"
 #include "app/production/status/status_frame.h"
-#include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/app_log.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"

@@ -13,10 +13,10 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/production_model/anvil_handler.h"
 #include "app/production/encode_wizard.h"
-#include "app/production/model/anvil_handler.h"
 #include "app/production/valid_file_name.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"

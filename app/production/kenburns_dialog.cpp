@@ -10,9 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/draw_rect_through_context.h"
 #include "app/production/kenburns_effect_list.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"

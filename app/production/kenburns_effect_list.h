@@ -7,7 +7,7 @@
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
-#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
 
 namespace med {
 

@@ -6,7 +6,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/shell/dialogs/wizard.h"
+#include "app/core/dialogs/wizard.h"
 
 class wxCommandEvent;
 class wxUpdateUIEvent;

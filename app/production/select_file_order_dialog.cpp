@@ -14,8 +14,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/dialogs/status_windows.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/dialogs/status_windows.h"
 #include "app/shell/media_file_helpers.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"

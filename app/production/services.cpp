@@ -7,9 +7,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/clickable_static_bitmap.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/production/slide_duration_dialog.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/select_music_dialog.h"
 
 namespace med {
 

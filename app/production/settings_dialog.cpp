@@ -16,9 +16,9 @@
 #include <wx/valtext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/online/zvk_inet_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"

@@ -24,11 +24,11 @@
 #include <wx/valtext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/production/music/music_manager.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
-#include "app/shell/music/select_music_dialog.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"

@@ -8,9 +8,10 @@
 #include <wx/colour.h>
 #include <wx/dialog.h>
 
+#include "app/production/music/music_manager.h"
 #include "app/production/transition_picker_dialogs.h"
+#include "app/production/music/music_manager.h"
 #include "app/show/slide_duration.h"
-#include "app/shell/music/music_manager.h"
 #include "framework/core/object/object.h"
 
 class wxCheckBox;

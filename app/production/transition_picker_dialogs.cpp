@@ -13,8 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
@@ -23,8 +23,8 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/writers/slideshow_writer.h"
 #include "render/preview/overlay_panel.h"
+#include "render/writers/slideshow_writer.h"
 
 namespace med {
 

@@ -7,7 +7,7 @@
 #include <wx/brush.h>
 #include <wx/pen.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "framework/core/error/error.h"
 
 namespace med {

@@ -1,6 +1,6 @@
 // The shell's services in the application object's table: the random number generator, and the disc handler, which
 // lives below the shell, so the shell itself makes it and holds its getter.
-#include "app/production/model/anvil_handler.h"
+#include "app/core/production_model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/shell/services.h"
 #include "framework/core/util/random.h"

@@ -13,14 +13,14 @@
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/folder_scan.h"
-#include "app/shell/dialogs/skin_manager.h"
-#include "app/shell/language/app_log.h"
-#include "app/shell/language/language_id.h"
-#include "app/shell/language/language_manager.h"
+#include "app/core/catalogues/folder_scan.h"
+#include "app/core/dialogs/skin_manager.h"
+#include "app/core/language/app_log.h"
+#include "app/core/language/language_id.h"
+#include "app/core/language/language_manager.h"
+#include "app/core/online/zvk_inet_manager.h"
+#include "app/core/themes/theme_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/online/zvk_inet_manager.h"
-#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"

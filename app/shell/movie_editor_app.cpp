@@ -9,9 +9,9 @@
 
 #include <wx/tokenzr.h>
 
-#include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/themes/theme_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/singleton.h"

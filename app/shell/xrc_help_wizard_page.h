@@ -1,7 +1,7 @@
 #pragma once
 // A wizard page whose content is a panel of the dialog layouts, with a help topic the wizard
 // shows when the user asks for help on the page.
-#include "app/shell/dialogs/wizard.h"
+#include "app/core/dialogs/wizard.h"
 
 namespace med {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "authoring/producers/no_menu_content_producer.h"
-#include "engine/render/description.h"
+#include "engine/tests/description_support/engine_reads.h"
 #include "render/description/disc_menu_error.h"
 #include "render/description/node_text.h"
 #include "render/description/track_items.h"
@@ -114,7 +114,7 @@ TEST(NoMenuContentProducer, OneEntryWithTheSlideshowsTrackLists)
 
     // The engine plays what the entry describes.
     const std::string bytes = ix::textBytes(ix::writeNodeAsText(description, "infile"));
-    std::shared_ptr<kestrel::render::Description> read = kestrel::render::parseDescription(bytes);
+    std::shared_ptr<kestrel::render::Description> read = kestrel::render::testing::engineReads(bytes);
     ASSERT_TRUE(read && read->video && read->audio);
     EXPECT_EQ(read->video->id, "slideshow-video");
     EXPECT_EQ(read->video->tracks.size(), 2u);

@@ -45,15 +45,14 @@
 #include <wx/zipstrm.h>
 
 // The main window's headers hold transitions by pointer and need their class.
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/startup/startup.h"
-#include "tests/support/private_user_folders.h"
+#include "app/startup/startup.h"
 #include "authoring/data/theme.h"
 #include "authoring/themes/theme.h"
 #include "engine/tests/fuzz/fuzz_targets.h"
@@ -64,6 +63,7 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/private_user_folders.h"
 #include "tests/support/zip_bytes.h"
 
 // The GTK calls the chooser is driven with (no GTK development headers are installed).

@@ -53,7 +53,7 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
@@ -62,10 +62,11 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/startup/startup.h"
-#include "tests/support/window_manager.h"
+#include "app/startup/startup.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/program_user.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_manager.h"
 
 // Last: its stand-ins for the system's types would make the toolkit's headers take this for Windows.
 #include <FreeImage.h>
@@ -216,13 +217,7 @@ protected:
     {
         if (auto* wizard = dynamic_cast<med::CNewProjectWizard*>(dialog)) {
             seen.push_back("wizard");
-            if (wxWindow* create = wizard->FindWindow(med::CNewProjectWizard::kCreateButtonId)) {
-                wxCommandEvent click(wxEVT_BUTTON, create->GetId());
-                click.SetEventObject(create);
-                create->GetEventHandler()->ProcessEvent(click);
-            }
-            if (auto* wide = wxDynamicCast(wizard->FindWindow(XRCID("WidescreenAspectRadio")), wxRadioButton))
-                wide->SetValue(true);
+            testsupport::chooseNewWideProject(*wizard);
             return wxID_OK;
         }
         if (dynamic_cast<med::CSelectFileOrderDialog*>(dialog)) {
@@ -230,16 +225,14 @@ protected:
             return wxID_OK;
         }
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            if (files == m_typingInto)
+            if (m_typing.typingInto(files))
                 return wxID_NONE;
             seen.push_back("file");
             if (nextFile.empty())
                 return wxID_CANCEL;
             const wxString path = nextFile;
             nextFile.clear();
-            m_typingInto = files;
-            files->CallAfter([this, files, path] { typeFile(files, path); });
-            return wxID_NONE;
+            return m_typing.type(files, path, [this](bool, const wxString&) { chosenAt = Clock::now(); });
         }
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             seen.push_back("box: " + box->GetMessage().utf8_string());
@@ -248,41 +241,10 @@ protected:
         seen.push_back("other: " + dialog->GetTitle().utf8_string());
         return wxID_CANCEL;
     }
-    void Exit(wxDialog* dialog) override
-    {
-        if (dialog == m_typingInto) {
-            m_typingInto = nullptr;
-            chosenAt = Clock::now();
-        }
-    }
+    void Exit(wxDialog* dialog) override { m_typing.exited(dialog); }
 
 private:
-    // The chooser reads its folder in idle time of its own: the path is confirmed once it holds it.
-    void typeFile(wxFileDialog* files, const wxString& path)
-    {
-        files->SetPath(path);
-        m_typingAttempts = 0;
-        m_typingTimer = std::make_unique<wxTimer>();
-        m_typingTimer->Bind(wxEVT_TIMER, [this, files, path](wxTimerEvent&) {
-            if (m_typingInto != files) {
-                m_typingTimer->Stop();
-                return;
-            }
-            const bool holds = files->GetPath() == path;
-            if (!holds && ++m_typingAttempts < 400) {
-                if (m_typingAttempts % 10 == 0)
-                    files->SetPath(path);
-                return;
-            }
-            m_typingTimer->Stop();
-            files->EndModal(holds ? wxID_OK : wxID_CANCEL);
-        });
-        m_typingTimer->Start(20);
-    }
-
-    std::unique_ptr<wxTimer> m_typingTimer;
-    int m_typingAttempts = 0;
-    wxFileDialog* m_typingInto = nullptr;
+    testsupport::CFileChooserTyping m_typing{20, 400};
 };
 
 class CBenchChild

@@ -17,12 +17,12 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/music/music_manager.h"
 #include "cmake/linked_services/linked_services.h"
 #include "tests/support/program_folder.h"
 

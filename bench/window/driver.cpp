@@ -9,24 +9,23 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
-#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/xrc/xmlres.h>
 
 // The main window's headers hold transitions by pointer and need their class.
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
+#include "app/core/dialogs/splash_frame.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/dialogs/splash_frame.h"
-#include "app/shell/startup/startup.h"
+#include "app/startup/startup.h"
 #include "framework/platform/toolkit/window_state.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/private_user_folders.h"
+#include "tests/support/program_user.h"
 
 namespace windowbench {
 
@@ -147,14 +146,7 @@ void CProgramDriver::answerWizard(wxDialog& wizard)
         fail("the new-project wizard did not come on the screen");
     wxTheApp->Yield(true);
     figure("start to a usable wizard", millisSince(m_options.started));
-    // "Create new project", then 16:9 and "New project".
-    if (wxWindow* create = wizard.FindWindow(med::CNewProjectWizard::kCreateButtonId)) {
-        wxCommandEvent click(wxEVT_BUTTON, create->GetId());
-        click.SetEventObject(create);
-        create->GetEventHandler()->ProcessEvent(click);
-    }
-    if (auto* wide = wxDynamicCast(wizard.FindWindow(XRCID("WidescreenAspectRadio")), wxRadioButton))
-        wide->SetValue(true);
+    testsupport::chooseNewWideProject(wizard);
     wizard.EndModal(wxID_OK);
 }
 

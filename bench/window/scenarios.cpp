@@ -7,7 +7,7 @@
 #include <wx/xrc/xmlres.h>
 
 // The main window's headers hold transitions by pointer and need their class.
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 
 #include "app/production/credits_wizard.h"
 #include "app/production/encode_wizard.h"

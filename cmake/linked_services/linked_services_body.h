@@ -21,17 +21,17 @@
 #if LUMETTA_LINKS_authoring
 #include "authoring/services.h"
 #endif
-#if LUMETTA_LINKS_app_shell_dialogs
-#include "app/shell/dialogs/services.h"
+#if LUMETTA_LINKS_app_core_dialogs
+#include "app/core/dialogs/services.h"
 #endif
-#if LUMETTA_LINKS_app_shell_catalogues
-#include "app/shell/catalogues/services.h"
+#if LUMETTA_LINKS_app_core_catalogues
+#include "app/core/catalogues/services.h"
 #endif
-#if LUMETTA_LINKS_app_shell_themes
-#include "app/shell/themes/services.h"
+#if LUMETTA_LINKS_app_core_themes
+#include "app/core/themes/services.h"
 #endif
-#if LUMETTA_LINKS_app_production_kenburns
-#include "app/production/kenburns/services.h"
+#if LUMETTA_LINKS_app_core_kenburns
+#include "app/core/kenburns/services.h"
 #endif
 #if LUMETTA_LINKS_app_shell
 #include "app/shell/services.h"
@@ -65,16 +65,16 @@ void registerLinkedServices()
 #if LUMETTA_LINKS_authoring
     authed::registerAuthoringServices();
 #endif
-#if LUMETTA_LINKS_app_shell_dialogs
+#if LUMETTA_LINKS_app_core_dialogs
     common::dialog::wx::registerShellDialogServices();
 #endif
-#if LUMETTA_LINKS_app_shell_catalogues
+#if LUMETTA_LINKS_app_core_catalogues
     med::registerCatalogueServices();
 #endif
-#if LUMETTA_LINKS_app_shell_themes
+#if LUMETTA_LINKS_app_core_themes
     med::registerThemeServices();
 #endif
-#if LUMETTA_LINKS_app_production_kenburns
+#if LUMETTA_LINKS_app_core_kenburns
     med::registerKenBurnsServices();
 #endif
 #if LUMETTA_LINKS_app_shell

@@ -11,7 +11,7 @@
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
@@ -21,8 +21,8 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
-#include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
+#include "render/writers/xml_writer.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/zip_bytes.h"
 

@@ -24,13 +24,14 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
-#include "app/production/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/language/language_manager.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/show_project_loader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
+#include "app/core/language/language_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
-#include "app/shell/language/language_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show_layout.h"
 #include "authoring/data/theme.h"

@@ -88,7 +88,7 @@ bool writePictures(const char* path)
     FILE* out = std::fopen(path, "w");
     if (!out)
         return false;
-    std::fprintf(out, "// Drawn by make_dialog_art at build time.\n#include \"app/shell/dialogs/date_pictures.h\"\n\n"
+    std::fprintf(out, "// Drawn by make_dialog_art at build time.\n#include \"app/core/dialogs/date_pictures.h\"\n\n"
                       "namespace common::dialog::wx {\n\nnamespace {\n\n");
     const struct
     {

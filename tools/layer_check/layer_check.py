@@ -3,9 +3,13 @@
 to the pixel budget.
 
 The top folders stand in one order, framework < graphics < render < authoring < app; the engine stands apart and
-is reached only through engine/include. Each library's CMake names the libraries it uses. An include fails the
+is reached only through engine/include (tests also through the engine's test helpers, engine/tests), and only the
+engine includes FFmpeg's headers. Each library's CMake names the libraries it uses. An include fails the
 check when it names a header of a folder to the right of the including file's folder, or a header of a library
 that the including file's target does not use, directly or through the libraries it uses.
+
+Two sub-folders (app/shell, app/production, ...) whose program files include each other both ways fail the check
+too: the libraries of a folder stand together in the order. ALLOWED_PAIRS lists the pairs still waiting to be cut.
 
 A picture from outside the program is decoded only by the budgeted loaders (PICTURE_DECODING_FILES), a picture of
 the program's own data only by the one helper for trusted pictures; a call that decodes a picture anywhere else
@@ -27,12 +31,19 @@ from collections import defaultdict
 FOLDER_ORDER = ["framework", "graphics", "render", "authoring", "app"]
 ENGINE = "engine"
 ENGINE_INTERFACE = "engine/include/"
+# The engine's test helpers, which the program's tests may use beside its interface.
+ENGINE_TEST_HELPERS = "engine/tests/"
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".cpp", ".cc", ".c", ".inl", ".ipp")
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.*)>$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # FFmpeg's own headers: only the engine links the video library.
 FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|"
                             r"postproc)/[^>]+)>")
+
+# Sub-folders that may still include each other both ways, each with why. The production dialogs and the music list
+# take the slide durations from app/project/model, which the project's windows above them share; the pair goes when
+# the durations move to a library below app/production.
+ALLOWED_PAIRS = {}
 
 # The only files that decode pictures: the program's budgeted loaders, its helper for trusted pictures (its own data
 # and the system's icons) and the engine's own budgeted loader.
@@ -117,7 +128,7 @@ def in_tests(path, below):
 
 
 def sub_folder(path):
-    """The folder two levels down a path names (app/shell for app/shell/startup/x.cpp), or None above it."""
+    """The folder two levels down a path names (app/shell for app/startup/x.cpp), or None above it."""
     parts = path.split("/")
     return "/".join(parts[:2]) if len(parts) > 2 else None
 
@@ -126,7 +137,7 @@ class Checker:
     def __init__(self, root, model):
         self.root = root
         self.model = model
-        self.edges = defaultdict(set)  # sub-folder -> sub-folders its program files include
+        self.edges = defaultdict(dict)  # sub-folder -> {sub-folder it includes: the first such include}
         # The deepest folder first, so that a sub-folder that is a library of its own wins over its parent.
         self.folders = sorted(((folder, name) for name, folder in model.libraries.items()),
                               key=lambda entry: -len(entry[0]))
@@ -187,7 +198,7 @@ class Checker:
         user = (self.model.sources.get(path) and sorted(self.model.sources[path])[0]) or self.library_of(path)[0]
         with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
-                ffmpeg = None if in_engine or self.tests_folder(path) else FFMPEG_INCLUDE.match(line)
+                ffmpeg = None if in_engine else FFMPEG_INCLUDE.match(line)
                 if ffmpeg:
                     problems.append(f"{path}:{number}: includes <{ffmpeg.group(1)}>; only the engine uses FFmpeg")
                     continue
@@ -199,18 +210,25 @@ class Checker:
                     continue
                 where = f"{path}:{number}: "
                 header_rank = folder_rank(header)
-                if not in_engine and self.tests_folder(path) is None and header_rank is not None:
+                # An include to the right is a fault of its own, not half of a pair.
+                if (not in_engine and self.tests_folder(path) is None and header_rank is not None
+                        and rank is not None and header_rank <= rank):
                     here, there = sub_folder(path), sub_folder(header)
                     if here and there and here != there:
-                        self.edges[here].add(there)
+                        self.edges[here].setdefault(there, f'{path}:{number} includes "{header}"')
                 if in_engine:
                     if header_rank is not None:
                         problems.append(where + f'the engine includes "{header}" of the program')
                     continue
                 if top_folder(header) == ENGINE:
-                    if not header.startswith(ENGINE_INTERFACE) and self.tests_folder(path) is None:
+                    if header.startswith(ENGINE_INTERFACE):
+                        continue
+                    if self.tests_folder(path) is None:
                         problems.append(where + f'"{header}" is inside the engine; the program reaches it only '
                                         f"through {ENGINE_INTERFACE}")
+                    elif not header.startswith(ENGINE_TEST_HELPERS):
+                        problems.append(where + f'"{header}" is inside the engine; tests reach it only through '
+                                        f"{ENGINE_INTERFACE} and the engine's test helpers ({ENGINE_TEST_HELPERS})")
                     continue
                 if rank is not None and header_rank is not None and header_rank > rank:
                     problems.append(where + f'includes "{header}" of {top_folder(header)}/, which stands right of '
@@ -253,14 +271,20 @@ class Checker:
         """Pairs of sub-folders whose program files include each other both ways (after run)."""
         return sorted((a, b) for a, targets in self.edges.items() for b in targets if a < b and a in self.edges.get(b, ()))
 
-    def run(self):
+    def pair_problems(self, allowed=None):
+        """The two-way pairs that are not allowed, each with one include of either way (after run)."""
+        allowed = ALLOWED_PAIRS if allowed is None else allowed
+        return [f"{a} <-> {b}: the sub-folders include each other both ways ({self.edges[a][b]}; "
+                f"{self.edges[b][a]})" for a, b in self.two_way_pairs() if (a, b) not in allowed]
+
+    def run(self, allowed_pairs=None):
         problems = []
         count = 0
         for path in self.files():
             count += 1
             problems += self.check_file(path)
             problems += self.check_picture_decoding(path)
-        return count, problems
+        return count, problems + self.pair_problems(allowed_pairs)
 
 
 def main(arguments):
@@ -268,23 +292,28 @@ def main(arguments):
     parser.add_argument("--root", required=True, help="the project's source folder")
     parser.add_argument("--model", required=True, help="the build's layer_model.txt")
     parser.add_argument("--pairs", action="store_true",
-                        help="also list the sub-folders that include each other both ways")
+                        help="also list the sub-folders that include each other both ways, the allowed ones too")
     options = parser.parse_args(arguments)
     checker = Checker(options.root, Model.read(options.model))
     count, problems = checker.run()
     if options.pairs:
         pairs = checker.two_way_pairs()
         for a, b in pairs:
-            print(f"{a} <-> {b}")
+            why = ALLOWED_PAIRS.get((a, b))
+            print(f"{a} <-> {b}" + (f" (allowed: {why})" if why else ""))
         print(f"include check: {len(pairs)} pair(s) of sub-folders include each other both ways")
+    for a, b in sorted(set(ALLOWED_PAIRS) - set(checker.two_way_pairs())):
+        print(f"include check: {a} and {b} no longer include each other both ways; take the pair out of ALLOWED_PAIRS")
     for problem in problems:
         print(problem)
     if problems:
         print(f"include check: {len(problems)} fault(s) in {count} files: includes against the order "
-              f"{' < '.join(FOLDER_ORDER)} or past the libraries their target uses, or pictures decoded outside "
-              "the budgeted loaders")
+              f"{' < '.join(FOLDER_ORDER)} or past the libraries their target uses, sub-folders that include each "
+              "other both ways, or pictures decoded outside the budgeted loaders")
         return 1
-    print(f"include check: {count} files, every include runs downward, every picture is decoded within the budget")
+    waiting = len(checker.two_way_pairs())
+    print(f"include check: {count} files, every include runs downward, no two sub-folders include each other both "
+          f"ways{f' but {waiting} allowed pair(s)' if waiting else ''}, every picture is decoded within the budget")
     return 0
 
 

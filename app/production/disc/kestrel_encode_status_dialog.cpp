@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/animation_control.h"

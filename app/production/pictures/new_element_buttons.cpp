@@ -4,7 +4,7 @@
 
 #include <wx/window.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/screen_controls.h"
 

@@ -8,7 +8,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"

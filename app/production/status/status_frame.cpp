@@ -9,7 +9,7 @@
 #include <wx/thread.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/toolkit_helpers.h"

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/graphic_shape.h"

@@ -7,9 +7,9 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_path_rule.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"

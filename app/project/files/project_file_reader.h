@@ -17,7 +17,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/object.h"
 

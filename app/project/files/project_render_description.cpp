@@ -1,8 +1,8 @@
 #include "app/project/files/project_render_description.h"
 
-#include "app/shell/catalogues/plugin_manager.h"
-#include "render/writers/tracklist_writer.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "render/model/extra_params.h"
+#include "render/writers/tracklist_writer.h"
 
 namespace med {
 

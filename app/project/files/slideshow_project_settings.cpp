@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"

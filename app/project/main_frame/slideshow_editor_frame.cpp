@@ -7,21 +7,21 @@
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/edit_graphic_element_dialog.h"
+#include "app/production/music/music_manager.h"
 #include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
-#include "render/writers/slideshow_writer.h"
 #include "render/model/kenburns_params.h"
+#include "render/writers/slideshow_writer.h"
 
 namespace med {
 

@@ -5,7 +5,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/kenburns_dialog.h"
+#include "app/production/music/music_manager.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/production/settings_dialog.h"
 #include "app/production/slide_duration_dialog.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
@@ -13,10 +16,7 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/show/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
-#include "app/shell/music/select_music_dialog.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/model/kenburns_params.h"

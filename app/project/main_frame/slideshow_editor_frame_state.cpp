@@ -8,6 +8,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_file_opening.h"
 #include "app/project/files/project_file_reader.h"
@@ -15,9 +17,8 @@
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
 #include "app/show/show_project.h"
 #include "app/show/slide_duration.h"

@@ -21,16 +21,16 @@
 #include <wx/wfstream.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/online/zvk_inet_manager.h"
+#include "app/core/themes/theme_list.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
-#include "app/shell/online/zvk_inet_manager.h"
-#include "app/shell/themes/theme_list.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"

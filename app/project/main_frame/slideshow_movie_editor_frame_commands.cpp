@@ -2,15 +2,15 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "app/production/model/anvil_handler.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/dialogs/about_dialog.h"
+#include "app/core/dialogs/language_dialog.h"
+#include "app/core/language/app_log.h"
+#include "app/core/online/zvk_inet_manager.h"
+#include "app/core/production_model/anvil_handler.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
-#include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/dialogs/about_dialog.h"
-#include "app/shell/dialogs/language_dialog.h"
-#include "app/shell/language/app_log.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/online/zvk_inet_manager.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/text/wx_string.h"

@@ -1,12 +1,12 @@
 // Keeps the subtitle items in step with the overlay edits of the clip editor: new elements get a new subtitle
 // item, removed ones leave theirs, an item without elements leaves the track list, and the subtitle row's
 // order follows the elements' order. Undo and redo bring back the same item objects, which the operations keep.
+#include "app/core/themes/theme_manager.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/theme_apply.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/themes/theme_manager.h"
 #include "graphics/editor/element_operations.h"
 
 namespace med {

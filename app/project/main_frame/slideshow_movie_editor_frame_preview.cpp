@@ -11,13 +11,13 @@
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/draw_rect_through_context.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/error_text.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/track_list_box_items.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"

@@ -11,10 +11,12 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/disc/kestrel_encode_status_dialog.h"
 #include "app/production/encode_progress_listener.h"
 #include "app/production/encode_status_dialog.h"
 #include "app/production/finished_encoding_dialog.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/slideshow_encode_wizard.h"
 #include "app/project/files/project_render_description.h"
 #include "app/project/main_frame/error_text.h"
@@ -22,10 +24,9 @@
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
 #include "app/show/show_project.h"
 #include "framework/core/error/app_error.h"

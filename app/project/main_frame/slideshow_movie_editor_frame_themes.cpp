@@ -7,6 +7,8 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/themes/theme_list.h"
 #include "app/production/credits_wizard.h"
 #include "app/production/credits_wizard_edit_modules_list.h"
 #include "app/production/transition_picker_dialogs.h"
@@ -15,9 +17,7 @@
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/theme_apply.h"
 #include "app/project/tracklist/track_list_box_items.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/themes/theme_list.h"
 #include "framework/core/toolkit/glue.h"
 #include "render/model/credits_wizard_result.h"
 

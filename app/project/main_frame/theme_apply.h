@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-#include "app/shell/themes/theme_manager.h"
+#include "app/core/themes/theme_manager.h"
 #include "authoring/themes/theme.h"
 #include "graphics/document/graphic_container.h"
 

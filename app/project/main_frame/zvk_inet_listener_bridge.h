@@ -1,6 +1,6 @@
 #pragma once
 // Lets the online-services library ask the main window to close the program.
-#include "app/shell/online/zvk_inet_manager.h"
+#include "app/core/online/zvk_inet_manager.h"
 #include "framework/core/object/object.h"
 
 namespace med {

@@ -1,6 +1,6 @@
 #include "app/project/model/slide_duration_defaults.h"
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 
 namespace med {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_render_description.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "render/writers/tracklist_writer.h"
 #include "render/model/extra_params.h"
+#include "render/writers/tracklist_writer.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
-#include "render/writers/xml_writer.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "render/writers/xml_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // before is back when it ends.
 #include <wx/filename.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "render/model/plain_host.h"
 

@@ -8,16 +8,16 @@
 
 #include <wx/filename.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
-#include "render/writers/tracklist_writer.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "render/writers/tracklist_writer.h"
 
 using namespace med;
 using peru::P;

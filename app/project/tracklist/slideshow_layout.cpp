@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/tracklist/track_list_box_items.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/show/show_layout.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/util/random.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 #include "render/writers/tracklist_writer.h"

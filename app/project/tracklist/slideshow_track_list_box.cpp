@@ -5,15 +5,16 @@
 #include <wx/menu.h>
 #include <wx/thread.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/util/random.h"

@@ -7,13 +7,13 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"

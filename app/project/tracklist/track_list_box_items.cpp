@@ -5,10 +5,10 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/dynamic_row_list_box.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
 #include "render/model/credits_wizard_result.h"

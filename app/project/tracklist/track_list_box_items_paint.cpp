@@ -10,11 +10,11 @@
 #include <wx/pen.h>
 #include <wx/tokenzr.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/tracklist/track_list_box_item_geometry.h"
 #include "app/project/tracklist/track_list_box_items.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"

@@ -4,10 +4,10 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/project/tracklist/track_list_box.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/skin_manager.h"

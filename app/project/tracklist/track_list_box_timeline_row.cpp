@@ -9,7 +9,7 @@
 #include <wx/pen.h>
 #include <wx/settings.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 
 namespace med {
 

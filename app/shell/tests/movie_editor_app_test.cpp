@@ -9,11 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/production/kenburns/kenburns_effect_list_loader.h"
-#include "app/production/model/anvil_handler.h"
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
+#include "app/core/production_model/anvil_handler.h"
+#include "app/core/themes/theme_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/themes/theme_manager.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/geometry.h"
 #include "render/encode/kestrel_handler.h"

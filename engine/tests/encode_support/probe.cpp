@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 extern "C" {
@@ -24,9 +25,11 @@ struct Decoder
     ~Decoder() { avcodec_free_context(&codec); }
 };
 
-void drain(AVCodecContext* c, AVFrame* frame, Stream& s, AVRational timeBase)
+// Takes the frames the decoder has ready; false when it failed to give one.
+bool drain(AVCodecContext* c, AVFrame* frame, Stream& s, AVRational timeBase)
 {
-    while (avcodec_receive_frame(c, frame) >= 0) {
+    int got = 0;
+    while ((got = avcodec_receive_frame(c, frame)) >= 0) {
         s.frames += c->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : frame->nb_samples;
         if (c->codec_type == AVMEDIA_TYPE_AUDIO)
             s.blocks.emplace_back(frame->best_effort_timestamp == AV_NOPTS_VALUE
@@ -40,7 +43,62 @@ void drain(AVCodecContext* c, AVFrame* frame, Stream& s, AVRational timeBase)
         }
         av_frame_unref(frame);
     }
+    return got == AVERROR(EAGAIN) || got == AVERROR_EOF;
 }
+
+// FFmpeg's lines while one file is read and decoded, kept in a context's log of their own through the engine's
+// routing: those of the reading thread, and those the codecs' own threads log for the objects bound to it.
+class ReadLog
+{
+public:
+    ReadLog()
+    {
+        if (nvx_create(&m_ctx) == 1)
+            m_previous = nvx_setThreadLogContext(m_ctx);
+        else
+            m_ctx = nullptr;
+    }
+    ~ReadLog()
+    {
+        for (const void* object : m_bound)
+            nvx_logUnbindObject(object);
+        if (m_ctx) {
+            nvx_setThreadLogContext(m_previous);
+            nvx_destroy(m_ctx);
+        }
+    }
+    ReadLog(const ReadLog&) = delete;
+    ReadLog& operator=(const ReadLog&) = delete;
+
+    void bind(const void* object)
+    {
+        if (m_ctx && object) {
+            nvx_logBindObject(m_ctx, object);
+            m_bound.push_back(object);
+        }
+    }
+
+    std::vector<std::string> warnings() const
+    {
+        std::vector<std::string> lines;
+        if (!m_ctx)
+            return lines;
+        NVXLog log = nvx_getLog(m_ctx);
+        NVXString text = nvx_logGetText(log);
+        std::istringstream in(nvx_stringGetValue(text));
+        nvx_release(text);
+        nvx_release(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("warning: ", 0) == 0 || line.rfind("error: ", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
+private:
+    NVXContext m_ctx = nullptr;
+    NVXContext m_previous = nullptr;
+    std::vector<const void*> m_bound;
+};
 
 } // namespace
 
@@ -111,6 +169,7 @@ std::vector<Picture> picturesAt(const std::string& path, const std::vector<doubl
 File probeFile(const std::string& path)
 {
     File out;
+    ReadLog log;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
         ADD_FAILURE() << "cannot open " << path;
@@ -118,6 +177,7 @@ File probeFile(const std::string& path)
     }
     std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> holder(
         fmt, [](AVFormatContext* f) { avformat_close_input(&f); });
+    log.bind(fmt);
     avformat_find_stream_info(fmt, nullptr);
     out.container = fmt->iformat->name;
     out.streams = fmt->nb_streams;
@@ -147,6 +207,7 @@ File probeFile(const std::string& path)
         decoders[k].codec = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoders[k].codec, st->codecpar);
         decoders[k].codec->pkt_timebase = st->time_base;
+        log.bind(decoders[k].codec);
         if (!codec || avcodec_open2(decoders[k].codec, codec, nullptr) < 0)
             ADD_FAILURE() << "cannot open a decoder for " << s.codec;
     }
@@ -159,19 +220,22 @@ File probeFile(const std::string& path)
             AVStream* st = fmt->streams[index[k]];
             const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             targets[k]->packets.emplace_back(av_q2d(st->time_base) * static_cast<double>(ts), packet->size);
-            if (avcodec_send_packet(decoders[k].codec, packet) >= 0)
-                drain(decoders[k].codec, frame, *targets[k], st->time_base);
+            if (avcodec_send_packet(decoders[k].codec, packet) < 0 ||
+                !drain(decoders[k].codec, frame, *targets[k], st->time_base))
+                ++out.decodeErrors;
         }
         av_packet_unref(packet);
     }
     for (int k = 0; k < 2; ++k) {
         if (decoders[k].codec) {
             avcodec_send_packet(decoders[k].codec, nullptr);
-            drain(decoders[k].codec, frame, *targets[k], fmt->streams[index[k]]->time_base);
+            if (!drain(decoders[k].codec, frame, *targets[k], fmt->streams[index[k]]->time_base))
+                ++out.decodeErrors;
         }
     }
     av_frame_free(&frame);
     av_packet_free(&packet);
+    out.warnings = log.warnings();
     return out;
 }
 

@@ -42,9 +42,12 @@ struct File
     std::string container;
     unsigned streams = 0; // how many the container holds
     Stream video, audio;
+    int decodeErrors = 0; // packets the decoders refused and frames they failed to give
+    // What FFmpeg logged at warning level or above while the file was read and decoded ("warning: ...").
+    std::vector<std::string> warnings;
 };
 
-// Opens, reads every packet and decodes; fails the calling test on errors.
+// Opens, reads every packet and decodes; fails the calling test when the file or a decoder does not open.
 File probeFile(const std::string& path);
 
 // A decoded picture as RGB bytes, rows top down.

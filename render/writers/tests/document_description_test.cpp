@@ -8,7 +8,7 @@
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
-#include "engine/render/description.h"
+#include "engine/tests/description_support/engine_reads.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_basic_elements.h"
@@ -167,7 +167,7 @@ std::string descriptionShape(const ix::CInfile& infile)
 void expectEngineReads(ix::CInfile& infile, std::size_t videoTracks)
 {
     const std::string bytes = ix::textBytes(ix::writeNodeAsText(infile, "infile"));
-    std::shared_ptr<kestrel::render::Description> read = kestrel::render::parseDescription(bytes);
+    std::shared_ptr<kestrel::render::Description> read = kestrel::render::testing::engineReads(bytes);
     ASSERT_TRUE(read && read->video && read->audio);
     EXPECT_EQ(read->video->tracks.size(), videoTracks);
     EXPECT_EQ(read->audio->tracks.size(), 1u);

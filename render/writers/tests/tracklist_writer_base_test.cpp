@@ -358,8 +358,8 @@ TEST_F(TracklistWriterBase, DiscContentHoldsTheShowWithTheApplicationsDisplaySet
         ASSERT_TRUE(entry && entry->FirstChildElement("infile"));
         TiXmlPrinter printer;
         entry->FirstChildElement("infile")->Accept(&printer);
-        const auto description = kestrel::render::parseDescription(printer.Str());
-        ASSERT_TRUE(description->audio);
+        const auto description = kestrel::render::testing::engineReads(printer.Str());
+        ASSERT_TRUE(description && description->audio);
         ASSERT_EQ(description->audio->tracks.size(), 1u);
         EXPECT_EQ(description->audio->tracks[0].item->fadeOut, 1.0);
         EXPECT_EQ(description->video->duration, 6.0);

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <tinyxml.h>
 
-#include "engine/render/description.h"
+#include "engine/tests/description_support/engine_reads.h"
 #include "render/description/infile.h"
 #include "render/description/node_text.h"
 #include "render/model/plain_host.h"
@@ -113,7 +113,7 @@ inline std::shared_ptr<kestrel::render::Description> readBack(const wxString& te
     if (!document.RootElement()->FirstChildElement("audiotracklist"))
         infile->setAudioTracklist(nullptr);
     EXPECT_EQ(kestrel::infilexml::writeNodeAsBytes(*infile, "infile"), bytes);
-    return kestrel::render::parseDescription(bytes);
+    return kestrel::render::testing::engineReads(bytes);
 }
 
 struct TrackSummary

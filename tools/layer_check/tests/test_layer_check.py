@@ -1,5 +1,7 @@
 """The include check on a small tree of its own."""
 
+import contextlib
+import io
 import os
 import tempfile
 import unittest
@@ -64,9 +66,11 @@ class IncludeCheck(unittest.TestCase):
             ("render/encode/encoder.cpp", "engine/include/nvx.h"),  # the engine's interface
             ("render/encode/encoder.cpp", "<vector>"),  # not of the project
             ("render/encode/tests/support.h", "graphics/document/element.h"),  # what its tests' target uses
-            ("render/encode/tests/encoder_test.cpp", "engine/media/frame.h"),  # tests may reach engine helpers
+            ("render/encode/tests/encoder_test.cpp", "engine/include/nvx.h"),  # tests: the engine's interface
+            ("render/encode/tests/encoder_test.cpp", "engine/tests/media_gen/media_gen.h"),  # and its test helpers
             ("app/shell/app.cpp", "render/encode/encoder.h"),  # a header of no target: its folder's library
         ]
+        self.write("engine/tests/media_gen/media_gen.h", "")
         for path, include in cases:
             with self.subTest(path=path, include=include):
                 self.assertEqual(self.problems(path, include), [])
@@ -79,6 +83,7 @@ class IncludeCheck(unittest.TestCase):
             ("render/encode/encoder.cpp", "render/encode/sub/part.h", "of render_encode_sub"),
             ("framework/core/text.cpp", "framework/platform/file.h", "which framework_core does not use"),
             ("render/encode/encoder.cpp", "engine/media/frame.h", "only through engine/include/"),
+            ("render/encode/tests/encoder_test.cpp", "engine/media/frame.h", "the engine's test helpers"),
             ("engine/media/frame.cpp", "framework/core/text.h", "the engine includes"),
         ]
         for path, include, reason in cases:
@@ -93,6 +98,8 @@ class IncludeCheck(unittest.TestCase):
             ("app/shell/app.cpp", "<libavcodec/avcodec.h>", True),
             ("render/encode/encoder.cpp", "  #  include <libswscale/swscale.h>", True),
             ("engine/media/frame.cpp", "<libavformat/avformat.h>", False),
+            ("engine/media/tests/frame_test.cpp", "<libavformat/avformat.h>", False),
+            ("app/shell/tests/app_test.cpp", "<libavformat/avformat.h>", True),
             ("app/shell/app.cpp", "<libxml/tree.h>", False),
         ]
         for path, include, refused in cases:
@@ -122,6 +129,35 @@ class IncludeCheck(unittest.TestCase):
         checker = layer_check.Checker(self.root, self.model)
         checker.run()
         self.assertEqual(checker.two_way_pairs(), [("render/description", "render/encode")])
+
+    def test_a_two_way_pair_fails_the_run_unless_allowed(self):
+        self.write("render/encode/encoder.cpp", '#include "render/description/a.h"\n')
+        self.write("render/description/a.h", '\n#include "render/encode/encoder.h"\n')
+        pair = ("render/description", "render/encode")
+        for allowed, faults in [({}, 1), ({pair: "why"}, 0), ({("app/shell", "render/encode"): "why"}, 1)]:
+            with self.subTest(allowed=allowed):
+                count, problems = layer_check.Checker(self.root, self.model).run(allowed)
+                self.assertEqual(len(problems), faults, problems)
+                if faults:
+                    self.assertEqual(problems[0], 'render/description <-> render/encode: the sub-folders include each '
+                                     'other both ways (render/description/a.h:2 includes "render/encode/encoder.h"; '
+                                     'render/encode/encoder.cpp:1 includes "render/description/a.h")')
+
+    def test_the_program_passes_with_the_allowed_pairs_and_lists_them(self):
+        self.write("render/encode/encoder.cpp", '#include "render/description/a.h"\n')
+        self.write("render/description/a.h", '#include "render/encode/encoder.h"\n')
+        arguments = ["--root", self.root, "--model", os.path.join(self.root, "model.txt"), "--pairs"]
+        saved = dict(layer_check.ALLOWED_PAIRS)
+        try:
+            for allowed, status in [({}, 1), ({("render/description", "render/encode"): "why"}, 0)]:
+                layer_check.ALLOWED_PAIRS.clear()
+                layer_check.ALLOWED_PAIRS.update(allowed)
+                with self.subTest(allowed=allowed), contextlib.redirect_stdout(io.StringIO()) as out:
+                    self.assertEqual(layer_check.main(arguments), status)
+                    self.assertIn("render/description <-> render/encode", out.getvalue())
+        finally:
+            layer_check.ALLOWED_PAIRS.clear()
+            layer_check.ALLOWED_PAIRS.update(saved)
 
     def test_a_damaged_model_is_refused_with_its_line(self):
         self.write("bad.txt", "library\tonly_a_name\n")

@@ -9,8 +9,8 @@
 #include <wx/imaglist.h>
 #include <wx/richtext/richtextbuffer.h>
 
+#include "app/core/language/app_log.h"
 #include "app/production/credits_wizard_edit_modules_list.h"
-#include "app/shell/language/app_log.h"
 #include "credits_lists_support.h"
 #include "framework/core/error/error.h"
 #include "graphics/document/graphic_container.h"

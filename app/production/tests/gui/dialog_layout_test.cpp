@@ -13,6 +13,8 @@
 #include <wx/msgdlg.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/dialogs/wizard.h"
+#include "app/core/online/zvk_inet_manager.h"
 #include "app/production/credits_wizard.h"
 #include "app/production/disc/kestrel_encode_status_dialog.h"
 #include "app/production/edit_graphic_element_dialog.h"
@@ -20,6 +22,7 @@
 #include "app/production/finished_encoding_dialog.h"
 #include "app/production/kenburns_dialog.h"
 #include "app/production/kenburns_effect_list.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/settings_dialog.h"
@@ -28,10 +31,7 @@
 #include "app/production/status/file_collector.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/transition_picker_dialogs.h"
-#include "app/shell/dialogs/wizard.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/select_music_dialog.h"
-#include "app/shell/online/zvk_inet_manager.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"

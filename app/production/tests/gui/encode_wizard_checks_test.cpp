@@ -24,7 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/production/model/anvil_handler.h"
+#include "app/core/production_model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"

@@ -25,7 +25,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/locale/country_calling_code.h"
 #include "graphics/document/animation/animation.h"

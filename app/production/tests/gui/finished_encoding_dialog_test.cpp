@@ -17,7 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"

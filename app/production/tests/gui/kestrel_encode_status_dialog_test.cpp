@@ -12,7 +12,7 @@
 #include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/animation_control.h"

@@ -21,7 +21,7 @@
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/dialogs/status_windows.h"
+#include "app/core/dialogs/status_windows.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "tests/support/jpeg_segments.h"

@@ -15,8 +15,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "app/core/online/zvk_inet_manager.h"
 #include "app/production/tests/gui/transition_picker_support.h"
-#include "app/shell/online/zvk_inet_manager.h"
 
 namespace {
 

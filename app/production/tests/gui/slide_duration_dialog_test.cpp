@@ -29,9 +29,9 @@
 #include <wx/valtext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/plugin_manager.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/select_music_dialog.h"
 #include "framework/platform/help.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"

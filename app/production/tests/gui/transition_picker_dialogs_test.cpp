@@ -15,8 +15,8 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/tests/gui/transition_picker_support.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "render/preview/overlay_panel.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/new_project_wizard.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"

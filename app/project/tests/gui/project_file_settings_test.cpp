@@ -11,10 +11,11 @@
 
 #include <wx/filename.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "render/writers/xml_writer.h"
 
 namespace {

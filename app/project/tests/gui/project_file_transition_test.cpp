@@ -8,8 +8,8 @@
 
 #include <wx/filename.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
-#include "app/shell/catalogues/plugin_manager.h"
 
 namespace {
 

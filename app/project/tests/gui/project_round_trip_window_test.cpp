@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
@@ -25,7 +26,6 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"

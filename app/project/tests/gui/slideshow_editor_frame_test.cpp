@@ -22,7 +22,10 @@
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/kenburns_dialog.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/new_project_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -32,10 +35,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/music/music_manager.h"
 #include "graphics/document/screen_controls.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/editor_commands.h"

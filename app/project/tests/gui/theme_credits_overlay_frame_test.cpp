@@ -18,6 +18,8 @@
 #include <wx/xrc/xmlres.h>
 #include <wx/zipstrm.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/themes/theme_list.h"
 #include "app/production/credits_wizard.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/project/main_frame/credits_fit.h"
@@ -27,9 +29,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/shell/themes/theme_list.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/skin_manager.h"

@@ -13,14 +13,14 @@
 #include <wx/dcmemory.h>
 #include <wx/stdpaths.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/core/language/app_log.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/language/app_log.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/enginelink/kestrel_handler.h"

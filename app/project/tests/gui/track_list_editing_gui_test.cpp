@@ -13,14 +13,14 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/catalogues/plugin_manager.h"
-#include "app/shell/catalogues/skin_manager.h"
-#include "app/shell/music/music_manager.h"
 #include "graphics/document/skin_manager.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"

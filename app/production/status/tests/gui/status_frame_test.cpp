@@ -18,7 +18,7 @@
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/shell/catalogues/skin_manager.h"
+#include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/editor/animation_control.h"
 #include "tests/support/program_folder.h"

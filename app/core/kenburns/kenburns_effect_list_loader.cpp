@@ -1,0 +1,125 @@
+#include "app/core/kenburns/kenburns_effect_list_loader.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/xml/xml.h>
+
+#include "framework/core/toolkit/wx_util.h"
+#include "framework/core/toolkit/xml_load.h"
+
+namespace med {
+
+peru::P<CKenBurnsEffectListLoaderItem> CKenBurnsEffectListLoaderItem::create()
+{
+    return peru::adoptPtr(new CKenBurnsEffectListLoaderItem);
+}
+
+void CKenBurnsEffectListLoaderItem::read(const wxXmlNode* effect)
+{
+    m_textId = effect->GetAttribute("textid", wxString());
+    m_text = effect->GetAttribute("text", wxString());
+    m_image = effect->GetAttribute("img", wxString());
+    m_params->readXml(effect);
+}
+
+void CKenBurnsEffectListLoaderItem::write(wxXmlNode* effect) const
+{
+    wxutil::addPropertyIfNotEmpty(effect, "textid", m_textId);
+    wxutil::addPropertyIfNotEmpty(effect, "text", m_text);
+    wxutil::addPropertyIfNotEmpty(effect, "img", m_image);
+    m_params->writeXml(effect);
+}
+
+peru::P<CKenBurnsEffectListLoader> CKenBurnsEffectListLoader::create()
+{
+    return peru::adoptPtr(new CKenBurnsEffectListLoader);
+}
+
+void CKenBurnsEffectListLoader::remove(std::size_t index)
+{
+    if (index < m_items.size())
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool CKenBurnsEffectListLoader::load(const wxString& path)
+{
+    m_items.clear();
+    if (!wxFileName::FileExists(path))
+        return false;
+    wxLogNull quiet;
+    wxXmlDocument document;
+    if (!peru::loadXmlFileWithinNesting(document, path) || !document.GetRoot())
+        return false;
+    const wxXmlNode* effects = wxutil::findChildElement(document.GetRoot(), "effects");
+    if (!effects)
+        return true;
+    std::vector<wxXmlNode*> elements;
+    wxutil::findChildElements(effects, "effect", elements);
+    for (const wxXmlNode* element : elements) {
+        peru::P<CKenBurnsEffectListLoaderItem> item = CKenBurnsEffectListLoaderItem::create();
+        item->read(element);
+        m_items.push_back(item);
+    }
+    return true;
+}
+
+bool CKenBurnsEffectListLoader::save(const wxString& path) const
+{
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "movieeditor");
+    auto* effects = new wxXmlNode(wxXML_ELEMENT_NODE, "effects");
+    wxutil::appendChild(root, effects);
+    for (const peru::P<CKenBurnsEffectListLoaderItem>& item : m_items) {
+        auto* effect = new wxXmlNode(wxXML_ELEMENT_NODE, "effect");
+        item->write(effect);
+        wxutil::appendChild(effects, effect);
+    }
+    wxXmlDocument document;
+    document.SetRoot(root);
+    document.SetFileEncoding("UTF-8");
+    // A half-written file must never replace the user's templates.
+    const wxString temporary = path + ".tmp";
+    wxLogNull quiet;
+    // The templates are the user's alone, like the rest of the settings.
+    const int fd = ::open(temporary.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool written = ::fchmod(fd, 0600) == 0;
+    {
+        wxFileOutputStream out(fd);
+        written = written && document.Save(out, 1) && out.Close();
+    }
+    if (!written) {
+        wxRemoveFile(temporary);
+        return false;
+    }
+    if (std::rename(temporary.fn_str(), path.fn_str()) != 0) {
+        wxRemoveFile(temporary);
+        return false;
+    }
+    return true;
+}
+
+wxString loadUserKenBurnsTemplates(CKenBurnsEffectListLoader& loader, const wxString& path)
+{
+    if (!wxFileName::FileExists(path)) {
+        loader.load(wxString());
+        return wxString();
+    }
+    if (loader.load(path))
+        return wxString();
+    const wxString kept = path + ".broken";
+    if (std::rename(path.fn_str(), kept.fn_str()) != 0)
+        return wxString::Format("The Ken Burns templates in \"%s\" could not be read nor set aside.", path);
+    return wxString::Format("The Ken Burns templates in \"%s\" could not be read; the file was kept as \"%s\".", path,
+                            kept);
+}
+
+} // namespace med

@@ -1,0 +1,560 @@
+// The music dialogs under the virtual X server, over real files probed by the engine and played through the
+// null audio device.
+#include "app/production/music/select_music_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/music/music_manager.h"
+#include "app/project/model/slide_duration_defaults.h"
+#include "app/shell/movie_editor_app.h"
+#include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/util/random.h"
+#include "framework/platform/help.h"
+#include "render/enginelink/kestrel_handler.h"
+#include "render/preview/overlay_panel.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+namespace gen = kestrel::media::testgen;
+using med::CSelectMusicDialog;
+
+const wxString kMusicDialogOpenError =
+    "Folowing files couldn't be opened. Either no codec is installed or the file is erroneous.\n\n";
+
+// Guards against a hang; never a measure of speed.
+constexpr auto kMusicDialogHang = std::chrono::seconds(60);
+
+template <class Done> bool pumpMusicUntil(Done done)
+{
+    const auto limit = std::chrono::steady_clock::now() + kMusicDialogHang;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct MusicDialogFiles
+{
+    wxString folder;
+    wxString tone39; // 3.9 s
+    wxString long1;  // long enough to play through a test
+    wxString long2;
+    wxString dropped; // a folder: a tone, a clip without sound under an audio name, a picture
+};
+
+const MusicDialogFiles& musicDialogFiles()
+{
+    static const MusicDialogFiles files = [] {
+        const std::string folder = gen::makeTempFolder("select_music_dialog");
+        MusicDialogFiles f;
+        f.folder = folder;
+        f.tone39 = folder + "/tone.wav";
+        f.long1 = folder + "/first.wav";
+        f.long2 = folder + "/second.wav";
+        f.dropped = folder + "/dropped";
+        gen::writeWav(f.tone39.ToStdString(), {22050, 1, 440.0, 0.5, 3.9});
+        gen::writeWav(f.long1.ToStdString(), {22050, 1, 330.0, 0.5, 20.0});
+        gen::writeWav(f.long2.ToStdString(), {22050, 1, 550.0, 0.5, 20.0});
+        wxFileName::Mkdir(f.dropped);
+        gen::writeWav((f.dropped + "/song.wav").ToStdString(), {22050, 1, 440.0, 0.5, 2.2});
+        gen::ClipSpec clip;
+        clip.seconds = 1.0;
+        clip.audio = false;
+        gen::writeClip((f.dropped + "/mute.m4a").ToStdString(), clip);
+        gen::writePicture((f.dropped + "/cover.png").ToStdString(), gen::PictureSpec{});
+        return f;
+    }();
+    return files;
+}
+
+// The topics the help is asked to show.
+std::vector<wxString> g_musicHelpTopics;
+
+class CRecordingMusicHelp : public peru::CObject, public virtual peru::IHelp
+{
+public:
+    void showTopic(const peru::String& topic) override { g_musicHelpTopics.push_back(wxString::FromUTF8(topic.str())); }
+};
+
+void createRecordingMusicHelp(peru::P<peru::IHelp>& out, const peru::IURI&)
+{
+    peru::createInto<CRecordingMusicHelp>(out);
+}
+
+// What the slide-duration opener was handed.
+struct OpenerCall
+{
+    wxWindow* parent;
+    double musicLength;
+    std::int32_t pictureCount;
+    med::CSlideDuration* settings;
+    std::int32_t page;
+};
+std::vector<OpenerCall> g_openerCalls;
+
+void recordSlideDurationOpener(wxWindow* parent, double musicLength, std::int32_t pictureCount,
+                               const peru::P<med::CSlideDuration>& settings, std::int32_t page)
+{
+    g_openerCalls.push_back({parent, musicLength, pictureCount, settings.get(), page});
+}
+
+// Plays the user once the dialog's modal loop runs; message boxes are answered at once and their texts kept.
+class CMusicDialogUser : public wxModalDialogHook
+{
+public:
+    explicit CMusicDialogUser(std::function<void(CSelectMusicDialog&)> steps) : m_steps(std::move(steps))
+    {
+        Register();
+    }
+    ~CMusicDialogUser() override { Unregister(); }
+
+    std::vector<wxString> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            messages.push_back(box->GetMessage());
+            return wxID_OK;
+        }
+        if (auto* music = dynamic_cast<CSelectMusicDialog*>(dialog))
+            music->CallAfter([this, music] {
+                music->Raise();
+                m_steps(*music);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(CSelectMusicDialog&)> m_steps;
+};
+
+void clickMusic(wxWindow& dialog, const char* name)
+{
+    wxWindow* button = dialog.FindWindow(XRCID(name));
+    ASSERT_NE(button, nullptr) << name;
+    wxCommandEvent click(wxEVT_BUTTON, XRCID(name));
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+// Enabled as the user sees it once the idle updates have run.
+bool musicEnabled(CSelectMusicDialog& dialog, const char* name)
+{
+    dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return dialog.FindWindow(XRCID(name))->IsEnabled();
+}
+
+void selectMusicRows(CSelectMusicDialog& dialog, const std::vector<long>& rows)
+{
+    wxListCtrl* list = dialog.getTrackList();
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+    for (const long row : rows)
+        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+std::vector<wxString> musicTitles(CSelectMusicDialog& dialog)
+{
+    std::vector<wxString> titles;
+    for (long row = 0; row < dialog.getTrackList()->GetItemCount(); ++row)
+        titles.push_back(dialog.getTrackList()->GetItemText(row, 0));
+    return titles;
+}
+
+std::vector<long> selectedMusicRows(CSelectMusicDialog& dialog)
+{
+    std::vector<long> rows;
+    for (long row = 0; row < dialog.getTrackList()->GetItemCount(); ++row)
+        if (dialog.getTrackList()->GetItemState(row, wxLIST_STATE_SELECTED))
+            rows.push_back(row);
+    return rows;
+}
+
+class SelectMusicDialog : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A program folder whose skins (the program's and the player's) are those drawn beside the test program.
+        ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin({"default", "wxpreview"}).empty());
+        const peru::P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
+        if (!app->getKestrelHandler())
+            app->createService(med::AppService::kestrelHandler);
+        if (!app->getRandomNumberGenerator())
+            app->createService(med::AppService::randomNumberGenerator);
+        peru::win32::helpToolkit().createBookHelp = &createRecordingMusicHelp;
+        app->updateHelpFile();
+        wxXmlResource::Get()->InitAllHandlers();
+        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        med::registerSlideDurationOpener(&recordSlideDurationOpener);
+    }
+
+    void SetUp() override
+    {
+        m_parent = new wxFrame(nullptr, wxID_ANY, wxS("editor"), wxPoint(40, 40), wxSize(900, 700));
+        m_parent->Show();
+        peru::createInto<med::CMusicManager>(m_music);
+        g_musicHelpTopics.clear();
+        g_openerCalls.clear();
+    }
+    void TearDown() override
+    {
+        if (m_dialog)
+            m_dialog->Destroy();
+        m_parent->Destroy();
+        pumpMusicUntil([] { return true; });
+        wxTheApp->ProcessIdle();
+    }
+
+    void addKnown(const wxString& title, const wxString& path, double duration)
+    {
+        peru::P<med::CMusicItem> item;
+        peru::createInto<med::CMusicItem>(item, title, path, duration);
+        m_music->add(item);
+    }
+    // Four rows "a" to "d" that are never played.
+    void addFourKnown()
+    {
+        for (const char* title : {"a", "b", "c", "d"})
+            addKnown(title, wxString::Format("/music/%s.mp3", title), 10);
+    }
+
+    med::CSlideshowSelectMusicDialog* makeSlideshow()
+    {
+        auto* dialog = new med::CSlideshowSelectMusicDialog(m_parent);
+        m_dialog = dialog;
+        return dialog;
+    }
+    med::CMovieeditorSelectMusicDialog* makeMovie()
+    {
+        auto* dialog = new med::CMovieeditorSelectMusicDialog(m_parent);
+        m_dialog = dialog;
+        return dialog;
+    }
+
+    wxFrame* m_parent = nullptr;
+    CSelectMusicDialog* m_dialog = nullptr;
+    peru::P<med::CMusicManager> m_music;
+};
+
+// A probed tone shows its whole seconds and comes back with its exact length after OK.
+TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsItsExactLengthOnOk)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    auto* dialog = makeSlideshow();
+    wxString duration, title, path;
+    long data = -1;
+    bool dialogEnabled = false;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        wxArrayString paths;
+        paths.Add(files.tone39);
+        d.addFiles(paths);
+        wxListCtrl* list = d.getTrackList();
+        if (list->GetItemCount() == 1) {
+            title = list->GetItemText(0, 0);
+            duration = list->GetItemText(0, 1);
+            path = list->GetItemText(0, 2);
+            data = static_cast<long>(list->GetItemData(0));
+        }
+        dialogEnabled = d.IsEnabled();
+        clickMusic(d, "OKButton");
+    });
+    EXPECT_TRUE(dialog->run(*m_music, nullptr, 0, 3));
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_TRUE(dialogEnabled);
+    EXPECT_EQ(title, "tone");
+    EXPECT_EQ(duration, "00:03");
+    EXPECT_EQ(path, files.tone39);
+    EXPECT_EQ(data, 3);
+    ASSERT_EQ(m_music->getCount(), 1);
+    EXPECT_NEAR(m_music->getItem(0)->getDuration(), 3.9, 0.01) << "the music lasts as long as its file";
+    EXPECT_EQ(m_music->getItem(0)->getFile().GetFullPath(), files.tone39);
+    EXPECT_EQ(m_music->getItem(0)->getTitle(), "tone");
+}
+
+// Cancel leaves the list as it was.
+TEST_F(SelectMusicDialog, CancelKeepsTheList)
+{
+    addFourKnown();
+    auto* dialog = makeSlideshow();
+    CMusicDialogUser user([](CSelectMusicDialog& d) {
+        selectMusicRows(d, {0, 1});
+        clickMusic(d, "RemoveMusicButton");
+        clickMusic(d, "CancelButton");
+    });
+    EXPECT_FALSE(dialog->run(*m_music, nullptr, 0, 3));
+    EXPECT_EQ(m_music->getCount(), 4);
+}
+
+// Which buttons a selection enables: Move-up never with the first row, Move-down never with the last.
+TEST_F(SelectMusicDialog, ButtonStatesFollowTheSelection)
+{
+    addFourKnown();
+    auto* dialog = makeSlideshow();
+    struct Case
+    {
+        std::vector<long> rows;
+        bool up, down, remove;
+    } cases[] = {
+        {{3}, true, false, true},    // as the dialog opens: the last row
+        {{0, 2}, false, true, true}, // the first row among others
+        {{1, 2}, true, true, true},  //
+        {{1, 3}, true, false, true}, //
+        {{}, false, false, false},   //
+    };
+    std::vector<std::vector<long>> initial;
+    std::vector<std::vector<bool>> seen;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        initial.push_back(selectedMusicRows(d));
+        for (const Case& c : cases) {
+            selectMusicRows(d, c.rows);
+            seen.push_back({musicEnabled(d, "MoveUpMusicButton"), musicEnabled(d, "MoveDownMusicButton"),
+                            musicEnabled(d, "RemoveMusicButton"), musicEnabled(d, "RandomButton"),
+                            musicEnabled(d, "AddMusicButton"), musicEnabled(d, "AdjustToSlideshowButton")});
+        }
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(initial, (std::vector<std::vector<long>>{{3}}));
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], (std::vector<bool>{cases[i].up, cases[i].down, cases[i].remove, true, true, true}))
+            << "case " << i;
+}
+
+// Moving takes the selected rows one place and leaves the other rows' selection alone.
+TEST_F(SelectMusicDialog, MovesKeepTheOtherRowsSelection)
+{
+    addFourKnown();
+    auto* dialog = makeSlideshow();
+    std::vector<std::vector<wxString>> orders;
+    std::vector<std::vector<long>> selections;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        selectMusicRows(d, {1, 3});
+        clickMusic(d, "MoveUpMusicButton");
+        orders.push_back(musicTitles(d));
+        selections.push_back(selectedMusicRows(d));
+        selectMusicRows(d, {0, 2});
+        clickMusic(d, "MoveDownMusicButton");
+        orders.push_back(musicTitles(d));
+        selections.push_back(selectedMusicRows(d));
+        clickMusic(d, "OKButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(orders, (std::vector<std::vector<wxString>>{{"b", "a", "d", "c"}, {"a", "b", "c", "d"}}));
+    EXPECT_EQ(selections, (std::vector<std::vector<long>>{{0, 2}, {1, 3}}));
+    ASSERT_EQ(m_music->getCount(), 4);
+    EXPECT_EQ(m_music->getItem(0)->getTitle(), "a");
+    EXPECT_EQ(m_music->getItem(3)->getFile().GetFullPath(), "/music/d.mp3");
+}
+
+// Removing another row lets the music play on; removing the playing row stops it.
+TEST_F(SelectMusicDialog, RemovingThePlayingRowStopsThePlayer)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    addKnown("first", files.long1, 20);
+    addKnown("second", files.long2, 20);
+    auto* dialog = makeSlideshow();
+    std::vector<bool> playing;
+    std::vector<wxString> titles;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        wxListEvent activate(wxEVT_LIST_ITEM_ACTIVATED, XRCID("TrackList"));
+        activate.m_itemIndex = 0;
+        activate.SetEventObject(d.getTrackList());
+        d.getTrackList()->ProcessWindowEvent(activate);
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        titles.push_back(d.getPlayingTitle());
+
+        selectMusicRows(d, {1});
+        clickMusic(d, "RemoveMusicButton");
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        titles.push_back(d.getPlayingTitle());
+
+        selectMusicRows(d, {0});
+        clickMusic(d, "RemoveMusicButton");
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        titles.push_back(d.getPlayingTitle());
+        clickMusic(d, "OKButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(playing, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(titles, (std::vector<wxString>{"first", "first", ""}));
+    EXPECT_EQ(m_music->getCount(), 0);
+}
+
+// The player's own play button on a stopped player starts the first selected row, and nothing without one.
+TEST_F(SelectMusicDialog, StartRequestPlaysTheFirstSelectedRow)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    addKnown("first", files.long1, 20);
+    addKnown("second", files.long2, 20);
+    auto* dialog = makeSlideshow();
+    std::vector<bool> answers, playing;
+    wxString title;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        selectMusicRows(d, {});
+        answers.push_back(d.startRequested(d.getPreviewPanel()));
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        selectMusicRows(d, {1});
+        d.getPreviewPanel()->play();
+        playing.push_back(d.getPreviewPanel()->isPlaying());
+        title = d.getPlayingTitle();
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(playing, (std::vector<bool>{false, true}));
+    EXPECT_EQ(title, "second");
+    EXPECT_FALSE(dialog->getPreviewPanel()->isPlaying()) << "closing the dialog stops the player";
+}
+
+// One row cannot be shuffled; two rows always swap, and the first row is selected afterwards.
+TEST_F(SelectMusicDialog, ShuffleNeedsTwoRowsAndSwapsTwo)
+{
+    addKnown("a", "/music/a.mp3", 10);
+    auto* dialog = makeSlideshow();
+    std::vector<bool> enabled;
+    std::vector<std::vector<wxString>> orders;
+    std::vector<std::vector<long>> selections;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        enabled.push_back(musicEnabled(d, "RandomButton"));
+        d.getTrackList()->InsertItem(1, "b");
+        d.getTrackList()->SetItem(1, 2, "/music/b.mp3");
+        enabled.push_back(musicEnabled(d, "RandomButton"));
+        for (int round = 0; round < 3; ++round) {
+            clickMusic(d, "RandomButton");
+            orders.push_back(musicTitles(d));
+            selections.push_back(selectedMusicRows(d));
+        }
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(orders, (std::vector<std::vector<wxString>>{{"b", "a"}, {"a", "b"}, {"b", "a"}}));
+    EXPECT_EQ(selections, (std::vector<std::vector<long>>(3, {0})));
+}
+
+// The movie editor's dialog: its own text, no fit button, and an unticked check box takes all music away.
+TEST_F(SelectMusicDialog, MovieEditorCheckBoxOffEmptiesTheList)
+{
+    addFourKnown();
+    auto* dialog = makeMovie();
+    bool ticked = false, addEnabled = true, listEnabled = true, fitShown = true;
+    wxString text;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        auto* check = XRCCTRL(d, "EnableMusicCheckBox", wxCheckBox);
+        ticked = check->GetValue();
+        check->SetValue(false);
+        addEnabled = musicEnabled(d, "AddMusicButton");
+        listEnabled = musicEnabled(d, "TrackList");
+        fitShown = d.FindWindow(XRCID("AdjustToSlideshowPanel"))->IsShown();
+        text = XRCCTRL(d, "SecondTextLabel", wxStaticText)->GetLabel();
+        clickMusic(d, "OKButton");
+    });
+    EXPECT_TRUE(dialog->editMusic(*m_music));
+    EXPECT_TRUE(ticked) << "a list with music opens ticked";
+    EXPECT_FALSE(addEnabled);
+    EXPECT_FALSE(listEnabled);
+    EXPECT_FALSE(fitShown);
+    EXPECT_EQ(text, "Please add the background music files for your movie.");
+    EXPECT_EQ(m_music->getCount(), 0);
+}
+
+// A dropped folder adds the collector's audio files that have sound; the silent one is named.
+TEST_F(SelectMusicDialog, DroppedFolderAddsOnlyAudioWithSound)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    auto* dialog = makeSlideshow();
+    std::vector<wxString> titles;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        // The event owns its list of names.
+        auto* dropped = new wxString[1]{files.dropped};
+        wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, dropped);
+        drop.SetEventObject(&d);
+        d.ProcessWindowEvent(drop);
+        titles = musicTitles(d);
+        clickMusic(d, "OKButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(titles, std::vector<wxString>{"song"});
+    EXPECT_EQ(user.messages, std::vector<wxString>{kMusicDialogOpenError + "mute.m4a\n"});
+    ASSERT_EQ(m_music->getCount(), 1);
+    EXPECT_NEAR(m_music->getItem(0)->getDuration(), 2.2, 0.01);
+}
+
+// F1 opens each variant's own help topic.
+TEST_F(SelectMusicDialog, F1ShowsTheVariantsHelpTopic)
+{
+    for (const bool movie : {true, false}) {
+        CSelectMusicDialog* dialog = movie ? static_cast<CSelectMusicDialog*>(makeMovie()) : makeSlideshow();
+        bool arrived = false;
+        CMusicDialogUser user([&](CSelectMusicDialog& d) {
+            // Without a window manager the keyboard follows the pointer.
+            // The movie editor's list is disabled while its music is off, so the OK button takes the focus.
+            wxWindow* ok = d.FindWindow(XRCID("OKButton"));
+            pumpMusicUntil([&] { return ok->IsShownOnScreen(); });
+            wxUIActionSimulator().MouseMove(ok->ClientToScreen(wxPoint(4, 4)));
+            ok->SetFocus();
+            pumpMusicUntil([&] { return ok->HasFocus(); });
+            wxUIActionSimulator().Char(WXK_F1);
+            arrived = pumpMusicUntil([&] { return g_musicHelpTopics.size() == (movie ? 1u : 2u); });
+            clickMusic(d, "CancelButton");
+        });
+        dialog->editMusic(*m_music);
+        EXPECT_TRUE(arrived);
+        dialog->Destroy();
+        m_dialog = nullptr;
+    }
+    EXPECT_EQ(g_musicHelpTopics,
+              (std::vector<wxString>{"med_CMovieeditorSelectMusicDialog", "med_CSlideshowSelectMusicDialog"}));
+}
+
+// Fitting to the show hands the whole seconds of the rows, the picture count and page 2 to the opener.
+TEST_F(SelectMusicDialog, FitToSlideshowHandsWholeSecondsToTheOpener)
+{
+    addKnown("a", "/music/a.mp3", 3.9);
+    addKnown("b", "/music/b.mp3", 2.5);
+    auto* dialog = makeSlideshow();
+    const peru::P<med::CSlideDuration> settings = med::createSlideDurationOfApp();
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        clickMusic(d, "AdjustToSlideshowButton");
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, settings, 6.4, 12);
+    ASSERT_EQ(g_openerCalls.size(), 1u);
+    EXPECT_EQ(g_openerCalls[0].parent, dialog);
+    EXPECT_EQ(g_openerCalls[0].musicLength, 5.0);
+    EXPECT_EQ(g_openerCalls[0].pictureCount, 12);
+    EXPECT_EQ(g_openerCalls[0].settings, settings.get());
+    EXPECT_EQ(g_openerCalls[0].page, 2);
+}
+
+} // namespace

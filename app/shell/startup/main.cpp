@@ -1,7 +1,0 @@
-// The program's entry.
-#include "app/shell/startup/startup.h"
-
-int main(int argc, char** argv)
-{
-    return med::runProgram(argc, argv, med::defaultProgramParts());
-}
