@@ -218,13 +218,6 @@ void CProgramDriver::movePointerTo(const wxPoint& screenPoint)
     }
 }
 
-void CProgramDriver::clickOn(wxWindow& window)
-{
-    const wxRect rect = window.GetScreenRect();
-    movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
-    wxUIActionSimulator().MouseClick();
-}
-
 void CProgramDriver::command(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);

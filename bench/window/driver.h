@@ -69,8 +69,6 @@ public:
     // otherwise, every thumbnail is made; false when they did not come.
     bool addPhotos(int count, bool waitForThumbnails = true);
 
-    // A real mouse click in the middle of the window.
-    void clickOn(wxWindow& window);
     // Moves the real mouse pointer to the screen point as a hand does: from elsewhere, so that the windows on its
     // way see it come (the pointer may still rest there from the run before).
     void movePointerTo(const wxPoint& screenPoint);

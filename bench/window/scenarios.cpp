@@ -165,10 +165,13 @@ void openCredits(CProgramDriver& driver)
         driver.fail("no credits button");
         return;
     }
+    // As for the other clicks, the wait begins at the click: the pointer is on the button before it.
+    const wxRect rect = button->GetScreenRect();
+    driver.movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
     const double millis =
         driver.timeModalDialog([](wxDialog& dialog) { return dynamic_cast<med::CCreditsWizard*>(&dialog) != nullptr; },
-                               [&driver, button] {
-                                   driver.clickOn(*button);
+                               [&driver] {
+                                   wxUIActionSimulator().MouseClick();
                                    // The click comes through the event loop; the wizard runs inside this wait.
                                    driver.waitFor([&driver] { return driver.timedDialogCame(); }, 60);
                                });

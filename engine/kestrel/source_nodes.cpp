@@ -160,8 +160,10 @@ protected:
 
     NVXTable next(std::string& error) override
     {
-        if (m_emit >= m_frames)
+        if (m_emit >= m_frames) {
+            releaseAtEnd();
             return endOfStream(context(), "video");
+        }
         std::unique_lock lock(m_mutex);
         schedule();
         const auto deadline = std::chrono::steady_clock::now() + kMaxWait;
@@ -215,6 +217,18 @@ private:
             error.clear();
         }
     };
+
+    // Every frame is handed on: the canvases of the last tracks and the idle planes go now, not with the graph. The
+    // second pass of an encode shares the renderer and starts from its first frame, so until it comes back to the
+    // last tracks they would only be held beside its own.
+    void releaseAtEnd()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_renderer->releaseOutside(INT64_MAX, INT64_MIN);
+        m_planes.clear();
+    }
 
     // Posts renders up to the ring's end (under m_mutex).
     void schedule()
@@ -344,6 +358,7 @@ private:
     int64_t m_emit = 0;   // the next frame to hand on
     int64_t m_posted = 0; // frames a pool task was posted for
     int64_t m_claim = 0;  // the next frame nobody renders yet
+    bool m_released = false;
     std::array<Slot, kRing> m_slots;
     media::CFramePool m_planes{4};
 };

@@ -355,6 +355,17 @@ CBgraFrame CFramePool::acquire(int width, int height)
     return CBgraFrame::wrap(AvBufferPtr(buffer), width, height, bgraStride(width));
 }
 
+void CFramePool::clear()
+{
+    std::list<Entry> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_entries);
+    }
+    std::lock_guard handOver(handOverMutex());
+    dropped.clear();
+}
+
 int orientationForQuarterTurns(int clockwiseQuarterTurns)
 {
     switch (((clockwiseQuarterTurns % 4) + 4) % 4) {

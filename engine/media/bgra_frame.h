@@ -83,6 +83,8 @@ public:
     CFramePool& operator=(const CFramePool&) = delete;
 
     CBgraFrame acquire(int width, int height);
+    // Lets go of every idle buffer; those still in use are freed as they come back.
+    void clear();
 
 private:
     struct Entry

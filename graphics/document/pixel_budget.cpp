@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace graphics {
 
@@ -129,6 +130,7 @@ namespace {
 
 // LZW tables hold 4096 codes: a code size of 12 or more fills them before the first code.
 constexpr unsigned kMaxGifCodeSize = 11;
+constexpr int kLzwEntries = 4096 + 1;
 
 class CMemoryBytes final : public IByteReader
 {
@@ -159,6 +161,98 @@ private:
     std::size_t m_at = 0;
 };
 
+enum class EImageData
+{
+    Read,     // the decoder stops inside the file; the blocks go on where it stops
+    AtTheEnd, // a block came short: the decoder stops at the end of the file
+    Refused,  // the decoder would read past its buffers, or from table entries it never wrote
+};
+
+// Reads an image's data as the toolkit's decoder consumes it, without making its pixels: whole sub-blocks, one code
+// after another, until an end code, an empty sub-block, or the last pixel of the image. Where it stops decides
+// where the decoder looks for the next block, and the bytes left of a sub-block it stopped in are taken for blocks
+// of their own. The decoder reads the length of a sub-block at the end of the file as 255-and-more bytes to read
+// into its 256-byte buffer, and walks entries of its tables it never wrote when a code refers to them: such data is
+// refused.
+EImageData ReadImageData(IByteReader& bytes, unsigned codeSize, std::uint64_t pixels)
+{
+    const int clear = 1 << codeSize, end = clear + 1;
+    std::vector<int> prefix(kLzwEntries, 0);
+    std::vector<bool> written(kLzwEntries, false);
+    unsigned char block[256];
+    int blockLeft = 0, blockAt = 0;
+    int restBits = 0;
+    unsigned lastByte = 0;
+    bool shortBlock = false;
+    // The next code of `bits` bits, or `end` where the decoder takes one.
+    const auto nextCode = [&](int bits, bool& pastTheEnd) {
+        unsigned code = (lastByte >> (8 - restBits)) & ((1u << bits) - 1);
+        while (bits > restBits) {
+            if (blockLeft == 0) {
+                unsigned char length = 0;
+                if (bytes.Read(&length, 1) != 1) {
+                    pastTheEnd = true;
+                    return end;
+                }
+                if (length == 0)
+                    return end;
+                if (bytes.Read(block, length) != length) {
+                    shortBlock = true;
+                    return end;
+                }
+                blockLeft = length;
+                blockAt = 0;
+            }
+            lastByte = block[blockAt++];
+            code += (lastByte & ((1u << (bits - restBits)) - 1)) << restBits;
+            --blockLeft;
+            restBits += 8;
+        }
+        restBits -= bits;
+        return static_cast<int>(code);
+    };
+    int bits = static_cast<int>(codeSize) + 1, free = clear + 2, max = (1 << bits) - 1, last = -1;
+    std::uint64_t made = 0;
+    for (;;) {
+        bool pastTheEnd = false;
+        const int read = nextCode(bits, pastTheEnd);
+        if (pastTheEnd)
+            return EImageData::Refused;
+        if (read == end)
+            return shortBlock ? EImageData::AtTheEnd : EImageData::Read;
+        if (read == clear) {
+            bits = static_cast<int>(codeSize) + 1;
+            free = clear + 2;
+            max = (1 << bits) - 1;
+            last = -1;
+            continue;
+        }
+        int code = read, length = 0;
+        if (code >= free) {
+            code = last;
+            ++length;
+        }
+        while (code > clear) {
+            if (!written[static_cast<std::size_t>(code)])
+                return EImageData::Refused;
+            ++length;
+            code = prefix[static_cast<std::size_t>(code)];
+            if (length >= kLzwEntries)
+                return EImageData::Refused; // the decoder gives up on the image, and on the file with it
+        }
+        if (last != -1 && free <= max) {
+            prefix[static_cast<std::size_t>(free)] = last;
+            written[static_cast<std::size_t>(free)] = true;
+            if (++free > max && bits < 12)
+                max = (1 << ++bits) - 1;
+        }
+        made += static_cast<std::uint64_t>(length) + 1;
+        if (made >= pixels)
+            return EImageData::Read;
+        last = read;
+    }
+}
+
 } // namespace
 
 bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
@@ -166,6 +260,8 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
     unsigned char header[13];
     if (bytes.Read(header, sizeof header) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
         return false;
+    // Before 89a the toolkit's reader takes the first image only.
+    const bool animated = std::memcmp(header + 3, "89a", 3) >= 0;
     CGifLayout result;
     result.canvasWidth = header[6] | header[7] << 8;
     result.canvasHeight = header[8] | header[9] << 8;
@@ -209,17 +305,20 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
             }
             ++result.frames;
             result.framePixels += w * h; // at most 2^32 a frame, and frames take bytes of their own
+            // Whatever follows cannot bring the frames back within the budget.
+            if (!result.IsWithinBudget())
+                break;
             // Toolkit decoders take a missing or oversized code size as given and read past their tables.
             unsigned codeSize = 0;
             if ((flags & 0x80 && !bytes.Skip(std::uint64_t{3} << ((flags & 7) + 1))) || !next(codeSize) ||
                 codeSize == 0 || codeSize > kMaxGifCodeSize)
                 return false;
-            more = skipSubBlocks();
+            const EImageData data = ReadImageData(bytes, codeSize, w * h);
+            if (data == EImageData::Refused)
+                return false;
             if (result.frames == 1)
                 result.firstImageEnd = bytes.Offset();
-            // Whatever follows cannot bring the frames back within the budget.
-            if (!result.IsWithinBudget())
-                break;
+            more = data == EImageData::Read && animated;
         }
         // Any other byte is passed over, as the toolkit's reader does while it looks for the next block.
     }

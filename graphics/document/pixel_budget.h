@@ -50,9 +50,12 @@ struct CGifLayout
     bool IsWithinBudget() const;
 };
 
-// False when the bytes are no GIF, or when an image has no valid code size. Lenient as decoders are otherwise: a
-// file cut short in an image's data, or without its trailer, tells what it has. The blocks are read only until the
-// frames are beyond the budget, so `frames` is then a lower bound.
+// The blocks as the toolkit's GIF reader meets them: an image's data is read as its decoder consumes it, so the
+// frames counted are the frames it decodes. False when the bytes are no GIF, or when an image has an empty size, no
+// valid code size, or data the decoder would read past its buffers or tables (a sub-block's length at the very end
+// of the file, codes naming entries never made). Lenient as decoders are otherwise: a file cut short inside a
+// sub-block, or without its trailer, tells what it has. The blocks are read only until the frames are beyond the
+// budget, so `frames` is then a lower bound.
 bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout);
 bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout);
 

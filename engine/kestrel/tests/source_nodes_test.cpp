@@ -71,13 +71,23 @@ std::string sourcePicture()
     return path;
 }
 
-// 9 s of one picture; the still effect comes from the built-in table's source beside the tests.
-std::string sourceShow()
+// 9 s (or `seconds`) of one picture; the still effect comes from the built-in table's source beside the tests.
+std::string sourceShow(const std::string& seconds = "9")
 {
-    return "<infile><videotracklist duration=\"9\"><track start=\"0\" duration=\"9\" index=\"-100000\">"
-           "<filter duration=\"9\" src=\"still\\still.kseq\"><uri name=\"first\" value=\"file://" +
-           sourcePicture() +
+    return "<infile><videotracklist duration=\"" + seconds + "\"><track start=\"0\" duration=\"" + seconds +
+           "\" index=\"-100000\"><filter duration=\"" + seconds +
+           "\" src=\"still\\still.kseq\"><uri name=\"first\" value=\"file://" + sourcePicture() +
            "\"/><string name=\"color\" value=\"#000000\"/></filter></track></videotracklist></infile>";
+}
+
+// The engine's count of pictures decoded for canvases, from its benchmark diagnostics.
+int64_t picturesDecoded()
+{
+    auto counters = kestreltest::entry<const char* (*)()>("KestrelBench_renderCounters");
+    const std::string text = counters();
+    const std::string key = "pictures decoded ";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::stoll(text.substr(at + key.size()));
 }
 
 KestrelINVXSourceNode* sourceAnimationNode(NVXGraph graph, const std::string& text, int width = 160, int height = 90)
@@ -155,6 +165,29 @@ TEST(SourceNodes, AnimationGivesEveryFrameWithItsTimeIndexAndYuvPlanesThenTheEnd
     EXPECT_NEAR(luma[45 * intOf(middle, "alt.linedelta") + 80], y, 2.0);
     EXPECT_STREQ(nvx_tableGetString(middle, "alt.colorspace"), "bt601");
     EXPECT_EQ(intOf(g.sink.received.back(), "endofstream"), 1);
+}
+
+// The two passes of an encode: the second node shares the first's prepared show and starts from its beginning while
+// the first is still in the graph. The first lets go of its last track's picture once it has handed on its last frame
+// (8.6 s: that track ends between the node's regular releases), so the second decodes it again when it comes to it.
+TEST(SourceNodes, AnimationLetsGoOfItsLastPictureWithItsLastFrame)
+{
+    const std::string show = sourceShow("8.6");
+    Graph first;
+    Ref<KestrelINVXSourceNode> firstPass(sourceAnimationNode(first.graph, show));
+    ASSERT_TRUE(first.connect(firstPass.get()));
+    const int64_t before = picturesDecoded();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(first.run()) << nvxtest::lastError(first.ctx);
+    ASSERT_EQ(first.sink.received.size(), 216u);
+    EXPECT_EQ(picturesDecoded(), before + 1);
+
+    Graph second;
+    Ref<KestrelINVXSourceNode> secondPass(sourceAnimationNode(second.graph, show));
+    ASSERT_TRUE(second.connect(secondPass.get()));
+    ASSERT_TRUE(second.run()) << nvxtest::lastError(second.ctx);
+    ASSERT_EQ(second.sink.received.size(), 216u);
+    EXPECT_EQ(picturesDecoded(), before + 2);
 }
 
 TEST(SourceNodes, AudioGivesExactlyTheShowsFramesInBlocksThenTheEnd)

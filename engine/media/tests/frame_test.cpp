@@ -42,6 +42,25 @@ TEST(FramePool, FramesOutliveThePool)
     EXPECT_EQ(kept.pixel(7, 7), 0xFF112233u);
 }
 
+// A cleared pool gives its idle buffers back at once; a frame still in use stays good and is freed when it is dropped.
+TEST(FramePool, ClearingLetsGoOfIdleBuffersAndFreesTheOthersAsTheyComeBack)
+{
+    CFramePool pool;
+    CBgraFrame kept = pool.acquire(2048, 1024); // 8 MB each: large blocks, counted
+    pool.acquire(2048, 1024);                   // straight back to the pool, idle there
+    const size_t held = bigBlockCounts().liveBytes;
+    pool.clear();
+    const size_t cleared = bigBlockCounts().liveBytes;
+    EXPECT_LT(cleared, held) << "the idle buffer went";
+    kept.fill(0xFF445566u);
+    EXPECT_EQ(kept.pixel(2047, 1023), 0xFF445566u);
+    kept = CBgraFrame();
+    EXPECT_LT(bigBlockCounts().liveBytes, cleared) << "the frame in use went once it was dropped";
+    CBgraFrame again = pool.acquire(2048, 1024);
+    again.fill(0xFF000000u);
+    EXPECT_EQ(again.pixel(0, 0), 0xFF000000u);
+}
+
 // Large pictures (canvases, decoded photos) take the blocks that earlier ones of their size freed, so a long show
 // does not fault in and clear fresh pages for each picture; a much smaller picture does not take a large block.
 TEST(LargePictures, FreedBlocksServeTheNextPictures)

@@ -246,6 +246,13 @@ TEST(AnimationGif, FilesThatAreNoGifOrTooLargeLeaveTheAnimationAsItWas)
         {"codesize.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\4\0\4\0\0\x0c\1\0\0;", 28)},
         // A frame with no width: the toolkit's decoder asserts on the empty picture it cannot make.
         {"empty-frame.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\0\0\4\0\0\2\1\0\0;", 28)},
+        // Image data that ends with the file, after a whole sub-block: the toolkit's decoder took the end of the file
+        // for the length of one more block and wrote that many bytes over its buffer.
+        {"data-to-the-end.gif", std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\4\0\4\0\0\2\1\4", 24)},
+        // The decoder stops after the 1x1 image's first sub-block; the next sub-block's bytes make a second image,
+        // whose data then runs to the end of the file.
+        {"hidden-image.gif",
+         std::string("GIF89a\4\0\4\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\x0c,\0\0\0\0\4\0\4\0\0\2\1\0", 41)},
     };
     for (const Case& c : cases) {
         const wxFileName file = tempFile(c.name);
