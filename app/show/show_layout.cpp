@@ -226,11 +226,17 @@ void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDura
 
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer)
 {
-    const CSlideDuration& settings = *show.getSettings();
+    writeShowItems(show.getItems(ShowTrack::main), show.getItems(ShowTrack::titles), *show.getSettings(),
+                   transitionDuration, aspectRatio, writer);
+}
+
+void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowItem>& titles,
+                    const CSlideDuration& settings, double transitionDuration, double aspectRatio,
+                    ITracklistWriter& writer)
+{
     std::vector<const CShowItem*> items;
-    for (const CShowItem& item : show.getItems(ShowTrack::main))
+    for (const CShowItem& item : main)
         items.push_back(&item);
-    const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
     for (const CShowItem& item : titles)
         items.push_back(&item);
     std::stable_sort(items.begin(), items.end(),

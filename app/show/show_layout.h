@@ -48,5 +48,9 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
 // transitionDuration is the length assumed for the transition before the first picture and after the last;
 // aspectRatio the output's width over height.
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer);
+// The same for the items of a main track and of the titles, with the given settings.
+void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowItem>& titles,
+                    const CSlideDuration& settings, double transitionDuration, double aspectRatio,
+                    ITracklistWriter& writer);
 
 } // namespace med

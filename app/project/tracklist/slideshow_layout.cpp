@@ -278,9 +278,10 @@ void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImp
                         const CSlideDuration& durations, const CTrackListWriteSettings& settings,
                         ITracklistWriter& writer)
 {
-    const peru::P<CShow> show = CShow::create(peru::P<CSlideDuration>(const_cast<CSlideDuration*>(&durations)));
+    const peru::P<CShow> show = CShow::create(nullptr);
     fillShowFromRows(mainRow, subtitleRow, *show);
-    writeShowTracks(*show, settings.transitionDuration, settings.aspectRatio, writer);
+    writeShowItems(show->getItems(ShowTrack::main), show->getItems(ShowTrack::titles), durations,
+                   settings.transitionDuration, settings.aspectRatio, writer);
 }
 
 } // namespace med
