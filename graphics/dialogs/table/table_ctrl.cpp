@@ -342,7 +342,8 @@ wxRect CTableCtrl::GetTextEditorRect(const CGraphicTable::CCell& cell)
     return screen;
 }
 
-bool CTableCtrl::ChangeText(const peru::P<CGraphicTable::CCell>& cell, wxKeyEvent* key)
+bool CTableCtrl::ChangeText(const peru::P<CGraphicTable::CCell>& cell, wxKeyEvent* key,
+                            const std::vector<wxKeyEvent>& typedAfter)
 {
     if (!cell)
         return false;
@@ -360,7 +361,7 @@ bool CTableCtrl::ChangeText(const peru::P<CGraphicTable::CCell>& cell, wxKeyEven
         }
     } cleanup{dialog, this};
     const std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(cell->GetRichTextBuffer()));
-    const bool confirmed = dialog->Edit(m_editMode, *buffer, GetTextEditorRect(*cell), key);
+    const bool confirmed = dialog->Edit(m_editMode, *buffer, GetTextEditorRect(*cell), key, typedAfter);
     if (confirmed) {
         const peru::P<COperationGraphicTableCellSetRichTextBuffer> operation =
             COperationGraphicTableCellSetRichTextBuffer::Create(
@@ -552,6 +553,11 @@ void CTableCtrl::updateContentExtent()
 
 void CTableCtrl::OnKeyDown(wxKeyEvent& event)
 {
+    // While the cell's editor is about to open, every key typed goes into it.
+    if (!m_typedAhead.empty()) {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_TAB:
         if (event.ShiftDown())
@@ -584,15 +590,31 @@ void CTableCtrl::OnKeyDown(wxKeyEvent& event)
 
 void CTableCtrl::OnChar(wxKeyEvent& event)
 {
+    if (!m_typedAhead.empty()) {
+        m_typedAhead.push_back(event);
+        return;
+    }
     const int code = event.GetKeyCode();
     const bool opens = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= '0' && code <= '9') ||
                        code == WXK_BACK;
-    if (!opens) {
+    if (!opens || !GetCurrentCell()) {
         event.Skip();
         return;
     }
-    if (const peru::P<CGraphicTable::CCell> cell = GetCurrentCell())
-        ChangeText(cell, &event);
+    // The editor runs modally: run inside this key's handling, it would hold back the display's next events, and the
+    // keys typed right after this one would never arrive. So it opens once the handling is over, with every key typed
+    // until then.
+    m_typedAhead.push_back(event);
+    CallAfter([this] {
+        std::vector<wxKeyEvent> typed;
+        typed.swap(m_typedAhead);
+        const peru::P<CGraphicTable::CCell> cell = GetCurrentCell();
+        if (!cell || typed.empty())
+            return;
+        wxKeyEvent first = typed.front();
+        typed.erase(typed.begin());
+        ChangeText(cell, &first, typed);
+    });
 }
 
 } // namespace graphics::components

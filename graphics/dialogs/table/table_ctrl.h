@@ -4,6 +4,7 @@
 // history of the control's own, apart from the graphic editor's.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/platform/help.h"
 #include "graphics/document/graphic_container.h"
@@ -80,7 +81,8 @@ public:
     bool ExchangeRows(int row1, int row2);
     bool ResizeColumn(int column, int width);
     // Opens the text editor on the cell, started with the key when given; true when the user confirmed.
-    bool ChangeText(const peru::P<CGraphicTable::CCell>& cell, wxKeyEvent* key);
+    bool ChangeText(const peru::P<CGraphicTable::CCell>& cell, wxKeyEvent* key,
+                    const std::vector<wxKeyEvent>& typedAfter = {});
     bool ExecuteOperation(const peru::P<COperation>& operation);
     void Undo();
     void Redo();
@@ -159,6 +161,8 @@ private:
     peru::P<CGraphicDocumentMask> m_backgroundMask;
     peru::P<COperationHistory> m_history;
     std::int32_t m_editMode = 0;
+    // The keys typed since a key asked for the cell's editor, which opens once that key's handling is over.
+    std::vector<wxKeyEvent> m_typedAhead;
     std::unique_ptr<COperationControl> m_operationControl;
     std::unique_ptr<wxBitmap> m_backgroundCache;
     CDoubleRect m_lastVisibleRect;

@@ -372,7 +372,8 @@ void CEditTextDialog::BuildPreview()
     m_preview->SetVisibleRect(m_element->GetBoundingRect());
 }
 
-bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& screenRect, wxEvent* startEvent)
+bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& screenRect, wxEvent* startEvent,
+                           const std::vector<wxKeyEvent>& typedAfter)
 {
     BuildPreview();
     if (screenRect.width == 0) {
@@ -407,6 +408,12 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
     if (startEvent) {
         CCommandEventForwarder starter;
         starter.Forward(*startEvent, m_text->GetEventHandler(), true);
+    }
+    for (wxKeyEvent key : typedAfter) {
+        key.SetEventObject(m_text);
+        key.SetId(m_text->GetId());
+        CCommandEventForwarder forwarder;
+        forwarder.Forward(key, m_text->GetEventHandler(), true);
     }
     m_text->SetFocus();
     UpdateWindowUI();

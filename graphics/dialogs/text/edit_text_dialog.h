@@ -1,6 +1,8 @@
 #pragma once
 // The modal text editor of text elements, texts on a circle and table cells. It edits a copy: the caller's
 // buffer is rewritten only when the user confirms, and the caller builds its own undo steps from it.
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/richtext/richtextbuffer.h>
 #include <wx/richtext/richtextsymboldlg.h>
@@ -78,8 +80,9 @@ public:
     int GetCircleType() const { return m_circleType; }
 
     // True when the user confirmed; only then is the buffer rewritten. A screen rectangle of width 0 means
-    // none; the start event, when given, goes to the text area before the dialog runs.
-    bool Edit(int mode, wxRichTextBuffer& buffer, const wxRect& screenRect, wxEvent* startEvent);
+    // none; the start event, when given, and then the keys typed after it go to the text area before the dialog runs.
+    bool Edit(int mode, wxRichTextBuffer& buffer, const wxRect& screenRect, wxEvent* startEvent,
+              const std::vector<wxKeyEvent>& typedAfter = {});
     bool Edit(int mode, wxRichTextBuffer& buffer) { return Edit(mode, buffer, wxRect(), nullptr); }
 
     bool ProcessEvent(wxEvent& event) override;

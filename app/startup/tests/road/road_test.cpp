@@ -1405,7 +1405,10 @@ protected:
                  for (wxWindow* window : wxTopLevelWindows)
                      if (window == cellEditor && window->IsShown())
                          return false;
-                 dialog->EmulateButtonClickIfPresent(graphics::components::CEditTableDialog::kOk);
+                 // The cell editor hides as its OK is handled, but the table editor gets its buttons back only once
+                 // that run is over: a click before then is refused.
+                 if (!dialog->EmulateButtonClickIfPresent(graphics::components::CEditTableDialog::kOk))
+                     return false;
                  closed = true;
                  return true;
              }},

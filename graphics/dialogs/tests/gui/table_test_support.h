@@ -126,6 +126,8 @@ protected:
         event.m_uniChar = code;
         event.SetEventObject(ctrl);
         ctrl->GetEventHandler()->ProcessEvent(event);
+        // A letter opens the cell's editor once the key's handling is over.
+        wxTheApp->ProcessPendingEvents();
     }
     // Queues the answer of the text editor that the next action opens: the step sees the shown editor, then
     // the run ends with the code. Until an editor shows, the answer waits its turn again, a bounded number of
