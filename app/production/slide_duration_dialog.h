@@ -10,7 +10,8 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/production/transition_picker_dialogs.h"
-#include "app/project/model/slide_duration.h"
+#include "app/production/music/music_manager.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/object/object.h"
 
 class wxCheckBox;

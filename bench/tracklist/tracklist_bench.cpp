@@ -19,7 +19,7 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -64,7 +64,7 @@ int benchRun(const BenchOptions& options)
     }
     auto* frame =
         new wxFrame(nullptr, wxID_ANY, "tracklist_bench", wxDefaultPosition, wxSize(options.width, options.height));
-    auto* list = new med::CSlideshowTrackListBox(frame, nullptr, peru::adoptPtr(new med::CSlideDuration),
+    auto* list = new med::CSlideshowTrackListBox(frame, nullptr, med::createSlideDurationOfApp(),
                                                  peru::adoptPtr(new med::CMusicManager));
     list->getResolver()->pause();
     frame->Show();

@@ -27,10 +27,13 @@
 #include "app/core/kenburns/kenburns_effect_list_loader.h"
 #include "app/core/language/language_manager.h"
 #include "app/project/files/project_file_reader.h"
+#include "app/project/files/show_project_loader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
-#include "app/project/model/slide_duration.h"
+#include "app/core/language/language_manager.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_layout.h"
 #include "authoring/data/theme.h"
 #include "authoring/themes/theme.h"
 #include "framework/core/locale/log.h"
@@ -51,6 +54,7 @@
 #include "graphics/document/skin/skin_packages.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "render/writers/xml_writer.h"
 
 namespace programfuzz {
 
@@ -240,9 +244,17 @@ int projectFile(const std::uint8_t* data, std::size_t size)
         CFuzzProjectSink sink;
         reader->replay(sink);
         if (parsed) {
-            const peru::P<med::CSlideDuration> settings = peru::adoptPtr(new med::CSlideDuration());
+            const peru::P<med::CSlideDuration> settings = med::createSlideDurationOfApp();
             med::readSlideshowSettings(*reader, *settings, nullptr);
         }
+    });
+    // The same text read into the show, laid out and written back from it.
+    fuzzGuarded([&] {
+        const peru::P<med::CShow> show = med::CShow::create(med::createSlideDurationOfApp());
+        med::loadShowProjectText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size), *show, nullptr, {});
+        const peru::P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
+        med::writeShowTracks(*show, 2.0, show->getAspectRatio(), *writer);
+        writer->getXml();
     });
     return 0;
 }
@@ -451,8 +463,10 @@ int zipAnimation(const std::uint8_t* data, std::size_t size)
             std::uint64_t pixels = 0;
             for (int i = 0; i < animation->GetFrameCount(); ++i, animation->NextFrame())
                 if (const wxBitmap* frame = animation->GetCurrentFrame())
-                    pixels += static_cast<std::uint64_t>(frame->GetWidth()) * static_cast<std::uint64_t>(frame->GetHeight());
-            if (loaded == animation->IsEmpty() || animation->GetFrameCount() > graphics::animation::kMaxZipAnimationFrames ||
+                    pixels +=
+                        static_cast<std::uint64_t>(frame->GetWidth()) * static_cast<std::uint64_t>(frame->GetHeight());
+            if (loaded == animation->IsEmpty() ||
+                animation->GetFrameCount() > graphics::animation::kMaxZipAnimationFrames ||
                 pixels > graphics::kMaxDecodedPixels) {
                 std::fprintf(stderr, "broken promise: %d frames, %llu pixels\n", animation->GetFrameCount(),
                              static_cast<unsigned long long>(pixels));

@@ -43,9 +43,7 @@ FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|
 # Sub-folders that may still include each other both ways, each with why. The production dialogs and the music list
 # take the slide durations from app/project/model, which the project's windows above them share; the pair goes when
 # the durations move to a library below app/production.
-ALLOWED_PAIRS = {
-    ("app/production", "app/project"): "the slide durations of app/project/model",
-}
+ALLOWED_PAIRS = {}
 
 # The only files that decode pictures: the program's budgeted loaders, its helper for trusted pictures (its own data
 # and the system's icons) and the engine's own budgeted loader.

@@ -13,7 +13,7 @@
 #include <wx/string.h>
 
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
 // The panel's header leans on these two for its tick source and its listeners.

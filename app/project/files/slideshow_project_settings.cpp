@@ -6,7 +6,8 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
-#include "app/project/model/slide_duration.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "render/writers/xml_writer.h"
@@ -14,11 +15,6 @@
 namespace med {
 
 namespace {
-
-wxString slideshowSettingsFlag(bool value)
-{
-    return value ? wxS("true") : wxS("false");
-}
 
 peru::P<CPluginItem> slideshowSettingsFindTransition(const peru::P<CPluginManager>& transitions, const wxString& name)
 {
@@ -33,35 +29,6 @@ peru::P<CPluginItem> slideshowSettingsFindTransition(const peru::P<CPluginManage
 }
 
 } // namespace
-
-void writeSlideshowSettings(CXmlWriter& writer, const CSlideDuration& settings, double pictureDuration,
-                            double transitionDuration)
-{
-    writer.writeSetting("pictureduration", wxutil::formatDouble(pictureDuration));
-    writer.writeSetting("transitionduration", wxutil::formatDouble(transitionDuration));
-    writer.writeSetting("autolengthenabled", slideshowSettingsFlag(settings.getAutoLengthEnabled()));
-    if (settings.getAutoLengthEnabled())
-        writer.writeSetting("transitionproportion", wxutil::formatDouble(settings.getTransitionProportion()));
-    if (settings.getBackgroundEnabled()) {
-        writer.writeSetting("background.enabled", "true");
-        writer.writeSetting("background.castshadows", slideshowSettingsFlag(settings.getBackgroundCastShadows()));
-        writer.writeSetting("background.automaticcolor", slideshowSettingsFlag(settings.getBackgroundAutomaticColor()));
-        if (!settings.getBackgroundAutomaticColor())
-            writer.writeSetting("background.color", settings.getBackgroundColor().GetAsString(wxC2S_HTML_SYNTAX));
-    }
-    writer.writeSetting("globalfadeinout", slideshowSettingsFlag(settings.getGlobalFadeInOut()));
-    writer.writeSetting("kenburnseffect", slideshowSettingsFlag(settings.getKenBurnsEffect()));
-    writer.writeSetting("kennburnseffecttype", kenBurnsEffectTypeToString(settings.getKenBurnsEffectType()));
-    if (const peru::P<CPluginItem> fixed = settings.getTransition()) {
-        writer.writeSetting("transition", fixed->getName());
-    } else {
-        wxArrayString names;
-        for (const peru::P<CPluginItem>& item : settings.getRandomTransitions())
-            if (item)
-                names.Add(item->getName());
-        writer.writeListSetting("randomplugins", names);
-    }
-}
 
 double readPictureDurationSetting(const wxString& text)
 {

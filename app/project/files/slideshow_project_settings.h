@@ -1,8 +1,8 @@
 #pragma once
-// The slideshow's global settings as the "settings" of a project file: which keys are written under
-// which conditions, and how each reads back.
+// The slideshow's global settings read back from the "settings" of a project file (the show writes them).
 #include <wx/string.h>
 
+#include "app/show/show_project.h"
 #include "framework/core/object/object.h"
 
 namespace med {
@@ -11,10 +11,6 @@ class CPluginManager;
 class CSettingsReader;
 class CSlideDuration;
 class CXmlWriter;
-
-// Writes the settings in their file order. The durations are the computed ones the window shows.
-void writeSlideshowSettings(CXmlWriter& writer, const CSlideDuration& settings, double pictureDuration,
-                            double transitionDuration);
 
 // Applies what the reader parsed: transitions (looked up by exact name in transitions), durations,
 // automatic length, background, title, fades and Ken Burns. fileVersion below 2 switches the background off.

@@ -98,9 +98,8 @@ ProduceFileResult CProduceController::produceFile(const ProduceChoice& choice)
     if (!builder)
         throw CError(2, wxS("No graph builder was made for the chosen format"));
 
-    wxString videoText;
-    wxString audioText;
-    m_host.writeRenderDescriptions(videoText, audioText);
+    const wxString& videoText = m_environment.videoDescription;
+    const wxString& audioText = m_environment.audioDescription;
     // The records point into these until the encode has ended.
     const std::string videoBytes = produceDescriptionBytes(videoText);
     const std::string audioBytes = produceDescriptionBytes(audioText);
@@ -150,9 +149,8 @@ void CProduceController::produceDisc(const ProduceChoice& choice)
     folder.path = temporary.GetPath();
     if (m_environment.rememberDiscChoice)
         m_environment.rememberDiscChoice(choice.discLabel, choice.addMenu);
-    wxString videoText;
-    wxString audioText;
-    m_host.writeRenderDescriptions(videoText, audioText);
+    const wxString& videoText = m_environment.videoDescription;
+    const wxString& audioText = m_environment.audioDescription;
     peru::P<CMenuContentProducerBase> producer;
     if (choice.addMenu)
         producer = CMenuContentProducer::create(choice.pal, choice.bluray, choice.bluray1080, m_environment.wide,

@@ -47,8 +47,6 @@ public:
 class IProduceHost
 {
 public:
-    // The video and the audio render description of the show, as the writers give their text.
-    virtual void writeRenderDescriptions(wxString& video, wxString& audio) = 0;
     // Loads one plug-in module into the production's media-graph context; a failure shows when the builder is
     // made.
     virtual void loadProduceModule(nvx_context* context, const std::string& name) = 0;
@@ -67,6 +65,9 @@ protected:
 // The program's side of a production, read when it starts.
 struct ProduceEnvironment
 {
+    // The video and the audio render description of the show, written from it before the production starts.
+    wxString videoDescription;
+    wxString audioDescription;
     // The passes' temporary files go here.
     wxFileName workFolder;
     wxFileName filterFolder;

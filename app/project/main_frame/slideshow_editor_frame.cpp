@@ -12,7 +12,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -61,7 +61,7 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
     for (const char* name : {"SplitvideoButton", "CutAreasButton"})
         if (wxWindow* window = slideshowFrameFind(this, name))
             window->Hide();
-    m_slideSettings = peru::adoptPtr(new CSlideDuration);
+    m_slideSettings = createSlideDurationOfApp();
 
     // One pixel narrower makes the toolkit lay the frame out once more.
     const wxSize size = GetSize();

@@ -14,7 +14,7 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/glue.h"

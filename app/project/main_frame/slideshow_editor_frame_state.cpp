@@ -15,10 +15,13 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_worker.h"
 #include "app/project/files/slideshow_project_settings.h"
-#include "app/project/model/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/production/music/music_manager.h"
+#include "app/show/show.h"
+#include "app/show/show_project.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/toolkit_helpers.h"
@@ -168,15 +171,10 @@ void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
         throw CError(16, wxS("The main window has no track list"));
     const ProjectFileWork busy(*this);
 
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    // The project and its embedded render description are written from the show the list holds.
+    const peru::P<CShow> show = list->makeShow();
     const peru::P<CXmlWriter> writer = CXmlWriter::create(true, 2);
-    writer->setTitle(m_slideSettings->getTitle());
-    writer->setAspectKind(app ? app->getAspectRatio() : 1);
-    writer->setVideoNorm(app ? app->getVideoNorm() : 1);
-    writeSlideshowSettings(*writer, *m_slideSettings, getPictureDuration(), getTransitionDuration());
-    writer->setTitle(m_slideSettings->getTitle());
-
-    const peru::P<ITracklistWriter> render = createTracklistWriter();
+    const peru::P<ITracklistWriter> render = createShowRenderWriter(*show);
     if (!dynamic_cast<CKestrelWriterBase*>(render.get()))
         throw CError(16, wxS("The slideshow's render writer is of an unexpected kind"));
 
@@ -192,12 +190,7 @@ void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
     {
         // Commands must not change the project while it is written out.
         CSlideshowStateWork work(*this, status, false);
-        list->writeTo(*writer);
-        if (getMusicManager())
-            getMusicManager()->write(*writer);
-        list->writeTo(*render);
-        if (getMusicManager())
-            getMusicManager()->write(*render);
+        writeShowProject(*show, *writer, *render);
         result = printProjectOnWorker([writer, render]() -> wxString {
             writer->setEmbeddedRenderDescription(render->takeInfileElement());
             return writer->getXml();

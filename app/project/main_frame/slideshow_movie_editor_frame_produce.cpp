@@ -26,6 +26,9 @@
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/production/music/music_manager.h"
+#include "app/show/show.h"
+#include "app/show/show_project.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/object/services.h"
@@ -77,10 +80,6 @@ class CFrameProduceHost final : public IProduceHost
 public:
     explicit CFrameProduceHost(CSlideshowMovieEditorFrame& frame) : m_frame(frame) {}
 
-    void writeRenderDescriptions(wxString& video, wxString& audio) override
-    {
-        m_frame.writeRenderDescriptions(video, audio);
-    }
     void loadProduceModule(nvx_context* context, const std::string& name) override
     {
         m_frame.loadProduceModule(context, name);
@@ -140,18 +139,7 @@ void CSlideshowMovieEditorFrame::writeRenderDescriptions(wxString& video, wxStri
 {
     if (!m_trackList)
         throw CError(2, wxS("There is no track list to describe"));
-    {
-        const peru::P<ITracklistWriter> writer = createTracklistWriter();
-        m_trackList->writeTo(*writer);
-        writer->resetAudioTracklist(true);
-        video = writer->getInfileText();
-    }
-    const peru::P<ITracklistWriter> writer = createTracklistWriter();
-    m_trackList->writeTo(*writer);
-    writer->resetVideoTracklist(true);
-    if (m_musicManager)
-        m_musicManager->write(*writer);
-    audio = writer->getInfileText();
+    writeShowRenderDescriptions(*m_trackList->makeShow(), video, audio);
 }
 
 void CSlideshowMovieEditorFrame::getRenderDescriptionText(wxString& text)
@@ -272,8 +260,10 @@ void CSlideshowMovieEditorFrame::produce(int kind)
 void CSlideshowMovieEditorFrame::produceFile(const ProduceChoice& choice)
 {
     CFrameProduceHost host(*this);
-    CProduceController controller(host,
-                                  produceEnvironment(m_application, m_trackList ? m_trackList->getTotalLength() : 0.0));
+    ProduceEnvironment environment =
+        produceEnvironment(m_application, m_trackList ? m_trackList->getTotalLength() : 0.0);
+    writeRenderDescriptions(environment.videoDescription, environment.audioDescription);
+    CProduceController controller(host, std::move(environment));
     const ProduceFileResult result = controller.produceFile(choice);
     if (!result.succeeded)
         return;
@@ -322,7 +312,9 @@ void CSlideshowMovieEditorFrame::produceDisc(const ProduceChoice& choice)
     Disable();
     try {
         CFrameProduceHost host(*this);
-        CProduceController(host, produceEnvironment(m_application, 0.0)).produceDisc(choice);
+        ProduceEnvironment environment = produceEnvironment(m_application, 0.0);
+        writeRenderDescriptions(environment.videoDescription, environment.audioDescription);
+        CProduceController(host, std::move(environment)).produceDisc(choice);
     } catch (...) {
         Enable();
         throw;

@@ -87,11 +87,6 @@ struct FakeStatus : IProduceStatus
 
 struct FakeHost : IProduceHost
 {
-    void writeRenderDescriptions(wxString& video, wxString& audio) override
-    {
-        video = wxString::FromUTF8(show.video);
-        audio = wxString::FromUTF8(show.audio);
-    }
     void loadProduceModule(nvx_context* context, const std::string& name) override
     {
         loaded.push_back(name);
@@ -155,6 +150,8 @@ protected:
         ProduceEnvironment environment;
         environment.workFolder = wxFileName::DirName(wxString::FromUTF8(m_work));
         environment.showLength = buildertest::kSeconds;
+        environment.videoDescription = wxString::FromUTF8(s_show.video);
+        environment.audioDescription = wxString::FromUTF8(s_show.audio);
         environment.log = [this](const wxString& line) { m_log.push_back(line.utf8_string()); };
         m_controller = std::make_unique<CProduceController>(m_host, std::move(environment));
     }
@@ -292,6 +289,8 @@ TEST_F(ProduceController, DiscProductionsHandTheContentOnAndRemoveTheirFolderOnE
         m_host.burns.clear();
         m_host.burnFails = c.burnFails;
         m_host.show = c.unreadable ? buildertest::ShowTexts{"<infile", "<infile"} : s_show;
+        environment.videoDescription = wxString::FromUTF8(m_host.show.video);
+        environment.audioDescription = wxString::FromUTF8(m_host.show.audio);
         CProduceController controller(m_host, std::move(environment));
         ProduceChoice disc;
         disc.dvd = true;

@@ -45,11 +45,6 @@ struct SizeStatus : IProduceStatus
 
 struct SizeHost : IProduceHost
 {
-    void writeRenderDescriptions(wxString& video, wxString& audio) override
-    {
-        video = wxString::FromUTF8(show.video);
-        audio = wxString::FromUTF8(show.audio);
-    }
     void loadProduceModule(nvx_context* context, const std::string& name) override
     {
         nvx_loadPluginModule(context, name.c_str());
@@ -194,6 +189,8 @@ TEST(ProducedSize, EveryFileFormatWritesAboutTheSizeTheWizardShows)
         ProduceEnvironment environment;
         environment.workFolder = wxFileName::DirName(wxString::FromUTF8(work));
         environment.showLength = kShowSeconds;
+        environment.videoDescription = wxString::FromUTF8(host.show.video);
+        environment.audioDescription = wxString::FromUTF8(host.show.audio);
         CProduceController controller(host, std::move(environment));
         ASSERT_TRUE(controller.produceFile(choice).succeeded);
         const double written = static_cast<double>(fs::file_size(choice.targetFile.utf8_string())) / (1024 * 1024);

@@ -9,7 +9,7 @@
 #include <wx/filename.h>
 
 #include "app/core/catalogues/plugin_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -247,7 +247,7 @@ TEST(SlideshowLayout, TransitionsComeFromTheRandomListOrTheCatalogue)
 
 TEST(SlideshowAutoLength, FixedItemsAreTakenOutOfTheMusic)
 {
-    P<CSlideDuration> durations = peru::adoptPtr(new CSlideDuration);
+    P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setAutoLengthEnabled(true);
     durations->setMusicLoopCount(1);
     const auto split = [&](int pictures, int transitions, double length) {
@@ -383,7 +383,7 @@ public:
 TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
 {
     const P<CPluginItem> fade = layoutTestTransition("fade");
-    P<CSlideDuration> durations = peru::adoptPtr(new CSlideDuration);
+    P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setKenBurnsEffectType(kbetZoomNoBorder);
     LayoutRows rows;
     P<CDynamicRowListBoxRowItem> first = rows.add({'P', 0, 5});
@@ -427,7 +427,7 @@ TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
 
 TEST(SlideshowWrite, ClipsCreditsAndBareTransitionsInTheirPlace)
 {
-    P<CSlideDuration> durations = peru::adoptPtr(new CSlideDuration);
+    P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setBackgroundEnabled(true);
     durations->setBackgroundAutomaticColor(false);
     durations->setBackgroundColor(wxColour(10, 20, 30));

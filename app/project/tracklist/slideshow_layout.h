@@ -16,6 +16,7 @@ class CMersenneTwisterRandomNumberGenerator;
 namespace med {
 
 class CPluginItem;
+class CShow;
 class CSlideDuration;
 struct ITracklistWriter;
 
@@ -64,8 +65,11 @@ struct CTrackListWriteSettings
     double aspectRatio = 16.0 / 9.0;
 };
 
-// Every item of the main and the subtitle row in time order. Each picture is extended over the transitions
-// beside it so that the renderer can overlap pictures.
+// The rows as a show: the main row's items in its order with their times, the titles in the subtitle row's order.
+void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow, CShow& show);
+
+// Every item of the main and the subtitle row in time order, written from the show they make. Each picture is extended
+// over the transitions beside it so that the renderer can overlap pictures.
 void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow,
                         const CSlideDuration& durations, const CTrackListWriteSettings& settings,
                         ITracklistWriter& writer);

@@ -8,12 +8,14 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/production/music/music_manager.h"
+#include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
@@ -247,8 +249,21 @@ void CSlideshowTrackListBox::writeTo(ITracklistWriter& writer)
     CTrackListWriteSettings settings;
     settings.transitionDuration = m_currentTransitionDuration;
     settings.aspectRatio = getMovieEditorApp()->getAspectRatioValue();
-    const peru::P<CSlideDuration> durations = m_durations ? m_durations : peru::adoptPtr(new CSlideDuration);
+    const peru::P<CSlideDuration> durations = m_durations ? m_durations : createSlideDurationOfApp();
     writeTrackListRows(getMainRow(), getSubtitleRow(), *durations, settings, writer);
+}
+
+peru::P<CShow> CSlideshowTrackListBox::makeShow()
+{
+    const peru::P<CShow> show = CShow::create(m_durations ? m_durations : createSlideDurationOfApp());
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
+    fillShowFromRows(getMainRow(), getSubtitleRow(), *show);
+    if (m_music)
+        for (std::int32_t i = 0; i < m_music->getCount(); ++i)
+            if (const peru::P<CMusicItem> item = m_music->getItem(i))
+                show->addMusic({item->getFile(), item->getDuration()});
+    return show;
 }
 
 void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)

@@ -6,6 +6,7 @@
 namespace med {
 
 class CMusicManager;
+class CShow;
 class CSlideDuration;
 
 class CSlideshowTrackListBox : public CTrackListBox
@@ -37,6 +38,9 @@ public:
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
     void writeTo(ITracklistWriter& writer) override;
+    // The show the list holds: its items and titles with their times, the music, the settings and the display
+    // system, apart from the window.
+    peru::P<CShow> makeShow();
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 private:

@@ -224,7 +224,7 @@ protected:
 
     static P<CSlideDuration> settings()
     {
-        P<CSlideDuration> made = peru::adoptPtr(new CSlideDuration());
+        P<CSlideDuration> made = peru::adoptPtr(new CSlideDuration(med::CSlideDurationDefaults{}));
         made->setPictureDuration(4.0);
         made->setTransitionDuration(1.0);
         made->setMusicLoopCount(1);

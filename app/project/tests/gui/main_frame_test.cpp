@@ -40,7 +40,7 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/zvk_inet_listener_bridge.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/movie_editor_controls.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/notification_event.h"
@@ -145,7 +145,7 @@ public:
     void promptAddFiles() override {}
     MainFrameUnderTest() : CSlideshowMovieEditorFrame(nullptr)
     {
-        m_durations = peru::adoptPtr(new CSlideDuration);
+        m_durations = createSlideDurationOfApp();
         wxWindow* panel = FindWindow(XRCID("TracklistPanel"));
         auto* list = new CSlideshowTrackListBox(panel, this, m_durations, getMusicManager());
         list->getResolver()->pause();

@@ -34,7 +34,7 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"

@@ -14,7 +14,8 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/slideshow_project_settings.h"
-#include "app/project/model/slide_duration.h"
+#include "app/core/catalogues/plugin_manager.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "render/writers/xml_writer.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(ProjectFileSettings, SavedSettingsLoadEqualAlsoUnderACommaLocale)
         }
         for (const SettingsCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (locale ? " under de_DE" : ""));
-            med::CSlideDuration saved;
+            med::CSlideDuration saved(med::slideDurationDefaultsOfApp());
             saved.setAutoLengthEnabled(c.autoLength);
             saved.setTransitionProportion(0.25);
             saved.setBackgroundEnabled(c.background);
@@ -142,7 +143,7 @@ TEST(ProjectFileSettings, SavedSettingsLoadEqualAlsoUnderACommaLocale)
             EXPECT_FALSE(text.Contains("3,75")) << text;
 
             const P<med::CSettingsReader> reader = settingsParse(text);
-            med::CSlideDuration loaded;
+            med::CSlideDuration loaded(med::slideDurationDefaultsOfApp());
             loaded.setTransitionProportion(0.9);
             loaded.setBackgroundEnabled(!c.background);
             med::readSlideshowSettings(*reader, loaded, settingsCatalogue());
@@ -210,7 +211,7 @@ TEST(ProjectFileSettings, OddValuesReadBackByTheirOwnRules)
     };
     for (const auto& c : durations) {
         SCOPED_TRACE(c.name);
-        med::CSlideDuration loaded;
+        med::CSlideDuration loaded(med::slideDurationDefaultsOfApp());
         med::readSlideshowSettings(*settingsParse(settingsProject(2, c.settings)), loaded, settingsCatalogue());
         EXPECT_DOUBLE_EQ(loaded.getPictureDuration(), c.picture);
         EXPECT_DOUBLE_EQ(loaded.getTransitionDuration(), c.transition);
@@ -220,13 +221,13 @@ TEST(ProjectFileSettings, OddValuesReadBackByTheirOwnRules)
                                    settingsEntry("background.automaticcolor", "false") +
                                    settingsEntry("background.color", "#102030");
     for (int version : {1, 2}) {
-        med::CSlideDuration loaded;
+        med::CSlideDuration loaded(med::slideDurationDefaultsOfApp());
         loaded.setBackgroundEnabled(true);
         med::readSlideshowSettings(*settingsParse(settingsProject(version, background)), loaded, settingsCatalogue());
         EXPECT_EQ(loaded.getBackgroundEnabled(), version == 2) << "version " << version;
     }
 
-    med::CSlideDuration flags;
+    med::CSlideDuration flags(med::slideDurationDefaultsOfApp());
     flags.setKenBurnsEffectType(3);
     med::readSlideshowSettings(*settingsParse(settingsProject(2, settingsEntry("kenburnseffect", "TRUE") +
                                                                      settingsEntry("autolengthenabled", "TRUE") +
@@ -238,7 +239,7 @@ TEST(ProjectFileSettings, OddValuesReadBackByTheirOwnRules)
     EXPECT_EQ(flags.getKenBurnsEffectType(), 3) << "no type given keeps the current one";
 
     // A fixed transition that is not installed: the random ones are not read either.
-    med::CSlideDuration missing;
+    med::CSlideDuration missing(med::slideDurationDefaultsOfApp());
     missing.setTransition(settingsTransition("Wipe"));
     missing.setRandomTransitions({settingsTransition("Slide")});
     med::readSlideshowSettings(
@@ -249,7 +250,7 @@ TEST(ProjectFileSettings, OddValuesReadBackByTheirOwnRules)
     EXPECT_FALSE(missing.getTransition());
     EXPECT_TRUE(missing.getRandomTransitions().empty());
 
-    med::CSlideDuration untitled;
+    med::CSlideDuration untitled(med::slideDurationDefaultsOfApp());
     const P<med::CSettingsReader> reader = settingsParse(settingsProject(2, "", "name=\"\" default=\"My Show\""));
     med::readSlideshowSettings(*reader, untitled, settingsCatalogue());
     EXPECT_EQ(untitled.getTitle(), "My Show");

@@ -18,7 +18,7 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"

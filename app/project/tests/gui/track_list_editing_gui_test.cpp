@@ -16,7 +16,7 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         m_frame = new wxFrame(nullptr, wxID_ANY, "track list", wxPoint(0, 0), wxSize(800, 400));
-        m_durations = peru::adoptPtr(new CSlideDuration);
+        m_durations = createSlideDurationOfApp();
         m_music = peru::adoptPtr(new CMusicManager);
         m_list = new EditingTrackList(m_frame, nullptr, m_durations, m_music);
         m_list->setTimeScale(25.0);

@@ -8,7 +8,7 @@
 #include <wx/menu.h>
 
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -67,7 +67,7 @@ protected:
             if (event.GetId() == kNotifyMainRowLaidOut)
                 ++m_laidOut;
         });
-        m_durations = peru::adoptPtr(new CSlideDuration);
+        m_durations = createSlideDurationOfApp();
         m_music = peru::adoptPtr(new CMusicManager);
         m_list = new CSlideshowTrackListBox(m_frame, &m_menus, m_durations, m_music);
         // Test pictures are no files: the thumbnail worker must not report them unreadable on its own.

@@ -25,7 +25,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/util/random.h"
@@ -543,8 +543,7 @@ TEST_F(SelectMusicDialog, FitToSlideshowHandsWholeSecondsToTheOpener)
     addKnown("a", "/music/a.mp3", 3.9);
     addKnown("b", "/music/b.mp3", 2.5);
     auto* dialog = makeSlideshow();
-    peru::P<med::CSlideDuration> settings;
-    peru::createInto<med::CSlideDuration>(settings);
+    const peru::P<med::CSlideDuration> settings = med::createSlideDurationOfApp();
     CMusicDialogUser user([&](CSelectMusicDialog& d) {
         clickMusic(d, "AdjustToSlideshowButton");
         clickMusic(d, "CancelButton");

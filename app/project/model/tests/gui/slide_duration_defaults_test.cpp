@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/core/catalogues/plugin_manager.h"
-#include "app/project/model/slide_duration.h"
+#include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
 
 namespace {
@@ -56,7 +56,7 @@ TEST_F(SlideDurationDefaults, FromTheApplicationSettings)
     app->setLastKenBurns(true);
     app->setLastRandomPlugins(med::CMovieEditorApp::splitNameList("spin;Unknown;CROSSFADE;none"));
 
-    P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration);
+    P<med::CSlideDuration> d = med::createSlideDurationOfApp();
     EXPECT_DOUBLE_EQ(d->getPictureDuration(), 7.5);
     EXPECT_DOUBLE_EQ(d->getTransitionDuration(), 1.25);
     EXPECT_FALSE(d->getGlobalFadeInOut());

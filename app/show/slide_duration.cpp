@@ -1,29 +1,14 @@
-#include "app/project/model/slide_duration.h"
+#include "app/show/slide_duration.h"
 
-#include "app/core/catalogues/plugin_manager.h"
-#include "app/shell/movie_editor_app.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 
 namespace med {
 
-CSlideDuration::CSlideDuration()
-{
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    m_pictureDuration = app->getSinglePictureDuration();
-    m_transitionDuration = app->getSingleTransitionDuration();
-    m_globalFadeInOut = app->getLastFadeInOut();
-    m_kenBurnsEffect = app->getLastKenBurns();
-    const peru::P<CPluginManager> plugins = app->getPluginManager();
-    if (!plugins)
-        return;
-    const wxArrayString names = app->getLastRandomPlugins();
-    for (const wxString& name : names) {
-        const std::int32_t index = plugins->findByName(name);
-        // The no-transition entry (-2) is no member of the general list either.
-        if (index >= 0)
-            m_randomTransitions.push_back(plugins->getTransition(index));
-    }
-}
+CSlideDuration::CSlideDuration(const CSlideDurationDefaults& defaults)
+    : m_pictureDuration(defaults.pictureDuration), m_transitionDuration(defaults.transitionDuration),
+      m_globalFadeInOut(defaults.globalFadeInOut), m_kenBurnsEffect(defaults.kenBurnsEffect),
+      m_randomTransitions(defaults.randomTransitions)
+{}
 
 CSlideDuration::~CSlideDuration() = default;
 

@@ -8,16 +8,26 @@
 #include <wx/string.h>
 
 #include "framework/core/object/object.h"
+#include "render/model/plugin_items.h"
 
 namespace med {
 
 class CPluginItem;
 
+// What a new show starts with: the user's last choices, which the program keeps in its settings.
+struct CSlideDurationDefaults
+{
+    double pictureDuration = 3;
+    double transitionDuration = 2.5;
+    bool globalFadeInOut = true;
+    bool kenBurnsEffect = false;
+    std::vector<peru::P<CPluginItem>> randomTransitions;
+};
+
 class CSlideDuration : public peru::CObject
 {
 public:
-    // Takes its defaults from the application's settings and plug-in manager.
-    CSlideDuration();
+    explicit CSlideDuration(const CSlideDurationDefaults& defaults);
     ~CSlideDuration() override;
 
     double getPictureDuration() const { return m_pictureDuration; }

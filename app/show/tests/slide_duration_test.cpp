@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/catalogues/plugin_manager.h"
-#include "app/project/model/slide_duration.h"
-#include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 
 namespace {
 
@@ -22,7 +20,7 @@ struct DurationCase
 
 P<med::CSlideDuration> makeDurations(const DurationCase& c)
 {
-    P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration);
+    P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration(med::CSlideDurationDefaults{}));
     d->setAutoLengthEnabled(c.automatic);
     d->setMusicLoopCount(c.loopCount);
     d->setPictureDuration(5);
@@ -35,19 +33,15 @@ TEST(SlideDuration, ComputeDurations)
     // The stored durations are 5 and 2; "without transitions" stores a transition length of 0,
     // as the transitions switch itself keeps its initial value.
     const DurationCase cases[] = {
-        {true, true, 1, 4, 3, 5, 20.0 / 3, 40},
-        {true, true, 1, 30, 29, 1, 20.0 / 29, 40},
-        {true, true, 1, 1, 0, 40, 0, 40},
-        {true, true, 3, 1, 0, 120, 0, 120},
-        {false, true, 1, 3, 2, 5, 2, 19},
-        {false, false, 1, 3, 2, 5, 0, 15},
-        {false, true, 1, 1, 0, 5, 2, 5},
-        {false, true, 1, 0, 0, 5, 2, 0},
+        {true, true, 1, 4, 3, 5, 20.0 / 3, 40}, {true, true, 1, 30, 29, 1, 20.0 / 29, 40},
+        {true, true, 1, 1, 0, 40, 0, 40},       {true, true, 3, 1, 0, 120, 0, 120},
+        {false, true, 1, 3, 2, 5, 2, 19},       {false, false, 1, 3, 2, 5, 0, 15},
+        {false, true, 1, 1, 0, 5, 2, 5},        {false, true, 1, 0, 0, 5, 2, 0},
         {true, true, 2, 0, 0, 0, 0, 80},
     };
     for (const DurationCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "automatic " << c.automatic << ", loops " << c.loopCount << ", n "
-                                        << c.n << ", m " << c.m);
+        SCOPED_TRACE(testing::Message() << "automatic " << c.automatic << ", loops " << c.loopCount << ", n " << c.n
+                                        << ", m " << c.m);
         P<med::CSlideDuration> d = makeDurations(c);
         double picture = -1, transition = -1, total = -1;
         d->computeDurations(c.n, c.m, 40, picture, transition, total);
@@ -70,7 +64,7 @@ TEST(SlideDuration, HeldTransitionsAreCounted)
     P<med::CPluginItem> wipe = peru::adoptPtr<med::CPluginItem>(new BareItem);
     P<med::CPluginItem> spin = peru::adoptPtr<med::CPluginItem>(new BareItem);
     {
-        P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration);
+        P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration(med::CSlideDurationDefaults{}));
         d->setRandomTransitions({wipe, spin});
         EXPECT_EQ(wipe->getRefCount(), 2);
         d->setRandomTransitions({crossfade});
@@ -99,16 +93,23 @@ TEST(SlideDuration, HeldTransitionsAreCounted)
     EXPECT_EQ(spin->getRefCount(), 1) << "released with the object";
 }
 
-TEST(SlideDuration, DefaultsWithoutAPluginManager)
+TEST(SlideDuration, StartsFromTheDefaultsItIsGiven)
 {
-    const P<med::CMovieEditorApp>& app = med::getMovieEditorApp();
-    const med::RememberedSettings saved = app->getSettings();
-    app->setSinglePictureDuration(6);
-    app->setLastRandomPlugins(med::CMovieEditorApp::splitNameList("Wipe"));
-    P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration);
-    app->setSettings(saved);
-    EXPECT_DOUBLE_EQ(d->getPictureDuration(), 6);
-    EXPECT_TRUE(d->getRandomTransitions().empty());
+    const P<med::CPluginItem> wipe = peru::adoptPtr<med::CPluginItem>(new BareItem);
+    med::CSlideDurationDefaults defaults;
+    defaults.pictureDuration = 6.5;
+    defaults.transitionDuration = 1.25;
+    defaults.globalFadeInOut = false;
+    defaults.kenBurnsEffect = true;
+    defaults.randomTransitions = {wipe};
+    const P<med::CSlideDuration> d = peru::adoptPtr(new med::CSlideDuration(defaults));
+    EXPECT_DOUBLE_EQ(d->getPictureDuration(), 6.5);
+    EXPECT_DOUBLE_EQ(d->getTransitionDuration(), 1.25);
+    EXPECT_FALSE(d->getGlobalFadeInOut());
+    EXPECT_TRUE(d->getKenBurnsEffect());
+    ASSERT_EQ(d->getRandomTransitions().size(), 1u);
+    EXPECT_EQ(d->getRandomTransitions().front(), wipe);
+    EXPECT_EQ(d->getTransition(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,197 @@
+// The project file through the show alone, with no window: saved, loaded and saved again it reads the same, and a
+// project of the first file version loads into the values the show expects.
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/project/files/show_project_loader.h"
+#include "app/project/tests/shipped_descriptors.h"
+#include "app/show/show_project.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
+
+namespace {
+
+using namespace med;
+using peru::P;
+
+class ShowProjectFiles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp ? tmp : "/tmp") + "/showprojectXXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        for (const char* file : {"a.jpg", "b.jpg", "clip.mp4", "song.mp3"})
+            std::ofstream(folder + "/" + file) << "x";
+        base = wxString::FromUTF8(folder) + "/";
+        plugins = shipped.plugins;
+        ASSERT_GE(plugins->getTransitionCount(), 2);
+        for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
+            source.installedTransitions.push_back(plugins->getTransition(i));
+    }
+    void TearDown() override { wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE); }
+
+    // The first and the second shipped transition.
+    P<CPluginItem> transition(int index) const { return plugins->getTransition(index); }
+    P<CShow> emptyShow() const { return CShow::create(peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}))); }
+    P<CShow> load(const wxString& text) const
+    {
+        const P<CShow> show = emptyShow();
+        const CShowLoadResult result =
+            loadShowProjectText(text, *show, plugins, source, [](const wxString&) { return 100.0; });
+        EXPECT_TRUE(result.read) << text;
+        EXPECT_TRUE(result.messages.empty()) << result.messages;
+        return show;
+    }
+
+    // The embedded render description names the shipped descriptors.
+    const projecttest::CShippedDescriptors shipped;
+    std::string folder;
+    wxString base;
+    P<CPluginManager> plugins;
+    CShowLayoutSource source;
+};
+
+CShowItem showItem(ShowItemKind kind, double length)
+{
+    CShowItem item;
+    item.kind = kind;
+    item.length = length;
+    return item;
+}
+
+TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
+{
+    const P<CShow> show = emptyShow();
+    CSlideDuration& settings = *show->getSettings();
+    settings.setPictureDuration(4.5);
+    settings.setTransitionDuration(1.5);
+    settings.setBackgroundEnabled(true);
+    settings.setBackgroundAutomaticColor(false);
+    settings.setBackgroundColor(wxColour(0x10, 0x20, 0x30));
+    settings.setGlobalFadeInOut(true);
+    settings.setRandomTransitions({transition(1)});
+    settings.setTitle(wxString::FromUTF8("F\xc3\xbcr alle"));
+    show->setDisplaySystem(2, 2);
+
+    // Opening credits, a rotated picture with a motion of its own, a manual fixed transition, a fixed picture, a
+    // clip with a cut, two titles and music: every kind the file knows.
+    CShowItem credits = showItem(ShowItemKind::credits, 7);
+    credits.autoResizable = false;
+    credits.credits = CCreditsWizardResult::create();
+    credits.credits->setDuration(7);
+    credits.credits->setBackgroundColour(wxColour(1, 2, 3));
+    credits.credits->setPosition(CCreditsWizardResult::cp_begin);
+    show->appendItem(ShowTrack::main, credits);
+    CShowItem a = showItem(ShowItemKind::picture, 1);
+    a.file = wxFileName(base + "a.jpg");
+    a.rotation = 1.5707963;
+    a.kenBurns = CKenBurnsParams::create(kbetCustom);
+    a.kenBurns->setStart(0.25, 0.5, 0.4);
+    show->appendItem(ShowTrack::main, a);
+    CShowItem spin = showItem(ShowItemKind::transition, 2.5);
+    spin.transition = transition(0);
+    spin.manual = true;
+    spin.autoResizable = false;
+    show->appendItem(ShowTrack::main, spin);
+    CShowItem b = showItem(ShowItemKind::picture, 3);
+    b.file = wxFileName(base + "b.jpg");
+    b.autoResizable = false;
+    show->appendItem(ShowTrack::main, b);
+    CShowItem clip = showItem(ShowItemKind::videoClip, 8);
+    clip.file = wxFileName(base + "clip.mp4");
+    clip.fileOffset = 0.5;
+    clip.cuts = {{1.0, 2.5}};
+    show->appendItem(ShowTrack::main, clip);
+    for (int i = 0; i < 2; ++i) {
+        CShowItem title = showItem(ShowItemKind::title, 2);
+        title.start = 8 + i;
+        title.fadeDuration = 0.5;
+        title.specialUse = i;
+        title.document = graphics::CGraphicDocument::Create();
+        // The titles' frame of a 4:3 show, as the track list gives its titles.
+        title.document->SetContentBox(graphics::CDoubleRect(0, 0, 160, 120));
+        title.document->AddElement(graphics::CGraphicPoint::Create());
+        show->appendItem(ShowTrack::titles, title);
+    }
+    show->addMusic({wxFileName(base + "song.mp3"), 100});
+    double picture = 0, transitionLength = 0;
+    computeShowDurations(*show, picture, transitionLength);
+    layoutShow(*show, source, picture, transitionLength);
+
+    const wxString first = composeShowProjectText(*show);
+    const P<CShow> loaded = load(first);
+    const wxString second = composeShowProjectText(*loaded);
+    const wxString third = composeShowProjectText(*load(second));
+    EXPECT_EQ(third, second) << "save, load, save through the show";
+    EXPECT_EQ(second, first);
+    // The embedded render description went along.
+    EXPECT_NE(first.Find("<kestrel-xml>"), wxNOT_FOUND);
+
+    // The show read back, laid out as the window lays it out.
+    std::string kinds;
+    for (const CShowItem& item : loaded->getItems(ShowTrack::main))
+        kinds += "PVTCt"[int(item.kind)];
+    EXPECT_EQ(kinds, "CPTPTV") << "the opening credits first, a new transition between the pictures and the clip";
+    const std::vector<CShowItem>& items = loaded->getItems(ShowTrack::main);
+    EXPECT_DOUBLE_EQ(items[1].start, 7);
+    EXPECT_DOUBLE_EQ(items[1].length, 4.5);
+    EXPECT_DOUBLE_EQ(items[2].length, 2.5);
+    EXPECT_EQ(items[2].transition->getName(), transition(0)->getName());
+    EXPECT_EQ(items[4].transition->getName(), transition(1)->getName()) << "the random list's";
+    EXPECT_DOUBLE_EQ(items[5].fileOffset, 0.5);
+    ASSERT_EQ(loaded->getItems(ShowTrack::titles).size(), 2u);
+    EXPECT_EQ(loaded->getItems(ShowTrack::titles)[1].specialUse, 1);
+    EXPECT_EQ(loaded->getAspectKind(), 2);
+    EXPECT_EQ(loaded->getVideoNorm(), 2);
+    EXPECT_EQ(loaded->getSettings()->getTitle(), wxString::FromUTF8("F\xc3\xbcr alle"));
+    EXPECT_EQ(loaded->getSettings()->getBackgroundColor(), wxColour(0x10, 0x20, 0x30));
+}
+
+TEST_F(ShowProjectFiles, AProjectOfTheFirstVersionLoadsIntoTheShow)
+{
+    // Version 1 knew no transition entries and no background.
+    const wxString text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<movieeditor slideshow=\"true\" version=\"1\">"
+                          "<tracks><picture filename=\"" +
+                          base +
+                          "a.jpg\" duration=\"9\" index=\"0\" rotation=\"0\" autoresizable=\"true\"/>"
+                          "<picture filename=\"" +
+                          base +
+                          "b.jpg\" duration=\"6\" index=\"1\" rotation=\"3.14159\" autoresizable=\"false\"/></tracks>"
+                          "<settings><setting key=\"pictureduration\" value=\"4\"/>"
+                          "<setting key=\"transitionduration\" value=\"1\"/>"
+                          "<setting key=\"background.enabled\" value=\"true\"/>"
+                          "<setting key=\"transition\" value=\"" +
+                          transition(1)->getName() +
+                          "\"/></settings>"
+                          "<musicitems/><subtitles/><display-system norm=\"ntsc\" aspect-ratio=\"16:9\"/>"
+                          "<title default=\"Old show\" name=\"\"/></movieeditor>";
+    const P<CShow> show = load(text);
+    const std::vector<CShowItem>& items = show->getItems(ShowTrack::main);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, ShowItemKind::picture);
+    EXPECT_DOUBLE_EQ(items[0].length, 4) << "a resizable picture takes the show's duration";
+    EXPECT_EQ(items[1].kind, ShowItemKind::transition);
+    EXPECT_EQ(items[1].transition->getName(), transition(1)->getName()) << "made anew with the show's transition";
+    EXPECT_DOUBLE_EQ(items[1].start, 4);
+    EXPECT_DOUBLE_EQ(items[1].length, 1);
+    EXPECT_DOUBLE_EQ(items[2].start, 5);
+    EXPECT_DOUBLE_EQ(items[2].length, 6);
+    EXPECT_NEAR(items[2].rotation, 3.14159, 1e-9);
+    EXPECT_FALSE(show->getSettings()->getBackgroundEnabled()) << "version 1 had no background";
+    EXPECT_EQ(show->getSettings()->getTitle(), "Old show");
+    EXPECT_TRUE(show->getSettings()->isTitleDefault());
+    EXPECT_EQ(show->getVideoNorm(), 2);
+    EXPECT_EQ(show->getAspectKind(), 1);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Producing and the preview describe the show from the show itself: the descriptions read as the track list wrote
+// them before the show stood apart from it (kept as a fixture).
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/project/tests/shipped_descriptors.h"
+#include "app/project/tracklist/slideshow_layout.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/show/show.h"
+#include "app/show/show_project.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
+#include "graphics/document/graphic_basic_elements.h"
+#include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
+
+#ifndef LUMETTA_PROJECT_TEST_DATA
+#error "the test data folder is not set"
+#endif
+
+namespace {
+
+using namespace med;
+using peru::P;
+
+std::string fixtureText(const char* name)
+{
+    std::ifstream in(std::string(LUMETTA_PROJECT_TEST_DATA) + "/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+P<CCreditsWizardResult> describedCredits(std::int32_t position, bool overlay)
+{
+    P<CCreditsWizardResult> credits = CCreditsWizardResult::create();
+    credits->setDuration(4);
+    if (overlay)
+        credits->setBackgroundTransparent();
+    else
+        credits->setBackgroundColour(wxColour(1, 2, 3));
+    credits->setPosition(position);
+    return credits;
+}
+
+// Opening credits, three pictures (one rotated, one fixed with a motion of its own) with transitions, a clip, credits
+// laid over the end, two titles and two pieces of music, laid out by the track list's rules.
+struct DescribedRows
+{
+    DescribedRows(const P<CSlideDuration>& durations, const P<CPluginItem>& fade)
+    {
+        const auto addCredits = [&](std::int32_t position, bool overlay, double start) {
+            P<CTrackListBoxSubtitleCreditsItem> partner =
+                peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(&credits, start, start + 4));
+            P<CTrackListBoxCreditsItem> item = peru::adoptPtr(new CTrackListBoxCreditsItem(
+                nullptr, &main, partner, describedCredits(position, overlay), start, start + 4));
+            partner->setCreditsItem(item.get());
+            credits.addItem(partner.get());
+            main.addItem(item.get());
+        };
+        addCredits(CCreditsWizardResult::cp_begin, false, 0);
+        double t = 4;
+        for (const char* file : {"/show/a.jpg", "/show/b.jpg", "/show/c.jpg"}) {
+            P<CTrackListBoxPictureItem> picture =
+                peru::adoptPtr(new CTrackListBoxPictureItem(nullptr, &main, wxFileName(file), t, t + 5));
+            main.addItem(picture.get());
+            pictures.push_back(picture);
+            t += 7;
+        }
+        pictures[0]->setRotation(1.5707963);
+        pictures[1]->setAutoresizable(false);
+        P<CKenBurnsParams> own = CKenBurnsParams::create(kbetCustom);
+        own->setStart(0.25, 0.5, 0.4);
+        own->setEnd(0.5, 0.25, 0.8);
+        pictures[1]->setKenBurns(own);
+        P<CTrackListBoxVideoClipItem> clip =
+            peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &main, wxFileName("/show/clip.mp4"), t, t + 6));
+        clip->setFileOffset(2.5);
+        main.addItem(clip.get());
+        addCredits(CCreditsWizardResult::cp_end, true, t + 6);
+        for (double start : {6.0, 1.0}) {
+            const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+            document->AddElement(graphics::CGraphicPoint::Create());
+            P<CTrackListBoxSubtitleItem> title =
+                peru::adoptPtr(new CTrackListBoxSubtitleItem(&subtitles, document, start, start + 3));
+            title->setFadeDuration(0.5);
+            subtitles.addItem(title.get());
+        }
+        CSlideshowLayoutSource source;
+        source.installedTransitions = {fade};
+        layoutSlideshowRow(main, source, durations->getTransition(), durations->getPictureDuration(),
+                           durations->getTransitionDuration());
+    }
+
+    CDynamicRowListBoxRowImpl main;
+    CDynamicRowListBoxRowImpl credits;
+    CTrackListBoxSubtitleRow subtitles;
+    std::vector<P<CTrackListBoxPictureItem>> pictures;
+};
+
+P<CSlideDuration> describedDurations()
+{
+    CSlideDurationDefaults defaults;
+    defaults.pictureDuration = 4;
+    defaults.transitionDuration = 2;
+    defaults.globalFadeInOut = true;
+    const P<CSlideDuration> durations = peru::adoptPtr(new CSlideDuration(defaults));
+    durations->setKenBurnsEffectType(kbetZoomNoBorder);
+    durations->setBackgroundEnabled(true);
+    durations->setBackgroundAutomaticColor(false);
+    durations->setBackgroundColor(wxColour(0x10, 0x20, 0x30));
+    return durations;
+}
+
+TEST(ShowRenderDescriptions, ReadAsTheTrackListWroteThem)
+{
+    const projecttest::CShippedDescriptors shipped;
+    ASSERT_GT(shipped.plugins->getTransitionCount(), 0);
+    const P<CSlideDuration> durations = describedDurations();
+    DescribedRows rows(durations, shipped.plugins->getTransition(0));
+    const P<CShow> show = CShow::create(durations);
+    show->setDisplaySystem(1, 1);
+    fillShowFromRows(rows.main, rows.subtitles, *show);
+    show->addMusic({wxFileName("/show/song.mp3"), 20});
+    show->addMusic({wxFileName("/show/tune.ogg"), 12.5});
+
+    wxString video, audio;
+    writeShowRenderDescriptions(*show, video, audio);
+    EXPECT_EQ(video.utf8_string(), fixtureText("show_render_video.xml"));
+    EXPECT_EQ(audio.utf8_string(), fixtureText("show_render_audio.xml"));
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include "app/show/show.h"
+
+#include <algorithm>
+
+#include "framework/core/error/app_error.h"
+#include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
+
+namespace med {
+
+peru::P<CShow> CShow::create(const peru::P<CSlideDuration>& settings)
+{
+    return peru::adoptPtr(new CShow(settings));
+}
+
+CShow::CShow(const peru::P<CSlideDuration>& settings) : m_settings(settings)
+{
+    if (!m_settings)
+        m_settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
+}
+
+void CShow::settingsChanged()
+{
+    tell({CShowChange::settings});
+}
+
+void CShow::setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm)
+{
+    if (aspectKind > 0)
+        m_aspectKind = aspectKind;
+    if (videoNorm > 0)
+        m_videoNorm = videoNorm;
+    tell({CShowChange::settings});
+}
+
+const std::vector<CShowItem>& CShow::getItems(ShowTrack track) const
+{
+    return track == ShowTrack::main ? m_main : m_titles;
+}
+
+std::vector<CShowItem>& CShow::itemsOf(ShowTrack track)
+{
+    return track == ShowTrack::main ? m_main : m_titles;
+}
+
+void CShow::checkIndex(ShowTrack track, std::size_t index) const
+{
+    if (index >= getItems(track).size())
+        throw CError(16, wxString::Format("The show has no item %zu on that track", index));
+}
+
+const CShowItem& CShow::getItem(ShowTrack track, std::size_t index) const
+{
+    checkIndex(track, index);
+    return getItems(track)[index];
+}
+
+void CShow::insertItem(ShowTrack track, std::size_t index, const CShowItem& item)
+{
+    std::vector<CShowItem>& items = itemsOf(track);
+    index = std::min(index, items.size());
+    items.insert(items.begin() + std::ptrdiff_t(index), item);
+    tell({CShowChange::inserted, track, index});
+}
+
+void CShow::removeItem(ShowTrack track, std::size_t index)
+{
+    checkIndex(track, index);
+    std::vector<CShowItem>& items = itemsOf(track);
+    items.erase(items.begin() + std::ptrdiff_t(index));
+    tell({CShowChange::removed, track, index});
+}
+
+void CShow::moveItem(ShowTrack track, std::size_t from, std::size_t to)
+{
+    checkIndex(track, from);
+    checkIndex(track, to);
+    if (from == to)
+        return;
+    std::vector<CShowItem>& items = itemsOf(track);
+    if (from < to)
+        std::rotate(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(from) + 1,
+                    items.begin() + std::ptrdiff_t(to) + 1);
+    else
+        std::rotate(items.begin() + std::ptrdiff_t(to), items.begin() + std::ptrdiff_t(from),
+                    items.begin() + std::ptrdiff_t(from) + 1);
+    tell({CShowChange::moved, track, from, to});
+}
+
+void CShow::changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit)
+{
+    checkIndex(track, index);
+    // Edited on a copy: an edit that throws leaves the item as it was.
+    CShowItem item = itemsOf(track)[index];
+    edit(item);
+    itemsOf(track)[index] = std::move(item);
+    tell({CShowChange::changed, track, index});
+}
+
+void CShow::replaceMainTrack(std::vector<CShowItem> items)
+{
+    m_main = std::move(items);
+    tell({CShowChange::laidOut});
+}
+
+void CShow::addMusic(const CShowMusic& music)
+{
+    m_music.push_back(music);
+    tell({CShowChange::music, ShowTrack::main, m_music.size() - 1});
+}
+
+void CShow::removeMusic(std::size_t index)
+{
+    if (index >= m_music.size())
+        throw CError(16, wxString::Format("The show has no music item %zu", index));
+    m_music.erase(m_music.begin() + std::ptrdiff_t(index));
+    tell({CShowChange::music, ShowTrack::main, index});
+}
+
+double CShow::getMusicLength() const
+{
+    double length = 0;
+    for (const CShowMusic& music : m_music)
+        length += music.duration;
+    return length;
+}
+
+void CShow::clear()
+{
+    m_main.clear();
+    m_titles.clear();
+    m_music.clear();
+    tell({CShowChange::reset});
+}
+
+void CShow::restoreTracks(const CShowTracks& tracks)
+{
+    m_main = tracks.main;
+    m_titles = tracks.titles;
+    m_music = tracks.music;
+    tell({CShowChange::reset});
+}
+
+void CShow::addListener(IShowListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void CShow::removeListener(IShowListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void CShow::tell(const CShowChange& change)
+{
+    // A listener may leave while it hears: the others still hear, from a copy.
+    const std::vector<IShowListener*> listeners = m_listeners;
+    for (IShowListener* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->showChanged(change);
+}
+
+} // namespace med

@@ -1,0 +1,160 @@
+#pragma once
+// The show apart from any window: its items in track order (pictures, clips, transitions and credits on the main
+// track, titles on their own), its music and the settings a project keeps. Views listen to it and draw what it
+// holds; saving, loading and producing read it. Every change goes through a member that tells the listeners.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <wx/colour.h>
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
+
+#include "app/show/slide_duration.h"
+#include "framework/core/object/object.h"
+#include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/model/kenburns_params.h"
+#include "render/writers/tracklist_writer.h"
+
+namespace med {
+
+enum class ShowItemKind { picture, videoClip, transition, credits, title };
+
+// One item. Times are seconds on the show's timeline as the layout placed them; each kind reads only its fields.
+struct CShowItem
+{
+    ShowItemKind kind = ShowItemKind::picture;
+    double start = 0;
+    double length = 0;
+    // Takes the show's picture or transition duration at layout; otherwise keeps its own length.
+    bool autoResizable = true;
+
+    // Pictures and clips.
+    wxFileName file;
+    // Pictures. A null motion is drawn from the show's Ken Burns type over the picture's size.
+    double rotation = 0;
+    peru::P<CKenBurnsParams> kenBurns;
+    // Known once the picture was read: its size for the default motion, its average for the automatic background.
+    wxSize imageSize;
+    wxColour averageColour{0, 0, 0};
+    // Clips.
+    double fileOffset = 0;
+    CutList cuts;
+    bool hasAudio = true;
+    // Transitions. Manual ones keep their descriptor when the show's transition changes.
+    peru::P<CPluginItem> transition;
+    bool manual = false;
+    // Credits.
+    peru::P<CCreditsWizardResult> credits;
+    // Titles. A fade of -1 asks for the user's usual fade.
+    peru::P<graphics::CGraphicDocument> document;
+    double fadeDuration = -1;
+    std::int32_t specialUse = 0;
+};
+
+struct CShowMusic
+{
+    wxFileName file;
+    double duration = 0;
+};
+
+enum class ShowTrack { main, titles };
+
+struct CShowChange
+{
+    enum Kind {
+        inserted,
+        removed,
+        moved,
+        changed,
+        // The main track was laid out again: any item's times may have moved.
+        laidOut,
+        music,
+        settings,
+        // Everything was replaced (a load, a new project).
+        reset
+    };
+    Kind kind = changed;
+    ShowTrack track = ShowTrack::main;
+    // The item concerned; for a move the index it left.
+    std::size_t index = 0;
+    // For a move, the index it took.
+    std::size_t to = 0;
+};
+
+struct IShowListener
+{
+    virtual ~IShowListener() = default;
+    // After the change; the show may be read but not changed from here.
+    virtual void showChanged(const CShowChange& change) = 0;
+};
+
+// The show's tracks and music at one moment, for undo.
+struct CShowTracks
+{
+    std::vector<CShowItem> main;
+    std::vector<CShowItem> titles;
+    std::vector<CShowMusic> music;
+};
+
+class CShow : public peru::CObject
+{
+public:
+    static peru::P<CShow> create(const peru::P<CSlideDuration>& settings);
+
+    // The global durations, transitions, fades, Ken Burns type, background and title. Changed in place, then
+    // announced with settingsChanged.
+    const peru::P<CSlideDuration>& getSettings() const { return m_settings; }
+    void settingsChanged();
+    // 1 = 16:9, 2 = 4:3; 1 = PAL, 2 = NTSC.
+    std::int32_t getAspectKind() const { return m_aspectKind; }
+    std::int32_t getVideoNorm() const { return m_videoNorm; }
+    void setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm);
+    // Width over height of the output.
+    double getAspectRatio() const { return m_aspectKind == 2 ? 4.0 / 3.0 : 16.0 / 9.0; }
+
+    const std::vector<CShowItem>& getItems(ShowTrack track) const;
+    const CShowItem& getItem(ShowTrack track, std::size_t index) const;
+    // An index past the end appends.
+    void insertItem(ShowTrack track, std::size_t index, const CShowItem& item);
+    void appendItem(ShowTrack track, const CShowItem& item) { insertItem(track, getItems(track).size(), item); }
+    void removeItem(ShowTrack track, std::size_t index);
+    void moveItem(ShowTrack track, std::size_t from, std::size_t to);
+    // edit changes the item in place; the listeners hear of it once.
+    void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
+    // For the layout: every item of the main track at once, told as one change.
+    void replaceMainTrack(std::vector<CShowItem> items);
+
+    const std::vector<CShowMusic>& getMusic() const { return m_music; }
+    void addMusic(const CShowMusic& music);
+    void removeMusic(std::size_t index);
+    double getMusicLength() const;
+
+    // Every item and all music go; settings and display system stay.
+    void clear();
+    // The tracks and music as they are, and put back as they were (told as a reset).
+    CShowTracks getTracks() const { return {m_main, m_titles, m_music}; }
+    void restoreTracks(const CShowTracks& tracks);
+
+    void addListener(IShowListener* listener);
+    void removeListener(IShowListener* listener);
+
+private:
+    explicit CShow(const peru::P<CSlideDuration>& settings);
+
+    std::vector<CShowItem>& itemsOf(ShowTrack track);
+    void checkIndex(ShowTrack track, std::size_t index) const;
+    void tell(const CShowChange& change);
+
+    peru::P<CSlideDuration> m_settings;
+    std::int32_t m_aspectKind = 1;
+    std::int32_t m_videoNorm = 1;
+    std::vector<CShowItem> m_main;
+    std::vector<CShowItem> m_titles;
+    std::vector<CShowMusic> m_music;
+    std::vector<IShowListener*> m_listeners;
+};
+
+} // namespace med

@@ -1,0 +1,56 @@
+#pragma once
+// The show's timing rules on the model: laying the main track out, fitting the durations to the music, and handing
+// every item in time order to a track-list writer (the project file, a render description).
+#include <cstddef>
+#include <vector>
+
+#include "app/show/show.h"
+
+namespace peru {
+class CMersenneTwisterRandomNumberGenerator;
+}
+
+namespace med {
+
+struct ITracklistWriter;
+
+struct CShowLayoutSource
+{
+    // Every installed transition, for new transitions when the show has no random ones.
+    std::vector<peru::P<CPluginItem>> installedTransitions;
+    // Null draws 0 every time.
+    peru::CMersenneTwisterRandomNumberGenerator* generator = nullptr;
+};
+
+// The picture and transition durations the layout gives to items that resize themselves: the settings' own, or
+// with automatic length those that fit the show to its music, the fixed items taken out first.
+void computeShowDurations(const CShow& show, double& pictureDuration, double& transitionDuration);
+// The same for the items of a main track over music of musicLength seconds.
+void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideDuration& settings, double musicLength,
+                              double& pictureDuration, double& transitionDuration);
+
+// Pictures, clips and time-stamped credits one after the other with a transition between each two, opening credits
+// first and closing credits last. The settings' fixed transition goes to every transition not set by hand; without
+// one, transitions not among the random ones get one of them.
+void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
+
+// The same rules over the items of a main track in its order, laid out in place with the given random and fixed
+// transitions (either may be empty). Answers, for each item afterwards, the index it had before, or -1 for a
+// transition the layout made. laidOut is false when the track holds no picture, clip or time-stamped credits: then
+// only its transitions went and nothing moved.
+std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const CShowLayoutSource& source,
+                                            const std::vector<peru::P<CPluginItem>>& randomTransitions,
+                                            const peru::P<CPluginItem>& transition, double pictureDuration,
+                                            double transitionDuration, bool& laidOut);
+
+// Every item of the main track and the titles in time order. Each picture is extended over the transitions beside
+// it so that the renderer can overlap pictures; a picture without a motion of its own gets the show's default one.
+// transitionDuration is the length assumed for the transition before the first picture and after the last;
+// aspectRatio the output's width over height.
+void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer);
+// The same for the items of a main track and of the titles, with the given settings.
+void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowItem>& titles,
+                    const CSlideDuration& settings, double transitionDuration, double aspectRatio,
+                    ITracklistWriter& writer);
+
+} // namespace med

@@ -1,0 +1,33 @@
+#pragma once
+// An edit of the show as a step of the program's undo history: the edit runs on the show once, and the step keeps
+// the show's tracks and music as they were before and after it, so that undo and redo put them back whole.
+#include <functional>
+
+#include "app/show/show.h"
+#include "graphics/editor/operation.h"
+
+namespace med {
+
+class CShowOperation : public graphics::components::COperation
+{
+public:
+    using Edit = std::function<void(CShow& show)>;
+
+    static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit);
+
+    // The first time runs the edit; an edit that throws leaves the show as it was and the error goes on. Every
+    // later time (a redo) puts back what the edit made.
+    bool Do() override;
+    void Undo() override;
+
+private:
+    CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit);
+
+    peru::P<CShow> m_show;
+    Edit m_edit;
+    bool m_done = false;
+    CShowTracks m_before;
+    CShowTracks m_after;
+};
+
+} // namespace med

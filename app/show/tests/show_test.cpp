@@ -1,0 +1,267 @@
+// The show without a window: what its listeners hear, and the layout of its main track.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/show/show.h"
+#include "app/show/show_layout.h"
+#include "app/show/show_operation.h"
+#include "framework/core/error/app_error.h"
+#include "graphics/editor/operation_history.h"
+#include "render/model/credits_wizard_result.h"
+
+namespace {
+
+using namespace med;
+using peru::P;
+
+class NamedTransition : public CPluginItem
+{
+public:
+    bool load(const wxString& path) override { return loadDescriptor(path, "transitionfile", "sequence"); }
+};
+
+// A descriptor of that name, read as the catalogue reads one.
+P<CPluginItem> namedTransition(const char* name)
+{
+    const wxString path = wxFileName::CreateTempFileName("showtransition");
+    std::ofstream(path.ToStdString()) << "<transitionfile><name specialuse=\"0\" text=\"" << name
+                                      << "\"/><sequence src=\"x.kseq\"/><params hide=\"false\"/></transitionfile>";
+    const P<CPluginItem> item = peru::adoptPtr<CPluginItem>(new NamedTransition);
+    EXPECT_TRUE(item->load(path));
+    wxRemoveFile(path);
+    return item;
+}
+
+struct RecordingListener : IShowListener
+{
+    std::vector<std::string> heard;
+    void showChanged(const CShowChange& c) override
+    {
+        static const char* const kinds[] = {"inserted", "removed", "moved",    "changed",
+                                            "laidOut",  "music",   "settings", "reset"};
+        heard.push_back(std::string(kinds[c.kind]) + (c.track == ShowTrack::titles ? " titles " : " main ") +
+                        std::to_string(c.index) + ">" + std::to_string(c.to));
+    }
+};
+
+CShowItem picture(const char* file, double length, bool autoResizable = true)
+{
+    CShowItem item;
+    item.kind = ShowItemKind::picture;
+    item.file = wxFileName(file);
+    item.length = length;
+    item.autoResizable = autoResizable;
+    return item;
+}
+
+std::vector<wxString> filesOf(const CShow& show)
+{
+    std::vector<wxString> files;
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        files.push_back(item.file.GetFullName());
+    return files;
+}
+
+TEST(Show, ListenersHearEveryEditAndFailedEditsChangeNothing)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    RecordingListener listener;
+    show->addListener(&listener);
+    show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    show->appendItem(ShowTrack::main, picture("b.jpg", 3));
+    show->insertItem(ShowTrack::main, 0, picture("c.jpg", 3));
+    show->moveItem(ShowTrack::main, 0, 2);
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg", "b.jpg", "c.jpg"}));
+    show->moveItem(ShowTrack::main, 2, 0);
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    show->changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 1.5; });
+    show->removeItem(ShowTrack::main, 2);
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    show->appendItem(ShowTrack::titles, title);
+    show->addMusic({wxFileName("m.mp3"), 40});
+    show->setDisplaySystem(2, 0);
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"inserted main 0>0", "inserted main 1>0", "inserted main 0>0", "moved main 0>2",
+                                        "moved main 2>0", "changed main 1>0", "removed main 2>0", "inserted titles 0>0",
+                                        "music main 0>0", "settings main 0>0"}));
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
+    EXPECT_EQ(show->getAspectKind(), 2);
+    EXPECT_EQ(show->getVideoNorm(), 1) << "0 keeps the norm";
+
+    listener.heard.clear();
+    EXPECT_THROW(show->changeItem(ShowTrack::main, 0,
+                                  [](CShowItem& item) {
+                                      item.rotation = 9;
+                                      throw std::runtime_error("refused");
+                                  }),
+                 std::runtime_error);
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 0).rotation, 0) << "a failed edit leaves the item";
+    EXPECT_THROW(show->removeItem(ShowTrack::main, 2), CError);
+    EXPECT_THROW(show->moveItem(ShowTrack::titles, 0, 1), CError);
+    EXPECT_EQ(show->getItems(ShowTrack::main).size(), 2u);
+    EXPECT_TRUE(listener.heard.empty());
+
+    show->removeListener(&listener);
+    show->clear();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_TRUE(show->getItems(ShowTrack::main).empty());
+    EXPECT_TRUE(show->getMusic().empty());
+}
+
+TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    P<graphics::components::COperationHistory> history;
+    graphics::components::createOperationHistory(history);
+    RecordingListener listener;
+    show->addListener(&listener);
+
+    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Add pictures", [](CShow& s) {
+        s.appendItem(ShowTrack::main, picture("b.jpg", 3));
+        s.insertItem(ShowTrack::main, 0, picture("c.jpg", 3));
+    })));
+    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Turn", [](CShow& s) {
+        s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 1.5; });
+        s.addMusic({wxFileName("m.mp3"), 10});
+    })));
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+
+    history->Undo();
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 0);
+    EXPECT_TRUE(show->getMusic().empty());
+    history->Undo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg"}));
+    EXPECT_EQ(listener.heard.back(), "reset main 0>0") << "the view redraws the whole show";
+    history->Redo();
+    history->Redo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
+    EXPECT_EQ(show->getMusic().size(), 1u);
+
+    // An edit that fails half way leaves the show and the history as they were.
+    EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
+                                                         [](CShow& s) {
+                                                             s.removeItem(ShowTrack::main, 0);
+                                                             s.removeItem(ShowTrack::main, 9);
+                                                         })),
+                 CError);
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(history->GetCurrent(), 1);
+    EXPECT_FALSE(history->CanRedo());
+    show->removeListener(&listener);
+}
+
+// Items by letter: P picture (p: fixed length), T transition (t: manual), O opening, C closing, S time-stamped
+// credits (o, c: an overlay).
+std::vector<CShowItem> itemsOf(const std::string& letters, const std::vector<double>& lengths)
+{
+    std::vector<CShowItem> items;
+    double start = 0;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        CShowItem item;
+        const char c = letters[i];
+        item.length = lengths[i];
+        item.start = start;
+        start += item.length;
+        item.file = wxFileName(wxString::Format("%c%zu", c, i));
+        switch (std::toupper(c)) {
+        case 'P':
+            item.autoResizable = c == 'P';
+            break;
+        case 'T':
+            item.kind = ShowItemKind::transition;
+            item.manual = c == 't';
+            item.transition = namedTransition(c == 't' ? "Own" : "Old");
+            break;
+        default: {
+            item.kind = ShowItemKind::credits;
+            item.autoResizable = false;
+            item.credits = CCreditsWizardResult::create();
+            item.credits->setPosition(std::toupper(c) == 'O'   ? CCreditsWizardResult::cp_begin
+                                      : std::toupper(c) == 'C' ? CCreditsWizardResult::cp_end
+                                                               : CCreditsWizardResult::cp_timestamp);
+            if (std::islower(c))
+                item.credits->setBackgroundTransparent();
+            else
+                item.credits->setBackgroundColour(*wxBLUE);
+        }
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::string spansOf(const CShow& show)
+{
+    std::string text;
+    for (const CShowItem& item : show.getItems(ShowTrack::main)) {
+        const wxString name = item.kind == ShowItemKind::transition
+                                  ? (item.transition ? item.transition->getName() : wxString("-"))
+                                  : item.file.GetFullName();
+        text += wxString::Format("%s@%g+%g ", name, item.start, item.length).ToStdString();
+    }
+    return text;
+}
+
+TEST(ShowLayout, LaysTheMainTrackOut)
+{
+    struct Case
+    {
+        const char* letters;
+        std::vector<double> lengths;
+        bool fixedTransition;
+        const char* expected;
+    } cases[] = {
+        // Missing transitions are made from the installed ones; resizable items take the show's durations.
+        {"PPP", {1, 1, 1}, false, "P0@0+4 Spin@4+2 P1@6+4 Spin@10+2 P2@12+4 "},
+        // A fixed picture keeps its length, surplus transitions go, the fixed transition spares the manual one.
+        {"PtTTp", {1, 3, 1, 1, 7}, true, "P0@0+4 Own@4+2 p4@6+7 "},
+        // Opening credits before everything, closing after; closing credits laid over end with the show.
+        {"CPOPc", {5, 1, 6, 1, 2}, true, "O2@0+6 P1@6+4 Fixed@10+2 P3@12+4 C0@16+5 c4@19+2 "},
+        // Without pictures no transition stays, and nothing else moves.
+        {"TOT", {1, 5, 1}, false, "O1@1+5 "},
+        // Time-stamped credits stand in the sequence with their own length.
+        {"PSP", {1, 3, 1}, false, "P0@0+4 Spin@4+2 S1@6+3 Spin@9+2 P2@11+4 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        CSlideDurationDefaults defaults;
+        const P<CShow> show = CShow::create(peru::adoptPtr(new CSlideDuration(defaults)));
+        if (c.fixedTransition)
+            show->getSettings()->setTransition(namedTransition("Fixed"));
+        show->replaceMainTrack(itemsOf(c.letters, c.lengths));
+        CShowLayoutSource source;
+        source.installedTransitions = {namedTransition("Spin")};
+        layoutShow(*show, source, 4, 2);
+        EXPECT_EQ(spansOf(*show), c.expected);
+    }
+}
+
+TEST(ShowLayout, DurationsFitTheMusicWithoutTheFixedItems)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    show->replaceMainTrack(itemsOf("PTPTpO", {1, 1, 1, 1, 10, 6}));
+    show->addMusic({wxFileName("a.mp3"), 30});
+    show->addMusic({wxFileName("b.mp3"), 10});
+    double picture = 0, transition = 0;
+    show->getSettings()->setPictureDuration(5);
+    show->getSettings()->setTransitionDuration(2);
+    computeShowDurations(*show, picture, transition);
+    EXPECT_DOUBLE_EQ(picture, 5) << "without automatic length the settings' own";
+    EXPECT_DOUBLE_EQ(transition, 2);
+
+    show->getSettings()->setAutoLengthEnabled(true);
+    show->getSettings()->setTransitionProportion(0.5);
+    computeShowDurations(*show, picture, transition);
+    // 40 s of music less the fixed picture (10) and the opening credits (6) for two pictures and two transitions.
+    EXPECT_NEAR(2 * picture + 2 * transition, 24, 1e-9);
+}
+
+} // namespace
