@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -286,9 +288,13 @@ private:
                 std::size_t count = std::min(step, (head ? m_answer.size() : total) - at);
                 if (at < m_holdAt)
                     count = std::min(count, m_holdAt - at);
-                if (::send(peer, bytes, count, MSG_NOSIGNAL) != static_cast<ssize_t>(count))
+                // A send cut short by a signal sends the rest next time round.
+                const ssize_t sent = ::send(peer, bytes, count, MSG_NOSIGNAL);
+                if (sent < 0 && errno == EINTR)
+                    continue;
+                if (sent <= 0)
                     break;
-                at += count;
+                at += static_cast<std::size_t>(sent);
             }
             ::close(peer);
             return;
