@@ -254,20 +254,10 @@ public:
 
     int run(const std::string& programFolder)
     {
-        med::ProgramParts parts = med::defaultProgramParts();
-        parts.programFolder = wxFileName::DirName(wxString::FromUTF8(programFolder));
-        const auto opening = parts.openInitialProject;
-        parts.openInitialProject = [this, opening](med::CSlideshowMovieEditorFrame& frame, bool offer, bool second,
-                                                   const wxString& project) {
-            const bool goesOn = opening(frame, offer, second, project);
+        return testsupport::runProgramThen(programFolder, [this](med::CSlideshowMovieEditorFrame& frame) {
             m_frame = &frame;
-            frame.CallAfter([this] { steps(); });
-            return goesOn;
-        };
-        parts.launchProblemReport = [](const peru::IURI&) { return true; };
-        char word[] = "lumetta";
-        char* argv[] = {word, nullptr};
-        return med::runProgram(1, argv, parts);
+            steps();
+        });
     }
 
 private:

@@ -5,19 +5,43 @@
 // includes it.
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/new_project_wizard.h"
+#include "app/startup/startup.h"
 
 namespace testsupport {
+
+// Runs the whole program from `programFolder`, as started without arguments: its usual opening (the new-project
+// wizard, which the caller answers), then `steps` on the main window once the opening is over. A problem report is
+// never sent. Gives the program's exit code.
+inline int runProgramThen(const std::string& programFolder,
+                          std::function<void(med::CSlideshowMovieEditorFrame&)> steps)
+{
+    med::ProgramParts parts = med::defaultProgramParts();
+    parts.programFolder = wxFileName::DirName(wxString::FromUTF8(programFolder));
+    const auto opening = parts.openInitialProject;
+    parts.openInitialProject = [opening, steps](med::CSlideshowMovieEditorFrame& frame, bool offer, bool second,
+                                                const wxString& project) {
+        const bool goesOn = opening(frame, offer, second, project);
+        frame.CallAfter([steps, &frame] { steps(frame); });
+        return goesOn;
+    };
+    parts.launchProblemReport = [](const peru::IURI&) { return true; };
+    char word[] = "lumetta";
+    char* argv[] = {word, nullptr};
+    return med::runProgram(1, argv, parts);
+}
 
 // On the new-project wizard's first page the user presses "Create new project", then takes 16:9; the caller ends
 // the wizard with OK ("New project").

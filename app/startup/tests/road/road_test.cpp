@@ -563,20 +563,10 @@ protected:
         }
         EXPECT_NE(display, nullptr) << "no X display";
         m_display = display;
-        med::ProgramParts parts = med::defaultProgramParts();
-        parts.programFolder = wxFileName::DirName(wxString::FromUTF8(m_programFolder));
-        const auto opening = parts.openInitialProject;
-        parts.openInitialProject = [this, opening](med::CSlideshowMovieEditorFrame& frame, bool offer, bool second,
-                                                   const wxString& project) {
-            const bool goesOn = opening(frame, offer, second, project);
+        const int code = testsupport::runProgramThen(m_programFolder, [this](med::CSlideshowMovieEditorFrame& frame) {
             m_frame = &frame;
-            frame.CallAfter([this] { road(); });
-            return goesOn;
-        };
-        parts.launchProblemReport = [](const peru::IURI&) { return true; };
-        char word[] = "lumetta";
-        char* argv[] = {word, nullptr};
-        const int code = med::runProgram(1, argv, parts);
+            road();
+        });
         m_display = nullptr;
         if (display)
             XCloseDisplay(display);
