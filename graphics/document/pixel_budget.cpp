@@ -48,18 +48,22 @@ bool headerSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std
             const unsigned char* entry = d + 6 + 16 * i;
             std::uint64_t w = entry[0] ? entry[0] : 256, h = entry[1] ? entry[1] : 256;
             const std::uint64_t offset = static_cast<std::uint32_t>(littleEndian32(entry + 12));
-            if (offset < n) {
-                std::uint64_t iw = 0, ih = 0;
-                if (n - offset >= 8 && std::equal(png, png + 8, d + offset)) {
-                    if (!headerSize(d + offset, n - offset, iw, ih))
-                        return false;
-                    w = std::max(w, iw);
-                    h = std::max(h, ih);
-                } else if (n - offset >= 12) {
-                    const std::int64_t bw = littleEndian32(d + offset + 4), bh = littleEndian32(d + offset + 8);
-                    w = std::max(w, static_cast<std::uint64_t>(bw < 0 ? -bw : bw));
-                    h = std::max(h, static_cast<std::uint64_t>(bh < 0 ? -bh : bh));
-                }
+            // An image outside the file, or whose header is cut short, leaves a decoder's header unread: it then
+            // sizes its picture from whatever memory held.
+            if (offset >= n)
+                return false;
+            std::uint64_t iw = 0, ih = 0;
+            if (n - offset >= 8 && std::equal(png, png + 8, d + offset)) {
+                if (!headerSize(d + offset, n - offset, iw, ih))
+                    return false;
+                w = std::max(w, iw);
+                h = std::max(h, ih);
+            } else {
+                if (n - offset < 40)
+                    return false;
+                const std::int64_t bw = littleEndian32(d + offset + 4), bh = littleEndian32(d + offset + 8);
+                w = std::max(w, static_cast<std::uint64_t>(bw < 0 ? -bw : bw));
+                h = std::max(h, static_cast<std::uint64_t>(bh < 0 ? -bh : bh));
             }
             width = std::max(width, w);
             height = std::max(height, h);

@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 
+#include "graphics/document/free_image_reader.h"
 #include "graphics/document/picture_file.h"
 #include "tests/support/crafted_pictures.h"
 
@@ -112,6 +113,27 @@ TEST(PictureFile, AGifCutShortInItsFirstImageLoadsWhatItHas)
     ASSERT_GT(whole.size(), cut.size() + 256) << "the image has more sub-blocks";
     ASSERT_TRUE(graphics::LoadPictureBytes(cut.data(), cut.size(), image));
     EXPECT_EQ(image.GetSize(), wxSize(1000, 1000));
+}
+
+// An icon whose image lies beyond the file, or whose bitmap header is cut short: the decoders would size the picture
+// from a header they never read.
+TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
+{
+    std::string beyond("\0\0\1\0\1\0"                      // an icon directory of one image
+                       "\x10\x10\0\0\1\0\x20\0\x28\0\0\0", // 16 x 16, 32 bits, 40 bytes
+                       18);
+    std::string cutShort = beyond + std::string("\x16\0\0\0", 4) + std::string("\x28\0\0\0\x10\0\0\0", 8);
+    beyond += std::string("\0\0\x16\x60", 4) + std::string(40, '\0');
+    for (const std::string* icon : {&beyond, &cutShort}) {
+        wxImage image;
+        EXPECT_FALSE(graphics::LoadPictureBytes(icon->data(), icon->size(), image)) << icon->size();
+        const wxString path = pictureFilePath("broken.ico");
+        testsupport::writeBytes(path.utf8_string(), *icon);
+        freeimage::IFreeImageReader* reader = freeimage::CreateFreeImageReader(peru::String(path.utf8_string()));
+        EXPECT_ANY_THROW(reader->Load()) << icon->size();
+        reader->Release();
+        wxRemoveFile(path);
+    }
 }
 
 // Pictures in memory may be held to a kind and to fewer pixels than the budget.
