@@ -61,9 +61,13 @@ bool headerSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std
             } else {
                 if (n - offset < 40)
                     return false;
+                // An icon's bitmap is stored bottom-up with its mask: a width or height below one is no icon. The
+                // decoders size their picture from its magnitude but read rows by its sign, past what they sized.
                 const std::int64_t bw = littleEndian32(d + offset + 4), bh = littleEndian32(d + offset + 8);
-                w = std::max(w, static_cast<std::uint64_t>(bw < 0 ? -bw : bw));
-                h = std::max(h, static_cast<std::uint64_t>(bh < 0 ? -bh : bh));
+                if (bw <= 0 || bh <= 0)
+                    return false;
+                w = std::max(w, static_cast<std::uint64_t>(bw));
+                h = std::max(h, static_cast<std::uint64_t>(bh));
             }
             width = std::max(width, w);
             height = std::max(height, h);

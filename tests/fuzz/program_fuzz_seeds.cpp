@@ -187,6 +187,9 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
             {"picture.tif", seedsPictureBytes(wxBITMAP_TYPE_TIFF)},
             {"picture.ico", seedsPictureBytes(wxBITMAP_TYPE_ICO)},
             {"picture.gif", seedsPictureBytes(wxBITMAP_TYPE_GIF)},
+            {"picture.pcx", seedsPictureBytes(wxBITMAP_TYPE_PCX)},
+            {"picture.ppm", seedsPictureBytes(wxBITMAP_TYPE_PNM)},
+            {"picture.tga", seedsPictureBytes(wxBITMAP_TYPE_TGA)},
             {"frames.gif", testsupport::solidFramesGif(12, 8, 3)}};
         return seeds;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -115,16 +116,28 @@ TEST(PictureFile, AGifCutShortInItsFirstImageLoadsWhatItHas)
     EXPECT_EQ(image.GetSize(), wxSize(1000, 1000));
 }
 
-// An icon whose image lies beyond the file, or whose bitmap header is cut short: the decoders would size the picture
-// from a header they never read.
+// An icon whose image lies beyond the file, whose bitmap header is cut short, or whose bitmap claims a width or
+// height below one: the decoders would size the picture from a header they never read, or read rows past it.
 TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
 {
     std::string beyond("\0\0\1\0\1\0"                      // an icon directory of one image
                        "\x10\x10\0\0\1\0\x20\0\x28\0\0\0", // 16 x 16, 32 bits, 40 bytes
                        18);
+    const std::string directory = beyond;
     std::string cutShort = beyond + std::string("\x16\0\0\0", 4) + std::string("\x28\0\0\0\x10\0\0\0", 8);
     beyond += std::string("\0\0\x16\x60", 4) + std::string(40, '\0');
-    for (const std::string* icon : {&beyond, &cutShort}) {
+    // A bitmap header at 22, then the 16 x 16 pixels and their mask.
+    const auto withSize = [&](const char (&widthAndHeight)[9]) {
+        std::string header("\x28\0\0\0", 4);
+        header += std::string(widthAndHeight, 8) + std::string("\1\0\x20\0", 4) + std::string(24, '\0');
+        return directory + std::string("\x16\0\0\0", 4) + header + std::string(16 * 16 * 4 + 16 * 4, '\x55');
+    };
+    const std::string upsideDown = withSize("\x10\0\0\0\xE0\xFF\xFF\xFF"), mirrored = withSize("\xF0\xFF\xFF\xFF\x20\0\0\0");
+    const std::string sound = withSize("\x10\0\0\0\x20\0\0\0");
+    wxImage soundImage;
+    ASSERT_TRUE(graphics::LoadPictureBytes(sound.data(), sound.size(), soundImage)) << "the same icon upright";
+    EXPECT_EQ(soundImage.GetSize(), wxSize(16, 16));
+    for (const std::string* icon : {&std::as_const(beyond), &std::as_const(cutShort), &upsideDown, &mirrored}) {
         wxImage image;
         EXPECT_FALSE(graphics::LoadPictureBytes(icon->data(), icon->size(), image)) << icon->size();
         const wxString path = pictureFilePath("broken.ico");
