@@ -55,11 +55,18 @@ wxBitmapType pictureFileToolkitType(FREE_IMAGE_FORMAT format)
     }
 }
 
-// A JPEG decoded at a reduced scale by FreeImage (the toolkit's reader decodes whole), its rows turned top down.
-bool pictureFileReducedJpeg(CPictureSource& source, std::uint64_t longerSide, int denominator, wxImage& image)
+// A picture decoded by FreeImage, its rows turned top down.
+bool pictureFileFreeImage(CPictureSource& source, int format, int flags, wxImage& image)
 {
-    const int hint = static_cast<int>(std::clamp<std::uint64_t>(longerSide / denominator, 1, 0xFFFF));
-    PictureFileBitmap decoded{source.LoadFreeImage(FIF_JPEG, hint << 16)};
+    PictureFileBitmap decoded{source.LoadFreeImage(format, flags)};
+    if (!decoded)
+        return false;
+    // Sixteen-bit grey (a PGM whose largest value is above 255) has no 24-bit conversion of its own: its high bytes.
+    const FREE_IMAGE_TYPE kind = FreeImage_GetImageType(decoded.get());
+    if (kind == FIT_UINT16)
+        decoded.reset(FreeImage_ConvertTo8Bits(decoded.get()));
+    else if (kind != FIT_BITMAP && kind != FIT_RGB16 && kind != FIT_RGBA16)
+        return false;
     if (!decoded)
         return false;
     PictureFileBitmap rgb{FreeImage_ConvertTo24Bits(decoded.get())};
@@ -68,8 +75,8 @@ bool pictureFileReducedJpeg(CPictureSource& source, std::uint64_t longerSide, in
     const unsigned width = FreeImage_GetWidth(rgb.get()), height = FreeImage_GetHeight(rgb.get());
     if (width == 0 || height == 0 || !IsWithinPixelBudget(width, height))
         return false;
-    wxImage reduced(static_cast<int>(width), static_cast<int>(height), false);
-    unsigned char* out = reduced.GetData();
+    wxImage picture(static_cast<int>(width), static_cast<int>(height), false);
+    unsigned char* out = picture.GetData();
     for (unsigned y = 0; y < height; ++y) {
         const BYTE* row = FreeImage_GetScanLine(rgb.get(), static_cast<int>(height - 1 - y));
         for (unsigned x = 0; x < width; ++x, out += 3, row += 3) {
@@ -78,8 +85,15 @@ bool pictureFileReducedJpeg(CPictureSource& source, std::uint64_t longerSide, in
             out[2] = row[FI_RGBA_BLUE];
         }
     }
-    image = reduced;
+    image = picture;
     return true;
+}
+
+// A JPEG decoded at a reduced scale by FreeImage (the toolkit's reader decodes whole).
+bool pictureFileReducedJpeg(CPictureSource& source, std::uint64_t longerSide, int denominator, wxImage& image)
+{
+    const int hint = static_cast<int>(std::clamp<std::uint64_t>(longerSide / denominator, 1, 0xFFFF));
+    return pictureFileFreeImage(source, FIF_JPEG, hint << 16, image);
 }
 
 // The JPEG scale denominator for a preview of the side: the largest that leaves the longer side at least that long,
@@ -112,6 +126,10 @@ bool pictureLoad(CPictureSource& source, int previewSide, wxBitmapType wanted, s
         if (denominator > 1)
             return pictureFileReducedJpeg(source, std::max(plan.width, plan.height), denominator, image);
     }
+    // The toolkit's PNM reader divides by the header's largest value unchecked (nought stops the program) and
+    // reads a size it cannot parse as nought; FreeImage's refuses both.
+    if (type == wxBITMAP_TYPE_PNM)
+        return pictureFileFreeImage(source, plan.format, 0, image);
     if (!wxImage::FindHandler(type))
         wxInitAllImageHandlers();
     const std::unique_ptr<wxInputStream> in =

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -146,6 +147,39 @@ TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
         EXPECT_ANY_THROW(reader->Load()) << icon->size();
         reader->Release();
         wxRemoveFile(path);
+    }
+}
+
+// Portable anymaps as their header tells them, on one line or several, of 8 or 16 bits; a header whose largest value
+// is nought, or whose height is no number, is refused (the toolkit's reader divided by the one and sized the other
+// as nought), and a stray byte before the largest value is passed over.
+TEST(PictureFile, PortableAnymapsLoadAsTheirHeaderSaysOrNotAtAll)
+{
+    struct Case
+    {
+        std::string bytes;
+        int width = 0, height = 0; // 0: refused
+        unsigned char red = 0, green = 0, blue = 0;
+    };
+    const std::vector<Case> cases = {
+        {std::string("P6\n2 1\n255\n") + std::string("\xC8\x14\x3C\xC8\x14\x3C", 6), 2, 1, 200, 20, 60},
+        {std::string("P6 2 1 255\n") + std::string("\xC8\x14\x3C\xC8\x14\x3C", 6), 2, 1, 200, 20, 60},
+        {std::string("P3\n# a comment\n1 1\n15\n15 0 5\n"), 1, 1, 255, 0, 85},
+        {std::string("P5\n1 2\n65535\n") + std::string("\x80\x00\xFF\xFF", 4), 1, 2, 128, 128, 128},
+        {std::string("P6\n8 6\n\xB2 55\n") + std::string(144, '\x14'), 8, 6, 92, 92, 92},
+        {std::string("P6\n8 6\n0\n") + std::string(144, '\x14')},
+        {std::string("P6\n8 \x0E\0\0\n255\n", 13) + std::string(144, '\x14')},
+    };
+    for (const Case& c : cases) {
+        wxImage image;
+        const bool loaded = graphics::LoadPictureBytes(c.bytes.data(), c.bytes.size(), image);
+        EXPECT_EQ(loaded, c.width > 0) << c.bytes.substr(0, 12);
+        if (!loaded || c.width == 0)
+            continue;
+        ASSERT_EQ(image.GetSize(), wxSize(c.width, c.height)) << c.bytes.substr(0, 12);
+        EXPECT_EQ(image.GetRed(0, 0), c.red) << c.bytes.substr(0, 12);
+        EXPECT_EQ(image.GetGreen(0, 0), c.green) << c.bytes.substr(0, 12);
+        EXPECT_EQ(image.GetBlue(0, 0), c.blue) << c.bytes.substr(0, 12);
     }
 }
 
