@@ -222,6 +222,26 @@ wxPoint CSlideshowVideoEditorPanelEditor::getTransitionButtonAnchor()
 
 int CSlideshowVideoEditorPanelEditor::leastWidth()
 {
+    measureButtons();
+    // The buttons stand in the view's document area, inside its insets and beside a shown scroll bar.
+    double margin = 0;
+    if (graphics::components::CEditor* view = getEditor()) {
+        graphics::CDoubleRect area;
+        view->GetDocumentArea(area, true);
+        margin = std::max(0.0, view->GetClientSize().x - area.width);
+    }
+    return static_cast<int>(std::ceil(m_buttonsLeastWidth + margin));
+}
+
+int CSlideshowVideoEditorPanelEditor::leastHeight()
+{
+    // The buttons stand from the view's top down; the page below them may be letterboxed, which costs nothing.
+    measureButtons();
+    return static_cast<int>(std::ceil(m_buttonsLeastHeight));
+}
+
+void CSlideshowVideoEditorPanelEditor::measureButtons()
+{
     namespace gc = graphics::components;
     if (m_buttonsLeastWidth < 0) {
         // Measured on buttons of their own: the shown ones may not exist yet.
@@ -250,15 +270,13 @@ int CSlideshowVideoEditorPanelEditor::leastWidth()
             least = std::max({least, 2 * (left + gap - x + half), 2 * (x + half + gap + right)});
         }
         m_buttonsLeastWidth = least;
+        double bottom = 0;
+        for (int i = 0; i < scratch->GetCount(); ++i) {
+            const peru::P<gc::CGraphicScreenControl> control = scratch->GetControl(i);
+            bottom = std::max(bottom, control->GetCenter().y + control->GetSize().height / 2);
+        }
+        m_buttonsLeastHeight = bottom + gap;
     }
-    // The buttons stand in the view's document area, inside its insets and beside a shown scroll bar.
-    double margin = 0;
-    if (gc::CEditor* view = getEditor()) {
-        graphics::CDoubleRect area;
-        view->GetDocumentArea(area, true);
-        margin = std::max(0.0, view->GetClientSize().x - area.width);
-    }
-    return static_cast<int>(std::ceil(m_buttonsLeastWidth + margin));
 }
 
 void CSlideshowVideoEditorPanelEditor::fillScreenControls(graphics::components::CGraphicScreenControls& controls)

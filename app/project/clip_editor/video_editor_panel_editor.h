@@ -130,14 +130,19 @@ public:
     wxPoint getTransitionButtonAnchor();
     // The narrowest width at which the on-screen buttons stand whole and apart.
     int leastWidth();
+    // The lowest height at which the on-screen buttons stand whole.
+    int leastHeight();
 
 private:
+    void measureButtons();
+
     peru::P<graphics::components::CGraphicScreenButton> m_transitionButton;
     peru::P<graphics::components::CGraphicScreenButton> m_rotateRightButton;
     peru::P<graphics::components::CGraphicScreenButton> m_rotateLeftButton;
     peru::P<graphics::components::CGraphicScreenButton> m_kenBurnsButton;
-    // The width the buttons need, without the view's margins; negative until measured.
+    // The width and height the buttons need, without the view's margins; negative until measured.
     double m_buttonsLeastWidth = -1;
+    double m_buttonsLeastHeight = -1;
 };
 
 } // namespace med

@@ -101,8 +101,9 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
     if (!video->GetSizer())
         video->SetSizer(new wxBoxSizer(wxVERTICAL));
     video->GetSizer()->Add(editor, 1, wxEXPAND | wxALL, 0);
-    // The preview beside it yields the room the clip editor's buttons need.
-    video->SetMinSize(wxSize(editor->leastWidth(), video->GetMinSize().y));
+    // The preview beside it yields the room the clip editor's buttons need, and the splitter above the track list
+    // leaves it the height they need.
+    video->SetMinSize(wxSize(editor->leastWidth(), editor->leastHeight()));
     setClipEditor(editor);
     editor->setDocument(nullptr);
     editor->setFinishListener(this);
@@ -112,6 +113,7 @@ CSlideshowEditorFrame::CSlideshowEditorFrame(wxWindow* parent) : CSlideshowMovie
     }
 
     setZoomTable(makeSlideshowZoomTable(), kSlideshowStartZoomIndex);
+    keepSplitterPanesWhole();
     Layout();
 }
 

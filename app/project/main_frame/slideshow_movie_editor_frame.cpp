@@ -199,6 +199,30 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
             splitter->SetBackgroundColour(skins->getColour(17));
         }
     }
+    keepSplitterPanesWhole();
+}
+
+void CSlideshowMovieEditorFrame::keepSplitterPanesWhole()
+{
+    // The splitter weighs only its panes' own least sizes, not what their content needs: left alone, it gives the
+    // track list less than its least height, and the clip editor's buttons less than they need.
+    auto* splitter = wxDynamicCast(mainFrameFindWindow(this, "MainSplitter"), wxSplitterWindow);
+    if (!splitter || splitter->GetSplitMode() != wxSPLIT_HORIZONTAL)
+        return;
+    if (wxWindow* bottom = splitter->GetWindow2(); bottom && bottom->GetSizer())
+        bottom->SetMinSize(wxSize(-1, bottom->GetSizer()->GetMinSize().y));
+    // The preview's place follows the top pane's height, so only the rest of the pane counts.
+    wxWindow* top = splitter->GetWindow1();
+    if (!top || !top->GetSizer())
+        return;
+    const wxWindow* place = m_previewPanel ? m_previewPanel->GetParent() : nullptr;
+    int least = -1;
+    for (wxSizerItem* item : top->GetSizer()->GetChildren())
+        if (item->IsShown() && (!place || item->GetWindow() != place)) {
+            item->CalcMin();
+            least = std::max(least, item->GetMinSizeWithBorder().y);
+        }
+    top->SetMinSize(wxSize(-1, least));
 }
 
 CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()

@@ -266,6 +266,8 @@ public:
     // Gives the preview's place the show's shape at the largest size the top area allows; with `layout` the area is
     // laid out again (a size event lays it out itself).
     void fitPreviewToShow(bool layout);
+    // Gives the main splitter's panes the least heights their content needs.
+    void keepSplitterPanesWhole();
     // Draws the pictures of dialogs (the credits wizard's module thumbnails) in idle time, one at a time, so that
     // the dialogs open without drawing them.
     void prepareDialogPicturesWhenIdle();

@@ -1985,13 +1985,18 @@ TEST_F(RoadTest, TheClipEditorsButtonsStandWholeAndApartAtTheWindowsFirstAndSmal
     run();
 }
 
-// Every button of the column beside the clip editor stands whole inside the window's shown area and apart from the
-// others, at the window's first size and at its smallest, so none is out of the user's reach.
-TEST_F(RoadTest, TheEditorButtonColumnStandsWholeAndApartAtTheWindowsFirstAndSmallestSize)
+// At the window's first size and at its smallest, the track list keeps its least height of 200 px, every editor
+// button beside the clip editor stands whole inside the window's shown area and apart from the others, and the
+// preview keeps the show's shape with the player's controls along the bottom of its picture, not over it.
+TEST_F(RoadTest, TheTrackListTheEditorButtonsAndThePreviewKeepTheirRoomAtTheWindowsFirstAndSmallestSize)
 {
     m_steps = [this] {
         wxWindow* column = m_frame->FindWindow(XRCID("EditorButtonPanel"));
         ASSERT_NE(column, nullptr);
+        wxWindow* trackList = m_frame->FindWindow(XRCID("TracklistPanel"));
+        ASSERT_NE(trackList, nullptr);
+        kestrel::wx::preview::CVideoPlayerPreviewPanel* preview = m_frame->getPreviewPanel();
+        ASSERT_NE(preview, nullptr);
         const auto faults = [&] {
             std::vector<std::string> found;
             std::vector<std::pair<int, wxRect>> rects;
@@ -2010,29 +2015,49 @@ TEST_F(RoadTest, TheEditorButtonColumnStandsWholeAndApartAtTheWindowsFirstAndSma
                     if (parent == m_frame)
                         break;
                 }
-                if (rect.height < button->GetBestSize().y)
-                    found.push_back(std::to_string(id) + " is squeezed to " + std::to_string(rect.height) + " of " +
-                                    std::to_string(button->GetBestSize().y) + " px");
+                const wxSize best = button->GetBestSize();
+                if (rect.height < best.y || rect.width < best.x)
+                    found.push_back(std::to_string(id) + " is squeezed to " + std::to_string(rect.width) + "x" +
+                                    std::to_string(rect.height) + " of " + std::to_string(best.x) + "x" +
+                                    std::to_string(best.y) + " px");
                 else if (visible != rect)
-                    found.push_back(std::to_string(id) + " is cut to " + std::to_string(visible.height) + " of " +
+                    found.push_back(std::to_string(id) + " is cut to " + std::to_string(visible.width) + "x" +
+                                    std::to_string(visible.height) + " of " + std::to_string(rect.width) + "x" +
                                     std::to_string(rect.height) + " px");
                 for (const auto& [other, at] : rects)
                     if (at.Intersects(rect))
                         found.push_back(std::to_string(other) + " and " + std::to_string(id) + " overlap");
                 rects.emplace_back(id, rect);
             }
+            if (trackList->GetSize().y < 200 || !trackList->IsShownOnScreen())
+                found.push_back("the track list is " + std::to_string(trackList->GetSize().y) + " px high");
+            const wxSize area = preview->getPictureAreaSize();
+            if (area.y <= 0 || std::abs(double(area.x) / area.y - 16.0 / 9.0) > 0.03)
+                found.push_back("the preview's picture is " + std::to_string(area.x) + "x" + std::to_string(area.y));
+            // The timeline is the highest of the controls along the bottom.
+            const wxSize client = preview->GetClientSize();
+            const int border = preview->getBorderWidth();
+            const wxRect controls(0, 0, client.x - 2 * border, client.y - 2 * border);
+            const wxRect timeline = kestrel::wx::preview::controlRect(*preview->getTimelineSlider(), controls);
+            if (timeline.y < controls.height / 2)
+                found.push_back("the preview's controls cover " + std::to_string(controls.height - timeline.y) +
+                                " of its " + std::to_string(controls.height) + " px");
             return found;
         };
         const auto whole = [&] { return faults().empty(); };
         const auto describe = [&] {
+            const wxSize area = preview->getPictureAreaSize();
             return "window " + std::to_string(m_frame->GetSize().x) + "x" + std::to_string(m_frame->GetSize().y) +
-                   ", column " + std::to_string(column->GetSize().y) + " px high, needing " +
-                   std::to_string(column->GetBestSize().y) + ": " + testing::PrintToString(faults());
+                   ", buttons " + std::to_string(column->GetSize().x) + "x" + std::to_string(column->GetSize().y) +
+                   ", track list " + std::to_string(trackList->GetSize().y) + " px high, preview's picture " +
+                   std::to_string(area.x) + "x" + std::to_string(area.y) + ": " + testing::PrintToString(faults());
         };
+        // The window manager's frame is counted in the window's size once the window manager has framed it.
+        EXPECT_TRUE(waitFor([&] { return m_frame->GetSize().x > m_frame->GetClientSize().x; }, 10));
         EXPECT_TRUE(waitFor(whole, 5)) << describe();
-
         const wxSize least = m_frame->GetMinSize();
-        ASSERT_GT(least.x, 0);
+        ASSERT_GE(least.x, 1000);
+        ASSERT_GE(least.y, 720);
         m_frame->SetSize(least);
         EXPECT_TRUE(waitFor([&] { return m_frame->GetSize() == least; }, 10));
         EXPECT_TRUE(waitFor(whole, 5)) << describe();
