@@ -1,6 +1,5 @@
 #include "tests/fuzz/program_fuzz_seeds.h"
 
-#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -118,38 +117,6 @@ std::string seedsPictureBytes(wxBitmapType type)
     return bytes;
 }
 
-// A 3 x 2 RGB Photoshop picture, its planes stored raw or packed in runs (the two ways its pixels are kept).
-std::string seedsPsdBytes(bool packed)
-{
-    const auto big = [](std::string& out, std::uint32_t value, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i)
-            out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    std::string psd("8BPS", 4);
-    big(psd, 1, 2);                   // version
-    psd += std::string(6, '\0');      // reserved
-    big(psd, 3, 2);                   // channels
-    big(psd, 2, 4);                   // height
-    big(psd, 3, 4);                   // width
-    big(psd, 8, 2);                   // bits per channel
-    big(psd, 3, 2);                   // RGB
-    psd += std::string(12, '\0');     // no colour table, resources or layers
-    big(psd, packed ? 1 : 0, 2);
-    const std::string rows[3] = {"\xC8\x14\x3C", "\x14\xC8\x3C", "\x3C\x14\xC8"};
-    if (!packed) {
-        for (const std::string& row : rows)
-            psd += row + row;
-        return psd;
-    }
-    // Each row as one literal run of three bytes: a count byte, then the bytes.
-    for (int row = 0; row < 3 * 2; ++row)
-        big(psd, 4, 2);
-    for (const std::string& row : rows)
-        for (int line = 0; line < 2; ++line)
-            psd += std::string(1, '\x02') + row;
-    return psd;
-}
-
 std::string seedsProject(const std::string& folder)
 {
     const wxFileName picture(wxString::FromUTF8(folder + "/seed.png"));
@@ -223,8 +190,8 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
             {"picture.pcx", seedsPictureBytes(wxBITMAP_TYPE_PCX)},
             {"picture.ppm", seedsPictureBytes(wxBITMAP_TYPE_PNM)},
             {"picture.tga", seedsPictureBytes(wxBITMAP_TYPE_TGA)},
-            {"picture.psd", seedsPsdBytes(false)},
-            {"packed.psd", seedsPsdBytes(true)},
+            {"picture.psd", testsupport::photoshopBytes(false)},
+            {"packed.psd", testsupport::photoshopBytes(true)},
             {"frames.gif", testsupport::solidFramesGif(12, 8, 3)}};
         return seeds;
     }
