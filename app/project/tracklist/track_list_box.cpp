@@ -15,6 +15,7 @@
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -394,15 +395,21 @@ peru::P<CTrackListBoxSubtitleItem>
 CTrackListBox::addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
                                        double length)
 {
+    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    for (const auto& element : elements)
+        document->AddElement(element);
+    return addSubtitleWithDocument(document, start, length);
+}
+
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document, double start, double length)
+{
     trackListAssertGuiThread();
     const int height = m_subtitleRow->getHeight();
-    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
     document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
                                                                      : app->getAspectRatioValue()));
-    for (const auto& element : elements)
-        document->AddElement(element);
     peru::P<CTrackListBoxSubtitleItem> item =
         peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));
     m_subtitleRow->addItem(item.get());
@@ -431,6 +438,69 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     m_hasItems = true;
     Refresh(false);
     return item;
+}
+
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress)
+{
+    trackListAssertGuiThread();
+    const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
+    const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
+    const std::size_t total = main.size() + titles.size();
+    std::size_t done = 0;
+    const auto goOn = [&] {
+        ++done;
+        return !progress || done % 256 != 0 || progress(done, total);
+    };
+    for (const CShowItem& item : main) {
+        switch (item.kind) {
+        case ShowItemKind::picture:
+            if (const peru::P<CTrackListBoxPictureItem> picture = addPictureItem(item.file, item.length, -1)) {
+                picture->setRotation(item.rotation);
+                picture->setAutoresizable(item.autoResizable);
+                if (item.kenBurns)
+                    picture->setKenBurns(item.kenBurns);
+            }
+            break;
+        case ShowItemKind::videoClip:
+            // The show's length caps the clip: the file may have become shorter.
+            if (const peru::P<CTrackListBoxVideoClipItem> clip =
+                    addVideoClipItem(item.file, item.fileOffset, item.length, nullptr);
+                clip && !item.cuts.empty())
+                clip->setCuts(item.cuts);
+            break;
+        case ShowItemKind::transition:
+            if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
+                    addTransitionItem(item.transition, item.length)) {
+                transition->setAutoresizable(item.autoResizable);
+                transition->setManual(item.manual);
+            }
+            break;
+        case ShowItemKind::credits:
+            // Not the slideshow list's own: that lays the show out, which its caller does once at the end.
+            CTrackListBox::addCreditsItem(item.credits, item.length);
+            break;
+        case ShowItemKind::title:
+            break;
+        }
+        if (!goOn())
+            return false;
+    }
+    for (const CShowItem& item : titles) {
+        if (item.document) {
+            const peru::P<CTrackListBoxSubtitleItem> subtitle =
+                addSubtitleWithDocument(item.document, item.start, item.length);
+            subtitle->setFadeDuration(item.fadeDuration);
+            subtitle->setSpecialUse(item.specialUse);
+            // The clip editor finds a title's item through its elements.
+            for (int i = 0; i < item.document->GetCount(); ++i)
+                item.document->GetElement(i)->setOwnerItem(subtitle.get());
+        }
+        if (!goOn())
+            return false;
+    }
+    if (progress && total > 0)
+        progress(total, total);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // The main window's timeline and, at the same time, the project: its rows hold the pictures, clips, transitions,
 // credits and subtitles. The plain track list is abstract; the slideshow list lays its main row out in time and
 // writes it. Every operation runs on the GUI thread.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,13 +23,15 @@ struct IDecoderProgress;
 }
 
 namespace graphics {
+class CGraphicDocument;
 class CGraphicElement;
-}
+} // namespace graphics
 
 namespace med {
 
 class CCreditsWizardResult;
 class CPluginItem;
+class CShow;
 class CSubtitlePosition;
 class CTrackListBox;
 class CTrackListBoxCreditsItem;
@@ -139,6 +143,16 @@ public:
                             double length);
     peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
                                                               double start, double length);
+    // The document is the item's own from now on; its content box is set to the output's.
+    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document,
+                                                               double start, double length);
+
+    // Every few hundred items hears how many are done of how many; answering false stops there.
+    using RowsProgress = std::function<bool(std::size_t done, std::size_t total)>;
+    // The rows of a show, after the rows there are: the main track's items appended in its order as the add
+    // commands make them (a clip the engine cannot play is left out), then each title with its document, whose
+    // elements then belong to the new item. False when progress stopped it; what was made until then stays.
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {});
 
     // -1 for a kind other than 0, 1 and 2.
     double getMarker(int kind) const;
