@@ -440,7 +440,7 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     return item;
 }
 
-bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress)
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, bool atShowTimes)
 {
     trackListAssertGuiThread();
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
@@ -451,6 +451,12 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         ++done;
         return !progress || done % 256 != 0 || progress(done, total);
     };
+    const auto place = [atShowTimes](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item, double length) {
+        if (!atShowTimes || !rowItem)
+            return;
+        rowItem->setStartTime(item.start);
+        rowItem->setEndTime(item.start + length);
+    };
     for (const CShowItem& item : main) {
         switch (item.kind) {
         case ShowItemKind::picture:
@@ -459,25 +465,29 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                 picture->setAutoresizable(item.autoResizable);
                 if (item.kenBurns)
                     picture->setKenBurns(item.kenBurns);
+                place(picture.get(), item, item.length);
             }
             break;
         case ShowItemKind::videoClip:
             // The show's length caps the clip: the file may have become shorter.
             if (const peru::P<CTrackListBoxVideoClipItem> clip =
-                    addVideoClipItem(item.file, item.fileOffset, item.length, nullptr);
-                clip && !item.cuts.empty())
-                clip->setCuts(item.cuts);
+                    addVideoClipItem(item.file, item.fileOffset, item.length, nullptr)) {
+                if (!item.cuts.empty())
+                    clip->setCuts(item.cuts);
+                place(clip.get(), item, clip->getEnd() - clip->getStart());
+            }
             break;
         case ShowItemKind::transition:
             if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
                     addTransitionItem(item.transition, item.length)) {
                 transition->setAutoresizable(item.autoResizable);
                 transition->setManual(item.manual);
+                place(transition.get(), item, item.length);
             }
             break;
         case ShowItemKind::credits:
             // Not the slideshow list's own: that lays the show out, which its caller does once at the end.
-            CTrackListBox::addCreditsItem(item.credits, item.length);
+            place(CTrackListBox::addCreditsItem(item.credits, item.length).get(), item, item.length);
             break;
         case ShowItemKind::title:
             break;
@@ -925,8 +935,10 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
     }
     if (event.GetId() == kNotifyItemResolved) {
         if (auto* resolved = dynamic_cast<CTrackListBoxItemResolverCommandEvent*>(&event))
-            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resolved->getItem()))
+            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resolved->getItem())) {
                 media->onResolved(*resolved);
+                mediaResolved(media);
+            }
         event.Skip();
         return;
     }

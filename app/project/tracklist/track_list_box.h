@@ -40,6 +40,7 @@ class CTrackListBoxSubtitleItem;
 class CTrackListBoxSubtitleRow;
 class CTrackListBoxTimelineRow;
 class CTrackListBoxVideoClipItem;
+class CTrackListBoxVideoItem;
 class CTrackListBoxVideoItemResolver;
 class CTrackListBoxVideoTransitionItem;
 struct ITracklistWriter;
@@ -152,7 +153,8 @@ public:
     // The rows of a show, after the rows there are: the main track's items appended in its order as the add
     // commands make them (a clip the engine cannot play is left out), then each title with its document, whose
     // elements then belong to the new item. False when progress stopped it; what was made until then stays.
-    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {});
+    // With atShowTimes the items take the show's times instead (a clip no longer than its file).
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, bool atShowTimes = false);
 
     // -1 for a kind other than 0, 1 and 2.
     double getMarker(int kind) const;
@@ -210,6 +212,8 @@ protected:
     // Takes an item out of the row through the list, so that selection and notifications follow.
     void removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item);
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
+    // A picture or clip of the list took what its thumbnail worker read.
+    virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
 
 private:
     void onNotification(wxCommandEvent& event);
