@@ -336,6 +336,10 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     }
     const CShowItem& item = m_show->getItem(change.track, change.index);
     const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(int(change.index));
+    if (item.view.get() != static_cast<peru::IBase*>(rowItem.get())) {
+        makeRowsFromShow();
+        return;
+    }
     if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(rowItem.get())) {
         picture->setKenBurns(item.kenBurns);
         if (picture->getRotation() != item.rotation) {

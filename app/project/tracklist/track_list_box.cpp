@@ -440,6 +440,16 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     return item;
 }
 
+namespace {
+
+// The row item that drew a show's item, when there was one of the item's kind.
+template <class Item> peru::P<Item> trackListViewOf(const CShowItem& item, bool reuse)
+{
+    return peru::P<Item>(reuse ? dynamic_cast<Item*>(item.view.get()) : nullptr);
+}
+
+} // namespace
+
 bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, bool atShowTimes)
 {
     trackListAssertGuiThread();
@@ -457,10 +467,28 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         rowItem->setStartTime(item.start);
         rowItem->setEndTime(item.start + length);
     };
+    // An item drawn before comes back as the user left it (its motion, transition and lengths' kind stay): it takes
+    // its place, its times and its turn from the show.
+    const auto addAgain = [this, &place](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item) {
+        m_mainRow->addItem(rowItem);
+        markLinesStale();
+        place(rowItem, item, item.length);
+    };
+    bool partners = false;
     for (const CShowItem& item : main) {
         switch (item.kind) {
         case ShowItemKind::picture:
-            if (const peru::P<CTrackListBoxPictureItem> picture = addPictureItem(item.file, item.length, -1)) {
+            if (const peru::P<CTrackListBoxPictureItem> again =
+                    trackListViewOf<CTrackListBoxPictureItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+                m_hasItems = true;
+                if (again->getRotation() != item.rotation) {
+                    again->setRotation(item.rotation);
+                    // Turned back, the picture is drawn afresh.
+                    if (m_resolver)
+                        m_resolver->addItem(again.get(), {});
+                }
+            } else if (const peru::P<CTrackListBoxPictureItem> picture = addPictureItem(item.file, item.length, -1)) {
                 picture->setRotation(item.rotation);
                 picture->setAutoresizable(item.autoResizable);
                 if (item.kenBurns)
@@ -469,25 +497,44 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             }
             break;
         case ShowItemKind::videoClip:
-            // The show's length caps the clip: the file may have become shorter.
-            if (const peru::P<CTrackListBoxVideoClipItem> clip =
-                    addVideoClipItem(item.file, item.fileOffset, item.length, nullptr)) {
+            if (const peru::P<CTrackListBoxVideoClipItem> again =
+                    trackListViewOf<CTrackListBoxVideoClipItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+                m_hasItems = true;
+            } else if (const peru::P<CTrackListBoxVideoClipItem> clip =
+                           // The show's length caps the clip: the file may have become shorter.
+                       addVideoClipItem(item.file, item.fileOffset, item.length, nullptr)) {
                 if (!item.cuts.empty())
                     clip->setCuts(item.cuts);
                 place(clip.get(), item, clip->getEnd() - clip->getStart());
             }
             break;
         case ShowItemKind::transition:
-            if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
-                    addTransitionItem(item.transition, item.length)) {
+            if (const peru::P<CTrackListBoxVideoTransitionItem> again =
+                    trackListViewOf<CTrackListBoxVideoTransitionItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+            } else if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
+                           addTransitionItem(item.transition, item.length)) {
                 transition->setAutoresizable(item.autoResizable);
                 transition->setManual(item.manual);
                 place(transition.get(), item, item.length);
             }
             break;
         case ShowItemKind::credits:
-            // Not the slideshow list's own: that lays the show out, which its caller does once at the end.
-            place(CTrackListBox::addCreditsItem(item.credits, item.length).get(), item, item.length);
+            if (const peru::P<CTrackListBoxCreditsItem> again =
+                    trackListViewOf<CTrackListBoxCreditsItem>(item, atShowTimes)) {
+                // Its removal unlinked it from its partner in the credits row.
+                again->setRemovingPartner(false);
+                if (const peru::P<CTrackListBoxSubtitleCreditsItem>& partner = again->getPartner()) {
+                    partner->setCreditsItem(again.get());
+                    m_creditsRow->addItem(partner.get());
+                    partners = true;
+                }
+                addAgain(again.get(), item);
+            } else {
+                // Not the slideshow list's own: that lays the show out, which its caller does once at the end.
+                place(CTrackListBox::addCreditsItem(item.credits, item.length).get(), item, item.length);
+            }
             break;
         case ShowItemKind::title:
             break;
@@ -495,8 +542,16 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         if (!goOn())
             return false;
     }
+    if (partners)
+        m_creditsRow->sortItemsByStart();
     for (const CShowItem& item : titles) {
-        if (item.document) {
+        const peru::P<CTrackListBoxSubtitleItem> again = trackListViewOf<CTrackListBoxSubtitleItem>(item, atShowTimes);
+        if (again && again->getDocument() == item.document) {
+            // Placed before it joins the row, which sorts its titles into lanes by their spans.
+            again->setStartTime(item.start);
+            again->setEndTime(item.start + item.length);
+            addSubtitleItem(again.get());
+        } else if (item.document) {
             const peru::P<CTrackListBoxSubtitleItem> subtitle =
                 addSubtitleWithDocument(item.document, item.start, item.length);
             subtitle->setFadeDuration(item.fadeDuration);

@@ -1,7 +1,7 @@
 #pragma once
-// The main window's timeline and, at the same time, the project: its rows hold the pictures, clips, transitions,
-// credits and subtitles. The plain track list is abstract; the slideshow list lays its main row out in time and
-// writes it. Every operation runs on the GUI thread.
+// The main window's timeline: its rows draw the pictures, clips, transitions, credits and subtitles of the show. The
+// plain track list is abstract; the slideshow list lays its main row out in time, keeps its show up to date with it
+// and writes it. Every operation runs on the GUI thread.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -153,7 +153,8 @@ public:
     // The rows of a show, after the rows there are: the main track's items appended in its order as the add
     // commands make them (a clip the engine cannot play is left out), then each title with its document, whose
     // elements then belong to the new item. False when progress stopped it; what was made until then stays.
-    // With atShowTimes the items take the show's times instead (a clip no longer than its file).
+    // With atShowTimes the items take the show's times instead (a clip no longer than its file), and an item the
+    // list drew before (the show's view of it) comes back itself, as the user left it, at the show's times and turn.
     bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, bool atShowTimes = false);
 
     // -1 for a kind other than 0, 1 and 2.

@@ -15,6 +15,7 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/project/tracklist/track_list_undo.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
 #include "app/show/show_operation.h"
@@ -516,4 +517,53 @@ TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
     EXPECT_EQ(shown.imageSize, wxSize(40, 30));
     EXPECT_EQ(shown.averageColour, wxColour(30, 60, 90));
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 2).imageSize, wxSize(512, 512)) << "not read yet";
+}
+
+// A delete kept as a step of the list's history: undo brings back the same credits at their place, linked again
+// with their partner in the credits row, and redo takes both away again. A step does not apply once the list has
+// changed in a way it does not hold.
+TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
+{
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxCreditsItem> item = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_begin), 4);
+    const P<CTrackListBoxSubtitleCreditsItem> partner = item->getPartner();
+    const std::string shown = describeMain();
+    ASSERT_EQ(shown, "C0-4 P4-9 T9-11 P11-16");
+
+    CTrackListHistory history;
+    ASSERT_TRUE(history.record(
+        *m_list, "Delete",
+        [this, item](CShow&) {
+            m_list->setSelection({item});
+            m_list->deleteSelectedItems();
+        },
+        1));
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_FALSE(history.record(
+        *m_list, "Nothing", [](CShow&) {}, 2))
+        << "a step that changed nothing is not kept";
+
+    ASSERT_EQ(history.undoStamp(*m_list), 1);
+    ASSERT_TRUE(history.undo(*m_list, 3));
+    EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
+    ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
+    EXPECT_EQ(m_list->getCreditsRow().getItem(0), partner);
+    EXPECT_EQ(partner->getCreditsItem(), item.get());
+    EXPECT_EQ(std::make_pair(partner->getStart(), partner->getEnd()), std::make_pair(0.0, 4.0));
+
+    ASSERT_EQ(history.redoStamp(*m_list), 3);
+    ASSERT_TRUE(history.redo(*m_list, 4));
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+
+    // A picture added since: the delete's undo would lose it.
+    addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_EQ(history.undoStamp(*m_list), -1);
+    EXPECT_FALSE(history.undo(*m_list, 5));
+    EXPECT_EQ(m_list->countPictures(), 3);
 }
