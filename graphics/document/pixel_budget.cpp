@@ -62,9 +62,12 @@ bool headerSize(const unsigned char* d, std::size_t n, std::uint64_t& width, std
                 if (n - offset < 40)
                     return false;
                 // An icon's bitmap is stored bottom-up with its mask: a width or height below one is no icon. The
-                // decoders size their picture from its magnitude but read rows by its sign, past what they sized.
+                // decoders size their picture from its magnitude but read rows by its sign, past what they sized;
+                // they size it at eight bits for a depth no bitmap has, and read its rows at that depth.
                 const std::int64_t bw = littleEndian32(d + offset + 4), bh = littleEndian32(d + offset + 8);
-                if (bw <= 0 || bh <= 0)
+                const unsigned depth = d[offset + 14] | unsigned(d[offset + 15]) << 8;
+                if (bw <= 0 || bh <= 0 ||
+                    (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
                     return false;
                 w = std::max(w, static_cast<std::uint64_t>(bw));
                 h = std::max(h, static_cast<std::uint64_t>(bh));

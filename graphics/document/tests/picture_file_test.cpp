@@ -118,7 +118,8 @@ TEST(PictureFile, AGifCutShortInItsFirstImageLoadsWhatItHas)
 }
 
 // An icon whose image lies beyond the file, whose bitmap header is cut short, or whose bitmap claims a width or
-// height below one: the decoders would size the picture from a header they never read, or read rows past it.
+// height below one or a depth no bitmap has: the decoders would size the picture from a header they never read, or
+// read rows past it.
 TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
 {
     std::string beyond("\0\0\1\0\1\0"                      // an icon directory of one image
@@ -128,17 +129,20 @@ TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
     std::string cutShort = beyond + std::string("\x16\0\0\0", 4) + std::string("\x28\0\0\0\x10\0\0\0", 8);
     beyond += std::string("\0\0\x16\x60", 4) + std::string(40, '\0');
     // A bitmap header at 22, then the 16 x 16 pixels and their mask.
-    const auto withSize = [&](const char (&widthAndHeight)[9]) {
+    const auto withSize = [&](const char(&widthAndHeight)[9], const char(&planesAndDepth)[5] = "\1\0\x20\0") {
         std::string header("\x28\0\0\0", 4);
-        header += std::string(widthAndHeight, 8) + std::string("\1\0\x20\0", 4) + std::string(24, '\0');
+        header += std::string(widthAndHeight, 8) + std::string(planesAndDepth, 4) + std::string(24, '\0');
         return directory + std::string("\x16\0\0\0", 4) + header + std::string(16 * 16 * 4 + 16 * 4, '\x55');
     };
-    const std::string upsideDown = withSize("\x10\0\0\0\xE0\xFF\xFF\xFF"), mirrored = withSize("\xF0\xFF\xFF\xFF\x20\0\0\0");
+    const std::string upsideDown = withSize("\x10\0\0\0\xE0\xFF\xFF\xFF"),
+                      mirrored = withSize("\xF0\xFF\xFF\xFF\x20\0\0\0");
+    const std::string noDepth = withSize("\x10\0\0\0\x20\0\0\0", "\1\0\x01\x08");
     const std::string sound = withSize("\x10\0\0\0\x20\0\0\0");
     wxImage soundImage;
     ASSERT_TRUE(graphics::LoadPictureBytes(sound.data(), sound.size(), soundImage)) << "the same icon upright";
     EXPECT_EQ(soundImage.GetSize(), wxSize(16, 16));
-    for (const std::string* icon : {&std::as_const(beyond), &std::as_const(cutShort), &upsideDown, &mirrored}) {
+    for (const std::string* icon :
+         {&std::as_const(beyond), &std::as_const(cutShort), &upsideDown, &mirrored, &noDepth}) {
         wxImage image;
         EXPECT_FALSE(graphics::LoadPictureBytes(icon->data(), icon->size(), image)) << icon->size();
         const wxString path = pictureFilePath("broken.ico");
