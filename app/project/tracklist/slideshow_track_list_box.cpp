@@ -276,6 +276,19 @@ peru::P<CShow> CSlideshowTrackListBox::makeShow()
     return m_show;
 }
 
+bool CSlideshowTrackListBox::editShowItemOf(CDynamicRowListBoxRowItem* rowItem,
+                                            const std::function<void(CShowItem&)>& edit)
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (row.getItem(i).get() == rowItem) {
+            writeRowsIntoShow();
+            m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
+            return true;
+        }
+    return false;
+}
+
 void CSlideshowTrackListBox::writeRowsIntoShow()
 {
     const peru::P<CShow> rows = CShow::create(m_show->getSettings());

@@ -41,6 +41,9 @@ public:
     void writeTo(ITracklistWriter& writer) override;
     // The show the list draws, as its last layout left it.
     const peru::P<CShow>& getShow() const { return m_show; }
+    // Edits the show's item that a row item of the main row draws, the show first brought up to date with the rows;
+    // the row item follows when the show tells of the change. False when the main row does not hold the item.
+    bool editShowItemOf(CDynamicRowListBoxRowItem* rowItem, const std::function<void(CShowItem&)>& edit);
     // The same show with the rows as they are now: its items and titles with their times, the music, the settings
     // and the display system, apart from the window.
     peru::P<CShow> makeShow();

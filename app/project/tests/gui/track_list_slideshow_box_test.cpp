@@ -496,6 +496,14 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     EXPECT_EQ(m_list->getMainRow().getItem(2), second) << "changed in place";
     EXPECT_EQ(static_cast<CTrackListBoxPictureItem*>(second.get())->getRotation(), 1.5);
     EXPECT_FALSE(static_cast<CTrackListBoxPictureItem*>(second.get())->getAutoresizable());
+
+    // An edit of the item a row item draws goes to the show, and from there to the row item.
+    const P<CDynamicRowListBoxRowItem> transition = m_list->getMainRow().getItem(1);
+    ASSERT_TRUE(m_list->editShowItemOf(transition.get(), [](CShowItem& item) { item.manual = true; }));
+    EXPECT_TRUE(show->getItem(ShowTrack::main, 1).manual);
+    EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
+    EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
+    EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
 }
 
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
