@@ -78,6 +78,81 @@ private:
     std::size_t m_at = 0;
 };
 
+// A Photoshop picture as FreeImage is shown it: without its image resources (thumbnails, colour profiles, metadata,
+// none of which the program uses), their section read as empty. FreeImage sizes buffers from the lengths the
+// resources state and decodes their thumbnails at whatever size those claim, and its walk through the blocks can
+// lose step with them, so that a few bytes of file made it allocate gigabytes.
+class CPsdWithoutResources final : public CPictureSource
+{
+public:
+    // Null when the sections before the pixels do not fit in the file.
+    static std::unique_ptr<CPictureSource> Open(CPictureSource& source)
+    {
+        constexpr std::uint64_t kHeader = 26;
+        unsigned char length[4];
+        const auto lengthAt = [&](std::uint64_t offset, std::uint64_t& value) {
+            if (!source.Seek(offset) || source.Read(length, 4) != 4)
+                return false;
+            value = std::uint64_t{length[0]} << 24 | std::uint64_t{length[1]} << 16 | std::uint64_t{length[2]} << 8 |
+                    length[3];
+            return true;
+        };
+        const std::uint64_t size = source.Size();
+        std::uint64_t colours = 0, resources = 0;
+        if (!lengthAt(kHeader, colours) || colours > size - kHeader - 4)
+            return nullptr;
+        const std::uint64_t resourcesAt = kHeader + 4 + colours;
+        if (!lengthAt(resourcesAt, resources) || resources > size - resourcesAt - 4)
+            return nullptr;
+        return std::unique_ptr<CPictureSource>(
+            new CPsdWithoutResources(source, resourcesAt, resourcesAt + 4 + resources));
+    }
+
+    std::size_t Read(void* to, std::size_t count) override
+    {
+        auto* out = static_cast<unsigned char*>(to);
+        std::size_t done = 0;
+        while (done < count && m_at < Size()) {
+            std::size_t n = 0;
+            if (m_at < m_keep) {
+                m_source.Seek(m_at);
+                n = m_source.Read(out + done,
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_keep - m_at)));
+            } else if (m_at < m_keep + 4) {
+                n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_keep + 4 - m_at));
+                std::memset(out + done, 0, n);
+            } else {
+                m_source.Seek(m_rest + (m_at - m_keep - 4));
+                n = m_source.Read(out + done, count - done);
+            }
+            if (n == 0)
+                break;
+            done += n;
+            m_at += n;
+        }
+        return done;
+    }
+    bool Seek(std::uint64_t offset) override
+    {
+        if (offset > Size())
+            return false;
+        m_at = offset;
+        return true;
+    }
+    std::uint64_t Tell() const override { return m_at; }
+    std::uint64_t Size() const override { return m_keep + 4 + (m_source.Size() - m_rest); }
+
+private:
+    CPsdWithoutResources(CPictureSource& source, std::uint64_t keep, std::uint64_t rest)
+        : m_source(source), m_keep(keep), m_rest(rest)
+    {}
+
+    CPictureSource& m_source;
+    std::uint64_t m_keep; // the header and the colour table, as they are
+    std::uint64_t m_rest; // where the layers begin: from there on, as it is
+    std::uint64_t m_at = 0;
+};
+
 FreeImageIO sourceIo()
 {
     FreeImageIO io{};
@@ -214,6 +289,15 @@ int CPictureSource::DetectFormat()
 FIBITMAP* CPictureSource::LoadFreeImage(int format, int flags)
 {
     initialiseFreeImage();
+    if (format == FIF_PSD) {
+        const std::unique_ptr<CPictureSource> pixels = CPsdWithoutResources::Open(*this);
+        return pixels ? pixels->loadFreeImageHere(format, flags) : nullptr;
+    }
+    return loadFreeImageHere(format, flags);
+}
+
+FIBITMAP* CPictureSource::loadFreeImageHere(int format, int flags)
+{
     if (!Seek(0))
         return nullptr;
     FreeImageIO io = sourceIo();
@@ -227,8 +311,8 @@ std::unique_ptr<wxInputStream> CPictureSource::ToolkitStream()
 
 std::unique_ptr<wxInputStream> StillGifStream(CPictureSource& source, const CPicturePlan& plan)
 {
-    return std::make_unique<CSourceStream>(source, plan.stillBytes, plan.stillTrailer ? std::string(1, '\x3B')
-                                                                                       : std::string());
+    return std::make_unique<CSourceStream>(source, plan.stillBytes,
+                                           plan.stillTrailer ? std::string(1, '\x3B') : std::string());
 }
 
 CPicturePlan PlanPicture(CPictureSource& source)

@@ -36,6 +36,9 @@ public:
     FIBITMAP* LoadFreeImage(int format, int flags);
     // The toolkit's stream from the start; the source must outlive it.
     std::unique_ptr<wxInputStream> ToolkitStream();
+
+private:
+    FIBITMAP* loadFreeImageHere(int format, int flags);
 };
 
 // How a picture may be decoded within the budget.

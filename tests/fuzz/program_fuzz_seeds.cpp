@@ -190,6 +190,8 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
             {"picture.pcx", seedsPictureBytes(wxBITMAP_TYPE_PCX)},
             {"picture.ppm", seedsPictureBytes(wxBITMAP_TYPE_PNM)},
             {"picture.tga", seedsPictureBytes(wxBITMAP_TYPE_TGA)},
+            {"picture.psd", testsupport::photoshopBytes(false)},
+            {"packed.psd", testsupport::photoshopBytes(true)},
             {"frames.gif", testsupport::solidFramesGif(12, 8, 3)}};
         return seeds;
     }

@@ -106,7 +106,7 @@ std::string tinyFramesGif(int width, int height, int frames)
     std::string gif = "GIF89a";
     putLittle16(gif, width);
     putLittle16(gif, height);
-    gif += std::string("\x80\x00\x00", 3);            // a global table of two colours
+    gif += std::string("\x80\x00\x00", 3);             // a global table of two colours
     gif += std::string("\xff\x00\x00\x00\x00\xff", 6); // red, blue
     for (int i = 0; i < frames; ++i) {
         gif += std::string("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // 100 ms
@@ -179,6 +179,58 @@ std::string solidLzwData(std::uint64_t pixels, unsigned colour)
 }
 
 } // namespace
+
+namespace {
+
+void photoshopBigEndian(std::string& out, std::uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+std::string photoshopBytes(bool packed, const std::string& resources)
+{
+    std::string psd("8BPS", 4);
+    photoshopBigEndian(psd, 1, 2); // version
+    psd += std::string(6, '\0');   // reserved
+    photoshopBigEndian(psd, 3, 2); // channels
+    photoshopBigEndian(psd, 2, 4); // height
+    photoshopBigEndian(psd, 3, 4); // width
+    photoshopBigEndian(psd, 8, 2); // bits per channel
+    photoshopBigEndian(psd, 3, 2); // RGB
+    photoshopBigEndian(psd, 0, 4); // no colour table
+    photoshopBigEndian(psd, static_cast<std::uint32_t>(resources.size()), 4);
+    psd += resources;
+    photoshopBigEndian(psd, 0, 4); // no layers
+    photoshopBigEndian(psd, packed ? 1 : 0, 2);
+    const std::string rows[3] = {"\xC8\x14\x3C", "\x14\xC8\x3C", "\x3C\x14\xC8"};
+    if (!packed) {
+        for (const std::string& row : rows)
+            psd += row + row;
+        return psd;
+    }
+    // Each row as one literal run of three bytes: a count byte, then the bytes.
+    for (int row = 0; row < 3 * 2; ++row)
+        photoshopBigEndian(psd, 4, 2);
+    for (const std::string& row : rows)
+        for (int line = 0; line < 2; ++line)
+            psd += std::string(1, '\x02') + row;
+    return psd;
+}
+
+std::string photoshopResource(int id, const std::string& data)
+{
+    std::string block("8BIM", 4);
+    photoshopBigEndian(block, static_cast<std::uint32_t>(id), 2);
+    block += std::string(2, '\0'); // an empty name, padded to even
+    photoshopBigEndian(block, static_cast<std::uint32_t>(data.size()), 4);
+    block += data;
+    if (data.size() % 2 != 0)
+        block += '\0';
+    return block;
+}
 
 std::string solidFramesGif(int width, int height, int frames)
 {

@@ -22,6 +22,12 @@ std::string tinyFramesGif(int width, int height, int frames);
 // real compressed data: about 2 KB a frame of a million pixels, which a decoder holding every frame holds whole.
 std::string solidFramesGif(int width, int height, int frames);
 
+// A 3 x 2 RGB Photoshop picture (8 bits; rows red-ish, green-ish, blue-ish per plane), its planes stored raw or
+// packed in runs, with `resources` as its image resources section (the blocks, without the section's length).
+std::string photoshopBytes(bool packed, const std::string& resources = {});
+// One image resource block of a Photoshop picture: its type, id, an empty name and the data, padded to even.
+std::string photoshopResource(int id, const std::string& data);
+
 // Files whose headers claim more pixels than the budget allows, by name: a 16384 x 16384 RGBA PNG, a 30000 x 30000
 // RGB one, a GIF whose first image claims 20000 x 20000 pixels in a few bytes, and GIFs whose frames together are
 // beyond it (200 frames of 1000 x 1000, and 8 one-pixel frames on a 4096 x 4096 canvas).

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "graphics/document/free_image_reader.h"
+#include "graphics/document/picture_source.h"
+#include "tests/support/crafted_pictures.h"
+
+namespace {
+
+// A big-endian number of `bytes` bytes.
+std::string big(std::uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A thumbnail resource whose JPEG claims 60000 x 60000 pixels in a few dozen bytes.
+std::string thumbnailBomb()
+{
+    std::string jpeg("\xFF\xD8\xFF\xC0", 4);
+    jpeg += big(17, 2) + big(8, 1) + big(60000, 2) + big(60000, 2) + big(3, 1) +
+            std::string("\x01\x11\x00\x02\x11\x00\x03\x11\x00", 9) + std::string("\xFF\xD9", 2);
+    const std::string header = big(1, 4) + big(60000, 4) + big(60000, 4) + big(180000, 4) + big(0, 4) +
+                               big(static_cast<std::uint32_t>(jpeg.size()), 4) + big(24, 2) + big(1, 2);
+    return testsupport::photoshopResource(1036, header + jpeg);
+}
+
+// A resolution block that states 100 bytes of which FreeImage reads 16: it takes the next bytes for a block of
+// their own, a colour profile of 2 GB.
+std::string blocksOutOfStep()
+{
+    std::string inside(16, '\0');
+    inside += std::string("8BIM", 4) + big(1039, 2) + std::string(2, '\0') + big(0x7FFFFFF0, 4);
+    inside += std::string(100 - inside.size(), '\0');
+    return testsupport::photoshopResource(1005, inside);
+}
+
+std::string pictureFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = wxFileName::CreateTempFileName("psd").utf8_string() + name;
+    testsupport::writeBytes(path, bytes);
+    return path;
+}
+
+// Photoshop pictures decode from their planes, raw or packed, whatever their image resources claim: a thumbnail of
+// 60000 x 60000 pixels, or blocks that FreeImage would walk out of step into a 2 GB colour profile, are never read.
+// A picture whose resources run past the end of the file is refused.
+TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    std::string cut = testsupport::photoshopBytes(false, testsupport::photoshopResource(1005, std::string(16, '\0')));
+    cut = cut.substr(0, 26 + 4 + 4 + 10);
+    const std::vector<Case> cases = {
+        {"raw.psd", testsupport::photoshopBytes(false), true},
+        {"packed.psd", testsupport::photoshopBytes(true), true},
+        {"thumbnail.psd", testsupport::photoshopBytes(true, thumbnailBomb()), true},
+        {"out-of-step.psd", testsupport::photoshopBytes(false, blocksOutOfStep()), true},
+        {"cut.psd", cut, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<graphics::CPictureSource> memory =
+            graphics::CPictureSource::FromMemory(c.bytes.data(), c.bytes.size());
+        const graphics::CPicturePlan plan = graphics::PlanPicture(*memory);
+        EXPECT_EQ(plan.denominator, c.loads ? 1 : 0);
+        const std::string path = pictureFile(c.name, c.bytes);
+        bool loaded = false;
+        std::vector<std::uint8_t> pixels;
+        const long growth = testsupport::peakMemoryGrowthKiB([&] {
+            freeimage::IFreeImageReader* reader = freeimage::CreateFreeImageReader(peru::String(path));
+            reader->Load();
+            reader->Release();
+        });
+        EXPECT_GE(growth, 0) << "the load crashed";
+        EXPECT_LT(growth, 64 * 1024) << "KiB";
+        freeimage::IFreeImageReader* reader = freeimage::CreateFreeImageReader(peru::String(path));
+        try {
+            reader->Load();
+            loaded = true;
+            ASSERT_EQ(reader->GetWidth(), 3);
+            ASSERT_EQ(reader->GetHeight(), 2);
+            pixels.resize(3 * 2 * 4);
+            reader->CopyTo(pixels.data(), 3 * 4);
+            // The top left pixel: red 200, green 20, blue 60, in B, G, R, A order.
+            EXPECT_EQ(pixels[0], 60);
+            EXPECT_EQ(pixels[1], 20);
+            EXPECT_EQ(pixels[2], 200);
+        } catch (...) {
+        }
+        reader->Release();
+        EXPECT_EQ(loaded, c.loads);
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace
