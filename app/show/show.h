@@ -52,6 +52,10 @@ struct CShowItem
     peru::P<graphics::CGraphicDocument> document;
     double fadeDuration = -1;
     std::int32_t specialUse = 0;
+
+    // What drew the item in a view (a row item of the track list), handed back to it when it draws the show again
+    // after an undo, so that the item it shows is the one it had. No part of the project.
+    peru::P<peru::IBase> view;
 };
 
 struct CShowMusic

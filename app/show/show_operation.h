@@ -20,6 +20,10 @@ public:
     bool Do() override;
     void Undo() override;
 
+    // The show's tracks before and after the edit, once it ran.
+    const CShowTracks& getBefore() const { return m_before; }
+    const CShowTracks& getAfter() const { return m_after; }
+
 private:
     CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit);
 

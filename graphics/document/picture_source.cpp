@@ -340,6 +340,11 @@ CPicturePlan PlanPicture(CPictureSource& source)
         if (source.Read(bytes.data(), bytes.size()) != bytes.size() ||
             !ReadPictureHeaderSize(bytes.data(), bytes.size(), width, height))
             return plan;
+    } else if (plan.format == FIF_PCX) {
+        unsigned char header[128];
+        if (!source.Seek(0) || source.Read(header, sizeof header) != sizeof header ||
+            !ReadPcxHeaderSize(header, source.Size(), width, height))
+            return plan;
     } else if (plan.format != FIF_UNKNOWN &&
                FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(plan.format))) {
         FIBITMAP* header = source.LoadFreeImage(plan.format, FIF_LOAD_NOPIXELS);

@@ -111,6 +111,23 @@ bool ReadPictureHeaderSize(const unsigned char* data, std::size_t size, std::uin
     return headerSize(data, size, width, height);
 }
 
+bool ReadPcxHeaderSize(const unsigned char* header, std::uint64_t fileSize, std::uint64_t& width, std::uint64_t& height)
+{
+    const auto word = [&](int at) { return std::uint64_t{header[at]} | std::uint64_t{header[at + 1]} << 8; };
+    const unsigned encoding = header[2], bits = header[3], planes = header[65];
+    if (fileSize < 128 || header[0] != 0x0A || encoding > 1 || (bits != 1 && bits != 2 && bits != 4 && bits != 8) ||
+        planes < 1 || planes > 4 || word(8) < word(4) || word(10) < word(6))
+        return false;
+    width = word(8) - word(4) + 1;
+    height = word(10) - word(6) + 1;
+    // A row takes its width's bytes, padded to an even count; a little more slack than that is tolerated.
+    const std::uint64_t least = (width * bits + 7) / 8, stated = word(66);
+    if (stated < least || stated > least + 4)
+        return false;
+    // A run of up to 63 bytes takes two bytes of the file.
+    return encoding == 0 || (fileSize - 128) * 63 / 2 >= stated * planes * height;
+}
+
 bool IsWithinPixelBudget(std::uint64_t width, std::uint64_t height, std::uint64_t frames)
 {
     if (width == 0 || height == 0 || frames == 0)

@@ -23,6 +23,13 @@ int JpegBudgetDenominator(std::uint64_t width, std::uint64_t height);
 // header cut short.
 bool ReadPictureHeaderSize(const unsigned char* data, std::size_t size, std::uint64_t& width, std::uint64_t& height);
 
+// Width and height from a PCX header (its first 128 bytes) in a file of `fileSize` bytes; false when the header is
+// no PCX, when its rows are stated longer or shorter than its width needs (decoders read each row byte by byte
+// for as long as it is stated, past the end of the file), or when run-length data could not fill the picture from
+// the bytes the file has.
+bool ReadPcxHeaderSize(const unsigned char* header, std::uint64_t fileSize, std::uint64_t& width,
+                       std::uint64_t& height);
+
 // Bytes read in order, some of them skipped: a block of memory or an open file.
 struct IByteReader
 {

@@ -14,9 +14,9 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
-#include "app/show/slide_duration.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/model/kenburns_params.h"
@@ -205,8 +205,13 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
     if (!item)
         return;
-    item->setTransition(transition);
-    item->setManual(true);
+    if (!list->editShowItemOf(item.get(), [transition](CShowItem& shown) {
+            shown.transition = transition;
+            shown.manual = true;
+        })) {
+        item->setTransition(transition);
+        item->setManual(true);
+    }
     if (CVideoEditorPanel* editor = getClipEditor()) {
         editor->setTransitionIcon(transition->getIcon());
         editor->Refresh();
@@ -262,7 +267,8 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
-        picture->setKenBurns(params);
+        if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
+            picture->setKenBurns(params);
         markModified();
     }
     dialog->Destroy();

@@ -14,11 +14,11 @@
 #include "app/project/files/project_file_opening.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_worker.h"
+#include "app/project/files/show_project_loader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
 #include "app/show/show_project.h"
 #include "app/show/slide_duration.h"
@@ -32,16 +32,18 @@ namespace med {
 
 namespace {
 
-// The reader's records become items of the track list and music of the manager.
-class CSlideshowStateSink : public IProjectFileSink
+// The reader's records become a show; the music also goes to the window's music list, which reports the files it
+// cannot open, and the display system to the application, as the file names them.
+class CSlideshowStateSink : public CShowProjectSink
 {
 public:
-    CSlideshowStateSink(wxWindow* parent, CSlideshowTrackListBox& list, const peru::P<CMusicManager>& music)
-        : m_parent(parent), m_list(list), m_music(music)
+    CSlideshowStateSink(wxWindow* parent, CShow& show, const peru::P<CMusicManager>& music)
+        : CShowProjectSink(show, {}), m_parent(parent), m_show(show), m_music(music)
     {}
 
     void setDisplaySystem(std::int32_t aspectRatioKind, std::int32_t videoNormKind) override
     {
+        CShowProjectSink::setDisplaySystem(aspectRatioKind, videoNormKind);
         const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
         if (!app)
             return;
@@ -50,70 +52,20 @@ public:
         if (videoNormKind > 0)
             app->setVideoNorm(videoNormKind);
     }
-    void addVideoClipItem(const wxString& file, double startTime, double duration, const ProjectCutList& cuts) override
-    {
-        const peru::P<CTrackListBoxVideoClipItem> item =
-            m_list.addVideoClipItem(wxFileName(file), startTime, duration, nullptr);
-        if (item && !cuts.empty())
-            item->setCuts(cuts);
-    }
-    void addPictureItem(const wxString& file, double duration, double rotation, bool autoResizable,
-                        const peru::P<CKenBurnsParams>& kenBurns) override
-    {
-        const peru::P<CTrackListBoxPictureItem> item = m_list.addPictureItem(wxFileName(file), duration, -1);
-        if (!item)
-            return;
-        item->setRotation(rotation);
-        item->setAutoresizable(autoResizable);
-        if (kenBurns)
-            item->setKenBurns(kenBurns);
-    }
-    void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool autoResizable,
-                           bool manual) override
-    {
-        if (const peru::P<CTrackListBoxVideoTransitionItem> item = m_list.addTransitionItem(descriptor, duration)) {
-            item->setAutoresizable(autoResizable);
-            item->setManual(manual);
-        }
-    }
-    void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) override
-    {
-        // Added without the slideshow list's own layout: that would lay the show out with the durations and
-        // transition of the project before, which are read only after the items. The load lays out once at
-        // its end.
-        m_list.CTrackListBox::addCreditsItem(credits, duration);
-    }
     void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) override
     {
-        if (m_music)
-            m_music->addFiles(m_parent, files, reportAtOnce, messages);
-    }
-    peru::P<peru::IBase> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double fromPosition,
-                                                double duration, double fadeDuration, std::int32_t specialUse) override
-    {
-        return finishSubtitle(m_list.addSubtitleWithElement(element, fromPosition, duration), fadeDuration, specialUse);
-    }
-    peru::P<peru::IBase> addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements,
-                                                 double fromPosition, double duration, double fadeDuration,
-                                                 std::int32_t specialUse) override
-    {
-        return finishSubtitle(m_list.addSubtitleWithElements(elements, fromPosition, duration), fadeDuration,
-                              specialUse);
+        if (!m_music)
+            return;
+        const std::int32_t before = m_music->getCount();
+        m_music->addFiles(m_parent, files, reportAtOnce, messages);
+        for (std::int32_t i = before; i < m_music->getCount(); ++i)
+            if (const peru::P<CMusicItem> item = m_music->getItem(i))
+                m_show.addMusic({item->getFile(), item->getDuration()});
     }
 
 private:
-    static peru::P<peru::IBase> finishSubtitle(const peru::P<CTrackListBoxSubtitleItem>& item, double fadeDuration,
-                                               std::int32_t specialUse)
-    {
-        if (!item)
-            return nullptr;
-        item->setFadeDuration(fadeDuration);
-        item->setSpecialUse(specialUse);
-        return peru::P<peru::IBase>(item.get());
-    }
-
     wxWindow* m_parent;
-    CSlideshowTrackListBox& m_list;
+    CShow& m_show;
     peru::P<CMusicManager> m_music;
 };
 
@@ -217,6 +169,10 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
     const peru::P<CMovieEditorApp> app = getMovieEditorApp();
     const peru::P<CPluginManager> transitions = app ? app->getPluginManager() : peru::P<CPluginManager>();
     list->clearAllItems();
+    // The show the file describes, in the display system the window has until the file names another.
+    const peru::P<CShow> show = CShow::create(m_slideSettings);
+    if (app)
+        show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
     // Loading replaces the project: the old show's music must not play under the new one.
     if (getMusicManager())
         getMusicManager()->clear();
@@ -244,9 +200,9 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
         reader->setStatusFrame(nullptr);
         if (reader->wasCancelled())
             throw CProjectLoadCancelled();
-        // What was read before a refusal stays on the list. A long list shows how far it is and can be stopped:
-        // the frame keeps dispatching events between every few hundred items.
-        CSlideshowStateSink sink(this, *list, getMusicManager());
+        // The records make a show, and the show the rows. What was read before a refusal or an error stays on
+        // the list. A long list shows how far it is and can be stopped: the frame keeps dispatching events
+        // between every few hundred items.
         const auto progress = [status](std::size_t done, std::size_t total) {
             if (!status)
                 return true;
@@ -255,7 +211,18 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
             graphics::DispatchPendingEvents();
             return !status->isAbortRequested();
         };
-        if (!reader->replay(sink, progress))
+        CSlideshowStateSink sink(this, *show, getMusicManager());
+        bool replayed = false;
+        try {
+            replayed = reader->replay(sink, progress);
+        } catch (...) {
+            list->addRowsOfShow(*show);
+            throw;
+        }
+        if (!replayed)
+            throw CProjectLoadCancelled();
+        // The bar goes once over the records as they are read, then once over the rows as they are made.
+        if (!list->addRowsOfShow(*show, progress))
             throw CProjectLoadCancelled();
     }
     // The project may have brought another aspect ratio.

@@ -591,13 +591,28 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(items.front().get());
     if (!picture)
         return;
-    CTrackListState before = m_trackList ? CTrackListState::capture(*m_trackList) : CTrackListState();
-    picture->setRotation(nextRotation(picture->getRotation(), delta));
-    recordTrackListEdit(std::move(before));
+    const double rotation = nextRotation(picture->getRotation(), delta);
+    int index = -1;
+    if (m_trackList)
+        for (int i = 0; i < m_trackList->getMainRow().getItemCount() && index < 0; ++i)
+            if (m_trackList->getMainRow().getItem(i).get() == picture)
+                index = i;
+    if (index >= 0) {
+        // A step on the show the list draws: the list turns its picture when the show tells it of the change.
+        m_trackListHistory.record(
+            *m_trackList, wxS("Turn"),
+            [index, rotation](CShow& show) {
+                show.changeItem(ShowTrack::main, std::size_t(index),
+                                [rotation](CShowItem& item) { item.rotation = rotation; });
+            },
+            ++m_editStamp);
+    } else {
+        picture->setRotation(rotation);
+        if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
+            resolver->addItem(picture, {});
+    }
     markModified();
     selectTime(m_clipEditor->getPosition(), true);
-    if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
-        resolver->addItem(picture, {});
     if (m_trackList)
         m_trackList->Refresh();
 }
@@ -724,21 +739,18 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
         return count;
     };
     const int before = itemCount();
-    CTrackListState state = CTrackListState::capture(*m_trackList);
-    m_trackList->deleteSelectedItems();
-    const bool removed = itemCount() != before;
-    updateItemCountStatus();
-    refreshClipEditor(true);
-    if (removed) {
-        recordTrackListEdit(std::move(state));
+    // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
+    m_trackListHistory.record(
+        *m_trackList, wxS("Delete"),
+        [this](CShow&) {
+            m_trackList->deleteSelectedItems();
+            updateItemCountStatus();
+            refreshClipEditor(true);
+            m_trackList->makeShow();
+        },
+        ++m_editStamp);
+    if (itemCount() != before)
         markModified();
-    }
-}
-
-void CSlideshowMovieEditorFrame::recordTrackListEdit(CTrackListState before)
-{
-    if (m_trackList)
-        m_trackListHistory.record(std::move(before), CTrackListState::capture(*m_trackList), ++m_editStamp);
 }
 
 bool CSlideshowMovieEditorFrame::undoLastEdit()

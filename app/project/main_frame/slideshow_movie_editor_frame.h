@@ -449,7 +449,6 @@ private:
     CTrackListHistory m_trackListHistory;
     std::int64_t m_editStamp = 0;
     std::map<const graphics::components::COperation*, std::int64_t> m_editorStepStamps;
-    void recordTrackListEdit(CTrackListState before);
     // After a track-list step was taken back or redone: the count, the clip editor and the modified mark.
     void afterTrackListHistoryStep();
     // Project files.

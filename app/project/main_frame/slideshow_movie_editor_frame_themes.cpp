@@ -38,7 +38,6 @@ const ThemePageCategory kThemePageCategories[] = {
     {theme::categorySubtitle, u"med.theme.CThemeCategories.subtitle", u"Subtitle"},
 };
 
-
 } // namespace
 
 void CSlideshowMovieEditorFrame::createThemeLists()
@@ -247,8 +246,14 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
     const peru::P<CPluginItem> chosen = dialog->run(current);
     // After Cancel the transition stays as it was, free for the random and global choice.
     if (dialog->GetReturnCode() == wxID_OK && chosen) {
-        item->setTransition(chosen);
-        item->setManual(true);
+        const auto choose = [chosen](CShowItem& shown) {
+            shown.transition = chosen;
+            shown.manual = true;
+        };
+        if (!m_trackList || !m_trackList->editShowItemOf(item, choose)) {
+            item->setTransition(chosen);
+            item->setManual(true);
+        }
         markModified();
     }
     dialog->Destroy();

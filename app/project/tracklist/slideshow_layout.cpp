@@ -218,6 +218,7 @@ namespace {
 CShowItem showItemOfRowItem(CDynamicRowListBoxRowItem* item)
 {
     CShowItem shown;
+    shown.view = peru::P<peru::IBase>(item);
     shown.start = item->getStart();
     shown.length = item->getEnd() - item->getStart();
     if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item))

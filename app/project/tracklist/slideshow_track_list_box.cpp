@@ -13,8 +13,8 @@
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/util/random.h"
@@ -32,6 +32,19 @@ void slideshowMenuAppend(wxMenu* menu, int id, const char* key, const char* engl
     menu->Append(item);
 }
 
+// Marks the list's own writing into its show for as long as it lasts, also when it throws.
+class ShowWriting
+{
+public:
+    explicit ShowWriting(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~ShowWriting() { m_flag = false; }
+    ShowWriting(const ShowWriting&) = delete;
+    ShowWriting& operator=(const ShowWriting&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 const wxBitmap* slideshowSkinBitmap(const char* name)
 {
     const peru::P<CSkinManagerBitmap> bitmap = getSkinManager()->getBitmap(name);
@@ -45,8 +58,10 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
                                                const peru::P<CMusicManager>& music)
     : CTrackListBox(parent, menuListener),
       m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations), m_music(music)
+      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations), m_music(music),
+      m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
+    m_show->addListener(this);
     setTimeScale(25.0);
     setWrapMode(true);
     Bind(wxEVT_MENU, &CSlideshowTrackListBox::onContextCommand, this, kMenuEditSubtitle);
@@ -55,6 +70,7 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
+    m_show->removeListener(this);
     m_music = nullptr;
     m_durations = nullptr;
     m_currentTransition = nullptr;
@@ -75,6 +91,7 @@ void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, do
     if (!skipSubtitles)
         applySubtitlePositions(positions, keepSubtitleLengths);
     endUpdate();
+    writeRowsIntoShow();
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
@@ -255,15 +272,134 @@ void CSlideshowTrackListBox::writeTo(ITracklistWriter& writer)
 
 peru::P<CShow> CSlideshowTrackListBox::makeShow()
 {
-    const peru::P<CShow> show = CShow::create(m_durations ? m_durations : createSlideDurationOfApp());
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
-    fillShowFromRows(getMainRow(), getSubtitleRow(), *show);
+    writeRowsIntoShow();
+    return m_show;
+}
+
+bool CSlideshowTrackListBox::editShowItemOf(CDynamicRowListBoxRowItem* rowItem,
+                                            const std::function<void(CShowItem&)>& edit)
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (row.getItem(i).get() == rowItem) {
+            writeRowsIntoShow();
+            m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
+            return true;
+        }
+    return false;
+}
+
+void CSlideshowTrackListBox::writeRowsIntoShow()
+{
+    const peru::P<CShow> rows = CShow::create(m_show->getSettings());
+    fillShowFromRows(getMainRow(), getSubtitleRow(), *rows);
+    CShowTracks tracks = rows->getTracks();
     if (m_music)
         for (std::int32_t i = 0; i < m_music->getCount(); ++i)
             if (const peru::P<CMusicItem> item = m_music->getItem(i))
-                show->addMusic({item->getFile(), item->getDuration()});
-    return show;
+                tracks.music.push_back({item->getFile(), item->getDuration()});
+    const ShowWriting writing(m_writingShow);
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
+    m_show->restoreTracks(tracks);
+}
+
+void CSlideshowTrackListBox::makeRowsFromShow()
+{
+    // The thumbnail workers wait until every picture has its turn: a new one asks before it is turned.
+    peru::P<CTrackListBoxVideoItemResolver> resolver = getResolver();
+    if (resolver && !resolver->isPaused())
+        resolver->pause();
+    else
+        resolver = nullptr;
+    setSelection({});
+    beginUpdate();
+    clearAllItems();
+    addRowsOfShow(*m_show, {}, true);
+    endUpdate();
+    if (resolver) {
+        try {
+            resolver->resume();
+        } catch (...) {
+            // No worker could start: the thumbnails wait for the next job's attempt.
+        }
+    }
+    recomputeLines(-1, -1);
+    updateScrollbar();
+    Refresh(false);
+    if (wxWindow* parent = GetParent())
+        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+}
+
+void CSlideshowTrackListBox::showChanged(const CShowChange& change)
+{
+    if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
+        return;
+    if (change.kind != CShowChange::changed) {
+        makeRowsFromShow();
+        return;
+    }
+    // One item changed in place: its row item takes what the rows show of it, and keeps its drawings otherwise.
+    CDynamicRowListBoxRowImpl& row = change.track == ShowTrack::main
+                                         ? static_cast<CDynamicRowListBoxRowImpl&>(getMainRow())
+                                         : static_cast<CDynamicRowListBoxRowImpl&>(getSubtitleRow());
+    if (change.index >= std::size_t(row.getItemCount())) {
+        makeRowsFromShow();
+        return;
+    }
+    const CShowItem& item = m_show->getItem(change.track, change.index);
+    const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(int(change.index));
+    if (item.view.get() != static_cast<peru::IBase*>(rowItem.get())) {
+        makeRowsFromShow();
+        return;
+    }
+    if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(rowItem.get())) {
+        picture->setKenBurns(item.kenBurns);
+        if (picture->getRotation() != item.rotation) {
+            picture->setRotation(item.rotation);
+            // Turned, the picture is drawn afresh.
+            if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
+                resolver->addItem(picture, {});
+        }
+    } else if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get())) {
+        transition->setTransition(item.transition);
+        transition->setManual(item.manual);
+    } else if (auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(rowItem.get())) {
+        subtitle->setFadeDuration(item.fadeDuration);
+        subtitle->setSpecialUse(item.specialUse);
+    }
+    if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get())) {
+        common->setAutoresizable(item.autoResizable);
+        common->clearCache();
+    }
+    rowItem->setStartTime(item.start);
+    rowItem->setEndTime(item.start + item.length);
+    Refresh(false);
+}
+
+void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
+{
+    auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(item);
+    if (!picture)
+        return;
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i) {
+        if (row.getItem(i).get() != picture)
+            continue;
+        // The show follows the rows at each layout; until the next one the picture may stand elsewhere in it, and
+        // that layout brings what it read.
+        const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+        const std::size_t index = std::size_t(i);
+        if (index >= items.size() || items[index].kind != ShowItemKind::picture ||
+            items[index].file.GetFullPath() != picture->getFile().GetFullPath())
+            return;
+        const ShowWriting writing(m_writingShow);
+        m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
+            shown.imageSize = picture->getImageSize();
+            shown.averageColour = picture->getAverageColour();
+        });
+        return;
+    }
 }
 
 void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)

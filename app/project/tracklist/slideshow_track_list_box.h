@@ -1,15 +1,16 @@
 #pragma once
 // The track list of the slideshow window: its main row is laid out as a slideshow after every change of the
-// sequence, optionally fitted to the music, and written item by item into a track-list writer.
+// sequence, optionally fitted to the music, and written item by item into a track-list writer. It draws one show:
+// every layout of its rows writes them into the show, and a change made on the show from outside (an undo, a
+// load) makes the rows again.
 #include "app/project/tracklist/track_list_box.h"
+#include "app/show/show.h"
 
 namespace med {
 
 class CMusicManager;
-class CShow;
-class CSlideDuration;
 
-class CSlideshowTrackListBox : public CTrackListBox
+class CSlideshowTrackListBox : public CTrackListBox, private IShowListener
 {
 public:
     CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
@@ -38,12 +39,25 @@ public:
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
     void writeTo(ITracklistWriter& writer) override;
-    // The show the list holds: its items and titles with their times, the music, the settings and the display
-    // system, apart from the window.
+    // The show the list draws, as its last layout left it.
+    const peru::P<CShow>& getShow() const { return m_show; }
+    // Edits the show's item that a row item of the main row draws, the show first brought up to date with the rows;
+    // the row item follows when the show tells of the change. False when the main row does not hold the item.
+    bool editShowItemOf(CDynamicRowListBoxRowItem* rowItem, const std::function<void(CShowItem&)>& edit);
+    // The same show with the rows as they are now: its items and titles with their times, the music, the settings
+    // and the display system, apart from the window.
     peru::P<CShow> makeShow();
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
+protected:
+    void mediaResolved(CTrackListBoxVideoItem* item) override;
+
 private:
+    void showChanged(const CShowChange& change) override;
+    // The rows, their times and the music into the show, told as one change the list itself does not answer.
+    void writeRowsIntoShow();
+    // The rows made again from the show, at its times.
+    void makeRowsFromShow();
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
     void onContextCommand(wxCommandEvent& event);
@@ -53,6 +67,9 @@ private:
     double m_currentPictureDuration;
     peru::P<CSlideDuration> m_durations;
     peru::P<CMusicManager> m_music;
+    peru::P<CShow> m_show;
+    // Set while the list writes into its show.
+    bool m_writingShow = false;
 };
 
 } // namespace med

@@ -15,6 +15,7 @@
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -394,15 +395,21 @@ peru::P<CTrackListBoxSubtitleItem>
 CTrackListBox::addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
                                        double length)
 {
+    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    for (const auto& element : elements)
+        document->AddElement(element);
+    return addSubtitleWithDocument(document, start, length);
+}
+
+peru::P<CTrackListBoxSubtitleItem>
+CTrackListBox::addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document, double start, double length)
+{
     trackListAssertGuiThread();
     const int height = m_subtitleRow->getHeight();
-    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
     document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
                                                                      : app->getAspectRatioValue()));
-    for (const auto& element : elements)
-        document->AddElement(element);
     peru::P<CTrackListBoxSubtitleItem> item =
         peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));
     m_subtitleRow->addItem(item.get());
@@ -431,6 +438,134 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     m_hasItems = true;
     Refresh(false);
     return item;
+}
+
+namespace {
+
+// The row item that drew a show's item, when there was one of the item's kind.
+template <class Item> peru::P<Item> trackListViewOf(const CShowItem& item, bool reuse)
+{
+    return peru::P<Item>(reuse ? dynamic_cast<Item*>(item.view.get()) : nullptr);
+}
+
+} // namespace
+
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, bool atShowTimes)
+{
+    trackListAssertGuiThread();
+    const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
+    const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
+    const std::size_t total = main.size() + titles.size();
+    std::size_t done = 0;
+    const auto goOn = [&] {
+        ++done;
+        return !progress || done % 256 != 0 || progress(done, total);
+    };
+    const auto place = [atShowTimes](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item, double length) {
+        if (!atShowTimes || !rowItem)
+            return;
+        rowItem->setStartTime(item.start);
+        rowItem->setEndTime(item.start + length);
+    };
+    // An item drawn before comes back as the user left it (its motion, transition and lengths' kind stay): it takes
+    // its place, its times and its turn from the show.
+    const auto addAgain = [this, &place](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item) {
+        m_mainRow->addItem(rowItem);
+        markLinesStale();
+        place(rowItem, item, item.length);
+    };
+    bool partners = false;
+    for (const CShowItem& item : main) {
+        switch (item.kind) {
+        case ShowItemKind::picture:
+            if (const peru::P<CTrackListBoxPictureItem> again =
+                    trackListViewOf<CTrackListBoxPictureItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+                m_hasItems = true;
+                if (again->getRotation() != item.rotation) {
+                    again->setRotation(item.rotation);
+                    // Turned back, the picture is drawn afresh.
+                    if (m_resolver)
+                        m_resolver->addItem(again.get(), {});
+                }
+            } else if (const peru::P<CTrackListBoxPictureItem> picture = addPictureItem(item.file, item.length, -1)) {
+                picture->setRotation(item.rotation);
+                picture->setAutoresizable(item.autoResizable);
+                if (item.kenBurns)
+                    picture->setKenBurns(item.kenBurns);
+                place(picture.get(), item, item.length);
+            }
+            break;
+        case ShowItemKind::videoClip:
+            if (const peru::P<CTrackListBoxVideoClipItem> again =
+                    trackListViewOf<CTrackListBoxVideoClipItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+                m_hasItems = true;
+            } else if (const peru::P<CTrackListBoxVideoClipItem> clip =
+                           // The show's length caps the clip: the file may have become shorter.
+                       addVideoClipItem(item.file, item.fileOffset, item.length, nullptr)) {
+                if (!item.cuts.empty())
+                    clip->setCuts(item.cuts);
+                place(clip.get(), item, clip->getEnd() - clip->getStart());
+            }
+            break;
+        case ShowItemKind::transition:
+            if (const peru::P<CTrackListBoxVideoTransitionItem> again =
+                    trackListViewOf<CTrackListBoxVideoTransitionItem>(item, atShowTimes)) {
+                addAgain(again.get(), item);
+            } else if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
+                           addTransitionItem(item.transition, item.length)) {
+                transition->setAutoresizable(item.autoResizable);
+                transition->setManual(item.manual);
+                place(transition.get(), item, item.length);
+            }
+            break;
+        case ShowItemKind::credits:
+            if (const peru::P<CTrackListBoxCreditsItem> again =
+                    trackListViewOf<CTrackListBoxCreditsItem>(item, atShowTimes)) {
+                // Its removal unlinked it from its partner in the credits row.
+                again->setRemovingPartner(false);
+                if (const peru::P<CTrackListBoxSubtitleCreditsItem>& partner = again->getPartner()) {
+                    partner->setCreditsItem(again.get());
+                    m_creditsRow->addItem(partner.get());
+                    partners = true;
+                }
+                addAgain(again.get(), item);
+            } else {
+                // Not the slideshow list's own: that lays the show out, which its caller does once at the end.
+                place(CTrackListBox::addCreditsItem(item.credits, item.length).get(), item, item.length);
+            }
+            break;
+        case ShowItemKind::title:
+            break;
+        }
+        if (!goOn())
+            return false;
+    }
+    if (partners)
+        m_creditsRow->sortItemsByStart();
+    for (const CShowItem& item : titles) {
+        const peru::P<CTrackListBoxSubtitleItem> again = trackListViewOf<CTrackListBoxSubtitleItem>(item, atShowTimes);
+        if (again && again->getDocument() == item.document) {
+            // Placed before it joins the row, which sorts its titles into lanes by their spans.
+            again->setStartTime(item.start);
+            again->setEndTime(item.start + item.length);
+            addSubtitleItem(again.get());
+        } else if (item.document) {
+            const peru::P<CTrackListBoxSubtitleItem> subtitle =
+                addSubtitleWithDocument(item.document, item.start, item.length);
+            subtitle->setFadeDuration(item.fadeDuration);
+            subtitle->setSpecialUse(item.specialUse);
+            // The clip editor finds a title's item through its elements.
+            for (int i = 0; i < item.document->GetCount(); ++i)
+                item.document->GetElement(i)->setOwnerItem(subtitle.get());
+        }
+        if (!goOn())
+            return false;
+    }
+    if (progress && total > 0)
+        progress(total, total);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,8 +990,10 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
     }
     if (event.GetId() == kNotifyItemResolved) {
         if (auto* resolved = dynamic_cast<CTrackListBoxItemResolverCommandEvent*>(&event))
-            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resolved->getItem()))
+            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resolved->getItem())) {
                 media->onResolved(*resolved);
+                mediaResolved(media);
+            }
         event.Skip();
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The main window's timeline and, at the same time, the project: its rows hold the pictures, clips, transitions,
-// credits and subtitles. The plain track list is abstract; the slideshow list lays its main row out in time and
-// writes it. Every operation runs on the GUI thread.
+// The main window's timeline: its rows draw the pictures, clips, transitions, credits and subtitles of the show. The
+// plain track list is abstract; the slideshow list lays its main row out in time, keeps its show up to date with it
+// and writes it. Every operation runs on the GUI thread.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,13 +23,15 @@ struct IDecoderProgress;
 }
 
 namespace graphics {
+class CGraphicDocument;
 class CGraphicElement;
-}
+} // namespace graphics
 
 namespace med {
 
 class CCreditsWizardResult;
 class CPluginItem;
+class CShow;
 class CSubtitlePosition;
 class CTrackListBox;
 class CTrackListBoxCreditsItem;
@@ -36,6 +40,7 @@ class CTrackListBoxSubtitleItem;
 class CTrackListBoxSubtitleRow;
 class CTrackListBoxTimelineRow;
 class CTrackListBoxVideoClipItem;
+class CTrackListBoxVideoItem;
 class CTrackListBoxVideoItemResolver;
 class CTrackListBoxVideoTransitionItem;
 struct ITracklistWriter;
@@ -139,6 +144,18 @@ public:
                             double length);
     peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
                                                               double start, double length);
+    // The document is the item's own from now on; its content box is set to the output's.
+    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document,
+                                                               double start, double length);
+
+    // Every few hundred items hears how many are done of how many; answering false stops there.
+    using RowsProgress = std::function<bool(std::size_t done, std::size_t total)>;
+    // The rows of a show, after the rows there are: the main track's items appended in its order as the add
+    // commands make them (a clip the engine cannot play is left out), then each title with its document, whose
+    // elements then belong to the new item. False when progress stopped it; what was made until then stays.
+    // With atShowTimes the items take the show's times instead (a clip no longer than its file), and an item the
+    // list drew before (the show's view of it) comes back itself, as the user left it, at the show's times and turn.
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, bool atShowTimes = false);
 
     // -1 for a kind other than 0, 1 and 2.
     double getMarker(int kind) const;
@@ -196,6 +213,8 @@ protected:
     // Takes an item out of the row through the list, so that selection and notifications follow.
     void removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item);
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
+    // A picture or clip of the list took what its thumbnail worker read.
+    virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
 
 private:
     void onNotification(wxCommandEvent& event);

@@ -1,133 +1,85 @@
 #include "app/project/tracklist/track_list_undo.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "app/project/tracklist/track_list_box.h"
-#include "app/project/tracklist/track_list_box_items.h"
-#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 
 namespace med {
 
 namespace {
 
-template <class Entry> std::vector<Entry> captureRow(CDynamicRowListBoxRowImpl& row)
+// What a step holds of the list: its items in their order (the same objects) with their times and turns. The rest of
+// an item (its motion, its transition) stays on the item through undo and redo.
+bool trackListSameItems(const std::vector<CShowItem>& a, const std::vector<CShowItem>& b)
 {
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(row.getItemCount()));
-    for (int i = 0; i < row.getItemCount(); ++i) {
-        const peru::P<CDynamicRowListBoxRowItem> item = row.getItem(i);
-        const auto* media = dynamic_cast<const CTrackListBoxVideoItem*>(item.get());
-        entries.push_back({item, item->getStart(), item->getEnd(), media ? media->getRotation() : 0.0});
-    }
-    return entries;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CShowItem& x, const CShowItem& y) {
+        return x.view == y.view && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
+    });
+}
+
+bool trackListSameState(const CShowTracks& a, const CShowTracks& b)
+{
+    return trackListSameItems(a.main, b.main) && trackListSameItems(a.titles, b.titles);
 }
 
 } // namespace
 
-CTrackListState CTrackListState::capture(CTrackListBox& list)
+bool CTrackListHistory::record(CSlideshowTrackListBox& list, const wxString& name, CShowOperation::Edit edit,
+                               std::int64_t stamp)
 {
-    CTrackListState state;
-    state.m_main = captureRow<Entry>(list.getMainRow());
-    state.m_credits = captureRow<Entry>(list.getCreditsRow());
-    state.m_subtitles = captureRow<Entry>(list.getSubtitleRow());
-    return state;
-}
-
-void CTrackListState::restore(CTrackListBox& list) const
-{
-    list.setSelection({});
-    list.beginUpdate();
-    const auto fill = [](CDynamicRowListBoxRowImpl& row, const std::vector<Entry>& entries) {
-        row.removeAllItems();
-        for (const Entry& entry : entries)
-            row.addItem(entry.item.get());
-    };
-    fill(list.getMainRow(), m_main);
-    fill(list.getCreditsRow(), m_credits);
-    for (const std::vector<Entry>* row : {&m_main, &m_credits, &m_subtitles})
-        for (const Entry& entry : *row) {
-            entry.item->setStartTime(entry.start);
-            entry.item->setEndTime(entry.end);
-        }
-    // Filled after the times are back: the row sorts its titles into lanes by their spans.
-    fill(list.getSubtitleRow(), m_subtitles);
-    for (const Entry& entry : m_main) {
-        // Removing credits unlinked them from their partner in the credits row.
-        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(entry.item.get())) {
-            credits->setRemovingPartner(false);
-            if (const peru::P<CTrackListBoxSubtitleCreditsItem>& partner = credits->getPartner())
-                partner->setCreditsItem(credits);
-        }
-        auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(entry.item.get());
-        if (!picture || picture->getRotation() == entry.rotation)
-            continue;
-        picture->setRotation(entry.rotation);
-        // The turned picture is drawn afresh, as after a turn by the user.
-        if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
-            resolver->addItem(picture, {});
-    }
-    for (const std::vector<Entry>* row : {&m_main, &m_credits, &m_subtitles})
-        for (const Entry& entry : *row)
-            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(entry.item.get()))
-                common->clearCache();
-    list.endUpdate();
-    list.recomputeLines(-1, -1);
-    list.updateScrollbar();
-    list.Refresh(false);
-}
-
-bool CTrackListState::operator==(const CTrackListState& other) const
-{
-    return m_main == other.m_main && m_credits == other.m_credits && m_subtitles == other.m_subtitles;
-}
-
-void CTrackListHistory::record(CTrackListState before, CTrackListState after, std::int64_t stamp)
-{
-    if (before == after)
-        return;
+    // The step starts from the rows as they are.
+    const peru::P<CShow> show = list.makeShow();
+    const peru::P<CShowOperation> operation = CShowOperation::create(show, name, std::move(edit));
+    operation->Do();
+    if (trackListSameState(operation->getBefore(), operation->getAfter()))
+        return false;
     m_steps.erase(m_steps.begin() + (m_current + 1), m_steps.end());
-    m_steps.push_back({std::move(before), std::move(after), stamp});
+    m_steps.push_back({operation, stamp});
     if (static_cast<int>(m_steps.size()) > kLimit)
         m_steps.erase(m_steps.begin());
     m_current = static_cast<int>(m_steps.size()) - 1;
+    return true;
 }
 
-std::int64_t CTrackListHistory::undoStamp(CTrackListBox& list)
+std::int64_t CTrackListHistory::undoStamp(CSlideshowTrackListBox& list)
 {
     if (!canUndo())
         return -1;
-    if (!(CTrackListState::capture(list) == m_steps[static_cast<std::size_t>(m_current)].after))
+    const Step& step = m_steps[static_cast<std::size_t>(m_current)];
+    if (!trackListSameState(list.makeShow()->getTracks(), step.operation->getAfter()))
         return -1;
-    return m_steps[static_cast<std::size_t>(m_current)].stamp;
+    return step.stamp;
 }
 
-std::int64_t CTrackListHistory::redoStamp(CTrackListBox& list)
+std::int64_t CTrackListHistory::redoStamp(CSlideshowTrackListBox& list)
 {
     if (!canRedo())
         return -1;
-    if (!(CTrackListState::capture(list) == m_steps[static_cast<std::size_t>(m_current + 1)].before))
+    const Step& step = m_steps[static_cast<std::size_t>(m_current + 1)];
+    if (!trackListSameState(list.makeShow()->getTracks(), step.operation->getBefore()))
         return -1;
-    return m_steps[static_cast<std::size_t>(m_current + 1)].stamp;
+    return step.stamp;
 }
 
-bool CTrackListHistory::undo(CTrackListBox& list, std::int64_t stamp)
+bool CTrackListHistory::undo(CSlideshowTrackListBox& list, std::int64_t stamp)
 {
     if (undoStamp(list) < 0)
         return false;
     Step& step = m_steps[static_cast<std::size_t>(m_current--)];
     step.stamp = stamp;
-    step.before.restore(list);
+    step.operation->Undo();
     return true;
 }
 
-bool CTrackListHistory::redo(CTrackListBox& list, std::int64_t stamp)
+bool CTrackListHistory::redo(CSlideshowTrackListBox& list, std::int64_t stamp)
 {
     if (redoStamp(list) < 0)
         return false;
     Step& step = m_steps[static_cast<std::size_t>(++m_current)];
     step.stamp = stamp;
-    step.after.restore(list);
+    step.operation->Do();
     return true;
 }
 

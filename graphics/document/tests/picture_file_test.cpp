@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "graphics/document/free_image_reader.h"
 #include "graphics/document/picture_file.h"
@@ -184,6 +185,38 @@ TEST(PictureFile, PortableAnymapsLoadAsTheirHeaderSaysOrNotAtAll)
         EXPECT_EQ(image.GetRed(0, 0), c.red) << c.bytes.substr(0, 12);
         EXPECT_EQ(image.GetGreen(0, 0), c.green) << c.bytes.substr(0, 12);
         EXPECT_EQ(image.GetBlue(0, 0), c.blue) << c.bytes.substr(0, 12);
+    }
+}
+
+// A PCX whose header states rows longer or shorter than its width needs, or whose run-length data could not fill
+// the picture from the bytes the file has, is refused: the toolkit's reader reads each stated row byte by byte, past
+// the end of the file, so that a 508-byte file with 8 x 65532 pixels and rows of 65511 bytes took minutes.
+TEST(PictureFile, PcxFilesWhoseRowsCannotBeAsTheirHeaderSaysAreRefused)
+{
+    wxImage picture(10, 6);
+    picture.SetRGB(wxRect(0, 0, 10, 6), 200, 20, 60);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(picture.SaveFile(out, wxBITMAP_TYPE_PCX));
+    std::string sound(out.GetLength(), '\0');
+    out.CopyTo(sound.data(), sound.size());
+    std::string longRows = sound, tall = sound;
+    longRows[66] = '\xE7';
+    longRows[67] = '\xFF';
+    tall[10] = '\xFB'; // 10 x 65532 pixels from the same few bytes of data
+    tall[11] = '\xFF';
+    const struct
+    {
+        const char* name;
+        const std::string& bytes;
+        bool loads;
+    } cases[] = {{"as written", sound, true}, {"rows of 65511 bytes", longRows, false}, {"65532 rows", tall, false}};
+    for (const auto& c : cases) {
+        wxImage image;
+        EXPECT_EQ(graphics::LoadPictureBytes(c.bytes.data(), c.bytes.size(), image), c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(image.GetSize(), wxSize(10, 6));
+            EXPECT_EQ(image.GetRed(5, 3), 200);
+        }
     }
 }
 

@@ -17,16 +17,19 @@
 
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show.h"
+#include "app/show/show_project.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 
@@ -99,8 +102,8 @@ int stateLiveStatusFrames(wxWindow* owner)
 {
     int count = 0;
     for (wxWindow* window : wxTopLevelWindows)
-        if (dynamic_cast<CKestrelStatusFrame*>(window) && window->GetParent() == owner &&
-            !window->IsBeingDeleted() && !wxPendingDelete.Member(window))
+        if (dynamic_cast<CKestrelStatusFrame*>(window) && window->GetParent() == owner && !window->IsBeingDeleted() &&
+            !wxPendingDelete.Member(window))
             ++count;
     return count;
 }
@@ -262,6 +265,40 @@ TEST_F(ProjectFileState, PicturesLeftOutForMissingFilesAreListedAfterTheLoad)
         wxTEST_DIALOG(m_frame->loadState(text, progress), StateExpectBox("Error while opening", "gone.png"));
         EXPECT_EQ(m_frame->getTrackList()->countPictures(), 1);
     }
+}
+
+// Once the thumbnail workers have read the pictures, the show the track list draws holds what they read: written
+// without the window, it gives the bytes the window's save gives, the render description with its default motions
+// and automatic background colours included.
+TEST_F(ProjectFileState, TheShowWrittenWithoutTheWindowGivesTheWindowsSave)
+{
+    settings().setBackgroundEnabled(true);
+    settings().setBackgroundAutomaticColor(true);
+    m_frame->addPicture(picture("a.png"));
+    m_frame->addPicture(picture("b.png"));
+    wxString text;
+    m_frame->saveState(text, false);
+    m_frame->loadState(text, false);
+
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    list.getResolver()->resume();
+    const auto allRead = [&list] {
+        for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(list.getMainRow().getItem(i).get());
+                picture && picture->getAverageColour() != wxColour(200, 40, 40))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil(allRead, 1000));
+    list.getResolver()->pause();
+    const CShowItem& first = list.getShow()->getItem(ShowTrack::main, 0);
+    ASSERT_EQ(first.kind, ShowItemKind::picture);
+    EXPECT_EQ(first.averageColour, wxColour(200, 40, 40));
+
+    const wxString headless = composeShowProjectText(*list.getShow());
+    wxString saved;
+    m_frame->saveState(saved, false);
+    EXPECT_EQ(headless, saved);
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -26,6 +25,7 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -102,6 +102,20 @@ public:
                                              row.getItem(i)->getEnd() - row.getItem(i)->getStart())
                                 .utf8_string());
         return found;
+    }
+    // Every element of every title leads back to the title's item, as the clip editor finds it.
+    bool titlesOwnTheirElements()
+    {
+        CTrackListBoxSubtitleRow& row = getTrackList()->getSubtitleRow();
+        for (int i = 0; i < row.getItemCount(); ++i) {
+            auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(row.getItem(i).get());
+            if (!subtitle || !subtitle->getDocument() || subtitle->getDocument()->GetCount() == 0)
+                return false;
+            for (int e = 0; e < subtitle->getDocument()->GetCount(); ++e)
+                if (subtitle->getDocument()->GetElement(e)->getOwnerItem() != static_cast<peru::IBase*>(subtitle))
+                    return false;
+        }
+        return true;
     }
 };
 
@@ -292,6 +306,7 @@ TEST_F(ProjectRoundTripWindow, SaveLoadSaveKeepsEveryByteThroughTheWindowAndThro
         }
         EXPECT_FALSE(m_frame->isModified()) << "a load changes nothing";
         EXPECT_EQ(m_frame->titles(), titles);
+        EXPECT_TRUE(m_frame->titlesOwnTheirElements());
         {
             main_window_test::DialogAnswers answers;
             m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectId);

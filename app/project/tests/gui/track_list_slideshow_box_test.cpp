@@ -15,7 +15,10 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/project/tracklist/track_list_undo.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show.h"
+#include "app/show/show_operation.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -434,3 +437,141 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
 }
 
 } // namespace
+
+namespace {
+
+// Each item of the show's main track as describeMain writes a row item.
+std::string describeShowMain(const CShow& show)
+{
+    std::string text;
+    for (const CShowItem& item : show.getItems(ShowTrack::main)) {
+        const char kind = item.kind == ShowItemKind::picture ? 'P' : item.kind == ShowItemKind::transition ? 'T' : 'C';
+        text += wxString::Format("%s%c%g-%g", text.empty() ? "" : " ", kind, item.start, item.start + item.length)
+                    .ToStdString();
+    }
+    return text;
+}
+
+} // namespace
+
+// The list draws one show: a layout writes the rows into it, an edit made on the show (an undo step) makes the rows
+// again at the show's times and its undo brings them back, and an item changed in place keeps its row item.
+TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPicture(name);
+    P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 6, 2);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const auto span = std::make_pair(subtitle->getStart(), subtitle->getEnd());
+    const P<CShow> show = m_list->getShow();
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    EXPECT_EQ(describeShowMain(*show), describeMain()) << "the layout wrote the rows into the show";
+    ASSERT_EQ(show->getItems(ShowTrack::titles).size(), 1u);
+    EXPECT_EQ(show->getItem(ShowTrack::titles, 0).document, subtitle->getDocument());
+
+    const P<CShowOperation> removal = CShowOperation::create(show, "Delete", [](CShow& edited) {
+        edited.removeItem(ShowTrack::main, 2);
+        edited.removeItem(ShowTrack::main, 1);
+    });
+    ASSERT_TRUE(removal->Do());
+    EXPECT_EQ(describeMain(), "P0-5 T12-14 P14-19");
+    EXPECT_EQ(m_list->countPictures(), 2);
+    ASSERT_EQ(m_list->getSubtitleRow().getItemCount(), 1);
+    auto* title = dynamic_cast<CTrackListBoxSubtitleItem*>(m_list->getSubtitleRow().getItem(0).get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getDocument(), subtitle->getDocument()) << "the title keeps its document";
+    EXPECT_EQ(std::make_pair(title->getStart(), title->getEnd()), span);
+
+    removal->Undo();
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    EXPECT_EQ(m_list->countPictures(), 3);
+    const P<CDynamicRowListBoxRowItem> second = m_list->getMainRow().getItem(2);
+    ASSERT_TRUE(dynamic_cast<CTrackListBoxPictureItem*>(second.get()));
+    EXPECT_EQ(static_cast<CTrackListBoxPictureItem*>(second.get())->getFile().GetFullName(), "b.jpg");
+
+    show->changeItem(ShowTrack::main, 2, [](CShowItem& item) {
+        item.rotation = 1.5;
+        item.autoResizable = false;
+    });
+    EXPECT_EQ(m_list->getMainRow().getItem(2), second) << "changed in place";
+    EXPECT_EQ(static_cast<CTrackListBoxPictureItem*>(second.get())->getRotation(), 1.5);
+    EXPECT_FALSE(static_cast<CTrackListBoxPictureItem*>(second.get())->getAutoresizable());
+
+    // An edit of the item a row item draws goes to the show, and from there to the row item.
+    const P<CDynamicRowListBoxRowItem> transition = m_list->getMainRow().getItem(1);
+    ASSERT_TRUE(m_list->editShowItemOf(transition.get(), [](CShowItem& item) { item.manual = true; }));
+    EXPECT_TRUE(show->getItem(ShowTrack::main, 1).manual);
+    EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
+    EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
+    EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
+}
+
+// What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
+// next layout.
+TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
+{
+    const P<CTrackListBoxPictureItem> read = addPicture("a.jpg");
+    addPicture("b.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+
+    wxImage image(40, 30);
+    image.SetRGB(wxRect(0, 0, 40, 30), 30, 60, 90);
+    CTrackListBoxItemResolverCommandEvent event(read.get());
+    event.addFrame(0, image);
+    m_list->GetEventHandler()->ProcessEvent(event);
+    ASSERT_EQ(read->getImageSize(), wxSize(40, 30));
+
+    const CShowItem& shown = m_list->getShow()->getItem(ShowTrack::main, 0);
+    EXPECT_EQ(shown.imageSize, wxSize(40, 30));
+    EXPECT_EQ(shown.averageColour, wxColour(30, 60, 90));
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 2).imageSize, wxSize(512, 512)) << "not read yet";
+}
+
+// A delete kept as a step of the list's history: undo brings back the same credits at their place, linked again
+// with their partner in the credits row, and redo takes both away again. A step does not apply once the list has
+// changed in a way it does not hold.
+TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
+{
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxCreditsItem> item = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_begin), 4);
+    const P<CTrackListBoxSubtitleCreditsItem> partner = item->getPartner();
+    const std::string shown = describeMain();
+    ASSERT_EQ(shown, "C0-4 P4-9 T9-11 P11-16");
+
+    CTrackListHistory history;
+    ASSERT_TRUE(history.record(
+        *m_list, "Delete",
+        [this, item](CShow&) {
+            m_list->setSelection({item});
+            m_list->deleteSelectedItems();
+        },
+        1));
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_FALSE(history.record(
+        *m_list, "Nothing", [](CShow&) {}, 2))
+        << "a step that changed nothing is not kept";
+
+    ASSERT_EQ(history.undoStamp(*m_list), 1);
+    ASSERT_TRUE(history.undo(*m_list, 3));
+    EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
+    ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
+    EXPECT_EQ(m_list->getCreditsRow().getItem(0), partner);
+    EXPECT_EQ(partner->getCreditsItem(), item.get());
+    EXPECT_EQ(std::make_pair(partner->getStart(), partner->getEnd()), std::make_pair(0.0, 4.0));
+
+    ASSERT_EQ(history.redoStamp(*m_list), 3);
+    ASSERT_TRUE(history.redo(*m_list, 4));
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+
+    // A picture added since: the delete's undo would lose it.
+    addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_EQ(history.undoStamp(*m_list), -1);
+    EXPECT_FALSE(history.undo(*m_list, 5));
+    EXPECT_EQ(m_list->countPictures(), 3);
+}
