@@ -77,13 +77,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     find "$build/bin" -name "*.grskn" -exec cp {} "$corpus/skin_package/" \;
     find "$build/bin" -name "*.zvkLang" -exec cp {} "$corpus/language_pack/" \;
     status=0
-    # A picture at the edge of the budget (67 megapixels) goes through five loaders under the sanitizers: well
-    # over 10 seconds on a busy machine. A hang still ends the run.
+    # A picture at the edge of the budget (67 megapixels) goes through five loaders under the sanitizers: up to
+    # 40 seconds on a busy machine (a GIF of a 42-megapixel frame in 126 bytes). A hang still ends the run.
     run() {
         local target="$1"
         mkdir -p "$findings/$target" "$corpus/$target"
         (cd "$findings/$target" &&
-            "$build/bin/fuzz_$target" -max_total_time="$PROGRAM_FUZZ_SECONDS" -timeout=60 -rss_limit_mb=2048 \
+            "$build/bin/fuzz_$target" -max_total_time="$PROGRAM_FUZZ_SECONDS" -timeout=120 -rss_limit_mb=2048 \
                 -print_final_stats=1 "$corpus/$target" "$root/tests/fuzz/regressions/$target" \
                 >"$findings/$target.log" 2>&1)
     }

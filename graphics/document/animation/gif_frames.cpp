@@ -12,21 +12,36 @@ namespace graphics::animation {
 
 namespace {
 
-// The frame's opaque pixels onto the canvas at its position; whatever lies outside the canvas is cut.
+// The frame's opaque pixels onto the canvas at its position; whatever lies outside the canvas is cut. Transparent
+// as the toolkit tells it: the mask colour, or alpha below its threshold. Through the pixel arrays: a frame can hold
+// tens of millions of pixels. The canvas has alpha.
 void drawFrame(wxImage& canvas, const wxImage& frame, const wxPoint& at)
 {
     const int cw = canvas.GetWidth(), ch = canvas.GetHeight();
     const int fw = frame.GetWidth(), fh = frame.GetHeight();
+    const unsigned char* from = frame.GetData();
+    const unsigned char* fromAlpha = frame.HasAlpha() ? frame.GetAlpha() : nullptr;
+    const bool masked = frame.HasMask();
+    const unsigned char mr = masked ? frame.GetMaskRed() : 0, mg = masked ? frame.GetMaskGreen() : 0,
+                        mb = masked ? frame.GetMaskBlue() : 0;
+    unsigned char* to = canvas.GetData();
+    unsigned char* toAlpha = canvas.GetAlpha();
     for (int y = std::max(0, -at.y); y < fh && at.y + y < ch; ++y)
         for (int x = std::max(0, -at.x); x < fw && at.x + x < cw; ++x) {
-            if (frame.IsTransparent(x, y))
+            const std::size_t i = std::size_t(y) * std::size_t(fw) + std::size_t(x);
+            const unsigned char* p = from + 3 * i;
+            if ((masked && p[0] == mr && p[1] == mg && p[2] == mb) ||
+                (fromAlpha && fromAlpha[i] < wxIMAGE_ALPHA_THRESHOLD))
                 continue;
-            const int cx = at.x + x, cy = at.y + y;
-            canvas.SetRGB(cx, cy, frame.GetRed(x, y), frame.GetGreen(x, y), frame.GetBlue(x, y));
-            canvas.SetAlpha(cx, cy, 255);
+            const std::size_t j = std::size_t(at.y + y) * std::size_t(cw) + std::size_t(at.x + x);
+            to[3 * j] = p[0];
+            to[3 * j + 1] = p[1];
+            to[3 * j + 2] = p[2];
+            toAlpha[j] = 255;
         }
 }
 
+// The canvas has alpha.
 void fillRect(wxImage& canvas, const wxRect& rect, const wxColour& colour)
 {
     const wxRect clipped = rect.Intersect(wxRect(canvas.GetSize()));
@@ -36,10 +51,16 @@ void fillRect(wxImage& canvas, const wxRect& rect, const wxColour& colour)
     const unsigned char r = colour.IsOk() ? colour.Red() : 0;
     const unsigned char g = colour.IsOk() ? colour.Green() : 0;
     const unsigned char b = colour.IsOk() ? colour.Blue() : 0;
+    const std::size_t width = std::size_t(canvas.GetWidth());
+    unsigned char* data = canvas.GetData();
+    unsigned char* alphas = canvas.GetAlpha();
     for (int y = clipped.y; y < clipped.GetBottom() + 1; ++y)
         for (int x = clipped.x; x < clipped.GetRight() + 1; ++x) {
-            canvas.SetRGB(x, y, r, g, b);
-            canvas.SetAlpha(x, y, alpha);
+            const std::size_t j = std::size_t(y) * width + std::size_t(x);
+            data[3 * j] = r;
+            data[3 * j + 1] = g;
+            data[3 * j + 2] = b;
+            alphas[j] = alpha;
         }
 }
 
