@@ -104,6 +104,8 @@ public:
         const std::uint64_t resourcesAt = kHeader + 4 + colours;
         if (!lengthAt(resourcesAt, resources) || resources > size - resourcesAt - 4)
             return nullptr;
+        if (!packedRowsFit(source, resourcesAt + 4 + resources))
+            return nullptr;
         return std::unique_ptr<CPictureSource>(
             new CPsdWithoutResources(source, resourcesAt, resourcesAt + 4 + resources));
     }
@@ -143,6 +145,73 @@ public:
     std::uint64_t Size() const override { return m_keep + 4 + (m_source.Size() - m_rest); }
 
 private:
+    // Rows packed in runs must unpack within their row from the bytes stated for them: FreeImage's unpacking moves on
+    // by a run's whole length after cutting what it writes to the row, and then copies a negative length. Raw rows,
+    // and anything FreeImage refuses itself, pass.
+    static bool packedRowsFit(CPictureSource& source, std::uint64_t layersAt)
+    {
+        unsigned char header[26];
+        if (!source.Seek(0) || source.Read(header, sizeof header) != sizeof header)
+            return false;
+        const auto big = [](const unsigned char* p, int bytes) {
+            std::uint64_t value = 0;
+            for (int i = 0; i < bytes; ++i)
+                value = value << 8 | p[i];
+            return value;
+        };
+        const std::uint64_t version = big(header + 4, 2), channels = big(header + 12, 2);
+        const std::uint64_t height = big(header + 14, 4), width = big(header + 18, 4), depth = big(header + 22, 2);
+        const int lengthBytes = version == 2 ? 8 : 4;
+        unsigned char field[8];
+        if (!source.Seek(layersAt) || source.Read(field, lengthBytes) != std::size_t(lengthBytes))
+            return false;
+        const std::uint64_t size = source.Size(), layers = big(field, lengthBytes);
+        if (layers > size - layersAt - lengthBytes)
+            return false;
+        const std::uint64_t dataAt = layersAt + lengthBytes + layers;
+        if (!source.Seek(dataAt) || source.Read(field, 2) != 2)
+            return false;
+        if (big(field, 2) != 1 || depth > 16 || (depth != 1 && depth % 8 != 0))
+            return true;
+        const std::uint64_t rowBytes = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
+        const int countBytes = version == 2 ? 4 : 2;
+        const std::uint64_t rows = channels * height;
+        if (rows > (size - dataAt - 2) / countBytes)
+            return false;
+        std::vector<unsigned char> counts(static_cast<std::size_t>(rows * countBytes));
+        if (source.Read(counts.data(), counts.size()) != counts.size())
+            return false;
+        std::vector<unsigned char> packed;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint64_t count = big(counts.data() + r * countBytes, countBytes);
+            if (count > size - source.Tell())
+                return false;
+            packed.resize(static_cast<std::size_t>(count));
+            if (source.Read(packed.data(), packed.size()) != packed.size())
+                return false;
+            std::uint64_t at = 0, left = count;
+            const unsigned char* p = packed.data();
+            while (left > 0) {
+                const unsigned run = *p++;
+                --left;
+                if (run < 128) {
+                    if (run + 1u > left || at + run + 1 > rowBytes)
+                        return false;
+                    at += run + 1;
+                    p += run + 1;
+                    left -= run + 1;
+                } else if (run > 128) {
+                    if (left < 1 || at + 257 - run > rowBytes)
+                        return false;
+                    at += 257 - run;
+                    ++p;
+                    --left;
+                }
+            }
+        }
+        return true;
+    }
+
     CPsdWithoutResources(CPictureSource& source, std::uint64_t keep, std::uint64_t rest)
         : m_source(source), m_keep(keep), m_rest(rest)
     {}

@@ -53,7 +53,7 @@ std::string pictureFile(const std::string& name, const std::string& bytes)
 
 // Photoshop pictures decode from their planes, raw or packed, whatever their image resources claim: a thumbnail of
 // 60000 x 60000 pixels, or blocks that FreeImage would walk out of step into a 2 GB colour profile, are never read.
-// A picture whose resources run past the end of the file is refused.
+// A picture whose resources run past the end of the file, or whose packed row unpacks past its row, is refused.
 TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
 {
     struct Case
@@ -64,12 +64,16 @@ TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
     };
     std::string cut = testsupport::photoshopBytes(false, testsupport::photoshopResource(1005, std::string(16, '\0')));
     cut = cut.substr(0, 26 + 4 + 4 + 10);
+    // The first row's run claims 61 bytes where the row has 3 and the row's data 4.
+    std::string overrun = testsupport::photoshopBytes(true);
+    overrun[26 + 4 + 4 + 4 + 2 + 6 * 2] = '\x3C';
     const std::vector<Case> cases = {
         {"raw.psd", testsupport::photoshopBytes(false), true},
         {"packed.psd", testsupport::photoshopBytes(true), true},
         {"thumbnail.psd", testsupport::photoshopBytes(true, thumbnailBomb()), true},
         {"out-of-step.psd", testsupport::photoshopBytes(false, blocksOutOfStep()), true},
         {"cut.psd", cut, false},
+        {"overrun.psd", overrun, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
