@@ -93,8 +93,7 @@ public:
         const auto lengthAt = [&](std::uint64_t offset, std::uint64_t& value) {
             if (!source.Seek(offset) || source.Read(length, 4) != 4)
                 return false;
-            value = std::uint64_t{length[0]} << 24 | std::uint64_t{length[1]} << 16 | std::uint64_t{length[2]} << 8 |
-                    length[3];
+            value = bigEndian(length, 4);
             return true;
         };
         const std::uint64_t size = source.Size();
@@ -145,6 +144,14 @@ public:
     std::uint64_t Size() const override { return m_keep + 4 + (m_source.Size() - m_rest); }
 
 private:
+    static std::uint64_t bigEndian(const unsigned char* p, int bytes)
+    {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | p[i];
+        return value;
+    }
+
     // Rows packed in runs must unpack within their row from the bytes stated for them: FreeImage's unpacking moves on
     // by a run's whole length after cutting what it writes to the row, and then copies a negative length. Raw rows,
     // and anything FreeImage refuses itself, pass.
@@ -153,12 +160,7 @@ private:
         unsigned char header[26];
         if (!source.Seek(0) || source.Read(header, sizeof header) != sizeof header)
             return false;
-        const auto big = [](const unsigned char* p, int bytes) {
-            std::uint64_t value = 0;
-            for (int i = 0; i < bytes; ++i)
-                value = value << 8 | p[i];
-            return value;
-        };
+        const auto big = bigEndian;
         const std::uint64_t version = big(header + 4, 2), channels = big(header + 12, 2);
         const std::uint64_t height = big(header + 14, 4), width = big(header + 18, 4), depth = big(header + 22, 2);
         const int lengthBytes = version == 2 ? 8 : 4;
