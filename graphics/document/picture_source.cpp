@@ -97,6 +97,8 @@ public:
             return true;
         };
         const std::uint64_t size = source.Size();
+        if (!headerFitsFormat(source))
+            return nullptr;
         std::uint64_t colours = 0, resources = 0;
         if (!lengthAt(kHeader, colours) || colours > size - kHeader - 4)
             return nullptr;
@@ -150,6 +152,37 @@ private:
         for (int i = 0; i < bytes; ++i)
             value = value << 8 | p[i];
         return value;
+    }
+
+    // The channels (1 to 56) and the bits per channel the format knows, for the colour mode stated: FreeImage sizes a
+    // row by the depth but makes the picture 8 bits deep for any depth it has no pixel type for (40 bits, 24 bits of
+    // grey), then copies whole rows into it; it fills a 256-colour table into a 1-bit indexed picture's table of two;
+    // and it reads the channel count as a signed number.
+    static bool headerFitsFormat(CPictureSource& source)
+    {
+        unsigned char header[26];
+        if (!source.Seek(0) || source.Read(header, sizeof header) != sizeof header)
+            return false;
+        const std::uint64_t channels = bigEndian(header + 12, 2);
+        const std::uint64_t depth = bigEndian(header + 22, 2), mode = bigEndian(header + 24, 2);
+        if (channels < 1 || channels > 56)
+            return false;
+        switch (mode) {
+        case 0: // bitmap
+            return depth == 1;
+        case 2: // indexed
+            return depth == 8;
+        case 1: // grey
+        case 8: // duotone
+            return depth == 1 || depth == 8 || depth == 16 || depth == 32;
+        case 3: // RGB
+        case 4: // CMYK
+        case 7: // multichannel
+        case 9: // Lab
+            return depth == 8 || depth == 16 || depth == 32;
+        default:
+            return false;
+        }
     }
 
     // Rows packed in runs must unpack within their row from the bytes stated for them: FreeImage's unpacking moves on

@@ -53,7 +53,8 @@ std::string pictureFile(const std::string& name, const std::string& bytes)
 
 // Photoshop pictures decode from their planes, raw or packed, whatever their image resources claim: a thumbnail of
 // 60000 x 60000 pixels, or blocks that FreeImage would walk out of step into a 2 GB colour profile, are never read.
-// A picture whose resources run past the end of the file, or whose packed row unpacks past its row, is refused.
+// A picture whose resources run past the end of the file, whose packed row unpacks past its row, or whose depth the
+// format does not know for its colour mode, is refused.
 TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
 {
     struct Case
@@ -67,6 +68,12 @@ TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
     // The first row's run claims 61 bytes where the row has 3 and the row's data 4.
     std::string overrun = testsupport::photoshopBytes(true);
     overrun[26 + 4 + 4 + 4 + 2 + 6 * 2] = '\x3C';
+    // The header's bits per channel (at byte 22) and colour mode (at byte 24), as FreeImage has no pixel type for.
+    const auto stated = [](int depth, int mode) {
+        std::string bytes = testsupport::photoshopBytes(false);
+        bytes.replace(22, 4, big(static_cast<std::uint32_t>(depth), 2) + big(static_cast<std::uint32_t>(mode), 2));
+        return bytes + std::string(512, '\x7F');
+    };
     const std::vector<Case> cases = {
         {"raw.psd", testsupport::photoshopBytes(false), true},
         {"packed.psd", testsupport::photoshopBytes(true), true},
@@ -74,6 +81,18 @@ TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
         {"out-of-step.psd", testsupport::photoshopBytes(false, blocksOutOfStep()), true},
         {"cut.psd", cut, false},
         {"overrun.psd", overrun, false},
+        {"grey-40-bit.psd", stated(40, 1), false},
+        {"grey-24-bit.psd", stated(24, 1), false},
+        {"rgb-1-bit.psd", stated(1, 3), false},
+        {"indexed-1-bit.psd", stated(1, 2), false},
+        {"unknown-mode.psd", stated(8, 5), false},
+        {"minus-one-channels.psd",
+         [&] {
+             std::string bytes = stated(8, 3);
+             bytes.replace(12, 2, big(0xFFFF, 2));
+             return bytes;
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
