@@ -1,6 +1,7 @@
 #include "engine/media/picture_loader.h"
 
 #include "engine/common/regular_file.h"
+#include "engine/include/kestrel_pictures.h"
 #include "engine/media/media_error.h"
 
 #include <FreeImage.h>
@@ -37,43 +38,19 @@ std::unique_ptr<std::FILE, FileCloser> openPicture(const std::string& path)
     return std::unique_ptr<std::FILE, FileCloser>(common::openRegularFileStream(path));
 }
 
-FreeImageIO fileIo()
+// The picture's bytes, read through the checks the program's pictures go through too.
+std::unique_ptr<pictures::CPictureSource> openSource(const std::string& path)
 {
-    FreeImageIO io{};
-    io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) -> unsigned {
-        return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
-    };
-    io.write_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
-    io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
-        return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
-    };
-    io.tell_proc = [](fi_handle handle) -> long { return std::ftell(static_cast<std::FILE*>(handle)); };
-    return io;
-}
-
-BitmapPtr loadFile(FREE_IMAGE_FORMAT format, const std::string& path, int flags)
-{
-    const auto file = openPicture(path);
-    if (!file)
-        return nullptr;
-    FreeImageIO io = fileIo();
-    return BitmapPtr(FreeImage_LoadFromHandle(format, &io, file.get(), flags));
-}
-
-void ensureInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { FreeImage_Initialise(FALSE); });
-}
-
-FREE_IMAGE_FORMAT formatOf(const std::string& path)
-{
-    ensureInitialised();
-    const auto file = openPicture(path);
-    if (!file)
+    std::unique_ptr<pictures::CPictureSource> source = pictures::CPictureSource::OpenFile(path);
+    if (!source)
         throw CMediaError("\"" + path + "\" cannot be opened: " + std::strerror(errno));
-    FreeImageIO io = fileIo();
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, file.get(), 0);
+    return source;
+}
+
+// The content's format, or the name's for a kind whose content tells none (TARGA).
+FREE_IMAGE_FORMAT formatOf(pictures::CPictureSource& source, const std::string& path)
+{
+    FREE_IMAGE_FORMAT format = static_cast<FREE_IMAGE_FORMAT>(source.DetectFormat());
     if (format == FIF_UNKNOWN)
         format = FreeImage_GetFIFFromFilename(path.c_str());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format))
@@ -91,83 +68,6 @@ int orientationOf(FIBITMAP* bitmap)
     uint16_t value = 1;
     std::memcpy(&value, FreeImage_GetTagValue(tag), sizeof value);
     return value >= 1 && value <= 8 ? value : 1;
-}
-
-// A GIF as its blocks tell it, read without decoding anything: FreeImage has no header-only load for GIF.
-struct GifLayout
-{
-    int64_t canvasWidth = 0, canvasHeight = 0;
-    int64_t firstWidth = 0, firstHeight = 0; // the first image, which is what FreeImage decodes of it
-    int64_t frames = 0;
-    int64_t framePixels = 0; // the images' own sizes together
-
-    // Every frame on the canvas (widened to a first image that reaches past it), and the images themselves, within
-    // the budget: decoders of animations hold every frame, so every frame counts even where only the first is shown.
-    bool withinBudget() const
-    {
-        const int64_t picture =
-            std::max<int64_t>(std::max(canvasWidth, firstWidth) * std::max(canvasHeight, firstHeight), 1);
-        return picture <= kMaxDecodedPixels && std::max<int64_t>(frames, 1) <= kMaxDecodedPixels / picture &&
-               framePixels <= kMaxDecodedPixels;
-    }
-};
-
-// False when the file is no GIF or ends before its first image. Reading stops once the frames are beyond the budget.
-bool readGifLayout(const std::string& path, GifLayout& layout)
-{
-    const auto file = openPicture(path);
-    if (!file)
-        return false;
-    unsigned char header[13];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
-        return false;
-    GifLayout result;
-    result.canvasWidth = header[6] | header[7] << 8;
-    result.canvasHeight = header[8] | header[9] << 8;
-    if (header[10] & 0x80) // the global colour table
-        std::fseek(file.get(), 3L << ((header[10] & 7) + 1), SEEK_CUR);
-    // Sub-blocks up to an empty one; false when the file ends first.
-    const auto skipSubBlocks = [&file] {
-        for (int length = std::fgetc(file.get()); length != 0; length = std::fgetc(file.get()))
-            if (length == EOF || std::fseek(file.get(), length, SEEK_CUR) != 0)
-                return false;
-        return true;
-    };
-    for (int introducer = std::fgetc(file.get()); introducer != EOF && introducer != 0x3B;
-         introducer = std::fgetc(file.get())) {
-        if (introducer == 0x2C) {
-            unsigned char descriptor[9];
-            if (std::fread(descriptor, 1, sizeof descriptor, file.get()) != sizeof descriptor)
-                break;
-            const int64_t w = descriptor[4] | descriptor[5] << 8, h = descriptor[6] | descriptor[7] << 8;
-            if (result.frames == 0) {
-                result.firstWidth = w;
-                result.firstHeight = h;
-            }
-            ++result.frames;
-            result.framePixels += w * h;
-            if (!result.withinBudget())
-                break;
-            if (descriptor[8] & 0x80) // a local colour table
-                std::fseek(file.get(), 3L << ((descriptor[8] & 7) + 1), SEEK_CUR);
-            if (std::fgetc(file.get()) == EOF || !skipSubBlocks()) // the code size, then the data
-                break;
-        } else if (introducer != 0x21 || std::fgetc(file.get()) == EOF || !skipSubBlocks()) {
-            break;
-        }
-    }
-    if (result.frames == 0)
-        return false;
-    layout = result;
-    return true;
-}
-
-BitmapPtr loadHeader(const std::string& path, FREE_IMAGE_FORMAT format)
-{
-    BitmapPtr bitmap = loadFile(format, path, FIF_LOAD_NOPIXELS);
-    if (!bitmap)
-        throw CMediaError("cannot read the picture \"" + path + "\"");
-    return bitmap;
 }
 
 // The smallest of the 1/2, 1/4 and 1/8 scales whose longer side (which the decoder rounds up) still has
@@ -243,59 +143,61 @@ bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* po
 
 namespace {
 
-PictureInfo headerInfo(const std::string& path, FREE_IMAGE_FORMAT format)
+// The picture's plan within the budget and its size as displayed. Throws when the header cannot be read.
+PictureInfo headerInfo(pictures::CPictureSource& source, const std::string& path, FREE_IMAGE_FORMAT format,
+                       pictures::CPicturePlan& plan)
 {
+    plan = pictures::PlanPicture(source, format);
     PictureInfo info;
-    if (GifLayout gif; format == FIF_GIF && readGifLayout(path, gif)) {
-        info.width = static_cast<int>(gif.firstWidth);
-        info.height = static_cast<int>(gif.firstHeight);
+    if (format == FIF_GIF) {
+        // FreeImage decodes the first image, at its own size.
+        if (plan.gif.frames == 0)
+            throw CMediaError("cannot read the picture \"" + path + "\"");
+        info.width = static_cast<int>(plan.gif.firstWidth);
+        info.height = static_cast<int>(plan.gif.firstHeight);
         return info;
     }
+    if (plan.width == 0 || plan.height == 0 || plan.width > INT32_MAX || plan.height > INT32_MAX)
+        throw CMediaError("cannot read the picture \"" + path + "\"");
     info.reducible = format == FIF_JPEG;
-    BitmapPtr header = loadHeader(path, format);
-    info.orientation = orientationOf(header.get());
-    const int w = static_cast<int>(FreeImage_GetWidth(header.get()));
-    const int h = static_cast<int>(FreeImage_GetHeight(header.get()));
+    if (plan.denominator > 0) {
+        const BitmapPtr header(source.LoadFreeImage(format, FIF_LOAD_NOPIXELS));
+        if (header)
+            info.orientation = orientationOf(header.get());
+    }
+    const int w = static_cast<int>(plan.width), h = static_cast<int>(plan.height);
     const bool swap = info.orientation >= 5;
     info.width = swap ? h : w;
     info.height = swap ? w : h;
     return info;
 }
 
-// The JPEG scale (1, 2, 4 or 8) that keeps the decoded picture within kMaxDecodedPixels; 0 when none does or the
-// picture is no JPEG and too large.
-int budgetDenominator(const PictureInfo& info, FREE_IMAGE_FORMAT format)
-{
-    const std::int64_t w = std::max(info.width, 0), h = std::max(info.height, 0);
-    for (int d = 1; d <= (format == FIF_JPEG ? 8 : 1); d *= 2)
-        if (((w + d - 1) / d) * ((h + d - 1) / d) <= kMaxDecodedPixels)
-            return d;
-    return 0;
-}
-
 } // namespace
 
 PictureInfo readPictureInfo(const std::string& path)
 {
-    return headerInfo(path, formatOf(path));
+    const auto source = openSource(path);
+    pictures::CPicturePlan plan;
+    return headerInfo(*source, path, formatOf(*source, path), plan);
 }
 
 CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& options, CFramePool* pool)
 {
-    const FREE_IMAGE_FORMAT format = formatOf(path);
+    const auto source = openSource(path);
+    const FREE_IMAGE_FORMAT format = formatOf(*source, path);
     // Checked from the header before anything is decoded; a picture whose size no header tells first is not decoded.
-    if (format != FIF_GIF && !FreeImage_FIFSupportsNoPixels(format))
+    if (format != FIF_GIF && format != FIF_ICO && format != FIF_PCX && !FreeImage_FIFSupportsNoPixels(format))
         throw CMediaError("the picture \"" + path + "\" is of a kind whose size cannot be checked before decoding");
-    GifLayout gif;
-    if (format == FIF_GIF && (!readGifLayout(path, gif) || !gif.withinBudget()))
-        throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(gif.frames) +
-                          " frames of " + std::to_string(std::max(gif.canvasWidth, gif.firstWidth)) + " x " +
-                          std::to_string(std::max(gif.canvasHeight, gif.firstHeight)) + " pixels or more)");
-    const PictureInfo info = headerInfo(path, format);
-    const int denominator = budgetDenominator(info, format);
+    pictures::CPicturePlan plan;
+    const PictureInfo info = headerInfo(*source, path, format, plan);
+    if (format == FIF_GIF && plan.denominator == 0)
+        throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(plan.gif.frames) +
+                          " frames of " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
+                          " pixels or more)");
+    const int denominator = plan.denominator;
     if (denominator == 0)
-        throw CMediaError("the picture \"" + path + "\" is too large (" + std::to_string(info.width) + " x " +
-                          std::to_string(info.height) + " pixels)");
+        throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(info.width) +
+                          " x " + std::to_string(info.height) + " pixels)");
     int flags = 0;
     if (format == FIF_JPEG) {
         flags = JPEG_ACCURATE;
@@ -316,7 +218,7 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
         if (decodeJpegDirect(path, needed, pool, frame))
             return info.orientation != 1 ? orientFrame(frame, info.orientation, pool) : std::move(frame);
     }
-    BitmapPtr bitmap = loadFile(format, path, flags);
+    BitmapPtr bitmap(source->LoadFreeImage(format, flags));
     if (!bitmap)
         throw CMediaError("cannot decode the picture \"" + path + "\"");
     const int orientation = orientationOf(bitmap.get());

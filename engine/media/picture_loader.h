@@ -1,6 +1,7 @@
 // Pictures through FreeImage, as displayed (EXIF orientation applied), in BGRA.
 #pragma once
 
+#include "engine/include/kestrel_pictures.h"
 #include "engine/media/bgra_frame.h"
 
 #include <cstdint>
@@ -8,10 +9,9 @@
 
 namespace kestrel::media {
 
-// The most pixels the engine decodes one picture or video frame to. A 48-megapixel photo loads whole; a larger JPEG
-// is decoded at the 1/2, 1/4 or 1/8 scale that brings it within; any other picture larger than this is refused from
-// its header, before anything is decoded, and so is a video whose frames are larger.
-inline constexpr std::int64_t kMaxDecodedPixels = std::int64_t{1} << 26;
+// The most pixels the engine decodes one picture or video frame to, the program's budget too
+// (kestrel_pictures.h): a video whose frames are larger is refused as a picture beyond it is.
+inline constexpr std::int64_t kMaxDecodedPixels = static_cast<std::int64_t>(pictures::kMaxDecodedPixels);
 
 struct PictureLoadOptions
 {

@@ -133,7 +133,7 @@ bool pictureLoad(CPictureSource& source, int previewSide, wxBitmapType wanted, s
     if (!wxImage::FindHandler(type))
         wxInitAllImageHandlers();
     const std::unique_ptr<wxInputStream> in =
-        plan.format == FIF_GIF ? StillGifStream(source, plan) : source.ToolkitStream();
+        plan.format == FIF_GIF ? StillGifStream(source, plan) : ToolkitStream(source);
     wxImage loaded;
     if (!loaded.LoadFile(*in, type) || !loaded.IsOk())
         return false;

@@ -45,11 +45,12 @@ FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|
 # the durations move to a library below app/production.
 ALLOWED_PAIRS = {}
 
-# The only files that decode pictures: the program's budgeted loaders, its helper for trusted pictures (its own data
-# and the system's icons) and the engine's own budgeted loader.
+# The only files that decode pictures: the budgeted loaders (the checks the engine and the program share, the
+# program's toolkit loader and the engine's own), and the program's helper for trusted pictures (its own data and the
+# system's icons).
 PICTURE_DECODING_FILES = {
+    "engine/pictures/picture_source.cpp",
     "graphics/document/picture_file.cpp",
-    "graphics/document/picture_source.cpp",
     "framework/core/toolkit/trusted_picture.cpp",
     "engine/media/picture_loader.cpp",
 }

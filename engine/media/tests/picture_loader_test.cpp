@@ -190,6 +190,47 @@ TEST_F(PictureLoader, PicturesAreHeldToThePixelBudget)
     EXPECT_EQ(loadPicture(path("frames.gif")).width(), 1);
 }
 
+// Pictures named in a show go through the checks the program's own pictures do before FreeImage decodes them: a
+// Photoshop picture whose depth FreeImage would size its rows by but not its picture, or whose packed row overruns
+// its row, is refused; sound ones, raw or packed, load.
+TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
+{
+    const auto stated = [](int depth, int mode) {
+        std::string bytes = testsupport::photoshopBytes(false);
+        bytes[22] = static_cast<char>(depth >> 8);
+        bytes[23] = static_cast<char>(depth & 0xFF);
+        bytes[25] = static_cast<char>(mode);
+        return bytes + std::string(512, '\x7F');
+    };
+    std::string overrun = testsupport::photoshopBytes(true);
+    overrun[26 + 4 + 4 + 4 + 2 + 6 * 2] = '\x3C';
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"raw.psd", testsupport::photoshopBytes(false), true},
+        {"packed.psd", testsupport::photoshopBytes(true), true},
+        {"grey-40-bit.psd", stated(40, 1), false},
+        {"indexed-1-bit.psd", stated(1, 2), false},
+        {"overrun.psd", overrun, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeBytes(path(c.name), c.bytes);
+        if (!c.loads) {
+            EXPECT_THROW(loadPicture(path(c.name)), CMediaError);
+            continue;
+        }
+        const CBgraFrame picture = loadPicture(path(c.name));
+        ASSERT_EQ(picture.width(), 3);
+        ASSERT_EQ(picture.height(), 2);
+        // The top left pixel: red 200, green 20, blue 60, in B, G, R, A order.
+        EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xC8143Cu);
+    }
+}
+
 TEST_F(PictureLoader, BadFilesGiveClearErrors)
 {
     const std::string text = path("notes.jpg");

@@ -1,10 +1,10 @@
-#include "graphics/document/pixel_budget.h"
+#include "engine/include/kestrel_pictures.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-namespace graphics {
+namespace kestrel::pictures {
 
 namespace {
 
@@ -362,4 +362,4 @@ bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layo
     return ReadGifLayout(bytes, layout);
 }
 
-} // namespace graphics
+} // namespace kestrel::pictures
