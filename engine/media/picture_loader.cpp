@@ -160,12 +160,16 @@ PictureInfo headerInfo(pictures::CPictureSource& source, const std::string& path
     if (plan.width == 0 || plan.height == 0 || plan.width > INT32_MAX || plan.height > INT32_MAX)
         throw CMediaError("cannot read the picture \"" + path + "\"");
     info.reducible = format == FIF_JPEG;
+    int w = static_cast<int>(plan.width), h = static_cast<int>(plan.height);
     if (plan.denominator > 0) {
+        // The size FreeImage decodes to (of an icon its first image, where the plan counted the largest).
         const BitmapPtr header(source.LoadFreeImage(format, FIF_LOAD_NOPIXELS));
-        if (header)
+        if (header && FreeImage_GetWidth(header.get()) > 0 && FreeImage_GetHeight(header.get()) > 0) {
             info.orientation = orientationOf(header.get());
+            w = static_cast<int>(std::min<unsigned>(FreeImage_GetWidth(header.get()), INT32_MAX));
+            h = static_cast<int>(std::min<unsigned>(FreeImage_GetHeight(header.get()), INT32_MAX));
+        }
     }
-    const int w = static_cast<int>(plan.width), h = static_cast<int>(plan.height);
     const bool swap = info.orientation >= 5;
     info.width = swap ? h : w;
     info.height = swap ? w : h;

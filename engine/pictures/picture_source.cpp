@@ -352,6 +352,13 @@ FIBITMAP* CPictureSource::loadFreeImageHere(int format, int flags)
     return FreeImage_LoadFromHandle(static_cast<FREE_IMAGE_FORMAT>(format), &io, this, flags);
 }
 
+bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout)
+{
+    CMemorySource memory(data, size);
+    CSourceBytes bytes(memory);
+    return ReadGifLayout(bytes, layout);
+}
+
 CPicturePlan PlanPicture(CPictureSource& source, int format)
 {
     CPicturePlan plan;

@@ -160,35 +160,6 @@ namespace {
 constexpr unsigned kMaxGifCodeSize = 11;
 constexpr int kLzwEntries = 4096 + 1;
 
-class CMemoryBytes final : public IByteReader
-{
-public:
-    CMemoryBytes(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
-    std::size_t Read(unsigned char* to, std::size_t count) override
-    {
-        const std::size_t n = std::min(count, m_size - m_at);
-        if (n > 0)
-            std::memcpy(to, m_data + m_at, n);
-        m_at += n;
-        return n;
-    }
-    bool Skip(std::uint64_t count) override
-    {
-        if (count > m_size - m_at) {
-            m_at = m_size;
-            return false;
-        }
-        m_at += static_cast<std::size_t>(count);
-        return true;
-    }
-    std::uint64_t Offset() const override { return m_at; }
-
-private:
-    const unsigned char* m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-};
-
 enum class EImageData
 {
     Read,     // the decoder stops inside the file; the blocks go on where it stops
@@ -354,12 +325,6 @@ bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout)
     }
     layout = result;
     return true;
-}
-
-bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout)
-{
-    CMemoryBytes bytes(data, size);
-    return ReadGifLayout(bytes, layout);
 }
 
 } // namespace kestrel::pictures

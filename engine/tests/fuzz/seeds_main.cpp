@@ -1,8 +1,11 @@
 // Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info, <folder>/context and
 // <folder>/slideshow_picture: the golden render descriptions, small media of the test generator whole and cut
-// short, context texts made of the descriptions, and pictures as the slideshow reads them, an animated GIF among them.
+// short, context texts made of the descriptions, and pictures as the slideshow reads them: one of each kind the
+// program lists, an animated GIF among them.
 #include "engine/tests/media_gen/media_gen.h"
 #include "tests/support/crafted_pictures.h"
+
+#include <FreeImage.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +86,27 @@ int main(int argc, char** argv)
         for (const char* name : {"p.jpg", "p.png"})
             seedsWrite(corpus / "slideshow_picture" / name, seedsRead(scratch / name));
         seedsWrite(corpus / "slideshow_picture" / "frames.gif", testsupport::solidFramesGif(24, 16, 3));
+        seedsWrite(corpus / "slideshow_picture" / "raw.psd", testsupport::photoshopBytes(false));
+        seedsWrite(corpus / "slideshow_picture" / "packed.psd", testsupport::photoshopBytes(true));
+        // The kinds FreeImage writes itself, of a small picture with a gradient.
+        FIBITMAP* small = FreeImage_Allocate(16, 16, 24); // square: icons are
+        for (unsigned y = 0; y < 12; ++y)
+            for (unsigned x = 0; x < 16; ++x) {
+                RGBQUAD colour{static_cast<BYTE>(x * 16), static_cast<BYTE>(y * 16), 128, 0};
+                FreeImage_SetPixelColor(small, x, y, &colour);
+            }
+        const struct
+        {
+            FREE_IMAGE_FORMAT format;
+            const char* name;
+        } kinds[] = {{FIF_BMP, "p.bmp"}, {FIF_TIFF, "p.tif"}, {FIF_TARGA, "p.tga"}, {FIF_ICO, "p.ico"}};
+        FIBITMAP* withAlpha = FreeImage_ConvertTo32Bits(small); // what icons are written from
+        for (const auto& kind : kinds)
+            if (FreeImage_Save(kind.format, kind.format == FIF_ICO ? withAlpha : small,
+                               (scratch / kind.name).string().c_str(), 0))
+                seedsWrite(corpus / "slideshow_picture" / kind.name, seedsRead(scratch / kind.name));
+        FreeImage_Unload(withAlpha);
+        FreeImage_Unload(small);
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
