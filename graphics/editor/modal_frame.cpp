@@ -18,16 +18,21 @@ namespace graphics::components {
 void CDialogModalData::EndModal(int code)
 {
     m_returnCode = code;
-    m_finished = true;
-    if (m_loop.IsInsideModalRun())
-        m_loop.ScheduleExit(0);
+    StopModal();
 }
 
 void CDialogModalData::StopModal()
 {
     m_finished = true;
-    if (m_loop.IsInsideModalRun())
-        m_loop.ScheduleExit(0);
+    if (m_loop && m_loop->IsInsideModalRun())
+        m_loop->ScheduleExit(0);
+}
+
+CModalEventLoop& CDialogModalData::GetLoop()
+{
+    if (!m_loop)
+        m_loop = std::make_unique<CModalEventLoop>(m_window, this);
+    return *m_loop;
 }
 
 void createModalData(peru::P<CDialogModalData>& out, wxWindow* frame)

@@ -1,6 +1,8 @@
 #pragma once
 // A frame that can also run modally like a dialog (OK, Apply, Cancel and Escape), its XRC handler,
 // and the double-buffered window base of the small self-painting widgets.
+#include <memory>
+
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
@@ -29,7 +31,7 @@ private:
 class CDialogModalData : public peru::CObject
 {
 public:
-    explicit CDialogModalData(wxWindow* window) : m_loop(window, this) {}
+    explicit CDialogModalData(wxWindow* window) : m_window(window) {}
 
     void EndModal(int code);
     // Ends the run and keeps the return code.
@@ -38,10 +40,12 @@ public:
     int GetReturnCode() const { return m_returnCode; }
     // Set by either end, also for a run whose loop never started.
     bool IsFinished() const { return m_finished; }
-    CModalEventLoop& GetLoop() { return m_loop; }
+    // Made on first use: making it disables the application's other windows, and only its run enables them again.
+    CModalEventLoop& GetLoop();
 
 private:
-    CModalEventLoop m_loop;
+    wxWindow* m_window;
+    std::unique_ptr<CModalEventLoop> m_loop;
     int m_returnCode = -1;
     bool m_finished = false;
 };

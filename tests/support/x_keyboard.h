@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-// Letters, digits and spaces; false when the display or XTest is missing.
+// Letters, digits, spaces and Escape ('\x1b'); false when the display or XTest is missing.
 inline bool typeOnKeyboard(Display* display, const std::string& text)
 {
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
@@ -20,8 +20,10 @@ inline bool typeOnKeyboard(Display* display, const std::string& text)
     const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char letter : text) {
         const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-        const KeySym symbol =
-            letter == ' ' ? XK_space : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter)));
+        const KeySym symbol = letter == ' ' ? XK_space
+                              : letter == '\x1b'
+                                  ? XK_Escape
+                                  : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter)));
         const unsigned int key = XKeysymToKeycode(display, symbol);
         if (upper)
             fakeKey(display, shift, True, 0);

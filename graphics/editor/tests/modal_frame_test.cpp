@@ -207,6 +207,38 @@ TEST_F(ModalFrames, ButtonsEndOrKeepTheRunAndTheMainWindowIsDisabledMeanwhile)
     }
 }
 
+// A frame that is closed as it comes on the screen, before its run starts (as a key typed while it waited for the
+// keyboard may close it).
+class CClosedOnShow : public CModalFrame
+{
+public:
+    CClosedOnShow(wxWindow* parent, int code) : CModalFrame(parent, wxID_ANY, "Closed"), m_code(code) {}
+    void OnShownForRun() override
+    {
+        if (m_code == -1)
+            Hide();
+        else
+            EndModal(m_code);
+    }
+
+private:
+    int m_code;
+};
+
+TEST_F(ModalFrames, ARunEndedBeforeItsLoopStartsLeavesTheOtherWindowsEnabled)
+{
+    const int codes[] = {wxID_CANCEL, -1};
+    for (const int code : codes) {
+        SCOPED_TRACE(code);
+        auto* frame = new CClosedOnShow(m_main, code);
+        CRunGuard guard(frame);
+        EXPECT_EQ(frame->ShowModal(), code);
+        EXPECT_TRUE(m_main->IsEnabled());
+        frame->Destroy();
+        testsupport::flushEvents();
+    }
+}
+
 TEST_F(ModalFrames, ValidationFailureKeepsTheFrameOpenOutsideAModalRun)
 {
     m_log.pass = false;
@@ -355,7 +387,8 @@ TEST_F(ModalFrames, AFrameWithAParentIsItsDialogAndOneWithoutIsANormalWindow)
         const char* name;
         wxWindow* parent;
         bool dialog;
-    } cases[] = {{"of the main window", m_main, true}, {"of a control", panel, true}, {"without parent", nullptr, false}};
+    } cases[] = {
+        {"of the main window", m_main, true}, {"of a control", panel, true}, {"without parent", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool laidOut : {false, true}) {

@@ -1290,8 +1290,8 @@ protected:
         EXPECT_EQ(joined, text.utf8_string()) << "every word shows";
     }
 
-    // A table inserted on the first picture and opened by a double click; "Day one" typed into its first cell at
-    // a user's pace. The cell editor comes up over the cell at a size that shows it whole, and takes every key.
+    // A table inserted on the first picture and opened by a double click; "Day one" typed into its first cell as a
+    // quick user does. The cell editor comes up over the cell at a size that shows it whole, and takes every key.
     void tableCellTyped()
     {
         graphics::components::CEditor* editor = clipEditor();
@@ -1320,7 +1320,6 @@ protected:
         graphics::components::CEditTableDialog* dialog = nullptr;
         graphics::components::CEditTextDialog* cellEditor = nullptr;
         wxRect dialogPlace, cellPlace, cellEditorPlace, cellEditorText;
-        std::size_t letters = 0;
         std::string cellText;
         bool closed = false;
         const bool done = runSteps(
@@ -1347,23 +1346,22 @@ protected:
                  return true;
              },
              [&] { return wxWindow::FindFocus() == dialog->GetTableCtrl(); },
-             // The first letter opens the cell editor; the rest follow once it is up and has the keyboard, one
-             // letter a step, a twentieth of a second apart.
+             // The first letter opens the cell editor; the rest follow in one burst as soon as it shows, whether
+             // the window manager has given it the keyboard yet or not.
              [&] {
-                 pressKey(typed[letters++]);
+                 pressKey(typed[0]);
                  return true;
              },
              [&] {
                  cellEditor = nullptr;
                  for (wxWindow* window : wxTopLevelWindows)
                      if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
-                         found && found->IsShown() && found->IsActive())
+                         found && found->IsShown())
                          cellEditor = found;
-                 return cellEditor != nullptr;
-             },
-             [&] {
-                 pressKey(typed[letters]);
-                 return ++letters == typed.size();
+                 if (!cellEditor)
+                     return false;
+                 EXPECT_TRUE(testsupport::typeOnKeyboard(m_display, typed.substr(1))) << "XTest";
+                 return true;
              },
              [&] {
                  cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();

@@ -1,5 +1,6 @@
 // Typing into the table grid under a real window manager, as a quick user does: the first letter opens the cell's
-// text editor and the letters typed right after it, before the editor is up, land in it too, in order.
+// text editor and the letters typed right after it, before the editor is up or before it has the keyboard, land in it
+// too, in order.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,9 @@
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "graphics/dialogs/table/edit_table_dialog.h"
 
 #include "table_test_support.h"
 #include "tests/support/own_process.h"
@@ -82,6 +86,102 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedInOneBurstAsTheEditorOpensA
     EXPECT_EQ(seen, typed) << "the editor holds every letter typed, in order";
     EXPECT_EQ(cellText(*ctrl->GetTable(), 1, 0), "'" + typed + "'");
     frame->Destroy();
+    testsupport::flushEvents();
+    XCloseDisplay(display);
+}
+
+// In the table editor, itself run modally, the rest of the burst follows the first letter once the cell editor is on
+// the screen but before the window manager gives it the keyboard: the keys still go to the table editor's window.
+TEST(TableCellTypingUnderAWindowManager, KeysTypedBeforeTheCellEditorHasTheKeyboardReachIt)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    const std::string why = manager.start();
+    ASSERT_EQ(why, "");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(100, 100), wxSize(900, 700));
+    parent->Show();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return parent->IsActive(); }, 500)) << "the manager activates it";
+
+    struct Case
+    {
+        const char* name;
+        std::string rest;
+        // What the cell editor holds when it is done, or empty where it closes by itself.
+        std::string edited;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"letters", "ay one", "Day one", "'Day one'"},
+        // Escape closes the editor with the cell unchanged, and the table editor takes its keys and buttons again.
+        {"escape", "a\x1b", "", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const peru::P<CGraphicTable> source = makeTable();
+        auto* dialog = new CEditTableDialog(peru::P<peru::IHelp>(), parent);
+        int step = 0;
+        bool beforeTheKeyboard = false;
+        bool timedOut = false;
+        std::string seen;
+        wxWeakRef<CEditTextDialog> editor;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            CTableCtrl* grid = dialog->GetTableCtrl();
+            if (step == 0 && dialog->IsActive() && grid) {
+                grid->SetFocus();
+                grid->SetCurrentCell(1, 0);
+                step = 1;
+            } else if (step == 1 && wxWindow::FindFocus() == grid) {
+                testsupport::typeOnKeyboard(display, "D");
+                step = 2;
+            } else if (step == 2) {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* found = dynamic_cast<CEditTextDialog*>(window); found && found->IsShown())
+                        editor = found;
+                if (editor) {
+                    beforeTheKeyboard = !editor->IsActive();
+                    testsupport::typeOnKeyboard(display, c.rest);
+                    step = 3;
+                }
+            } else if (step == 3) {
+                if (editor)
+                    seen = editor->GetTextCtrl()->GetValue().utf8_string();
+                if (editor && editor->IsShown() && !c.edited.empty() && seen == c.edited) {
+                    wxCommandEvent ok(wxEVT_BUTTON, CEditTextDialog::kOk);
+                    ok.SetEventObject(editor->FindWindow(CEditTextDialog::kOk));
+                    editor->GetEventHandler()->ProcessEvent(ok);
+                }
+                // The table editor takes a click on its OK only once the cell editor's run is over.
+                if ((!editor || !editor->IsShown()) && dialog->EmulateButtonClickIfPresent(CEditTableDialog::kOk))
+                    step = 4;
+            }
+            if (step < 4 && std::chrono::steady_clock::now() >= until) {
+                timedOut = true;
+                if (editor && editor->IsShown())
+                    editor->EndModal(wxID_CANCEL);
+                else
+                    dialog->EndModal(CEditTableDialog::kCodeCancel);
+            }
+        });
+        watch.Start(1);
+        const bool confirmed = dialog->RunModal(0, source.get());
+        watch.Stop();
+        testsupport::flushEvents();
+
+        EXPECT_TRUE(beforeTheKeyboard) << "the rest was typed before the cell editor had the keyboard";
+        EXPECT_FALSE(timedOut) << "the cell editor holds \"" << seen << "\"";
+        if (!c.edited.empty())
+            EXPECT_EQ(seen, c.edited) << "the cell editor holds every letter typed, in order";
+        EXPECT_TRUE(confirmed) << "the table editor took its OK";
+        EXPECT_EQ(cellText(*source, 1, 0), c.cell);
+        dialog->Destroy();
+        testsupport::flushEvents();
+    }
+    parent->Destroy();
     testsupport::flushEvents();
     XCloseDisplay(display);
 }
