@@ -24,6 +24,24 @@ using namespace tabletest;
 
 namespace {
 
+// The window manager started on the test's display and a connection to the display; null, with the failure
+// recorded, when either fails.
+Display* startWindowManager(testsupport::CWindowManager& manager)
+{
+    const std::string why = manager.start();
+    EXPECT_EQ(why, "");
+    Display* display = why.empty() ? XOpenDisplay(nullptr) : nullptr;
+    EXPECT_TRUE(!why.empty() || display) << "the display opens";
+    return display;
+}
+
+// The frame shown, and whether the window manager made it the active window.
+bool showActive(wxFrame* frame)
+{
+    frame->Show();
+    return testsupport::yieldAndPumpUntil([&] { return frame->IsActive(); }, 500);
+}
+
 // Keys pressed and released on the display's keyboard, all sent at once: nothing waits for the program between them.
 void typeInOneBurst(Display* display, const std::string& text)
 {
@@ -35,9 +53,7 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedInOneBurstAsTheEditorOpensA
     if (testsupport::ranInAProcessOfItsOwn())
         return;
     testsupport::CWindowManager manager;
-    const std::string why = manager.start();
-    ASSERT_EQ(why, "");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = startWindowManager(manager);
     ASSERT_NE(display, nullptr);
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Table", wxPoint(100, 100), wxSize(800, 600));
@@ -46,8 +62,7 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedInOneBurstAsTheEditorOpensA
     const peru::P<CGraphicTable> source = makeTable();
     ctrl->SetTable(source.get());
     ctrl->UpdateLayout();
-    frame->Show();
-    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsActive(); }, 500)) << "the manager activates it";
+    ASSERT_TRUE(showActive(frame)) << "the manager activates it";
     ctrl->SetFocus();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return wxWindow::FindFocus() == ctrl; }, 500));
     ctrl->SetCurrentCell(1, 0);
@@ -97,13 +112,10 @@ TEST(TableCellTypingUnderAWindowManager, KeysTypedBeforeTheCellEditorHasTheKeybo
     if (testsupport::ranInAProcessOfItsOwn())
         return;
     testsupport::CWindowManager manager;
-    const std::string why = manager.start();
-    ASSERT_EQ(why, "");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = startWindowManager(manager);
     ASSERT_NE(display, nullptr);
     auto* parent = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(100, 100), wxSize(900, 700));
-    parent->Show();
-    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return parent->IsActive(); }, 500)) << "the manager activates it";
+    ASSERT_TRUE(showActive(parent)) << "the manager activates it";
 
     struct Case
     {
