@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include <jpeglib.h>
 
@@ -196,8 +195,8 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     const PictureInfo info = headerInfo(*source, path, format, plan);
     if (format == FIF_GIF && plan.denominator == 0)
         throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(plan.gif.frames) +
-                          " frames of " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
-                          " pixels or more)");
+                          " frames of " + std::to_string(std::max(plan.gif.canvasWidth, plan.gif.firstWidth)) + " x " +
+                          std::to_string(std::max(plan.gif.canvasHeight, plan.gif.firstHeight)) + " pixels or more)");
     const int denominator = plan.denominator;
     if (denominator == 0)
         throw CMediaError("the picture \"" + path + "\" is too large or damaged (" + std::to_string(info.width) +
