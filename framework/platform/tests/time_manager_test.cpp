@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <locale.h>
@@ -114,9 +115,15 @@ TEST(TimeManager, UtcTable)
 
 TEST(TimeManager, CurrentTimeIsNearTheSystemClock)
 {
-    const std::int64_t before = (static_cast<std::int64_t>(std::time(nullptr)) - 1) * kSecond;
+    // Read from the same clock as the time manager's: time() follows the kernel's coarse clock, a tick behind it.
+    const auto unixMicros = [] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    };
+    const std::int64_t before = unixMicros() - kSecond;
     const std::int64_t now = times()->getCurrentTime() - peru::win32::kUnixEpochTime;
-    const std::int64_t after = (static_cast<std::int64_t>(std::time(nullptr)) + 1) * kSecond;
+    const std::int64_t after = unixMicros() + kSecond;
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     EXPECT_GE(times()->getCurrentTimeMillis() * 1000, before + peru::win32::kUnixEpochTime);
