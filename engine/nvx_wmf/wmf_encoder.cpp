@@ -34,7 +34,8 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 // Fed in stream order, n instances keep about one segment waiting in all, however many there are; the rest
 // only rides out the render's unevenness, and every frame of it is held memory. Larger frames keep to the same bytes
 // (a 1080p segment is 155 MiB): the encoders then overlap less where they, not the render, are the slower side.
-constexpr size_t kSegmentQueueBytes = size_t(80) << 20;
+// At 1080p on eight cores a render ran about 15% faster with 120 MiB than with 80, and still within 700 MiB in all.
+constexpr size_t kSegmentQueueBytes = size_t(120) << 20;
 
 struct Input
 {
