@@ -78,8 +78,6 @@ struct CGifLayout
 bool ReadGifLayout(IByteReader& bytes, CGifLayout& layout);
 bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layout);
 
-
-
 class CPictureSource
 {
 public:
@@ -118,7 +116,14 @@ struct CPicturePlan
     std::uint64_t stillBytes = 0;
     bool stillTrailer = true;
     CGifLayout gif; // a GIF's blocks as read
+    // Whether the size came from FreeImage's own header (FIF_LOAD_NOPIXELS), and the EXIF orientation (1..8) read
+    // with it.
+    bool freeImageHeader = false;
+    int orientation = 1;
 };
+
+// The EXIF orientation (1..8) of a picture FreeImage read, header or whole; 1 where it has none.
+int ExifOrientation(FIBITMAP* bitmap);
 
 // Reads the header only; the source is left anywhere. The format is the content's (DetectFormat) unless one is
 // given, as for a picture whose kind only its name tells.

@@ -57,18 +57,6 @@ FREE_IMAGE_FORMAT formatOf(pictures::CPictureSource& source, const std::string& 
     return format;
 }
 
-int orientationOf(FIBITMAP* bitmap)
-{
-    FITAG* tag = nullptr;
-    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || !tag)
-        return 1;
-    if (FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) < 1)
-        return 1;
-    uint16_t value = 1;
-    std::memcpy(&value, FreeImage_GetTagValue(tag), sizeof value);
-    return value >= 1 && value <= 8 ? value : 1;
-}
-
 // The smallest of the 1/2, 1/4 and 1/8 scales whose longer side (which the decoder rounds up) still has
 // `requestedSize` pixels. FreeImage's loader, which the other JPEGs go through, asks the longer side to be the
 // hint times the denominator at least, so on sides the denominator does not divide it may reduce one step less.
@@ -160,11 +148,13 @@ PictureInfo headerInfo(pictures::CPictureSource& source, const std::string& path
         throw CMediaError("cannot read the picture \"" + path + "\"");
     info.reducible = format == FIF_JPEG;
     int w = static_cast<int>(plan.width), h = static_cast<int>(plan.height);
-    if (plan.denominator > 0) {
-        // The size FreeImage decodes to (of an icon its first image, where the plan counted the largest).
+    info.orientation = plan.orientation;
+    if (plan.denominator > 0 && !plan.freeImageHeader) {
+        // The size FreeImage decodes to, where the plan read the header itself (of an icon it counted the largest
+        // image, FreeImage decodes the first).
         const BitmapPtr header(source.LoadFreeImage(format, FIF_LOAD_NOPIXELS));
         if (header && FreeImage_GetWidth(header.get()) > 0 && FreeImage_GetHeight(header.get()) > 0) {
-            info.orientation = orientationOf(header.get());
+            info.orientation = pictures::ExifOrientation(header.get());
             w = static_cast<int>(std::min<unsigned>(FreeImage_GetWidth(header.get()), INT32_MAX));
             h = static_cast<int>(std::min<unsigned>(FreeImage_GetHeight(header.get()), INT32_MAX));
         }
@@ -224,7 +214,7 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     BitmapPtr bitmap(source->LoadFreeImage(format, flags));
     if (!bitmap)
         throw CMediaError("cannot decode the picture \"" + path + "\"");
-    const int orientation = orientationOf(bitmap.get());
+    const int orientation = pictures::ExifOrientation(bitmap.get());
     if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
         BitmapPtr standard(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
         if (!standard)

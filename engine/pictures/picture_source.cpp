@@ -359,6 +359,18 @@ bool ReadGifLayout(const unsigned char* data, std::size_t size, CGifLayout& layo
     return ReadGifLayout(bytes, layout);
 }
 
+int ExifOrientation(FIBITMAP* bitmap)
+{
+    FITAG* tag = nullptr;
+    if (!FreeImage_GetMetadata(FIMD_EXIF_MAIN, bitmap, "Orientation", &tag) || !tag)
+        return 1;
+    if (FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) < 1)
+        return 1;
+    std::uint16_t value = 1;
+    std::memcpy(&value, FreeImage_GetTagValue(tag), sizeof value);
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
 CPicturePlan PlanPicture(CPictureSource& source, int format)
 {
     CPicturePlan plan;
@@ -399,6 +411,8 @@ CPicturePlan PlanPicture(CPictureSource& source, int format)
             return plan;
         width = FreeImage_GetWidth(header);
         height = FreeImage_GetHeight(header);
+        plan.freeImageHeader = true;
+        plan.orientation = ExifOrientation(header);
         FreeImage_Unload(header);
     } else {
         return plan;
