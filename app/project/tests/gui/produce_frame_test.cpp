@@ -34,12 +34,12 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 #include "engine/include/nvx.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
@@ -412,8 +412,7 @@ TEST_F(ProduceFrame, TheWholeShowsDescriptionFadesInAndOutOnlyWhenTheShowDoes)
         ASSERT_FALSE(text.empty());
         // The two global fades: in over the first second, out over the last 1.8 s, both on track 100.
         std::vector<wxString> tracks;
-        for (std::size_t at = text.find("index=\"100\""); at != wxString::npos;
-             at = text.find("index=\"100\"", at + 1))
+        for (std::size_t at = text.find("index=\"100\""); at != wxString::npos; at = text.find("index=\"100\"", at + 1))
             tracks.push_back(text.Mid(at, 200));
         if (fades) {
             ASSERT_EQ(tracks.size(), 2u) << text;
@@ -836,13 +835,19 @@ TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTh
     ASSERT_TRUE(producePreviewPump([&] { return preview->getPosition() >= 1.0 || preview->isStopped(); }));
     preview->pause();
     {
+        // On a busy machine the frame of the paused position may still be on its way to the panel.
         const wxSize client = preview->GetClientSize();
-        wxBitmap bitmap(client, 24);
-        {
-            wxMemoryDC dc(bitmap);
-            preview->paintTo(dc);
-        }
-        EXPECT_EQ(testsupport::arrowSide(bitmap.ConvertToImage()), 'r') << "the preview";
+        char side = '?';
+        producePreviewPump([&] {
+            wxBitmap bitmap(client, 24);
+            {
+                wxMemoryDC dc(bitmap);
+                preview->paintTo(dc);
+            }
+            side = testsupport::arrowSide(bitmap.ConvertToImage());
+            return side != '?';
+        });
+        EXPECT_EQ(side, 'r') << "the preview";
     }
     preview->stop();
 
