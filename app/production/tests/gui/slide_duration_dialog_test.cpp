@@ -550,7 +550,8 @@ TEST_F(SlideDurationDialog, FitToMusicWithoutMusicAsksToAddSome)
         EXPECT_EQ(boxAfter, c.fitted) << c.what;
         EXPECT_EQ(values->getAutoLengthEnabled(), c.fitted) << c.what;
         if (c.fitted && c.pictures == 3) {
-            EXPECT_EQ(fitted, wxS("7.0")) << c.what << ": half of 42 s over 3 pictures";
+            // Half of 42 s for the two transitions would outlast the pictures: all five take 42 s / 5.
+            EXPECT_EQ(fitted, wxS("8.4")) << c.what;
         }
     }
 }
