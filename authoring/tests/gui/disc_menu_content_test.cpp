@@ -16,6 +16,7 @@
 
 #include "authoring/producers/disc_menu_content_producer.h"
 #include "authoring/producers/menu_content_producer.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -32,11 +33,8 @@ namespace ix = kestrel::infilexml;
 
 namespace {
 
-#ifdef LUMETTA_MENU_THEMES
-const char* const kDiscContentThemes = LUMETTA_MENU_THEMES;
-#else
-const char* const kDiscContentThemes = nullptr;
-#endif
+// Empty in a build that writes no menu themes.
+const std::string kDiscContentThemes = lumetta::test::path("LUMETTA_MENU_THEMES");
 
 std::string discContentText(const peru::String& text)
 {
@@ -134,7 +132,7 @@ class MenuContentProducer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!kDiscContentThemes)
+        if (kDiscContentThemes.empty())
             GTEST_SKIP() << "the menu theme is not drawn in this build";
         discContentRegisterSkinButtons();
         m_program = testsupport::makeProgramFolderWithBuiltSkin({"default"});
@@ -151,7 +149,7 @@ protected:
         if (!m_program.empty())
             wxFileName::Rmdir(m_program, wxPATH_RMDIR_RECURSIVE);
     }
-    void linkTheme() { ASSERT_EQ(::symlink(kDiscContentThemes, (m_program + "/themes/menu").utf8_str()), 0); }
+    void linkTheme() { ASSERT_EQ(::symlink(kDiscContentThemes.c_str(), (m_program + "/themes/menu").utf8_str()), 0); }
     peru::P<dm::CContent> produce(bool pal, bool bluray, bool bluray720, bool wide)
     {
         const peru::P<med::CMenuContentProducer> producer =

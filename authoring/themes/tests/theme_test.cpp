@@ -14,6 +14,7 @@
 #include <wx/zipstrm.h>
 
 #include "authoring/themes/theme.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/services.h"
 #include "graphics/document/graphic_shape.h"
@@ -468,7 +469,7 @@ TEST(ThemeCategories, DisplayNamesAndTagTexts)
 TEST(ShippedThemes, EveryCategoryIsShippedWithThreeThumbnailsPerFormat)
 {
     wxArrayString files;
-    wxDir::GetAllFiles(LUMETTA_THEMES, &files, "*.medtheme");
+    wxDir::GetAllFiles(lumetta::test::path("LUMETTA_THEMES"), &files, "*.medtheme");
     ASSERT_GE(files.size(), 3u);
     std::set<int> categories;
     for (const wxString& file : files) {
