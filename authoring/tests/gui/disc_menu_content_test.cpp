@@ -240,8 +240,9 @@ TEST_F(MenuContentProducer, DvdWidePalDescribesTheMainPageWithHighlights)
         ASSERT_EQ(button->getOnSelect().size(), 1u);
         const dm::CAction& select = *button->getOnSelect()[0];
         EXPECT_TRUE(select.getType() == dm::CAction::kPlay || select.getType() == dm::CAction::kPlayAll);
-        if (select.getType() == dm::CAction::kPlay)
+        if (select.getType() == dm::CAction::kPlay) {
             EXPECT_EQ(discContentText(select.getInfileId()), ids.front());
+        }
     }
     EXPECT_EQ(discContentAuthedFiles(m_work, "tmp\\.png").size(), 2u);
 
@@ -325,8 +326,9 @@ TEST_F(MenuContentProducer, DvdHighlightPicturesKeepTheInsideClear)
     ASSERT_TRUE(image.IsOk() && image.HasAlpha());
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
-            if (image.GetAlpha(x, y) > 128)
+            if (image.GetAlpha(x, y) > 128) {
                 ASSERT_LE(image.GetBlue(x, y), image.GetRed(x, y) + 40) << x << "," << y;
+            }
 }
 
 TEST_F(MenuContentProducer, ProjectFollowsTheProductionChoices)

@@ -347,8 +347,9 @@ TEST(ThemeHeader, PackagesThatUnpackLargeLoadInLittleMemory)
         const P<CTheme> theme = loaded(path);
         const wxBitmap* thumbnail = theme->getFormat(0)->getThumbnail(0);
         EXPECT_EQ(thumbnail != nullptr, c.thumbnail);
-        if (thumbnail)
+        if (thumbnail) {
             EXPECT_EQ(thumbnail->GetSize(), wxSize(8, 6));
+        }
     }
 }
 
