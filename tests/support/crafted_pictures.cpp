@@ -376,7 +376,7 @@ std::vector<CraftedPicture> picturesBeyondThePixelBudget()
     return {
         {"square.png", blackPng(16384, 16384, 6)},
         {"vast.png", blackPng(30000, 30000, 2)},
-        {"square.ico", iconOfPng(headerOnlyPng(16384, 16384))},
+        {"square.ico", iconOfPng(blackPng(16384, 16384, 6))},
         {"frame.gif", gif},
         // Every frame counts: 200 frames of a million pixels in 400 KB, and 8 dots on a canvas of 16 megapixels.
         {"frames.gif", solidFramesGif(1000, 1000, 200)},

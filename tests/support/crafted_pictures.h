@@ -65,7 +65,7 @@ std::vector<CraftedPcx> pcxPicturesOfEveryShape();
 std::string iconOfPng(const std::string& png);
 
 // Files whose headers claim more pixels than the budget allows, by name: a 16384 x 16384 RGBA PNG, a 30000 x 30000
-// RGB one, an icon whose directory states 16 x 16 pixels for a PNG that claims 16384 x 16384, a GIF whose first
+// RGB one, an icon whose directory states 16 x 16 pixels for a 16384 x 16384 RGBA PNG, a GIF whose first
 // image claims 20000 x 20000 pixels in a few bytes, and GIFs whose frames together are beyond it (200 frames of
 // 1000 x 1000, and 8 one-pixel frames on a 4096 x 4096 canvas).
 struct CraftedPicture

@@ -235,7 +235,9 @@ TEST_F(ProjectFileStoreTest, AWriteCutShortKeepsTheOldFileAndSaysWhy)
             wxString read;
             if (c.written || replaces) {
                 ASSERT_TRUE(med::readProjectText(target, read));
-                EXPECT_EQ(read.utf8_string(), c.written ? text : old);
+                const std::string held = read.utf8_string();
+                EXPECT_TRUE(held == (c.written ? text : old))
+                    << "holds " << held.size() << " bytes: " << held.substr(0, 16) << "...";
             }
             EXPECT_EQ(entryCount(), c.written || replaces ? 1u : 0u) << "nothing beside it";
             if (wxFileExists(target)) {

@@ -237,13 +237,13 @@ TEST(PictureFile, PcxFilesWhoseRowsCannotBeAsTheirHeaderSaysAreRefused)
         testsupport::writeBytes(path.utf8_string(), c.bytes);
         wxImage fromMemory, fromFile;
         const bool loads = c.width > 0;
-        ASSERT_EQ(graphics::LoadPictureBytes(c.bytes.data(), c.bytes.size(), fromMemory), loads);
-        ASSERT_EQ(graphics::LoadPictureFile(path, fromFile), loads);
+        EXPECT_EQ(graphics::LoadPictureBytes(c.bytes.data(), c.bytes.size(), fromMemory), loads);
+        EXPECT_EQ(graphics::LoadPictureFile(path, fromFile), loads);
         wxRemoveFile(path);
         if (!loads)
             continue;
         for (const wxImage* image : {&fromMemory, &fromFile}) {
-            EXPECT_EQ(image->GetSize(), wxSize(c.width, c.height));
+            ASSERT_EQ(image->GetSize(), wxSize(c.width, c.height));
             const int x = c.width - 1, y = c.height - 1;
             EXPECT_EQ(image->GetRed(x, y), c.rgb >> 16 & 0xFF);
             EXPECT_EQ(image->GetGreen(x, y), c.rgb >> 8 & 0xFF);

@@ -340,19 +340,10 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// The program's log as lines, its errors marked; the log the program had comes back with release().
+// The program's log as lines, its errors marked.
 class CCommandsLog : public peru::CObject, public wxutil::ILogManager
 {
 public:
-    static peru::P<CCommandsLog> capture()
-    {
-        const peru::P<CCommandsLog> log = peru::adoptPtr(new CCommandsLog);
-        log->m_previous = getMovieEditorApp()->getLogManager();
-        getMovieEditorApp()->setLogManager(peru::P<wxutil::ILogManager>(log.get()));
-        return log;
-    }
-    void release() { getMovieEditorApp()->setLogManager(m_previous); }
-
     void logMessage(const wxString&, const wxString& text) override { lines.push_back(text.utf8_string()); }
     void logException(const wxString&, const wxString& text) override
     {
@@ -363,9 +354,25 @@ public:
     wxString getLogFilePath() override { return wxString(); }
 
     std::vector<std::string> lines;
+};
+
+// Takes the program's log while it lives; the log the program had comes back after.
+class CCapturedLog
+{
+public:
+    CCapturedLog() : m_previous(getMovieEditorApp()->getLogManager())
+    {
+        getMovieEditorApp()->setLogManager(peru::P<wxutil::ILogManager>(m_log.get()));
+    }
+    ~CCapturedLog() { getMovieEditorApp()->setLogManager(m_previous); }
+    bool holds(const std::string& line) const
+    {
+        return std::find(m_log->lines.begin(), m_log->lines.end(), line) != m_log->lines.end();
+    }
 
 private:
-    peru::P<wxutil::ILogManager> m_previous;
+    const peru::P<CCommandsLog> m_log = peru::adoptPtr(new CCommandsLog);
+    const peru::P<wxutil::ILogManager> m_previous;
 };
 
 // A save that fails says why, in the system's words, keeps the old file whole and the changes unsaved: a folder in
@@ -377,7 +384,7 @@ TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
     ASSERT_TRUE(wxFileName::Mkdir(taken));
     commandsWrite(taken + "/inside", "x");
     const wxString project = m_folder + "/show.sedprj";
-    const std::string old = "<movieeditor>" + std::string(3000, 'o') + "</movieeditor>";
+    const std::string old = "<movieeditor>the old project</movieeditor>";
     commandsWrite(project, wxString::FromUTF8(old));
     m_frame->addPicture(picture("a.png"));
     const struct
@@ -389,7 +396,7 @@ TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
     } cases[] = {{"a folder in the way", taken, false, EISDIR}, {"a write cut short", project, true, EFBIG}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const peru::P<CCommandsLog> log = CCommandsLog::capture();
+        const CCapturedLog log;
         CBoxTexts boxes;
         {
             std::optional<testsupport::CFileSizeLimit> limit;
@@ -399,15 +406,12 @@ TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
             }
             EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(c.file)));
         }
-        log->release();
         ASSERT_EQ(boxes.texts.size(), 1u);
         EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + c.file.utf8_string() + "\".", 0), 0u)
             << boxes.texts[0];
         EXPECT_NE(boxes.texts[0].find(std::strerror(c.error)), std::string::npos) << boxes.texts[0];
-        EXPECT_NE(std::find(log->lines.begin(), log->lines.end(),
-                            std::string("error: saving the project failed: ") + (c.cutShort ? "write: " : "rename: ") +
-                                std::strerror(c.error)),
-                  log->lines.end());
+        EXPECT_TRUE(log.holds(std::string("error: saving the project failed: ") +
+                              (c.cutShort ? "write: " : "rename: ") + std::strerror(c.error)));
         EXPECT_TRUE(m_frame->isModified());
         EXPECT_TRUE(wxDirExists(taken));
         EXPECT_EQ(commandsRead(project), old);
@@ -426,17 +430,14 @@ TEST_F(ProjectFileCommands, AnAutosaveCutShortKeepsTheLastOneAndTheNextTurnWrite
     const std::string last = commandsRead(m_autosave);
     ASSERT_NE(last.find("a.png"), std::string::npos);
     m_frame->addPicture(picture("b.png"));
-    const peru::P<CCommandsLog> log = CCommandsLog::capture();
+    const CCapturedLog log;
     {
         testsupport::CFileSizeLimit limit(last.size() / 2);
         ASSERT_TRUE(limit.isHeld());
         autosaveTick();
     }
-    log->release();
     EXPECT_EQ(commandsRead(m_autosave), last);
-    EXPECT_NE(std::find(log->lines.begin(), log->lines.end(),
-                        std::string("error: autosave failed: write: ") + std::strerror(EFBIG)),
-              log->lines.end());
+    EXPECT_TRUE(log.holds(std::string("error: autosave failed: write: ") + std::strerror(EFBIG)));
     EXPECT_TRUE(m_frame->isModifiedSinceAutosave());
     EXPECT_TRUE(m_frame->IsEnabled());
     wxArrayString beside;
