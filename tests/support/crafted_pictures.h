@@ -31,7 +31,7 @@ std::string photoshopBytes(bool packed, const std::string& resources = {});
 struct PhotoshopShape
 {
     bool packed = false;
-    std::string resources;
+    std::string resources = {};
     int version = 1;
     int depth = 8;
     int channels = 3;
