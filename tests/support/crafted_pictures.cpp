@@ -182,7 +182,7 @@ std::string solidLzwData(std::uint64_t pixels, unsigned colour)
 
 namespace {
 
-void photoshopBigEndian(std::string& out, std::uint32_t value, int bytes)
+void photoshopBigEndian(std::string& out, std::uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
