@@ -620,7 +620,8 @@ TEST_F(CreditsWizard, TheTemplateMenusAndTheModulesListInsertOnTopOrAtTheBottom)
 }
 
 // The user's way: a template on the page clicked, then "Add template on top" or "on bottom" clicked and a template
-// picked from the button's menu with the keyboard. Each pick adds the template where its button says.
+// picked from the button's menu with the keyboard. Each pick adds the template where its button says, and the
+// selection's handles move along with the template clicked before.
 TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
 {
     auto* page = wizard->getScrollingPage();
@@ -629,6 +630,18 @@ TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
     graphics::components::CEditor* editor = page->getEditor();
     const peru::P<graphics::CGraphicContainer> document = editor->GetDocument();
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsShownOnScreen(); }));
+    // A window manager places and activates the wizard a moment after it shows: the pointer aims once it stands.
+    testsupport::yieldAndPumpUntil([&] { return wizard->IsActive(); }, 100);
+    wxPoint standing = editor->GetScreenPosition();
+    int still = 0;
+    testsupport::yieldAndPumpUntil(
+        [&] {
+            const wxPoint now = editor->GetScreenPosition();
+            still = now == standing ? still + 1 : 0;
+            standing = now;
+            return still >= 10;
+        },
+        300);
     testsupport::flushEvents();
     page->insertTemplate(0, false);
     ASSERT_EQ(document->GetCount(), 2);
@@ -680,6 +693,15 @@ TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
             // The second template fills a page: first on the page, or last.
             EXPECT_NEAR(element->GetTopLeft().y, top ? 0.0 : page->contentHeight() - 100 / aspect, 1e-6);
         }
+        // The template clicked before stays selected, and its handles frame it where it went, not the new one.
+        const std::vector<peru::P<graphics::CGraphicElement>> selected = editor->GetSelection();
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(selected.front().get(), before.back());
+        const graphics::CDoubleRect frame = selected.front()->GetBoundingRect();
+        ASSERT_TRUE(editor->GetHandle(0));
+        ASSERT_TRUE(editor->GetHandle(2));
+        EXPECT_NEAR(editor->GetHandle(0)->GetCenter().y, frame.y, 1e-6);
+        EXPECT_NEAR(editor->GetHandle(2)->GetCenter().y, frame.y + frame.height, 1e-6);
     }
 }
 
