@@ -205,9 +205,19 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsShownOnScreen(); }, 500));
-    testsupport::yieldAndPumpUntil([] { return false; }, 30);
-    XSync(display, False);
-    const wxRect main = screenPlace(display, *frame);
+    // The manager places the main window a moment after it shows, later on a busy machine: its place counts once it
+    // has stood still for a while.
+    wxRect main;
+    int still = 0;
+    testsupport::yieldAndPumpUntil(
+        [&] {
+            XSync(display, False);
+            const wxRect now = screenPlace(display, *frame);
+            still = !now.IsEmpty() && now == main ? still + 1 : 0;
+            main = now;
+            return still >= 8;
+        },
+        1000);
     ASSERT_FALSE(main.IsEmpty());
 
     PlaceWatch watch(display, *frame);
