@@ -13,18 +13,14 @@
 
 namespace med {
 
-// Writes text (UTF-8) into a new file beside target, flushes it to disk, moves it over target and
-// flushes the folder. Left-overs of earlier writes of target that were cut short are removed first. A replaced
-// file keeps its permissions; a new one gets newFileMode less the umask. On failure target is untouched, nothing
-// is left behind and the reason is in errorText.
+// Writes text (UTF-8) as target's new content through peru::CFileReplacement: a symbolic link in target's place
+// is followed and the file it leads to replaced. A replaced file keeps its permissions; a new one gets newFileMode
+// less the umask. On failure target is untouched, nothing is left behind and the reason is in errorText.
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode,
                                 wxString* errorText = nullptr);
-// Removes what writes of target that were cut short left beside it: hidden files named as
-// projectTemporaryPattern makes them, of this user, whose writing process has ended and that no write holds.
-// Any other file beside target is left alone, whatever its name.
+// Removes what writes of target that were cut short left beside it (peru::removeStaleReplacements).
 void removeStaleTemporaries(const wxString& target);
-// The mkstemp pattern of the temporary file that process pid writes target through (native path), in
-// target's folder.
+// The mkstemp pattern of the temporary file that process pid writes target (native path, no link) through.
 std::string projectTemporaryPattern(const std::string& target, pid_t pid);
 // Mode of the autosave file: only its owner may read it.
 inline constexpr mode_t kAutosaveFileMode = 0600;

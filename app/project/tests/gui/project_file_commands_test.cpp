@@ -353,6 +353,62 @@ TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
     EXPECT_TRUE(m_frame->isModified());
 }
 
+// A project opened through a symbolic link is saved through it: the file the link leads to gets the new project and
+// keeps its permissions, and the link stays a link. A link that cannot be followed is said in the save's message,
+// and nothing is written.
+TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(m_folder + "/real"));
+    const wxString real = m_folder + "/real/target.sedprj";
+    commandsWrite(real, savedProjectText());
+    ASSERT_EQ(::chmod(real.utf8_str(), 0640), 0);
+    const wxString link = m_folder + "/show.sedprj";
+    ASSERT_EQ(::symlink("real/target.sedprj", link.utf8_str()), 0);
+    const auto isLink = [](const wxString& path) {
+        struct stat info
+        {
+        };
+        return ::lstat(path.utf8_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(link), true));
+    m_frame->addPicture(picture("c.png"));
+    {
+        main_window_test::DialogAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_TRUE(isLink(link));
+    EXPECT_NE(commandsRead(real).find("c.png"), std::string::npos) << "the project the link leads to is saved";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(real.utf8_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), link);
+
+    struct Broken
+    {
+        const char* to;
+        const char* said;
+    };
+    for (const Broken& broken : {Broken{"gone/target.sedprj", "which cannot be reached"},
+                                 Broken{"show.sedprj", "is a symbolic link that cannot be followed"}}) {
+        SCOPED_TRACE(broken.to);
+        ASSERT_EQ(::unlink(link.utf8_str()), 0);
+        ASSERT_EQ(::symlink(broken.to, link.utf8_str()), 0);
+        m_frame->addPicture(picture("d.png"));
+        CBoxTexts boxes;
+        EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(link)));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u)
+            << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(broken.said), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(isLink(link));
+    }
+}
+
 TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUsable)
 {
     struct
