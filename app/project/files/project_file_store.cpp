@@ -4,12 +4,14 @@
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <wx/ffile.h>
 #include <wx/log.h>
 
 namespace med {
@@ -24,16 +26,21 @@ void removeStaleTemporaries(const wxString& target)
     peru::removeStaleReplacements(peru::toNativePathWx(wxFileName(target).GetFullPath()));
 }
 
-bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode, wxString* errorText)
+bool writeProjectBytesAtomically(const wxString& target, std::string_view bytes, mode_t newFileMode,
+                                 wxString* errorText)
 {
-    const wxScopedCharBuffer bytes = text.utf8_str();
     std::string reason;
-    if (peru::replaceFileContent(peru::toNativePathWx(wxFileName(target).GetFullPath()),
-                                 std::string_view(bytes.data(), bytes.length()), newFileMode, &reason))
+    if (peru::replaceFileContent(peru::toNativePathWx(wxFileName(target).GetFullPath()), bytes, newFileMode, &reason))
         return true;
     if (errorText)
         *errorText = wxString::FromUTF8(reason);
     return false;
+}
+
+bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode, wxString* errorText)
+{
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    return writeProjectBytesAtomically(target, std::string_view(bytes.data(), bytes.length()), newFileMode, errorText);
 }
 
 wxString projectFileRefusal(const wxString& path)
@@ -46,18 +53,60 @@ wxString projectFileRefusal(const wxString& path)
     return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
 }
 
+ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress)
+{
+    bytes.clear();
+    // A FIFO or a device under a project's name is no project: it is never waited on.
+    const int fd = peru::openRegularFile(std::string(path.fn_str()));
+    if (fd < 0)
+        return ProjectReadResult::failed;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Checked again on the open file: it may have grown since it was chosen.
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) > kMaxProjectFileBytes)
+        return ProjectReadResult::failed;
+    const std::uint64_t total = std::uint64_t(info.st_size);
+    // One allocation of the file's size and a byte that tells whether it grew meanwhile; one that grows is read on to
+    // its limit.
+    std::string read(std::size_t(total) + 1, '\0');
+    std::size_t done = 0;
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    for (;;) {
+        if (progress && !progress(done, total))
+            return ProjectReadResult::stopped;
+        if (done == read.size()) {
+            if (read.size() > kMaxProjectFileBytes)
+                return ProjectReadResult::failed;
+            read.resize(std::min<std::size_t>(read.size() + kPiece, std::size_t(kMaxProjectFileBytes) + 1));
+        }
+        const ssize_t got = ::read(fd, read.data() + done, std::min(kPiece, read.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ProjectReadResult::failed;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    read.resize(done);
+    bytes.swap(read);
+    return ProjectReadResult::read;
+}
+
 bool readProjectText(const wxString& path, wxString& text)
 {
-    wxLogNull quiet;
-    // A FIFO or a device under a project's name is no project: it is never waited on.
-    wxFFile file(peru::openRegularFileStream(std::string(path.fn_str())));
-    if (!file.IsOpened())
+    std::string bytes;
+    if (readProjectBytes(path, bytes) != ProjectReadResult::read)
         return false;
-    // Checked again on the open file: it may have grown since it was chosen.
-    const wxFileOffset length = file.Length();
-    if (length < 0 || std::uint64_t(length) > kMaxProjectFileBytes)
-        return false;
-    return file.ReadAll(&text, wxConvUTF8);
+    text = wxString::FromUTF8(bytes.data(), bytes.size());
+    // The toolkit answers an empty text for bytes that are no UTF-8.
+    return !text.empty() || bytes.empty();
 }
 
 bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now)
