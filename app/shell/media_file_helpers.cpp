@@ -4,12 +4,16 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/filefn.h>
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/free_image_reader.h"
 #include "render/encode/kestrel_handler.h"
 
@@ -154,6 +158,61 @@ CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std
         return CPictureWithDate();
     }
     return result;
+}
+
+peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation, std::int32_t width, double aspectRatio,
+                                          Ready ready)
+{
+    const peru::P<CPictureRead> read = peru::adoptPtr(new CPictureRead(std::move(ready)));
+    if (!wxTheApp) {
+        read->drop();
+        return read;
+    }
+    // Copies of its own for the worker: the toolkit's strings share their buffers between threads otherwise.
+    const std::wstring file = path.ToStdWstring();
+    std::thread([read, file, rotation, width, aspectRatio] {
+        peru::win32::prepareStartedThread();
+        // The decode is skipped when the window no longer wants it by the time the thread runs.
+        if (read->isDropped())
+            return;
+        // Handed over whole: the toolkit's pictures count their sharing without atomics, so the worker keeps no
+        // copy.
+        auto picture =
+            std::make_unique<CPictureWithDate>(loadPictureThumbnail(wxString(file), rotation, width, aspectRatio));
+        if (!read->isDropped() && wxTheApp)
+            wxTheApp->CallAfter(
+                [read, picture = std::shared_ptr<CPictureWithDate>(std::move(picture))] { read->deliver(*picture); });
+    }).detach();
+    return read;
+}
+
+void CPictureRead::drop()
+{
+    Ready ready;
+    {
+        std::lock_guard lock(m_lock);
+        m_dropped = true;
+        ready.swap(m_ready);
+    }
+}
+
+bool CPictureRead::isDropped()
+{
+    std::lock_guard lock(m_lock);
+    return m_dropped;
+}
+
+void CPictureRead::deliver(const CPictureWithDate& picture)
+{
+    Ready ready;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        ready.swap(m_ready);
+    }
+    ready(picture);
 }
 
 } // namespace med
