@@ -136,6 +136,23 @@ CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
     return result;
 }
 
+CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width)
+{
+    CPictureWithDate result;
+    try {
+        CReader reader(path);
+        // A box of the width and no height to speak of: the decode keeps its shorter side at or above the width.
+        if (width > 0)
+            reader->SetDecodeSize(width, 0xFFFF);
+        reader->Load();
+        result.picture = loadedImage(reader);
+        result.date = parseExifDate(reader->GetDateTime());
+    } catch (...) {
+        return CPictureWithDate();
+    }
+    return result;
+}
+
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio)
 {
     CPictureWithDate result;

@@ -57,6 +57,9 @@ wxDateTime readPictureCreationDate(const wxString& path);
 // Rotation in radians, as the track items keep it (multiples of a quarter turn), added to the turn the
 // EXIF orientation asks for. The picture keeps its alpha.
 CPictureWithDate loadPictureWithDate(const wxString& path, double rotation);
+// The picture as loadPictureWithDate reads it, decoded at the smallest JPEG scale that keeps it at least `width`
+// wide whichever way it is turned; its size is the decoded one.
+CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width);
 // The picture fitted into width x height, the height being width / aspectRatio truncated and then
 // made even (rounded up).
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio);

@@ -328,14 +328,15 @@ wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, c
 {
     switch (backgroundType) {
     case CCreditsWizardResult::bt_image: {
-        const wxBitmap picture = loadPictureFile(pictureFile, 0);
+        // Decoded no larger than the 600 pixels it is drawn at need.
+        const wxImage picture = loadPictureAtLeastWide(pictureFile, 600).picture;
         if (!picture.IsOk())
             return wxBitmap();
         const double scale = 600.0 / picture.GetWidth();
         const int width = 600;
         const int height = std::max(1, static_cast<int>(600 / aspectRatio));
-        const wxImage scaled = picture.ConvertToImage().Scale(
-            width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
+        const wxImage scaled =
+            picture.Scale(width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
         wxImage canvas = picturesOpaque(wxImage(width, height, true));
         picturesDrawOver(canvas, scaled, (width - scaled.GetWidth()) / 2, (height - scaled.GetHeight()) / 2);
         return picturesToBitmap(canvas);
