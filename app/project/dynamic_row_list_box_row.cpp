@@ -179,6 +179,15 @@ void CDynamicRowListBoxRowImpl::itemsMoved()
     m_orderGeneration = kNoLength;
 }
 
+std::size_t CDynamicRowListBoxRowImpl::firstReaching(double time, double longest) const
+{
+    return static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), time - longest - 1.0,
+                                                     [](const peru::P<CDynamicRowListBoxRowItem>& item, double at) {
+                                                         return item->getStart() < at;
+                                                     }) -
+                                    m_items.begin());
+}
+
 bool CDynamicRowListBoxRowImpl::findStartOrder(double& longest) const
 {
     longest = 0;
@@ -201,14 +210,7 @@ std::vector<int> CDynamicRowListBoxRowImpl::findItemsAt(double time)
         m_orderGeneration = generation;
     }
     std::vector<int> found;
-    std::size_t first = 0;
-    if (m_orderSorted)
-        // A second more than the longest span allows for rounding.
-        first = static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), time - m_orderLongest - 1.0,
-                                                          [](const peru::P<CDynamicRowListBoxRowItem>& item,
-                                                             double at) { return item->getStart() < at; }) -
-                                         m_items.begin());
-    for (std::size_t i = first; i < m_items.size(); ++i) {
+    for (std::size_t i = m_orderSorted ? firstReaching(time, m_orderLongest) : 0; i < m_items.size(); ++i) {
         const CDynamicRowListBoxRowItem* item = m_items[i].get();
         if (m_orderSorted && item->getStart() > time)
             break;
@@ -306,13 +308,7 @@ void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& li
     // Only an item that overlaps [start, end], ends included, changes the line. In start order such an item starts
     // at most the longest duration before start (a second more allows for rounding) and no later than end.
     const bool ordered = m_linePasses > 0 && m_passSorted;
-    std::size_t first = 0;
-    if (ordered)
-        first = static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), start - m_passLongest - 1.0,
-                                                          [](const peru::P<CDynamicRowListBoxRowItem>& item,
-                                                             double time) { return item->getStart() < time; }) -
-                                         m_items.begin());
-    for (std::size_t i = first; i < m_items.size(); ++i) {
+    for (std::size_t i = ordered ? firstReaching(start, m_passLongest) : 0; i < m_items.size(); ++i) {
         const CDynamicRowListBoxRowItem* item = m_items[i].get();
         const double itemStart = item->getStart();
         if (ordered && itemStart > end)

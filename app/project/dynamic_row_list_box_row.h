@@ -183,6 +183,9 @@ private:
     void itemsMoved();
     // Whether the items are in start order with finite times, and the longest span (for a search by time).
     bool findStartOrder(double& longest) const;
+    // Of items in start order, the first that may reach the time: none starting more than the longest span before
+    // it (a second more allows for rounding).
+    std::size_t firstReaching(double time, double longest) const;
 
     std::vector<peru::P<CDynamicRowListBoxRowItem>> m_items;
     // Each item's first index, while m_indexed.

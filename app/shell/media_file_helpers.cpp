@@ -121,12 +121,17 @@ wxDateTime readPictureCreationDate(const wxString& path)
     }
 }
 
-CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
+namespace {
+
+// Decoded at the JPEG scale that a box of the decode size needs (whole without one); nothing when it fails.
+CPictureWithDate readPicture(const wxString& path, double rotation, std::int32_t decodeWidth, std::int32_t decodeHeight)
 {
     CPictureWithDate result;
     try {
         CReader reader(path);
         reader->SetRotation(rotation);
+        if (decodeWidth > 0 && decodeHeight > 0)
+            reader->SetDecodeSize(decodeWidth, decodeHeight);
         reader->Load();
         result.picture = loadedImage(reader);
         result.date = parseExifDate(reader->GetDateTime());
@@ -134,46 +139,30 @@ CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
         return CPictureWithDate();
     }
     return result;
+}
+
+} // namespace
+
+CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
+{
+    return readPicture(path, rotation, 0, 0);
 }
 
 CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width)
 {
-    CPictureWithDate result;
-    try {
-        CReader reader(path);
-        // A box of the width and no height to speak of: the decode keeps its shorter side at or above the width.
-        if (width > 0)
-            reader->SetDecodeSize(width, 0xFFFF);
-        reader->Load();
-        result.picture = loadedImage(reader);
-        result.date = parseExifDate(reader->GetDateTime());
-    } catch (...) {
-        return CPictureWithDate();
-    }
-    return result;
+    // A box of the width and no height to speak of: the decode keeps its shorter side at or above the width.
+    return readPicture(path, 0, width, 0xFFFF);
 }
 
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio)
 {
-    CPictureWithDate result;
-    try {
-        std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
-        height = (height + 1) & ~1;
-        CReader reader(path);
-        reader->SetRotation(rotation);
-        // A photo decodes at the JPEG scale the thumbnail needs: an eighth of the work and of the memory.
-        if (width > 0 && height > 0)
-            reader->SetDecodeSize(width, height);
-        reader->Load();
-        wxImage image = loadedImage(reader);
-        if (!image.IsOk())
-            return CPictureWithDate();
-        fitImageIntoSize(image, wxSize(width, height));
-        result.picture = image;
-        result.date = parseExifDate(reader->GetDateTime());
-    } catch (...) {
+    std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
+    height = (height + 1) & ~1;
+    // A photo decodes at the JPEG scale the thumbnail needs: an eighth of the work and of the memory.
+    CPictureWithDate result = readPicture(path, rotation, width, height);
+    if (!result.picture.IsOk())
         return CPictureWithDate();
-    }
+    fitImageIntoSize(result.picture, wxSize(width, height));
     return result;
 }
 
