@@ -1,6 +1,6 @@
 #include "engine/media/picture_loader.h"
 
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 #include "engine/include/kestrel_pictures.h"
 #include "engine/media/media_error.h"
 
