@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include <wx/colour.h>
@@ -64,6 +65,8 @@ struct CShowItem
     // after an undo, so that the item it shows is the one it had. No part of the project.
     peru::P<peru::IBase> view;
 };
+// A track of 100,000 items grows by moves only.
+static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow_move_assignable_v<CShowItem>);
 
 struct CShowMusic
 {
