@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include <wx/colour.h>
@@ -25,6 +26,13 @@ enum class ShowItemKind { picture, videoClip, transition, credits, title };
 // One item. Times are seconds on the show's timeline as the layout placed them; each kind reads only its fields.
 struct CShowItem
 {
+    CShowItem() = default;
+    CShowItem(const CShowItem&) = default;
+    CShowItem& operator=(const CShowItem&) = default;
+    // Declared not to throw, so that a growing track moves its items rather than copying each of them.
+    CShowItem(CShowItem&&) noexcept = default;
+    CShowItem& operator=(CShowItem&&) noexcept = default;
+
     ShowItemKind kind = ShowItemKind::picture;
     double start = 0;
     double length = 0;
@@ -57,6 +65,8 @@ struct CShowItem
     // after an undo, so that the item it shows is the one it had. No part of the project.
     peru::P<peru::IBase> view;
 };
+// A track of 100,000 items grows by moves only.
+static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow_move_assignable_v<CShowItem>);
 
 struct CShowMusic
 {
