@@ -109,6 +109,10 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     setGlobalPictureDuration(30);
     setGlobalFadeInOutDuration(1);
     setDisplaySafeZone(false);
+    // What the settings files hold beyond their limits is left at its defaults, and said once.
+    for (const std::uintptr_t root : {peru::win32::kHKeyCurrentUser, peru::win32::kHKeyLocalMachine})
+        for (const std::string& refused : peru::win32::registryRefusals(root))
+            logError(wxString::FromUTF8(refused));
     const peru::P<peru::win32::CRegistryValueStore> store = openFilled(peru::win32::kHKeyCurrentUser, keyPath);
     if (!store)
         return;
