@@ -121,11 +121,11 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     std::int32_t number = 0;
     wxString text;
     if (reader.dword("med.globalpictureduration", number))
-        s.globalPictureDuration = number;
+        s.globalPictureDuration = peru::number_rule::duration(number, s.globalPictureDuration);
     if (reader.dword("med.globalelementduration", number))
-        s.globalElementDuration = number;
+        s.globalElementDuration = peru::number_rule::duration(number, s.globalElementDuration);
     if (reader.dword("med.globalfadeinoutduration", number))
-        s.globalFadeInOutDuration = number;
+        s.globalFadeInOutDuration = peru::number_rule::duration(number, s.globalFadeInOutDuration);
     if (reader.dword("med.displaysafezone", number))
         s.displaySafeZone = number != 0;
     if (reader.dword("med.lastfadeinout", number))

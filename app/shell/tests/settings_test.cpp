@@ -128,6 +128,28 @@ TEST_F(Settings, ConvertsWhatItReads)
     EXPECT_EQ(app.getLanguage(), "de-de") << "no user language: the machine's";
 }
 
+TEST_F(Settings, DurationsOutOfTheirRangeKeepTheirDefaults)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        double picture, element, fade;
+    };
+    // The defaults are 30, 15 and 1 seconds; no item lasts longer than a day.
+    for (const Case& c : {Case{45, 45, 45, 45}, Case{0, 0, 0, 0}, Case{-5, 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::min(), 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::max(), 86400, 86400, 86400}}) {
+        SCOPED_TRACE(c.stored);
+        writeStore(m_user, {dword("med.globalpictureduration", c.stored), dword("med.globalelementduration", c.stored),
+                            dword("med.globalfadeinoutduration", c.stored)});
+        med::CMovieEditorApp app;
+        app.loadSettings(kKey);
+        EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), c.picture);
+        EXPECT_DOUBLE_EQ(app.getGlobalElementDuration(), c.element);
+        EXPECT_DOUBLE_EQ(app.getGlobalFadeInOutDuration(), c.fade);
+    }
+}
+
 // Records what the program logs as errors.
 class SettingsLog : public peru::CObject, public wxutil::ILogManager
 {
