@@ -39,6 +39,7 @@
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/xml_nesting.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "framework/platform/net/http_response.h"
 #include "framework/platform/registry.h"
 #include "graphics/document/animation/animation.h"
@@ -234,12 +235,25 @@ void setUp()
     });
 }
 
+namespace {
+
+// The bytes of a project file as the program decodes them, by the encoding they carry.
+wxString fuzzProjectText(const std::uint8_t* data, std::size_t size)
+{
+    wxString text;
+    if (!peru::decodeXmlText(std::string_view(reinterpret_cast<const char*>(data), size), text))
+        text.clear();
+    return text;
+}
+
+} // namespace
+
 int projectFile(const std::uint8_t* data, std::size_t size)
 {
     setUp();
     fuzzGuarded([&] {
         const peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
-        reader->setText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size));
+        reader->setText(fuzzProjectText(data, size));
         const bool parsed = reader->parse();
         CFuzzProjectSink sink;
         reader->replay(sink);
@@ -251,7 +265,7 @@ int projectFile(const std::uint8_t* data, std::size_t size)
     // The same text read into the show, laid out and written back from it.
     fuzzGuarded([&] {
         const peru::P<med::CShow> show = med::CShow::create(med::createSlideDurationOfApp());
-        med::loadShowProjectText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size), *show, nullptr, {});
+        med::loadShowProjectText(fuzzProjectText(data, size), *show, nullptr, {});
         const peru::P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
         med::writeShowTracks(*show, 2.0, show->getAspectRatio(), *writer);
         writer->getXml();

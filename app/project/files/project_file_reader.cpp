@@ -113,7 +113,8 @@ bool CSettingsReader::parse()
                 7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
         // A malformed document must not raise a log window from the load thread.
         wxLogNull quiet;
-        if (!peru::loadXmlText(document, text) || !document.GetRoot())
+        // The text is decoded already: its declaration names the encoding of the file it was read from.
+        if (!peru::loadDecodedXmlText(document, text) || !document.GetRoot())
             return false;
     }
     const wxXmlNode* root = document.GetRoot();

@@ -2,6 +2,7 @@
 #include "app/project/files/project_file_store.h"
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -220,7 +221,7 @@ bool readProjectText(const wxString& path, wxString& text)
     const wxFileOffset length = file.Length();
     if (length < 0 || std::uint64_t(length) > kMaxProjectFileBytes)
         return false;
-    return file.ReadAll(&text, wxConvUTF8);
+    return file.ReadAll(&text, peru::xmlTextConversion()) && (!text.empty() || length == 0);
 }
 
 bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now)

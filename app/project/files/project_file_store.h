@@ -38,7 +38,8 @@ inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
 // Why a project file is refused before any of it is read (larger than kMaxProjectFileBytes); empty when it may
 // be read.
 wxString projectFileRefusal(const wxString& path);
-// The whole file decoded as UTF-8; false when it cannot be read or is larger than kMaxProjectFileBytes.
+// The whole file decoded by the encoding it carries (peru::xmlTextConversion); false when it cannot be read or
+// decoded, or is larger than kMaxProjectFileBytes.
 bool readProjectText(const wxString& path, wxString& text);
 
 // An autosave is offered while it is younger than six whole hours.

@@ -305,4 +305,49 @@ TEST_F(DamagedProjectWindow, KeptFuzzInputsOpenAndSave)
     }
 }
 
+// A project in another encoding than UTF-8 opens as what its declaration (or its byte order mark) says.
+TEST_F(DamagedProjectWindow, ProjectsInTheEncodingTheyDeclareOpen)
+{
+    const auto project = [](const std::string& encoding, const std::string& title) {
+        return "<?xml version=\"1.0\" encoding=\"" + encoding +
+               "\"?>\n<movieeditor slideshow=\"true\" version=\"2\"><tracks><picture filename=\"" + uri("a.png") +
+               "\" duration=\"4\"/><picture filename=\"" + uri("b.png") +
+               "\" duration=\"4\"/></tracks><display-system norm=\"pal\" aspect-ratio=\"16:9\"/><title default=\"\" "
+               "name=\"" +
+               title + "\"/></movieeditor>";
+    };
+    // UTF-16 of ASCII and Latin-1 text: each byte, then a nought.
+    const auto utf16 = [](const std::string& latin1, bool bigEndian) {
+        std::string out = bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (const char c : latin1) {
+            out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8", project("UTF-8", "Caf\xC3\xA9 M\xC3\xBCller")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + project("UTF-8", "Caf\xC3\xA9 M\xC3\xBCller")},
+        {"ISO-8859-1", project("ISO-8859-1", "Caf\xE9 M\xFCller")},
+        {"UTF-16 with its mark, little-endian", utf16(project("UTF-16", "Caf\xE9 M\xFCller"), false)},
+        {"UTF-16 with its mark, big-endian", utf16(project("UTF-16", "Caf\xE9 M\xFCller"), true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = wxString::FromUTF8(*s_media) + "/encoded.sedprj";
+        std::ofstream(path.utf8_string(), std::ios::binary) << c.bytes;
+        main_window_test::DialogAnswers answers;
+        m_frame->getSlideSettings()->setTitle("before");
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(path), false));
+        EXPECT_TRUE(answers.seen.empty()) << answers.seen.front();
+        EXPECT_EQ(m_frame->getSlideSettings()->getTitle().utf8_string(), "Caf\xC3\xA9 M\xC3\xBCller");
+        wxString saved;
+        m_frame->saveState(saved, false);
+        EXPECT_EQ(savedTrackOf(saved).pictures, (std::vector<std::string>{"a.png", "b.png"}));
+    }
+}
+
 } // namespace
