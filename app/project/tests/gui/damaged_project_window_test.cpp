@@ -26,6 +26,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/slide_duration.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/toolkit/xml_load.h"
@@ -289,7 +290,8 @@ TEST_F(DamagedProjectWindow, KeptFuzzInputsOpenAndSave)
 {
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(fs::path(LUMETTA_FUZZ_REGRESSIONS) / "project_file"))
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(lumetta::test::path("LUMETTA_FUZZ_REGRESSIONS")) / "project_file"))
         if (entry.is_regular_file())
             inputs.push_back(entry.path());
     ASSERT_FALSE(inputs.empty());
