@@ -334,16 +334,7 @@ wxMemoryBuffer* CZipCatalogue::GetMemory(wxXmlNode* node, const wxString& name)
 
 wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file)
 {
-    wxXmlNode* child = FindXmlChild(node, name);
-    if (!child)
-        return nullptr;
-    if (file)
-        file->Clear();
-    const wxString entryName = child->GetAttribute("name");
-    wxBitmapType type;
-    if (!ZipPictureType(entryName, true, type))
-        return nullptr;
-    return GetBitmapWithFile(node, entryName, type, file);
+    return decodeChild(node, name, file, nullptr);
 }
 
 wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file)
@@ -353,6 +344,11 @@ wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode* node, const wxString& name
 
 wxBitmap* CZipCatalogue::GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes& read)
 {
+    return decodeChild(node, name, file, &read);
+}
+
+wxBitmap* CZipCatalogue::decodeChild(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes* read)
+{
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child)
         return nullptr;
@@ -362,7 +358,8 @@ wxBitmap* CZipCatalogue::GetBitmapAsRead(wxXmlNode* node, const wxString& name, 
     wxBitmapType type;
     if (!ZipPictureType(entryName, true, type))
         return nullptr;
-    return decodeEntry(node, entryName, type, file, type == wxBITMAP_TYPE_ICO ? nullptr : &read);
+    // An icon's bytes are not kept: a document's store writes none of its kind.
+    return decodeEntry(node, entryName, type, file, type == wxBITMAP_TYPE_ICO ? nullptr : read);
 }
 
 wxBitmap* CZipCatalogue::decodeEntry(wxXmlNode*, const wxString& name, wxBitmapType type, wxFileName* file,

@@ -124,6 +124,8 @@ private:
     bool readEntry(std::vector<unsigned char>& bytes, bool partialOk, std::uint64_t limit = kMaxZipEntryBytes);
     // The picture of the bytes, within what a package may still decode.
     bool decodePicture(const std::vector<unsigned char>& bytes, wxBitmapType type, wxImage& image);
+    // The picture of the entry the child of that name names; its bytes go to `read` when asked for.
+    wxBitmap* decodeChild(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes* read);
     // The picture of the entry of that name; its bytes go to `read` when asked for.
     wxBitmap* decodeEntry(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file,
                           CPictureBytes* read);
