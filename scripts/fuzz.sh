@@ -15,7 +15,7 @@ build="$LUMETTA_SANITIZER_BUILD"
 seconds="${LUMETTA_FUZZ_SECONDS:-30}"
 
 program_targets=(project_file document credits ken_burns_templates theme_package skin_package menu_theme_package
-    picture language_pack http_response jpeg_end numbers_and_nesting zip_animation)
+    picture language_pack http_response jpeg_end numbers_and_nesting zip_animation settings_file)
 # Already built where sanitize.sh ran first; built here when this runs alone.
 lumetta_configure_sanitizer_build
 lumetta_build_sanitizer_build fuzz_description fuzz_media_info fuzz_context fuzz_slideshow_picture engine_fuzz_seeds \

@@ -785,10 +785,14 @@ void CDynamicRowListBox::paintDragImages(wxDC& dc)
     const graphics::CMatrix scaleOnly = getTransform(0);
     const graphics::CDoubleRect rect = graphics::CMatrix::TransformRect(
         scaleOnly, graphics::CDoubleRect(0.0, 0.0, longest, row ? static_cast<double>(row->getHeight()) : 0.0));
-    const int width = static_cast<int>(rect.width);
-    const int height = static_cast<int>(rect.height);
-    if (width <= 0 || height <= 0)
+    // A dragged item is shown no wider than a window can be: a long one at a fine zoom would be a picture of
+    // gigabytes.
+    const double wide = std::min(rect.width, double(kMaxDragImageWidth));
+    const double high = std::min(rect.height, double(kMaxDragImageWidth));
+    if (!(wide >= 1) || !(high >= 1))
         return;
+    const int width = static_cast<int>(wide);
+    const int height = static_cast<int>(high);
     if (m_dragImages.size() != count) {
         deleteDragImages();
         CDynamicRowListBoxPaintContext context;

@@ -63,6 +63,7 @@ public:
     static constexpr int kAutoScrollZone = 15;
     static constexpr int kHandleSize = 10;
     static constexpr int kMaxDragImages = 10;
+    static constexpr int kMaxDragImageWidth = 4096;
     static constexpr int kMaxLineCount = 100000;
 
     // Moves the view towards the target offset in small steps. It runs on the GUI thread from a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include <wx/brush.h>
 #include <wx/pen.h>
@@ -12,9 +13,24 @@
 
 namespace med {
 
+namespace {
+
+// Far beyond any window, and its sum with another such value still an int.
+constexpr double kTruncatedRectLimit = 1 << 29;
+
+int truncatedCoordinate(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -kTruncatedRectLimit, kTruncatedRectLimit));
+}
+
+} // namespace
+
 wxRect truncatedRect(const graphics::CDoubleRect& r)
 {
-    return wxRect(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width), static_cast<int>(r.height));
+    return wxRect(truncatedCoordinate(r.x), truncatedCoordinate(r.y), truncatedCoordinate(r.width),
+                  truncatedCoordinate(r.height));
 }
 
 bool CDynamicRowListBoxPaintContext::isSelected(const CDynamicRowListBoxRowItem* item) const
@@ -151,9 +167,13 @@ void CDynamicRowListBoxRowItem::paintResizeHandles(wxDC& dc, const wxRect& rect,
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(wxBrush(colour, wxBRUSHSTYLE_SOLID));
     const int y = rect.y + (rect.height - handleSize) / 2;
-    if (m_resizableEdges & 1)
+    // A handle far outside the view is not drawn: the painter fails on coordinates of millions of pixels.
+    const auto shows = [&](std::int64_t x) {
+        return x + handleSize >= context.clipRect.x && x <= std::int64_t(context.clipRect.x) + context.clipRect.width;
+    };
+    if ((m_resizableEdges & 1) && shows(rect.x))
         dc.DrawRectangle(rect.x, y, handleSize, handleSize);
-    if (m_resizableEdges & 2)
+    if ((m_resizableEdges & 2) && shows(std::int64_t(rect.x) + rect.width - handleSize))
         dc.DrawRectangle(rect.x + rect.width - handleSize, y, handleSize, handleSize);
 }
 

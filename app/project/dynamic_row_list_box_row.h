@@ -20,7 +20,8 @@ class CDynamicRowListBox;
 class CDynamicRowListBoxRowItem;
 struct IDynamicRowListBoxRow;
 
-// A rect of the paint's window frame in whole pixels, each coordinate cut toward zero.
+// A rect of the paint's window frame in whole pixels, each coordinate cut toward zero and held within +-2^29 (a show
+// of long items at a fine zoom lies far beyond an int's range).
 wxRect truncatedRect(const graphics::CDoubleRect& r);
 
 // A plain value, copied freely; the item pointers hold no reference.

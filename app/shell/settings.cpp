@@ -109,6 +109,10 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     setGlobalPictureDuration(30);
     setGlobalFadeInOutDuration(1);
     setDisplaySafeZone(false);
+    // What the settings files hold beyond their limits is left at its defaults, and said once.
+    for (const std::uintptr_t root : {peru::win32::kHKeyCurrentUser, peru::win32::kHKeyLocalMachine})
+        for (const std::string& refused : peru::win32::registryRefusals(root))
+            logError(wxString::FromUTF8(refused));
     const peru::P<peru::win32::CRegistryValueStore> store = openFilled(peru::win32::kHKeyCurrentUser, keyPath);
     if (!store)
         return;
@@ -117,11 +121,11 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     std::int32_t number = 0;
     wxString text;
     if (reader.dword("med.globalpictureduration", number))
-        s.globalPictureDuration = number;
+        s.globalPictureDuration = peru::number_rule::duration(number, s.globalPictureDuration);
     if (reader.dword("med.globalelementduration", number))
-        s.globalElementDuration = number;
+        s.globalElementDuration = peru::number_rule::duration(number, s.globalElementDuration);
     if (reader.dword("med.globalfadeinoutduration", number))
-        s.globalFadeInOutDuration = number;
+        s.globalFadeInOutDuration = peru::number_rule::duration(number, s.globalFadeInOutDuration);
     if (reader.dword("med.displaysafezone", number))
         s.displaySafeZone = number != 0;
     if (reader.dword("med.lastfadeinout", number))

@@ -4,6 +4,7 @@
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "render/writers/slideshow_writer.h"
+#include "render/writers/tracklist_writer_base.h"
 #include "render/writers/xml_writer.h"
 
 namespace med {
@@ -63,6 +64,9 @@ void writeShowProject(const CShow& show, CXmlWriter& project, ITracklistWriter& 
     project.setAspectKind(show.getAspectKind());
     project.setVideoNorm(show.getVideoNorm());
     writeSlideshowSettings(project, settings, pictureDuration, transitionDuration);
+    // The project's items hold the pictures of its titles: its render description would store each a second time.
+    if (auto* base = dynamic_cast<CKestrelWriterBase*>(&render))
+        base->setPicturesStoredElsewhere(true);
     for (ITracklistWriter* writer : {static_cast<ITracklistWriter*>(&project), &render}) {
         writeShowTracks(show, transitionDuration, show.getAspectRatio(), *writer);
         for (const CShowMusic& music : show.getMusic())

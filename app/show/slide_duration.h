@@ -60,6 +60,8 @@ public:
     void setBackgroundCastShadows(bool value) { m_backgroundCastShadows = value; }
     bool getBackgroundAutomaticColor() const { return m_backgroundAutomaticColor; }
     void setBackgroundAutomaticColor(bool value) { m_backgroundAutomaticColor = value; }
+    // The background colour a new show starts with.
+    static wxColour defaultBackgroundColor() { return wxColour(0, 0, 0); }
     wxColour getBackgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const wxColour& value) { m_backgroundColor = value; }
     std::vector<peru::P<CPluginItem>> getRandomTransitions() const;
@@ -88,7 +90,7 @@ private:
     bool m_backgroundEnabled = false;
     bool m_backgroundCastShadows = true;
     bool m_backgroundAutomaticColor = true;
-    wxColour m_backgroundColor{0, 0, 0};
+    wxColour m_backgroundColor = defaultBackgroundColor();
     std::vector<peru::P<CPluginItem>> m_randomTransitions;
 };
 

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "framework/core/data/array.h"
 #include "framework/core/data/memory_block.h"
@@ -255,11 +257,6 @@ RegistryKey* findKey(RegistryData& data, const std::string& path)
     return nullptr;
 }
 
-const RegistryKey* findKey(const RegistryData& data, const std::string& path)
-{
-    return findKey(const_cast<RegistryData&>(data), path);
-}
-
 bool isBelow(const std::string& path, const std::string& parent)
 {
     return parent.empty() ? !path.empty()
@@ -267,31 +264,196 @@ bool isBelow(const std::string& path, const std::string& parent)
                                 sameName(path.substr(0, parent.size()), parent);
 }
 
-bool keyExists(const RegistryData& data, const std::string& path)
+// A file's data with its keys, and each key's values, found by their names whatever their case.
+struct ParsedRegistry
 {
-    if (path.empty())
+    RegistryData data;
+    std::vector<std::string> refused;
+    std::unordered_map<std::string, std::size_t> keys;
+    std::vector<std::unordered_map<std::string, std::size_t>> values;
+
+    const RegistryKey* key(const std::string& path) const
+    {
+        const auto found = keys.find(lowerAscii(path));
+        return found == keys.end() ? nullptr : &data[found->second];
+    }
+
+    const RegistryValue* value(const std::string& path, const std::string& name) const
+    {
+        const auto found = keys.find(lowerAscii(path));
+        if (found == keys.end())
+            return nullptr;
+        const auto& names = values[found->second];
+        const auto at = names.find(lowerAscii(name));
+        return at == names.end() ? nullptr : &data[found->second].values[at->second];
+    }
+};
+
+// How many refusals are said one by one; the rest are counted.
+constexpr std::size_t kSaidRefusals = 5;
+
+// The start of a line for a log: printable ASCII only, whatever the line holds.
+std::string shortened(std::string_view text)
+{
+    constexpr std::size_t kShown = 60;
+    std::string out;
+    for (const char c : text.substr(0, kShown))
+        out += c >= 0x20 && c < 0x7F ? c : '?';
+    return text.size() > kShown ? out + "..." : out;
+}
+
+void parseInto(std::string_view text, ParsedRegistry& out)
+{
+    std::size_t current = std::string::npos;
+    std::size_t longLines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        const bool section = line.front() == '[' && line.back() == ']';
+        if (line.size() > kMaxRegistryLineBytes) {
+            if (++longLines <= kSaidRefusals)
+                out.refused.push_back("a line of " + std::to_string(line.size()) + " bytes in the settings (" +
+                                      shortened(line) + ") is longer than " + std::to_string(kMaxRegistryLineBytes) +
+                                      " bytes: it is left out, and what it sets keeps its default");
+            // The values that follow a key left out belong to no key.
+            if (section)
+                current = std::string::npos;
+            continue;
+        }
+        if (section) {
+            const std::string path = normalKey(unescape(std::string(line.substr(1, line.size() - 2))));
+            const auto [at, made] = out.keys.try_emplace(lowerAscii(path), out.data.size());
+            if (made) {
+                out.data.push_back({path, {}});
+                out.values.emplace_back();
+            }
+            current = at->second;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (current == std::string::npos || equals == std::string_view::npos)
+            continue;
+        RegistryValue value;
+        value.name = unescape(std::string(line.substr(0, equals)));
+        // A line this version cannot read is left out rather than guessed at.
+        if (!parseValueData(std::string(line.substr(equals + 1)), value))
+            continue;
+        std::vector<RegistryValue>& values = out.data[current].values;
+        const auto [at, made] = out.values[current].try_emplace(lowerAscii(value.name), values.size());
+        if (made)
+            values.push_back(std::move(value));
+        else
+            values[at->second] = std::move(value);
+    }
+    if (longLines > kSaidRefusals)
+        out.refused.push_back("and " + std::to_string(longLines - kSaidRefusals) +
+                              " more lines of the settings longer than " + std::to_string(kMaxRegistryLineBytes) +
+                              " bytes are left out");
+}
+
+bool keyExists(const ParsedRegistry& parsed, const std::string& path)
+{
+    if (path.empty() || parsed.key(path))
         return true;
-    for (const RegistryKey& key : data)
-        if (sameName(key.path, path) || isBelow(key.path, path))
+    for (const RegistryKey& key : parsed.data)
+        if (isBelow(key.path, path))
             return true;
     return false;
 }
 
-RegistryData readRegistry(std::uintptr_t root)
+// What a file was when it was read: a change made by any process (a replacement, a write in place) changes it.
+struct RegistryFileState
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit RegistryFileState(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim), changed(info.st_ctim)
+    {}
+
+    bool operator==(const RegistryFileState& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// Every value is read from the file as it is now, but a file that has not changed is not parsed again: the program
+// reads its settings one value at a time.
+struct CachedRegistry
+{
+    RegistryFileState state;
+    std::shared_ptr<const ParsedRegistry> parsed;
+};
+
+std::mutex g_cacheGuard;
+std::map<std::string, CachedRegistry> g_cache;
+
+std::shared_ptr<const ParsedRegistry> noRegistry()
+{
+    static const auto empty = std::make_shared<const ParsedRegistry>();
+    return empty;
+}
+
+// `fresh` parses the file even when it looks unchanged: a change is made to what the file holds for certain, and
+// a file's inode may be reused by a later replacement of the same size within the clock's step.
+std::shared_ptr<const ParsedRegistry> readRegistry(std::uintptr_t root, bool fresh = false)
 {
     const std::string path = registryFilePath(root);
     if (path.empty())
-        return {};
+        return noRegistry();
     // Settings are a regular file of the user's: anything else in their place is taken for no settings.
     std::FILE* file = openRegularFileStream(path);
     if (!file)
-        return {};
+        return noRegistry();
+    struct Close
+    {
+        std::FILE* file;
+        ~Close() { std::fclose(file); }
+    } close{file};
+    struct stat info
+    {
+    };
+    if (::fstat(::fileno(file), &info) != 0)
+        return noRegistry();
+    const RegistryFileState state(info);
+    {
+        std::lock_guard<std::mutex> lock(g_cacheGuard);
+        if (const auto found = g_cache.find(path); !fresh && found != g_cache.end() && found->second.state == state)
+            return found->second.parsed;
+    }
+    auto parsed = std::make_shared<ParsedRegistry>();
     std::string text;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    std::fclose(file);
-    return parseRegistry(text);
+    bool tooLarge = std::uint64_t(info.st_size) > kMaxRegistryFileBytes;
+    if (!tooLarge) {
+        char buffer[65536];
+        // Read no further than the limit, should the file grow meanwhile.
+        for (std::size_t got; !tooLarge && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            text.append(buffer, got);
+            tooLarge = text.size() > kMaxRegistryFileBytes;
+        }
+    }
+    if (tooLarge) {
+        parsed->refused.push_back("the settings file " + path + " holds more than " +
+                                  std::to_string(kMaxRegistryFileBytes) +
+                                  " bytes: it is not read, and every setting starts from its default");
+    } else {
+        parseInto(text, *parsed);
+    }
+    std::lock_guard<std::mutex> lock(g_cacheGuard);
+    g_cache.insert_or_assign(path, CachedRegistry{state, parsed});
+    return parsed;
 }
 
 void makeFolders(const std::string& folder)
@@ -322,7 +484,7 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
         if (errno != EINTR)
             throwErrno(errno, String::null(), nullptr);
     }
-    RegistryData data = readRegistry(root);
+    RegistryData data = readRegistry(root, true)->data;
     const std::string before = formatRegistry(data);
     change(data);
     const std::string text = formatRegistry(data);
@@ -363,9 +525,11 @@ P<IEnum> enumOfNames(const std::vector<std::string>& names)
 {
     P<IArray> array;
     createInto<CArray>(array);
-    for (const std::string& name : names) {
-        String text(name);
-        array->add(text.get());
+    // Sized once: added one by one, the array grows by a few slots at a time, copying all it holds each time.
+    array->setCount(static_cast<std::int32_t>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        String text(names[i]);
+        array->set(static_cast<std::int32_t>(i), text.get());
     }
     return array->createEnum();
 }
@@ -404,45 +568,18 @@ void setRegistryFilePath(std::uintptr_t root, const std::string& path)
         g_paths[root] = path;
 }
 
-RegistryData parseRegistry(const std::string& text)
+RegistryData parseRegistry(std::string_view text, std::vector<std::string>* refused)
 {
-    RegistryData data;
-    RegistryKey* current = nullptr;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            const std::string path = normalKey(unescape(line.substr(1, line.size() - 2)));
-            current = findKey(data, path);
-            if (!current) {
-                data.push_back({path, {}});
-                current = &data.back();
-            }
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (!current || equals == std::string::npos)
-            continue;
-        RegistryValue value;
-        value.name = unescape(line.substr(0, equals));
-        // A line this version cannot read is left out rather than guessed at.
-        if (!parseValueData(line.substr(equals + 1), value))
-            continue;
-        bool replaced = false;
-        for (RegistryValue& old : current->values) {
-            if (sameName(old.name, value.name)) {
-                old = value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            current->values.push_back(std::move(value));
-    }
-    return data;
+    ParsedRegistry parsed;
+    parseInto(text, parsed);
+    if (refused)
+        *refused = std::move(parsed.refused);
+    return std::move(parsed.data);
+}
+
+std::vector<std::string> registryRefusals(std::uintptr_t root)
+{
+    return readRegistry(root)->refused;
 }
 
 std::string formatRegistry(const RegistryData& data)
@@ -467,7 +604,7 @@ CRegistryValueStore::CRegistryValueStore(std::uintptr_t root, const String& subK
         return;
     }
     // The classes root opens empty: file types come from the desktop's own database.
-    m_open = root != kHKeyClassesRoot && keyExists(readRegistry(root), m_key);
+    m_open = root != kHKeyClassesRoot && keyExists(*readRegistry(root), m_key);
 }
 
 bool CRegistryValueStore::createKey(std::uintptr_t root, const std::string& subKey)
@@ -589,18 +726,12 @@ bool CRegistryValueStore::query(const String& name, RegistryValue& out) const
             return true;
         }
     }
-    const RegistryData data = readRegistry(m_root);
-    const RegistryKey* key = findKey(data, m_key);
-    if (!key)
+    const std::shared_ptr<const ParsedRegistry> parsed = readRegistry(m_root);
+    const RegistryValue* value = parsed->value(m_key, utf8(name));
+    if (!value)
         return false;
-    const std::string wanted = utf8(name);
-    for (const RegistryValue& value : key->values) {
-        if (sameName(value.name, wanted)) {
-            out = value;
-            return true;
-        }
-    }
-    return false;
+    out = *value;
+    return true;
 }
 
 bool CRegistryValueStore::readFixed(const String& name, std::uint32_t type, void* buffer, std::uint32_t size,
@@ -701,15 +832,15 @@ bool CRegistryValueStore::hasValue(const String& name)
 
 bool CRegistryValueStore::hasSubStore(const String& name)
 {
-    return m_open && keyExists(readRegistry(m_root), joinKey(m_key, utf8(name))) && !utf8(name).empty();
+    return m_open && keyExists(*readRegistry(m_root), joinKey(m_key, utf8(name))) && !utf8(name).empty();
 }
 
 P<IEnum> CRegistryValueStore::getValueNames()
 {
     std::vector<std::string> names;
     if (m_open) {
-        const RegistryData data = readRegistry(m_root);
-        if (const RegistryKey* key = findKey(data, m_key))
+        const std::shared_ptr<const ParsedRegistry> parsed = readRegistry(m_root);
+        if (const RegistryKey* key = parsed->key(m_key))
             for (const RegistryValue& value : key->values)
                 names.push_back(value.name);
     }
@@ -720,15 +851,13 @@ P<IEnum> CRegistryValueStore::getSubStoreNames()
 {
     std::vector<std::string> names;
     if (m_open) {
-        for (const RegistryKey& key : readRegistry(m_root)) {
+        std::unordered_set<std::string> known;
+        for (const RegistryKey& key : readRegistry(m_root)->data) {
             if (!isBelow(key.path, m_key))
                 continue;
             const std::string rest = key.path.substr(m_key.empty() ? 0 : m_key.size() + 1);
             const std::string child = rest.substr(0, rest.find('\\'));
-            bool known = false;
-            for (const std::string& name : names)
-                known = known || sameName(name, child);
-            if (!known)
+            if (known.insert(lowerAscii(child)).second)
                 names.push_back(child);
         }
     }

@@ -5,8 +5,10 @@
 // name=type:data (sz, dword, qword, binary in hex). Every change takes the file lock, reads the
 // file again, applies its one change and replaces the file atomically, so processes that write
 // at the same time keep each other's values.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/data/value_store.h"
@@ -43,8 +45,19 @@ std::string registryFilePath(std::uintptr_t root);
 // Redirects a root's file (tests); an empty path restores the usual one.
 void setRegistryFilePath(std::uintptr_t root, const std::string& path);
 
-RegistryData parseRegistry(const std::string& text);
+// A user's settings take a few kilobytes: a larger file is not read, and every setting starts from its default.
+inline constexpr std::size_t kMaxRegistryFileBytes = std::size_t(1) << 20;
+// The longest line read (a value with its name, or a key): the longest values the program writes are folder paths
+// and lists of names. A longer line is left out, and its setting keeps its default.
+inline constexpr std::size_t kMaxRegistryLineBytes = std::size_t(64) << 10;
+
+// Time linear in the text's length. Lines that cannot be read are left out; what was refused for its size is
+// said in `refused`, when given, one line each (the first few, then how many more).
+RegistryData parseRegistry(std::string_view text, std::vector<std::string>* refused = nullptr);
 std::string formatRegistry(const RegistryData& data);
+// What the last read of the root's file refused for its size (the file itself, or lines of it), read now when the
+// file is not read yet or has changed since; empty when everything was read.
+std::vector<std::string> registryRefusals(std::uintptr_t root);
 
 class CRegistryValueStore : public CObject, public virtual IValueStore
 {

@@ -146,7 +146,7 @@ void CBase64Resources::AddRichText(wxXmlNode* node, const wxString& name, wxRich
 
 void CBase64Resources::AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file)
 {
-    if (m_useFiles && file && file->IsOk() && file->FileExists())
+    if (m_leaveOutPictures || (m_useFiles && file && file->IsOk() && file->FileExists()))
         return;
     if (!bitmap || !bitmap->IsOk())
         return;
@@ -170,7 +170,7 @@ void CBase64Resources::AddBitmapAsRead(wxXmlNode* node, const wxString& name, co
         AddBitmap(node, name, bitmap, file);
         return;
     }
-    if (m_useFiles && file && file->IsOk() && file->FileExists())
+    if (m_leaveOutPictures || (m_useFiles && file && file->IsOk() && file->FileExists()))
         return;
     wxXmlNode* child = writeItem(node, name, read.data.data(), read.data.size());
     SetXmlProperty(child, "extension", extension);

@@ -32,6 +32,9 @@ public:
     static peru::P<CBase64Resources> Create();
     // Pictures that exist as files are referenced by their file names instead of being embedded.
     void SetUseFiles(bool on) { m_useFiles = on; }
+    // Pictures are left out whole, as if a file held every one: for a copy of documents whose pictures another part
+    // of the same file stores already.
+    void SetLeaveOutPictures(bool on) { m_leaveOutPictures = on; }
 
     void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) override;
     void AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file) override;
@@ -63,6 +66,7 @@ private:
                          CPictureBytes* read);
 
     bool m_useFiles = false;
+    bool m_leaveOutPictures = false;
     CReusableReadTable m_read;
     CReusableWriteTable m_written;
 };

@@ -180,7 +180,7 @@ wxString CClipboard::GetText()
     return data.GetText();
 }
 
-wxBitmap CClipboard::GetBitmap()
+wxBitmap CClipboard::GetBitmap(CPictureBytes* read)
 {
     wxClipboardLocker locker;
     if (!locker)
@@ -193,8 +193,11 @@ wxBitmap CClipboard::GetBitmap()
     wxImage image;
     {
         wxLogNull quiet;
-        if (!LoadPictureBytes(data.GetData(), data.GetSize(), image))
+        CPictureBytes bytes;
+        if (!LoadPictureBytesAsRead(data.GetData(), data.GetSize(), image, bytes))
             return wxNullBitmap;
+        if (read)
+            *read = std::move(bytes);
     }
     return wxBitmap(image);
 }

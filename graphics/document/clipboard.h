@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "framework/core/object/object.h"
+#include "graphics/document/resource_store.h"
 
 namespace graphics {
 
@@ -49,7 +50,8 @@ public:
     peru::P<CGraphicDocument> GetGraphicDocument();
     bool HasGraphicDocument();
     wxString GetText();
-    wxBitmap GetBitmap();
+    // The picture on the clipboard; with `read`, also the bytes a document may keep for it (LoadPictureBytesAsRead).
+    wxBitmap GetBitmap(CPictureBytes* read = nullptr);
     bool HasText();
     bool HasBitmap();
     // Whether there is anything to paste: a graphic document, a picture or a text. Each of those questions is a round

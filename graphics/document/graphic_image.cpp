@@ -62,6 +62,20 @@ void CGraphicImage::SetBitmap(const wxBitmap& bitmap)
     dropCaches();
 }
 
+void CGraphicImage::SetBitmapAsRead(const wxBitmap& bitmap, const CPictureBytes& read)
+{
+    SetBitmap(bitmap);
+    if (read.empty() || !m_bitmap)
+        return;
+    m_readBytes = read;
+    m_readBitmap = *m_bitmap;
+}
+
+CPictureBytes CGraphicImage::GetBytesAsRead() const
+{
+    return m_bitmap && m_bitmap->IsSameAs(m_readBitmap) ? m_readBytes : CPictureBytes();
+}
+
 void CGraphicImage::SetScaleMargins(const CMargins& margins)
 {
     m_scaleMargins = margins;

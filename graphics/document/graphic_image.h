@@ -53,6 +53,11 @@ public:
 
     wxBitmap* GetBitmap() const { return m_bitmap; }
     void SetBitmap(const wxBitmap& bitmap);
+    // The picture with the bytes it was decoded from (picture_file.h): while the element shows it, a save writes
+    // those bytes as they are. Empty bytes are SetBitmap.
+    void SetBitmapAsRead(const wxBitmap& bitmap, const CPictureBytes& read);
+    // The bytes a save writes for the picture shown; empty when it is encoded anew.
+    CPictureBytes GetBytesAsRead() const;
     wxFileName GetFileName() const { return m_fileName; }
     void SetFileName(const wxFileName& name) { m_fileName = name; }
     CMargins GetScaleMargins() const { return m_scaleMargins; }

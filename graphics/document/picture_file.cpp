@@ -1,14 +1,20 @@
 #include "graphics/document/picture_file.h"
 
+// Before FreeImage's header, whose definitions make the toolkit's take it for Windows.
+#include <wx/mstream.h>
+
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include <wx/image.h>
 #include <wx/log.h>
+
+#include "framework/core/io/regular_file.h"
 
 #include "graphics/document/picture_source.h"
 #include "graphics/document/pixel_budget.h"
@@ -158,6 +164,85 @@ bool LoadPictureBytes(const void* data, std::size_t size, wxImage& image, wxBitm
 {
     const std::unique_ptr<CPictureSource> source = CPictureSource::FromMemory(data, size);
     return pictureLoad(*source, 0, type, mostPixels, image);
+}
+
+namespace {
+
+// Larger picture files are decoded from the file and their bytes not kept: a document holds them inline.
+constexpr std::uint64_t kMaxKeptPictureFileBytes = std::uint64_t(64) << 20;
+
+// The length of a PNG up to the end of its last chunk; the whole size when its chunks do not lead there. A
+// clipboard may hand over more bytes than the picture has, and what lies beyond is not the picture's.
+std::size_t pngLength(const unsigned char* bytes, std::size_t size)
+{
+    std::size_t at = 8;
+    while (at <= size && size - at >= 12) {
+        const std::uint64_t length = (std::uint64_t(bytes[at]) << 24) | (std::uint64_t(bytes[at + 1]) << 16) |
+                                     (std::uint64_t(bytes[at + 2]) << 8) | std::uint64_t(bytes[at + 3]);
+        if (length > size - at - 12)
+            return size;
+        const bool last = std::memcmp(bytes + at + 4, "IEND", 4) == 0;
+        at += 12 + static_cast<std::size_t>(length);
+        if (last)
+            return at;
+    }
+    return size;
+}
+
+} // namespace
+
+bool LoadPictureBytesAsRead(const void* data, std::size_t size, wxImage& image, CPictureBytes& read)
+{
+    read = CPictureBytes();
+    if (!LoadPictureBytes(data, size, image))
+        return false;
+    const std::unique_ptr<CPictureSource> source = CPictureSource::FromMemory(data, size);
+    const CPicturePlan plan = PlanPicture(*source);
+    const wxBitmapType type = pictureFileToolkitType(static_cast<FREE_IMAGE_FORMAT>(plan.format));
+    const bool whole = plan.width == std::uint64_t(image.GetWidth()) && plan.height == std::uint64_t(image.GetHeight());
+    if ((type == wxBITMAP_TYPE_JPEG || type == wxBITMAP_TYPE_PNG || type == wxBITMAP_TYPE_BMP) && whole) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        read.data.assign(bytes, bytes + (type == wxBITMAP_TYPE_PNG ? pngLength(bytes, size) : size));
+        read.type = type;
+    } else if (type != wxBITMAP_TYPE_JPEG) {
+        read = PngPictureBytes(image);
+    }
+    return true;
+}
+
+bool LoadPictureFileAsRead(const wxString& path, wxImage& image, CPictureBytes& read)
+{
+    read = CPictureBytes();
+    std::FILE* file = peru::openRegularFileStream(std::string(path.fn_str()));
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    bool tooLarge = false;
+    for (std::size_t got; !tooLarge && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        bytes.append(buffer, got);
+        tooLarge = bytes.size() > kMaxKeptPictureFileBytes;
+    }
+    std::fclose(file);
+    if (tooLarge)
+        return LoadPictureFile(path, image);
+    return LoadPictureBytesAsRead(bytes.data(), bytes.size(), image, read);
+}
+
+CPictureBytes PngPictureBytes(const wxImage& image)
+{
+    CPictureBytes png;
+    if (!image.IsOk())
+        return png;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    wxMemoryOutputStream out;
+    if (!image.SaveFile(out, wxBITMAP_TYPE_PNG) || out.GetLength() == 0)
+        return png;
+    png.data.resize(static_cast<std::size_t>(out.GetLength()));
+    out.CopyTo(png.data.data(), png.data.size());
+    png.type = wxBITMAP_TYPE_PNG;
+    return png;
 }
 
 bool LoadPicturePreview(const wxString& path, int side, wxImage& image)

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include "graphics/document/pixel_budget.h"
+#include "graphics/document/resource_store.h"
 
 class wxImage;
 
@@ -25,6 +26,15 @@ bool LoadPictureFile(const wxString& path, wxImage& image);
 // and so is a picture that would decode to more than `mostPixels`.
 bool LoadPictureBytes(const void* data, std::size_t size, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY,
                       std::uint64_t mostPixels = kMaxDecodedPixels);
+
+// LoadPictureFile and LoadPictureBytes that also hand back the bytes a document may keep for the picture
+// (CGraphicImage::SetBitmapAsRead): the bytes read, when they are a JPEG, PNG or BMP decoded whole; the picture as a
+// PNG when it was of any other kind (TIFF, GIF, ...: none of them loses anything). `read` is empty for a picture
+// decoded reduced, which the document's store encodes as it does any picture.
+bool LoadPictureFileAsRead(const wxString& path, wxImage& image, CPictureBytes& read);
+bool LoadPictureBytesAsRead(const void* data, std::size_t size, wxImage& image, CPictureBytes& read);
+// The image as PNG bytes; empty when it cannot be encoded.
+CPictureBytes PngPictureBytes(const wxImage& image);
 
 // The picture of the file fitted into side x side, for a file chooser's preview: read as LoadPictureFile reads it,
 // but a JPEG is decoded at the smallest of the 1/2, 1/4 or 1/8 scales that still fills the side. False, and the

@@ -99,6 +99,21 @@ void CZipResources::AddBitmap(wxXmlNode* node, const wxString& name, const wxBit
     image.SaveFile(*m_zip, type);
 }
 
+void CZipResources::AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap,
+                                    const wxFileName* file, const CPictureBytes& read)
+{
+    const char* extension = read.type == wxBITMAP_TYPE_JPEG  ? "jpg"
+                            : read.type == wxBITMAP_TYPE_PNG ? "png"
+                            : read.type == wxBITMAP_TYPE_BMP ? "bmp"
+                                                             : nullptr;
+    if (!extension || read.empty() || m_forcePng) {
+        AddBitmap(node, name, bitmap, file);
+        return;
+    }
+    startEntry(node, name, wxString::Format("image%d.%s", m_ids.Next(), extension));
+    m_zip->Write(read.data.data(), read.data.size());
+}
+
 void CZipResources::AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object)
 {
     m_written.Add(node, typeName, object, this);
@@ -319,6 +334,21 @@ wxMemoryBuffer* CZipCatalogue::GetMemory(wxXmlNode* node, const wxString& name)
 
 wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file)
 {
+    return decodeChild(node, name, file, nullptr);
+}
+
+wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file)
+{
+    return decodeEntry(node, name, type, file, nullptr);
+}
+
+wxBitmap* CZipCatalogue::GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes& read)
+{
+    return decodeChild(node, name, file, &read);
+}
+
+wxBitmap* CZipCatalogue::decodeChild(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes* read)
+{
     wxXmlNode* child = FindXmlChild(node, name);
     if (!child)
         return nullptr;
@@ -328,10 +358,12 @@ wxBitmap* CZipCatalogue::GetBitmap(wxXmlNode* node, const wxString& name, wxFile
     wxBitmapType type;
     if (!ZipPictureType(entryName, true, type))
         return nullptr;
-    return GetBitmapWithFile(node, entryName, type, file);
+    // An icon's bytes are not kept: a document's store writes none of its kind.
+    return decodeEntry(node, entryName, type, file, type == wxBITMAP_TYPE_ICO ? nullptr : read);
 }
 
-wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode*, const wxString& name, wxBitmapType type, wxFileName* file)
+wxBitmap* CZipCatalogue::decodeEntry(wxXmlNode*, const wxString& name, wxBitmapType type, wxFileName* file,
+                                     CPictureBytes* read)
 {
     // A package whose pictures have taken all it may decode is not read for more.
     if ((m_package && m_pixelsDecoded >= kMaxArchivePixels) || !OpenEntry(name))
@@ -345,6 +377,10 @@ wxBitmap* CZipCatalogue::GetBitmapWithFile(wxXmlNode*, const wxString& name, wxB
     wxImage image;
     if (!decodePicture(bytes, type, image))
         return nullptr;
+    if (read) {
+        read->data = std::move(bytes);
+        read->type = type;
+    }
     return new wxBitmap(image);
 }
 

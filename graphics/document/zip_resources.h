@@ -61,6 +61,9 @@ public:
 
     void AddRichText(wxXmlNode* node, const wxString& name, wxRichTextBuffer* buffer) override;
     void AddBitmap(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file) override;
+    // The bytes as they were read (JPEG, PNG or BMP) in an entry of their own kind.
+    void AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap, const wxFileName* file,
+                         const CPictureBytes& read) override;
     void AddReusable(wxXmlNode* node, const wxString& typeName, IReusableResource* object) override;
     void AddMemory(wxXmlNode* node, const wxString& name, const wxMemoryBuffer* buffer) override;
     void SetForcePng(bool on) override { m_forcePng = on; }
@@ -89,6 +92,8 @@ public:
 
     wxRichTextBuffer* GetRichText(wxXmlNode* node, const wxString& name) override;
     wxBitmap* GetBitmap(wxXmlNode* node, const wxString& name, wxFileName* file) override;
+    // A picture of a JPEG, PNG or BMP entry with the entry's bytes.
+    wxBitmap* GetBitmapAsRead(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes& read) override;
     // The name is the entry name itself.
     wxBitmap* GetBitmapWithFile(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file) override;
     // At most the bytes the entry really holds, even when the node claims more.
@@ -119,6 +124,11 @@ private:
     bool readEntry(std::vector<unsigned char>& bytes, bool partialOk, std::uint64_t limit = kMaxZipEntryBytes);
     // The picture of the bytes, within what a package may still decode.
     bool decodePicture(const std::vector<unsigned char>& bytes, wxBitmapType type, wxImage& image);
+    // The picture of the entry the child of that name names; its bytes go to `read` when asked for.
+    wxBitmap* decodeChild(wxXmlNode* node, const wxString& name, wxFileName* file, CPictureBytes* read);
+    // The picture of the entry of that name; its bytes go to `read` when asked for.
+    wxBitmap* decodeEntry(wxXmlNode* node, const wxString& name, wxBitmapType type, wxFileName* file,
+                          CPictureBytes* read);
 
     wxZipInputStream* m_zip;
     const bool m_package;

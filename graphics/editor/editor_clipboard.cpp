@@ -98,12 +98,14 @@ void CEditor::Paste()
             operation->AddElement(pasted->GetElement(i));
     } else {
         if (clipboard->HasBitmap()) {
-            const wxBitmap bitmap = clipboard->GetBitmap();
+            // Kept as the bytes that came, or as a PNG: a paste loses nothing of the picture.
+            CPictureBytes read;
+            const wxBitmap bitmap = clipboard->GetBitmap(&read);
             if (bitmap.IsOk()) {
                 const peru::P<CGraphicElement> image = CGraphicImage::Create();
                 image->SetSize(0.3 * box.width, 0.3 * box.height);
                 image->SetCenter(FindFreePosition(CDoublePoint(35, 35), 10));
-                AsGraphicImage(image.get())->SetBitmap(bitmap);
+                AsGraphicImage(image.get())->SetBitmapAsRead(bitmap, read);
                 AsGraphicImage(image.get())->FitSizeToBitmap();
                 operation->AddElement(image);
             }
@@ -257,6 +259,7 @@ peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
     if (!document)
         return nullptr;
     wxBitmap loaded;
+    CPictureBytes read;
     if (!picture) {
         wxString valid = clipboardText("graphics.CEditor.Files", "All valid formats %FORMATS%");
         valid.Replace("%FORMATS%", "(*.png,*.jpg,*.bmp,*.gif,*.tif)|*.png;*.jpg;*.bmp;*.gif;*.tif");
@@ -271,7 +274,7 @@ peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
             return nullptr;
         const wxString path = dialog.GetPath();
         wxImage image;
-        if (LoadPictureFile(path, image))
+        if (LoadPictureFileAsRead(path, image, read))
             loaded = wxBitmap(image);
         if (!loaded.IsOk()) {
             wxMessageBox(clipboardText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
@@ -292,7 +295,7 @@ peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
     const CDoubleSize size = clipboardCoveringSize(picture->GetWidth(), picture->GetHeight(), frame);
     background->SetSize(size.width, size.height);
     background->SetCenter(frame.getCenter());
-    AsGraphicImage(background.get())->SetBitmap(*picture);
+    AsGraphicImage(background.get())->SetBitmapAsRead(*picture, read);
     return installBackground(removal, background);
 }
 

@@ -320,7 +320,8 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
 
     // Scaled as a picture, before it becomes a bitmap: a huge one is converted only once.
     wxImage picture;
-    if (!LoadPictureFile(path, picture)) {
+    CPictureBytes read;
+    if (!LoadPictureFileAsRead(path, picture, read)) {
         wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                      editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
         return nullptr;
@@ -331,6 +332,8 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
         const int width = std::max(1, int(picture.GetWidth() * f + 0.5));
         const int height = std::max(1, int(picture.GetHeight() * f + 0.5));
         picture.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        // The bytes read are of the larger picture: one without loss is kept so, a photo encoded as any picture.
+        read = read.type == wxBITMAP_TYPE_JPEG ? CPictureBytes() : PngPictureBytes(picture);
     }
     const wxBitmap loaded(picture);
 
@@ -338,10 +341,10 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
     peru::P<COperationImageChangeBitmap> change;
     createOperation(change, peru::P<CGraphicContainer>(), wxString());
     if (element->GetBitmap())
-        change->SetOldBitmap(*element->GetBitmap());
+        change->SetOldBitmap(*element->GetBitmap(), element->GetBytesAsRead());
     change->SetOldName(element->GetName());
     change->SetOldFileName(element->GetFileName());
-    change->SetNewBitmap(loaded);
+    change->SetNewBitmap(loaded, read);
     change->SetNewName(file.GetFullName());
     change->SetNewFileName(file);
     change->AddElement(edited);

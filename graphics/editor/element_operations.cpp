@@ -189,7 +189,7 @@ bool COperationImageChangeBitmap::Do()
     for (CGraphicImage* image : images) {
         image->SetName(m_newName);
         image->SetFileName(m_newFileName);
-        image->SetBitmap(*m_newBitmap);
+        image->SetBitmapAsRead(*m_newBitmap, m_newRead);
     }
     return true;
 }
@@ -199,7 +199,7 @@ void COperationImageChangeBitmap::Undo()
     for (CGraphicImage* image : elementsAs<CGraphicImage>(m_elements)) {
         // Emptying also forgets the file name, which the old one then replaces.
         if (m_oldBitmap)
-            image->SetBitmap(*m_oldBitmap);
+            image->SetBitmapAsRead(*m_oldBitmap, m_oldRead);
         else
             image->ClearContent();
         image->SetName(m_oldName);

@@ -12,6 +12,7 @@
 #include "graphics/document/graphic_text_circle.h"
 
 #include "graphics/document/animation/animation.h"
+#include "graphics/document/resource_store.h"
 #include "graphics/editor/operation.h"
 
 namespace graphics::components {
@@ -109,8 +110,17 @@ class COperationImageChangeBitmap : public COperationElement
 {
 public:
     using COperationElement::COperationElement;
-    void SetOldBitmap(const wxBitmap& bitmap) { m_oldBitmap = std::make_unique<wxBitmap>(bitmap); }
-    void SetNewBitmap(const wxBitmap& bitmap) { m_newBitmap = std::make_unique<wxBitmap>(bitmap); }
+    // Each picture with the bytes an image keeps for it (CGraphicImage::SetBitmapAsRead), if any.
+    void SetOldBitmap(const wxBitmap& bitmap, const CPictureBytes& read = {})
+    {
+        m_oldBitmap = std::make_unique<wxBitmap>(bitmap);
+        m_oldRead = read;
+    }
+    void SetNewBitmap(const wxBitmap& bitmap, const CPictureBytes& read = {})
+    {
+        m_newBitmap = std::make_unique<wxBitmap>(bitmap);
+        m_newRead = read;
+    }
     void SetOldName(const wxString& name) { m_oldName = name; }
     void SetNewName(const wxString& name) { m_newName = name; }
     void SetOldFileName(const wxFileName& name) { m_oldFileName = name; }
@@ -122,6 +132,8 @@ public:
 private:
     std::unique_ptr<wxBitmap> m_oldBitmap;
     std::unique_ptr<wxBitmap> m_newBitmap;
+    CPictureBytes m_oldRead;
+    CPictureBytes m_newRead;
     wxString m_oldName;
     wxString m_newName;
     wxFileName m_oldFileName;

@@ -67,13 +67,14 @@ peru::P<CPluginItem> getDedicatedDescriptor(std::int32_t specialUse)
     return item;
 }
 
-wxString makeGraphicDocumentPageText(graphics::CGraphicDocument& document)
+wxString makeGraphicDocumentPageText(graphics::CGraphicDocument& document, bool withoutPictures)
 {
     wxXmlDocument xml;
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "graphicdocument");
     xml.SetRoot(root);
     const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
     store->SetUseFiles(true);
+    store->SetLeaveOutPictures(withoutPictures);
     document.SaveXml(root, store.get());
     wxMemoryOutputStream out;
     xml.Save(out, 1);
@@ -152,7 +153,7 @@ void CKestrelWriterBase::writeSubtitle(std::int32_t, const peru::P<graphics::CGr
     const peru::P<kix::CSubtitleFilter> filter = kix::CSubtitleFilter::create(duration);
     filter->setSrc(tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(101))));
     if (document)
-        filter->setPluginData(tracklistWriterText(makeGraphicDocumentPageText(*document)));
+        filter->setPluginData(tracklistWriterText(makeGraphicDocumentPageText(*document, m_picturesElsewhere)));
     addVideoTrack(n, start, duration, filter);
     m_overlayTrackCounter = n + 1;
     if (fadeDuration > 0) {
@@ -193,7 +194,8 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
             const double aspect = host ? host->getAspectRatioValue() : 16.0 / 9.0;
             page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 100.0 / aspect));
         }
-        filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page)) : peru::String(""));
+        filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page, m_picturesElsewhere))
+                                   : peru::String(""));
     }
     addVideoTrack(kCreditsTrack, start, duration, filter);
     if (background == CCreditsWizardResult::bt_transparent) {

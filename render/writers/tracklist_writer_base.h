@@ -37,6 +37,9 @@ public:
 
     // The description itself, for callers that go on working on the tree.
     const peru::P<kestrel::infilexml::CInfile>& getInfile() const { return m_infile; }
+    // For the copy a project file embeds beside its items: the pictures on titles and credits pages are stored with
+    // the items, and left out here.
+    void setPicturesStoredElsewhere(bool on) { m_picturesElsewhere = on; }
 
 protected:
     CKestrelWriterBase();
@@ -78,6 +81,7 @@ private:
     void prepareTracklists();
 
     std::vector<MusicEntry> m_music;
+    bool m_picturesElsewhere = false;
 };
 
 // The src of a filter item made from the descriptor: its source file relative to the filter folder (filter
@@ -86,8 +90,9 @@ wxString getPluginSourcePath(const CPluginItem& descriptor);
 // The dedicated descriptor of that special use (2, 3, 100, 101, 102) in the application's catalogue; med::CError
 // code 3 when the catalogue has none.
 peru::P<CPluginItem> getDedicatedDescriptor(std::int32_t specialUse);
-// The document saved under "graphicdocument" with its resources inline, as unpadded Base64 of the XML.
-wxString makeGraphicDocumentPageText(graphics::CGraphicDocument& document);
+// The document saved under "graphicdocument" with its resources inline, as unpadded Base64 of the XML; its pictures
+// left out with withoutPictures.
+wxString makeGraphicDocumentPageText(graphics::CGraphicDocument& document, bool withoutPictures = false);
 // A description printed by the render-description printer, as toolkit text.
 wxString descriptionBytesToWxString(const std::string& bytes);
 

@@ -163,6 +163,14 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
                 {"overflow.txt", std::string("\x08") + "1e400"},
                 {"nested.xml", std::string("\x02") + "<?xml version=\"1.0\"?><a x=\"<b>\"><!-- <c> --><b><c/></b></a>"},
                 {"doctype.xml", std::string("\x03") + "<!DOCTYPE a [<!ENTITY e \"<b><c/></b>\">]><a>&e;</a>"}};
+    if (target == "settings_file")
+        // Keys and values of each type the store writes, awkward names, a line too long and lines it leaves out.
+        return {{"settings.txt", "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\nmed.language=sz:de-DE\n"
+                                 "med.lastwindowsize.x=dword:00000400\nmed.big=qword:0102030405060708\n"
+                                 "med.ratio=binary:000000000000f83f\nodd%3Dname=hex(7):6100\n"
+                                 "text=sz:line one%0Aline two 100%25\n[software\\TARVOLEN\\tarvolen lumetta 2013]\n"
+                                 "MED.LANGUAGE=sz:fr-FR\nbad=dword:xyz\nnoequals\n; comment\n"},
+                {"long.txt", "[K]\nv=sz:" + std::string(70000, 'a') + "\nw=dword:1\r\n"}};
     if (target == "http_response")
         return {{"length.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 11\r\n\r\n<ok>1</ok>\n"},
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"

@@ -30,7 +30,6 @@
 #include "app/project/files/show_project_loader.h"
 #include "app/project/files/slideshow_project_settings.h"
 #include "app/project/main_frame/file_add_rules.h"
-#include "app/core/language/language_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show_layout.h"
@@ -40,7 +39,9 @@
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/xml_nesting.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "framework/platform/net/http_response.h"
+#include "framework/platform/registry.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
@@ -234,12 +235,25 @@ void setUp()
     });
 }
 
+namespace {
+
+// The bytes of a project file as the program decodes them, by the encoding they carry.
+wxString fuzzProjectText(const std::uint8_t* data, std::size_t size)
+{
+    wxString text;
+    if (!peru::decodeXmlText(std::string_view(reinterpret_cast<const char*>(data), size), text))
+        text.clear();
+    return text;
+}
+
+} // namespace
+
 int projectFile(const std::uint8_t* data, std::size_t size)
 {
     setUp();
     fuzzGuarded([&] {
         const peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
-        reader->setText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size));
+        reader->setText(fuzzProjectText(data, size));
         const bool parsed = reader->parse();
         CFuzzProjectSink sink;
         reader->replay(sink);
@@ -251,7 +265,7 @@ int projectFile(const std::uint8_t* data, std::size_t size)
     // The same text read into the show, laid out and written back from it.
     fuzzGuarded([&] {
         const peru::P<med::CShow> show = med::CShow::create(med::createSlideDurationOfApp());
-        med::loadShowProjectText(wxString::FromUTF8(reinterpret_cast<const char*>(data), size), *show, nullptr, {});
+        med::loadShowProjectText(fuzzProjectText(data, size), *show, nullptr, {});
         const peru::P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
         med::writeShowTracks(*show, 2.0, show->getAspectRatio(), *writer);
         writer->getXml();
@@ -606,6 +620,29 @@ int numbersAndNesting(const std::uint8_t* data, std::size_t size)
                                                                       std::numeric_limits<std::int32_t>::max()),
                   "the leading int reads as strtoll does, within the int range", text);
     numbersNesting(text, limit);
+    return 0;
+}
+
+int settingsFile(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> refused;
+    const peru::win32::RegistryData parsed = peru::win32::parseRegistry(text, &refused);
+    for (const peru::win32::RegistryKey& key : parsed)
+        for (const peru::win32::RegistryValue& value : key.values)
+            numbersExpect(value.name.size() + value.bytes.size() <= 4 * peru::win32::kMaxRegistryLineBytes + 8,
+                          "no value is longer than the longest line read", text.substr(0, 64));
+    // What is written is read back as it was, when no line of it grew past the limit (escapes take three bytes).
+    const std::string written = peru::win32::formatRegistry(parsed);
+    std::size_t longest = 0;
+    for (std::size_t start = 0, end; start < written.size(); start = end + 1) {
+        end = std::min(written.find('\n', start), written.size());
+        longest = std::max(longest, end - start);
+    }
+    if (longest <= peru::win32::kMaxRegistryLineBytes)
+        numbersExpect(peru::win32::formatRegistry(peru::win32::parseRegistry(written)) == written,
+                      "the settings written read back the same", text.substr(0, 64));
     return 0;
 }
 

@@ -55,4 +55,8 @@ int zipAnimation(const std::uint8_t* data, std::size_t size);
 // (the first byte picks a radix and a nesting limit). What each promises is checked: a broken promise aborts.
 int numbersAndNesting(const std::uint8_t* data, std::size_t size);
 
+// The settings file (the registry store's text): parsed, written and parsed again. A value is never longer than the
+// line it came from, and what is written reads back the same: a broken promise aborts.
+int settingsFile(const std::uint8_t* data, std::size_t size);
+
 } // namespace programfuzz

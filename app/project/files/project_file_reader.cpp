@@ -130,7 +130,17 @@ bool CSettingsReader::parse()
             if (read != ProjectReadResult::read)
                 return false;
             reportProgress(1);
-            text = fileBytes;
+            if (const std::optional<std::string_view> utf8 = peru::xmlBytesAsUtf8(fileBytes)) {
+                text = *utf8;
+            } else {
+                // A project in another encoding is decoded first; nearly every one is UTF-8 and parsed as read.
+                wxString decoded;
+                if (!peru::decodeXmlText(fileBytes, decoded))
+                    return false;
+                std::string().swap(fileBytes);
+                textBytes = decoded.utf8_str();
+                text = std::string_view(textBytes.data(), textBytes.length());
+            }
         } else {
             textBytes = m_text.utf8_str();
             wxString().swap(m_text);
@@ -144,7 +154,8 @@ bool CSettingsReader::parse()
         // A malformed document must not raise a log window from the load thread. Comments mean nothing to the
         // project: they are left out of the tree.
         wxLogNull quiet;
-        if (!peru::loadXmlText(document, text, peru::kXmlLeaveOutComments) || !document.GetRoot())
+        // Every text is UTF-8 by now, whatever its declaration says (the file's encoding it was decoded from).
+        if (!peru::loadDecodedXmlText(document, text, peru::kXmlLeaveOutComments) || !document.GetRoot())
             return false;
     }
     const wxXmlNode* root = document.GetRoot();

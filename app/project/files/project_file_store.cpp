@@ -3,6 +3,7 @@
 #include "framework/core/io/file_replacement.h"
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/xml_load.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,9 +105,7 @@ bool readProjectText(const wxString& path, wxString& text)
     std::string bytes;
     if (readProjectBytes(path, bytes) != ProjectReadResult::read)
         return false;
-    text = wxString::FromUTF8(bytes.data(), bytes.size());
-    // The toolkit answers an empty text for bytes that are no UTF-8.
-    return !text.empty() || bytes.empty();
+    return peru::decodeXmlText(bytes, text);
 }
 
 bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now)

@@ -46,7 +46,8 @@ enum class ProjectReadResult { read, failed, stopped };
 // The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read
 // or is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
 ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {});
-// The whole file decoded as UTF-8; false when it cannot be read, is larger than kMaxProjectFileBytes or is no UTF-8.
+// The whole file decoded by the encoding it carries (peru::xmlTextConversion); false when it cannot be read or
+// decoded, or is larger than kMaxProjectFileBytes.
 bool readProjectText(const wxString& path, wxString& text);
 
 // An autosave is offered while it is younger than six whole hours.

@@ -1,13 +1,12 @@
 #include "app/project/files/slideshow_project_settings.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
+#include <algorithm>
+#include <cmath>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/project/files/project_file_reader.h"
-#include "app/core/catalogues/plugin_manager.h"
 #include "app/show/slide_duration.h"
+#include "framework/core/text/checked_number.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "render/writers/xml_writer.h"
@@ -32,16 +31,26 @@ peru::P<CPluginItem> slideshowSettingsFindTransition(const peru::P<CPluginManage
 
 double readPictureDurationSetting(const wxString& text)
 {
-    // The project's numbers are always written with ".", whatever the user's locale.
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string bytes = text.utf8_string();
-    double value = 0;
-    if (cLocale) {
-        const locale_t previous = uselocale(cLocale);
-        value = std::strtod(bytes.c_str(), nullptr);
-        uselocale(previous);
-    }
-    return value == 0 ? 5.0 : value;
+    // The file keeps a millionth of a second: a shorter duration is written as 0, and read back as none.
+    const double value = wxutil::toDouble(text, 0);
+    return peru::number_rule::duration(std::fabs(value) < 0.5e-6 ? 5.0 : value, 5.0);
+}
+
+double readTransitionDurationSetting(const wxString& text)
+{
+    return peru::number_rule::duration(wxutil::toDouble(text, 2.5), 2.5);
+}
+
+double readTransitionProportionSetting(const wxString& text)
+{
+    // toDouble gives no NaN: an unreadable text is the default.
+    return std::clamp(wxutil::toDouble(text, 0.5), 0.0, 1.0);
+}
+
+wxColour readBackgroundColorSetting(const wxString& text)
+{
+    const wxColour colour(text);
+    return colour.IsOk() ? colour : CSlideDuration::defaultBackgroundColor();
 }
 
 void readSlideshowSettings(CSettingsReader& reader, CSlideDuration& settings,
@@ -61,11 +70,11 @@ void readSlideshowSettings(CSettingsReader& reader, CSlideDuration& settings,
     }
 
     settings.setPictureDuration(readPictureDurationSetting(reader.getSetting("pictureduration")));
-    settings.setTransitionDuration(wxutil::toDouble(reader.getSetting("transitionduration"), 2.5));
+    settings.setTransitionDuration(readTransitionDurationSetting(reader.getSetting("transitionduration")));
     const bool autoLength = reader.getSetting("autolengthenabled") == "true";
     settings.setAutoLengthEnabled(autoLength);
     if (autoLength)
-        settings.setTransitionProportion(wxutil::toDouble(reader.getSetting("transitionproportion"), 0.5));
+        settings.setTransitionProportion(readTransitionProportionSetting(reader.getSetting("transitionproportion")));
     if (reader.getFileVersion() >= 2) {
         const bool background = reader.getSetting("background.enabled") == "true";
         settings.setBackgroundEnabled(background);
@@ -74,7 +83,7 @@ void readSlideshowSettings(CSettingsReader& reader, CSlideDuration& settings,
             const bool automatic = reader.getSetting("background.automaticcolor") == "true";
             settings.setBackgroundAutomaticColor(automatic);
             if (!automatic)
-                settings.setBackgroundColor(wxColour(reader.getSetting("background.color")));
+                settings.setBackgroundColor(readBackgroundColorSetting(reader.getSetting("background.color")));
         }
     } else {
         settings.setBackgroundEnabled(false);

@@ -38,6 +38,7 @@
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
@@ -517,7 +518,7 @@ void CSlideshowMovieEditorFrame::updateItemCountStatus()
 
 wxString CSlideshowMovieEditorFrame::formatStatusTime(double seconds)
 {
-    return wxTimeSpan::Milliseconds(static_cast<wxLongLong>(std::llround(seconds * 1000))).Format(wxS("%M:%S"));
+    return formatMinutesSeconds(seconds, true);
 }
 
 void CSlideshowMovieEditorFrame::updatePositionStatus()

@@ -214,7 +214,9 @@ private:
     peru::P<CPluginItem> m_transition;
     bool m_manual = false;
     mutable wxCriticalSection m_cacheLock;
+    // The part of the box last drawn, and how far into the box it starts.
     std::unique_ptr<wxBitmap> m_cachedBitmap;
+    int m_cachedColumn = 0;
 };
 
 // A credits block of the main row; its partner in the credits row always shares its times.

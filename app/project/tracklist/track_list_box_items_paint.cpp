@@ -2,6 +2,7 @@
 // drawing is made here, in paint, on the GUI thread.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
@@ -41,16 +42,31 @@ bool itemsPaintMarked(const CDynamicRowListBoxRowItem* item, const CDynamicRowLi
     return context.hoveredItem == item || context.isSelected(item);
 }
 
-// A red outline whose right side is left open where the item runs on past the visible area.
+// The part of an item's rect that can show, with a margin either side. What is drawn stays within coordinates the
+// toolkit's painter takes: a long item at a fine zoom reaches millions of pixels, where drawing fails and leaves the
+// whole window unpainted.
+wxRect itemsPaintVisiblePart(const wxRect& r, const CDynamicRowListBoxPaintContext& context)
+{
+    const int left = std::max(r.x, context.clipRect.x - kItemsPaintClipMargin);
+    const std::int64_t right = std::min<std::int64_t>(
+        std::int64_t(r.x) + r.width, std::int64_t(context.clipRect.x) + context.clipRect.width + kItemsPaintClipMargin);
+    return wxRect(left, r.y, static_cast<int>(std::max<std::int64_t>(right - left, 0)), r.height);
+}
+
+// A red outline of the part that shows, open at either side where the item runs on past the visible area.
 void itemsPaintOpenOutline(wxDC& dc, const wxRect& r, const CDynamicRowListBoxPaintContext& context)
 {
-    const int shown = std::min(r.width, context.clipRect.width - r.x + kItemsPaintClipMargin);
+    const wxRect shown = itemsPaintVisiblePart(r, context);
+    if (shown.width < 1)
+        return;
+    const int right = shown.x + shown.width;
     dc.SetPen(*wxRED_PEN);
-    dc.DrawLine(r.x, r.y, r.x + shown, r.y);
-    if (shown == r.width)
-        dc.DrawLine(r.x + shown, r.y, r.x + shown, r.y + r.height);
-    dc.DrawLine(r.x + shown, r.y + r.height, r.x, r.y + r.height);
-    dc.DrawLine(r.x, r.y + r.height, r.x, r.y);
+    dc.DrawLine(shown.x, r.y, right, r.y);
+    if (std::int64_t(shown.x) + shown.width == std::int64_t(r.x) + r.width)
+        dc.DrawLine(right, r.y, right, r.y + r.height);
+    dc.DrawLine(right, r.y + r.height, shown.x, r.y + r.height);
+    if (shown.x == r.x)
+        dc.DrawLine(r.x, r.y + r.height, r.x, r.y);
 }
 
 void itemsPaintOutline(wxDC& dc, const wxRect& r)
@@ -161,7 +177,7 @@ void CTrackListBoxPictureItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     if (isUnreadable()) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(*wxRED_BRUSH);
-        dc.DrawRectangle(r);
+        dc.DrawRectangle(itemsPaintVisiblePart(r, context));
     }
 }
 
@@ -302,7 +318,7 @@ void CTrackListBoxVideoClipItem::paintOverlay(wxDC& dc, const CDynamicRowListBox
 {
     if (!isVisible() || !itemsPaintMarked(this, context))
         return;
-    itemsPaintOutline(dc, truncatedRect(getWindowRect(context)));
+    itemsPaintOpenOutline(dc, truncatedRect(getWindowRect(context)), context);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,38 +329,49 @@ void CTrackListBoxVideoTransitionItem::paint(wxDC& dc, const CDynamicRowListBoxP
     const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
+    // Only the part of the box in the visible area is drawn: a long transition may be wider than any bitmap.
+    const int left = std::max(r.x, context.clipRect.x - kItemsPaintClipMargin);
+    const int right = static_cast<int>(std::min<std::int64_t>(
+        std::int64_t(r.x) + r.width, std::int64_t(context.clipRect.GetRight()) + 1 + kItemsPaintClipMargin));
+    if (right <= left)
+        return;
+    const int column = left - r.x;
+    const int w = right - left;
+    const int h = std::max(r.height, 1);
     wxCriticalSectionLocker lock(m_cacheLock);
-    if (!m_cachedBitmap) {
-        const int w = std::max(r.width, 1);
-        const int h = std::max(r.height, 1);
+    if (!m_cachedBitmap || m_cachedColumn != column || m_cachedBitmap->GetWidth() != w ||
+        m_cachedBitmap->GetHeight() != h) {
         wxBitmap box(w, h);
         {
             wxMemoryDC boxDc(box);
             boxDc.SetBrush(wxBrush(getSkinManager()->getColour(3), wxBRUSHSTYLE_SOLID));
-            boxDc.SetPen(wxPen(getSkinManager()->getColour(2), 1));
+            boxDc.SetPen(*wxTRANSPARENT_PEN);
             boxDc.DrawRectangle(0, 0, w, h);
+            // The outline, of those of its sides that lie in this part.
+            boxDc.SetPen(wxPen(getSkinManager()->getColour(2), 1));
+            boxDc.DrawLine(0, 0, w, 0);
+            boxDc.DrawLine(0, h - 1, w, h - 1);
+            if (column == 0)
+                boxDc.DrawLine(0, 0, 0, h);
+            if (std::int64_t(column) + w >= r.width)
+                boxDc.DrawLine(w - 1, 0, w - 1, h);
         }
         wxImage image = box.ConvertToImage();
         // The icon goes onto the picture before it becomes a bitmap: drawing with a DC into a bitmap with an
-        // alpha channel would lose the box's alpha where the icon lies.
+        // alpha channel would lose the box's alpha where the icon lies. It stands in the middle of the whole box.
         const wxBitmap* icon = m_transition ? m_transition->getDimmedIcon() : nullptr;
-        if (icon && icon->IsOk() && icon->GetWidth() < w) {
-            const wxImage iconImage = icon->ConvertToImage();
-            itemsPaintBlendInto(image, iconImage, (w - iconImage.GetWidth()) / 2, (h - iconImage.GetHeight()) / 2);
+        if (icon && icon->IsOk() && icon->GetWidth() < r.width) {
+            const std::int64_t x = (std::int64_t(r.width) - icon->GetWidth()) / 2 - column;
+            if (x > -icon->GetWidth() && x < w)
+                itemsPaintBlendInto(image, icon->ConvertToImage(), static_cast<int>(x), (h - icon->GetHeight()) / 2);
         }
         image.InitAlpha();
         std::fill_n(image.GetAlpha(), static_cast<std::size_t>(w) * h, static_cast<unsigned char>(170));
         m_cachedBitmap = std::make_unique<wxBitmap>(image, 32);
+        m_cachedColumn = column;
     }
-    // Only the part of the box in the visible area is copied, in place.
-    const int left = std::max(r.x, context.clipRect.x);
-    const int column = left - r.x;
-    const int width = std::min({m_cachedBitmap->GetWidth(), context.clipRect.width - r.x + kItemsPaintClipMargin,
-                                m_cachedBitmap->GetWidth() - column});
-    if (width < 1)
-        return;
     wxMemoryDC source(*m_cachedBitmap);
-    dc.Blit(left, r.y, width, m_cachedBitmap->GetHeight(), &source, column, 0, wxCOPY, true);
+    dc.Blit(left, r.y, w, h, &source, 0, 0, wxCOPY, true);
 }
 
 void CTrackListBoxVideoTransitionItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
@@ -366,7 +393,11 @@ void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     const wxRect r = truncatedRect(getWindowRect(context));
     if (!rectsIntersect(r, context.clipRect))
         return;
-    if (m_stripBitmap && m_stripBitmap->GetSize() != r.GetSize())
+    // As long as a picture can be: long credits at a fine zoom would be wider than any bitmap.
+    const wxSize strip(std::min(r.width, kItemsPaintMaxBitmapWidth), r.height);
+    if (strip.x < 1 || strip.y < 1)
+        return;
+    if (m_stripBitmap && (!m_stripBitmap->IsOk() || m_stripBitmap->GetSize() != strip))
         clearCache();
     if (!m_stripBitmap) {
         if (!m_backgroundBitmap) {
@@ -378,8 +409,8 @@ void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
         }
         ThumbnailStripRequest request;
         request.thumbnail = m_backgroundBitmap->IsOk() ? m_backgroundBitmap.get() : nullptr;
-        request.width = r.width;
-        request.height = r.height;
+        request.width = strip.x;
+        request.height = strip.y;
         request.duration = getDuration();
         m_stripBitmap = std::make_unique<wxBitmap>(renderThumbnailStrip(request));
     }
@@ -397,7 +428,7 @@ void CTrackListBoxCreditsItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPa
         return;
     dc.SetPen(wxPen(getSkinManager()->getColour(16), 1));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRoundedRectangle(r, 10);
+    dc.DrawRoundedRectangle(itemsPaintVisiblePart(r, context), 10);
     paintResizeHandles(dc, r, kItemsPaintHandleSize, context);
 }
 
@@ -451,11 +482,12 @@ void CTrackListBoxSubtitleCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxP
         }
     }
     if (m_background && m_background->getBitmap() && m_background->getBitmap()->IsOk()) {
+        const wxRect shown = itemsPaintVisiblePart(r, context);
         graphics::CImagePainterDC painter(&dc);
-        painter.DrawScaled(r.x, r.y, r.width, r.height, *m_background->getBitmap(), 8, 8, 8, 8);
+        painter.DrawScaled(shown.x, shown.y, shown.width, shown.height, *m_background->getBitmap(), 8, 8, 8, 8);
     }
     const wxBitmap label = makeLabel(r.width);
-    if (label.IsOk())
+    if (label.IsOk() && r.x + 4 + label.GetWidth() >= context.clipRect.x)
         dc.DrawBitmap(label, r.x + 4, r.y + (r.height - label.GetHeight()) / 2, true);
 }
 
@@ -468,7 +500,7 @@ void CTrackListBoxSubtitleCreditsItem::paintOverlay(wxDC& dc, const CDynamicRowL
         return;
     dc.SetPen(wxPen(getSkinManager()->getColour(16), 1));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRoundedRectangle(r, 1);
+    dc.DrawRoundedRectangle(itemsPaintVisiblePart(r, context), 1);
 }
 
 // ---------------------------------------------------------------------------------------------

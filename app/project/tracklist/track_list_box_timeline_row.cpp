@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 
 #include "app/core/catalogues/skin_manager.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
 
 namespace med {
 
@@ -26,7 +27,7 @@ wxFont timelineRowLabelFont()
 
 wxString formatTimeLabel(double seconds)
 {
-    return wxTimeSpan::Milliseconds(static_cast<wxLongLong_t>(std::trunc(seconds * 1000.0))).Format("%M:%S");
+    return formatMinutesSeconds(seconds, false);
 }
 
 void drawTimeLabel(wxDC& dc, int x, int y, double seconds, bool centred)

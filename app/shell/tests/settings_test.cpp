@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <array>
 #include <map>
 #include <sstream>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 
+#include <limits>
+#include <vector>
+
+#include "app/core/language/app_log.h"
 #include "app/shell/keyring.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/platform/registry.h"
@@ -122,6 +126,68 @@ TEST_F(Settings, ConvertsWhatItReads)
     EXPECT_EQ(app.getLastQualitySliderPosition(), 100);
     EXPECT_EQ(app.getAspectRatio(), 1);
     EXPECT_EQ(app.getLanguage(), "de-de") << "no user language: the machine's";
+}
+
+TEST_F(Settings, DurationsOutOfTheirRangeKeepTheirDefaults)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        double picture, element, fade;
+    };
+    // The defaults are 30, 15 and 1 seconds; no item lasts longer than a day.
+    for (const Case& c : {Case{45, 45, 45, 45}, Case{0, 0, 0, 0}, Case{-5, 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::min(), 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::max(), 86400, 86400, 86400}}) {
+        SCOPED_TRACE(c.stored);
+        writeStore(m_user, {dword("med.globalpictureduration", c.stored), dword("med.globalelementduration", c.stored),
+                            dword("med.globalfadeinoutduration", c.stored)});
+        med::CMovieEditorApp app;
+        app.loadSettings(kKey);
+        EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), c.picture);
+        EXPECT_DOUBLE_EQ(app.getGlobalElementDuration(), c.element);
+        EXPECT_DOUBLE_EQ(app.getGlobalFadeInOutDuration(), c.fade);
+    }
+}
+
+// Records what the program logs as errors.
+class SettingsLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString&, const wxString&) override {}
+    void logException(const wxString&, const wxString& text) override { errors.push_back(text.utf8_string()); }
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString&, const wxFileName&) override {}
+    wxString getLogFilePath() override { return wxString(); }
+
+    std::vector<std::string> errors;
+};
+
+TEST_F(Settings, WhatTheFileHoldsBeyondItsLimitsStartsFromTheDefaultsAndIsLogged)
+{
+    med::CMovieEditorApp app;
+    const peru::P<SettingsLog> log = peru::adoptPtr(new SettingsLog);
+    app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
+    // One value too long: the others are read.
+    writeStore(m_user, {dword("med.lastqualitysliderposition", 70),
+                        text("med.lastdisctitle", std::string(peru::win32::kMaxRegistryLineBytes, 'x'))});
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 70);
+    EXPECT_EQ(app.getLastDiscTitle(), "");
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_NE(log->errors[0].find("med.lastdisctitle=sz:xxx"), std::string::npos) << log->errors[0];
+
+    // The whole file too large: every setting from its default.
+    log->errors.clear();
+    std::vector<peru::win32::RegistryValue> many{dword("med.lastqualitysliderposition", 80)};
+    for (int i = 0; i < 60000; ++i)
+        many.push_back(text("med.filler" + std::to_string(i), "filler"));
+    writeStore(m_user, many);
+    app.loadSettings(kKey);
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 70) << "unchanged: nothing of the file was read";
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_NE(log->errors[0].find(m_user), std::string::npos) << log->errors[0];
+    app.setLogManager(nullptr);
 }
 
 TEST_F(Settings, AnEmptyStoreIsNotRead)

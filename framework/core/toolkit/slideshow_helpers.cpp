@@ -199,6 +199,17 @@ void splitSlideDuration(double transitionShare, int pictureCount, int transition
     transitionDuration = 0;
 }
 
+wxString formatMinutesSeconds(double seconds, bool roundedMilliseconds)
+{
+    // A thousand years: well within what the milliseconds' 64 bits hold.
+    constexpr double kMostSeconds = 1000.0 * 365 * 24 * 3600;
+    if (!(seconds > 0))
+        return wxS("00:00");
+    const double milliseconds = std::min(seconds, kMostSeconds) * 1000.0;
+    const auto whole = static_cast<std::int64_t>(roundedMilliseconds ? std::round(milliseconds) : milliseconds) / 1000;
+    return wxString::Format("%02lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
+}
+
 double mapTimeOverCuts(double time, double offset, const CutList& cuts)
 {
     double r = time + offset;

@@ -97,6 +97,10 @@ using CutList = std::vector<std::pair<double, double>>;
 double mapTimeOverCuts(double time, double offset, const CutList& cuts);
 double unmapTimeOverCuts(double time, double offset, const CutList& cuts);
 
+// Seconds as total minutes and two-digit seconds ("61:05"), of the milliseconds rounded to the nearest or cut off.
+// Any value has a text: a negative one or NaN shows as "00:00", and the minutes stop far beyond any show's length.
+wxString formatMinutesSeconds(double seconds, bool roundedMilliseconds);
+
 // Rectangles that only touch intersect.
 bool rectsIntersect(const wxRect& a, const wxRect& b);
 void centreWindowOn(const wxWindow& reference, wxWindow& window);

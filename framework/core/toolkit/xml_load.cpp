@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,11 +78,12 @@ public:
             XML_ParserFree(m_parser);
     }
 
-    bool build(std::string_view text)
+    // encoding, when given, is the text's own whatever it declares.
+    bool build(std::string_view text, const char* encoding = nullptr)
     {
         if (text.size() > std::size_t(INT_MAX))
             return false;
-        m_parser = XML_ParserCreate(nullptr);
+        m_parser = XML_ParserCreate(encoding);
         if (!m_parser)
             return false;
         XML_SetUserData(m_parser, this);
@@ -331,6 +333,129 @@ bool loadXmlText(wxXmlDocument& document, std::string_view text, int flags)
 {
     CXmlTreeBuilder builder(document, flags);
     return builder.build(text);
+}
+
+bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags)
+{
+    CXmlTreeBuilder builder(document, flags);
+    return builder.build(utf8, "UTF-8");
+}
+
+namespace {
+
+// How far into the bytes the XML declaration is looked for.
+constexpr std::size_t kDeclarationWindow = 1024;
+
+// The value of the declaration's encoding, read from bytes of an ASCII-compatible encoding; empty when the text
+// starts with no declaration or the declaration names none.
+std::string declaredXmlEncoding(std::string_view bytes)
+{
+    bytes = bytes.substr(0, kDeclarationWindow);
+    if (bytes.substr(0, 5) != "<?xml")
+        return {};
+    const std::size_t end = bytes.find("?>");
+    const std::string_view declaration = bytes.substr(0, end);
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    const auto skipBlanks = [&] {
+        while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '\t' ||
+                                           declaration[at] == '\r' || declaration[at] == '\n'))
+            ++at;
+    };
+    skipBlanks();
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    skipBlanks();
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const char quote = declaration[at++];
+    const std::size_t close = declaration.find(quote, at);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(declaration.substr(at, close - at));
+}
+
+// The name without case, "-" or "_": "utf-8", "UTF8" and "Utf_8" are one.
+wxString encodingKey(const std::string& name)
+{
+    wxString key = wxString::FromAscii(name.c_str()).Upper();
+    key.Replace("-", "");
+    key.Replace("_", "");
+    return key;
+}
+
+} // namespace
+
+std::optional<std::string_view> xmlBytesAsUtf8(std::string_view bytes)
+{
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (starts("\xEF\xBB\xBF"))
+        return bytes.substr(3);
+    if (starts(std::string_view("\xFF\xFE", 2)) || starts(std::string_view("\xFE\xFF", 2)) ||
+        starts(std::string_view("<\0?\0", 4)) || starts(std::string_view("\0<\0?", 4)))
+        return std::nullopt;
+    const std::string declared = declaredXmlEncoding(bytes);
+    // Text of sixteen bits cannot be held in bytes that read "<?xml" as ASCII: a declaration of UTF-16 there is
+    // taken for the UTF-8 the bytes are.
+    if (declared.empty() || encodingKey(declared) == "UTF8" || encodingKey(declared).StartsWith("UTF16"))
+        return bytes;
+    return std::nullopt;
+}
+
+namespace {
+
+class CXmlTextConversion : public wxMBConv
+{
+public:
+    size_t ToWChar(wchar_t* out, size_t outLength, const char* in, size_t inLength = wxNO_LEN) const override
+    {
+        if (!in)
+            return wxCONV_FAILED;
+        if (inLength == wxNO_LEN)
+            inLength = std::strlen(in);
+        const std::string_view bytes(in, inLength);
+        if (const std::optional<std::string_view> utf8 = xmlBytesAsUtf8(bytes))
+            return wxConvUTF8.ToWChar(out, outLength, utf8->data(), utf8->size());
+        const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+        // A mark of UTF-16, or "<?" in it, which names the order of the bytes as well.
+        if (starts(std::string_view("\xFF\xFE", 2)))
+            return wxMBConvUTF16LE().ToWChar(out, outLength, in + 2, inLength - 2);
+        if (starts(std::string_view("\xFE\xFF", 2)))
+            return wxMBConvUTF16BE().ToWChar(out, outLength, in + 2, inLength - 2);
+        if (starts(std::string_view("<\0?\0", 4)))
+            return wxMBConvUTF16LE().ToWChar(out, outLength, in, inLength);
+        if (starts(std::string_view("\0<\0?", 4)))
+            return wxMBConvUTF16BE().ToWChar(out, outLength, in, inLength);
+        const std::string declared = declaredXmlEncoding(bytes);
+        const wxCSConv declaredConversion(wxString::FromAscii(declared.c_str()));
+        if (!declaredConversion.IsOk())
+            return wxCONV_FAILED;
+        return declaredConversion.ToWChar(out, outLength, in, inLength);
+    }
+
+    size_t FromWChar(char* out, size_t outLength, const wchar_t* in, size_t inLength = wxNO_LEN) const override
+    {
+        return wxConvUTF8.FromWChar(out, outLength, in, inLength);
+    }
+
+    wxMBConv* Clone() const override { return new CXmlTextConversion(); }
+};
+
+} // namespace
+
+const wxMBConv& xmlTextConversion()
+{
+    static const CXmlTextConversion conversion;
+    return conversion;
+}
+
+bool decodeXmlText(std::string_view bytes, wxString& text)
+{
+    text = wxString(bytes.data(), xmlTextConversion(), bytes.size());
+    return !text.empty() || bytes.empty();
 }
 
 bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxString&)

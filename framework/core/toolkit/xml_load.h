@@ -3,8 +3,10 @@
 // themes, skins) into the toolkit's tree. The toolkit's tree frees and copies itself one call
 // per level, so a text nested deeper than peru::kMaxXmlNesting is refused before it is parsed:
 // such a load fails like one of text that does not parse.
+#include <optional>
 #include <string_view>
 
+#include <wx/strconv.h>
 #include <wx/stream.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
@@ -27,5 +29,19 @@ bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxSt
 bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, const wxString& encoding = "UTF-8");
 // Whether the text nests no deeper than peru::kMaxXmlNesting.
 bool isXmlTextWithinNesting(const wxString& text);
+
+// The conversion of an XML file's bytes into text by the encoding they carry: a byte order mark (UTF-8, UTF-16 in
+// either order), else the encoding the XML declaration names (ISO-8859-1, windows-1252, ... as the system's
+// conversions know them), else UTF-8. The mark is not part of the text. Bytes that are not of their encoding, and
+// an encoding the system does not know, fail as any conversion does. Text back to bytes is UTF-8.
+const wxMBConv& xmlTextConversion();
+// The bytes of an XML file as they are, less a UTF-8 mark, when xmlTextConversion would read them as UTF-8; nothing
+// when they are of another encoding and must be decoded first.
+std::optional<std::string_view> xmlBytesAsUtf8(std::string_view bytes);
+// The bytes of an XML file as text through xmlTextConversion; false when they cannot be converted.
+bool decodeXmlText(std::string_view bytes, wxString& text);
+// loadXmlText of text whose bytes are UTF-8 whatever its declaration says, such as a decoded text turned back into
+// UTF-8 (its declaration still names the encoding of the file it came from).
+bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags = 0);
 
 } // namespace peru

@@ -20,6 +20,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/text/istring.h"
 #include "framework/platform/registry.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/file_text.h"
 
@@ -229,6 +230,141 @@ TEST_F(RegistryTest, ParsingKeepsAwkwardNamesAndSkipsBrokenLines)
     EXPECT_EQ(data[0].values[0].bytes, std::string("\x02\0\0\0", 4));
     EXPECT_EQ(data[0].values[1].type, 7u);
     EXPECT_EQ(peru::win32::formatRegistry(data), "[K]\nok=dword:00000002\nother=hex(7):6100\n\n");
+}
+
+// A settings file of the user's own, for the cases that write it whole.
+class RegistryFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = std::string(std::getenv("TMPDIR")) + "/registry-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name();
+        peru::win32::setRegistryFilePath(kHKeyCurrentUser, path);
+    }
+    void TearDown() override
+    {
+        peru::win32::setRegistryFilePath(kHKeyCurrentUser, std::string());
+        std::remove(path.c_str());
+    }
+    void write(const std::string& text) const { testsupport::writeBytes(path, text); }
+    std::string path;
+};
+
+TEST_F(RegistryFileTest, ManyKeysAreAllReadAndTheLastOfTwoNamesWins)
+{
+    std::string text = "[Software\\Tarvolen]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "med.key" + std::to_string(i) + "=dword:" + std::to_string(i % 10) + "\n";
+    text += "[software\\TARVOLEN]\nMED.KEY7=dword:9\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "[Software\\Other" + std::to_string(i) + "]\nx=sz:" + std::to_string(i) + "\n";
+    write(text);
+    std::vector<std::string> refused;
+    const auto data = peru::win32::parseRegistry(text, &refused);
+    EXPECT_TRUE(refused.empty());
+    ASSERT_EQ(data.size(), 2001u) << "a key named twice is one key";
+    EXPECT_EQ(data[0].values.size(), 20000u);
+    EXPECT_EQ(data[0].values[7].name, "MED.KEY7") << "in its place, as the later line names it";
+    EXPECT_EQ(data[0].values[7].bytes, std::string("\x09\0\0\0", 4)) << "the later line wins";
+
+    const P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, "Software\\Tarvolen", peru::kValueStoreRead);
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_EQ(store->getInt(String("MED.key" + std::to_string(i)), -1), i == 7 ? 9 : i % 10) << i;
+    EXPECT_EQ(names(store->getValueNames()).size(), 20000u);
+    EXPECT_EQ(
+        newRegistryValueStore(kHKeyCurrentUser, "Software\\Other1999", peru::kValueStoreRead)->getString("x", "").str(),
+        "1999");
+    EXPECT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty());
+
+    // A change by another process is read at once.
+    write("[Software\\Tarvolen]\nmed.key0=dword:5\n");
+    EXPECT_EQ(store->getInt("med.key0", -1), 5);
+    EXPECT_FALSE(store->hasValue("med.key1"));
+}
+
+TEST_F(RegistryFileTest, LinesAndFilesBeyondTheirLimitsAreLeftOutAndSaid)
+{
+    const std::string longText(peru::win32::kMaxRegistryLineBytes, 'a');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::vector<std::string> kept;
+        std::size_t refusals;
+    };
+    const Case cases[] = {
+        {"a value one byte too long",
+         "[K]\nbefore=dword:1\nlong=sz:" + longText + "\nafter=dword:2\n",
+         {"before", "after"},
+         1},
+        {"a value just within", "[K]\nv=sz:" + longText.substr(5) + "\n", {"v"}, 0},
+        {"a name too long", "[K]\n" + longText + "=dword:1\nafter=dword:2\n", {"after"}, 1},
+        // The values under a key that is left out belong to no key.
+        {"a key too long", "[K]\na=dword:1\n[" + longText + "]\nb=dword:2\n[K]\nc=dword:3\n", {"a", "c"}, 1},
+        {"many long lines: the first few said, the rest counted",
+         "[K]\n" +
+             [&] {
+                 std::string lines;
+                 for (int i = 0; i < 40; ++i)
+                     lines += "v" + std::to_string(i) + "=sz:" + longText + "\n";
+                 return lines;
+             }() +
+             "ok=dword:1\n",
+         {"ok"},
+         6},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> refused;
+        const auto data = peru::win32::parseRegistry(c.text, &refused);
+        std::vector<std::string> kept;
+        for (const auto& key : data)
+            if (key.path == "K")
+                for (const auto& value : key.values)
+                    kept.push_back(value.name);
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(refused.size(), c.refusals) << c.what;
+        for (const std::string& line : refused)
+            EXPECT_LT(line.size(), 300u) << c.what << ": the log names the line, it does not repeat it";
+    }
+
+    // The whole file beyond its limit: nothing of it is read, and that is said.
+    std::string large = "[K]\nv=dword:1\n";
+    while (large.size() <= peru::win32::kMaxRegistryFileBytes)
+        large += "padding" + std::to_string(large.size()) + "=dword:0\n";
+    write(large);
+    const P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead);
+    EXPECT_FALSE(store->isOpen());
+    EXPECT_EQ(store->getInt("v", -1), -1);
+    const std::vector<std::string> refused = peru::win32::registryRefusals(kHKeyCurrentUser);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find(path), std::string::npos) << refused[0];
+    // A save then starts the file afresh.
+    newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreWrite)->setInt("w", 3);
+    EXPECT_EQ(testsupport::readFileText(path), "[K]\nw=dword:00000003\n\n");
+    EXPECT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty());
+}
+
+// A file far beyond the limit, one 50 MB value or a million keys, is not held in memory to be refused.
+TEST_F(RegistryFileTest, LargeFilesAreRefusedWithoutBeingHeld)
+{
+    const std::string oneValue = "[K]\nv=sz:" + std::string(50u << 20, 'x') + "\n";
+    std::string millionKeys = "[K]\n";
+    for (int i = 0; i < 1000000; ++i)
+        millionKeys += "med.key" + std::to_string(i) + "=dword:00000001\n";
+    for (const std::string* text : std::initializer_list<const std::string*>{&oneValue, &millionKeys}) {
+        write(*text);
+        const long growth = testsupport::peakMemoryGrowthKiB([] {
+            const P<peru::win32::CRegistryValueStore> store =
+                newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead);
+            if (store->getInt("med.key1", -1) != -1 || store->getString("v", "").length() != 0)
+                std::abort();
+        });
+        EXPECT_GE(growth, 0) << "the read crashed";
+        EXPECT_LT(growth, 8 * 1024) << text->size() << " bytes";
+    }
 }
 
 // Run by TwoProcessesKeepEachOthersValues in child processes.

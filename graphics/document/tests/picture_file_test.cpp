@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -266,3 +268,84 @@ TEST(PictureFile, PicturesInMemoryKeepToTheirKindAndTheirPixels)
 }
 
 } // namespace
+
+namespace {
+
+std::string pictureFileRead(const wxString& path)
+{
+    wxFFile file(path, "rb");
+    std::string bytes(file.IsOpened() ? std::size_t(file.Length()) : 0, '\0');
+    if (!bytes.empty())
+        file.Read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+// What a document keeps of an inserted picture: the file's own bytes where its store can hold them (JPEG, PNG, BMP),
+// a PNG of the picture where it cannot (nothing lost), and nothing for a JPEG decoded reduced.
+TEST(PictureFile, PicturesReadForADocumentKeepTheirBytesOrBecomeAPng)
+{
+    const struct
+    {
+        const char* name;
+        int width, height;
+        wxBitmapType kept;
+        bool ownBytes;
+    } cases[] = {
+        {"kept.jpg", 64, 48, wxBITMAP_TYPE_JPEG, true},  {"kept.png", 64, 48, wxBITMAP_TYPE_PNG, true},
+        {"kept.bmp", 64, 48, wxBITMAP_TYPE_BMP, true},   {"other.tif", 64, 48, wxBITMAP_TYPE_PNG, false},
+        {"other.gif", 64, 48, wxBITMAP_TYPE_PNG, false}, {"reduced.jpg", 9000, 8000, wxBITMAP_TYPE_INVALID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = pictureFilePath(c.name);
+        if (wxFileName(path).GetExt() == "jpg") {
+            testsupport::writeFlatJpeg(path.utf8_string(), c.width, c.height, 0xC87828);
+        } else if (wxFileName(path).GetExt() == "gif") {
+            testsupport::writeBytes(path.utf8_string(), testsupport::solidFramesGif(c.width, c.height, 1));
+        } else {
+            wxImage picture(c.width, c.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    picture.SetRGB(x, y, x * 4, y * 5, (x * y) % 256);
+            ASSERT_TRUE(picture.SaveFile(path));
+        }
+        const std::string bytes = pictureFileRead(path);
+        for (const bool fromFile : {true, false}) {
+            wxImage image;
+            graphics::CPictureBytes read;
+            ASSERT_TRUE(fromFile ? graphics::LoadPictureFileAsRead(path, image, read)
+                                 : graphics::LoadPictureBytesAsRead(bytes.data(), bytes.size(), image, read));
+            EXPECT_EQ(read.type, c.kept);
+            if (c.ownBytes) {
+                EXPECT_EQ(std::string(read.data.begin(), read.data.end()), bytes);
+            }
+            if (c.kept == wxBITMAP_TYPE_INVALID) {
+                EXPECT_TRUE(read.empty());
+                continue;
+            }
+            // The bytes kept give the picture shown, pixel for pixel.
+            wxImage again;
+            ASSERT_TRUE(graphics::LoadPictureBytes(read.data.data(), read.data.size(), again, c.kept));
+            ASSERT_EQ(again.GetSize(), image.GetSize());
+            EXPECT_EQ(
+                std::memcmp(again.GetData(), image.GetData(), std::size_t(image.GetWidth()) * image.GetHeight() * 3),
+                0);
+        }
+        wxRemoveFile(path);
+    }
+
+    // A clipboard may hand over a PNG with bytes after its end: they are not kept.
+    wxImage picture(8, 6);
+    picture.SetRGB(wxRect(0, 0, 8, 6), 10, 200, 30);
+    const graphics::CPictureBytes png = graphics::PngPictureBytes(picture);
+    ASSERT_FALSE(png.empty());
+    std::string padded(png.data.begin(), png.data.end());
+    padded += std::string("\0\0\x80\x01 what the clipboard's buffer held after it", 46);
+    wxImage image;
+    graphics::CPictureBytes read;
+    ASSERT_TRUE(graphics::LoadPictureBytesAsRead(padded.data(), padded.size(), image, read));
+    EXPECT_EQ(read.type, wxBITMAP_TYPE_PNG);
+    EXPECT_EQ(std::string(read.data.begin(), read.data.end()), std::string(png.data.begin(), png.data.end()));
+}

@@ -3,20 +3,23 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/clipbrd.h>
+#include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/regex.h>
 #include <wx/sstream.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
@@ -27,6 +30,7 @@
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text_circle.h"
+#include "graphics/document/picture_file.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -428,6 +432,82 @@ TEST_F(EditorCommands, LoadingAPictureFitsItIntoTheElement)
         EXPECT_EQ(editor->GetLastPath(0).GetPath(), wxFileName(path).GetPath());
         wxRemoveFile(path);
     }
+}
+
+// The extension and the bytes a document's store writes for the image.
+std::pair<std::string, std::string> commandsStoredPicture(CGraphicElement& element)
+{
+    wxXmlNode node(wxXML_ELEMENT_NODE, "image");
+    element.Save(&node, CBase64Resources::Create().get());
+    for (wxXmlNode* child = node.GetChildren(); child; child = child->GetNext()) {
+        if (child->GetName() != "attachment-bitmap" || !child->GetChildren())
+            continue;
+        const std::vector<unsigned char> bytes =
+            Base64Decode(child->GetChildren()->GetContent().ToStdString(wxConvISO8859_1));
+        return {child->GetAttribute("extension").utf8_string(), std::string(bytes.begin(), bytes.end())};
+    }
+    return {};
+}
+
+// Fine detail in every pixel: any new encoding as JPEG would change it.
+wxImage commandsDetailedPicture(int width, int height)
+{
+    wxImage picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.SetRGB(x, y, (x * 37 + y * 11) % 256, (x * x + y * 7) % 256, (x * y * 13) % 256);
+    return picture;
+}
+
+TEST_F(EditorCommands, InsertedAndPastedPicturesAreStoredAsTheyCame)
+{
+    // A photo inserted from its file: the file's bytes, and back to those of the picture before on undo.
+    const wxString path = wxFileName::GetTempDir() + "/editor_commands_detailed.jpg";
+    ASSERT_TRUE(commandsDetailedPicture(96, 64).SaveFile(path, wxBITMAP_TYPE_JPEG));
+    std::string fileBytes;
+    {
+        wxFFile file(path, "rb");
+        fileBytes.resize(std::size_t(file.Length()));
+        file.Read(fileBytes.data(), fileBytes.size());
+    }
+    const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+    image->SetSize(100, 100);
+    select({image});
+    wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(path));
+    EXPECT_EQ(commandsStoredPicture(*image), std::make_pair(std::string("jpg"), fileBytes));
+    const wxString png = commandsPicture(40, 30);
+    wxTEST_DIALOG(editor->RunCommand(kCmdEdit), CCommandsPickFile(png));
+    EXPECT_EQ(commandsStoredPicture(*image).first, "png");
+    editor->Undo();
+    EXPECT_EQ(commandsStoredPicture(*image), std::make_pair(std::string("jpg"), fileBytes));
+    editor->Redo();
+    EXPECT_EQ(commandsStoredPicture(*image).first, "png");
+    wxRemoveFile(path);
+    wxRemoveFile(png);
+
+    // A pasted picture: a PNG that gives it back pixel for pixel.
+    const wxImage pasted = commandsDetailedPicture(80, 60);
+    {
+        wxClipboardLocker lock;
+        ASSERT_TRUE(!!lock);
+        wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(pasted)));
+    }
+    const int count = document->GetCount();
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(document->GetCount(), count + 1);
+    const auto [extension, bytes] = commandsStoredPicture(*document->GetElement(count));
+    EXPECT_EQ(extension, "png");
+    wxImage stored;
+    ASSERT_TRUE(LoadPictureBytes(bytes.data(), bytes.size(), stored, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(stored.GetSize(), pasted.GetSize());
+    EXPECT_EQ(std::memcmp(stored.GetData(), pasted.GetData(), 80 * 60 * 3), 0);
+
+    // Copied and pasted again inside the program: the same bytes.
+    select({document->GetElement(count)});
+    editor->RunCommand(kCmdCopy);
+    editor->RunCommand(kCmdPaste);
+    ASSERT_EQ(document->GetCount(), count + 2);
+    EXPECT_EQ(commandsStoredPicture(*document->GetElement(count + 1)), std::make_pair(extension, bytes));
 }
 
 TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)

@@ -62,6 +62,7 @@ const ReplayTarget kTargets[] = {
     {"jpeg_end", &programfuzz::jpegEnd, nullptr},
     {"numbers_and_nesting", &programfuzz::numbersAndNesting, nullptr},
     {"zip_animation", &programfuzz::zipAnimation, nullptr},
+    {"settings_file", &programfuzz::settingsFile, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>

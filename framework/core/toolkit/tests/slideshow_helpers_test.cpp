@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
@@ -168,6 +171,35 @@ TEST(SlideTiming, TimesOverCuts)
     EXPECT_DOUBLE_EQ(med::mapTimeOverCuts(4, 1, cuts), 6);
     EXPECT_DOUBLE_EQ(med::unmapTimeOverCuts(6, 1, cuts), 4);
     EXPECT_DOUBLE_EQ(med::mapTimeOverCuts(4, 0, {}), 4);
+}
+
+// Any value has a text of minutes and seconds: a negative or NaN one is none, a huge one stops far beyond any show.
+TEST(SlideTiming, MinutesAndSecondsOfAnyValue)
+{
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double seconds;
+        const char* rounded;
+        const char* cut;
+    } cases[] = {
+        {0, "00:00", "00:00"},
+        {65.4, "01:05", "01:05"},
+        {65.9999, "01:06", "01:05"},
+        {3600, "60:00", "60:00"},
+        {86400, "1440:00", "1440:00"},
+        {-5, "00:00", "00:00"},
+        {-1e300, "00:00", "00:00"},
+        {nan, "00:00", "00:00"},
+        {1e20, "525600000:00", "525600000:00"},
+        {infinity, "525600000:00", "525600000:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(med::formatMinutesSeconds(c.seconds, true), c.rounded);
+        EXPECT_EQ(med::formatMinutesSeconds(c.seconds, false), c.cut);
+    }
 }
 
 TEST(Geometry, ComparisonsAndIntersection)

@@ -266,3 +266,70 @@ TEST(XmlLoad, CommentsCanBeLeftOut)
 }
 
 } // namespace
+
+namespace {
+
+std::string utf16Of(const std::u16string& text, bool bigEndian, bool mark)
+{
+    std::string out;
+    const auto put = [&](char16_t unit) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    if (mark)
+        put(u'\uFEFF');
+    for (const char16_t unit : text)
+        put(unit);
+    return out;
+}
+
+} // namespace
+
+// An XML file's bytes are text by the encoding they carry: a byte order mark, else what the declaration names.
+TEST(XmlLoad, TextIsDecodedByTheEncodingItCarries)
+{
+    const std::u16string words = u"Caf\u00e9 M\u00fcller \u20ac";
+    const std::u16string utf16Text = u"<?xml version=\"1.0\"?><t n=\"" + words + u"\"/>";
+    const auto declared = [](const char* encoding, const std::string& value) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><t n=\"" + value + "\"/>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string value; // of the attribute, as UTF-8; empty when the bytes do not convert
+    } cases[] = {
+        {"UTF-8", declared("UTF-8", "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"),
+         "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"},
+        {"UTF-8, no declaration", "<t n=\"Caf\xC3\xA9\"/>", "Caf\xC3\xA9"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + declared("utf-8", "M\xC3\xBCller"), "M\xC3\xBCller"},
+        {"ISO-8859-1", declared("ISO-8859-1", "Caf\xE9 M\xFCller"), "Caf\xC3\xA9 M\xC3\xBCller"},
+        {"latin1 in single quotes", "<?xml version='1.0' encoding = 'latin1' ?><t n=\"\xE9\"/>", "\xC3\xA9"},
+        {"windows-1252", declared("windows-1252", "\x80 5"), "\xE2\x82\xAC 5"},
+        {"UTF-16 little-endian with its mark", utf16Of(utf16Text, false, true),
+         "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"},
+        {"UTF-16 big-endian with its mark", utf16Of(utf16Text, true, true), "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"},
+        {"UTF-16 little-endian without a mark", utf16Of(utf16Text, false, false),
+         "Caf\xC3\xA9 M\xC3\xBCller \xE2\x82\xAC"},
+        {"UTF-16 declared in bytes of ASCII", declared("UTF-16", "plain"), "plain"},
+        {"Latin-1 bytes declared as UTF-8", declared("UTF-8", "Caf\xE9"), ""},
+        {"an encoding nobody knows", declared("x-nothing-42", "Caf\xE9"), ""},
+        {"UTF-16 cut in a character", utf16Of(utf16Text, false, true).substr(0, 11), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxString text;
+        const bool decoded = peru::decodeXmlText(c.bytes, text);
+        EXPECT_EQ(decoded, !c.value.empty());
+        if (!decoded)
+            continue;
+        EXPECT_FALSE(text.StartsWith(L"\uFEFF")) << "the mark is not part of the text";
+        // Turned back into UTF-8, the text reads as that whatever its declaration says.
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        wxXmlDocument document;
+        ASSERT_TRUE(peru::loadDecodedXmlText(document, std::string_view(utf8.data(), utf8.length())));
+        ASSERT_TRUE(document.GetRoot());
+        EXPECT_EQ(document.GetRoot()->GetAttribute("n").utf8_string(), c.value);
+    }
+}
