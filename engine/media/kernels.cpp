@@ -17,19 +17,27 @@
 namespace kestrel::media::kernels {
 namespace {
 
-// Wide vectors (AVX2) where the processor has them: the same integer arithmetic as the narrower
-// paths, so results are identical byte for byte.
-bool hasWideVectors()
+// Wide vectors (AVX2) and the widest (AVX-512 with byte permutes and word dot products) where the processor has
+// them: the same integer arithmetic as the narrower paths, so results are identical byte for byte.
+int processorVectorBits()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init(); // this runs among the static initialisers, maybe before the compiler's own
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
+        return 512;
+    return __builtin_cpu_supports("avx2") ? 256 : 128;
 #else
-    return false;
+    return 128;
 #endif
 }
 
-std::atomic<bool> g_wide{hasWideVectors()};
+std::atomic<int> g_bits{processorVectorBits()};
+
+bool wideOn()
+{
+    return g_bits.load(std::memory_order_relaxed) >= 256;
+}
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255 + 127.
 inline uint32_t div255(uint32_t x)
@@ -166,7 +174,7 @@ void lerp(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weigh
     const uint32_t iw = 256 - w;
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (g_wide.load(std::memory_order_relaxed))
+    if (wideOn())
         i = lerpWide(dst, a, b, bytes, w);
 #endif
     for (; i < bytes; ++i)
@@ -320,7 +328,7 @@ void sampleBilinearRows(uint8_t* dst, int dstStride, const ImageView& src, int32
             interiorEnd = 0;
             break;
         }
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const bool wide = wideOn();
     for (auto& a : s.across)
         a.resize(static_cast<size_t>(count) * 4 + 16);
     s.acrossRow[0] = s.acrossRow[1] = -1;
@@ -580,6 +588,15 @@ namespace {
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
+// Four neighbouring output pixels of the pass across whose taps all lie in one 64-byte window of the row: the byte
+// offset of the window (-1: the group goes the narrow way) and, as four bytes, where each pixel's first tap lies in
+// it, times four.
+struct AcrossGroup
+{
+    int base = -1;
+    uint32_t first = 0;
+};
+
 // One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit
 // weights, `at` the byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
 inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
@@ -774,19 +791,156 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
     // The last few bytes of the row the narrower way.
     sumRows(out, k, bytes, tapRow, tapWeight, taps);
 }
+
+#define KESTREL_WIDEST __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni")))
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics pass an "undefined" vector that it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Four output pixels a step, one in each 128-bit lane, each lane computing exactly what filterPixel does: one load
+// takes the window of the four, and a byte permute takes each tap pair's channels for all four from it. `laneWeight`
+// holds four tap-pair weights for each pixel (the pairs past P zero). P: the tap pairs that carry weight.
+template <int P>
+KESTREL_WIDEST void filterRowWidestN(const uint8_t* in, uint16_t* out, int width, const AcrossGroup* group,
+                                     const uint32_t* laneWeight, const int* offset, const uint32_t* pairWeight,
+                                     const int* run, int quads, int pairs)
+{
+    // Byte k of the group's first taps to every byte of lane k.
+    alignas(64) static constexpr uint8_t kSpread[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
+                                                        2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, //
+                                                        3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+    // The first tap pair's channels as words of each lane, a0 b0 a1 b1 a2 b2 a3 b3 (the high bytes are zeroed).
+    alignas(64) static constexpr uint8_t kPair[64] = {0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0};
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+    const __m512i spread = _mm512_load_si512(kSpread);
+    const __m512i pair = _mm512_load_si512(kPair);
+    const __m512i nextPair = _mm512_set1_epi8(8);
+    const __m512i round = _mm512_set1_epi32(1 << (kTapBits - 9));
+    const __m512i bias = _mm512_set1_epi32(32768);
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const AcrossGroup g = group[i / 4];
+        if (g.base < 0) {
+            filterRow(in, out + i * 4, 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                      pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+            continue;
+        }
+        _mm_prefetch(reinterpret_cast<const char*>(in + g.base + 1024), _MM_HINT_T0);
+        const __m512i window = _mm512_loadu_si512(in + g.base);
+        const __m512i w = _mm512_loadu_si512(laneWeight + static_cast<ptrdiff_t>(i) * 4);
+        __m512i at = _mm512_add_epi8(_mm512_shuffle_epi8(_mm512_set1_epi32(static_cast<int>(g.first)), spread), pair);
+        __m512i acc = round;
+        acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
+                                  _mm512_shuffle_epi32(w, _MM_PERM_AAAA));
+        if constexpr (P > 1) {
+            at = _mm512_add_epi8(at, nextPair);
+            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
+                                      _mm512_shuffle_epi32(w, _MM_PERM_BBBB));
+        }
+        if constexpr (P > 2) {
+            at = _mm512_add_epi8(at, nextPair);
+            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
+                                      _mm512_shuffle_epi32(w, _MM_PERM_CCCC));
+        }
+        if constexpr (P > 3) {
+            at = _mm512_add_epi8(at, nextPair);
+            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
+                                      _mm512_shuffle_epi32(w, _MM_PERM_DDDD));
+        }
+        acc = _mm512_sub_epi32(_mm512_srli_epi32(acc, kTapBits - 8), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm512_cvtsepi32_epi16(acc));
+    }
+    filterRow(in, out + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+              pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+}
+
+void filterRowWidest(int windowPairs, const uint8_t* in, uint16_t* out, int width, const AcrossGroup* group,
+                     const uint32_t* laneWeight, const int* offset, const uint32_t* pairWeight, const int* run,
+                     int quads, int pairs)
+{
+    switch (windowPairs) {
+    case 1:
+        return filterRowWidestN<1>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    case 2:
+        return filterRowWidestN<2>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    case 3:
+        return filterRowWidestN<3>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    default:
+        return filterRowWidestN<4>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    }
+}
+
+// sumRowsWide sixty-four bytes a step, each tap pair's products added by one dot-product instruction.
+KESTREL_WIDEST void sumRowsWidest(uint8_t* out, int bytes, const uint16_t* const* tapRow, const uint32_t* tapWeight,
+                                  size_t taps)
+{
+    const __m512i round = _mm512_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    const __m512i zero = _mm512_setzero_si512();
+    // Each lane packs its part of the first and of the second half: quarters back into order.
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    int k = 0;
+    for (; k + 64 <= bytes; k += 64) {
+        __m512i lo0 = round, hi0 = round, lo1 = round, hi1 = round;
+        for (size_t t = 0; t < taps; t += 2) {
+            const bool single = t + 1 == taps;
+            const uint16_t* rowA = tapRow[t] + k;
+            const __m512i w = _mm512_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m512i a0 = _mm512_loadu_si512(rowA);
+            const __m512i a1 = _mm512_loadu_si512(rowA + 32);
+            __m512i b0 = zero, b1 = zero;
+            if (!single) {
+                const uint16_t* rowB = tapRow[t + 1] + k;
+                b0 = _mm512_loadu_si512(rowB);
+                b1 = _mm512_loadu_si512(rowB + 32);
+            }
+            lo0 = _mm512_dpwssd_epi32(lo0, _mm512_unpacklo_epi16(a0, b0), w);
+            hi0 = _mm512_dpwssd_epi32(hi0, _mm512_unpackhi_epi16(a0, b0), w);
+            lo1 = _mm512_dpwssd_epi32(lo1, _mm512_unpacklo_epi16(a1, b1), w);
+            hi1 = _mm512_dpwssd_epi32(hi1, _mm512_unpackhi_epi16(a1, b1), w);
+        }
+        lo0 = _mm512_srai_epi32(lo0, kTapBits + 8);
+        hi0 = _mm512_srai_epi32(hi0, kTapBits + 8);
+        lo1 = _mm512_srai_epi32(lo1, kTapBits + 8);
+        hi1 = _mm512_srai_epi32(hi1, kTapBits + 8);
+        const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(lo0, hi0), _mm512_packs_epi32(lo1, hi1));
+        _mm512_storeu_si512(out + k, _mm512_permutexvar_epi64(order, packed));
+    }
+    // The last few bytes of the row the narrower way.
+    sumRows(out, k, bytes, tapRow, tapWeight, taps);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace
 
 bool wideVectors()
 {
-    return g_wide.load();
+    return wideOn();
 }
 
 bool useWideVectors(bool on)
 {
-    g_wide = on && hasWideVectors();
-    return g_wide.load();
+    useVectorBits(on ? 512 : 128);
+    return wideOn();
+}
+
+int vectorBits()
+{
+    return g_bits.load();
+}
+
+int useVectorBits(int bits)
+{
+    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, processorVectorBits());
+    return g_bits.load();
 }
 
 namespace {
@@ -799,11 +953,17 @@ struct AcrossPlan
     int width = 0;
     int quads = 0;
     int pairs = 0;
+    int bits = 128; // the vector width the plan was made for
     bool wide = false;
     std::vector<int> offset;
     std::vector<uint32_t> pairWeight;
     std::vector<uint32_t> wideWeight;
     std::vector<int> run;
+    // The widest way: the tap pairs that carry weight (at most four, else 0: it is not taken), the groups of four
+    // output pixels and four tap-pair weights for each pixel.
+    int windowPairs = 0;
+    std::vector<AcrossGroup> groups;
+    std::vector<uint32_t> laneWeight;
     AxisTaps cols;
     int lowest = 0, highest = -1; // the source pixels the pass reads
 
@@ -813,6 +973,11 @@ struct AcrossPlan
     // pixels (-1: all of them); offsets are into the part.
     void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep, int origin = 0, int held = -1)
     {
+        // The bands of one view, and views that share their pass across, ask for the same plan again.
+        const Key key{outputs, sourceWidth, origin, held, g_bits.load(std::memory_order_relaxed), u, du, footprintStep};
+        if (key == m_key)
+            return;
+        m_key = key;
         axisTaps(cols, outputs, sourceWidth, u, du, footprintStep, 0, origin, held);
         if (held < 0)
             held = sourceWidth;
@@ -841,8 +1006,12 @@ struct AcrossPlan
             lowest = i == 0 ? first : std::min(lowest, first);
             highest = i == 0 ? last : std::max(highest, last);
         }
-        wide = g_wide.load(std::memory_order_relaxed);
-        if (wide) {
+        bits = g_bits.load(std::memory_order_relaxed);
+        wide = bits >= 256;
+        windowPairs = bits >= 512 && cols.count <= 8 ? (cols.count + 1) / 2 : 0;
+        if (windowPairs > 0) {
+            prepareWindows(held);
+        } else if (wide) {
             wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
             for (int i = 0; i + 2 <= width; i += 2)
                 for (int t = 0; t < pairs; ++t)
@@ -852,10 +1021,52 @@ struct AcrossPlan
         }
     }
 
+    struct Key
+    {
+        int outputs = -1, sourceWidth = 0, origin = 0, held = 0, bits = 0;
+        double u = 0, du = 0, footprintStep = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key m_key; // what the plan was made for
+
+    // The groups of the widest way: four pixels whose taps of weight are neighbours from their first on and, with the
+    // taps of their last pair, lie in the 64 bytes from the group's first tap, within the row's `held` pixels.
+    void prepareWindows(int held)
+    {
+        const int taps = 2 * windowPairs;
+        groups.assign(static_cast<size_t>(width / 4), AcrossGroup{});
+        laneWeight.assign(static_cast<size_t>(width) * 4, 0);
+        for (int i = 0; i < width; ++i)
+            for (int t = 0; t < windowPairs; ++t)
+                laneWeight[static_cast<size_t>(i) * 4 + t] = pairWeight[static_cast<size_t>(i) * pairs + t];
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const int start = cols.index[g * 4 * cols.count];
+            bool fits = start + 16 <= held;
+            uint32_t first = 0;
+            for (int k = 0; k < 4 && fits; ++k) {
+                const size_t pixel = g * 4 + static_cast<size_t>(k);
+                const int* index = &cols.index[pixel * cols.count];
+                const uint32_t* weight = &cols.weight[pixel * cols.count];
+                const int at = index[0] - start;
+                fits = at >= 0 && at + taps <= 16;
+                for (int t = 0; t < cols.count && fits; ++t)
+                    fits = weight[t] == 0 || index[t] == index[0] + t;
+                first |= static_cast<uint32_t>(at * 4) << (8 * k);
+            }
+            if (fits)
+                groups[g] = {start * 4, first};
+        }
+    }
+
     // One source row filtered across into `out` (width x 4 values).
     void filter(const uint8_t* in, uint16_t* out) const
     {
 #if defined(__x86_64__) || defined(__i386__)
+        if (windowPairs > 0) {
+            filterRowWidest(windowPairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
+                            pairWeight.data(), run.data(), quads, pairs);
+            return;
+        }
         if (wide) {
             filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads,
                           pairs);
@@ -925,7 +1136,7 @@ constexpr double kHalvingSpread = 1.08;
 
 // Rows j = rowBegin .. rowEnd - 1 of the pass down, each from the filtered rows `rowAt(y)` gives (row 0 at dst).
 template <typename RowAt>
-void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, bool wide,
+void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, int bits,
              std::vector<const uint16_t*>& tapRow, std::vector<uint32_t>& tapWeight, RowAt&& rowAt)
 {
     const int bytes = width * 4;
@@ -941,12 +1152,16 @@ void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int r
             }
         uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
+        if (bits >= 512) {
+            sumRowsWidest(out, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
+            continue;
+        }
+        if (bits >= 256) {
             sumRowsWide(out, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
             continue;
         }
 #else
-        (void)wide;
+        (void)bits;
 #endif
         sumRows(out, 0, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
     }
@@ -971,7 +1186,7 @@ void halveImage(const ImageView& src, uint8_t* dst, int dstStride, int rowBegin,
 {
     const int rows = (src.height + 1) / 2;
     const int columns = (src.width + 1) / 2;
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const bool wide = wideOn();
     for (int y = std::max(rowBegin, 0); y < std::min(rowEnd, rows); ++y)
         halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
                   dst + static_cast<ptrdiff_t>(y) * dstStride, 0, columns - 1, wide);
@@ -1026,7 +1241,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
     s.ringRow.assign(static_cast<size_t>(ringSize), -1);
-    sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.wide, s.tapRow, s.tapWeight,
+    sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.bits, s.tapRow, s.tapWeight,
             [&](int y) -> const uint16_t* {
                 const int slot = y % ringSize;
                 uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
@@ -1085,7 +1300,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     axisTaps(rows, rowEnd - rowBegin, across.wholeRows(), v, dv, dv, rowBegin, across.firstRow(), across.rows());
     thread_local std::vector<const uint16_t*> tapRow;
     thread_local std::vector<uint32_t> tapWeight;
-    sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,
+    sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_bits.load(std::memory_order_relaxed), tapRow,
             tapWeight, [&](int y) { return across.row(y); });
 }
 
@@ -1248,7 +1463,7 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
     const YuvCoefficients k = coefficientsFor(matrix == EColorMatrix::Bt709 ? matrix : EColorMatrix::Bt601);
     const int w = src.width;
     const int cw = (w + 1) / 2;
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const bool wide = wideOn();
     const auto luma = [&](const uint8_t* row, uint8_t* y) {
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
