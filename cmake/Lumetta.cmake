@@ -323,9 +323,29 @@ function(lumetta_test_main exe)
         ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/wx_console_environment.cpp
         TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    target_compile_definitions(${exe} PRIVATE LUMETTA_TEST_HOME="${LUMETTA_TEST_HOME}/${exe}")
+    # The folders and programs a test program's cases use are written into one small unit of its own (read through
+    # cmake/test_main/test_paths.h), never onto every unit's command line: an absolute path there would keep the
+    # compiler cache from serving a clone in another folder.
+    lumetta_test_paths(${exe} LUMETTA_TEST_HOME "${LUMETTA_TEST_HOME}/${exe}")
+    set(paths ${CMAKE_CURRENT_BINARY_DIR}/${exe}_test_paths.cpp)
+    file(GENERATE OUTPUT ${paths} CONTENT
+        "// Written by the build for ${exe}.\n#include \"cmake/test_main/test_paths_body.h\"\nLUMETTA_TEST_PATHS_BEGIN\n$<JOIN:$<TARGET_GENEX_EVAL:${exe},$<TARGET_PROPERTY:${exe},LUMETTA_TEST_PATHS>>,\n>\nLUMETTA_TEST_PATHS_END\n")
+    target_sources(${exe} PRIVATE ${paths})
+    set_source_files_properties(${paths} TARGET_DIRECTORY ${exe} PROPERTIES
+        GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     # The test main registers the services of the libraries linked here, as the program does at start-up.
     lumetta_registers_linked_services(${exe})
+endfunction()
+
+# lumetta_test_paths(<exe> <name> <path> [<name> <path>...])
+# Names a folder or program for a test program's cases, which read it as lumetta::test::path("<name>"). The path may
+# be a generator expression ($<TARGET_FILE:...>).
+function(lumetta_test_paths exe)
+    set(entries ${ARGN})
+    while(entries)
+        list(POP_FRONT entries name path)
+        set_property(TARGET ${exe} APPEND PROPERTY LUMETTA_TEST_PATHS "{\"${name}\", R\"lumetta(${path})lumetta\"},")
+    endwhile()
 endfunction()
 
 # The data folders sit beside the executables, as in an installation: real folders whose files link to the

@@ -21,6 +21,7 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
 #include "tests/support/window_checks.h"
@@ -350,7 +351,7 @@ TEST_F(ModalFrames, LayoutsCreateModalFramesWithTheDialogStyleAndTodaysStyleValu
     // The stock handlers first, as the program adds them: ours must still come before the frame's.
     resources.InitAllHandlers();
     AddXmlResourceHandlers(resources);
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
 
     const struct
     {
@@ -380,7 +381,7 @@ TEST_F(ModalFrames, AFrameWithAParentIsItsDialogAndOneWithoutIsANormalWindow)
     wxXmlResource resources;
     AddXmlResourceHandlers(resources);
     resources.InitAllHandlers();
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
     auto* panel = new wxPanel(m_main);
     const struct
     {
@@ -414,7 +415,7 @@ TEST_F(ModalFrames, ALaidOutFrameRunsModally)
     wxXmlResource resources;
     AddXmlResourceHandlers(resources);
     resources.InitAllHandlers();
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
     CModalFrame* frame = new CModalFrame;
     ASSERT_TRUE(resources.LoadFrame(frame, m_main, "PlainFrame"));
     m_frame = frame;
