@@ -799,13 +799,23 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+// One tap pair of the four pixels of a group in R rows, and the byte offsets moved on to the next pair.
+template <int R> KESTREL_WIDEST inline void widestPair(__m512i* acc, const __m512i* window, __m512i& at, __m512i weight)
+{
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+    for (int r = 0; r < R; ++r)
+        acc[r] = _mm512_dpwssd_epi32(acc[r], _mm512_maskz_permutexvar_epi8(kLowBytes, at, window[r]), weight);
+    at = _mm512_add_epi8(at, _mm512_set1_epi8(8));
+}
+
 // Four output pixels a step, one in each 128-bit lane, each lane computing exactly what filterPixel does: one load
 // takes the window of the four, and a byte permute takes each tap pair's channels for all four from it. `laneWeight`
-// holds four tap-pair weights for each pixel (the pairs past P zero). P: the tap pairs that carry weight.
-template <int P>
-KESTREL_WIDEST void filterRowWidestN(const uint8_t* in, uint16_t* out, int width, const AcrossGroup* group,
-                                     const uint32_t* laneWeight, const int* offset, const uint32_t* pairWeight,
-                                     const int* run, int quads, int pairs)
+// holds four tap-pair weights for each pixel (the pairs past P zero). P: the tap pairs that carry weight. R rows (one
+// or two) at once, which share the group's taps and weights.
+template <int P, int R>
+KESTREL_WIDEST void filterRowsWidestN(const uint8_t* const* in, uint16_t* const* out, int width,
+                                      const AcrossGroup* group, const uint32_t* laneWeight, const int* offset,
+                                      const uint32_t* pairWeight, const int* run, int quads, int pairs)
 {
     // Byte k of the group's first taps to every byte of lane k.
     alignas(64) static constexpr uint8_t kSpread[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
@@ -817,62 +827,59 @@ KESTREL_WIDEST void filterRowWidestN(const uint8_t* in, uint16_t* out, int width
                                                       0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
                                                       0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
                                                       0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0};
-    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
     const __m512i spread = _mm512_load_si512(kSpread);
     const __m512i pair = _mm512_load_si512(kPair);
-    const __m512i nextPair = _mm512_set1_epi8(8);
     const __m512i round = _mm512_set1_epi32(1 << (kTapBits - 9));
     const __m512i bias = _mm512_set1_epi32(32768);
     int i = 0;
     for (; i + 4 <= width; i += 4) {
         const AcrossGroup g = group[i / 4];
         if (g.base < 0) {
-            filterRow(in, out + i * 4, 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
-                      pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+            for (int r = 0; r < R; ++r)
+                filterRow(in[r], out[r] + i * 4, 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                          pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
             continue;
         }
-        _mm_prefetch(reinterpret_cast<const char*>(in + g.base + 1024), _MM_HINT_T0);
-        const __m512i window = _mm512_loadu_si512(in + g.base);
+        __m512i window[R];
+        __m512i acc[R];
+        for (int r = 0; r < R; ++r) {
+            _mm_prefetch(reinterpret_cast<const char*>(in[r] + g.base + 1024), _MM_HINT_T0);
+            window[r] = _mm512_loadu_si512(in[r] + g.base);
+            acc[r] = round;
+        }
         const __m512i w = _mm512_loadu_si512(laneWeight + static_cast<ptrdiff_t>(i) * 4);
         __m512i at = _mm512_add_epi8(_mm512_shuffle_epi8(_mm512_set1_epi32(static_cast<int>(g.first)), spread), pair);
-        __m512i acc = round;
-        acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
-                                  _mm512_shuffle_epi32(w, _MM_PERM_AAAA));
-        if constexpr (P > 1) {
-            at = _mm512_add_epi8(at, nextPair);
-            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
-                                      _mm512_shuffle_epi32(w, _MM_PERM_BBBB));
-        }
-        if constexpr (P > 2) {
-            at = _mm512_add_epi8(at, nextPair);
-            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
-                                      _mm512_shuffle_epi32(w, _MM_PERM_CCCC));
-        }
-        if constexpr (P > 3) {
-            at = _mm512_add_epi8(at, nextPair);
-            acc = _mm512_dpwssd_epi32(acc, _mm512_maskz_permutexvar_epi8(kLowBytes, at, window),
-                                      _mm512_shuffle_epi32(w, _MM_PERM_DDDD));
-        }
-        acc = _mm512_sub_epi32(_mm512_srli_epi32(acc, kTapBits - 8), bias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm512_cvtsepi32_epi16(acc));
+        widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_AAAA));
+        if constexpr (P > 1)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_BBBB));
+        if constexpr (P > 2)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_CCCC));
+        if constexpr (P > 3)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_DDDD));
+        for (int r = 0; r < R; ++r)
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(out[r] + i * 4),
+                _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srli_epi32(acc[r], kTapBits - 8), bias)));
     }
-    filterRow(in, out + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
-              pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+    for (int r = 0; r < R; ++r)
+        filterRow(in[r], out[r] + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                  pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
 }
 
-void filterRowWidest(int windowPairs, const uint8_t* in, uint16_t* out, int width, const AcrossGroup* group,
-                     const uint32_t* laneWeight, const int* offset, const uint32_t* pairWeight, const int* run,
-                     int quads, int pairs)
+template <int R>
+void filterRowsWidest(int windowPairs, const uint8_t* const* in, uint16_t* const* out, int width,
+                      const AcrossGroup* group, const uint32_t* laneWeight, const int* offset,
+                      const uint32_t* pairWeight, const int* run, int quads, int pairs)
 {
     switch (windowPairs) {
     case 1:
-        return filterRowWidestN<1>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+        return filterRowsWidestN<1, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
     case 2:
-        return filterRowWidestN<2>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+        return filterRowsWidestN<2, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
     case 3:
-        return filterRowWidestN<3>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+        return filterRowsWidestN<3, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
     default:
-        return filterRowWidestN<4>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+        return filterRowsWidestN<4, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
     }
 }
 
@@ -1063,8 +1070,8 @@ struct AcrossPlan
     {
 #if defined(__x86_64__) || defined(__i386__)
         if (windowPairs > 0) {
-            filterRowWidest(windowPairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
-                            pairWeight.data(), run.data(), quads, pairs);
+            filterRowsWidest<1>(windowPairs, &in, &out, width, groups.data(), laneWeight.data(), offset.data(),
+                                pairWeight.data(), run.data(), quads, pairs);
             return;
         }
         if (wide) {
@@ -1074,6 +1081,22 @@ struct AcrossPlan
         }
 #endif
         filterRow(in, out, width, offset.data(), pairWeight.data(), run.data(), quads, pairs);
+    }
+
+    // Two source rows, as filter() filters each: the widest way takes them together.
+    void filter(const uint8_t* in0, const uint8_t* in1, uint16_t* out0, uint16_t* out1) const
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (windowPairs > 0) {
+            const uint8_t* in[2] = {in0, in1};
+            uint16_t* out[2] = {out0, out1};
+            filterRowsWidest<2>(windowPairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
+                                pairWeight.data(), run.data(), quads, pairs);
+            return;
+        }
+#endif
+        filter(in0, out0);
+        filter(in1, out1);
     }
 };
 
@@ -1208,7 +1231,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         std::vector<int> ringRow;
         std::vector<const uint16_t*> tapRow;
         std::vector<uint32_t> tapWeight;
-        std::vector<uint8_t> halved;
+        std::vector<uint8_t> halved[2];
     };
     thread_local Scratch scratch;
     Scratch& s = scratch;
@@ -1226,7 +1249,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     if (halves) {
         axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin, originY, heldRows);
         s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du), originX, heldColumns);
-        s.halved.resize(static_cast<size_t>(heldColumns) * 4 + 32);
+        for (auto& h : s.halved)
+            h.resize(static_cast<size_t>(heldColumns) * 4 + 32);
     } else {
         axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin, originY, heldRows);
         s.across.prepare(width, columnsOf, u, du, du, originX, heldColumns);
@@ -1237,26 +1261,36 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                              halved->fullWidth() == columnsOf && halved->fullHeight() == rowsOf;
     if (!halvedGiven && !src.data)
         return;
-    // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
+    // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint. Rows come in
+    // order: the one after a row filtered now is filtered with it where the band reads it, since two rows share the
+    // work of their taps. It takes the slot of a row that no output row from the present one on reads.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
     s.ringRow.assign(static_cast<size_t>(ringSize), -1);
+    const int lastRow = rows.index.empty() ? -1 : *std::max_element(rows.index.begin(), rows.index.end());
+    const auto sourceRow = [&](int y, int k) -> const uint8_t* {
+        if (halvedGiven)
+            return halved->row(y);
+        if (!halves)
+            return src.row(y);
+        // Only the columns the pass across reads.
+        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width, s.halved[k].data(),
+                  s.across.lowest, s.across.highest, s.across.wide);
+        return s.halved[k].data();
+    };
+    const auto ringOf = [&](int y) { return &s.ring[static_cast<size_t>(y % ringSize) * width * 4]; };
     sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.bits, s.tapRow, s.tapWeight,
             [&](int y) -> const uint16_t* {
-                const int slot = y % ringSize;
-                uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
-                if (s.ringRow[static_cast<size_t>(slot)] != y) {
-                    s.ringRow[static_cast<size_t>(slot)] = y;
-                    if (halvedGiven) {
-                        s.across.filter(halved->row(y), out);
-                    } else if (halves) {
-                        // Only the columns the pass across reads.
-                        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
-                                  s.halved.data(), s.across.lowest, s.across.highest, s.across.wide);
-                        s.across.filter(s.halved.data(), out);
-                    } else {
-                        s.across.filter(src.row(y), out);
-                    }
+                uint16_t* out = ringOf(y);
+                if (s.ringRow[static_cast<size_t>(y % ringSize)] == y)
+                    return out;
+                s.ringRow[static_cast<size_t>(y % ringSize)] = y;
+                const int next = y + 1;
+                if (next <= lastRow && s.ringRow[static_cast<size_t>(next % ringSize)] != next) {
+                    s.ringRow[static_cast<size_t>(next % ringSize)] = next;
+                    s.across.filter(sourceRow(y, 0), sourceRow(next, 1), out, ringOf(next));
+                } else {
+                    s.across.filter(sourceRow(y, 0), out);
                 }
                 return out;
             });
@@ -1285,8 +1319,12 @@ void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
         return;
     thread_local AcrossPlan plan;
     plan.prepare(m_width, m_sourceWidth, m_u, m_du, m_du, m_firstColumn, m_heldColumns);
-    for (int y = rowBegin; y < rowEnd; ++y)
-        plan.filter(src.row(y), reinterpret_cast<uint16_t*>(m_values.row(y)));
+    const auto out = [&](int y) { return reinterpret_cast<uint16_t*>(m_values.row(y)); };
+    int y = rowBegin;
+    for (; y + 2 <= rowEnd; y += 2)
+        plan.filter(src.row(y), src.row(y + 1), out(y), out(y + 1));
+    if (y < rowEnd)
+        plan.filter(src.row(y), out(y));
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
