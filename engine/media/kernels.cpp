@@ -1488,6 +1488,77 @@ __attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t*
     }
     return x;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// lumaWide sixteen pixels a step. Luma lies within 16 .. 235, so narrowing to bytes never saturates.
+KESTREL_WIDEST int lumaWidest(const uint8_t* row, uint8_t* y, int width, const YuvCoefficients& k)
+{
+    const __m512i mask = _mm512_set1_epi32(0xFF);
+    const __m512i cr = _mm512_set1_epi32(k.yr), cg = _mm512_set1_epi32(k.yg), cb = _mm512_set1_epi32(k.yb);
+    const __m512i bias = _mm512_set1_epi32((16 << 16) + (1 << 15));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m512i p = _mm512_loadu_si512(row + x * 4);
+        const __m512i b = _mm512_and_si512(p, mask);
+        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(p, 8), mask);
+        const __m512i r = _mm512_and_si512(_mm512_srli_epi32(p, 16), mask);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(r, cr), _mm512_mullo_epi32(g, cg)),
+                                             _mm512_add_epi32(_mm512_mullo_epi32(b, cb), bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), _mm512_cvtusepi32_epi8(_mm512_srli_epi32(sum, 16)));
+    }
+    return x;
+}
+
+// The 2 x 2 sums of one channel (bits shift .. shift + 7) for sixteen chroma samples, in order: a0, a1 the
+// thirty-two pixels of the upper row, b0, b1 of the lower.
+KESTREL_WIDEST inline __m512i channelSumsWidest(__m512i a0, __m512i a1, __m512i b0, __m512i b1, int shift)
+{
+    const __m512i mask = _mm512_set1_epi32(0xFF);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i first = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(a0, shift), mask),
+                                           _mm512_and_si512(_mm512_srli_epi32(b0, shift), mask));
+    const __m512i second = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(a1, shift), mask),
+                                            _mm512_and_si512(_mm512_srli_epi32(b1, shift), mask));
+    return _mm512_add_epi32(_mm512_permutex2var_epi32(first, even, second),
+                            _mm512_permutex2var_epi32(first, odd, second));
+}
+
+// Sixteen chroma values from the channel sums, stored as bytes. Chroma lies within 16 .. 240: no saturation.
+KESTREL_WIDEST inline void storeChromaWidest(uint8_t* out, __m512i sr, __m512i sg, __m512i sb, int kr, int kg, int kb)
+{
+    const __m512i bias = _mm512_set1_epi32((128 << 18) + (1 << 17));
+    const __m512i sum = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(kr)), _mm512_mullo_epi32(sg, _mm512_set1_epi32(kg))),
+        _mm512_add_epi32(_mm512_mullo_epi32(sb, _mm512_set1_epi32(kb)), bias));
+    const __m512i value = _mm512_max_epi32(_mm512_srai_epi32(sum, 18), _mm512_setzero_si512());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtusepi32_epi8(value));
+}
+
+// chromaWide sixteen samples (thirty-two pixels of two rows) a step.
+KESTREL_WIDEST int chromaWidest(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
+                                const YuvCoefficients& k)
+{
+    int x = 0;
+    for (; 2 * x + 32 <= width; x += 16) {
+        const __m512i a0 = _mm512_loadu_si512(r0 + 8 * x);
+        const __m512i a1 = _mm512_loadu_si512(r0 + 8 * x + 64);
+        const __m512i b0 = _mm512_loadu_si512(r1 + 8 * x);
+        const __m512i b1 = _mm512_loadu_si512(r1 + 8 * x + 64);
+        const __m512i sb = channelSumsWidest(a0, a1, b0, b1, 0);
+        const __m512i sg = channelSumsWidest(a0, a1, b0, b1, 8);
+        const __m512i sr = channelSumsWidest(a0, a1, b0, b1, 16);
+        storeChromaWidest(u + x, sr, sg, sb, k.ur, k.ug, k.ub);
+        storeChromaWidest(v + x, sr, sg, sb, k.vr, k.vg, k.vb);
+    }
+    return x;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace
@@ -1501,12 +1572,14 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
     const YuvCoefficients k = coefficientsFor(matrix == EColorMatrix::Bt709 ? matrix : EColorMatrix::Bt601);
     const int w = src.width;
     const int cw = (w + 1) / 2;
-    const bool wide = wideOn();
+    const int bits = g_bits.load(std::memory_order_relaxed);
     const auto luma = [&](const uint8_t* row, uint8_t* y) {
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-            x = lumaWide(row, y, w, k);
+        if (bits >= 512)
+            x = lumaWidest(row, y, w, k);
+        if (bits >= 256)
+            x += lumaWide(row + x * 4, y + x, w - x, k);
 #endif
         for (; x < w; ++x) {
             const uint8_t* p = row + x * 4;
@@ -1524,8 +1597,10 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
         uint8_t* v = dst.v + static_cast<ptrdiff_t>(y / 2) * dst.strideV;
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-            x = chromaWide(r0, r1, u, v, w, k);
+        if (bits >= 512)
+            x = chromaWidest(r0, r1, u, v, w, k);
+        if (bits >= 256)
+            x += chromaWide(r0 + 8 * x, r1 + 8 * x, u + x, v + x, w - 2 * x, k);
 #endif
         for (; x < cw; ++x) {
             const int a = 2 * x * 4;
