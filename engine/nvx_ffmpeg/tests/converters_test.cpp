@@ -206,9 +206,10 @@ struct TableSource
     NVXGraph graph = nullptr;
     NVXId node = 0, out = 0;
     NVXList queue = nullptr;
-    std::vector<NVXTable> tables; // owned
+    std::vector<NVXTable> tables; // owned until handed on, or to the end where `keep`
     size_t sent = 0;
     bool ended = false;
+    bool keep = true;
     ~TableSource()
     {
         for (NVXTable t : tables)
@@ -230,7 +231,12 @@ struct TableSource
         if (!s->queue || nvx_listGetCount(s->queue) > 0)
             return 1;
         if (s->sent < s->tables.size()) {
-            nvx_listPushBack(s->queue, s->tables[s->sent++]);
+            NVXTable& t = s->tables[s->sent++];
+            nvx_listPushBack(s->queue, t);
+            if (!s->keep) {
+                nvx_release(t);
+                t = nullptr;
+            }
         } else if (!s->ended) {
             NVXTable eos = nvx_newTable(nvx_objectGetContext(g));
             nvx_tableSetInt(eos, "endofstream", 1);
@@ -323,51 +329,6 @@ TEST(FfmpegConverters, WithoutADownstreamFormatFramesPassUnchanged)
     }
 }
 
-// A node that hands on the tables it was given, then the end of the stream.
-struct Feed
-{
-    Feed(NVXGraph g, const char* name)
-    {
-        node = nvx_graphNewNode(g, name, this, work, nullptr);
-        out = nvx_nodeAddPort(g, node, (std::string(name) + ".out").c_str(), NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1,
-                              connected);
-    }
-    ~Feed()
-    {
-        for (size_t i = next; i < tables.size(); ++i)
-            nvx_release(tables[i]);
-    }
-    static int32_t connected(NVXGraph, NVXId, NVXId, NVXList q, void* user) noexcept
-    {
-        static_cast<Feed*>(user)->queue = q;
-        return 1;
-    }
-    static int32_t work(NVXGraph g, NVXId node, void* user) noexcept
-    {
-        auto* f = static_cast<Feed*>(user);
-        if (!f->queue || f->next > f->tables.size())
-            return 1;
-        NVXTable t = f->next < f->tables.size() ? f->tables[f->next] : nullptr;
-        if (!t) {
-            t = nvx_newTable(nvx_objectGetContext(g));
-            nvx_tableSetString(t, "mediatype", "video");
-            nvx_tableSetInt(t, "endofstream", 1);
-        }
-        if (nvx_listPushBack(f->queue, t)) {
-            nvx_release(t);
-            if (f->next++ == f->tables.size())
-                nvx_nodeSetFinishedForNow(g, node, 1);
-        } else if (f->next == f->tables.size()) {
-            nvx_release(t);
-        }
-        return 1;
-    }
-    NVXId node = 0, out = 0;
-    NVXList queue = nullptr;
-    std::vector<NVXTable> tables; // owned until handed on
-    size_t next = 0;
-};
-
 // The converter that takes the frame's yuv420p planes as they are lets the frame's picture go at once: what it hands
 // on keeps the planes alive, not the picture, so a picture does not wait in memory for the encoder to be done with
 // the planes made from it.
@@ -414,14 +375,16 @@ TEST(FfmpegConverters, PlanesTakenAsTheyAreLetThePictureGo)
     nvx_tableSetInt(frame, "alt.linedelta", strideY);
     nvx_tableSetInt(frame, "alt.linedelta.1", strideC);
     nvx_tableSetInt(frame, "alt.linedelta.2", strideC);
-    Feed feed(t.g, "feed");
-    feed.tables.push_back(frame);
+    TableSource source;
+    source.keep = false;
+    source.install(t.g);
+    source.tables.push_back(frame);
     const NVXId conv = t.make("ffmpeg05.imageconverter");
     NVXTable want = table(t.engine.ctx);
     nvx_tableSetString(want, "format", "yuv420p");
     probe::Sink sink(t.g, "sink", want);
     nvx_release(want);
-    connect(t.g, feed.node, "feed.out", conv, "ffmpeg05.imageconvert.in");
+    connect(t.g, source.node, "tables.out", conv, "ffmpeg05.imageconvert.in");
     connect(t.g, conv, "ffmpeg05.imageconvert.out", sink.node, "sink.in");
     ASSERT_TRUE(probe::run(t.g, 100)) << probe::lastError(t.engine.ctx);
     ASSERT_EQ(sink.tables.size(), 1u);
