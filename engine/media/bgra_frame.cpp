@@ -33,7 +33,8 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // Idle blocks are marked free to the kernel (MADV_FREE): under memory pressure it takes their pages back, otherwise
 // they are reused as they are. They still count as the process's memory, so idle and used blocks together hold no
 // more than the most that was ever in use at once and kBigBlockSlackBytes: a block with fresh pages first lets go of
-// idle ones that would take it past that. At most kMaxIdle blocks are idle at once.
+// idle ones that would take it past that. At most kMaxIdle blocks are idle at once: beyond that, idle blocks are
+// moved side by side into one.
 class CBlockRecycler
 {
 public:
@@ -143,9 +144,29 @@ public:
                 }
             }
         }
-        if (m_idle.size() >= kMaxIdle) {
-            // Keep the larger blocks: they serve every request they fit.
+        while (m_idle.size() >= kMaxIdle) {
             auto smallest = std::min_element(m_idle.begin(), m_idle.end(), byCapacity);
+            if (kCanCut) {
+                // The smallest idle block and this one moved side by side into one: parts of blocks cut before
+                // pile up when the sizes change, and pages let go of here would be fresh pages again later.
+                const Idle other = *smallest;
+                m_idleBytes -= other.capacity;
+                m_idle.erase(smallest);
+                lock.unlock();
+                const size_t size = block.capacity + other.capacity;
+                size_t kept = 0;
+                auto* joined = static_cast<uint8_t*>(joinBlocks({block, other}, size, kept));
+                if (joined && kept < size) { // what could not be moved would be fresh: not worth keeping
+                    unmapBlock(joined, size);
+                    joined = nullptr;
+                }
+                lock.lock();
+                if (!joined)
+                    return;
+                block = {joined, size};
+                continue;
+            }
+            // Keep the larger blocks: they serve every request they fit.
             if (smallest->capacity >= block.capacity) {
                 lock.unlock();
                 unmapBlock(block.data, block.capacity);

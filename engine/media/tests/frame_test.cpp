@@ -236,6 +236,36 @@ TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
 #endif
 }
 
+// Pictures given back while many blocks are idle keep their pages: beyond a few idle blocks they are moved side by
+// side into fewer, not let go of, and a picture of all their sizes together then takes no fresh pages. Pictures held
+// between them keep the blocks apart. (Under the address checker blocks come from the allocator and are not moved.)
+TEST(LargePictures, ManyIdleBlocksKeepTheirPages)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "blocks from the allocator are not moved";
+#else
+    // Larger than all the blocks earlier cases left idle: it takes them all, so the blocks freed below are the only
+    // idle ones.
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(4) << 20)) / (8000 * 4));
+    const CBgraFrame earlier = CBgraFrame::allocate(8000, rows);
+    ASSERT_EQ(bigBlockCounts().idle, 0u);
+    // One 2 MiB page each: 511 rows of 4096 bytes and the 64 spare bytes.
+    constexpr int kPictures = 12;
+    std::vector<CBgraFrame> freed, between;
+    for (int i = 0; i < kPictures; ++i) {
+        freed.push_back(CBgraFrame::allocate(1024, 511));
+        between.push_back(CBgraFrame::allocate(1024, 511));
+    }
+    freed.clear();
+    const BigBlockCounts idle = bigBlockCounts();
+    EXPECT_EQ(idle.idleBytes, size_t(kPictures) << 21) << "idle pages let go of";
+    EXPECT_LE(idle.idle, 8u);
+    const CBgraFrame all = CBgraFrame::allocate(1024, 512 * kPictures - 1);
+    EXPECT_EQ(bigBlockCounts().freshBytes, idle.freshBytes);
+    EXPECT_EQ(bigBlockCounts().idle, 0u);
+#endif
+}
+
 // However the sizes asked of a frame pool change, each frame it hands out is of its own size: every frame written to
 // its last spare byte leaves all the others as they were, whether pooled, cut from an idle block or small.
 TEST(FramePool, FramesOfChangingSizesAreEachTheirOwnSize)
