@@ -21,14 +21,20 @@ size_t bufferSize(int width, int height)
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// Pictures of 4 MiB and more (decoded photos, canvases, render frames of large outputs) are backed by 2 MiB pages
-// where the system gives them on request, and their blocks are kept for the next such picture: first touching a
-// 50 MB canvas costs more than drawing it, and fresh pages are faulted in and cleared by the kernel one by one.
-// An export frees a canvas and a decoded photo for each picture it passes and makes the next ones the same size,
-// so a few idle blocks serve a show of any length. Idle blocks are marked free to the kernel (MADV_FREE): under
-// memory pressure it takes their pages back, otherwise they are reused as they are. They still count as the
-// process's memory, so idle and used blocks together hold no more than the most that was ever in use at once and
-// kBigBlockSlackBytes: a block made fresh first lets go of idle ones that would take it past that.
+// Pictures of 1.5 MiB and more (decoded photos, canvases, render frames and their planes at large sizes) are backed
+// by 2 MiB pages where the system gives them on request, and their pages are kept for the next such pictures: first
+// touching a page costs more than anything drawn on it (the kernel faults it in and clears it, and a virtual machine
+// may have to find it first). An export frees a canvas and a decoded photo for each picture it passes and makes the
+// next ones of about the same sizes, so the idle pages serve a show of any length, whatever the sizes:
+// - a picture takes the part it needs of the smallest idle block that holds it, the rest staying idle, and idle
+//   neighbours join again;
+// - a picture larger than every idle block takes idle blocks, the largest first, moved side by side into one range of
+//   its size (the kernel moves the pages themselves, without copying), and only what they lack is fresh.
+// Idle blocks are marked free to the kernel (MADV_FREE): under memory pressure it takes their pages back, otherwise
+// they are reused as they are. They still count as the process's memory, so idle and used blocks together hold no
+// more than the most that was ever in use at once and kBigBlockSlackBytes: a block with fresh pages first lets go of
+// idle ones that would take it past that. At most kMaxIdle blocks are idle at once: beyond that, idle blocks are
+// moved side by side into one.
 class CBlockRecycler
 {
 public:
@@ -42,19 +48,24 @@ public:
     void* take(size_t size, size_t& capacity)
     {
         std::vector<Idle> dropped;
-        Idle resized{nullptr, 0};
+        std::vector<Idle> parts; // idle blocks to move side by side into the new one, in order
         {
             std::lock_guard lock(m_mutex);
-            // The smallest idle block that fits, unless it would waste more than half of itself.
+            // The smallest idle block that holds it; where blocks can be cut, only the part needed.
             auto best = m_idle.end();
             for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
-                if (it->capacity >= size && it->capacity <= 2 * size &&
+                if (it->capacity >= size && (kCanCut || it->capacity <= 2 * size) &&
                     (best == m_idle.end() || it->capacity < best->capacity))
                     best = it;
             if (best != m_idle.end()) {
-                void* block = best->data;
+                uint8_t* block = best->data;
                 capacity = best->capacity;
-                m_idle.erase(best);
+                if (kCanCut && capacity > size) {
+                    *best = {block + size, capacity - size};
+                    capacity = size;
+                } else {
+                    m_idle.erase(best);
+                }
                 m_idleBytes -= capacity;
                 m_liveBytes += capacity;
                 ++m_live;
@@ -62,17 +73,21 @@ public:
                 return block;
             }
             m_highWater = std::max(m_highWater, m_liveBytes + size);
-            // None fits. Fresh pages cost more than anything done with them (the kernel faults each one in and
-            // clears it), so the largest idle block below the size grows to it instead, and only the rest is fresh.
-            if (kCanGrow) {
-                auto below = m_idle.end();
-                for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
-                    if (it->capacity < size && (below == m_idle.end() || it->capacity > below->capacity))
-                        below = it;
-                if (below != m_idle.end()) {
-                    resized = *below;
-                    m_idleBytes -= below->capacity;
-                    m_idle.erase(below);
+            if (kCanCut) {
+                // The largest idle blocks first, the last one cut to what is still lacking.
+                std::sort(m_idle.begin(), m_idle.end(), byCapacity);
+                size_t gathered = 0;
+                while (!m_idle.empty() && gathered < size) {
+                    Idle part = m_idle.back();
+                    if (part.capacity > size - gathered) {
+                        m_idle.back() = {part.data + (size - gathered), part.capacity - (size - gathered)};
+                        part.capacity = size - gathered;
+                    } else {
+                        m_idle.pop_back();
+                    }
+                    m_idleBytes -= part.capacity;
+                    gathered += part.capacity;
+                    parts.push_back(part);
                 }
             }
             // The idle blocks beyond what was once in use at the same time go, smallest first.
@@ -85,13 +100,8 @@ public:
         }
         for (const Idle& d : dropped)
             unmapBlock(d.data, d.capacity);
-        void* block = resized.data ? growBlock(resized.data, resized.capacity, size) : nullptr;
-        const bool fresh = block == nullptr;
-        if (fresh) {
-            if (resized.data)
-                unmapBlock(resized.data, resized.capacity);
-            block = mapBlock(size);
-        }
+        size_t kept = 0;
+        void* block = parts.empty() ? mapBlock(size) : joinBlocks(parts, size, kept);
         if (!block)
             return nullptr;
 #ifdef MADV_HUGEPAGE
@@ -101,27 +111,65 @@ public:
         std::lock_guard lock(m_mutex);
         m_liveBytes += capacity;
         ++m_live;
-        if (fresh) {
+        if (kept == 0)
             ++m_made;
-            m_freshBytes += size;
-        } else {
+        else
             ++m_reused;
-            m_freshBytes += size - resized.capacity;
-        }
+        m_freshBytes += size - kept;
         return block;
     }
 
-    void give(void* block, size_t capacity)
+    void give(void* data, size_t capacity)
     {
+        // Free to the kernel while it is still this caller's: once idle, another thread may take it and write to it.
+#ifdef MADV_FREE
+        madvise(data, capacity, MADV_FREE);
+#endif
+        Idle block{static_cast<uint8_t*>(data), capacity};
         std::unique_lock lock(m_mutex);
         m_liveBytes -= capacity;
         --m_live;
-        if (m_idle.size() >= kMaxIdle) {
-            // Keep the larger blocks: they serve every request they fit.
+        if (kCanCut) {
+            // Idle neighbours join it (most often the parts of one block cut before).
+            for (size_t i = 0; i < m_idle.size();) {
+                const Idle other = m_idle[i];
+                if (other.data + other.capacity == block.data || block.data + block.capacity == other.data) {
+                    block = {std::min(block.data, other.data), block.capacity + other.capacity};
+                    m_idleBytes -= other.capacity;
+                    m_idle[i] = m_idle.back();
+                    m_idle.pop_back();
+                    i = 0;
+                } else {
+                    ++i;
+                }
+            }
+        }
+        while (m_idle.size() >= kMaxIdle) {
             auto smallest = std::min_element(m_idle.begin(), m_idle.end(), byCapacity);
-            if (smallest->capacity >= capacity) {
+            if (kCanCut) {
+                // The smallest idle block and this one moved side by side into one: parts of blocks cut before
+                // pile up when the sizes change, and pages let go of here would be fresh pages again later.
+                const Idle other = *smallest;
+                m_idleBytes -= other.capacity;
+                m_idle.erase(smallest);
                 lock.unlock();
-                unmapBlock(block, capacity);
+                const size_t size = block.capacity + other.capacity;
+                size_t kept = 0;
+                auto* joined = static_cast<uint8_t*>(joinBlocks({block, other}, size, kept));
+                if (joined && kept < size) { // what could not be moved would be fresh: not worth keeping
+                    unmapBlock(joined, size);
+                    joined = nullptr;
+                }
+                lock.lock();
+                if (!joined)
+                    return;
+                block = {joined, size};
+                continue;
+            }
+            // Keep the larger blocks: they serve every request they fit.
+            if (smallest->capacity >= block.capacity) {
+                lock.unlock();
+                unmapBlock(block.data, block.capacity);
                 return;
             }
             const Idle dropped = *smallest;
@@ -131,12 +179,8 @@ public:
             unmapBlock(dropped.data, dropped.capacity);
             lock.lock();
         }
-        m_idle.push_back({block, capacity});
-        m_idleBytes += capacity;
-        lock.unlock();
-#ifdef MADV_FREE
-        madvise(block, capacity, MADV_FREE);
-#endif
+        m_idle.push_back(block);
+        m_idleBytes += block.capacity;
     }
 
     BigBlockCounts counts()
@@ -148,7 +192,7 @@ public:
 private:
     struct Idle
     {
-        void* data;
+        uint8_t* data;
         size_t capacity;
     };
     static bool byCapacity(const Idle& a, const Idle& b)
@@ -177,27 +221,52 @@ private:
         return reinterpret_cast<void*>(aligned);
 #endif
     }
-    // The block of `capacity` bytes grown to `size` (both multiples of 2 MiB), keeping its pages, at an address
-    // aligned as mapBlock aligns it; null where it cannot (the block is then left as it was).
-    static void* growBlock(void* block, size_t capacity, size_t size)
+    // One block of `size` bytes made of the idle blocks `parts` (together at most `size`), moved side by side to the
+    // start of a range reserved beforehand at the alignment mapBlock gives, so that they keep their large pages; the
+    // rest of the range is fresh. `kept`: the bytes of the parts that made it there (a part that cannot be moved is
+    // let go of). Null where no range can be had (the parts are then let go of).
+    static void* joinBlocks(const std::vector<Idle>& parts, size_t size, size_t& kept)
+    {
+        kept = 0;
+        auto* target = static_cast<uint8_t*>(mapBlock(size, PROT_NONE));
+        size_t at = 0;
+        for (const Idle& part : parts) {
+            if (!target) {
+                unmapBlock(part.data, part.capacity);
+            } else if (moveBlock(part.data, part.capacity, target + at)) {
+                at += part.capacity;
+                kept += part.capacity;
+            }
+        }
+        if (!target)
+            return nullptr;
+        if (at < size && mprotect(target + at, size - at, PROT_READ | PROT_WRITE) != 0) {
+            unmapBlock(target, size);
+            kept = 0;
+            return nullptr;
+        }
+        return target;
+    }
+
+    // Moves the pages of a block to `to`, in one step where the block is one mapping, else 2 MiB at a time (a block
+    // joined or grown before may span several).
+    static bool moveBlock(uint8_t* block, size_t capacity, uint8_t* to)
     {
 #ifdef __SANITIZE_ADDRESS__
         (void)block;
         (void)capacity;
-        (void)size;
-        return nullptr;
+        (void)to;
+        return false;
 #else
-        // Moved to a place of its new size reserved beforehand, so that it keeps its 2 MiB alignment (and with it
-        // its large pages): the kernel moves the pages themselves, without copying.
-        void* target = mapBlock(size, PROT_NONE);
-        if (!target)
-            return nullptr;
-        void* moved = mremap(block, capacity, size, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-        if (moved == MAP_FAILED) {
-            munmap(target, size);
-            return nullptr;
-        }
-        return moved;
+        if (mremap(block, capacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED)
+            return true;
+        for (size_t done = 0; done < capacity; done += kHugePage)
+            if (mremap(block + done, kHugePage, kHugePage, MREMAP_MAYMOVE | MREMAP_FIXED, to + done) == MAP_FAILED) {
+                // What moved stays where it is, to be written over or made fresh; the rest goes.
+                munmap(block + done, capacity - done);
+                return false;
+            }
+        return true;
 #endif
     }
 
@@ -211,11 +280,12 @@ private:
 #endif
     }
 
-    static constexpr size_t kMaxIdle = 4;
+    static constexpr size_t kMaxIdle = 8;
+    // Blocks from the kernel can be cut, joined and moved; under the address checker they come from the allocator.
 #ifdef __SANITIZE_ADDRESS__
-    static constexpr bool kCanGrow = false;
+    static constexpr bool kCanCut = false;
 #else
-    static constexpr bool kCanGrow = true;
+    static constexpr bool kCanCut = true;
 #endif
     std::mutex m_mutex;
     std::vector<Idle> m_idle;
@@ -228,7 +298,7 @@ private:
 
 AVBufferRef* allocateBuffer(size_t size)
 {
-    if (size < 2 * kHugePage)
+    if (size < kHugePage / 4 * 3)
         return av_buffer_alloc(size);
     const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     size_t capacity = 0;

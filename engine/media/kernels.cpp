@@ -17,19 +17,27 @@
 namespace kestrel::media::kernels {
 namespace {
 
-// Wide vectors (AVX2) where the processor has them: the same integer arithmetic as the narrower
-// paths, so results are identical byte for byte.
-bool hasWideVectors()
+// Wide vectors (AVX2) and the widest (AVX-512 with byte permutes and word dot products) where the processor has
+// them: the same integer arithmetic as the narrower paths, so results are identical byte for byte.
+int processorVectorBits()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init(); // this runs among the static initialisers, maybe before the compiler's own
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
+        return 512;
+    return __builtin_cpu_supports("avx2") ? 256 : 128;
 #else
-    return false;
+    return 128;
 #endif
 }
 
-std::atomic<bool> g_wide{hasWideVectors()};
+std::atomic<int> g_bits{processorVectorBits()};
+
+bool wideOn()
+{
+    return g_bits.load(std::memory_order_relaxed) >= 256;
+}
 
 // x / 255 rounded, exact for 0 <= x <= 255 * 255 + 127.
 inline uint32_t div255(uint32_t x)
@@ -166,7 +174,7 @@ void lerp(uint8_t* dst, const uint8_t* a, const uint8_t* b, int bytes, int weigh
     const uint32_t iw = 256 - w;
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (g_wide.load(std::memory_order_relaxed))
+    if (wideOn())
         i = lerpWide(dst, a, b, bytes, w);
 #endif
     for (; i < bytes; ++i)
@@ -320,7 +328,7 @@ void sampleBilinearRows(uint8_t* dst, int dstStride, const ImageView& src, int32
             interiorEnd = 0;
             break;
         }
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const bool wide = wideOn();
     for (auto& a : s.across)
         a.resize(static_cast<size_t>(count) * 4 + 16);
     s.acrossRow[0] = s.acrossRow[1] = -1;
@@ -580,6 +588,15 @@ namespace {
 // sum to exactly 1 << kTapBits, so the bias comes off as one constant.
 constexpr int32_t kRowBiasSum = 32768 << kTapBits;
 
+// Four neighbouring output pixels of the pass across whose taps all lie in one 64-byte window of the row: the byte
+// offset of the window (-1: the group goes the narrow way) and, as four bytes, where each pixel's first tap lies in
+// it, times four.
+struct AcrossGroup
+{
+    int base = -1;
+    uint32_t first = 0;
+};
+
 // One pixel of a row filtered across (value x 256, biased as above): `weight` holds `pairs` tap pairs of 16-bit
 // weights, `at` the byte offsets of 2 x pairs taps, and `run` the byte offset of four-aligned neighbouring taps or -1.
 inline void filterPixel(const uint8_t* in, uint16_t* out, const int* at, const uint32_t* weight, int run, int quads,
@@ -774,19 +791,163 @@ __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const 
     // The last few bytes of the row the narrower way.
     sumRows(out, k, bytes, tapRow, tapWeight, taps);
 }
+
+#define KESTREL_WIDEST __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni")))
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics pass an "undefined" vector that it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// One tap pair of the four pixels of a group in R rows, and the byte offsets moved on to the next pair.
+template <int R> KESTREL_WIDEST inline void widestPair(__m512i* acc, const __m512i* window, __m512i& at, __m512i weight)
+{
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+    for (int r = 0; r < R; ++r)
+        acc[r] = _mm512_dpwssd_epi32(acc[r], _mm512_maskz_permutexvar_epi8(kLowBytes, at, window[r]), weight);
+    at = _mm512_add_epi8(at, _mm512_set1_epi8(8));
+}
+
+// Four output pixels a step, one in each 128-bit lane, each lane computing exactly what filterPixel does: one load
+// takes the window of the four, and a byte permute takes each tap pair's channels for all four from it. `laneWeight`
+// holds four tap-pair weights for each pixel (the pairs past P zero). P: the tap pairs that carry weight. R rows (one
+// or two) at once, which share the group's taps and weights.
+template <int P, int R>
+KESTREL_WIDEST void filterRowsWidestN(const uint8_t* const* in, uint16_t* const* out, int width,
+                                      const AcrossGroup* group, const uint32_t* laneWeight, const int* offset,
+                                      const uint32_t* pairWeight, const int* run, int quads, int pairs)
+{
+    // Byte k of the group's first taps to every byte of lane k.
+    alignas(64) static constexpr uint8_t kSpread[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, //
+                                                        2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, //
+                                                        3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+    // The first tap pair's channels as words of each lane, a0 b0 a1 b1 a2 b2 a3 b3 (the high bytes are zeroed).
+    alignas(64) static constexpr uint8_t kPair[64] = {0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, //
+                                                      0, 0, 4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0};
+    const __m512i spread = _mm512_load_si512(kSpread);
+    const __m512i pair = _mm512_load_si512(kPair);
+    const __m512i round = _mm512_set1_epi32(1 << (kTapBits - 9));
+    const __m512i bias = _mm512_set1_epi32(32768);
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const AcrossGroup g = group[i / 4];
+        if (g.base < 0) {
+            for (int r = 0; r < R; ++r)
+                filterRow(in[r], out[r] + i * 4, 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                          pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+            continue;
+        }
+        __m512i window[R];
+        __m512i acc[R];
+        for (int r = 0; r < R; ++r) {
+            _mm_prefetch(reinterpret_cast<const char*>(in[r] + g.base + 1024), _MM_HINT_T0);
+            window[r] = _mm512_loadu_si512(in[r] + g.base);
+            acc[r] = round;
+        }
+        const __m512i w = _mm512_loadu_si512(laneWeight + static_cast<ptrdiff_t>(i) * 4);
+        __m512i at = _mm512_add_epi8(_mm512_shuffle_epi8(_mm512_set1_epi32(static_cast<int>(g.first)), spread), pair);
+        widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_AAAA));
+        if constexpr (P > 1)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_BBBB));
+        if constexpr (P > 2)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_CCCC));
+        if constexpr (P > 3)
+            widestPair<R>(acc, window, at, _mm512_shuffle_epi32(w, _MM_PERM_DDDD));
+        for (int r = 0; r < R; ++r)
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(out[r] + i * 4),
+                _mm512_cvtsepi32_epi16(_mm512_sub_epi32(_mm512_srli_epi32(acc[r], kTapBits - 8), bias)));
+    }
+    for (int r = 0; r < R; ++r)
+        filterRow(in[r], out[r] + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                  pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+}
+
+template <int R>
+void filterRowsWidest(int windowPairs, const uint8_t* const* in, uint16_t* const* out, int width,
+                      const AcrossGroup* group, const uint32_t* laneWeight, const int* offset,
+                      const uint32_t* pairWeight, const int* run, int quads, int pairs)
+{
+    switch (windowPairs) {
+    case 1:
+        return filterRowsWidestN<1, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    case 2:
+        return filterRowsWidestN<2, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    case 3:
+        return filterRowsWidestN<3, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    default:
+        return filterRowsWidestN<4, R>(in, out, width, group, laneWeight, offset, pairWeight, run, quads, pairs);
+    }
+}
+
+// sumRowsWide sixty-four bytes a step, each tap pair's products added by one dot-product instruction.
+KESTREL_WIDEST void sumRowsWidest(uint8_t* out, int bytes, const uint16_t* const* tapRow, const uint32_t* tapWeight,
+                                  size_t taps)
+{
+    const __m512i round = _mm512_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    const __m512i zero = _mm512_setzero_si512();
+    // Each lane packs its part of the first and of the second half: quarters back into order.
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    int k = 0;
+    for (; k + 64 <= bytes; k += 64) {
+        __m512i lo0 = round, hi0 = round, lo1 = round, hi1 = round;
+        for (size_t t = 0; t < taps; t += 2) {
+            const bool single = t + 1 == taps;
+            const uint16_t* rowA = tapRow[t] + k;
+            const __m512i w = _mm512_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m512i a0 = _mm512_loadu_si512(rowA);
+            const __m512i a1 = _mm512_loadu_si512(rowA + 32);
+            __m512i b0 = zero, b1 = zero;
+            if (!single) {
+                const uint16_t* rowB = tapRow[t + 1] + k;
+                b0 = _mm512_loadu_si512(rowB);
+                b1 = _mm512_loadu_si512(rowB + 32);
+            }
+            lo0 = _mm512_dpwssd_epi32(lo0, _mm512_unpacklo_epi16(a0, b0), w);
+            hi0 = _mm512_dpwssd_epi32(hi0, _mm512_unpackhi_epi16(a0, b0), w);
+            lo1 = _mm512_dpwssd_epi32(lo1, _mm512_unpacklo_epi16(a1, b1), w);
+            hi1 = _mm512_dpwssd_epi32(hi1, _mm512_unpackhi_epi16(a1, b1), w);
+        }
+        lo0 = _mm512_srai_epi32(lo0, kTapBits + 8);
+        hi0 = _mm512_srai_epi32(hi0, kTapBits + 8);
+        lo1 = _mm512_srai_epi32(lo1, kTapBits + 8);
+        hi1 = _mm512_srai_epi32(hi1, kTapBits + 8);
+        const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(lo0, hi0), _mm512_packs_epi32(lo1, hi1));
+        _mm512_storeu_si512(out + k, _mm512_permutexvar_epi64(order, packed));
+    }
+    // The last few bytes of the row the narrower way.
+    sumRows(out, k, bytes, tapRow, tapWeight, taps);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace
 
 bool wideVectors()
 {
-    return g_wide.load();
+    return wideOn();
 }
 
 bool useWideVectors(bool on)
 {
-    g_wide = on && hasWideVectors();
-    return g_wide.load();
+    useVectorBits(on ? 512 : 128);
+    return wideOn();
+}
+
+int vectorBits()
+{
+    return g_bits.load();
+}
+
+int useVectorBits(int bits)
+{
+    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, processorVectorBits());
+    return g_bits.load();
 }
 
 namespace {
@@ -799,11 +960,17 @@ struct AcrossPlan
     int width = 0;
     int quads = 0;
     int pairs = 0;
+    int bits = 128; // the vector width the plan was made for
     bool wide = false;
     std::vector<int> offset;
     std::vector<uint32_t> pairWeight;
     std::vector<uint32_t> wideWeight;
     std::vector<int> run;
+    // The widest way: the tap pairs that carry weight (at most four, else 0: it is not taken), the groups of four
+    // output pixels and four tap-pair weights for each pixel.
+    int windowPairs = 0;
+    std::vector<AcrossGroup> groups;
+    std::vector<uint32_t> laneWeight;
     AxisTaps cols;
     int lowest = 0, highest = -1; // the source pixels the pass reads
 
@@ -813,6 +980,11 @@ struct AcrossPlan
     // pixels (-1: all of them); offsets are into the part.
     void prepare(int outputs, int sourceWidth, double u, double du, double footprintStep, int origin = 0, int held = -1)
     {
+        // The bands of one view, and views that share their pass across, ask for the same plan again.
+        const Key key{outputs, sourceWidth, origin, held, g_bits.load(std::memory_order_relaxed), u, du, footprintStep};
+        if (key == m_key)
+            return;
+        m_key = key;
         axisTaps(cols, outputs, sourceWidth, u, du, footprintStep, 0, origin, held);
         if (held < 0)
             held = sourceWidth;
@@ -841,8 +1013,12 @@ struct AcrossPlan
             lowest = i == 0 ? first : std::min(lowest, first);
             highest = i == 0 ? last : std::max(highest, last);
         }
-        wide = g_wide.load(std::memory_order_relaxed);
-        if (wide) {
+        bits = g_bits.load(std::memory_order_relaxed);
+        wide = bits >= 256;
+        windowPairs = bits >= 512 && cols.count <= 8 ? (cols.count + 1) / 2 : 0;
+        if (windowPairs > 0) {
+            prepareWindows(held);
+        } else if (wide) {
             wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
             for (int i = 0; i + 2 <= width; i += 2)
                 for (int t = 0; t < pairs; ++t)
@@ -852,10 +1028,52 @@ struct AcrossPlan
         }
     }
 
+    struct Key
+    {
+        int outputs = -1, sourceWidth = 0, origin = 0, held = 0, bits = 0;
+        double u = 0, du = 0, footprintStep = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key m_key; // what the plan was made for
+
+    // The groups of the widest way: four pixels whose taps of weight are neighbours from their first on and, with the
+    // taps of their last pair, lie in the 64 bytes from the group's first tap, within the row's `held` pixels.
+    void prepareWindows(int held)
+    {
+        const int taps = 2 * windowPairs;
+        groups.assign(static_cast<size_t>(width / 4), AcrossGroup{});
+        laneWeight.assign(static_cast<size_t>(width) * 4, 0);
+        for (int i = 0; i < width; ++i)
+            for (int t = 0; t < windowPairs; ++t)
+                laneWeight[static_cast<size_t>(i) * 4 + t] = pairWeight[static_cast<size_t>(i) * pairs + t];
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const int start = cols.index[g * 4 * cols.count];
+            bool fits = start + 16 <= held;
+            uint32_t first = 0;
+            for (int k = 0; k < 4 && fits; ++k) {
+                const size_t pixel = g * 4 + static_cast<size_t>(k);
+                const int* index = &cols.index[pixel * cols.count];
+                const uint32_t* weight = &cols.weight[pixel * cols.count];
+                const int at = index[0] - start;
+                fits = at >= 0 && at + taps <= 16;
+                for (int t = 0; t < cols.count && fits; ++t)
+                    fits = weight[t] == 0 || index[t] == index[0] + t;
+                first |= static_cast<uint32_t>(at * 4) << (8 * k);
+            }
+            if (fits)
+                groups[g] = {start * 4, first};
+        }
+    }
+
     // One source row filtered across into `out` (width x 4 values).
     void filter(const uint8_t* in, uint16_t* out) const
     {
 #if defined(__x86_64__) || defined(__i386__)
+        if (windowPairs > 0) {
+            filterRowsWidest<1>(windowPairs, &in, &out, width, groups.data(), laneWeight.data(), offset.data(),
+                                pairWeight.data(), run.data(), quads, pairs);
+            return;
+        }
         if (wide) {
             filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads,
                           pairs);
@@ -863,6 +1081,22 @@ struct AcrossPlan
         }
 #endif
         filterRow(in, out, width, offset.data(), pairWeight.data(), run.data(), quads, pairs);
+    }
+
+    // Two source rows, as filter() filters each: the widest way takes them together.
+    void filter(const uint8_t* in0, const uint8_t* in1, uint16_t* out0, uint16_t* out1) const
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (windowPairs > 0) {
+            const uint8_t* in[2] = {in0, in1};
+            uint16_t* out[2] = {out0, out1};
+            filterRowsWidest<2>(windowPairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
+                                pairWeight.data(), run.data(), quads, pairs);
+            return;
+        }
+#endif
+        filter(in0, out0);
+        filter(in1, out1);
     }
 };
 
@@ -925,7 +1159,7 @@ constexpr double kHalvingSpread = 1.08;
 
 // Rows j = rowBegin .. rowEnd - 1 of the pass down, each from the filtered rows `rowAt(y)` gives (row 0 at dst).
 template <typename RowAt>
-void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, bool wide,
+void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int rowBegin, int rowEnd, int bits,
              std::vector<const uint16_t*>& tapRow, std::vector<uint32_t>& tapWeight, RowAt&& rowAt)
 {
     const int bytes = width * 4;
@@ -941,12 +1175,16 @@ void sumDown(uint8_t* dst, int dstStride, int width, const AxisTaps& rows, int r
             }
         uint8_t* out = dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
+        if (bits >= 512) {
+            sumRowsWidest(out, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
+            continue;
+        }
+        if (bits >= 256) {
             sumRowsWide(out, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
             continue;
         }
 #else
-        (void)wide;
+        (void)bits;
 #endif
         sumRows(out, 0, bytes, tapRow.data(), tapWeight.data(), tapRow.size());
     }
@@ -971,7 +1209,7 @@ void halveImage(const ImageView& src, uint8_t* dst, int dstStride, int rowBegin,
 {
     const int rows = (src.height + 1) / 2;
     const int columns = (src.width + 1) / 2;
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const bool wide = wideOn();
     for (int y = std::max(rowBegin, 0); y < std::min(rowEnd, rows); ++y)
         halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
                   dst + static_cast<ptrdiff_t>(y) * dstStride, 0, columns - 1, wide);
@@ -993,7 +1231,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
         std::vector<int> ringRow;
         std::vector<const uint16_t*> tapRow;
         std::vector<uint32_t> tapWeight;
-        std::vector<uint8_t> halved;
+        std::vector<uint8_t> halved[2];
     };
     thread_local Scratch scratch;
     Scratch& s = scratch;
@@ -1011,7 +1249,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
     if (halves) {
         axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v / 2, dv / 2, halvedFootprint(dv), rowBegin, originY, heldRows);
         s.across.prepare(width, columnsOf, u / 2, du / 2, halvedFootprint(du), originX, heldColumns);
-        s.halved.resize(static_cast<size_t>(heldColumns) * 4 + 32);
+        for (auto& h : s.halved)
+            h.resize(static_cast<size_t>(heldColumns) * 4 + 32);
     } else {
         axisTaps(s.rows, rowEnd - rowBegin, rowsOf, v, dv, dv, rowBegin, originY, heldRows);
         s.across.prepare(width, columnsOf, u, du, du, originX, heldColumns);
@@ -1022,26 +1261,36 @@ void resampleViewRows(uint8_t* dst, int dstStride, int width, int height, const 
                              halved->fullWidth() == columnsOf && halved->fullHeight() == rowsOf;
     if (!halvedGiven && !src.data)
         return;
-    // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint.
+    // Source rows filtered across, value x 256, in a ring that holds a whole vertical footprint. Rows come in
+    // order: the one after a row filtered now is filtered with it where the band reads it, since two rows share the
+    // work of their taps. It takes the slot of a row that no output row from the present one on reads.
     const int ringSize = rows.count + 1;
     s.ring.resize(static_cast<size_t>(ringSize) * width * 4 + 16);
     s.ringRow.assign(static_cast<size_t>(ringSize), -1);
-    sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.wide, s.tapRow, s.tapWeight,
+    const int lastRow = rows.index.empty() ? -1 : *std::max_element(rows.index.begin(), rows.index.end());
+    const auto sourceRow = [&](int y, int k) -> const uint8_t* {
+        if (halvedGiven)
+            return halved->row(y);
+        if (!halves)
+            return src.row(y);
+        // Only the columns the pass across reads.
+        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width, s.halved[k].data(),
+                  s.across.lowest, s.across.highest, s.across.wide);
+        return s.halved[k].data();
+    };
+    const auto ringOf = [&](int y) { return &s.ring[static_cast<size_t>(y % ringSize) * width * 4]; };
+    sumDown(dst, dstStride, width, rows, rowBegin, rowEnd, s.across.bits, s.tapRow, s.tapWeight,
             [&](int y) -> const uint16_t* {
-                const int slot = y % ringSize;
-                uint16_t* out = &s.ring[static_cast<size_t>(slot) * width * 4];
-                if (s.ringRow[static_cast<size_t>(slot)] != y) {
-                    s.ringRow[static_cast<size_t>(slot)] = y;
-                    if (halvedGiven) {
-                        s.across.filter(halved->row(y), out);
-                    } else if (halves) {
-                        // Only the columns the pass across reads.
-                        halveRows(src.row(2 * y), src.row(std::min(2 * y + 1, src.height - 1)), src.width,
-                                  s.halved.data(), s.across.lowest, s.across.highest, s.across.wide);
-                        s.across.filter(s.halved.data(), out);
-                    } else {
-                        s.across.filter(src.row(y), out);
-                    }
+                uint16_t* out = ringOf(y);
+                if (s.ringRow[static_cast<size_t>(y % ringSize)] == y)
+                    return out;
+                s.ringRow[static_cast<size_t>(y % ringSize)] = y;
+                const int next = y + 1;
+                if (next <= lastRow && s.ringRow[static_cast<size_t>(next % ringSize)] != next) {
+                    s.ringRow[static_cast<size_t>(next % ringSize)] = next;
+                    s.across.filter(sourceRow(y, 0), sourceRow(next, 1), out, ringOf(next));
+                } else {
+                    s.across.filter(sourceRow(y, 0), out);
                 }
                 return out;
             });
@@ -1070,8 +1319,12 @@ void AcrossRows::filter(const ImageView& src, int rowBegin, int rowEnd)
         return;
     thread_local AcrossPlan plan;
     plan.prepare(m_width, m_sourceWidth, m_u, m_du, m_du, m_firstColumn, m_heldColumns);
-    for (int y = rowBegin; y < rowEnd; ++y)
-        plan.filter(src.row(y), reinterpret_cast<uint16_t*>(m_values.row(y)));
+    const auto out = [&](int y) { return reinterpret_cast<uint16_t*>(m_values.row(y)); };
+    int y = rowBegin;
+    for (; y + 2 <= rowEnd; y += 2)
+        plan.filter(src.row(y), src.row(y + 1), out(y), out(y + 1));
+    if (y < rowEnd)
+        plan.filter(src.row(y), out(y));
 }
 
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
@@ -1085,7 +1338,7 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     axisTaps(rows, rowEnd - rowBegin, across.wholeRows(), v, dv, dv, rowBegin, across.firstRow(), across.rows());
     thread_local std::vector<const uint16_t*> tapRow;
     thread_local std::vector<uint32_t> tapWeight;
-    sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_wide.load(std::memory_order_relaxed), tapRow,
+    sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_bits.load(std::memory_order_relaxed), tapRow,
             tapWeight, [&](int y) { return across.row(y); });
 }
 
@@ -1235,6 +1488,77 @@ __attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t*
     }
     return x;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// lumaWide sixteen pixels a step. Luma lies within 16 .. 235, so narrowing to bytes never saturates.
+KESTREL_WIDEST int lumaWidest(const uint8_t* row, uint8_t* y, int width, const YuvCoefficients& k)
+{
+    const __m512i mask = _mm512_set1_epi32(0xFF);
+    const __m512i cr = _mm512_set1_epi32(k.yr), cg = _mm512_set1_epi32(k.yg), cb = _mm512_set1_epi32(k.yb);
+    const __m512i bias = _mm512_set1_epi32((16 << 16) + (1 << 15));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m512i p = _mm512_loadu_si512(row + x * 4);
+        const __m512i b = _mm512_and_si512(p, mask);
+        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(p, 8), mask);
+        const __m512i r = _mm512_and_si512(_mm512_srli_epi32(p, 16), mask);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(r, cr), _mm512_mullo_epi32(g, cg)),
+                                             _mm512_add_epi32(_mm512_mullo_epi32(b, cb), bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), _mm512_cvtusepi32_epi8(_mm512_srli_epi32(sum, 16)));
+    }
+    return x;
+}
+
+// The 2 x 2 sums of one channel (bits shift .. shift + 7) for sixteen chroma samples, in order: a0, a1 the
+// thirty-two pixels of the upper row, b0, b1 of the lower.
+KESTREL_WIDEST inline __m512i channelSumsWidest(__m512i a0, __m512i a1, __m512i b0, __m512i b1, int shift)
+{
+    const __m512i mask = _mm512_set1_epi32(0xFF);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i first = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(a0, shift), mask),
+                                           _mm512_and_si512(_mm512_srli_epi32(b0, shift), mask));
+    const __m512i second = _mm512_add_epi32(_mm512_and_si512(_mm512_srli_epi32(a1, shift), mask),
+                                            _mm512_and_si512(_mm512_srli_epi32(b1, shift), mask));
+    return _mm512_add_epi32(_mm512_permutex2var_epi32(first, even, second),
+                            _mm512_permutex2var_epi32(first, odd, second));
+}
+
+// Sixteen chroma values from the channel sums, stored as bytes. Chroma lies within 16 .. 240: no saturation.
+KESTREL_WIDEST inline void storeChromaWidest(uint8_t* out, __m512i sr, __m512i sg, __m512i sb, int kr, int kg, int kb)
+{
+    const __m512i bias = _mm512_set1_epi32((128 << 18) + (1 << 17));
+    const __m512i sum = _mm512_add_epi32(
+        _mm512_add_epi32(_mm512_mullo_epi32(sr, _mm512_set1_epi32(kr)), _mm512_mullo_epi32(sg, _mm512_set1_epi32(kg))),
+        _mm512_add_epi32(_mm512_mullo_epi32(sb, _mm512_set1_epi32(kb)), bias));
+    const __m512i value = _mm512_max_epi32(_mm512_srai_epi32(sum, 18), _mm512_setzero_si512());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtusepi32_epi8(value));
+}
+
+// chromaWide sixteen samples (thirty-two pixels of two rows) a step.
+KESTREL_WIDEST int chromaWidest(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
+                                const YuvCoefficients& k)
+{
+    int x = 0;
+    for (; 2 * x + 32 <= width; x += 16) {
+        const __m512i a0 = _mm512_loadu_si512(r0 + 8 * x);
+        const __m512i a1 = _mm512_loadu_si512(r0 + 8 * x + 64);
+        const __m512i b0 = _mm512_loadu_si512(r1 + 8 * x);
+        const __m512i b1 = _mm512_loadu_si512(r1 + 8 * x + 64);
+        const __m512i sb = channelSumsWidest(a0, a1, b0, b1, 0);
+        const __m512i sg = channelSumsWidest(a0, a1, b0, b1, 8);
+        const __m512i sr = channelSumsWidest(a0, a1, b0, b1, 16);
+        storeChromaWidest(u + x, sr, sg, sb, k.ur, k.ug, k.ub);
+        storeChromaWidest(v + x, sr, sg, sb, k.vr, k.vg, k.vb);
+    }
+    return x;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 } // namespace
@@ -1248,12 +1572,14 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
     const YuvCoefficients k = coefficientsFor(matrix == EColorMatrix::Bt709 ? matrix : EColorMatrix::Bt601);
     const int w = src.width;
     const int cw = (w + 1) / 2;
-    const bool wide = g_wide.load(std::memory_order_relaxed);
+    const int bits = g_bits.load(std::memory_order_relaxed);
     const auto luma = [&](const uint8_t* row, uint8_t* y) {
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-            x = lumaWide(row, y, w, k);
+        if (bits >= 512)
+            x = lumaWidest(row, y, w, k);
+        if (bits >= 256)
+            x += lumaWide(row + x * 4, y + x, w - x, k);
 #endif
         for (; x < w; ++x) {
             const uint8_t* p = row + x * 4;
@@ -1271,8 +1597,10 @@ void bgraToYuv420p(const ImageView& src, const YuvPlanes& dst, EColorMatrix matr
         uint8_t* v = dst.v + static_cast<ptrdiff_t>(y / 2) * dst.strideV;
         int x = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-            x = chromaWide(r0, r1, u, v, w, k);
+        if (bits >= 512)
+            x = chromaWidest(r0, r1, u, v, w, k);
+        if (bits >= 256)
+            x += chromaWide(r0 + 8 * x, r1 + 8 * x, u + x, v + x, w - 2 * x, k);
 #endif
         for (; x < cw; ++x) {
             const int a = 2 * x * 4;

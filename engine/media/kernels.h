@@ -151,10 +151,15 @@ private:
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
                       int rowBegin, int rowEnd);
 
-// The view filter uses 256-bit vectors where the processor has them (AVX2), with the same results byte for byte.
-// `useWideVectors(false)` keeps it to 128-bit ones (to compare the two); it answers whether wide ones are used.
+// The kernels use 256-bit vectors where the processor has them (AVX2), and the view filter 512-bit ones where it has
+// AVX-512 with byte permutes and word dot products, with the same results byte for byte. `useVectorBits` keeps them
+// to at most 128, 256 or 512 bits (to compare the ways) and answers the width now used; `useWideVectors(false)` keeps
+// them to 128 bits, `useWideVectors(true)` lets them use all the processor has, and both answer whether 256 bits or
+// more are used.
 bool wideVectors();
 bool useWideVectors(bool on);
+int vectorBits();
+int useVectorBits(int bits);
 
 // The weights of one output pixel along one axis, centred on the source coordinate `centre` with the source
 // pixel step `step`: source pixels first .. first + weights.size() - 1 (unclamped), summing to 1.

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace zvk {
 
@@ -157,9 +159,21 @@ struct ImageConverter final : FilterNode
             std::strcmp(space, kestrel::media::matrixName(matrix)) != 0)
             return nullptr;
         NVXTable out = nvx_tableClone(t);
-        if (!out)
+        // The planes are kept alive by a table of their data alone: the picture the frame came with goes back to its
+        // pool now, not once the encoder is done with the planes.
+        NVXTable planes = nvx_tableClone(t);
+        if (!out || !planes) {
+            nvx_release(out);
+            nvx_release(planes);
             return nullptr;
+        }
         stripPlanes(out);
+        std::vector<std::string> others;
+        for (int32_t i = 0, n = nvx_tableGetKeyCount(planes); i < n; ++i)
+            if (const char* k = nvx_tableGetKeyAt(planes, i); k && std::strncmp(k, "alt.data", 8) != 0)
+                others.emplace_back(k);
+        for (const std::string& k : others)
+            nvx_tableRemove(planes, k.c_str());
         bool ok = nvx_tableSetString(out, "format", "yuv420p") && nvx_tableSetInt(out, "firstlineoffset", 0);
         static constexpr const char* kKeys[][2] = {
             {"alt.data", "data"},           {"alt.data.1", "data.1"},           {"alt.data.2", "data.2"},
@@ -167,8 +181,9 @@ struct ImageConverter final : FilterNode
         for (const auto& k : kKeys) {
             if (!ok)
                 break;
-            ok = copyValue(t, k[0], out, k[1]);
+            ok = copyValue(t, k[0], out, k[1], planes);
         }
+        nvx_release(planes);
         for (const char* key : {"bitsperpixel", "rgb.offset.r", "rgb.offset.g", "rgb.offset.b"})
             nvx_tableRemove(out, key);
         if (ok) {
@@ -182,21 +197,22 @@ struct ImageConverter final : FilterNode
         return nullptr;
     }
 
-    static bool copyValue(NVXTable from, const char* fromKey, NVXTable to, const char* toKey)
+    // `keeper` holds what `from` holds under fromKey.
+    static bool copyValue(NVXTable from, const char* fromKey, NVXTable to, const char* toKey, NVXTable keeper)
     {
         if (std::strncmp(toKey, "linedelta", 9) == 0) {
             int64_t i = 0;
             return nvx_tableGetInt(from, fromKey, &i) && nvx_tableSetInt(to, toKey, i);
         }
-        // The pixels stay where they are: the new data object keeps the source frame alive.
+        // The pixels stay where they are: the new data object keeps the keeper alive.
         const uint8_t* p = nullptr;
         size_t size = 0;
         if (!nvx_tableGetData(from, fromKey, &p, &size))
             return false;
-        nvx_addRef(from);
-        NVXData shared = nvx_wrapData(nvx_objectGetContext(from), const_cast<uint8_t*>(p), size, releaseObject, from);
+        nvx_addRef(keeper);
+        NVXData shared = nvx_wrapData(nvx_objectGetContext(from), const_cast<uint8_t*>(p), size, releaseObject, keeper);
         if (!shared) {
-            nvx_release(from);
+            nvx_release(keeper);
             return false;
         }
         const bool ok = nvx_tableSetData(to, toKey, shared) != 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -62,7 +63,9 @@ TEST(FramePool, ClearingLetsGoOfIdleBuffersAndFreesTheOthersAsTheyComeBack)
 }
 
 // Large pictures (canvases, decoded photos) take the blocks that earlier ones of their size freed, so a long show
-// does not fault in and clear fresh pages for each picture; a much smaller picture does not take a large block.
+// does not fault in and clear fresh pages for each picture; a smaller picture takes a part of an idle block instead of
+// fresh pages (under the address checker blocks come from the allocator and cannot be cut: it is made fresh or from a
+// smaller idle block).
 TEST(LargePictures, FreedBlocksServeTheNextPictures)
 {
     const BigBlockCounts before = bigBlockCounts();
@@ -82,11 +85,14 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
         CBgraFrame again = CBgraFrame::allocate(2592, 1472);
         EXPECT_EQ(again.data(), first);
     }
-    // With the 15 MB block idle, a 4 MiB picture is made fresh or from a smaller idle block, never from it. (Made
-    // fresh, it may let go of idle blocks where earlier cases of this process raised the idle bytes to their cap.)
     {
+        const BigBlockCounts idle = bigBlockCounts();
         CBgraFrame small = CBgraFrame::allocate(1024, 1024);
+#ifdef __SANITIZE_ADDRESS__
         EXPECT_NE(small.data(), first);
+#else
+        EXPECT_EQ(bigBlockCounts().freshBytes, idle.freshBytes);
+#endif
     }
     // Eight large blocks were asked for: the 15 MB one made once and taken six times again, the 4 MiB one made
     // fresh or taken from a block an earlier case of this process left idle.
@@ -98,7 +104,8 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
 }
 
 // Idle blocks count as the process's memory: when the pictures change size from one to the next, the blocks of the
-// earlier sizes may not pile up on top of those in use. Two pictures are held at a time, as in a crossfade.
+// earlier sizes may not pile up on top of those in use. Two pictures are held at a time, as in a crossfade. However
+// long the show, once its sizes have all come by, the pictures take no fresh pages (blocks that can be cut and joined).
 TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
 {
     const BigBlockCounts before = bigBlockCounts();
@@ -106,9 +113,14 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
                                          {3000, 2000}, {1600, 1200}, {4000, 3000}, {2592, 1472}, {5000, 3200}};
     CBgraFrame held[2];
     size_t needed = 0;
-    for (size_t i = 0; i < std::size(sizes); ++i) {
+    size_t freshAfterFirstRound = 0;
+    const size_t rounds = 4;
+    for (size_t i = 0; i < rounds * std::size(sizes); ++i) {
+        if (i == std::size(sizes))
+            freshAfterFirstRound = bigBlockCounts().freshBytes;
+        const auto [width, height] = sizes[i % std::size(sizes)];
         held[i % 2] = CBgraFrame();
-        held[i % 2] = CBgraFrame::allocate(sizes[i].first, sizes[i].second);
+        held[i % 2] = CBgraFrame::allocate(width, height);
         held[i % 2].fill(0xFF000000u | static_cast<uint32_t>(i));
         const BigBlockCounts now = bigBlockCounts();
         needed = std::max(needed, now.liveBytes);
@@ -123,12 +135,57 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
     EXPECT_LE(after.peakBytes, std::max(before.peakBytes, needed));
     EXPECT_LE(after.idleBytes, after.peakBytes + kBigBlockSlackBytes);
     EXPECT_GT(after.reused, before.reused); // the sizes that come again still take their blocks
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_EQ(after.freshBytes, freshAfterFirstRound) << "fresh pages after the first round";
+#endif
 }
 
-// A picture larger than every idle block takes the largest of them grown to its size: only the difference is fresh
-// memory. (Under the address checker blocks come from the allocator and cannot grow: it makes a new one.) The
-// sizes are beyond all the blocks earlier cases left idle, and the pages are not touched, so the case costs no memory.
-TEST(LargePictures, ALargerPictureGrowsAnIdleBlock)
+// A picture takes only the part it needs of an idle block larger than it: the rest serves the next picture, and the
+// parts join again once both are free. Each part is exactly its picture's size: a picture written to its last spare
+// byte leaves its neighbour's pixels as they were. (Under the address checker blocks come from the allocator and are
+// not cut.)
+TEST(LargePictures, PicturesTakeOnlyTheirPartOfAnIdleBlock)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "blocks from the allocator are not cut";
+#else
+    // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
+    const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
+    // Larger than all the blocks earlier cases left idle: it takes them all, and is then the only idle block. Only
+    // the pages written below are ever touched.
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (8000 * 4));
+    const uint8_t* whole = nullptr;
+    {
+        CBgraFrame all = CBgraFrame::allocate(8000, rows);
+        whole = all.data();
+    }
+    const BigBlockCounts before = bigBlockCounts();
+    ASSERT_EQ(before.idle, 1u);
+    CBgraFrame front = CBgraFrame::allocate(8000, rows / 2);
+    CBgraFrame back = CBgraFrame::allocate(7999, rows / 3);
+    EXPECT_EQ(front.data(), whole);
+    EXPECT_EQ(back.data(), whole + block(rows / 2));
+    EXPECT_EQ(bigBlockCounts().freshBytes, before.freshBytes);
+    // The last row and spare bytes of the front picture, the first row of the back one.
+    const size_t tail = static_cast<size_t>(front.stride()) + 64;
+    std::memset(back.row(0), 0x22, static_cast<size_t>(back.stride()));
+    std::memset(front.row(front.height() - 1), 0x11, tail);
+    EXPECT_EQ(back.pixel(0, 0), 0x22222222u);
+    EXPECT_EQ(back.pixel(7998, 0), 0x22222222u);
+    front = CBgraFrame();
+    back = CBgraFrame();
+    const BigBlockCounts joined = bigBlockCounts();
+    EXPECT_EQ(joined.idle, 1u);
+    CBgraFrame again = CBgraFrame::allocate(8000, rows);
+    EXPECT_EQ(again.data(), whole);
+    EXPECT_EQ(bigBlockCounts().freshBytes, before.freshBytes);
+#endif
+}
+
+// A picture larger than every idle block takes the idle blocks moved side by side: only what they lack is fresh
+// memory. (Under the address checker blocks come from the allocator and cannot move: it makes a new one.) The sizes
+// are beyond all the blocks earlier cases left idle, and the pages are not touched, so the case costs no memory.
+TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
 {
     // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
     const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
@@ -137,9 +194,9 @@ TEST(LargePictures, ALargerPictureGrowsAnIdleBlock)
         CBgraFrame first = CBgraFrame::allocate(8000, rows);
         ASSERT_FALSE(first.empty());
     }
-    const BigBlockCounts before = bigBlockCounts();
+    BigBlockCounts before = bigBlockCounts();
     CBgraFrame larger = CBgraFrame::allocate(8000, rows + 1000); // 32 MB more
-    const BigBlockCounts after = bigBlockCounts();
+    BigBlockCounts after = bigBlockCounts();
 #ifdef __SANITIZE_ADDRESS__
     EXPECT_EQ(after.made, before.made + 1);
     EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000));
@@ -147,12 +204,99 @@ TEST(LargePictures, ALargerPictureGrowsAnIdleBlock)
     EXPECT_EQ(after.made, before.made);
     EXPECT_EQ(after.reused, before.reused + 1);
     EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000) - block(rows));
-    EXPECT_EQ(after.idle, before.idle - 1);
+    EXPECT_EQ(after.idle, 0u);
 #endif
     larger.row(rows + 999)[7999 * 4 + 3] = 7;
     larger.row(0)[0] = 9;
     EXPECT_EQ(larger.row(rows + 999)[7999 * 4 + 3], 7);
     EXPECT_EQ(larger.row(0)[0], 9);
+
+    // Two idle blocks apart from each other (a picture held between them): a picture of both and a little more takes
+    // both, and only the little more is fresh.
+    const int aRows = rows / 2, bRows = rows / 3, bothRows = aRows + bRows + 100;
+    {
+        CBgraFrame a = CBgraFrame::allocate(8000, aRows);
+        CBgraFrame between = CBgraFrame::allocate(8000, 100);
+        CBgraFrame b = CBgraFrame::allocate(8000, bRows);
+        a = CBgraFrame();
+        b = CBgraFrame();
+        before = bigBlockCounts();
+        CBgraFrame both = CBgraFrame::allocate(8000, bothRows);
+        after = bigBlockCounts();
+        both.row(0)[0] = 1;
+        both.row(bothRows - 1)[7999 * 4 + 3] = 2;
+        EXPECT_EQ(both.row(0)[0], 1);
+        EXPECT_EQ(both.row(bothRows - 1)[7999 * 4 + 3], 2);
+    }
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_EQ(before.idleBytes, block(aRows) + block(bRows));
+    EXPECT_EQ(after.made, before.made);
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(bothRows) - block(aRows) - block(bRows));
+    EXPECT_EQ(after.idle, 0u);
+#endif
+}
+
+// Pictures given back while many blocks are idle keep their pages: beyond a few idle blocks they are moved side by
+// side into fewer, not let go of, and a picture of all their sizes together then takes no fresh pages. Pictures held
+// between them keep the blocks apart. (Under the address checker blocks come from the allocator and are not moved.)
+TEST(LargePictures, ManyIdleBlocksKeepTheirPages)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "blocks from the allocator are not moved";
+#else
+    // Larger than all the blocks earlier cases left idle: it takes them all, so the blocks freed below are the only
+    // idle ones.
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(4) << 20)) / (8000 * 4));
+    const CBgraFrame earlier = CBgraFrame::allocate(8000, rows);
+    ASSERT_EQ(bigBlockCounts().idle, 0u);
+    // One 2 MiB page each: 511 rows of 4096 bytes and the 64 spare bytes.
+    constexpr int kPictures = 12;
+    std::vector<CBgraFrame> freed, between;
+    for (int i = 0; i < kPictures; ++i) {
+        freed.push_back(CBgraFrame::allocate(1024, 511));
+        between.push_back(CBgraFrame::allocate(1024, 511));
+    }
+    freed.clear();
+    const BigBlockCounts idle = bigBlockCounts();
+    EXPECT_EQ(idle.idleBytes, size_t(kPictures) << 21) << "idle pages let go of";
+    EXPECT_LE(idle.idle, 8u);
+    const CBgraFrame all = CBgraFrame::allocate(1024, 512 * kPictures - 1);
+    EXPECT_EQ(bigBlockCounts().freshBytes, idle.freshBytes);
+    EXPECT_EQ(bigBlockCounts().idle, 0u);
+#endif
+}
+
+// However the sizes asked of a frame pool change, each frame it hands out is of its own size: every frame written to
+// its last spare byte leaves all the others as they were, whether pooled, cut from an idle block or small.
+TEST(FramePool, FramesOfChangingSizesAreEachTheirOwnSize)
+{
+    CFramePool pool(2); // fewer sizes than asked for below: pools are dropped and made again
+    const std::pair<int, int> sizes[] = {{1920, 1080}, {480, 1080}, {240, 540}, {1281, 721}, {1920, 1080}, {999, 1}};
+    std::vector<CBgraFrame> held;
+    std::vector<uint8_t> marks;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const auto [w, h] = sizes[i];
+            CBgraFrame frame = (i + round) % 3 ? pool.acquire(w, h) : CBgraFrame::allocate(w, h);
+            ASSERT_EQ(frame.width(), w);
+            ASSERT_EQ(frame.height(), h);
+            ASSERT_EQ(frame.stride(), bgraStride(w));
+            const auto mark = static_cast<uint8_t>(held.size() + 1);
+            std::memset(frame.data(), mark, static_cast<size_t>(frame.stride()) * h + 64);
+            held.push_back(std::move(frame));
+            marks.push_back(mark);
+            if (held.size() > 7) { // some go back as the next ones come
+                held.erase(held.begin() + static_cast<ptrdiff_t>(round));
+                marks.erase(marks.begin() + static_cast<ptrdiff_t>(round));
+            }
+            for (size_t k = 0; k < held.size(); ++k) {
+                const CBgraFrame& f = held[k];
+                const size_t bytes = static_cast<size_t>(f.stride()) * f.height() + 64;
+                ASSERT_EQ(f.data()[0], marks[k]) << "frame " << k;
+                ASSERT_EQ(f.data()[bytes - 1], marks[k]) << "frame " << k;
+                ASSERT_EQ(f.data()[bytes / 2], marks[k]) << "frame " << k;
+            }
+        }
 }
 
 TEST(Orientation, EveryExifCodeShowsThePictureUpright)

@@ -1,11 +1,15 @@
 // The converters of zvk_ffmpeg05 fed by the test source module, with their targets negotiated from downstream.
+#include "engine/media/colour.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -202,9 +206,10 @@ struct TableSource
     NVXGraph graph = nullptr;
     NVXId node = 0, out = 0;
     NVXList queue = nullptr;
-    std::vector<NVXTable> tables; // owned
+    std::vector<NVXTable> tables; // owned until handed on, or to the end where `keep`
     size_t sent = 0;
     bool ended = false;
+    bool keep = true;
     ~TableSource()
     {
         for (NVXTable t : tables)
@@ -214,12 +219,11 @@ struct TableSource
     {
         graph = g;
         node = nvx_graphNewNode(g, "tables", this, work, nullptr);
-        out = nvx_nodeAddPort(
-            g, node, "tables.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1,
-            [](NVXGraph, NVXId, NVXId, NVXList q, void* user) noexcept -> int32_t {
-                static_cast<TableSource*>(user)->queue = q;
-                return 1;
-            });
+        out = nvx_nodeAddPort(g, node, "tables.out", NVX_PORT_OUT, NVX_PORT_DATA, nullptr, 1, 1,
+                              [](NVXGraph, NVXId, NVXId, NVXList q, void* user) noexcept -> int32_t {
+                                  static_cast<TableSource*>(user)->queue = q;
+                                  return 1;
+                              });
     }
     static int32_t work(NVXGraph g, NVXId id, void* user) noexcept
     {
@@ -227,7 +231,12 @@ struct TableSource
         if (!s->queue || nvx_listGetCount(s->queue) > 0)
             return 1;
         if (s->sent < s->tables.size()) {
-            nvx_listPushBack(s->queue, s->tables[s->sent++]);
+            NVXTable& t = s->tables[s->sent++];
+            nvx_listPushBack(s->queue, t);
+            if (!s->keep) {
+                nvx_release(t);
+                t = nullptr;
+            }
         } else if (!s->ended) {
             NVXTable eos = nvx_newTable(nvx_objectGetContext(g));
             nvx_tableSetInt(eos, "endofstream", 1);
@@ -276,8 +285,8 @@ TEST(FfmpegConverters, FullRangeGreyReachesBgraThroughTheConverterNode)
         const char* range;
         int level, bgra;
     };
-    const Case cases[] = {{"yuvj420p", nullptr, 255, 255}, {"yuvj420p", nullptr, 0, 0},
-                          {"yuv420p", "full", 255, 255},   {"yuv420p", "full", 128, 128},
+    const Case cases[] = {{"yuvj420p", nullptr, 255, 255},  {"yuvj420p", nullptr, 0, 0},
+                          {"yuv420p", "full", 255, 255},    {"yuv420p", "full", 128, 128},
                           {"yuv420p", "limited", 235, 255}, {"yuv420p", "limited", 16, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + (c.range ? c.range : "") + " " + std::to_string(c.level));
@@ -318,6 +327,76 @@ TEST(FfmpegConverters, WithoutADownstreamFormatFramesPassUnchanged)
         EXPECT_EQ(getInt(f, "width"), 320);
         EXPECT_TRUE(nvx_tableHas(f, "alt.data")) << "a pass-through keeps the alt planes";
     }
+}
+
+// The converter that takes the frame's yuv420p planes as they are lets the frame's picture go at once: what it hands
+// on keeps the planes alive, not the picture, so a picture does not wait in memory for the encoder to be done with
+// the planes made from it.
+TEST(FfmpegConverters, PlanesTakenAsTheyAreLetThePictureGo)
+{
+    Graph t;
+    const int w = 320, h = 180;
+    // Each data's memory starts with its index, which its release counts.
+    static int released[4];
+    std::fill(std::begin(released), std::end(released), 0);
+    void* memory[4] = {};
+    const auto tracked = [&](size_t size, int index) {
+        memory[index] = std::calloc(1, size);
+        *static_cast<int*>(memory[index]) = index;
+        return nvx_wrapData(
+            t.engine.ctx, memory[index], size,
+            [](void* p) noexcept {
+                ++released[*static_cast<const int*>(p)];
+                std::free(p);
+            },
+            memory[index]);
+    };
+    const int strideY = 320, strideC = 192;
+    NVXTable frame = table(t.engine.ctx);
+    nvx_tableSetString(frame, "mediatype", "video");
+    nvx_tableSetString(frame, "format", "rgb.interleaved");
+    nvx_tableSetInt(frame, "bitsperpixel", 32);
+    nvx_tableSetInt(frame, "width", w);
+    nvx_tableSetInt(frame, "height", h);
+    nvx_tableSetInt(frame, "linedelta", w * 4);
+    nvx_tableSetInt(frame, "firstlineoffset", 0);
+    nvx_tableSetDouble(frame, "presentationtime", 0.0);
+    nvx_tableSetFract(frame, "framerate", 0, 25, 1);
+    const size_t sizes[] = {static_cast<size_t>(w) * 4 * h, static_cast<size_t>(strideY) * h,
+                            static_cast<size_t>(strideC) * h / 2, static_cast<size_t>(strideC) * h / 2};
+    const char* keys[] = {"data", "alt.data", "alt.data.1", "alt.data.2"};
+    for (int i = 0; i < 4; ++i) {
+        NVXData d = tracked(sizes[i], i);
+        nvx_tableSetData(frame, keys[i], d);
+        nvx_release(d);
+    }
+    nvx_tableSetString(frame, "alt.format", "yuv420p");
+    nvx_tableSetString(frame, "alt.colorspace", kestrel::media::matrixName(kestrel::media::matrixForSize(w, h)));
+    nvx_tableSetInt(frame, "alt.linedelta", strideY);
+    nvx_tableSetInt(frame, "alt.linedelta.1", strideC);
+    nvx_tableSetInt(frame, "alt.linedelta.2", strideC);
+    TableSource source;
+    source.keep = false;
+    source.install(t.g);
+    source.tables.push_back(frame);
+    const NVXId conv = t.make("ffmpeg05.imageconverter");
+    NVXTable want = table(t.engine.ctx);
+    nvx_tableSetString(want, "format", "yuv420p");
+    probe::Sink sink(t.g, "sink", want);
+    nvx_release(want);
+    connect(t.g, source.node, "tables.out", conv, "ffmpeg05.imageconvert.in");
+    connect(t.g, conv, "ffmpeg05.imageconvert.out", sink.node, "sink.in");
+    ASSERT_TRUE(probe::run(t.g, 100)) << probe::lastError(t.engine.ctx);
+    ASSERT_EQ(sink.tables.size(), 1u);
+    const uint8_t* y = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(nvx_tableGetData(sink.tables[0], "data", &y, &size), 1);
+    EXPECT_EQ(y, memory[1]) << "the luma plane as it was";
+    EXPECT_EQ(released[0], 1) << "the picture went back while its planes are held";
+    EXPECT_EQ(released[1] + released[2] + released[3], 0) << "the planes are held";
+    nvx_release(sink.tables[0]);
+    sink.tables.clear();
+    EXPECT_EQ(released[1] + released[2] + released[3], 3) << "the planes went with the last table holding them";
 }
 
 // Every video node's output, the test source's included, on the kernel, alt-plane, swscale and resizer paths.

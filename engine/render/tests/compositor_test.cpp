@@ -2,9 +2,12 @@
 #include "engine/render/renderer.h"
 #include "engine/render/tests/test_effects.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace kestrel::render {
 namespace {
@@ -222,6 +225,37 @@ TEST(RenderPool, FramesAreTheSameWhateverTheThreadsAndTheOrder)
     for (int64_t n : {70, 10, 70, 124, 0, 70})
         EXPECT_TRUE(sameBytes(renderer->renderFrame(n), sequential[static_cast<size_t>(n)])) << n;
     EXPECT_GE(CRenderPool::shared().threadCount(), 1);
+}
+
+// The pool's threads take and give pictures of many sizes at once, large ones in blocks cut from and joined into one
+// another, from one frame pool and alone: each picture is its taker's, whole, for as long as it holds it.
+TEST(RenderPool, ThreadsTakeAndGivePicturesOfManySizesAtOnce)
+{
+    CRenderPool pool(4);
+    media::CFramePool frames(3);
+    std::atomic<int> overwritten{0};
+    pool.parallelFor(48, [&](size_t task) {
+        std::mt19937 rng(static_cast<unsigned>(task));
+        std::vector<std::pair<media::CBgraFrame, uint8_t>> held;
+        for (int k = 0; k < 12; ++k) {
+            const int w = 256 + static_cast<int>(rng() % 768);
+            const int h = 256 + static_cast<int>(rng() % 768);
+            media::CBgraFrame frame =
+                k % 2 ? frames.acquire(512 + 256 * (k % 4), 768) : media::CBgraFrame::allocate(w, h);
+            const auto mark = static_cast<uint8_t>(task * 16 + static_cast<size_t>(k) + 1);
+            std::memset(frame.data(), mark, static_cast<size_t>(frame.stride()) * frame.height() + 64);
+            held.emplace_back(std::move(frame), mark);
+            if (held.size() > 3)
+                held.erase(held.begin());
+            for (const auto& [f, m] : held) {
+                const size_t bytes = static_cast<size_t>(f.stride()) * f.height() + 64;
+                for (size_t at = 0; at < bytes; at += 4093)
+                    overwritten += f.data()[at] != m;
+                overwritten += f.data()[bytes - 1] != m;
+            }
+        }
+    });
+    EXPECT_EQ(overwritten, 0);
 }
 
 TEST(Compositor, FastKernelsStayWithinOneOfTheReference)

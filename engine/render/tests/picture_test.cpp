@@ -228,6 +228,56 @@ TEST(PictureCanvas, OnlyAPreviewKeepsDecodedPictures)
     EXPECT_EQ(frames[0], frames[1]);
 }
 
+// An export of any length takes fresh pages only while the sizes of its pictures first come by: canvases, decoded
+// pictures and halved canvases of every later picture take the pages the earlier ones let go of, whatever their
+// sizes, and the pages in use and idle together never pass the most in use at once. Five pictures of different sizes
+// and motions, each drawn over the start of the next, then the same five over and over. (Under the address checker
+// blocks come from the allocator: only the bound is checked.)
+TEST(PictureCanvas, ALongExportTakesFreshPagesOnlyUntilItsSizesHaveComeBy)
+{
+    const std::pair<int, int> sizes[] = {{2400, 1800}, {800, 600}, {1600, 1000}, {3000, 2000}, {1000, 1400}};
+    const double starts[][3] = {{0, 0, 0}, {-0.2, 0, 0.15}, {0, 0, 0.25}, {0.1, 0, 0.1}, {0, -0.1, 0}};
+    const double ends[][3] = {{0, 0, 0.2}, {0.2, 0, 0.15}, {0.1, 0.05, 0}, {-0.1, 0, 0.3}, {0, 0.1, 0.1}};
+    constexpr int kKinds = static_cast<int>(std::size(sizes));
+    std::string tracks;
+    const int rounds = 4;
+    for (int k = 0; k < kKinds * rounds; ++k) {
+        testgen::PictureSpec spec;
+        spec.width = sizes[k % kKinds].first;
+        spec.height = sizes[k % kKinds].second;
+        Shot shot;
+        shot.file = folder() + "/long" + std::to_string(k % kKinds) + (k % 2 ? ".png" : ".jpg");
+        if (k < kKinds)
+            testgen::writePicture(shot.file, spec);
+        shot.moving = true;
+        std::copy(starts[k % kKinds], starts[k % kKinds] + 3, shot.start);
+        std::copy(ends[k % kKinds], ends[k % kKinds] + 3, shot.end);
+        shot.duration = 1.4; // each over the start of the next, as under a transition
+        shot.at = k;
+        tracks += pictureTrack(shot);
+    }
+    RenderOptions exporting;
+    exporting.keepDecodedPictures = false;
+    const auto encode = makeRenderer(show(tracks), 480, 270, 25, exporting);
+    size_t freshAfterFirstRound = 0, peakAfterFirstRound = 0;
+    for (int64_t n = 0; n < encode->frameCount(); n += 3) {
+        if (n >= 25 * kKinds && freshAfterFirstRound == 0) {
+            freshAfterFirstRound = media::bigBlockCounts().freshBytes;
+            peakAfterFirstRound = media::bigBlockCounts().peakBytes;
+        }
+        encode->renderFrame(n);
+        encode->releaseOutside(n, INT64_MAX); // as an export does along its timeline
+        const media::BigBlockCounts now = media::bigBlockCounts();
+        ASSERT_LE(now.liveBytes + now.idleBytes, now.peakBytes + media::kBigBlockSlackBytes) << "frame " << n;
+    }
+    const media::BigBlockCounts after = media::bigBlockCounts();
+    EXPECT_GT(after.reused, 0);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LE(after.freshBytes - freshAfterFirstRound, after.peakBytes - peakAfterFirstRound)
+        << "fresh pages after the first round beyond the growth of the most in use at once";
+#endif
+}
+
 // A view that moves only up or down is drawn from its kept pass across. An export then holds that pass alone (one
 // large block): the canvas goes without a second decode, and the frames are those of a preview, which keeps both.
 TEST(PictureCanvas, AnExportedUpAndDownPanHoldsOnlyItsKeptPass)
@@ -290,15 +340,21 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
         RenderOptions exporting;
         exporting.keepDecodedPictures = false;
         const auto encode = makeRenderer(show(pictureTrack(shot)), 960, 540, 25, exporting);
-        const media::BigBlockCounts before = media::bigBlockCounts();
+        // Frames of this size are large blocks too: what each of those kept below holds.
+        media::BigBlockCounts before = media::bigBlockCounts();
+        media::CBgraFrame probe = media::CBgraFrame::allocate(960, 540);
+        const size_t frameBlocks = media::bigBlockCounts().live - before.live;
+        const size_t frameBytes = media::bigBlockCounts().liveBytes - before.liveBytes;
+        probe = {};
+        before = media::bigBlockCounts();
         std::vector<media::CBgraFrame> exported;
         for (const int64_t n : c.frames)
             exported.push_back(encode->renderFrame(n));
         // The canvas (about 32 MiB) or the halved canvas (a quarter of it) alone, each in a block of up to twice its
         // size (one an earlier picture left).
         const media::BigBlockCounts after = media::bigBlockCounts();
-        EXPECT_EQ(after.live - before.live, 1u);
-        const size_t held = after.liveBytes - before.liveBytes;
+        EXPECT_EQ(after.live - before.live - exported.size() * frameBlocks, 1u);
+        const size_t held = after.liveBytes - before.liveBytes - exported.size() * frameBytes;
         if (c.halvedAtEnd)
             EXPECT_LT(held, size_t(24) << 20);
         else
