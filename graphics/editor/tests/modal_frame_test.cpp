@@ -4,8 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@
 
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/own_process.h"
+#include "tests/support/typing_under_a_window_manager.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_roles.h"
 
@@ -421,6 +426,119 @@ TEST_F(ModalFrames, ALaidOutFrameRunsModally)
     wxTheApp->CallAfter([frame] { Click(frame, wxID_CANCEL); });
     CRunGuard guard(frame);
     EXPECT_EQ(frame->ShowModal(), wxID_CANCEL);
+}
+
+// Under a window manager, as users have one. A user types into the main window and opens a modal frame with a key,
+// then goes on typing at ten keys a second and clicks the main window's button while the frame comes up: the frame
+// gets every key, once and in the order typed, whether the manager has given it the keyboard yet or not, and the
+// main window, disabled for the whole run, takes no key and no click. On a busy machine the manager may take
+// seconds to give the frame the keyboard.
+TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMainWindowTakesNoClick)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    // The frame comes up over the middle of the main window; the main window's button lies clear of it.
+    auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(80, 80), wxSize(900, 600));
+    auto* mainText = new wxTextCtrl(main, wxID_ANY, "", wxPoint(10, 10), wxSize(200, -1));
+    auto* mainButton = new wxButton(main, wxID_ANY, "Main button", wxPoint(10, 480), wxSize(150, 60));
+    int mainClicks = 0;
+    mainButton->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++mainClicks; });
+    ASSERT_TRUE(testsupport::showActive(main)) << "the manager activates it";
+    mainText->SetFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return wxWindow::FindFocus() == mainText; }, 500));
+
+    struct Case
+    {
+        const char* name;
+        // How long the manager stands still from the first key on.
+        int pauseMs;
+    };
+    const Case cases[] = {
+        {"a quick manager", 0},
+        {"a manager that takes two and a half seconds", 2500},
+    };
+    const std::string typed = "Summer trip 2024";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A manager the test did not start cannot be made to pause.
+        if (c.pauseMs > 0 && !manager.started()) {
+            std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", c.name);
+            continue;
+        }
+        mainText->Clear();
+        const wxRect button = mainButton->GetScreenRect();
+        testsupport::CPacedTypist typist(typed, 100);
+        wxWeakRef<CModalFrame> frame;
+        wxTextCtrl* frameText = nullptr;
+        bool mainEnabled = false, clicked = false, timedOut = false;
+        std::string seen;
+        std::optional<std::chrono::steady_clock::time_point> pausedAt, typedAt;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const auto now = std::chrono::steady_clock::now();
+            if (pausedAt && now >= *pausedAt + std::chrono::milliseconds(c.pauseMs)) {
+                manager.pause(false);
+                pausedAt.reset();
+            }
+            if (!frame || !frame->IsShown())
+                return;
+            mainEnabled = mainEnabled || main->IsEnabled();
+            seen = frameText->GetValue().utf8_string();
+            // A click on the main window's button, as the user does while the frame comes up.
+            const wxPoint centre(button.x + button.width / 2, button.y + button.height / 2);
+            if (!clicked && typist.typed() >= 3 && !frame->GetScreenRect().Contains(centre)) {
+                clicked = true;
+                testsupport::clickOnDisplay(display, centre.x, centre.y);
+            }
+            if (typist.done() && !typedAt)
+                typedAt = now;
+            // Once every key is typed and the manager goes on, the frame gets a few seconds for the last ones.
+            const bool settled = seen == typed || (typedAt && !pausedAt && now >= *typedAt + std::chrono::seconds(5));
+            timedOut = now >= until;
+            if (settled || timedOut) {
+                watch.Stop();
+                manager.pause(false);
+                frame->EmulateButtonClickIfPresent(wxID_OK);
+            }
+        });
+        // The key that opens the frame is the first key typed; the others follow it at the user's pace.
+        typist.start();
+        if (c.pauseMs > 0) {
+            manager.pause(true);
+            pausedAt = std::chrono::steady_clock::now();
+        }
+        frame = new CModalFrame(main, wxID_ANY, "Modal", wxPoint(380, 250), wxSize(300, 200));
+        frameText = new wxTextCtrl(frame.get(), wxID_ANY, "", wxPoint(10, 10), wxSize(250, -1));
+        new wxButton(frame.get(), wxID_OK, "OK", wxPoint(10, 60));
+        frameText->SetFocus();
+        watch.Start(5);
+        const int code = frame->ShowModal();
+        watch.Stop();
+        manager.pause(false);
+        typist.wait();
+        testsupport::flushEvents();
+
+        EXPECT_FALSE(timedOut) << "the frame holds \"" << seen << "\"";
+        EXPECT_EQ(code, wxID_OK);
+        EXPECT_EQ(seen, typed) << "the frame holds every key typed, once and in order";
+        EXPECT_EQ(mainText->GetValue(), "") << "the main window took no key";
+        EXPECT_TRUE(clicked) << "the main window's button was clear of the frame";
+        EXPECT_EQ(mainClicks, 0) << "the main window took no click";
+        EXPECT_FALSE(mainEnabled) << "the main window was disabled for the whole run";
+        EXPECT_TRUE(main->IsEnabled()) << "and enabled again after it";
+        if (frame)
+            frame->Destroy();
+        testsupport::flushEvents();
+        mainText->SetFocus();
+        testsupport::yieldAndPumpUntil([&] { return main->IsActive() && wxWindow::FindFocus() == mainText; }, 500);
+    }
+    main->Destroy();
+    testsupport::flushEvents();
+    XCloseDisplay(display);
 }
 
 } // namespace
