@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
+#include <wx/richtext/richtextformatdlg.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -784,6 +787,74 @@ TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
         wxRect(100, 100, 300, 40)));
     EXPECT_GT(content, before) << "the large text did not outgrow the area";
     EXPECT_GE(after, content);
+}
+
+// The font dialog opens on the font the letters are shown in, whether they have one of their own or take the text
+// area's, and claims no face or size where they differ; once it closes, the keyboard is back in the text, where a
+// space typed next is a space and not a press of the font button.
+TEST_F(EditTextDialog, TheFontDialogOpensOnTheFontOfTheLettersAndGivesTheKeyboardBackToTheText)
+{
+    struct Case
+    {
+        const char* name;
+        // The face and size set on the letters [from, to), none when empty.
+        const char* face;
+        int size;
+        long from, to;
+        // The letters selected when the dialog opens, none when empty.
+        long selectFrom, selectTo;
+        // What the dialog opens on; an empty face: none.
+        const char* shownFace;
+        int shownSize;
+    };
+    const Case cases[] = {
+        {"letters without a font of their own", "", 0, 0, 0, 0, 0, "area", 0},
+        {"letters in a font of their own", "DejaVu Sans", 20, 0, 16, 0, 0, "DejaVu Sans", 20},
+        {"a selection in another font than the rest", "DejaVu Serif", 14, 0, 6, 0, 6, "DejaVu Serif", 14},
+        {"letters in two fonts, none selected", "DejaVu Serif", 14, 0, 6, 0, 0, "", 0},
+    };
+    make(CGraphicText::Create().get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxRichTextAttr opened;
+        CAnswerModal<wxRichTextFormattingDialog> answer([&](wxRichTextFormattingDialog& font) {
+            opened = font.GetAttributes();
+            return wxID_CANCEL;
+        });
+        wxRichTextBuffer buffer;
+        wxWindow* focused = nullptr;
+        CRichTextCtrl* text = nullptr;
+        ASSERT_TRUE(run(0, buffer, wxID_OK, [&] {
+            text = load("Summer trip 2024");
+            if (*c.face) {
+                wxRichTextAttr font;
+                font.SetFontFaceName(c.face);
+                font.SetFontPointSize(c.size);
+                text->SetStyle(wxRichTextRange(c.from, c.to), font);
+            }
+            if (c.selectTo > c.selectFrom)
+                text->SetSelection(c.selectFrom, c.selectTo);
+            // The user clicks the font button, which takes the keyboard.
+            wxButton* button = dialog->GetFontButton();
+            button->SetFocus();
+            wxCommandEvent click(wxEVT_BUTTON, CEditTextDialog::kFont);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+            focused = wxWindow::FindFocus();
+        }));
+        EXPECT_EQ(answer.calls, 1);
+        if (std::string(c.shownFace) == "area") {
+            EXPECT_EQ(opened.GetFontFaceName(), text->GetFont().GetFaceName());
+            EXPECT_EQ(opened.GetFontSize(), text->GetFont().GetPointSize());
+        } else if (*c.shownFace) {
+            EXPECT_EQ(opened.GetFontFaceName(), c.shownFace);
+            EXPECT_EQ(opened.GetFontSize(), c.shownSize);
+        } else {
+            EXPECT_FALSE(opened.HasFontFaceName()) << opened.GetFontFaceName();
+            EXPECT_FALSE(opened.HasFontSize()) << opened.GetFontSize();
+        }
+        EXPECT_EQ(focused, text) << "the keyboard is back in the text";
+    }
 }
 
 // ---- the modal run's own pieces ----
