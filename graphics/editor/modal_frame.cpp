@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <vector>
 
 #include <wx/button.h>
@@ -102,6 +103,14 @@ bool windowManagerRuns()
     return name && std::strcmp(name, "unknown") != 0;
 }
 
+// Whether the window manager has put the frame on the screen.
+bool mappedOnScreen(wxWindow& frame)
+{
+    using Test = int (*)(void*);
+    static const auto mapped = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    return mapped && frame.GetHandle() && mapped(frame.GetHandle()) != 0;
+}
+
 // The frames of the modal runs under way, innermost last.
 std::vector<wxWeakRef<CModalFrame>>& runningFrames()
 {
@@ -187,7 +196,8 @@ void CModalFrame::RunShownModal(CDialogModalData& data)
         return;
     }
     // With a window manager the frame's place on the screen is known only once the manager has framed it and given
-    // it the keyboard. The run starts at once all the same: keys typed meanwhile reach this frame anyway.
+    // it the keyboard, or, with a manager that does not give it, once it has shown the frame a while. The run starts
+    // at once all the same: keys typed meanwhile reach this frame anyway.
     bool told = false;
     const auto tell = [&] {
         if (told || !self || data.IsFinished())
@@ -195,10 +205,17 @@ void CModalFrame::RunShownModal(CDialogModalData& data)
         told = true;
         OnShownForRun();
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    std::optional<Clock::time_point> mappedAt;
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!told && self && (self->IsActive() || std::chrono::steady_clock::now() >= until))
+        if (told || !self)
+            return;
+        const auto now = Clock::now();
+        if (!mappedAt && mappedOnScreen(*self))
+            mappedAt = now;
+        if (self->IsActive() || (mappedAt && now >= *mappedAt + std::chrono::milliseconds(500)) || now >= until)
             tell();
         if (told)
             check.Stop();

@@ -75,7 +75,7 @@ public:
     virtual int ShowModal();
     virtual void RunModalLoop();
     // Called once the frame is on the screen: without a window manager before its run, with one during the run,
-    // once the manager has given it the keyboard (or a few seconds have passed).
+    // once the manager has given it the keyboard or has shown it for half a second.
     virtual void OnShownForRun() {}
     void EndModal(int code);
 

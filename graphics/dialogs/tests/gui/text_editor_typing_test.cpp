@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -49,24 +50,36 @@ TEST(TextEditorTypingUnderAWindowManager, EveryLetterTypedAtTenKeysASecondLandsO
         bool click;
         // The click and the letters as soon as the editor shows, before it has the keyboard; else once it has it.
         bool early;
+        // How long the window manager stands still as the editor comes up: a busy machine's.
+        int pauseMs;
     };
     const Case cases[] = {
-        {"a click into the text once the editor has the keyboard", true, false},
-        {"a click into the text as soon as the editor shows", true, true},
-        {"no click, the letters as soon as the editor shows", false, true},
-        {"no click, the letters once the editor has the keyboard", false, false},
+        {"a click into the text once the editor has the keyboard", true, false, 0},
+        {"a click into the text as soon as the editor shows", true, true, 0},
+        {"no click, the letters as soon as the editor shows", false, true, 0},
+        {"no click, the letters once the editor has the keyboard", false, false, 0},
+        {"no click, the letters as soon as the editor shows, a manager taking its time", false, true, 2500},
     };
     const std::string typed = "Summer trip 2024";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A manager the test did not start cannot be made to pause.
+        if (c.pauseMs > 0 && !manager.started()) {
+            std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", c.name);
+            continue;
+        }
         testsupport::CPacedTypist typist(typed, 100);
         wxWeakRef<CEditTextDialog> dialog;
         std::string seen;
         bool timedOut = false;
-        std::optional<std::chrono::steady_clock::time_point> typedAt;
+        std::optional<std::chrono::steady_clock::time_point> typedAt, pausedAt;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         wxTimer watch;
         watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (pausedAt && std::chrono::steady_clock::now() >= *pausedAt + std::chrono::milliseconds(c.pauseMs)) {
+                manager.pause(false);
+                pausedAt.reset();
+            }
             if (!dialog)
                 for (wxWindow* window : wxTopLevelWindows)
                     if (auto* found = dynamic_cast<CEditTextDialog*>(window); found && found->IsShown())
@@ -84,17 +97,22 @@ TEST(TextEditorTypingUnderAWindowManager, EveryLetterTypedAtTenKeysASecondLandsO
             seen = dialog->GetTextCtrl()->GetValue().utf8_string();
             if (typist.done() && !typedAt)
                 typedAt = now;
-            // Once every key is typed, the editor gets a few seconds to take the last ones.
-            const bool settled = seen == typed || (typedAt && now >= *typedAt + std::chrono::seconds(5));
+            // Once every key is typed and the manager goes on, the editor gets a few seconds for the last ones.
+            const bool settled = seen == typed || (typedAt && !pausedAt && now >= *typedAt + std::chrono::seconds(5));
             timedOut = now >= until;
             if (settled || timedOut) {
                 watch.Stop();
                 dialog->EmulateButtonClickIfPresent(CEditTextDialog::kOk);
             }
         });
+        if (c.pauseMs > 0) {
+            manager.pause(true);
+            pausedAt = std::chrono::steady_clock::now();
+        }
         watch.Start(5);
         editor->RunCommand(kCmdAddText);
         watch.Stop();
+        manager.pause(false);
         typist.wait();
         testsupport::flushEvents();
 
