@@ -389,7 +389,7 @@ wxPanel* CEncodeWizard::createFormatList(wxWindow* parent, std::vector<peru::P<p
     const int count = formats ? formats->getFormatCount() : 0;
     for (int i = 0; i < count; ++i) {
         const peru::P<profile::IMediaFormat> format = formats->getFormat(i);
-        if (!format || format->getType() != 5)
+        if (!format || format->getType() != profile::formatWmv)
             continue;
         const wxString id = wxString::FromUTF8(format->getTextId().c_str());
         auto* panel = new CProfileFormatSelectionPanel(

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "../linked_services/linked_services.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void removeTemporaryFolder()
 
 void usePrivateEnvironment()
 {
-    const std::string home = LUMETTA_TEST_HOME;
+    const std::string home = lumetta::test::path("LUMETTA_TEST_HOME");
     const struct
     {
         const char* name;

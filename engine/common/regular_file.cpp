@@ -1,4 +1,4 @@
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 
 #include <cerrno>
 #include <fcntl.h>

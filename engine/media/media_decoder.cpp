@@ -1,6 +1,6 @@
 #include "engine/media/media_decoder.h"
 
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 #include "engine/media/picture_loader.h"

@@ -1,6 +1,6 @@
 #include "engine/media/picture_loader.h"
 
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 #include "engine/include/kestrel_pictures.h"
 #include "engine/media/media_error.h"
 
@@ -215,8 +215,12 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     if (!bitmap)
         throw CMediaError("cannot decode the picture \"" + path + "\"");
     const int orientation = pictures::ExifOrientation(bitmap.get());
-    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
-        BitmapPtr standard(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+    if (const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get()); type != FIT_BITMAP) {
+        // Pictures of 16 bits a channel (PNG, TIFF, Photoshop) come down to 8; the standard conversion knows only
+        // pictures of one channel and refuses them.
+        BitmapPtr standard(type == FIT_RGB16    ? FreeImage_ConvertTo24Bits(bitmap.get())
+                           : type == FIT_RGBA16 ? FreeImage_ConvertTo32Bits(bitmap.get())
+                                                : FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
         if (!standard)
             throw CMediaError("unsupported pixel type in \"" + path + "\"");
         bitmap = std::move(standard);

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 
 namespace kestrel::pictures {
 

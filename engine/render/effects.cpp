@@ -1,6 +1,6 @@
 #include "engine/render/effects.h"
 
-#include "engine/common/regular_file.h"
+#include "engine/include/kestrel_files.h"
 #include "engine/media/file_reference.h"
 #include "engine/media/media_log.h"
 #include "engine/render/effects/builtin_effects.h"

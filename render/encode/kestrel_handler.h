@@ -2,7 +2,9 @@
 // The link to the media engine plug-in without the toolkit. Every handler opens the library by itself
 // (the system counts the references, so all share one instance) and looks each entry point up at the
 // moment of its call. The library is never closed: engine objects may outlive every handler until the
-// exit-time destructors.
+// exit-time destructors. This is the process-wide side (kestrel::wx::handler::CKestrelHandler, its errors the
+// framework's kestrel::wx::handler::CKestrelError), which the preview (kestrel::wx::preview::CKestrelHandler) and the
+// encoding graphs share; the application's own link is med::CKestrelHandler (render/enginelink/kestrel_handler.h).
 #include <cstdint>
 #include <string>
 

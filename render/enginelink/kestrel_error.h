@@ -1,5 +1,7 @@
 #pragma once
-// The engine's error objects as the application's errors.
+// The engine's error objects as the application's errors: the application's side (med::CKestrelError, a med::IError
+// that the application's engine link raises). The process-wide link raises the framework's
+// kestrel::wx::handler::CKestrelError (render/encode/kestrel_handler.h) instead.
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
 #include "render/encode/kestrel_ref.h"

@@ -1,6 +1,9 @@
 #pragma once
 // The application's link to the media engine: media and display information, the file types the
 // engine reads, its graphics adapter and its diagnostic texts. Owned by the application object.
+// This is the application's side (med::CKestrelHandler, errors as med::CKestrelError); the process-wide link that the
+// preview and the encoding graphs share is kestrel::wx::handler::CKestrelHandler (render/encode/kestrel_handler.h),
+// and the preview's face of it kestrel::wx::preview::CKestrelHandler (render/enginelink/preview_handler.h).
 #include <cstdint>
 
 #include <wx/arrstr.h>

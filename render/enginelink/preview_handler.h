@@ -1,6 +1,8 @@
 #pragma once
 // The preview's engine link: every call goes to the process-wide handler, which the encoding graphs
-// share, so the preview and the graphs use one loaded engine.
+// share, so the preview and the graphs use one loaded engine. This is the preview's side
+// (kestrel::wx::preview::CKestrelHandler); the process-wide link is kestrel::wx::handler::CKestrelHandler
+// (render/encode/kestrel_handler.h), the application's own med::CKestrelHandler (render/enginelink/kestrel_handler.h).
 #include <cstdint>
 
 #include "engine/include/kestrel_abi.h"

@@ -182,7 +182,7 @@ std::string solidLzwData(std::uint64_t pixels, unsigned colour)
 
 namespace {
 
-void photoshopBigEndian(std::string& out, std::uint32_t value, int bytes)
+void photoshopBigEndian(std::string& out, std::uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -192,31 +192,50 @@ void photoshopBigEndian(std::string& out, std::uint32_t value, int bytes)
 
 std::string photoshopBytes(bool packed, const std::string& resources)
 {
+    PhotoshopShape shape;
+    shape.packed = packed;
+    shape.resources = resources;
+    return photoshopBytes(shape);
+}
+
+std::string photoshopBytes(const PhotoshopShape& shape)
+{
+    const bool large = shape.version == 2;
     std::string psd("8BPS", 4);
-    photoshopBigEndian(psd, 1, 2); // version
-    psd += std::string(6, '\0');   // reserved
-    photoshopBigEndian(psd, 3, 2); // channels
+    photoshopBigEndian(psd, static_cast<std::uint32_t>(shape.version), 2);
+    psd += std::string(6, '\0'); // reserved
+    photoshopBigEndian(psd, static_cast<std::uint32_t>(shape.channels), 2);
     photoshopBigEndian(psd, 2, 4); // height
     photoshopBigEndian(psd, 3, 4); // width
-    photoshopBigEndian(psd, 8, 2); // bits per channel
+    photoshopBigEndian(psd, static_cast<std::uint32_t>(shape.depth), 2);
     photoshopBigEndian(psd, 3, 2); // RGB
     photoshopBigEndian(psd, 0, 4); // no colour table
-    photoshopBigEndian(psd, static_cast<std::uint32_t>(resources.size()), 4);
-    psd += resources;
-    photoshopBigEndian(psd, 0, 4); // no layers
-    photoshopBigEndian(psd, packed ? 1 : 0, 2);
-    const std::string rows[3] = {"\xC8\x14\x3C", "\x14\xC8\x3C", "\x3C\x14\xC8"};
-    if (!packed) {
+    photoshopBigEndian(psd, static_cast<std::uint32_t>(shape.resources.size()), 4);
+    psd += shape.resources;
+    photoshopBigEndian(psd, 0, large ? 8 : 4); // no layers
+    photoshopBigEndian(psd, shape.packed ? 1 : 0, 2);
+    const std::string samples[4] = {"\xC8\x14\x3C", "\x14\xC8\x3C", "\x3C\x14\xC8", "\xFF\xFF\xFF"};
+    std::vector<std::string> rows;
+    for (int channel = 0; channel < shape.channels; ++channel) {
+        // A sample of 16 bits repeats its byte: the same colour at either depth.
+        std::string row;
+        for (const char sample : samples[channel % 4])
+            row += std::string(static_cast<std::size_t>(shape.depth / 8), sample);
+        rows.push_back(row);
+        rows.push_back(row);
+    }
+    if (!shape.packed) {
         for (const std::string& row : rows)
-            psd += row + row;
+            psd += row;
         return psd;
     }
-    // Each row as one literal run of three bytes: a count byte, then the bytes.
-    for (int row = 0; row < 3 * 2; ++row)
-        photoshopBigEndian(psd, 4, 2);
+    // Each row as one literal run: a count byte, then the bytes.
     for (const std::string& row : rows)
-        for (int line = 0; line < 2; ++line)
-            psd += std::string(1, '\x02') + row;
+        photoshopBigEndian(psd, static_cast<std::uint32_t>(row.size() + 1), large ? 4 : 2);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int run = static_cast<int>(row) == shape.overrunRow ? 0x3C : static_cast<int>(rows[row].size()) - 1;
+        psd += static_cast<char>(run) + rows[row];
+    }
     return psd;
 }
 
@@ -255,6 +274,99 @@ std::string solidFramesGif(int width, int height, int frames)
     return gif;
 }
 
+std::string pcxBytes(int width, int height, int planes, std::uint32_t rgb, int bits, bool packed)
+{
+    const char colour[3] = {static_cast<char>(rgb >> 16 & 0xFF), static_cast<char>(rgb >> 8 & 0xFF),
+                            static_cast<char>(rgb & 0xFF)};
+    const int used = (width * bits + 7) / 8, rowBytes = used + used % 2;
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A; // the maker's mark
+    pcx[1] = 5;    // version
+    pcx[2] = packed ? 1 : 0;
+    pcx[3] = static_cast<char>(bits);
+    const auto word = [&pcx](int at, int value) {
+        pcx[at] = static_cast<char>(value & 0xFF);
+        pcx[at + 1] = static_cast<char>(value >> 8 & 0xFF);
+    };
+    word(8, width - 1);
+    word(10, height - 1);
+    word(12, 72);
+    word(14, 72);
+    // Colour 1 of the 16-colour table, for pictures of fewer bits.
+    pcx.replace(19, 3, colour, 3);
+    pcx[65] = static_cast<char>(planes);
+    word(66, rowBytes);
+    word(68, 1); // colour
+    for (int y = 0; y < height; ++y) {
+        for (int plane = 0; plane < planes; ++plane) {
+            const char value = planes == 3 ? colour[plane] : bits == 8 ? '\x01' : '\xFF';
+            std::string row(static_cast<std::size_t>(used), value);
+            row.resize(static_cast<std::size_t>(rowBytes), '\0');
+            if (!packed) {
+                pcx += row;
+                continue;
+            }
+            // Runs of up to 63 bytes, each a count byte and the byte.
+            for (std::size_t at = 0; at < row.size();) {
+                std::size_t run = 1;
+                while (at + run < row.size() && run < 63 && row[at + run] == row[at])
+                    ++run;
+                pcx += static_cast<char>(0xC0 | run);
+                pcx += row[at];
+                at += run;
+            }
+        }
+    }
+    if (planes == 1 && bits == 8) {
+        std::string table(768, '\0');
+        table.replace(3, 3, colour, 3);
+        pcx += '\x0C' + table;
+    }
+    return pcx;
+}
+
+std::vector<CraftedPcx> pcxPicturesOfEveryShape()
+{
+    const std::uint32_t colour = 0xC8143C;
+    const auto word = [](std::string bytes, int at, int value) {
+        bytes[static_cast<std::size_t>(at)] = static_cast<char>(value & 0xFF);
+        bytes[static_cast<std::size_t>(at) + 1] = static_cast<char>(value >> 8 & 0xFF);
+        return bytes;
+    };
+    const std::string one = pcxBytes(10, 6, 1, colour), three = pcxBytes(10, 6, 3, colour);
+    const std::string oddThree = pcxBytes(11, 7, 3, colour); // rows of 11 bytes padded to 12
+    // As many rows as the packed data of three planes could fill were it one plane: a run of up to 63 bytes takes two
+    // bytes of the file.
+    const int oneplaneRows = static_cast<int>((three.size() - 128) * 63 / 2 / 10);
+    std::string window = word(word(three, 4, 5), 6, 3);
+    window = word(word(window, 8, 14), 10, 8);
+    return {
+        {"one plane", one, 10, 6},
+        {"three planes", three, 10, 6},
+        {"three planes, odd width", oddThree, 11, 7},
+        {"three planes, raw", pcxBytes(10, 6, 3, colour, 8, false), 10, 6},
+        {"three planes, window from 5, 3", window, 10, 6},
+        {"one plane, rows of 65511 bytes", word(one, 66, 65511)},
+        {"three planes, rows of 65511 bytes", word(three, 66, 65511)},
+        {"three planes, rows a byte short of the width", word(oddThree, 66, 10)},
+        {"one plane, 65532 rows", word(one, 10, 65531)},
+        {"three planes, as many rows as one plane's data fills", word(three, 10, oneplaneRows - 1)},
+        {"three planes, a window that ends before it starts", word(three, 4, 10)},
+    };
+}
+
+std::string iconOfPng(const std::string& png)
+{
+    std::string icon("\0\0\1\0\1\0", 6);              // an icon directory of one image
+    icon += std::string("\x10\x10\0\0\1\0\x20\0", 8); // 16 x 16, 32 bits
+    icon += static_cast<char>(png.size() & 0xFF);
+    icon += static_cast<char>(png.size() >> 8 & 0xFF);
+    icon += static_cast<char>(png.size() >> 16 & 0xFF);
+    icon += static_cast<char>(png.size() >> 24 & 0xFF);
+    icon += std::string("\x16\0\0\0", 4); // right after the directory
+    return icon + png;
+}
+
 std::vector<CraftedPicture> picturesBeyondThePixelBudget()
 {
     // A GIF's first image is what is decoded: its image descriptor claims the canvas's size.
@@ -264,6 +376,7 @@ std::vector<CraftedPicture> picturesBeyondThePixelBudget()
     return {
         {"square.png", blackPng(16384, 16384, 6)},
         {"vast.png", blackPng(30000, 30000, 2)},
+        {"square.ico", iconOfPng(blackPng(16384, 16384, 6))},
         {"frame.gif", gif},
         // Every frame counts: 200 frames of a million pixels in 400 KB, and 8 dots on a canvas of 16 megapixels.
         {"frames.gif", solidFramesGif(1000, 1000, 200)},

@@ -40,9 +40,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FFMPEG_INCLUDE = re.compile(r"^\s*#\s*include\s*<(lib(?:avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|"
                             r"postproc)/[^>]+)>")
 
-# Sub-folders that may still include each other both ways, each with why. The production dialogs and the music list
-# take the slide durations from app/project/model, which the project's windows above them share; the pair goes when
-# the durations move to a library below app/production.
+# Sub-folders that may still include each other both ways, each with why: {(a, b): "why"}. None is left; a new pair
+# is cut by moving the code, not listed here.
 ALLOWED_PAIRS = {}
 
 # The only files that decode pictures: the budgeted loaders (the checks the engine and the program share, the

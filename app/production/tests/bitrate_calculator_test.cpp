@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/production/bitrate_calculator.h"
+#include "cmake/test_main/test_paths.h"
 
 namespace {
 
@@ -300,7 +301,8 @@ TEST(BitrateCalculator, WithoutMinbppcalculationTheSearchStopsAtOnce)
 // largest, as the wizard forms it): a positive size and a video bitrate within the profile's own bits per pixel.
 TEST(ShippedProfiles, EveryProfileGivesPositiveSizesAndBitratesWithinItsBitsPerPixel)
 {
-    const P<IMediaFormats> formats = loadMediaFormats(LUMETTA_DATA "/profile/mediaformats.xml");
+    const P<IMediaFormats> formats =
+        loadMediaFormats(lumetta::test::path("LUMETTA_DATA") + "/profile/mediaformats.xml");
     ASSERT_TRUE(formats);
     for (int f = 0; f < formats->getFormatCount(); ++f) {
         const P<IMediaFormat> format = formats->getFormat(f);

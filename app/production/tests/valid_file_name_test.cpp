@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/production/bitrate_calculator.h"
+#include "cmake/test_main/test_paths.h"
 #include "render/profiles/media_formats.h"
 
 namespace {
@@ -50,7 +51,8 @@ TEST(ValidFileName, ToolkitCheckRefusesWildcardsBackslashAndEmptyNames)
 
 TEST(ShippedProfiles, EveryWmvProfileHasASizeRangeForBothAspects)
 {
-    const auto formats = med::profile::loadMediaFormats(wxS(LUMETTA_SOURCE_DATA "/profile/mediaformats.xml"));
+    const auto formats = med::profile::loadMediaFormats(
+        wxString(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/profile/mediaformats.xml"));
     ASSERT_TRUE(formats);
     int checked = 0;
     for (int f = 0; f < formats->getFormatCount(); ++f) {

@@ -17,7 +17,7 @@ bool producePlanHasAc3(const profile::IProfile& profile)
     if (profile.getAudioCount() < 1)
         return false;
     const peru::P<profile::IAudio> audio = profile.getAudio(0);
-    return audio && audio->getType() == 3;
+    return audio && audio->getType() == profile::audioAc3;
 }
 
 } // namespace
@@ -36,15 +36,15 @@ ProducePlan makeProducePlan(const profile::IMediaFormat& format, const profile::
     plan.twoPass = videoQuality->getWidth() < 1280 || quality <= 0.5;
 
     switch (format.getType()) {
-    case 1:
+    case profile::formatAvi:
         plan.logLines.Add(wxS("IMediaFormat::mf_avi"));
         plan.multiplexer = "mux.avi";
         break;
-    case 2:
+    case profile::formatMpeg:
         plan.logLines.Add(wxS("IMediaFormat::mf_mpeg"));
         plan.multiplexer = "mux.mpeg1";
         break;
-    case 3:
+    case profile::formatMpeg2:
         if (producePlanHasAc3(profile)) {
             plan.logLines.Add(wxS("IMediaFormat::mf_mpeg2_ac3"));
             plan.multiplexer = "mux.mpeg2.ac3";
@@ -53,12 +53,12 @@ ProducePlan makeProducePlan(const profile::IMediaFormat& format, const profile::
             plan.multiplexer = "mux.mpeg2";
         }
         break;
-    case 5:
+    case profile::formatWmv:
         plan.logLines.Add(wxS("IMediaFormat::mf_wmv"));
         plan.contextModules.push_back("zvk_wmf.dll");
         plan.builder = ProduceBuilderKind::wmf;
         break;
-    case 6:
+    case profile::formatM2ts:
         plan.logLines.Add(wxS("IMediaFormat::mf_m2ts"));
         plan.builderModule = "zvk_m2tsmux.dll";
         plan.builder = ProduceBuilderKind::blurayM2ts;

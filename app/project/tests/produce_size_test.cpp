@@ -16,6 +16,7 @@
 
 #include "app/production/bitrate_calculator.h"
 #include "app/project/main_frame/produce_controller.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "render/encode/tests/builder_test_support.h"
 
@@ -101,7 +102,7 @@ buildertest::ShowTexts slowlyMovingShow(const std::string& folder, double scale)
 peru::P<profile::IMediaFormats> halvedShippedFormats(const std::string& folder)
 {
     wxString text;
-    if (!wxFFile(wxS(LUMETTA_DATA "/profile/mediaformats.xml")).ReadAll(&text))
+    if (!wxFFile(wxString(lumetta::test::path("LUMETTA_DATA") + "/profile/mediaformats.xml")).ReadAll(&text))
         return nullptr;
     const std::regex size(R"re(width="(\d+)" height="(\d+)")re");
     std::string halved;
@@ -140,7 +141,7 @@ TEST(ProducedSize, EveryFileFormatWritesAboutTheSizeTheWizardShows)
 {
     const std::string folder = testgen::makeTempFolder("produced_size");
     const peru::P<profile::IMediaFormats> shipped =
-        profile::loadMediaFormats(wxS(LUMETTA_DATA "/profile/mediaformats.xml"));
+        profile::loadMediaFormats(wxString(lumetta::test::path("LUMETTA_DATA") + "/profile/mediaformats.xml"));
     const peru::P<profile::IMediaFormats> formats = halvedShippedFormats(folder);
     ASSERT_TRUE(shipped && formats);
 

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -94,8 +95,11 @@ TEST(ProjectFileRoundTrip, SaveLoadSaveGivesTheSameDocument)
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp ? tmp : "/tmp") + "/roundtripXXXXXX";
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    for (const char* file : {"a.jpg", "b.jpg", "clip.mp4", "song.mp3"})
-        std::ofstream(folder + "/" + file) << "x";
+    // Names and texts outside Latin: Thai and Devanagari take three bytes a character, the clef and the face four.
+    const wxString picture = wxString::FromUTF8("ทะเล 𝄞.jpg"), song = wxString::FromUTF8("यात्रा 😀.mp3");
+    const wxString title = wxString::FromUTF8("F\xc3\xbcr alle, สวัสดี नमस्ते 𝄞");
+    for (const wxString& file : {wxString("a.jpg"), picture, wxString("clip.mp4"), song})
+        std::ofstream(folder + "/" + file.utf8_string()) << "x";
     const wxString base = wxString::FromUTF8(folder) + "/";
 
     const P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
@@ -110,20 +114,20 @@ TEST(ProjectFileRoundTrip, SaveLoadSaveGivesTheSameDocument)
     const P<med::CKenBurnsParams> motion = med::CKenBurnsParams::create(4);
     motion->setStart(0.25, 0.5, 0.4);
     writer->writePicture(wxFileName(base + "a.jpg"), 6, 0, 6, 1.5707963, *wxBLACK, true, false, true, motion);
-    writer->writeTransition(roundTripTransition("wipe"), 5, 2.5, false, true, 0);
-    writer->writePicture(wxFileName(base + "b.jpg"), 3, 0, 3, 0, *wxBLACK, false, false, false, nullptr);
+    writer->writeTransition(roundTripTransition(wxString::FromUTF8("पोंछा")), 5, 2.5, false, true, 0);
+    writer->writePicture(wxFileName(base + picture), 3, 0, 3, 0, *wxBLACK, false, false, false, nullptr);
     writer->writeVideo(wxFileName(base + "clip.mp4"), {{1.0, 2.5}}, 0, 0.5, 8, 0, true, nullptr);
     const P<med::CCreditsWizardResult> credits = med::CCreditsWizardResult::create();
     credits->setDuration(7);
     credits->setBackgroundColour(wxColour(1, 2, 3));
     writer->writeCredits(credits, 0, 7);
-    writer->writeMusic(wxFileName(base + "song.mp3"), 100);
+    writer->writeMusic(wxFileName(base + song), 100);
     for (int i = 0; i < 2; ++i) {
         const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
         document->AddElement(graphics::CGraphicPoint::Create());
         writer->writeSubtitle(i, document, 1.0 + i, 2.0, 0.5, i);
     }
-    writer->setTitle(wxString::FromUTF8("F\xc3\xbcr alle"));
+    writer->setTitle(title);
     writer->setAspectKind(2);
     writer->setVideoNorm(1);
     const wxString first = writer->getXml();
@@ -133,6 +137,18 @@ TEST(ProjectFileRoundTrip, SaveLoadSaveGivesTheSameDocument)
     ASSERT_TRUE(reader->parse()) << first;
     // The display system, five track items, the music and two subtitles.
     EXPECT_EQ(reader->getRecords().size(), 9u);
+    EXPECT_EQ(reader->getTitleName(), title);
+    std::vector<wxString> names;
+    for (const med::ProjectFileRecord& record : reader->getRecords()) {
+        if (const auto* r = std::get_if<med::ProjectPictureRecord>(&record))
+            names.push_back(wxFileName(r->file).GetFullName());
+        else if (const auto* r = std::get_if<med::ProjectTransitionRecord>(&record))
+            names.push_back(r->name);
+        else if (const auto* r = std::get_if<med::ProjectMusicRecord>(&record))
+            for (const wxString& file : r->files)
+                names.push_back(wxFileName(file).GetFullName());
+    }
+    EXPECT_EQ(names, (std::vector<wxString>{"a.jpg", wxString::FromUTF8("पोंछा"), picture, song}));
     const wxString second = roundTripRewrite(*reader);
     EXPECT_EQ(roundTripComparable(second), roundTripComparable(first));
 

@@ -1,6 +1,8 @@
 // Atomic project writes, the opening step's rules and the project file and modified flags.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <wx/dir.h>
 
 #include "app/project/files/project_file_store.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -54,30 +57,44 @@ TEST_F(ProjectFileStoreTest, WritesReplacesAndKeepsPermissions)
 {
     const wxString target = path("show.sedprj");
     const wxString text = wxString::FromUTF8("<movieeditor title=\"\xc3\xa4\"/>");
+    // A new project gets what the umask lets through of its mode, an autosave is its owner's alone whatever the umask
+    // lets through; a replaced file keeps its mode.
+    const struct
     {
-        // Whatever the umask lets through: an autosave is its owner's alone, a project others may read.
-        struct OpenUmask
+        const char* name;
+        mode_t umask;
+        mode_t project, autosave;
+    } cases[] = {{"umask 000", 0, 0644, 0600},
+                 {"umask 022", 022, 0644, 0600},
+                 {"umask 027", 027, 0640, 0600},
+                 {"umask 077", 077, 0600, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         {
-            const mode_t before = ::umask(0);
-            ~OpenUmask() { ::umask(before); }
-        } open;
-        ASSERT_TRUE(med::writeProjectTextAtomically(path("new.sedprj"), "x", med::kProjectFileMode));
-        ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
-    }
-    EXPECT_EQ(modeOf(path("new.sedprj")), 0644u);
-    EXPECT_EQ(modeOf(target), 0600u);
-    ASSERT_TRUE(wxRemoveFile(path("new.sedprj")));
-    wxString read;
-    ASSERT_TRUE(med::readProjectText(target, read));
-    EXPECT_EQ(read, text);
+            struct Umask
+            {
+                const mode_t before;
+                ~Umask() { ::umask(before); }
+            } under{::umask(c.umask)};
+            ASSERT_TRUE(med::writeProjectTextAtomically(path("new.sedprj"), "x", med::kProjectFileMode));
+            ASSERT_TRUE(med::writeProjectTextAtomically(target, text, med::kAutosaveFileMode));
+            EXPECT_EQ(modeOf(path("new.sedprj")), c.project);
+            EXPECT_EQ(modeOf(target), c.autosave);
+            ASSERT_TRUE(wxRemoveFile(path("new.sedprj")));
+            wxString read;
+            ASSERT_TRUE(med::readProjectText(target, read));
+            EXPECT_EQ(read, text);
 
-    ::chmod(target.utf8_str(), 0640);
-    ASSERT_TRUE(med::writeProjectTextAtomically(target, "second", med::kProjectFileMode));
-    EXPECT_EQ(modeOf(target), 0640u);
-    ASSERT_TRUE(med::readProjectText(target, read));
-    EXPECT_EQ(read, "second");
-    // No temporary file is left beside it.
-    EXPECT_EQ(entryCount(), 1u);
+            ::chmod(target.utf8_str(), 0640);
+            ASSERT_TRUE(med::writeProjectTextAtomically(target, "second", med::kProjectFileMode));
+            EXPECT_EQ(modeOf(target), 0640u);
+            ASSERT_TRUE(med::readProjectText(target, read));
+            EXPECT_EQ(read, "second");
+        }
+        // No temporary file is left beside it.
+        EXPECT_EQ(entryCount(), 1u);
+        ASSERT_TRUE(wxRemoveFile(target));
+    }
 }
 
 // A write cut short leaves its hidden temporary file beside its target; the next write of that target removes
@@ -182,8 +199,60 @@ TEST_F(ProjectFileStoreTest, FailedMoveLeavesNothingBehind)
     EXPECT_EQ(entryCount(), 0u);
 }
 
+// A write the disk cuts short (full, or the file grown too large) fails: an old project stays whole, a new one is
+// not made, nothing is left beside it and the reason is the system's. A file-size limit stops the write whoever runs
+// the test: before its first byte, after some, a byte short, and not at all where the whole text fits.
+TEST_F(ProjectFileStoreTest, AWriteCutShortKeepsTheOldFileAndSaysWhy)
+{
+    const std::string old = "<movieeditor>" + std::string(3000, 'o') + "</movieeditor>";
+    const std::string text = "<movieeditor>" + std::string(5000, 'n') + "</movieeditor>";
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+        bool written;
+    } cases[] = {
+        {"no byte fits", 0, false},
+        {"the first kilobyte fits", 1024, false},
+        {"all but the last byte fit", text.size() - 1, false},
+        {"the whole text fits", text.size(), true},
+    };
+    const std::string cutShort = std::string("failed: write: ") + std::strerror(EFBIG);
+    for (const auto& c : cases) {
+        for (const bool replaces : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (replaces ? ", over an old project" : ", a new project"));
+            const wxString target = path("show.sedprj");
+            if (replaces) {
+                ASSERT_TRUE(med::writeProjectTextAtomically(target, wxString::FromUTF8(old), med::kProjectFileMode));
+            }
+            const std::string result = testsupport::underFileSizeLimit(c.limit, [&] {
+                wxString reason;
+                const bool written =
+                    med::writeProjectTextAtomically(target, wxString::FromUTF8(text), med::kProjectFileMode, &reason);
+                return written ? std::string("written") : "failed: " + reason.utf8_string();
+            });
+            EXPECT_EQ(result, c.written ? std::string("written") : cutShort);
+            wxString read;
+            if (c.written || replaces) {
+                ASSERT_TRUE(med::readProjectText(target, read));
+                const std::string held = read.utf8_string();
+                EXPECT_TRUE(held == (c.written ? text : old))
+                    << "holds " << held.size() << " bytes: " << held.substr(0, 16) << "...";
+            }
+            EXPECT_EQ(entryCount(), c.written || replaces ? 1u : 0u) << "nothing beside it";
+            if (wxFileExists(target)) {
+                ASSERT_TRUE(wxRemoveFile(target));
+            }
+        }
+    }
+}
+
 TEST_F(ProjectFileStoreTest, FailedWriteKeepsTheOldFileAndSaysWhy)
 {
+    wxString read;
+    // A folder that is gone fails for anyone.
+    EXPECT_FALSE(med::writeProjectTextAtomically(path("gone/show.sedprj"), "x", med::kProjectFileMode));
+    EXPECT_FALSE(med::readProjectText(path("gone/show.sedprj"), read));
     if (::geteuid() == 0)
         GTEST_SKIP() << "folder permissions do not bind the superuser";
     const wxString target = path("show.sedprj");
@@ -193,13 +262,9 @@ TEST_F(ProjectFileStoreTest, FailedWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_FALSE(med::writeProjectTextAtomically(target, "new", med::kProjectFileMode, &reason));
     EXPECT_FALSE(reason.empty());
     ::chmod(m_folder.utf8_str(), 0700);
-    wxString read;
     ASSERT_TRUE(med::readProjectText(target, read));
     EXPECT_EQ(read, "old");
     EXPECT_EQ(entryCount(), 1u);
-    // A folder that is gone fails the same way.
-    EXPECT_FALSE(med::writeProjectTextAtomically(path("gone/show.sedprj"), "x", med::kProjectFileMode));
-    EXPECT_FALSE(med::readProjectText(path("gone/show.sedprj"), read));
 }
 
 TEST_F(ProjectFileStoreTest, AutosaveAgeAndStartupPath)

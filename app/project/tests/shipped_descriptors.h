@@ -7,11 +7,8 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "render/model/plain_host.h"
-
-#ifndef LUMETTA_DATA
-#error "the data folder is not set"
-#endif
 
 namespace projecttest {
 
@@ -22,8 +19,8 @@ public:
     // take the place of this host in the middle of a test.
     CShippedDescriptors() : m_previous((med::getMovieEditorApp(), med::getHost()))
     {
-        const wxFileName animations = wxFileName::DirName(LUMETTA_DATA "/animations");
-        const wxFileName filters = wxFileName::DirName(LUMETTA_DATA "/filter");
+        const wxFileName animations = wxFileName::DirName(lumetta::test::path("LUMETTA_DATA") + "/animations");
+        const wxFileName filters = wxFileName::DirName(lumetta::test::path("LUMETTA_DATA") + "/filter");
         // Installed first, as the program installs its host before it reads the descriptors.
         m_host.animationsFolder = animations;
         m_host.filterFolder = filters;

@@ -21,6 +21,11 @@ namespace {
 using namespace med;
 using peru::P;
 
+// Names and texts outside Latin: Thai and Devanagari take three bytes a character, the clef and the face four.
+constexpr const char* kOutsideLatinPicture = "ทะเล 𝄞.jpg";
+constexpr const char* kOutsideLatinSong = "यात्रा 😀.mp3";
+constexpr const char* kOutsideLatinTitle = "F\xc3\xbcr alle, สวัสดี नमस्ते 𝄞";
+
 class ShowProjectFiles : public testing::Test
 {
 protected:
@@ -29,7 +34,7 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         folder = std::string(tmp ? tmp : "/tmp") + "/showprojectXXXXXX";
         ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        for (const char* file : {"a.jpg", "b.jpg", "clip.mp4", "song.mp3"})
+        for (const char* file : {"a.jpg", "b.jpg", "clip.mp4", "song.mp3", kOutsideLatinPicture, kOutsideLatinSong})
             std::ofstream(folder + "/" + file) << "x";
         base = wxString::FromUTF8(folder) + "/";
         plugins = shipped.plugins;
@@ -79,7 +84,7 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     settings.setBackgroundColor(wxColour(0x10, 0x20, 0x30));
     settings.setGlobalFadeInOut(true);
     settings.setRandomTransitions({transition(1)});
-    settings.setTitle(wxString::FromUTF8("F\xc3\xbcr alle"));
+    settings.setTitle(wxString::FromUTF8(kOutsideLatinTitle));
     show->setDisplaySystem(2, 2);
 
     // Opening credits, a rotated picture with a motion of its own, a manual fixed transition, a fixed picture, a
@@ -103,7 +108,7 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     spin.autoResizable = false;
     show->appendItem(ShowTrack::main, spin);
     CShowItem b = showItem(ShowItemKind::picture, 3);
-    b.file = wxFileName(base + "b.jpg");
+    b.file = wxFileName(base + wxString::FromUTF8(kOutsideLatinPicture));
     b.autoResizable = false;
     show->appendItem(ShowTrack::main, b);
     CShowItem clip = showItem(ShowItemKind::videoClip, 8);
@@ -122,7 +127,7 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
         title.document->AddElement(graphics::CGraphicPoint::Create());
         show->appendItem(ShowTrack::titles, title);
     }
-    show->addMusic({wxFileName(base + "song.mp3"), 100});
+    show->addMusic({wxFileName(base + wxString::FromUTF8(kOutsideLatinSong)), 100});
     double picture = 0, transitionLength = 0;
     computeShowDurations(*show, picture, transitionLength);
     layoutShow(*show, source, picture, transitionLength);
@@ -152,7 +157,10 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     EXPECT_EQ(loaded->getItems(ShowTrack::titles)[1].specialUse, 1);
     EXPECT_EQ(loaded->getAspectKind(), 2);
     EXPECT_EQ(loaded->getVideoNorm(), 2);
-    EXPECT_EQ(loaded->getSettings()->getTitle(), wxString::FromUTF8("F\xc3\xbcr alle"));
+    EXPECT_EQ(loaded->getSettings()->getTitle(), wxString::FromUTF8(kOutsideLatinTitle));
+    EXPECT_EQ(items[3].file.GetFullName(), wxString::FromUTF8(kOutsideLatinPicture));
+    ASSERT_EQ(loaded->getMusic().size(), 1u);
+    EXPECT_EQ(loaded->getMusic()[0].file.GetFullName(), wxString::FromUTF8(kOutsideLatinSong));
     EXPECT_EQ(loaded->getSettings()->getBackgroundColor(), wxColour(0x10, 0x20, 0x30));
 }
 

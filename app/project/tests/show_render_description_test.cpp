@@ -13,15 +13,12 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/show/show.h"
 #include "app/show/show_project.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
-
-#ifndef LUMETTA_PROJECT_TEST_DATA
-#error "the test data folder is not set"
-#endif
 
 namespace {
 
@@ -30,7 +27,7 @@ using peru::P;
 
 std::string fixtureText(const char* name)
 {
-    std::ifstream in(std::string(LUMETTA_PROJECT_TEST_DATA) + "/" + name);
+    std::ifstream in(lumetta::test::path("LUMETTA_PROJECT_TEST_DATA") + "/" + name);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -16,6 +16,7 @@
 
 #include "authoring/producers/disc_menu_content_producer.h"
 #include "authoring/producers/menu_content_producer.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -32,11 +33,8 @@ namespace ix = kestrel::infilexml;
 
 namespace {
 
-#ifdef LUMETTA_MENU_THEMES
-const char* const kDiscContentThemes = LUMETTA_MENU_THEMES;
-#else
-const char* const kDiscContentThemes = nullptr;
-#endif
+// Empty in a build that writes no menu themes.
+const std::string kDiscContentThemes = lumetta::test::path("LUMETTA_MENU_THEMES");
 
 std::string discContentText(const peru::String& text)
 {
@@ -134,7 +132,7 @@ class MenuContentProducer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!kDiscContentThemes)
+        if (kDiscContentThemes.empty())
             GTEST_SKIP() << "the menu theme is not drawn in this build";
         discContentRegisterSkinButtons();
         m_program = testsupport::makeProgramFolderWithBuiltSkin({"default"});
@@ -151,7 +149,7 @@ protected:
         if (!m_program.empty())
             wxFileName::Rmdir(m_program, wxPATH_RMDIR_RECURSIVE);
     }
-    void linkTheme() { ASSERT_EQ(::symlink(kDiscContentThemes, (m_program + "/themes/menu").utf8_str()), 0); }
+    void linkTheme() { ASSERT_EQ(::symlink(kDiscContentThemes.c_str(), (m_program + "/themes/menu").utf8_str()), 0); }
     peru::P<dm::CContent> produce(bool pal, bool bluray, bool bluray720, bool wide)
     {
         const peru::P<med::CMenuContentProducer> producer =
@@ -242,8 +240,9 @@ TEST_F(MenuContentProducer, DvdWidePalDescribesTheMainPageWithHighlights)
         ASSERT_EQ(button->getOnSelect().size(), 1u);
         const dm::CAction& select = *button->getOnSelect()[0];
         EXPECT_TRUE(select.getType() == dm::CAction::kPlay || select.getType() == dm::CAction::kPlayAll);
-        if (select.getType() == dm::CAction::kPlay)
+        if (select.getType() == dm::CAction::kPlay) {
             EXPECT_EQ(discContentText(select.getInfileId()), ids.front());
+        }
     }
     EXPECT_EQ(discContentAuthedFiles(m_work, "tmp\\.png").size(), 2u);
 
@@ -327,8 +326,9 @@ TEST_F(MenuContentProducer, DvdHighlightPicturesKeepTheInsideClear)
     ASSERT_TRUE(image.IsOk() && image.HasAlpha());
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
-            if (image.GetAlpha(x, y) > 128)
+            if (image.GetAlpha(x, y) > 128) {
                 ASSERT_LE(image.GetBlue(x, y), image.GetRed(x, y) + 40) << x << "," << y;
+            }
 }
 
 TEST_F(MenuContentProducer, ProjectFollowsTheProductionChoices)

@@ -210,8 +210,9 @@ TEST(MenuPageBuilder, TitleAndMoviesNeedTheirValues)
         const auto found = pagesTestElements(*b.page);
         ASSERT_EQ(found.count({"$title", 0}), c.titleStays ? 1u : 0u);
         ASSERT_EQ(found.count({"$title", 1}), c.titleStays ? 1u : 0u);
-        if (c.titleStays)
+        if (c.titleStays) {
             EXPECT_EQ(pagesTestPlainText(found.find({"$title", 1})->second), c.titleText);
+        }
         // Without a counter no movie exists on the page.
         EXPECT_EQ(found.count({"$image.movie", 0}), c.withCounter ? 1u : 0u);
         EXPECT_EQ(found.count({"$title.movie", 0}), c.withCounter ? 1u : 0u);

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "authoring/data/theme.h"
+#include "cmake/test_main/test_paths.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/skin/skin.h"
@@ -18,11 +19,8 @@ using graphics::skin::CSkin;
 
 namespace {
 
-#ifdef LUMETTA_MENU_THEMES
-const char* const kMenuThemes = LUMETTA_MENU_THEMES;
-#else
-const char* const kMenuThemes = nullptr;
-#endif
+// Empty in a build that writes no menu themes.
+const std::string kMenuThemes = lumetta::test::path("LUMETTA_MENU_THEMES");
 
 void registerSkinButtonsOnce()
 {
@@ -72,7 +70,7 @@ class ShippedMenuTheme : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!kMenuThemes)
+        if (kMenuThemes.empty())
             GTEST_SKIP() << "the menu theme is not drawn in this build";
         registerSkinButtonsOnce();
         m_packages = graphics::skin::CPackages::Create();

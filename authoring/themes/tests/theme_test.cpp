@@ -14,6 +14,7 @@
 #include <wx/zipstrm.h>
 
 #include "authoring/themes/theme.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/services.h"
 #include "graphics/document/graphic_shape.h"
@@ -346,8 +347,9 @@ TEST(ThemeHeader, PackagesThatUnpackLargeLoadInLittleMemory)
         const P<CTheme> theme = loaded(path);
         const wxBitmap* thumbnail = theme->getFormat(0)->getThumbnail(0);
         EXPECT_EQ(thumbnail != nullptr, c.thumbnail);
-        if (thumbnail)
+        if (thumbnail) {
             EXPECT_EQ(thumbnail->GetSize(), wxSize(8, 6));
+        }
     }
 }
 
@@ -468,7 +470,7 @@ TEST(ThemeCategories, DisplayNamesAndTagTexts)
 TEST(ShippedThemes, EveryCategoryIsShippedWithThreeThumbnailsPerFormat)
 {
     wxArrayString files;
-    wxDir::GetAllFiles(LUMETTA_THEMES, &files, "*.medtheme");
+    wxDir::GetAllFiles(lumetta::test::path("LUMETTA_THEMES"), &files, "*.medtheme");
     ASSERT_GE(files.size(), 3u);
     std::set<int> categories;
     for (const wxString& file : files) {

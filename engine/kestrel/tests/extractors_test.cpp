@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 using kestreltest::Ref;
@@ -28,7 +30,7 @@ namespace gen = kestrel::media::testgen;
 // Guards a test against hanging; never a measure of speed.
 constexpr auto kHang = std::chrono::seconds(120);
 
-const std::string kAnimations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+const std::string kAnimations = "file://" + lumetta::test::path("LUMETTA_DATA") + "/animations/";
 
 std::string num(double v)
 {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 using kestreltest::Ref;
@@ -128,8 +130,8 @@ std::string showText(const Show& show = {})
            "\"/></track></audiotracklist></infile>";
 }
 
-const std::string kSlideshowAnimations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
-const std::string kFilters = "file://" + std::string(LUMETTA_DATA) + "/filter/";
+const std::string kSlideshowAnimations = "file://" + lumetta::test::path("LUMETTA_DATA") + "/animations/";
+const std::string kFilters = "file://" + lumetta::test::path("LUMETTA_DATA") + "/filter/";
 
 // The engine's source nodes for the show; the text must outlive them.
 KestrelINVXSourceNode* slideshowAnimationNode(NVXGraph g, int width, int height, const std::string& text)

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 using kestreltest::Ref;
@@ -92,7 +94,7 @@ int64_t picturesDecoded()
 
 KestrelINVXSourceNode* sourceAnimationNode(NVXGraph graph, const std::string& text, int width = 160, int height = 90)
 {
-    static const std::string animations = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+    static const std::string animations = "file://" + lumetta::test::path("LUMETTA_DATA") + "/animations/";
     KestrelNodeRequest request{0, graph, nullptr};
     KestrelVideoNodeSettings settings{};
     settings.width = width;

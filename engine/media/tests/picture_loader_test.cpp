@@ -192,7 +192,8 @@ TEST_F(PictureLoader, PicturesAreHeldToThePixelBudget)
 
 // Pictures named in a show go through the checks the program's own pictures do before FreeImage decodes them: a
 // Photoshop picture whose depth FreeImage would size its rows by but not its picture, or whose packed row overruns
-// its row, is refused; sound ones, raw or packed, load.
+// its row (in any plane, at either depth, in a large document as in a small one), is refused; sound ones, raw or
+// packed, large documents, of 16 bits a channel, with alpha, load in their colours.
 TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
 {
     const auto stated = [](int depth, int mode) {
@@ -212,6 +213,14 @@ TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
     } cases[] = {
         {"raw.psd", testsupport::photoshopBytes(false), true},
         {"packed.psd", testsupport::photoshopBytes(true), true},
+        {"large-document.psd", testsupport::photoshopBytes({.packed = true, .version = 2}), true},
+        {"16-bit.psd", testsupport::photoshopBytes({.packed = true, .depth = 16}), true},
+        {"16-bit-alpha.psd", testsupport::photoshopBytes({.packed = true, .depth = 16, .channels = 4}), true},
+        {"alpha.psd", testsupport::photoshopBytes({.packed = true, .channels = 4}), true},
+        {"overrun-in-the-last-plane.psd", testsupport::photoshopBytes({.packed = true, .overrunRow = 5}), false},
+        {"overrun-large-document.psd", testsupport::photoshopBytes({.packed = true, .version = 2, .overrunRow = 0}),
+         false},
+        {"overrun-16-bit.psd", testsupport::photoshopBytes({.packed = true, .depth = 16, .overrunRow = 3}), false},
         {"grey-40-bit.psd", stated(40, 1), false},
         {"indexed-1-bit.psd", stated(1, 2), false},
         {"overrun.psd", overrun, false},
@@ -228,6 +237,30 @@ TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
         ASSERT_EQ(picture.height(), 2);
         // The top left pixel: red 200, green 20, blue 60, in B, G, R, A order.
         EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, 0xC8143Cu);
+    }
+}
+
+// PCX files named in a show go through the checks the program's own pictures do before FreeImage decodes them: a
+// header whose rows cannot be as it says, or whose packed data could not fill the picture, is refused; sound ones of
+// every shape load at their size and in their colour.
+TEST_F(PictureLoader, PcxPicturesGoThroughTheProgramsChecks)
+{
+    std::vector<testsupport::CraftedPcx> cases = testsupport::pcxPicturesOfEveryShape();
+    // FreeImage reads a picture of one bit too (the toolkit reads none), in black and white whatever the header's
+    // colours; its rows take a bit a pixel.
+    cases.push_back({"one bit, one plane", testsupport::pcxBytes(21, 6, 1, 0xC8143C, 1), 21, 6, 0xFFFFFF});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeBytes(path("shape.pcx"), c.bytes);
+        if (c.width == 0) {
+            EXPECT_THROW(loadPicture(path("shape.pcx")), CMediaError);
+            continue;
+        }
+        const CBgraFrame picture = loadPicture(path("shape.pcx"));
+        ASSERT_EQ(picture.width(), c.width);
+        ASSERT_EQ(picture.height(), c.height);
+        // The bottom right pixel, in B, G, R, A order.
+        EXPECT_EQ(picture.pixel(c.width - 1, c.height - 1) & 0xFFFFFF, c.rgb);
     }
 }
 

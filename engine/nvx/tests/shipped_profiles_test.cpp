@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ struct Profile
 
 std::vector<Profile> loadProfiles(Params& rootParams, int& formatCount)
 {
-    const fs::path folder = fs::path(LUMETTA_DATA) / "profile";
+    const fs::path folder = fs::path(lumetta::test::path("LUMETTA_DATA")) / "profile";
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
         files.push_back(entry.path());

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace kestrel::render {
 namespace {
 
 std::string golden(const char* name)
 {
-    std::ifstream in(std::string(RENDER_TEST_DATA) + "/golden/" + name, std::ios::binary);
+    std::ifstream in(lumetta::test::path("RENDER_TEST_DATA") + "/golden/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

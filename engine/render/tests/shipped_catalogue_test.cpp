@@ -13,13 +13,15 @@
 #include <mutex>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace kestrel::render {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
 
-const std::string kData = LUMETTA_DATA;
+const std::string kData = lumetta::test::path("LUMETTA_DATA");
 
 struct Descriptor
 {

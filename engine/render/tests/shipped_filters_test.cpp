@@ -7,13 +7,15 @@
 
 #include <filesystem>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace kestrel::render {
 namespace {
 
 using test::filterTrack;
 using test::solidTrack;
 
-const std::string kFilters = std::string(LUMETTA_DATA) + "/filter";
+const std::string kFilters = lumetta::test::path("LUMETTA_DATA") + "/filter";
 
 // The shipped filter folder first (what the writers name), the test sources behind it.
 std::unique_ptr<CRenderer> shippedRenderer(const std::string& tracks)

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace kestrel::render {
 namespace {
 
@@ -312,7 +314,7 @@ TEST(Transitions, ThoseThatBlendInPlaceGiveTheSameBytesOverA)
 // program writes from the descriptor's defaults win over the source file's own.
 TEST(Transitions, ShippedDescriptorsResolveAndDescriptionDefaultsWin)
 {
-    const std::string animations = std::string(LUMETTA_DATA) + "/animations";
+    const std::string animations = lumetta::test::path("LUMETTA_DATA") + "/animations";
     EffectBases bases;
     bases.animationBase = "file://" + animations + "/";
     int found = 0;
@@ -381,7 +383,7 @@ TEST(Transitions, DescriptorDefaultsWinOverEverySourceFile)
          "factor_clockwise"},
     };
     EffectBases bases;
-    bases.animationBase = "file://" + std::string(LUMETTA_DATA) + "/animations/";
+    bases.animationBase = "file://" + lumetta::test::path("LUMETTA_DATA") + "/animations/";
     PrepareContext context;
     context.width = 160;
     context.height = 90;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -16,6 +20,7 @@
 #include "framework/core/error/uri_error.h"
 #include "framework/core/text/istring.h"
 #include "framework/platform/registry.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/file_text.h"
 
 extern char** environ;
@@ -59,8 +64,8 @@ class RegistryTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_key = std::string("Software\\Tarvolen\\Tests\\") +
-                testing::UnitTest::GetInstance()->current_test_info()->name();
+        g_key =
+            std::string("Software\\Tarvolen\\Tests\\") + testing::UnitTest::GetInstance()->current_test_info()->name();
         store = newRegistryValueStore(kHKeyCurrentUser, String(g_key), peru::kValueStoreRead | peru::kValueStoreWrite);
     }
     void TearDown() override
@@ -90,13 +95,12 @@ TEST_F(RegistryTest, ValueEncodings)
     const unsigned char raw[] = {0, 1, 0xFE, 0xFF};
     store->setBinary("raw", raw, sizeof raw);
     store->setString("wide", u"\u00e9\U0001F600");
-    for (const Case& c : {Case{"flag", 4, std::string("\x01\0\0\0", 4)},
-                          Case{"ratio", 3, std::string("\0\0\0\0\0\0\xF8\x3F", 8)},
-                          Case{"text", 1, std::string("a\0b\0\0\0", 6)},
-                          Case{"count", 4, std::string("\xFE\xFF\xFF\xFF", 4)},
-                          Case{"big", 11, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
-                          Case{"raw", 3, std::string("\x00\x01\xFE\xFF", 4)},
-                          Case{"wide", 1, std::string("\xE9\x00\x3D\xD8\x00\xDE\x00\x00", 8)}}) {
+    for (const Case& c :
+         {Case{"flag", 4, std::string("\x01\0\0\0", 4)}, Case{"ratio", 3, std::string("\0\0\0\0\0\0\xF8\x3F", 8)},
+          Case{"text", 1, std::string("a\0b\0\0\0", 6)}, Case{"count", 4, std::string("\xFE\xFF\xFF\xFF", 4)},
+          Case{"big", 11, std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8)},
+          Case{"raw", 3, std::string("\x00\x01\xFE\xFF", 4)},
+          Case{"wide", 1, std::string("\xE9\x00\x3D\xD8\x00\xDE\x00\x00", 8)}}) {
         const auto value = stored(g_key, c.name);
         EXPECT_EQ(value.type, c.type) << c.name;
         EXPECT_EQ(value.bytes, c.bytes) << c.name;
@@ -113,7 +117,9 @@ TEST_F(RegistryTest, ValueEncodings)
     EXPECT_EQ(std::string(static_cast<const char*>(block->getData()), 4), std::string("\x00\x01\xFE\xFF", 4));
 
     // The file is text, private to the user.
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(peru::win32::registryFilePath(kHKeyCurrentUser).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string text = testsupport::readFileText(peru::win32::registryFilePath(kHKeyCurrentUser));
@@ -147,8 +153,7 @@ TEST_F(RegistryTest, TypeAndSizeRules)
     store->setInt("number", 6);
     EXPECT_EQ(store->getInt("NUMBER", 0, &found), 6) << "names ignore case; the value was replaced";
     EXPECT_TRUE(found);
-    EXPECT_EQ(names(store->getValueNames()),
-              (std::vector<std::string>{"short", "long", "empty", "number"}));
+    EXPECT_EQ(names(store->getValueNames()), (std::vector<std::string>{"short", "long", "empty", "number"}));
 }
 
 TEST_F(RegistryTest, KeysSubStoresAndDeletion)
@@ -233,8 +238,8 @@ TEST(RegistryWriter, DISABLED_WriteFifty)
     const char* key = std::getenv("LUMETTA_REGISTRY_KEY");
     ASSERT_NE(id, nullptr);
     ASSERT_NE(key, nullptr);
-    P<peru::win32::CRegistryValueStore> store =
-        newRegistryValueStore(kHKeyCurrentUser, String(std::string(key)), peru::kValueStoreRead | peru::kValueStoreWrite);
+    P<peru::win32::CRegistryValueStore> store = newRegistryValueStore(kHKeyCurrentUser, String(std::string(key)),
+                                                                      peru::kValueStoreRead | peru::kValueStoreWrite);
     for (int i = 0; i < 50; ++i)
         store->setInt(String(std::string(id) + "-" + std::to_string(i)), i);
 }
@@ -269,6 +274,86 @@ TEST_F(RegistryTest, TwoProcessesKeepEachOthersValues)
     for (const char* id : {"first", "second"})
         for (int i = 0; i < 50; ++i)
             EXPECT_EQ(store->getInt(String(std::string(id) + "-" + std::to_string(i)), -1), i) << id << i;
+}
+
+// A settings write the disk cuts short (full, or the file grown too large) raises the system's error and leaves the
+// file as it was, for one value and for a batch of them alike. A file-size limit stops the write whoever runs the
+// test: before its first byte, after some, and a byte short of the new file.
+TEST_F(RegistryTest, AWriteCutShortRaisesTheErrorAndKeepsTheFile)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp ? tmp : "/tmp") + "/registryXXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string file = folder + "/registry";
+    struct Restore
+    {
+        std::string folder;
+        ~Restore()
+        {
+            peru::win32::setRegistryFilePath(kHKeyCurrentUser, "");
+            std::filesystem::remove_all(folder);
+        }
+    } restore{folder};
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string title(4000, 't');
+    peru::win32::setRegistryFilePath(kHKeyCurrentUser, file);
+    P<peru::win32::CRegistryValueStore> own =
+        newRegistryValueStore(kHKeyCurrentUser, String(g_key), peru::kValueStoreRead | peru::kValueStoreWrite);
+    own->setString("title", "before");
+    own->setInt("count", 1);
+    const std::string before = testsupport::readFileText(file);
+    // What the file holds after the write when nothing stops it, from a copy of it.
+    testsupport::writeFileText(file + ".whole", before);
+    peru::win32::setRegistryFilePath(kHKeyCurrentUser, file + ".whole");
+    own->setString("title", String(title));
+    const std::string after = testsupport::readFileText(file + ".whole");
+    std::filesystem::remove(file + ".whole");
+    std::filesystem::remove(file + ".whole.lock");
+    peru::win32::setRegistryFilePath(kHKeyCurrentUser, file);
+    ASSERT_GT(after.size(), before.size());
+    const std::vector<std::string> beside = entries();
+
+    const struct
+    {
+        const char* name;
+        rlim_t limit;
+    } limits[] = {{"no byte fits", 0}, {"the first bytes fit", 64}, {"all but the last byte fit", after.size() - 1}};
+    const std::string tooLarge = std::string("threw: ") + std::strerror(EFBIG);
+    for (const auto& l : limits) {
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(testing::Message() << l.name << (batch ? ", a batch" : ", one value"));
+            const std::string result = testsupport::underFileSizeLimit(l.limit, [&] {
+                try {
+                    if (batch) {
+                        own->beginChanges();
+                        own->setString("title", String(title));
+                        own->setInt("count", 1);
+                        own->commitChanges();
+                    } else {
+                        own->setString("title", String(title));
+                    }
+                } catch (const peru::CException& e) {
+                    return "threw: " + e.getText().str();
+                }
+                return std::string("written");
+            });
+            EXPECT_EQ(result, tooLarge);
+            EXPECT_EQ(testsupport::readFileText(file), before);
+            EXPECT_EQ(entries(), beside) << "nothing is left beside it";
+        }
+    }
+    const std::string whole = testsupport::underFileSizeLimit(after.size(), [&] {
+        own->setString("title", String(title));
+        return std::string("written");
+    });
+    EXPECT_EQ(whole, "written");
+    EXPECT_EQ(testsupport::readFileText(file), after);
 }
 
 } // namespace

@@ -139,11 +139,22 @@ TEST(PictureFile, IconsWhoseImagesLieOutsideTheFileAreRefused)
                       mirrored = withSize("\xF0\xFF\xFF\xFF\x20\0\0\0");
     const std::string noDepth = withSize("\x10\0\0\0\x20\0\0\0", "\1\0\x01\x08");
     const std::string sound = withSize("\x10\0\0\0\x20\0\0\0");
-    wxImage soundImage;
-    ASSERT_TRUE(graphics::LoadPictureBytes(sound.data(), sound.size(), soundImage)) << "the same icon upright";
-    EXPECT_EQ(soundImage.GetSize(), wxSize(16, 16));
+    // The same image listed twice, once where it is and once where it lies beyond the file: each image listed is
+    // looked at, not the first alone.
+    const auto twice = [&](const char(&secondOffset)[5]) {
+        std::string icon("\0\0\1\0\2\0", 6);
+        const std::string entry("\x10\x10\0\0\1\0\x20\0\x68\x04\0\0", 12);
+        icon += entry + std::string("\x26\0\0\0", 4) + entry + std::string(secondOffset, 4);
+        return icon + sound.substr(22);
+    };
+    const std::string listedTwice = twice("\x26\0\0\0"), secondBeyond = twice("\0\0\x16\x60");
+    for (const std::string* icon : {&sound, &listedTwice}) {
+        wxImage soundImage;
+        ASSERT_TRUE(graphics::LoadPictureBytes(icon->data(), icon->size(), soundImage)) << "the same icon upright";
+        EXPECT_EQ(soundImage.GetSize(), wxSize(16, 16));
+    }
     for (const std::string* icon :
-         {&std::as_const(beyond), &std::as_const(cutShort), &upsideDown, &mirrored, &noDepth}) {
+         {&std::as_const(beyond), &std::as_const(cutShort), &upsideDown, &mirrored, &noDepth, &secondBeyond}) {
         wxImage image;
         EXPECT_FALSE(graphics::LoadPictureBytes(icon->data(), icon->size(), image)) << icon->size();
         const wxString path = pictureFilePath("broken.ico");
@@ -216,6 +227,27 @@ TEST(PictureFile, PcxFilesWhoseRowsCannotBeAsTheirHeaderSaysAreRefused)
         if (c.loads) {
             EXPECT_EQ(image.GetSize(), wxSize(10, 6));
             EXPECT_EQ(image.GetRed(5, 3), 200);
+        }
+    }
+    // Pictures of three planes (24 bits) and of one, of odd widths, raw, or with a window away from 0, 0; and the
+    // same damage to each.
+    for (const testsupport::CraftedPcx& c : testsupport::pcxPicturesOfEveryShape()) {
+        SCOPED_TRACE(c.name);
+        const wxString path = pictureFilePath("shape.pcx");
+        testsupport::writeBytes(path.utf8_string(), c.bytes);
+        wxImage fromMemory, fromFile;
+        const bool loads = c.width > 0;
+        EXPECT_EQ(graphics::LoadPictureBytes(c.bytes.data(), c.bytes.size(), fromMemory), loads);
+        EXPECT_EQ(graphics::LoadPictureFile(path, fromFile), loads);
+        wxRemoveFile(path);
+        if (!loads)
+            continue;
+        for (const wxImage* image : {&fromMemory, &fromFile}) {
+            ASSERT_EQ(image->GetSize(), wxSize(c.width, c.height));
+            const int x = c.width - 1, y = c.height - 1;
+            EXPECT_EQ(image->GetRed(x, y), c.rgb >> 16 & 0xFF);
+            EXPECT_EQ(image->GetGreen(x, y), c.rgb >> 8 & 0xFF);
+            EXPECT_EQ(image->GetBlue(x, y), c.rgb & 0xFF);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <wx/stopwatch.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/editor/animation_control.h"
 #include "graphics/editor/xml_handlers.h"
 #include "tests/support/window_checks.h"
@@ -218,7 +219,7 @@ TEST_F(AnimationControls, LayoutsCreateTheControl)
     wxXmlResource resources(wxXRC_NO_SUBCLASSING);
     resources.InitAllHandlers();
     AddXmlResourceHandlers(resources);
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/animation_control.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/animation_control.xrc"));
     wxPanel* panel = resources.LoadPanel(m_frame, "AnimationPanel");
     ASSERT_TRUE(panel);
     // Created under the stock panel name, as the layouts' other windows expect.

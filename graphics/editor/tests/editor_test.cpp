@@ -10,6 +10,7 @@
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/toolkit_helpers.h"
@@ -605,7 +606,7 @@ TEST_F(Editor, ComesFromALayout)
     wxXmlResource resources;
     resources.InitAllHandlers();
     AddXmlResourceHandlers(resources);
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/editor.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/editor.xrc"));
     wxPanel* loaded = resources.LoadPanel(panel, "EditorPanel");
     ASSERT_TRUE(loaded);
     auto* fromLayout = dynamic_cast<CEditor*>(loaded->FindWindow(XRCID("editor")));

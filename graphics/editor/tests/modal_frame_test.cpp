@@ -24,6 +24,7 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
 #include "tests/support/own_process.h"
@@ -355,7 +356,7 @@ TEST_F(ModalFrames, LayoutsCreateModalFramesWithTheDialogStyleAndTodaysStyleValu
     // The stock handlers first, as the program adds them: ours must still come before the frame's.
     resources.InitAllHandlers();
     AddXmlResourceHandlers(resources);
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
 
     const struct
     {
@@ -385,7 +386,7 @@ TEST_F(ModalFrames, AFrameWithAParentIsItsDialogAndOneWithoutIsANormalWindow)
     wxXmlResource resources;
     AddXmlResourceHandlers(resources);
     resources.InitAllHandlers();
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
     auto* panel = new wxPanel(m_main);
     const struct
     {
@@ -419,7 +420,7 @@ TEST_F(ModalFrames, ALaidOutFrameRunsModally)
     wxXmlResource resources;
     AddXmlResourceHandlers(resources);
     resources.InitAllHandlers();
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/modal_frame.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/modal_frame.xrc"));
     CModalFrame* frame = new CModalFrame;
     ASSERT_TRUE(resources.LoadFrame(frame, m_main, "PlainFrame"));
     m_frame = frame;

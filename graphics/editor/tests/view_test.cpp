@@ -13,6 +13,7 @@
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_element.h"
 #include "graphics/document/skin_manager.h"
@@ -592,7 +593,7 @@ TEST_F(View, IsBuiltFromALayoutFile)
     wxXmlResource resources;
     resources.InitAllHandlers();
     AddXmlResourceHandlers(resources);
-    ASSERT_TRUE(resources.Load(EDITOR_TEST_DATA "/view.xrc"));
+    ASSERT_TRUE(resources.Load(lumetta::test::path("EDITOR_TEST_DATA") + "/view.xrc"));
     wxPanel* loaded = resources.LoadPanel(panel, "ViewPanel");
     ASSERT_NE(loaded, nullptr);
     auto* shown = dynamic_cast<CView*>(loaded->FindWindow(XRCID("preview")));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cmake/test_main/test_paths.h"
 #include "render/encode/ffmpeg_graph_builder.h"
 #include "render/encode/slv_boxed.h"
 #include "render/encode/wmf_graph_builder.h"
@@ -83,7 +84,7 @@ TEST(GraphBuilderFactory, WorkerBuildersAreProxiesOfTheWorkerNamedByTheSetter)
     EXPECT_EQ(defaultWorker.substr(defaultWorker.rfind('/')), "/mge_slv");
 
     ::setenv("SLV_SCRIPT", "serve", 1);
-    factory->setWorkerExecutable(factoryUri(std::string("file://") + SCRIPTED_WORKER));
+    factory->setWorkerExecutable(factoryUri(std::string("file://") + lumetta::test::path("SCRIPTED_WORKER")));
     peru::P<mge::IGraphBuilder> builder = factory->createFfmpegBuilder(true, factoryUri("file:///tmp/out.avi"),
                                                                        "mux.avi", factoryUri("file:///tmp/"), false);
     auto* proxy = peru::interfaceCast<mge::slv::CBoxedGraphBuilder>(builder.get());

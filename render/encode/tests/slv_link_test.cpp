@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
@@ -72,7 +73,7 @@ peru::P<mge::kestrel::CGraphBuilderFactory> factory(const char* script)
     ::setenv("SLV_SCRIPT", script, 1);
     peru::P<mge::kestrel::CGraphBuilderFactory> made =
         peru::adoptPtr(new mge::kestrel::CGraphBuilderFactory(nullptr, 0));
-    made->setWorkerExecutable(slvLinkUri(std::string("file://") + SCRIPTED_WORKER));
+    made->setWorkerExecutable(slvLinkUri(std::string("file://") + lumetta::test::path("SCRIPTED_WORKER")));
     return made;
 }
 
@@ -315,8 +316,8 @@ TEST(SlvLink, OnlyTheSpawnedWorkerIsAcceptedAndNothingIsSentWithoutOne)
 
     // A worker that never connects is given up and ended.
     ::setenv("SLV_SCRIPT", "silent", 1);
-    peru::P<CProcessManager> silent =
-        peru::adoptPtr(new CProcessManager(slvLinkUri(std::string("file://") + SCRIPTED_WORKER)));
+    peru::P<CProcessManager> silent = peru::adoptPtr(
+        new CProcessManager(slvLinkUri(std::string("file://") + lumetta::test::path("SCRIPTED_WORKER"))));
     silent->setConnectTimeout(200);
     EXPECT_EQ(slvError([&] { silent->connect(); }), "mge_slv did not connect within 30 s");
     EXPECT_EQ(silent->getWorkerPid(), 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/error/error.h"
 #include "render/profiles/media_formats.h"
 
@@ -26,7 +27,8 @@ P<IMediaFormats> loadText(const std::string& text)
 
 TEST(ShippedProfileFile, LoadsEveryFormatWithInheritedParametersAndQualitiesBestFirst)
 {
-    const P<IMediaFormats> formats = loadMediaFormats(LUMETTA_DATA "/profile/mediaformats.xml");
+    const P<IMediaFormats> formats =
+        loadMediaFormats(lumetta::test::path("LUMETTA_DATA") + "/profile/mediaformats.xml");
     ASSERT_TRUE(formats);
     ASSERT_EQ(formats->getFormatCount(), 5);
     EXPECT_EQ(formats->getParameters()->getString("gop", nullptr), nullptr) << "the root sets no parameter";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/encode_support/encode_graphs.h"
 #include "framework/core/io/pathes.h"
 #include "render/encode/graph_builder_factory.h"
@@ -97,7 +98,7 @@ protected:
         peru::P<mge::IGraphBuilderFactory> made = mge::kestrel::createGraphBuilderFactory(m_context, 0);
         factory =
             peru::P<mge::kestrel::CGraphBuilderFactory>(dynamic_cast<mge::kestrel::CGraphBuilderFactory*>(made.get()));
-        factory->setWorkerExecutable(encodeFileUri(MGE_SLV));
+        factory->setWorkerExecutable(encodeFileUri(lumetta::test::path("MGE_SLV")));
         dir = kestrel::media::testgen::makeTempFolder("worker_encodes");
     }
     void TearDown() override { nvx_destroy(m_context); }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/encode_support/encode_graphs.h"
 #include "framework/platform/pipe_server.h"
 #include "render/encode/slv_boxed.h"
@@ -154,7 +155,8 @@ public:
             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
             EXPECT_EQ(::connect(m_impostorSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         }
-        worker = linkTestSpawn({MGE_SLV, std::to_string(::getpid()), name, "file://" + log}, log);
+        worker =
+            linkTestSpawn({lumetta::test::path("MGE_SLV"), std::to_string(::getpid()), name, "file://" + log}, log);
         server->setExpectedPeerPid(worker);
         return worker > 0;
     }
@@ -450,7 +452,8 @@ TEST(WorkerLink, StartUpRefusesForeignArgumentsAndAServerThatIsNotItsParent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         const std::string log = linkTestLogFile();
-        const int status = linkTestWait(linkTestSpawn({MGE_SLV, c.pid, c.pipe, "file://" + log}, log));
+        const int status =
+            linkTestWait(linkTestSpawn({lumetta::test::path("MGE_SLV"), c.pid, c.pipe, "file://" + log}, log));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
         EXPECT_NE(linkTestReadFile(log).find(c.logged), std::string::npos) << linkTestReadFile(log);
     }
@@ -462,9 +465,9 @@ TEST(WorkerLink, StartUpRefusesForeignArgumentsAndAServerThatIsNotItsParent)
         pid_t shell = 0;
         bool onPipeCreated() override
         {
-            shell = linkTestSpawn(
-                {"/bin/sh", "-c", "\"$0\" $$ \"$1\" \"$2\"; status=$?; exit $status", MGE_SLV, name, "file://" + log},
-                log);
+            shell = linkTestSpawn({"/bin/sh", "-c", "\"$0\" $$ \"$1\" \"$2\"; status=$?; exit $status",
+                                   lumetta::test::path("MGE_SLV"), name, "file://" + log},
+                                  log);
             return shell > 0;
         }
     };
@@ -512,6 +515,7 @@ TEST(WorkerLink, WorkerEndsWhenItsParentDiesEvenWithTheLinkHeldOpen)
         for (int i = 0; i < length; ++i)
             pidText[i] = digits[length - 1 - i];
         pidText[length] = '\0';
+        const std::string program = lumetta::test::path("MGE_SLV");
         const pid_t worker = ::fork();
         if (worker == 0) {
             const int logFd = ::open(log.c_str(), O_WRONLY | O_APPEND);
@@ -519,7 +523,7 @@ TEST(WorkerLink, WorkerEndsWhenItsParentDiesEvenWithTheLinkHeldOpen)
             ::dup2(logFd, 2);
             char* argv[] = {const_cast<char*>("mge_slv"), pidText, const_cast<char*>(name.c_str()),
                             const_cast<char*>(logUri.c_str()), nullptr};
-            ::execv(MGE_SLV, argv);
+            ::execv(program.c_str(), argv);
             ::_exit(127);
         }
         const int connection = ::accept(listener, nullptr, nullptr);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,9 +77,9 @@ TEST_P(ProgramFuzzReplay, SeedsAndKeptInputsLoadWithoutFault)
     for (const auto& seed : programfuzz::makeSeeds(target.name, folder.string()))
         inputs.push_back(seed.second);
     if (target.builtEnding)
-        for (const fs::path& built : replayFiles(BUILD_PROGRAM_FOLDER, target.builtEnding))
+        for (const fs::path& built : replayFiles(lumetta::test::path("BUILD_PROGRAM_FOLDER"), target.builtEnding))
             inputs.push_back(replayRead(built));
-    for (const fs::path& kept : replayFiles(fs::path(FUZZ_REGRESSIONS) / target.name))
+    for (const fs::path& kept : replayFiles(fs::path(lumetta::test::path("FUZZ_REGRESSIONS")) / target.name))
         inputs.push_back(replayRead(kept));
     ASSERT_FALSE(inputs.empty());
     for (const std::string& bytes : inputs) {

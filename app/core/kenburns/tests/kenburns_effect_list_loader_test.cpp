@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 
 #include "app/core/kenburns/kenburns_effect_list_loader.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "tests/support/plain_host.h"
@@ -169,7 +170,7 @@ TEST_F(KenBurnsTemplates, CraftedValuesLoadInRangeAndSaveSo)
 TEST_F(KenBurnsTemplates, ShippedDefaultsLoad)
 {
     P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
-    ASSERT_TRUE(loader->load(LUMETTA_SOURCE_DATA "/skins/default/kenburns_effects.xml"));
+    ASSERT_TRUE(loader->load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/kenburns_effects.xml"));
     ASSERT_GE(loader->getCount(), 17u);
     for (std::size_t i = 0; i < loader->getCount(); ++i) {
         EXPECT_FALSE(loader->getItem(i)->getTextId().empty()) << i;

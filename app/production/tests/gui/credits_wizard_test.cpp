@@ -38,6 +38,7 @@
 #include "app/production/credits_wizard_pages.h"
 #include "app/production/credits_wizard_scrolling_page.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/platform/help.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
@@ -228,7 +229,7 @@ protected:
         med::getMovieEditorApp()->setAspectRatio(1);
         wxXmlResource::Get()->InsertHandler(new med::CClickableStaticBitmapXmlHandler());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override { wizard = new CCreditsWizard(nullptr, &source); }
     void TearDown() override

@@ -32,6 +32,7 @@
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -153,8 +154,8 @@ protected:
         s_program = testsupport::formProgramFolderWithBuiltSkin({"default", "wxpreview"});
         ASSERT_FALSE(s_program.empty());
         // The shipped formats, for the production wizard's pages.
-        ASSERT_TRUE(
-            wxCopyFile(LUMETTA_SOURCE_DATA "/profile/mediaformats.xml", s_program + "/profile/mediaformats.xml"));
+        ASSERT_TRUE(wxCopyFile(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/profile/mediaformats.xml",
+                               s_program + "/profile/mediaformats.xml"));
         med::getMovieEditorApp()->loadEncodingProfiles();
         wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
         ASSERT_TRUE(med::getMovieEditorApp()->loadXrc());

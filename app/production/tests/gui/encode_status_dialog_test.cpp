@@ -28,6 +28,7 @@
 #include "app/production/encode_progress_listener.h"
 #include "app/production/status/status_frame.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
@@ -138,7 +139,7 @@ protected:
     {
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override
     {

@@ -26,6 +26,7 @@
 
 #include "app/core/production_model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -216,7 +217,7 @@ protected:
         s_program = testsupport::formProgramFolderWithBuiltSkin();
         ASSERT_FALSE(s_program.empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
         std::ofstream file((s_program + wxS("/profile/mediaformats.xml")).utf8_string());
         file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mediaformats>\n"
              << checksFormats() << "</mediaformats>\n";

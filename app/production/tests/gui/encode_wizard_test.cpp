@@ -27,6 +27,7 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/locale/country_calling_code.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
@@ -148,7 +149,7 @@ protected:
         s_program = testsupport::formProgramFolderWithBuiltSkin();
         ASSERT_FALSE(s_program.empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void TearDown() override
     {
@@ -451,7 +452,7 @@ TEST_F(EncodeWizard, SkinHasTheBurnerAnimations)
 TEST(EncodeLayouts, EveryObjectHasItsNamedControls)
 {
     wxXmlResource::Get()->InitAllHandlers();
-    ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+    ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     const std::vector<std::pair<const char*, std::vector<const char*>>> objects = {
         {"med.EncodeStatusDialog",
          {"PreviewPanel", "ProgressBar", "ProgressLabel", "FilenameLabel", "TimeestimationLabel", "PassLabel",

@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/skin_manager.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
@@ -61,7 +62,7 @@ protected:
     {
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin({"default"}).empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
 
     static std::vector<int> buttonIds(FinishedDialog& dialog)

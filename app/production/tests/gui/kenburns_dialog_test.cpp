@@ -23,6 +23,7 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/kenburns_effect_list.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
@@ -185,7 +186,7 @@ protected:
         med::getMovieEditorApp()->setService(med::AppService::pluginManager, manager);
         wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
         if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG))
             wxImage::AddHandler(new wxJPEGHandler);
         s_wide = makePicture(1600, 900);

@@ -18,6 +18,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxFileName::Mkdir(med::getMovieEditorApp()->getUserFolder().GetPath(), 0700, wxPATH_MKDIR_FULL);
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
 
     void SetUp() override

@@ -14,6 +14,7 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/animation_control.h"
 #include "render/discmenu/content.h"
@@ -55,7 +56,7 @@ protected:
         s_savedSkin = med::getSkinManager();
         med::getSkinManager() = peru::adoptPtr(new med::CSkinManager());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     static void TearDownTestSuite()
     {

@@ -20,6 +20,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/platform/help.h"
 
 namespace {
@@ -133,7 +134,7 @@ protected:
             }
         med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override { make(1, {}); }
     // A wizard over the stored aspect kind, with no project folder remembered yet.

@@ -24,6 +24,7 @@
 #include "app/core/dialogs/status_windows.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/program_folder.h"
 
@@ -104,7 +105,7 @@ protected:
         // A program folder whose skin is the one drawn beside the test program, with the dialog's icon.
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override { m_dialog = new med::CSelectFileOrderDialog(nullptr); }
     void TearDown() override

@@ -17,6 +17,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 
 namespace effect_dialog_test {
 
@@ -33,7 +34,7 @@ inline wxString makeProgramFolder()
     med::getMovieEditorApp()->formFolders(wxFileName::DirName(program));
     static const bool loaded = [] {
         wxXmlResource::Get()->InitAllHandlers();
-        return wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc");
+        return wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc");
     }();
     EXPECT_TRUE(loaded);
     return program;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -24,6 +26,7 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/language/app_log.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/status/status_frame.h"
@@ -36,6 +39,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "tests/support/file_size_limit.h"
 
 using namespace med;
 
@@ -336,21 +340,113 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
-// A save that fails says why, in the system's words, and keeps the changes unsaved.
+// The program's log as lines, its errors marked.
+class CCommandsLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString&, const wxString& text) override { lines.push_back(text.utf8_string()); }
+    void logException(const wxString&, const wxString& text) override
+    {
+        lines.push_back("error: " + text.utf8_string());
+    }
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString&, const wxFileName&) override {}
+    wxString getLogFilePath() override { return wxString(); }
+
+    std::vector<std::string> lines;
+};
+
+// Takes the program's log while it lives; the log the program had comes back after.
+class CCapturedLog
+{
+public:
+    CCapturedLog() : m_previous(getMovieEditorApp()->getLogManager())
+    {
+        getMovieEditorApp()->setLogManager(peru::P<wxutil::ILogManager>(m_log.get()));
+    }
+    ~CCapturedLog() { getMovieEditorApp()->setLogManager(m_previous); }
+    bool holds(const std::string& line) const
+    {
+        return std::find(m_log->lines.begin(), m_log->lines.end(), line) != m_log->lines.end();
+    }
+
+private:
+    const peru::P<CCommandsLog> m_log = peru::adoptPtr(new CCommandsLog);
+    const peru::P<wxutil::ILogManager> m_previous;
+};
+
+// A save that fails says why, in the system's words, keeps the old file whole and the changes unsaved: a folder in
+// the way of the file, and a write the disk cuts short (a file-size limit, which binds the superuser too, as a full
+// disk does).
 TEST_F(ProjectFileCommands, AFailedSaveSaysWhy)
 {
-    // A folder in the way of the file fails the save even for the superuser.
-    const wxString project = m_folder + "/taken.sedprj";
-    ASSERT_TRUE(wxFileName::Mkdir(project));
-    commandsWrite(project + "/inside", "x");
+    const wxString taken = m_folder + "/taken.sedprj";
+    ASSERT_TRUE(wxFileName::Mkdir(taken));
+    commandsWrite(taken + "/inside", "x");
+    const wxString project = m_folder + "/show.sedprj";
+    const std::string old = "<movieeditor>the old project</movieeditor>";
+    commandsWrite(project, wxString::FromUTF8(old));
     m_frame->addPicture(picture("a.png"));
-    CBoxTexts boxes;
-    EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(project)));
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + project.utf8_string() + "\".", 0), 0u)
-        << boxes.texts[0];
-    EXPECT_NE(boxes.texts[0].find(std::strerror(EISDIR)), std::string::npos) << boxes.texts[0];
-    EXPECT_TRUE(m_frame->isModified());
+    const struct
+    {
+        const char* name;
+        const wxString& file;
+        bool cutShort;
+        int error;
+    } cases[] = {{"a folder in the way", taken, false, EISDIR}, {"a write cut short", project, true, EFBIG}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CCapturedLog log;
+        CBoxTexts boxes;
+        {
+            std::optional<testsupport::CFileSizeLimit> limit;
+            if (c.cutShort) {
+                limit.emplace(512);
+                ASSERT_TRUE(limit->isHeld());
+            }
+            EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(c.file)));
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + c.file.utf8_string() + "\".", 0), 0u)
+            << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(std::strerror(c.error)), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(log.holds(std::string("error: saving the project failed: ") +
+                              (c.cutShort ? "write: " : "rename: ") + std::strerror(c.error)));
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(wxDirExists(taken));
+        EXPECT_EQ(commandsRead(project), old);
+        wxArrayString beside;
+        EXPECT_EQ(wxDir::GetAllFiles(m_folder, &beside, "*.sedprj*", wxDIR_FILES | wxDIR_HIDDEN), 1u)
+            << "nothing beside the old project";
+    }
+}
+
+// An autosave the disk cuts short keeps the last autosave whole and says why in the log; the change stays waiting
+// for the next turn, which writes it.
+TEST_F(ProjectFileCommands, AnAutosaveCutShortKeepsTheLastOneAndTheNextTurnWritesIt)
+{
+    m_frame->addPicture(picture("a.png"));
+    autosaveTick();
+    const std::string last = commandsRead(m_autosave);
+    ASSERT_NE(last.find("a.png"), std::string::npos);
+    m_frame->addPicture(picture("b.png"));
+    const CCapturedLog log;
+    {
+        testsupport::CFileSizeLimit limit(last.size() / 2);
+        ASSERT_TRUE(limit.isHeld());
+        autosaveTick();
+    }
+    EXPECT_EQ(commandsRead(m_autosave), last);
+    EXPECT_TRUE(log.holds(std::string("error: autosave failed: write: ") + std::strerror(EFBIG)));
+    EXPECT_TRUE(m_frame->isModifiedSinceAutosave());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    wxArrayString beside;
+    EXPECT_EQ(wxDir::GetAllFiles(wxFileName(m_autosave).GetPath(), &beside, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN),
+              1u)
+        << "nothing beside the autosave";
+    autosaveTick();
+    EXPECT_NE(commandsRead(m_autosave).find("b.png"), std::string::npos) << "the next turn writes the change";
+    EXPECT_FALSE(m_frame->isModifiedSinceAutosave());
 }
 
 TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUsable)

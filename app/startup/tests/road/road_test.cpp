@@ -82,6 +82,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/startup/startup.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
@@ -1089,7 +1090,7 @@ protected:
             (std::find(offered.begin(), offered.end(), id) != offered.end() ? offeredNames : otherNames)
                 .push_back(name);
         EXPECT_EQ(offeredNames.size(), offered.size()) << testing::PrintToString(offered);
-        const std::string readme = testsupport::readFileText(LUMETTA_README);
+        const std::string readme = testsupport::readFileText(lumetta::test::path("LUMETTA_README"));
         const std::string opening = "\n- The production wizard offers only ";
         const std::size_t at = readme.find(opening);
         ASSERT_NE(at, std::string::npos) << "the README says what the production wizard offers";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,7 +34,7 @@ std::string replayRead(const fs::path& path)
 
 void replay(int (*target)(const std::uint8_t*, std::size_t), const std::vector<fs::path>& inputs)
 {
-    ASSERT_TRUE(enginefuzz::setUp(LUMETTA_DATA));
+    ASSERT_TRUE(enginefuzz::setUp(lumetta::test::path("LUMETTA_DATA")));
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         const std::string bytes = replayRead(input);
@@ -40,12 +42,12 @@ void replay(int (*target)(const std::uint8_t*, std::size_t), const std::vector<f
     }
 }
 
-const fs::path kRegressions = FUZZ_REGRESSIONS;
+const fs::path kRegressions = lumetta::test::path("FUZZ_REGRESSIONS");
 
 TEST(FuzzReplay, DescriptionsRenderTheirFirstAndLastFrame)
 {
     std::vector<fs::path> inputs = replayInputs(kRegressions / "description");
-    for (const fs::path& golden : replayInputs(GOLDEN_DESCRIPTIONS))
+    for (const fs::path& golden : replayInputs(lumetta::test::path("GOLDEN_DESCRIPTIONS")))
         inputs.push_back(golden);
     EXPECT_FALSE(inputs.empty());
     replay(&enginefuzz::description, inputs);

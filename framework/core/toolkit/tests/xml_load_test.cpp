@@ -53,6 +53,12 @@ TEST(XmlLoad, BuildsTheTreeOfTheToolkitsOwnReader)
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"\xe9\">\xe4\xf6</r>",
         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r t=\"\x80\">\x93quoted\x94</r>",
         "<?xml version=\"1.1\"?><r>\xc3\xa4\xe2\x82\xac\xf0\x9f\x8e\x9e</r>",
+        // Thai and Devanagari (three bytes, led by 0xE0) and four-byte characters, in every place a text can be.
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ข้อความ ภาษา=\"हिन्दी 𝄞\"><!--ความเห็น--><?क नमस्ते?>สวัสดี ครับ"
+        "<![CDATA[यात्रा 😀]]><ทะเล/>&#x0E01;&#2325;&#x1D11E;</ข้อความ>",
+        // The first and last characters of two, three and four bytes, and those around them.
+        "<r a=\"\xdf\xbf\xe0\xa0\x80\">\xc2\x80\xdf\xbf\xe0\xa0\x80\xe0\xbf\xbf\xe1\x80\x80\xed\x9f\xbf\xee\x80\x80"
+        "\xef\xbf\xbd\xf0\x90\x80\x80\xf0\xbf\xbf\xbd\xf1\x80\x80\x80\xf4\x8f\xbf\xbd</r>",
         "<r xmlns=\"http://example.org/x\" xmlns:p=\"urn:p\"><p:e p:a=\"v\"/></r>",
         // Not well-formed: both refuse.
         "",

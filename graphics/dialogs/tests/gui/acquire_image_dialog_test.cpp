@@ -905,8 +905,9 @@ TEST_F(AcquireImageDialog, PicturesBeyondTheBudgetAndFifosKeepThePictureInLittle
         download("file://" + path);
         EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
         ASSERT_EQ(messages.size(), 1u);
-        if (path != fifo)
+        if (path != fifo) {
             EXPECT_EQ(messages[0], kCouldNotLoad);
+        }
         EXPECT_LT(testsupport::residentPeakKiB(false) - before, 100 * 1024);
     }
     ::alarm(0);

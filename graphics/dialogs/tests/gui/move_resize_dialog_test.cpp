@@ -275,8 +275,9 @@ TEST_F(MeasureDialogs, EveryControlFitsItsDialog)
                 SCOPED_TRACE(row);
                 EXPECT_TRUE(inside(move->m_pRowTexts[row]));
                 EXPECT_TRUE(inside(move->m_pUnitLabels[row]));
-                if (row > 0)
+                if (row > 0) {
                     EXPECT_GE(move->m_pRowTexts[row]->GetRect().y, move->m_pRowTexts[row - 1]->GetRect().GetBottom());
+                }
             }
             EXPECT_GE(move->m_pOKButton->GetRect().y, move->m_pRowTexts[3]->GetRect().GetBottom());
             for (wxWindow* button : {move->m_pHelpButton, move->m_pOKButton, move->m_pAbortButton})

@@ -16,6 +16,7 @@
 #include <wx/testing.h>
 #include <wx/timer.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/object/services.h"
 #include "graphics/dialogs/acquire/sane_frames.h"
 #include "graphics/dialogs/acquire/sane_scanner.h"
@@ -364,14 +365,14 @@ TEST_F(SaneScanner, TwoRunsOnOneScanner)
 // is; the last byte waits until the thread has ended on its own.
 TEST_F(SaneScanner, TheReadThatCompletesAFrameWaitsForTheBackendsThreadToEnd)
 {
-    peru::P<CSaneScanner> scanner = peru::adoptPtr(new CSaneScanner(nullptr, LINGERING_SANE));
+    peru::P<CSaneScanner> scanner = peru::adoptPtr(new CSaneScanner(nullptr, lumetta::test::path("LINGERING_SANE")));
     ASSERT_TRUE(scanner->IsAvailable());
     scanner->SetListener(&recorder);
     EXPECT_TRUE(scanner->RunMessageLoop(nullptr));
     ASSERT_EQ(recorder.calls, 1);
     EXPECT_EQ(pixels(recorder.picture.GetSubImage(wxRect(0, 3, 4, 1))),
               "192,192,192 208,208,208 224,224,224 240,240,240");
-    void* library = ::dlopen(LINGERING_SANE, RTLD_NOW | RTLD_NOLOAD);
+    void* library = ::dlopen(lumetta::test::path("LINGERING_SANE").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
     const auto endedWhileRunning = reinterpret_cast<int (*)()>(::dlsym(library, "lingering_frames_ended_while_running"));
     ASSERT_NE(endedWhileRunning, nullptr);

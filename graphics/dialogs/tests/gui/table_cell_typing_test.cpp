@@ -170,8 +170,9 @@ TEST(TableCellTypingUnderAWindowManager, KeysTypedBeforeTheCellEditorHasTheKeybo
 
         EXPECT_TRUE(beforeTheKeyboard) << "the rest was typed before the cell editor had the keyboard";
         EXPECT_FALSE(timedOut) << "the cell editor holds \"" << seen << "\"";
-        if (!c.edited.empty())
+        if (!c.edited.empty()) {
             EXPECT_EQ(seen, c.edited) << "the cell editor holds every letter typed, in order";
+        }
         EXPECT_TRUE(confirmed) << "the table editor took its OK";
         EXPECT_EQ(cellText(*source, 1, 0), c.cell);
         dialog->Destroy();

@@ -188,8 +188,9 @@ TEST_F(TableDialog, TheFrameWidthFollowsTheTableWithin600To1024Pixels)
         EXPECT_LE(frameWidth, std::max(c.high, toolsWidth));
         EXPECT_EQ(frameHeight, 500);
         // Unclamped, the grid gets the table's true width and 80 pixels.
-        if (c.low != c.high)
+        if (c.low != c.high) {
             EXPECT_NEAR(ctrlWidth, ppmm * c.width + 80, 1.0);
+        }
         dialog->Destroy();
         dialog = nullptr;
     }

@@ -53,8 +53,9 @@ std::string pictureFile(const std::string& name, const std::string& bytes)
 
 // Photoshop pictures decode from their planes, raw or packed, whatever their image resources claim: a thumbnail of
 // 60000 x 60000 pixels, or blocks that FreeImage would walk out of step into a 2 GB colour profile, are never read.
-// A picture whose resources run past the end of the file, whose packed row unpacks past its row, or whose depth the
-// format does not know for its colour mode, is refused.
+// A picture whose resources run past the end of the file, whose packed row unpacks past its row (in any plane, at
+// either depth, in a large document as in a small one), or whose depth the format does not know for its colour mode,
+// is refused.
 TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
 {
     struct Case
@@ -77,6 +78,15 @@ TEST(PhotoshopPictures, DecodeFromTheirPlanesWhateverTheirResourcesClaim)
     const std::vector<Case> cases = {
         {"raw.psd", testsupport::photoshopBytes(false), true},
         {"packed.psd", testsupport::photoshopBytes(true), true},
+        {"large-document.psd", testsupport::photoshopBytes({.packed = true, .version = 2}), true},
+        {"16-bit.psd", testsupport::photoshopBytes({.packed = true, .depth = 16}), true},
+        {"16-bit-alpha.psd", testsupport::photoshopBytes({.packed = true, .depth = 16, .channels = 4}), true},
+        {"alpha.psd", testsupport::photoshopBytes({.packed = true, .channels = 4}), true},
+        {"overrun-in-the-last-plane.psd", testsupport::photoshopBytes({.packed = true, .overrunRow = 5}), false},
+        {"overrun-in-alpha.psd", testsupport::photoshopBytes({.packed = true, .channels = 4, .overrunRow = 7}), false},
+        {"overrun-large-document.psd", testsupport::photoshopBytes({.packed = true, .version = 2, .overrunRow = 0}),
+         false},
+        {"overrun-16-bit.psd", testsupport::photoshopBytes({.packed = true, .depth = 16, .overrunRow = 3}), false},
         {"thumbnail.psd", testsupport::photoshopBytes(true, thumbnailBomb()), true},
         {"out-of-step.psd", testsupport::photoshopBytes(false, blocksOutOfStep()), true},
         {"cut.psd", cut, false},

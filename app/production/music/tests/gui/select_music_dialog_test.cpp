@@ -27,6 +27,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
@@ -213,7 +214,7 @@ protected:
         peru::win32::helpToolkit().createBookHelp = &createRecordingMusicHelp;
         app->updateHelpFile();
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
         med::registerSlideDurationOpener(&recordSlideDurationOpener);
     }
 

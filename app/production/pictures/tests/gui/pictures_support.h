@@ -12,6 +12,7 @@
 
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/include/kestrel_abi.h"
 #include "render/enginelink/kestrel_handler.h"
 
@@ -62,7 +63,7 @@ protected:
         gradient.SetRGB(wxRect(0, 0, 64, 36), kTemplateGrey, kTemplateGrey, kTemplateGrey);
         ASSERT_TRUE(gradient.SaveFile(root + wxT("/skins/default/gradient.png"), wxBITMAP_TYPE_PNG));
         for (const char* icon : {"TextButton.png", "Imagebutton.png", "Shapebutton.png"})
-            ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(LUMETTA_BUILD_SKIN) + wxT("/") + icon,
+            ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(lumetta::test::path("LUMETTA_BUILD_SKIN")) + wxT("/") + icon,
                                    root + wxT("/skins/default/") + icon));
         med::setDisplayInfoQuery(&fakeDisplayInfo);
     }

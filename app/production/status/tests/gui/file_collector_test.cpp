@@ -13,6 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "cmake/test_main/test_paths.h"
+
 namespace {
 
 // Records every dialog the collector shows and, when asked, queues a click on its Cancel button,
@@ -54,7 +56,7 @@ protected:
     static void SetUpTestSuite()
     {
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override
     {

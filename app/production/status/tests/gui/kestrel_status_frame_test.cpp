@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
     {
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
 };
 

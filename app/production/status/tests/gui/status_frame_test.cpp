@@ -20,6 +20,7 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "graphics/editor/animation_control.h"
 #include "tests/support/program_folder.h"
 
@@ -68,7 +69,7 @@ protected:
         // A program folder whose skin is the one drawn beside the test program.
         ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
         wxXmlResource::Get()->InitAllHandlers();
-        ASSERT_TRUE(wxXmlResource::Get()->Load(LUMETTA_SOURCE_DATA "/skins/default/med.xrc"));
+        ASSERT_TRUE(wxXmlResource::Get()->Load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/med.xrc"));
     }
     void SetUp() override
     {

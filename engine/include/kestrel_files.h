@@ -1,6 +1,7 @@
-// Files the engine reads by name (pictures, media, effect sources) are opened only when they are regular files: an
-// ordinary open of a FIFO waits for a writer, for ever when none comes, and a device may feed without end. The open
-// here never waits and looks at what it opened before a byte is read.
+// Files named from outside (pictures, media, effect sources; the program's projects, documents, packages, music and
+// settings) are read only when they are regular files, in the engine and in the program alike. An ordinary open of
+// a FIFO waits for a writer, for ever when none comes, and a device may feed without end; the open here never waits
+// and looks at what it opened before a byte is read.
 #pragma once
 
 #include <cstdio>
