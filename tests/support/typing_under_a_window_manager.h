@@ -1,11 +1,14 @@
 #pragma once
 // What the typing tests under a real window manager share: the manager started on the test's display, a frame shown
-// and made active by it, and a typist who presses one key at a time on the display's keyboard at a steady pace.
+// and made active by it, a typist who presses one key at a time on the display's keyboard at a steady pace, and the
+// manager standing still a while, as on a busy machine.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,11 +64,18 @@ public:
             }
             if (display)
                 XCloseDisplay(display);
+            m_doneAt = std::chrono::steady_clock::now().time_since_epoch().count();
             m_done = true;
         });
     }
     bool started() const { return m_thread.joinable(); }
     bool done() const { return m_done; }
+    // Whether every key was typed at least this long ago.
+    bool doneFor(std::chrono::steady_clock::duration span) const
+    {
+        return m_done && std::chrono::steady_clock::now().time_since_epoch().count() - m_doneAt >=
+                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(span).count();
+    }
     std::size_t typed() const { return m_typed; }
     void wait()
     {
@@ -78,7 +88,57 @@ private:
     int m_interval;
     std::atomic<std::size_t> m_typed{0};
     std::atomic<bool> m_done{false};
+    std::atomic<std::chrono::steady_clock::rep> m_doneAt{0};
     std::thread m_thread;
+};
+
+// The window manager standing still for a time from start() on: it frames no new window and hands none the keyboard,
+// as on a busy machine. A tick() once the time is up, or the object's end, lets it go on.
+class CManagerStandstill
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    CManagerStandstill(CWindowManager& manager, int ms) : m_manager(manager), m_span(std::chrono::milliseconds(ms)) {}
+    ~CManagerStandstill() { end(); }
+
+    // False, with a note, where it cannot be had: only a manager the test started can be stopped.
+    bool possible(const char* name) const
+    {
+        if (m_span.count() == 0 || m_manager.started())
+            return true;
+        std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", name);
+        return false;
+    }
+    void start()
+    {
+        if (m_span.count() == 0 || !m_manager.started())
+            return;
+        m_manager.pause(true);
+        m_since = Clock::now();
+    }
+    void tick()
+    {
+        if (m_since && Clock::now() >= *m_since + m_span)
+            end();
+    }
+    void end()
+    {
+        if (!m_since)
+            return;
+        m_manager.pause(false);
+        m_since.reset();
+        m_endedAt = Clock::now();
+    }
+    // Whether the manager has gone on, if it stood still at all, at least this long ago.
+    bool goingOnFor(Clock::duration span) const
+    {
+        return !m_since && (!m_endedAt || Clock::now() >= *m_endedAt + span);
+    }
+
+private:
+    CWindowManager& m_manager;
+    Clock::duration m_span;
+    std::optional<Clock::time_point> m_since, m_endedAt;
 };
 
 } // namespace testsupport

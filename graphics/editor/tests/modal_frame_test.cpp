@@ -5,10 +5,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -464,11 +462,9 @@ TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMai
     const std::string typed = "Summer trip 2024";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A manager the test did not start cannot be made to pause.
-        if (c.pauseMs > 0 && !manager.started()) {
-            std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", c.name);
+        testsupport::CManagerStandstill standstill(manager, c.pauseMs);
+        if (!standstill.possible(c.name))
             continue;
-        }
         mainText->Clear();
         const wxRect button = mainButton->GetScreenRect();
         testsupport::CPacedTypist typist(typed, 100);
@@ -476,15 +472,10 @@ TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMai
         wxTextCtrl* frameText = nullptr;
         bool mainEnabled = false, clicked = false, timedOut = false;
         std::string seen;
-        std::optional<std::chrono::steady_clock::time_point> pausedAt, typedAt;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         wxTimer watch;
         watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            const auto now = std::chrono::steady_clock::now();
-            if (pausedAt && now >= *pausedAt + std::chrono::milliseconds(c.pauseMs)) {
-                manager.pause(false);
-                pausedAt.reset();
-            }
+            standstill.tick();
             if (!frame || !frame->IsShown())
                 return;
             mainEnabled = mainEnabled || main->IsEnabled();
@@ -495,23 +486,19 @@ TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMai
                 clicked = true;
                 testsupport::clickOnDisplay(display, centre.x, centre.y);
             }
-            if (typist.done() && !typedAt)
-                typedAt = now;
             // Once every key is typed and the manager goes on, the frame gets a few seconds for the last ones.
-            const bool settled = seen == typed || (typedAt && !pausedAt && now >= *typedAt + std::chrono::seconds(5));
-            timedOut = now >= until;
+            const bool settled = seen == typed || (typist.doneFor(std::chrono::seconds(5)) &&
+                                                   standstill.goingOnFor(std::chrono::seconds(5)));
+            timedOut = std::chrono::steady_clock::now() >= until;
             if (settled || timedOut) {
                 watch.Stop();
-                manager.pause(false);
+                standstill.end();
                 frame->EmulateButtonClickIfPresent(wxID_OK);
             }
         });
         // The key that opens the frame is the first key typed; the others follow it at the user's pace.
         typist.start();
-        if (c.pauseMs > 0) {
-            manager.pause(true);
-            pausedAt = std::chrono::steady_clock::now();
-        }
+        standstill.start();
         frame = new CModalFrame(main, wxID_ANY, "Modal", wxPoint(380, 250), wxSize(300, 200));
         frameText = new wxTextCtrl(frame.get(), wxID_ANY, "", wxPoint(10, 10), wxSize(250, -1));
         new wxButton(frame.get(), wxID_OK, "OK", wxPoint(10, 60));
@@ -519,7 +506,7 @@ TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMai
         watch.Start(5);
         const int code = frame->ShowModal();
         watch.Stop();
-        manager.pause(false);
+        standstill.end();
         typist.wait();
         testsupport::flushEvents();
 

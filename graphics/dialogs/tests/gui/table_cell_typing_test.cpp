@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -212,11 +211,9 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachThe
     const std::string typed = "Day one at the lake";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A manager the test did not start cannot be made to pause.
-        if (c.pauseMs > 0 && !manager.started()) {
-            std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", c.name);
+        testsupport::CManagerStandstill standstill(manager, c.pauseMs);
+        if (!standstill.possible(c.name))
             continue;
-        }
         const peru::P<CGraphicTable> source = makeTable();
         auto* dialog = new CEditTableDialog(peru::P<peru::IHelp>(), parent);
         testsupport::CPacedTypist typist(typed, 100);
@@ -224,25 +221,18 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachThe
         bool timedOut = false;
         std::string seen;
         wxWeakRef<CEditTextDialog> editor;
-        std::optional<std::chrono::steady_clock::time_point> pausedAt, typedAt;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         wxTimer watch;
         watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             const auto now = std::chrono::steady_clock::now();
             CTableCtrl* grid = dialog->GetTableCtrl();
-            if (pausedAt && now >= *pausedAt + std::chrono::milliseconds(c.pauseMs)) {
-                manager.pause(false);
-                pausedAt.reset();
-            }
+            standstill.tick();
             if (step == 0 && dialog->IsActive() && grid) {
                 grid->SetFocus();
                 grid->SetCurrentCell(1, 0);
                 step = 1;
             } else if (step == 1 && wxWindow::FindFocus() == grid) {
-                if (c.pauseMs > 0) {
-                    manager.pause(true);
-                    pausedAt = now;
-                }
+                standstill.start();
                 typist.start();
                 step = 2;
             } else if (step == 2) {
@@ -251,11 +241,9 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachThe
                         editor = found;
                 if (editor)
                     seen = editor->GetTextCtrl()->GetValue().utf8_string();
-                if (typist.done() && !typedAt)
-                    typedAt = now;
                 // Once every key is typed and the manager goes on, the editor gets a few seconds for the last ones.
-                const bool settled =
-                    seen == typed || (typedAt && !pausedAt && now >= *typedAt + std::chrono::seconds(5));
+                const bool settled = seen == typed || (typist.doneFor(std::chrono::seconds(5)) &&
+                                                       standstill.goingOnFor(std::chrono::seconds(5)));
                 if (editor && editor->IsShown() && settled) {
                     editor->EmulateButtonClickIfPresent(CEditTextDialog::kOk);
                     step = 3;
@@ -266,7 +254,7 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachThe
             }
             if (step < 4 && now >= until) {
                 timedOut = true;
-                manager.pause(false);
+                standstill.end();
                 if (editor && editor->IsShown())
                     editor->EndModal(wxID_CANCEL);
                 else
@@ -276,7 +264,7 @@ TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachThe
         watch.Start(5);
         const bool confirmed = dialog->RunModal(0, source.get());
         watch.Stop();
-        manager.pause(false);
+        standstill.end();
         typist.wait();
         testsupport::flushEvents();
 

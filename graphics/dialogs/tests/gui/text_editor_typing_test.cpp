@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <optional>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -63,23 +61,19 @@ TEST(TextEditorTypingUnderAWindowManager, EveryLetterTypedAtTenKeysASecondLandsO
     const std::string typed = "Summer trip 2024";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A manager the test did not start cannot be made to pause.
-        if (c.pauseMs > 0 && !manager.started()) {
-            std::printf("[   NOTE   ] left out under the display's own window manager: %s\n", c.name);
+        testsupport::CManagerStandstill standstill(manager, c.pauseMs);
+        if (!standstill.possible(c.name))
             continue;
-        }
+        // The page has the keyboard again once the last case's editor has gone, as the user's keys start there.
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsActive(); }, 500));
         testsupport::CPacedTypist typist(typed, 100);
         wxWeakRef<CEditTextDialog> dialog;
         std::string seen;
         bool timedOut = false;
-        std::optional<std::chrono::steady_clock::time_point> typedAt, pausedAt;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         wxTimer watch;
         watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (pausedAt && std::chrono::steady_clock::now() >= *pausedAt + std::chrono::milliseconds(c.pauseMs)) {
-                manager.pause(false);
-                pausedAt.reset();
-            }
+            standstill.tick();
             if (!dialog)
                 for (wxWindow* window : wxTopLevelWindows)
                     if (auto* found = dynamic_cast<CEditTextDialog*>(window); found && found->IsShown())
@@ -95,24 +89,20 @@ TEST(TextEditorTypingUnderAWindowManager, EveryLetterTypedAtTenKeysASecondLandsO
                 typist.start();
             }
             seen = dialog->GetTextCtrl()->GetValue().utf8_string();
-            if (typist.done() && !typedAt)
-                typedAt = now;
             // Once every key is typed and the manager goes on, the editor gets a few seconds for the last ones.
-            const bool settled = seen == typed || (typedAt && !pausedAt && now >= *typedAt + std::chrono::seconds(5));
+            const bool settled = seen == typed || (typist.doneFor(std::chrono::seconds(5)) &&
+                                                   standstill.goingOnFor(std::chrono::seconds(5)));
             timedOut = now >= until;
             if (settled || timedOut) {
                 watch.Stop();
                 dialog->EmulateButtonClickIfPresent(CEditTextDialog::kOk);
             }
         });
-        if (c.pauseMs > 0) {
-            manager.pause(true);
-            pausedAt = std::chrono::steady_clock::now();
-        }
+        standstill.start();
         watch.Start(5);
         editor->RunCommand(kCmdAddText);
         watch.Stop();
-        manager.pause(false);
+        standstill.end();
         typist.wait();
         testsupport::flushEvents();
 
