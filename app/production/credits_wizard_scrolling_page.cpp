@@ -180,8 +180,12 @@ void CCreditsWizard::CEditScrollingPage::relayout(bool reset, bool onTop)
         if (element.get() != m_extent.get())
             top = std::min(top, element->GetTopLeft().y);
     }
-    if (std::fabs(top - kScrollingNoContent) > 1)
+    if (std::fabs(top - kScrollingNoContent) > 1) {
         document->Transform(graphics::CMatrix::Translate(0, -top));
+        // The handles stand in the document apart from it: they go along with the selected elements, or a template
+        // put on top would show up inside the frame of the one selected before, which looks as if nothing was added.
+        m_editor->UpdateSelectionHandles();
+    }
 
     const double height = contentHeight();
     if (reset)

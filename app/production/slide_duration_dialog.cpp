@@ -34,6 +34,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/preview/overlay_panel.h"
 
@@ -289,6 +290,7 @@ bool CAdjustSlideDurationDialog::loadFromController(const peru::P<CSlideDuration
     showTransitionSetting();
     m_randomTransitions = settings->getRandomTransitions();
 
+    peru::makeWindowAtItsPlace(*this);
     const bool confirmed = ShowModal() == wxID_OK;
     if (confirmed)
         writeBack();

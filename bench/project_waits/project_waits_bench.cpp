@@ -15,6 +15,22 @@
 //   project_waits_bench --add FOLDER [--runs 5] [--cores 2|all]
 //       The folder's pictures dropped on the empty track list of a new project: the time until the last one is in,
 //       and until every thumbnail is made and every picture on the screen shows its photo.
+//   project_waits_bench --start PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
+//       The program started with "-open PROJECT": from the program's start, when the load's progress shows, when
+//       the load is done and when the window is usable, as for --open; with --abort-after, Abort is pressed S seconds
+//       after the progress shows, and how long the abort takes and what the window holds then are told.
+//   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
+//       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
+//       each save takes, the size of the file written and whether the link is still a link.
+//   project_waits_bench --produce-kill FOLDER [--kill-at F]
+//       A project of the first twelve photos of FOLDER produced as WMV 720p at the best quality through the
+//       production wizard; the program is killed (SIGKILL) once the production's bar passes F (0.5 by default), and
+//       what is left where the video was to be is listed; then a new start of the program produces the same file to
+//       its end, and the folder is listed again.
+//   project_waits_bench --make-large DIR
+//       Projects just under the program's size limit, of the two photos of the fixture in DIR: comment120.sedprj
+//       (a comment of 120 MB), spaces127.sedprj (127 MB of spaces between its items) and attribute40.sedprj (an
+//       attribute of 40 MB on an element before the items, which the reader passes over).
 //
 // Each figure is the median of the runs with its range; the machine's load is printed beside them. A run whose
 // program passes the memory limit (8 GiB by default) or the timeout (300 s) is ended and reported as such. The
@@ -29,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -47,14 +64,20 @@
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/gauge.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 
+#include "app/production/encode_status_dialog.h"
+#include "app/production/encode_wizard.h"
+#include "app/production/finished_encoding_dialog.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/status/kestrel_status_frame.h"
@@ -188,8 +211,59 @@ int makeFixture(const std::string& dir)
     return 0;
 }
 
+// Two pictures with `inside` between them, as a project the program reads; `inside` is written in pieces.
+int makeLargeProjects(const std::string& dir)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(dir.c_str(), resolved)) {
+        std::fprintf(stderr, "no fixture in %s\n", dir.c_str());
+        return 1;
+    }
+    const std::string root = resolved;
+    struct Large
+    {
+        const char* name;
+        const char* before;
+        char fill;
+        std::size_t megabytes;
+        const char* after;
+        // Elsewhere it stands between the two pictures.
+        bool beforeTracks;
+    };
+    const Large larges[] = {{"comment120.sedprj", "<!--", 'c', 120, "-->", false},
+                            {"spaces127.sedprj", "", ' ', 127, "", false},
+                            {"attribute40.sedprj", "<note text=\"", 'a', 40, "\"/>", true}};
+    for (const Large& large : larges) {
+        std::ofstream out(root + "/" + large.name);
+        const auto fill = [&] {
+            out << large.before;
+            const std::string piece(std::size_t(1) << 20, large.fill);
+            for (std::size_t i = 0; i < large.megabytes; ++i)
+                out << piece;
+            out << large.after << "\n";
+        };
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movieeditor slideshow=\"true\" version=\"2\">\n"
+               " <title default=\"My Movie\" name=\"\"/>\n <display-system norm=\"pal\" aspect-ratio=\"16:9\"/>\n ";
+        if (large.beforeTracks)
+            fill();
+        out << " <tracks>\n  <picture filename=\"" << fileUrl(root + "/a.jpg") << "\" duration=\"5.000000\"/>\n  ";
+        if (!large.beforeTracks)
+            fill();
+        out << "  <picture filename=\"" << fileUrl(root + "/b.jpg")
+            << "\" duration=\"5.000000\"/>\n </tracks>\n</movieeditor>\n";
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", large.name);
+            return 1;
+        }
+    }
+    std::printf("comment120.sedprj, spaces127.sedprj, attribute40.sedprj in %s\n", root.c_str());
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The child: one start of the program, driven as a user
+
+const Clock::time_point g_childStart = Clock::now();
 
 struct ChildPlan
 {
@@ -211,6 +285,9 @@ public:
     int boxAnswer = wxID_NO;
     // When the last file dialog was confirmed.
     Clock::time_point chosenAt;
+    // The file the production wizard is told to write, and when the production said it was done.
+    wxString productionTarget;
+    Clock::time_point producedAt{};
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -234,6 +311,18 @@ protected:
             nextFile.clear();
             return m_typing.type(files, path, [this](bool, const wxString&) { chosenAt = Clock::now(); });
         }
+        if (auto* production = dynamic_cast<med::CEncodeWizard*>(dialog)) {
+            seen.push_back("production");
+            if (!testsupport::answerProductionWizard(*production, productionTarget))
+                seen.push_back("the production wizard led elsewhere");
+            return wxID_NONE;
+        }
+        if (dynamic_cast<med::CFinishedEncodingDialog*>(dialog)) {
+            seen.push_back("finished");
+            producedAt = Clock::now();
+            dialog->CallAfter([dialog] { dialog->Close(); });
+            return wxID_NONE;
+        }
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             seen.push_back("box: " + box->GetMessage().utf8_string());
             return boxAnswer;
@@ -254,10 +343,19 @@ public:
 
     int run(const std::string& programFolder)
     {
-        return testsupport::runProgramThen(programFolder, [this](med::CSlideshowMovieEditorFrame& frame) {
-            m_frame = &frame;
-            steps();
-        });
+        std::vector<std::string> arguments;
+        if (m_plan.mode == "start")
+            arguments = {"-open", m_plan.path};
+        return testsupport::runProgramThen(
+            programFolder, arguments,
+            [this](med::CSlideshowMovieEditorFrame& frame) {
+                m_frame = &frame;
+                steps();
+            },
+            [this](med::CSlideshowMovieEditorFrame&) {
+                if (m_plan.mode == "start")
+                    watchProgress(m_plan.abortAfter);
+            });
     }
 
 private:
@@ -426,29 +524,11 @@ private:
             waitFor([&] { return pendingThumbnails() == 0; }, 600);
             const int before = pictureCount();
             // The abort is pressed from a timer: the load holds the main loop while it runs.
-            Clock::time_point progressAt{}, abortAt{};
-            wxTimer watch;
-            watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-                for (wxWindow* window : wxTopLevelWindows) {
-                    auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
-                    if (!status || !status->IsShownOnScreen())
-                        continue;
-                    if (progressAt == Clock::time_point{})
-                        progressAt = Clock::now();
-                    if (abortAt == Clock::time_point{} && secondsSince(progressAt) >= m_plan.abortAfter) {
-                        if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
-                            abortAt = Clock::now();
-                            wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
-                            click.SetEventObject(abort);
-                            abort->GetEventHandler()->ProcessEvent(click);
-                        }
-                    }
-                }
-            });
-            watch.Start(20);
+            watchProgress(m_plan.abortAfter);
             const Clock::time_point chosen = load(m_plan.path);
             const Clock::time_point returned = Clock::now();
-            watch.Stop();
+            m_watch->Stop();
+            const Clock::time_point progressAt = m_progressAt, abortAt = m_abortAt;
             const int after = pictureCount();
             std::snprintf(
                 text, sizeof text,
@@ -458,6 +538,88 @@ private:
                 abortAt == Clock::time_point{} ? "no" : "yes",
                 abortAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(returned - abortAt).count(),
                 before, after, std::chrono::duration<double>(returned - chosen).count());
+            report(text);
+        } else if (m_plan.mode == "start") {
+            // The opening step, and with it the load, has ended.
+            const Clock::time_point returned = Clock::now();
+            if (m_watch)
+                m_watch->Stop();
+            const auto since = [](Clock::time_point at) {
+                return at == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(at - g_childStart).count();
+            };
+            std::snprintf(text, sizeof text, "progress_shown_s=%.3f abort_pressed=%s loaded_s=%.3f pictures=%d",
+                          since(m_progressAt), m_abortAt == Clock::time_point{} ? "no" : "yes", since(returned),
+                          pictureCount());
+            report(text);
+            if (m_abortAt != Clock::time_point{}) {
+                std::snprintf(text, sizeof text, "abort_took_s=%.3f pictures_after=%d enabled=%d",
+                              std::chrono::duration<double>(returned - m_abortAt).count(), pictureCount(),
+                              m_frame->IsEnabled() ? 1 : 0);
+            } else {
+                int visible = 0, shown = 0;
+                const bool usable =
+                    pictureCount() > 0 && waitFor([&] { return visiblePicturesShown(visible, shown); }, 600);
+                std::snprintf(text, sizeof text, "usable_s=%.3f%s pictures=%d peak_at_usable_kb=%ld",
+                              secondsSince(g_childStart), usable ? "" : "(never)", pictureCount(), peakRssKb());
+            }
+            report(text);
+        } else if (m_plan.mode == "save") {
+            // A copy beside the program's own folders, opened through a link to it as a user's project may be:
+            // the saves replace the copy and keep the link.
+            const std::string root = std::getenv("TMPDIR");
+            const std::string copy = root + "/real/saved.sedprj";
+            const std::string link = root + "/show.sedprj";
+            std::filesystem::create_directory(root + "/real");
+            {
+                std::ifstream in(m_plan.path, std::ios::binary);
+                std::ofstream out(copy, std::ios::binary);
+                out << in.rdbuf();
+            }
+            std::filesystem::create_symlink("real/saved.sedprj", link);
+            load(link);
+            const int loaded = pictureCount();
+            double seconds[2] = {0, 0};
+            for (double& took : seconds) {
+                const Clock::time_point start = Clock::now();
+                command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+                took = secondsSince(start);
+            }
+            struct stat info
+            {
+            };
+            ::stat(copy.c_str(), &info);
+            std::snprintf(text, sizeof text, "saved_s=%.3f saved_again_s=%.3f bytes=%lld pictures=%d link_kept=%d",
+                          seconds[0], seconds[1], static_cast<long long>(info.st_size), loaded,
+                          std::filesystem::is_symlink(link) ? 1 : 0);
+            report(text);
+        } else if (m_plan.mode == "produce") {
+            // previous: the video's path; abortAfter: the share of the bar at which the program is killed (none
+            // when negative).
+            load(m_plan.path);
+            m_user.productionTarget = wxString::FromUTF8(m_plan.previous);
+            m_user.boxAnswer = wxID_OK;
+            const double killAt = m_plan.abortAfter;
+            wxTimer watch;
+            watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                for (wxWindow* window : wxTopLevelWindows) {
+                    auto* status = dynamic_cast<med::CEncodeStatusDialog*>(window);
+                    auto* bar = status ? wxDynamicCast(status->FindWindow(XRCID("ProgressBar")), wxGauge) : nullptr;
+                    if (!bar || bar->GetRange() <= 0 || killAt < 0)
+                        continue;
+                    const double share = static_cast<double>(bar->GetValue()) / bar->GetRange();
+                    if (share >= killAt) {
+                        std::printf("result killed_at=%.3f produce_s=%.3f\n", share, secondsSince(g_childStart));
+                        std::fflush(stdout);
+                        ::kill(::getpid(), SIGKILL);
+                    }
+                }
+            });
+            watch.Start(50);
+            const Clock::time_point start = Clock::now();
+            command(med::CSlideshowMovieEditorFrame::kProduceFirstId);
+            watch.Stop();
+            std::snprintf(text, sizeof text, "produced=%d produce_s=%.3f",
+                          m_user.producedAt != Clock::time_point{} ? 1 : 0, secondsSince(start));
             report(text);
         } else if (m_plan.mode == "add") {
             wxArrayString files;
@@ -484,9 +646,38 @@ private:
         std::_Exit(0);
     }
 
+    // From a timer, which the load's wait runs while the load holds the main loop: when the load's progress first
+    // shows, and Abort pressed abortAfter seconds later (never when negative).
+    void watchProgress(double abortAfter)
+    {
+        m_progressAt = m_abortAt = Clock::time_point{};
+        m_watch = std::make_unique<wxTimer>();
+        m_watch->Bind(wxEVT_TIMER, [this, abortAfter](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
+                if (!status || !status->IsShownOnScreen())
+                    continue;
+                if (m_progressAt == Clock::time_point{})
+                    m_progressAt = Clock::now();
+                if (abortAfter >= 0 && m_abortAt == Clock::time_point{} && secondsSince(m_progressAt) >= abortAfter) {
+                    if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
+                        m_abortAt = Clock::now();
+                        wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+                        click.SetEventObject(abort);
+                        abort->GetEventHandler()->ProcessEvent(click);
+                    }
+                }
+            }
+        });
+        m_watch->Start(20);
+    }
+
     ChildPlan m_plan;
     CBenchUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
+    std::unique_ptr<wxTimer> m_watch;
+    Clock::time_point m_progressAt{};
+    Clock::time_point m_abortAt{};
 };
 
 int runChild(const ChildPlan& plan)
@@ -653,16 +844,71 @@ void printSummary(const std::vector<RunResult>& runs, const std::vector<std::str
                     peaks.front(), peaks.back());
 }
 
+// The folder's entries with their sizes, hidden ones too.
+std::string listFolder(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(entry.path(), error);
+        entries.push_back(entry.path().filename().string() + " (" + (error ? "?" : std::to_string(size)) + " bytes)");
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string text;
+    for (const std::string& entry : entries)
+        text += (text.empty() ? "" : ", ") + entry;
+    return text.empty() ? "nothing" : text;
+}
+
+int produceKilled(const std::string& self, const std::string& photos, double killAt, const cpu_set_t& cores,
+                  long limitKb, double timeout)
+{
+    std::vector<std::string> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(photos))
+        if (entry.path().extension() == ".jpg")
+            pictures.push_back(entry.path().string());
+    std::sort(pictures.begin(), pictures.end());
+    if (pictures.size() > 12)
+        pictures.resize(12);
+    char folderTemplate[] = "/tmp/produce_kill.XXXXXX";
+    const char* folder = ::mkdtemp(folderTemplate);
+    if (pictures.empty() || !folder) {
+        std::fprintf(stderr, "no photos in %s\n", photos.c_str());
+        return 1;
+    }
+    const std::string project = std::string(folder) + "/p12.sedprj";
+    const std::string target = std::string(folder) + "/video/show.wmv";
+    std::filesystem::create_directory(std::string(folder) + "/video");
+    if (!writeProject(project, pictures, static_cast<int>(pictures.size())))
+        return 1;
+    std::printf("produce %zu photos to %s, killed at %.0f %% of the bar\n", pictures.size(), target.c_str(),
+                killAt * 100);
+    for (const double kill : {killAt, -1.0}) {
+        const double loadBefore = loadAverage();
+        const RunResult result =
+            runOnce({self, "--child", "produce", project, target, std::to_string(kill)}, cores, limitKb, timeout);
+        std::printf("%s (load %.1f): %s peak %.1f MiB%s%s\n", kill >= 0 ? "killed run" : "full run", loadBefore,
+                    result.line.empty() ? "no result" : result.line.c_str(), result.peakRssKb / 1024.0,
+                    result.why.empty() ? "" : " -- ", result.why.c_str());
+        std::printf("  beside the video: %s\n", listFolder(std::string(folder) + "/video").c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int runParent(int argc, char** argv)
 {
     std::string mode, path, previous;
     int runs = 5, cores = 0;
     long limitMb = 8192;
-    double timeout = 300, abortAfter = 1.0;
+    double timeout = 300, abortAfter = 1.0, killAt = 0.5;
+    bool abortGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if ((a == "--open" || a == "--add" || a == "--cancel") && more) {
+        if ((a == "--open" || a == "--add" || a == "--cancel" || a == "--start" || a == "--save" ||
+             a == "--produce-kill") &&
+            more) {
             mode = a.substr(2);
             path = argv[++i];
         } else if (a == "--previous" && more) {
@@ -676,17 +922,22 @@ int runParent(int argc, char** argv)
             limitMb = std::max(64L, std::atol(argv[++i]));
         } else if (a == "--timeout" && more) {
             timeout = std::max(1.0, std::atof(argv[++i]));
+        } else if (a == "--kill-at" && more) {
+            killAt = std::clamp(std::atof(argv[++i]), 0.0, 1.0);
         } else if (a == "--abort-after" && more) {
             abortAfter = std::max(0.0, std::atof(argv[++i]));
+            abortGiven = true;
         } else {
             mode.clear();
             break;
         }
     }
     if (mode.empty() || (mode == "cancel" && previous.empty())) {
-        std::fprintf(stderr, "usage: project_waits_bench --make-fixture DIR | --open PROJECT | --add FOLDER | --cancel "
-                             "PROJECT --previous PROJECT [--runs N] [--cores 2|all] [--limit-mb M] [--timeout S] "
-                             "[--abort-after S]\n");
+        std::fprintf(stderr,
+                     "usage: project_waits_bench --make-fixture DIR | --make-large DIR | --open PROJECT | --add "
+                     "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT [--runs "
+                     "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] | --produce-kill FOLDER "
+                     "[--kill-at F]\n");
         return 2;
     }
     const auto absolute = [](const std::string& p) {
@@ -704,12 +955,17 @@ int runParent(int argc, char** argv)
     }
     std::string coresText;
     const cpu_set_t set = chosenCores(cores, coresText);
+    if (mode == "produce-kill")
+        return produceKilled(argv[0], path, killAt, set, limitMb * 1024, timeout);
     std::printf("%s %s, %d runs on cores %s, nproc %u\n", mode.c_str(), path.c_str(), runs, coresText.c_str(),
                 std::thread::hardware_concurrency());
     std::vector<std::string> arguments = {argv[0], "--child", mode, path};
     if (mode == "cancel") {
         arguments.push_back(previous);
         arguments.push_back(std::to_string(abortAfter));
+    } else if (mode == "start") {
+        arguments.push_back("-");
+        arguments.push_back(std::to_string(abortGiven ? abortAfter : -1.0));
     }
     std::vector<RunResult> results;
     for (int run = 0; run < runs; ++run) {
@@ -722,7 +978,7 @@ int runParent(int argc, char** argv)
         results.push_back(result);
     }
     printSummary(results, {"loaded_s", "usable_s", "all_thumbnails_s", "added_s", "progress_shown_s", "abort_took_s",
-                           "pictures_after"});
+                           "pictures_after", "saved_s", "saved_again_s", "bytes"});
     return 0;
 }
 
@@ -732,6 +988,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--make-fixture") == 0)
         return makeFixture(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--make-large") == 0)
+        return makeLargeProjects(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
         ChildPlan plan;
         plan.mode = argv[2];

@@ -16,6 +16,7 @@
 
 #include "framework/core/data/array.h"
 #include "framework/core/data/memory_block.h"
+#include "framework/core/io/file_replacement.h"
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/istring.h"
@@ -328,35 +329,11 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
     // A change that changes nothing leaves the file as it is.
     if (text == before && ::access(path.c_str(), F_OK) == 0)
         return;
-    const std::string temporary = path + ".new";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0)
-        throwErrno(errno, String::null(), nullptr);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(out, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(out);
-            ::unlink(temporary.c_str());
-            throwErrno(error, String::null(), nullptr);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::fchmod(out, 0600);
-    if (::fsync(out) != 0 || ::close(out) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throwErrno(error, String::null(), nullptr);
-    }
-    // The rename itself lasts only once the folder is on the disk.
-    if (const int folder = ::open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // Written beside the file (through a link in its place) and moved over it: a write cut short keeps the
+    // settings there were.
+    CFileReplacement replacement;
+    if (!replacement.beginOwn(path, 0600) || !replacement.write(text) || !replacement.commit())
+        throwErrno(replacement.failureError(), String::null(), nullptr);
 }
 
 // Sets or replaces one value of a key's list.

@@ -1,7 +1,9 @@
 #include "graphics/document/skin_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include <wx/dcmemory.h>
 #include <wx/richtext/richtextstyles.h>
@@ -84,20 +86,30 @@ peru::P<CSkinManager>& CSkinManager::GetInstance()
     return peru::singletonInstance<CSkinManager, &CSkinManager::create>();
 }
 
-CSkinManager::CSkinManager() : m_art(peru::adoptPtr<IArtProvider>(new CArtProvider()))
-{
-    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Alt", "Alt"), "KEY_ALT");
-    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Esc", "Esc"), "KEY_ESC");
-    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Ctrl", "Ctrl"), "KEY_CONTROL");
-    MakeKeyBitmap(peru::localizeWx("graphics.Keyname.Shift", "Shift"), "KEY_SHIFT");
-}
+// Key caps are drawn in the GUI font, which only a started toolkit has: they are made when first asked for, so that
+// documents with text (which take the style sheet from here) load and save without a display.
+CSkinManager::CSkinManager() : m_art(peru::adoptPtr<IArtProvider>(new CArtProvider())) {}
 
 CSkinManager::~CSkinManager() = default;
 
-void CSkinManager::MakeKeyBitmap(const wxString& text, const wxString& key)
+wxBitmap* CSkinManager::MakeKeyBitmap(const wxString& key)
 {
-    if (m_bitmaps.count(key))
-        return;
+    static const struct
+    {
+        const char* key;
+        const char* textKey;
+        const char* text;
+    } kKeys[] = {
+        {"KEY_ALT", "graphics.Keyname.Alt", "Alt"},
+        {"KEY_ESC", "graphics.Keyname.Esc", "Esc"},
+        {"KEY_CONTROL", "graphics.Keyname.Ctrl", "Ctrl"},
+        {"KEY_SHIFT", "graphics.Keyname.Shift", "Shift"},
+    };
+    const auto found =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& entry) { return key == entry.key; });
+    if (found == std::end(kKeys))
+        return nullptr;
+    const wxString text = peru::localizeWx(found->textKey, found->text);
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     wxSize textSize;
     {
@@ -130,7 +142,9 @@ void CSkinManager::MakeKeyBitmap(const wxString& text, const wxString& key)
     }
     auto copy = std::make_unique<wxBitmap>(bitmap.GetSubBitmap(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight())));
     copy->SetMask(new wxMask(*copy, keyColour));
+    wxBitmap* answer = copy.get();
     m_bitmaps[key] = std::move(copy);
+    return answer;
 }
 
 wxBitmap* CSkinManager::GetBitmap(const wxString& name, bool enabled)
@@ -139,6 +153,9 @@ wxBitmap* CSkinManager::GetBitmap(const wxString& name, bool enabled)
     auto found = m_bitmaps.find(key);
     if (found != m_bitmaps.end() && found->second)
         return found->second.get();
+    if (enabled)
+        if (wxBitmap* cap = MakeKeyBitmap(name))
+            return cap;
     std::unique_ptr<wxBitmap> loaded(m_art->GetBitmap(name, enabled));
     wxBitmap* result = loaded.get();
     m_bitmaps[key] = std::move(loaded);

@@ -55,7 +55,8 @@ public:
     static peru::P<CSkinManager> CreateDetached();
     ~CSkinManager() override;
 
-    // Owned by the manager; null when the file is missing (asked again next time).
+    // Owned by the manager; null when the file is missing (asked again next time). The key pictures' names give
+    // their caps, drawn on first request (this needs the GUI font, so a started toolkit).
     wxBitmap* GetBitmap(const wxString& name, bool enabled);
     wxBitmap* GetArrowBitmap(int direction);
     wxBitmap* GetElementTypeBitmap(int type);
@@ -83,7 +84,8 @@ public:
 private:
     CSkinManager();
     static void create(peru::P<CSkinManager>& out);
-    void MakeKeyBitmap(const wxString& text, const wxString& key);
+    // The cap of a key picture ("KEY_ALT", ...) drawn and cached; null for other names.
+    wxBitmap* MakeKeyBitmap(const wxString& key);
 
     std::array<std::unique_ptr<wxCursor>, kCursorCount> m_cursors;
     std::unique_ptr<wxRichTextStyleSheet> m_styleSheet;

@@ -42,11 +42,16 @@ const char* CError::getErrorString() const
 
 bool CWmfEncoder::run(IGraphWorkListener* listener)
 {
-    while (!nvx_graphGetFinishedForNow(m_graph.get())) {
+    // Let go when the run ends, however it ends: its writer closes the file only then, and the file of a failed or
+    // cancelled run is deleted right after, which must give the disk its space back at once.
+    const CGraphRef graph = std::move(m_graph);
+    if (!graph)
+        return true;
+    while (!nvx_graphGetFinishedForNow(graph.get())) {
         if (listener)
             listener->onGraphWork(this);
-        if (!nvx_graphWork(m_graph.get()))
-            throw CError(kNVXGraphError, "Error during wmv-encode", m_graph.get());
+        if (!nvx_graphWork(graph.get()))
+            throw CError(kNVXGraphError, "Error during wmv-encode", graph.get());
     }
     return true;
 }

@@ -76,7 +76,7 @@ private:
 // The name of an error code; empty for a code without one.
 const char* errorCodeName(std::int32_t code);
 
-// One graph, kept until the encoder dies.
+// One graph, kept until it is run, and let go when its run ends: a second run has nothing left to do.
 class CWmfEncoder : public peru::CObject, public IEncoder
 {
 public:
@@ -86,7 +86,7 @@ public:
     CWmfEncoder& operator=(const CWmfEncoder&) = delete;
 
     bool run(IGraphWorkListener* listener) override;
-    // Borrowed; for diagnostics.
+    // Borrowed, until it is run; for diagnostics.
     NVXGraph getGraph() const { return m_graph.get(); }
 
 private:

@@ -2,7 +2,6 @@
 #include "render/writers/xml_writer.h"
 
 #include <wx/mstream.h>
-#include <wx/sstream.h>
 
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -41,6 +40,26 @@ CXmlWriter::CXmlWriter(bool slideshow, std::int32_t version) : m_version(version
     m_subtitles = xmlWriterAppendElement(root, "subtitles");
 }
 
+wxXmlNode* CXmlWriter::append(wxXmlNode* parent, wxXmlNode* child)
+{
+    wxXmlNode*& last = m_lastChildren[parent];
+    if (!last)
+        last = parent->GetChildren();
+    while (last && last->GetNext())
+        last = last->GetNext();
+    if (last)
+        parent->InsertChildAfter(child, last);
+    else
+        parent->AddChild(child);
+    last = child;
+    return child;
+}
+
+wxXmlNode* CXmlWriter::appendElement(wxXmlNode* parent, const char* name)
+{
+    return append(parent, new wxXmlNode(wxXML_ELEMENT_NODE, name));
+}
+
 CXmlWriter::~CXmlWriter()
 {
     delete m_embedded;
@@ -53,14 +72,14 @@ peru::P<CXmlWriter> CXmlWriter::create(bool slideshow, std::int32_t version)
 
 void CXmlWriter::writeSetting(const wxString& key, const wxString& value)
 {
-    wxXmlNode* setting = xmlWriterAppendElement(m_settings, "setting");
+    wxXmlNode* setting = appendElement(m_settings, "setting");
     setting->AddAttribute("key", key);
     setting->AddAttribute("value", value);
 }
 
 void CXmlWriter::writeListSetting(const wxString& key, const wxArrayString& values)
 {
-    wxXmlNode* setting = xmlWriterAppendElement(m_settings, "setting");
+    wxXmlNode* setting = appendElement(m_settings, "setting");
     setting->AddAttribute("key", key);
     setting->AddAttribute("count", wxString::Format("%d", int(values.size())));
     for (const wxString& value : values)
@@ -81,7 +100,7 @@ void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double,
     // Files of version 1 know no transition entries.
     if (m_version < 2 || !transition)
         return;
-    wxXmlNode* element = xmlWriterAppendElement(m_tracks, "transition");
+    wxXmlNode* element = appendElement(m_tracks, "transition");
     element->AddAttribute("name", transition->getName());
     element->AddAttribute("duration", wxutil::formatDouble(duration));
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
@@ -91,7 +110,7 @@ void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double,
 
 void CXmlWriter::writeMusic(const wxFileName& file, double duration)
 {
-    wxXmlNode* element = xmlWriterAppendElement(m_musicItems, "music");
+    wxXmlNode* element = appendElement(m_musicItems, "music");
     element->AddAttribute("filename", peru::pathToURIWxString(file.GetFullPath()));
     element->AddAttribute("duration", wxutil::formatDouble(duration));
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
@@ -100,7 +119,7 @@ void CXmlWriter::writeMusic(const wxFileName& file, double duration)
 void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::CGraphicDocument>& document,
                                double start, double duration, double fadeDuration, std::int32_t order)
 {
-    wxXmlNode* element = xmlWriterAppendElement(m_subtitles, "subtitle");
+    wxXmlNode* element = appendElement(m_subtitles, "subtitle");
     element->AddAttribute("fromposition", wxutil::formatDouble(start));
     element->AddAttribute("duration", wxutil::formatDouble(duration));
     element->AddAttribute("fadeduration", wxutil::formatDouble(fadeDuration));
@@ -115,13 +134,13 @@ void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::
 
 void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double, double)
 {
-    wxXmlNode* element = xmlWriterAppendElement(m_tracks, "credits");
+    wxXmlNode* element = appendElement(m_tracks, "credits");
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
     if (credits)
         credits->writeXml(element);
 }
 
-wxString CXmlWriter::getXml()
+std::string CXmlWriter::getXmlBytes()
 {
     wxXmlNode* root = m_document.GetRoot();
     if (!m_finished) {
@@ -137,9 +156,17 @@ wxString CXmlWriter::getXml()
         title->AddAttribute("default", "");
         title->AddAttribute("name", m_title);
     }
-    wxStringOutputStream out(nullptr, wxConvUTF8);
+    wxMemoryOutputStream out;
     m_document.Save(out, 1);
-    return out.GetString();
+    std::string bytes(std::size_t(out.GetLength()), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+wxString CXmlWriter::getXml()
+{
+    const std::string bytes = getXmlBytes();
+    return wxString::FromUTF8(bytes.data(), bytes.size());
 }
 
 void CXmlWriter::writeVideo(const wxFileName& file, const CutList& cuts, double, double inPoint, double duration,
@@ -163,7 +190,7 @@ void CXmlWriter::writeVideo(const wxFileName& file, const CutList& cuts, double,
         effect->addToInfileParams(*filter);
         parseInfile(*filter, video);
     }
-    m_tracks->AddChild(video);
+    append(m_tracks, video);
 }
 
 void CXmlWriter::writePicture(const wxFileName& file, double pictureDuration, double, double, double rotation,
@@ -191,7 +218,7 @@ void CXmlWriter::writePicture(const wxFileName& file, double pictureDuration, do
         effect->addToInfileParams(*filter);
         parseInfile(*filter, picture);
     }
-    m_tracks->AddChild(picture);
+    append(m_tracks, picture);
 }
 
 void CXmlWriter::parseInfile(const kestrel::infilexml::CFilter& filter, wxXmlNode* target)

@@ -3,6 +3,8 @@
 // items over. Clips and pictures become "video" and "picture" entries of the "tracks" list, their effects
 // embedded as the parameter elements of a render-description filter.
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include <wx/arrstr.h>
 
@@ -50,6 +52,9 @@ public:
     // Appends the display system, the embedded render description and the title (once), then prints the
     // document with the XML declaration and indent step 1.
     wxString getXml() override;
+    // The same as the file's bytes (UTF-8), printed without the toolkit's text in between, which for a large project
+    // cost more than the printing.
+    std::string getXmlBytes();
     wxString getInfileText() override { return {}; }
     wxXmlNode* takeInfileElement() override { return nullptr; }
 
@@ -73,7 +78,14 @@ protected:
     std::int32_t takeNextIndex() { return m_indexCounter++; }
 
 private:
+    // Appends to one of the lists in constant time: the toolkit's AddChild walks the whole list each time, which made
+    // a project of ten thousand pictures take a minute to save. What was appended to a list in another way (through
+    // the getters) is walked over from where the last append ended.
+    wxXmlNode* append(wxXmlNode* parent, wxXmlNode* child);
+    wxXmlNode* appendElement(wxXmlNode* parent, const char* name);
+
     wxXmlDocument m_document;
+    std::map<const wxXmlNode*, wxXmlNode*> m_lastChildren;
     wxXmlNode* m_tracks = nullptr;
     wxXmlNode* m_settings = nullptr;
     wxXmlNode* m_musicItems = nullptr;

@@ -1,17 +1,16 @@
 #include "app/core/kenburns/kenburns_effect_list_loader.h"
 
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "framework/core/io/file_replacement.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
 
@@ -84,27 +83,16 @@ bool CKenBurnsEffectListLoader::save(const wxString& path) const
     wxXmlDocument document;
     document.SetRoot(root);
     document.SetFileEncoding("UTF-8");
-    // A half-written file must never replace the user's templates.
-    const wxString temporary = path + ".tmp";
     wxLogNull quiet;
-    // The templates are the user's alone, like the rest of the settings.
-    const int fd = ::open(temporary.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    wxMemoryOutputStream out;
+    if (!document.Save(out, 1))
         return false;
-    bool written = ::fchmod(fd, 0600) == 0;
-    {
-        wxFileOutputStream out(fd);
-        written = written && document.Save(out, 1) && out.Close();
-    }
-    if (!written) {
-        wxRemoveFile(temporary);
-        return false;
-    }
-    if (std::rename(temporary.fn_str(), path.fn_str()) != 0) {
-        wxRemoveFile(temporary);
-        return false;
-    }
-    return true;
+    std::string bytes(std::size_t(out.GetLength()), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    // A half-written file must never replace the user's templates, which are theirs alone like the rest of the
+    // settings.
+    peru::CFileReplacement replacement;
+    return replacement.beginOwn(peru::toNativePathWx(path), 0600) && replacement.write(bytes) && replacement.commit();
 }
 
 wxString loadUserKenBurnsTemplates(CKenBurnsEffectListLoader& loader, const wxString& path)

@@ -9,6 +9,7 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
+#include "app/project/files/project_file_store.h"
 #include "app/project/files/project_path_rule.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
@@ -72,6 +73,13 @@ CSettingsReader::CSettingsReader(const peru::P<CPluginManager>& transitions, boo
 void CSettingsReader::setText(const wxString& text)
 {
     m_text = text;
+    m_file.clear();
+}
+
+void CSettingsReader::setFile(const wxString& path)
+{
+    m_file = path;
+    wxString().swap(m_text);
 }
 
 wxString CSettingsReader::getSetting(const wxString& key)
@@ -102,18 +110,41 @@ bool CSettingsReader::parse()
     reportProgress(1);
     wxXmlDocument document;
     {
-        const wxScopedCharBuffer bytes = m_text.utf8_str();
-        // Read once: the text is let go before its tree is built, which a large project needs the memory for.
-        wxString().swap(m_text);
-        const std::string_view text(bytes.data(), bytes.length());
+        // Read once: the text or the file's bytes are let go before the tree is built, which a large project needs
+        // the memory for.
+        std::string fileBytes;
+        wxScopedCharBuffer textBytes;
+        std::string_view text;
+        if (!m_file.empty()) {
+            wxString file;
+            file.swap(m_file);
+            // The file is read here, on the load thread, with the bar showing how far; Abort stops it.
+            const ProjectReadResult read =
+                readProjectBytes(file, fileBytes, [this](std::uint64_t done, std::uint64_t total) {
+                    if (m_statusFrame)
+                        m_statusFrame->setProgress(int(done >> 20), int(total >> 20));
+                    return !m_statusFrame || !m_statusFrame->isAbortRequested();
+                });
+            if (read == ProjectReadResult::stopped)
+                m_cancelled = true;
+            if (read != ProjectReadResult::read)
+                return false;
+            reportProgress(1);
+            text = fileBytes;
+        } else {
+            textBytes = m_text.utf8_str();
+            wxString().swap(m_text);
+            text = std::string_view(textBytes.data(), textBytes.length());
+        }
         // Every element is copied and freed one call per level: a project nested deeper than any the
         // program writes is refused before a tree of it exists.
         if (!peru::isXmlNestingWithin(text))
             throw CError(
                 7, wxString::Format("the project nests its elements deeper than %d levels", int(peru::kMaxXmlNesting)));
-        // A malformed document must not raise a log window from the load thread.
+        // A malformed document must not raise a log window from the load thread. Comments mean nothing to the
+        // project: they are left out of the tree.
         wxLogNull quiet;
-        if (!peru::loadXmlText(document, text) || !document.GetRoot())
+        if (!peru::loadXmlText(document, text, peru::kXmlLeaveOutComments) || !document.GetRoot())
             return false;
     }
     const wxXmlNode* root = document.GetRoot();

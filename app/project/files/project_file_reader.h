@@ -145,6 +145,9 @@ public:
     static peru::P<CSettingsReader> create(const peru::P<CPluginManager>& transitions, bool reportAtOnce);
 
     void setText(const wxString& text) override;
+    // The project file to read, in place of a text: parse reads it on its own thread (readProjectBytes), with the
+    // status frame's bar showing how far, and Abort stops it.
+    void setFile(const wxString& path);
     bool parse() override;
     wxString getSetting(const wxString& key) override;
     wxArrayString getListSetting(const wxString& key);
@@ -190,6 +193,7 @@ private:
 
     peru::P<CPluginManager> m_transitions;
     wxString m_text;
+    wxString m_file;
     wxString m_defaultTitle;
     wxString m_titleName;
     bool m_expectedSlideshow = true;

@@ -1,202 +1,46 @@
 // Writing beside the target and renaming keeps the old project whole whatever happens to the write.
 #include "app/project/files/project_file_store.h"
+#include "framework/core/io/file_replacement.h"
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <limits>
-#include <mutex>
 #include <string>
+#include <string_view>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/ffile.h>
 #include <wx/log.h>
 
 namespace med {
 
-namespace {
-
-wxString projectStoreErrno(const char* step)
-{
-    return wxString::Format("%s: %s", step, wxString::FromUTF8(std::strerror(errno)));
-}
-
-bool projectStoreWriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
-// Held while a temporary file is made and locked, and while stale ones are looked for, so that the search
-// never meets a file of this process that is not locked yet.
-std::mutex g_temporariesGuard;
-
-// A temporary file is hidden and carries the program's mark and the writing process: ".<name>.lumetta-save.<pid>."
-// and six letters or digits. Nothing else beside a project is ever taken for one: a user's "show.sedprj.backup" or
-// "show.sedprj.2023v1" is theirs.
-constexpr const char* kTemporaryMark = ".lumetta-save.";
-constexpr std::size_t kTemporaryNameMax = 255;
-
-void splitTarget(const std::string& path, std::string& folder, std::string& name)
-{
-    const std::size_t slash = path.rfind('/');
-    folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// What comes before the pid; a long name is cut so that the whole temporary name still fits.
-std::string temporaryStem(const std::string& name)
-{
-    const std::size_t room = kTemporaryNameMax - 1 - std::strlen(kTemporaryMark) - 10 - 7;
-    return "." + name.substr(0, room) + kTemporaryMark;
-}
-
-bool isAsciiAlnum(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// The writing process of a temporary file of name; 0 when entry is no such file.
-pid_t temporaryWriterOf(const std::string& entry, const std::string& name)
-{
-    const std::string stem = temporaryStem(name);
-    if (entry.size() <= stem.size() + 7 || entry.compare(0, stem.size(), stem) != 0)
-        return 0;
-    const std::size_t dot = entry.size() - 7;
-    if (entry[dot] != '.' || !std::all_of(entry.begin() + dot + 1, entry.end(), isAsciiAlnum))
-        return 0;
-    const std::string digits = entry.substr(stem.size(), dot - stem.size());
-    if (digits.empty() || digits.size() > 10 || digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const long long pid = std::stoll(digits);
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? pid_t(pid) : 0;
-}
-
-// The writer is gone, or is this process (whose own writes hold their lock).
-bool writerHasEnded(pid_t pid)
-{
-    return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
-}
-
-} // namespace
-
 std::string projectTemporaryPattern(const std::string& target, pid_t pid)
 {
-    std::string folder;
-    std::string name;
-    splitTarget(target, folder, name);
-    return folder + "/" + temporaryStem(name) + std::to_string(pid) + ".XXXXXX";
+    return peru::replacementPattern(target, pid);
 }
 
 void removeStaleTemporaries(const wxString& target)
 {
-    std::string folder;
-    std::string name;
-    splitTarget(peru::toNativePathWx(wxFileName(target).GetFullPath()), folder, name);
-    std::lock_guard<std::mutex> guard(g_temporariesGuard);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t writer = temporaryWriterOf(entry->d_name, name);
-        if (writer == 0 || !writerHasEnded(writer))
-            continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info
-        {
-        };
-        // Ours and unlocked: a write that holds its lock is still going on.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
+    peru::removeStaleReplacements(peru::toNativePathWx(wxFileName(target).GetFullPath()));
+}
+
+bool writeProjectBytesAtomically(const wxString& target, std::string_view bytes, mode_t newFileMode,
+                                 wxString* errorText)
+{
+    std::string reason;
+    if (peru::replaceFileContent(peru::toNativePathWx(wxFileName(target).GetFullPath()), bytes, newFileMode, &reason))
+        return true;
+    if (errorText)
+        *errorText = wxString::FromUTF8(reason);
+    return false;
 }
 
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode, wxString* errorText)
 {
-    auto fail = [&](const wxString& reason) {
-        if (errorText)
-            *errorText = reason;
-        return false;
-    };
-    const std::string path = peru::toNativePathWx(wxFileName(target).GetFullPath());
-    std::string folder;
-    std::string name;
-    splitTarget(path, folder, name);
-    // Left-overs of a write that was cut short go first.
-    removeStaleTemporaries(target);
-    std::string temporary = projectTemporaryPattern(path, ::getpid());
-    int fd = -1;
-    {
-        // Locked for as long as it is open, so that no search for stale files takes it.
-        std::lock_guard<std::mutex> guard(g_temporariesGuard);
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX);
-    }
-    if (fd < 0)
-        return fail(projectStoreErrno("create"));
-    mode_t mode;
-    struct stat old
-    {
-    };
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = newFileMode & ~mask;
-    }
     const wxScopedCharBuffer bytes = text.utf8_str();
-    bool ok = projectStoreWriteAll(fd, bytes.data(), bytes.length());
-    wxString reason = ok ? wxString() : projectStoreErrno("write");
-    if (ok && ::fchmod(fd, mode) != 0) {
-        ok = false;
-        reason = projectStoreErrno("chmod");
-    }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        reason = projectStoreErrno("fsync");
-    }
-    // Moved while still open and locked; the data is on the disk already.
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        reason = projectStoreErrno("rename");
-    }
-    if (!ok)
-        ::unlink(temporary.c_str());
-    ::close(fd);
-    if (!ok)
-        return fail(reason);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    return writeProjectBytesAtomically(target, std::string_view(bytes.data(), bytes.length()), newFileMode, errorText);
 }
 
 wxString projectFileRefusal(const wxString& path)
@@ -209,18 +53,60 @@ wxString projectFileRefusal(const wxString& path)
     return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
 }
 
+ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress)
+{
+    bytes.clear();
+    // A FIFO or a device under a project's name is no project: it is never waited on.
+    const int fd = peru::openRegularFile(std::string(path.fn_str()));
+    if (fd < 0)
+        return ProjectReadResult::failed;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Checked again on the open file: it may have grown since it was chosen.
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) > kMaxProjectFileBytes)
+        return ProjectReadResult::failed;
+    const std::uint64_t total = std::uint64_t(info.st_size);
+    // One allocation of the file's size and a byte that tells whether it grew meanwhile; one that grows is read on to
+    // its limit.
+    std::string read(std::size_t(total) + 1, '\0');
+    std::size_t done = 0;
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    for (;;) {
+        if (progress && !progress(done, total))
+            return ProjectReadResult::stopped;
+        if (done == read.size()) {
+            if (read.size() > kMaxProjectFileBytes)
+                return ProjectReadResult::failed;
+            read.resize(std::min<std::size_t>(read.size() + kPiece, std::size_t(kMaxProjectFileBytes) + 1));
+        }
+        const ssize_t got = ::read(fd, read.data() + done, std::min(kPiece, read.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ProjectReadResult::failed;
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    read.resize(done);
+    bytes.swap(read);
+    return ProjectReadResult::read;
+}
+
 bool readProjectText(const wxString& path, wxString& text)
 {
-    wxLogNull quiet;
-    // A FIFO or a device under a project's name is no project: it is never waited on.
-    wxFFile file(peru::openRegularFileStream(std::string(path.fn_str())));
-    if (!file.IsOpened())
+    std::string bytes;
+    if (readProjectBytes(path, bytes) != ProjectReadResult::read)
         return false;
-    // Checked again on the open file: it may have grown since it was chosen.
-    const wxFileOffset length = file.Length();
-    if (length < 0 || std::uint64_t(length) > kMaxProjectFileBytes)
-        return false;
-    return file.ReadAll(&text, wxConvUTF8);
+    text = wxString::FromUTF8(bytes.data(), bytes.size());
+    // The toolkit answers an empty text for bytes that are no UTF-8.
+    return !text.empty() || bytes.empty();
 }
 
 bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now)

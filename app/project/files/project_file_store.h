@@ -3,7 +3,9 @@
 // write never costs the old file, reading it back, the rules of the opening step, and the project
 // file and modified flags of the New, Load, Save and autosave commands.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -13,18 +15,17 @@
 
 namespace med {
 
-// Writes text (UTF-8) into a new file beside target, flushes it to disk, moves it over target and
-// flushes the folder. Left-overs of earlier writes of target that were cut short are removed first. A replaced
-// file keeps its permissions; a new one gets newFileMode less the umask. On failure target is untouched, nothing
-// is left behind and the reason is in errorText.
+// Writes text (UTF-8) as target's new content through peru::CFileReplacement: a symbolic link in target's place
+// is followed and the file it leads to replaced. A replaced file keeps its permissions; a new one gets newFileMode
+// less the umask. On failure target is untouched, nothing is left behind and the reason is in errorText.
 bool writeProjectTextAtomically(const wxString& target, const wxString& text, mode_t newFileMode,
                                 wxString* errorText = nullptr);
-// Removes what writes of target that were cut short left beside it: hidden files named as
-// projectTemporaryPattern makes them, of this user, whose writing process has ended and that no write holds.
-// Any other file beside target is left alone, whatever its name.
+// The same for the project's bytes as they are.
+bool writeProjectBytesAtomically(const wxString& target, std::string_view bytes, mode_t newFileMode,
+                                 wxString* errorText = nullptr);
+// Removes what writes of target that were cut short left beside it (peru::removeStaleReplacements).
 void removeStaleTemporaries(const wxString& target);
-// The mkstemp pattern of the temporary file that process pid writes target through (native path), in
-// target's folder.
+// The mkstemp pattern of the temporary file that process pid writes target (native path, no link) through.
 std::string projectTemporaryPattern(const std::string& target, pid_t pid);
 // Mode of the autosave file: only its owner may read it.
 inline constexpr mode_t kAutosaveFileMode = 0600;
@@ -32,13 +33,20 @@ inline constexpr mode_t kAutosaveFileMode = 0600;
 inline constexpr mode_t kProjectFileMode = 0644;
 
 // The largest project file the program reads. A project holds the pictures placed on its titles inline, each
-// re-encoded (a photo as a JPEG of a few megabytes) and in Base64: this leaves room for dozens of them, while
-// reading one takes memory of about ten times its size.
+// re-encoded (a photo as a JPEG of a few megabytes) and in Base64, and the program's own file of 100,000 pictures
+// passes 100 MB: this leaves room for them. The file is read as its bytes on the load thread and parsed from
+// them, in memory of about twice its size beside what the toolkit's tree keeps of it (four bytes a character).
 inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
 // Why a project file is refused before any of it is read (larger than kMaxProjectFileBytes); empty when it may
 // be read.
 wxString projectFileRefusal(const wxString& path);
-// The whole file decoded as UTF-8; false when it cannot be read or is larger than kMaxProjectFileBytes.
+// How far a read has come, in bytes; answering false stops it.
+using ProjectReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+enum class ProjectReadResult { read, failed, stopped };
+// The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read
+// or is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
+ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {});
+// The whole file decoded as UTF-8; false when it cannot be read, is larger than kMaxProjectFileBytes or is no UTF-8.
 bool readProjectText(const wxString& path, wxString& text);
 
 // An autosave is offered while it is younger than six whole hours.

@@ -61,10 +61,15 @@ wxString projectWorkerStartAndWait(std::function<wxString()> body, const char* w
 
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxString& text)
 {
-    const wxString failure =
-        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
     // Handed over here: a copy for the worker's function would double a large project's text.
     reader->setText(text);
+    return parseProjectOnWorker(reader);
+}
+
+wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader)
+{
+    const wxString failure =
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
     return projectWorkerStartAndWait([reader, failure]() -> wxString { return reader->parse() ? wxString() : failure; },
                                      "loading");
 }

@@ -11,8 +11,11 @@ namespace med {
 
 class CSettingsReader;
 
-// The reader parses the text on a worker. Answers "" when it succeeded, else the message for the
-// "Error" box; throws the CError the parse raised (an unknown element among the tracks) on this thread.
+// The reader parses what it was given (a text or a file) on a worker. Answers "" when it succeeded, else the
+// message for the "Error" box; throws the CError the parse raised (an unknown element among the tracks) on this
+// thread.
+wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader);
+// The same for text.
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxString& text);
 
 // print runs on a worker (it must touch no window); its text is returned, its CError thrown here.

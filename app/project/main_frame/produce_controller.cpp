@@ -6,6 +6,7 @@
 #include "authoring/producers/menu_content_producer.h"
 #include "authoring/producers/no_menu_content_producer.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/io/file_replacement.h"
 #include "framework/core/io/pathes.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
@@ -23,6 +24,9 @@ peru::P<peru::IURI> productionUri(const wxString& path)
 
 namespace {
 
+// Others may play a produced video; only its owner writes it.
+constexpr mode_t kProducedVideoMode = 0644;
+
 // Empty for a folder that is not known.
 std::string productionFolderUriText(const wxFileName& folder)
 {
@@ -38,6 +42,34 @@ void discardProductionFiles(mge::IGraphBuilder& builder, bool succeeded)
     if (!succeeded)
         builder.deleteOutputFiles();
 }
+
+// The builder as the status sees it: deleting the output files also lets go of the partial video the production
+// holds open, so that the disk has a failed production's space back at once, while the failure is shown.
+class CProduceOutputBuilder : public mge::IGraphBuilder, public peru::CObject
+{
+public:
+    CProduceOutputBuilder(peru::P<mge::IGraphBuilder> inner, peru::CFileReplacement& output)
+        : m_inner(std::move(inner)), m_output(output)
+    {}
+
+    void setMetadataUri(const peru::P<peru::IURI>& uri) override { m_inner->setMetadataUri(uri); }
+    void setLogFileUri(const peru::P<peru::IURI>& uri) override { m_inner->setLogFileUri(uri); }
+    peru::P<mge::IEncoder> createEncoder(std::vector<VideoEncoderInfo> video, std::vector<AudioEncoderInfo> audio,
+                                         ::kestrel::IContext* engineContext) override
+    {
+        return m_inner->createEncoder(std::move(video), std::move(audio), engineContext);
+    }
+    void deleteTemporaryFiles() override { m_inner->deleteTemporaryFiles(); }
+    void deleteOutputFiles() override
+    {
+        m_inner->deleteOutputFiles();
+        m_output.discard();
+    }
+
+private:
+    peru::P<mge::IGraphBuilder> m_inner;
+    peru::CFileReplacement& m_output;
+};
 
 } // namespace
 
@@ -55,7 +87,15 @@ ProduceFileResult CProduceController::produceFile(const ProduceChoice& choice)
 {
     if (!choice.format || !choice.profile || !choice.bitrate)
         throw CError(2, wxS("The production wizard chose no format"));
+    // The video is made under a name of its own beside the file chosen and takes that file's name only once it is
+    // complete: a production cut short, even by the end of the program, leaves no broken video under it, and what
+    // such a production left goes at the next production of that file.
+    peru::CFileReplacement output;
+    if (!output.begin(peru::toNativePathWx(choice.targetFile), kProducedVideoMode))
+        throw CError(2, wxString::Format("The video \"%s\" could not be created: %s", choice.targetFile,
+                                         wxString::FromUTF8(output.failure())));
     const peru::P<peru::IURI> target = productionUri(choice.targetFile);
+    const peru::P<peru::IURI> written = productionUri(peru::fromNativePathWx(output.temporaryPath()));
     const peru::P<peru::IURI> temporary = productionUri(m_environment.workFolder.GetPath(wxPATH_GET_SEPARATOR));
 
     // Shown first and closed last, after everything made from the context below.
@@ -79,7 +119,7 @@ ProduceFileResult CProduceController::produceFile(const ProduceChoice& choice)
     peru::P<mge::IGraphBuilder> builder;
     switch (plan.builder) {
     case ProduceBuilderKind::ffmpeg:
-        builder = factory->createFfmpegBuilder(false, target, plan.multiplexer.c_str(), temporary, plan.twoPass);
+        builder = factory->createFfmpegBuilder(false, written, plan.multiplexer.c_str(), temporary, plan.twoPass);
         break;
     case ProduceBuilderKind::wmf: {
         const CFileVersion version = CWindowsMediaPlayerTool().getVersion();
@@ -88,15 +128,16 @@ ProduceFileResult CProduceController::produceFile(const ProduceChoice& choice)
         // Our encoder module stands for the player: below 9 it is missing.
         if (version.majorNumber < 9)
             m_host.showOldPlayerNotice();
-        builder = factory->createWmfBuilder(false, target, plan.twoPass);
+        builder = factory->createWmfBuilder(false, written, plan.twoPass);
         break;
     }
     case ProduceBuilderKind::blurayM2ts:
-        builder = factory->createBlurayM2TSBuilder(false, target, temporary, plan.twoPass);
+        builder = factory->createBlurayM2TSBuilder(false, written, temporary, plan.twoPass);
         break;
     }
     if (!builder)
         throw CError(2, wxS("No graph builder was made for the chosen format"));
+    builder = peru::adoptPtr<mge::IGraphBuilder>(new CProduceOutputBuilder(builder, output));
 
     const wxString& videoText = m_environment.videoDescription;
     const wxString& audioText = m_environment.audioDescription;
@@ -128,7 +169,12 @@ ProduceFileResult CProduceController::produceFile(const ProduceChoice& choice)
         throw;
     }
     discardProductionFiles(*builder, result.succeeded);
-    if (result.succeeded && choice.upload)
+    if (!result.succeeded)
+        return result;
+    if (!output.commit())
+        throw CError(2, wxString::Format("The video could not be saved as \"%s\": %s", choice.targetFile,
+                                         wxString::FromUTF8(output.failure())));
+    if (choice.upload)
         result.uploadedAddress = status->getUploadedAddress();
     return result;
 }

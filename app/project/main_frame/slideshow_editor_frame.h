@@ -1,10 +1,13 @@
 #pragma once
 // The program's main window in its picture-slideshow form: the slideshow's global settings, its track list
 // and clip editor, and the answers to the base window's hooks that make it a picture slideshow editor.
+#include <functional>
+
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 
 namespace med {
 
+class CSettingsReader;
 class CSlideDuration;
 
 class CSlideshowEditorFrame : public CSlideshowMovieEditorFrame
@@ -14,7 +17,9 @@ public:
     ~CSlideshowEditorFrame() override;
 
     void loadState(const wxString& text, bool showProgress) override;
+    void loadStateFromFile(const wxString& path, bool showProgress) override;
     void saveState(wxString& text, bool showProgress) override;
+    void saveStateBytes(std::string& bytes, bool showProgress) override;
     wxString getProjectFileDescription() override;
     wxString getProjectFileExtension() override;
     void getMenuTexts(std::map<wxString, wxString>& texts) override;
@@ -75,6 +80,8 @@ public:
     wxBitmap* getPreviewImage(double seconds) override;
 
 private:
+    // loadState's work once the reader has what to parse (given hands it the text or the file).
+    void loadStateWith(const std::function<void(CSettingsReader&)>& given, bool showProgress);
     void trimAfterShortening(double lengthBefore);
     bool isMusicEmpty() const;
     // Reads a project file into the window; errors are shown and leave the current project as it was.

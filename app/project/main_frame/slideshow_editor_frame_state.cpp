@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include <wx/msgdlg.h>
 
@@ -75,12 +77,14 @@ private:
 class CSlideshowStateWork
 {
 public:
-    CSlideshowStateWork(CSlideshowEditorFrame& frame, CKestrelStatusFrame* status, bool update)
+    // update: the list is filled meanwhile; pause: the thumbnails wait (they always do while the list is filled).
+    CSlideshowStateWork(CSlideshowEditorFrame& frame, CKestrelStatusFrame* status, bool update, bool pause = false)
         : m_frame(frame), m_status(status), m_update(update)
     {
         m_frame.Disable();
-        if (m_update && m_frame.getTrackList()) {
+        if (m_update && m_frame.getTrackList())
             m_frame.getTrackList()->beginUpdate();
+        if ((m_update || pause) && m_frame.getTrackList()) {
             m_resolver = m_frame.getTrackList()->getResolver();
             if (m_resolver && !m_resolver->isPaused())
                 m_resolver->pause();
@@ -118,6 +122,13 @@ private:
 
 void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
 {
+    std::string bytes;
+    saveStateBytes(bytes, showProgress);
+    text = wxString::FromUTF8(bytes.data(), bytes.size());
+}
+
+void CSlideshowEditorFrame::saveStateBytes(std::string& bytes, bool showProgress)
+{
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
         throw CError(16, wxS("The main window has no track list"));
@@ -138,14 +149,17 @@ void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
     if (showProgress)
         status->Show();
 
-    wxString result;
+    // The worker prints into it; it is read once the worker is done.
+    const auto printed = std::make_shared<std::string>();
     {
-        // Commands must not change the project while it is written out.
-        CSlideshowStateWork work(*this, status, false);
+        // Commands must not change the project while it is written out, and the thumbnails wait: their workers
+        // would take the processor from the printing.
+        CSlideshowStateWork work(*this, status, false, true);
         writeShowProject(*show, *writer, *render);
-        result = printProjectOnWorker([writer, render]() -> wxString {
+        printProjectOnWorker([writer, render, printed]() -> wxString {
             writer->setEmbeddedRenderDescription(render->takeInfileElement());
-            return writer->getXml();
+            *printed = writer->getXmlBytes();
+            return wxString();
         });
     }
 
@@ -155,10 +169,20 @@ void CSlideshowEditorFrame::saveState(wxString& text, bool showProgress)
     updateTitle();
     if (list->hasItems())
         list->setEmptyText(wxString());
-    text = result;
+    bytes.swap(*printed);
 }
 
 void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
+{
+    loadStateWith([&text](CSettingsReader& reader) { reader.setText(text); }, showProgress);
+}
+
+void CSlideshowEditorFrame::loadStateFromFile(const wxString& path, bool showProgress)
+{
+    loadStateWith([&path](CSettingsReader& reader) { reader.setFile(path); }, showProgress);
+}
+
+void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsReader&)>& given, bool showProgress)
 {
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
@@ -191,7 +215,8 @@ void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
     {
         CSlideshowStateWork work(*this, status, true);
         try {
-            failure = parseProjectOnWorker(reader, text);
+            given(*reader);
+            failure = parseProjectOnWorker(reader);
         } catch (const CError& error) {
             if (app)
                 app->logError(wxS("reading the project failed: ") + wxString::FromUTF8(error.getMessage()));

@@ -140,7 +140,13 @@ public:
 
     // ---- The project and its files ----
     virtual void loadState(const wxString& text, bool showProgress) = 0;
+    // The project file read as loadState reads a text. A frame that can reads the file on its load thread, with the
+    // load's progress; here the file is read as text and handed to loadState.
+    virtual void loadStateFromFile(const wxString& path, bool showProgress);
     virtual void saveState(wxString& text, bool showProgress) = 0;
+    // The project as saveState writes it, as the file's bytes (UTF-8), which Save and the autosave write. A frame that
+    // can prints them without the text in between; here they are saveState's text.
+    virtual void saveStateBytes(std::string& bytes, bool showProgress);
     virtual wxString getProjectFileDescription() = 0;
     virtual wxString getProjectFileExtension() = 0;
     virtual void newProject();
@@ -402,6 +408,9 @@ private:
     // Construction, layout and closing.
     void buildLayout(wxWindow* parent);
     void handleResolverFinished();
+    // Pictures whose file went away since they were added go as the thumbnail check lets go of unreadable ones,
+    // and are named; they would play black.
+    void dropPicturesGone();
     void handleGraphicsAdapter();
     bool forwardToEditors(wxEvent& event);
     void forwardToTrackList(wxEvent& event);

@@ -84,8 +84,9 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
             newProject();
         }
     }
+    // Shown with its progress and Abort as from the Load menu, at start-up too: a large project takes a while.
     if (answer == CNewProjectWizard::resultOpenFile && !chosen.empty())
-        loadProjectFile(wxFileName(chosen), !offerAutosaveFile);
+        loadProjectFile(wxFileName(chosen), true);
     restartAutosaveTimer();
     // The window now waits for the user: time to draw the pictures of dialogs.
     prepareDialogPicturesWhenIdle();
@@ -128,10 +129,6 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
         return false;
     }
-    wxString text;
-    // An unreadable file reaches the reader empty, which refuses it with the load error box.
-    if (!readProjectText(file.GetFullPath(), text))
-        text.clear();
     // A load that breaks off halfway must leave the project the user had: it is kept as text
     // and read back. An empty list needs nothing kept.
     const CProjectFileState previousState = m_fileState;
@@ -152,7 +149,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     const bool broke = !filesSaveOrReason(
         [&] {
             try {
-                loadState(text, showProgress);
+                // Read and parsed on the load thread: a large file holds no window.
+                loadStateFromFile(file.GetFullPath(), showProgress);
             } catch (const CProjectLoadCancelled&) {
                 cancelled = true;
             }
@@ -182,6 +180,22 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
     updateTitle();
     return succeeded;
+}
+
+void CSlideshowMovieEditorFrame::saveStateBytes(std::string& bytes, bool showProgress)
+{
+    wxString text;
+    saveState(text, showProgress);
+    bytes = text.utf8_string();
+}
+
+void CSlideshowMovieEditorFrame::loadStateFromFile(const wxString& path, bool showProgress)
+{
+    wxString text;
+    // An unreadable file reaches the reader empty, which refuses it with the load error box.
+    if (!readProjectText(path, text))
+        text.clear();
+    loadState(text, showProgress);
 }
 
 void CSlideshowMovieEditorFrame::restoreProject(const wxString& text)
@@ -241,13 +255,13 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
     const CProjectFileState previous = m_fileState;
     m_fileState.setProjectFile(file);
     const wxString target = file.GetFullPath();
-    wxString text;
+    std::string bytes;
     wxString reason;
     const bool written = filesSaveOrReason(
         [&] {
-            saveState(text, true);
+            saveStateBytes(bytes, true);
             // Written beside the target first and moved over it, so a failed write leaves the old project whole.
-            return writeProjectTextAtomically(target, text, kProjectFileMode, &reason);
+            return writeProjectBytesAtomically(target, bytes, kProjectFileMode, &reason);
         },
         reason);
     if (!written) {
@@ -278,11 +292,11 @@ void CSlideshowMovieEditorFrame::autosave()
     wxString reason;
     const bool written = filesSaveOrReason(
         [&] {
-            wxString text;
+            std::string bytes;
             // Without progress saveState leaves the modified flag: the autosave file is no saved project.
-            saveState(text, false);
-            return writeProjectTextAtomically(m_application->getAutosaveFile().GetFullPath(), text, kAutosaveFileMode,
-                                              &reason);
+            saveStateBytes(bytes, false);
+            return writeProjectBytesAtomically(m_application->getAutosaveFile().GetFullPath(), bytes, kAutosaveFileMode,
+                                               &reason);
         },
         reason);
     Enable();

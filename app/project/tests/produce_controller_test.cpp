@@ -3,11 +3,19 @@
 // that gives up with an error, leave no file behind; a later production of the same controller starts afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -17,8 +25,10 @@
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/io/file_replacement.h"
 #include "render/discmenu/content.h"
 #include "render/encode/tests/builder_test_support.h"
+#include "tests/support/held_files.h"
 
 using namespace med;
 
@@ -27,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace testgen = kestrel::media::testgen;
 
-// Small pictures, so that a production takes a fraction of a second. Both formats produce in two passes.
+// Small pictures, so that a production takes a fraction of a second. Every format produces in two passes.
 const char* const kControllerFormats = R"(<?xml version="1.0" encoding="UTF-8"?>
 <mediaformats>
   <format type="avi" subtype="fileexport" textid="fmt.avi" text="AVI">
@@ -42,11 +52,17 @@ const char* const kControllerFormats = R"(<?xml version="1.0" encoding="UTF-8"?>
       <audio type="mp2"><quality samplerate="44100" channel="2" bitrate="128" quality="1"/></audio>
     </profile>
   </format>
+  <format type="wmv" subtype="fileexport" textid="fmt.wmv" text="WMV">
+    <profile type="normal" textid="p" text="p" extension="wmv">
+      <video type="vc1"><aspect type="16:9"><quality width="176" height="144" quality="1"/></aspect></video>
+      <audio type=""><quality samplerate="44100" channel="2" bitrate="128" quality="1"/></audio>
+    </profile>
+  </format>
 </mediaformats>
 )";
 
-// How the status ends the encode it runs.
-enum class StatusEnd { run, abortInSecondPass, throwInSecondPass };
+// How the status ends the encode it runs; a full disk is this process's file size limit.
+enum class StatusEnd { run, abortInSecondPass, throwInSecondPass, diskFull };
 
 struct FakeStatus : IProduceStatus
 {
@@ -66,20 +82,56 @@ struct FakeStatus : IProduceStatus
             listener->abortAfter = buildertest::kFrames + 4;
         return listener;
     }
-    bool run(const peru::P<mge::IGraphBuilder>&, const peru::P<mge::IEncoder>& encoder, const peru::P<peru::IURI>&,
-             std::int64_t, bool, bool) override
+    bool run(const peru::P<mge::IGraphBuilder>& builder, const peru::P<mge::IEncoder>& encoder,
+             const peru::P<peru::IURI>&, std::int64_t, bool, bool) override
     {
+        if (beforeRun)
+            beforeRun();
         if (end == StatusEnd::throwInSecondPass)
             return encoder->run(nullptr);
-        try {
-            return encoder->run(nullptr);
-        } catch (const mge::IError&) {
-            return false;
+        bool done = false;
+        {
+            FileSizeLimit limit(end == StatusEnd::diskFull);
+            try {
+                done = encoder->run(nullptr);
+            } catch (const mge::IError&) {
+            }
         }
+        // As the status window does before it shows the failure.
+        if (!done) {
+            builder->deleteOutputFiles();
+            if (afterFailure)
+                afterFailure();
+        }
+        return done;
     }
+
+    // Writes past a few kilobytes fail as on a full disk, for as long as it lives.
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit(bool on) : on(on)
+        {
+            if (!on)
+                return;
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            rlimit small = before;
+            small.rlim_cur = 8 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit()
+        {
+            if (on)
+                ::setrlimit(RLIMIT_FSIZE, &before);
+        }
+        bool on;
+        rlimit before{};
+    };
     wxString getUploadedAddress() override { return wxString(); }
 
     StatusEnd end;
+    std::function<void()> beforeRun;
+    std::function<void()> afterFailure;
     int& open;
     // The host's: it outlives the status.
     peru::P<buildertest::GraphBuilderListener>& listener;
@@ -96,7 +148,10 @@ struct FakeHost : IProduceHost
     std::unique_ptr<IProduceStatus> openProduceStatus() override
     {
         ++statusesOpened;
-        return std::make_unique<FakeStatus>(statusEnd, openStatuses, listener);
+        auto status = std::make_unique<FakeStatus>(statusEnd, openStatuses, listener);
+        status->beforeRun = beforeRun;
+        status->afterFailure = afterFailure;
+        return status;
     }
     void showOldPlayerNotice() override {}
     bool burnDisc(int drive, double speed, const peru::P<brm::discmenuxml::CContent>& content, const wxString& label,
@@ -120,6 +175,8 @@ struct FakeHost : IProduceHost
     buildertest::ShowTexts show;
     std::string refusedModule;
     StatusEnd statusEnd = StatusEnd::run;
+    std::function<void()> beforeRun;
+    std::function<void()> afterFailure;
     int openStatuses = 0;
     int statusesOpened = 0;
     peru::P<buildertest::GraphBuilderListener> listener;
@@ -225,6 +282,103 @@ TEST_F(ProduceController, CancelledFailingAndBrokenOffProductionsLeaveNoFile)
         }
         EXPECT_EQ(m_host.openStatuses, 0);
         EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(workFolderEmpty());
+    }
+}
+
+// Names in the folder, hidden ones too.
+std::string controllerRead(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> controllerEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process that has ended, for a left-over of a production killed in it.
+pid_t controllerEndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// The video is made under a name of the program's own beside the file chosen and takes that file's name only once
+// complete. While it is made, the chosen name holds nothing new: a production killed then leaves no broken video
+// under it, and a user's old video there stays whole whatever the production's end. A production that fails (a full
+// disk) or is cancelled removes its file at once, so the disk has its space back while the failure is shown; what a
+// killed production left goes at the next production of that file.
+TEST_F(ProduceController, TheVideoTakesItsNameOnlyWhenComplete)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        StatusEnd end;
+        bool oldVideo;
+    };
+    for (const Case& c : {Case{"avi made", 0, StatusEnd::run, false}, Case{"wmv made", 2, StatusEnd::run, false},
+                          Case{"avi over an old one", 0, StatusEnd::run, true},
+                          Case{"avi cancelled", 0, StatusEnd::abortInSecondPass, true},
+                          Case{"wmv cancelled", 2, StatusEnd::abortInSecondPass, false},
+                          Case{"avi on a full disk", 0, StatusEnd::diskFull, true},
+                          Case{"wmv on a full disk", 2, StatusEnd::diskFull, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_folder);
+        fs::create_directory(m_folder);
+        const std::string name = std::string("show.") + (c.format == 2 ? "wmv" : "avi");
+        const std::string file = target(name.c_str());
+        if (c.oldVideo)
+            std::ofstream(file) << "the old video";
+        // What a production killed in another process left.
+        std::string killed = peru::replacementPattern(file, controllerEndedProcess());
+        const int fd = ::mkstemp(killed.data());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+
+        std::vector<std::string> whileMade;
+        std::string partial;
+        bool heldAfterFailure = false;
+        m_host.statusEnd = c.end;
+        m_host.beforeRun = [&] {
+            whileMade = controllerEntries(m_folder);
+            for (const std::string& entry : whileMade)
+                if (entry.rfind("." + name + ".lumetta-save." + std::to_string(::getpid()) + ".", 0) == 0)
+                    partial = m_folder + "/" + entry;
+            if (c.oldVideo) {
+                EXPECT_EQ(controllerRead(file), "the old video");
+            } else {
+                EXPECT_FALSE(fs::exists(file));
+            }
+        };
+        m_host.afterFailure = [&] {
+            heldAfterFailure = !partial.empty() && (fs::exists(partial) || testsupport::processHoldsFile(partial));
+        };
+        const bool made = m_controller->produceFile(choice(c.format, file)).succeeded;
+        m_host.beforeRun = nullptr;
+        m_host.afterFailure = nullptr;
+
+        EXPECT_EQ(made, c.end == StatusEnd::run);
+        ASSERT_FALSE(partial.empty()) << "made beside the file chosen";
+        EXPECT_EQ(whileMade.size(), c.oldVideo ? 2u : 1u) << "only the file being made, the killed one's gone";
+        EXPECT_EQ(fs::exists(file), made || c.oldVideo);
+        if (made) {
+            EXPECT_EQ(probe::probeFile(file).video.frames, buildertest::kFrames);
+        } else if (c.oldVideo) {
+            EXPECT_EQ(controllerRead(file), "the old video");
+        }
+        EXPECT_FALSE(heldAfterFailure) << "the partial file's space is back while the failure shows";
+        EXPECT_EQ(controllerEntries(m_folder),
+                  fs::exists(file) ? std::vector<std::string>{name} : std::vector<std::string>{});
         EXPECT_TRUE(workFolderEmpty());
     }
 }

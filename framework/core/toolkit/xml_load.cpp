@@ -1,5 +1,6 @@
 #include "framework/core/toolkit/xml_load.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +66,7 @@ class CXmlTreeBuilder
 {
 public:
     CXmlTreeBuilder(wxXmlDocument& document, int flags)
-        : m_document(document), m_keepWhitespace((flags & wxXMLDOC_KEEP_WHITESPACE_NODES) != 0),
+        : m_document(document), m_flags(flags), m_keepWhitespace((flags & wxXMLDOC_KEEP_WHITESPACE_NODES) != 0),
           m_root(new wxXmlNode(wxXML_DOCUMENT_NODE, wxEmptyString)), m_node(m_root)
     {}
 
@@ -87,7 +88,9 @@ public:
         XML_SetElementHandler(m_parser, &CXmlTreeBuilder::onStart, &CXmlTreeBuilder::onEnd);
         XML_SetCharacterDataHandler(m_parser, &CXmlTreeBuilder::onText);
         XML_SetCdataSectionHandler(m_parser, &CXmlTreeBuilder::onCdataStart, &CXmlTreeBuilder::onCdataEnd);
-        XML_SetCommentHandler(m_parser, &CXmlTreeBuilder::onComment);
+        // Without a handler of their own, comments go to the default handler below as they stand in the text.
+        if ((m_flags & kXmlLeaveOutComments) == 0)
+            XML_SetCommentHandler(m_parser, &CXmlTreeBuilder::onComment);
         XML_SetProcessingInstructionHandler(m_parser, &CXmlTreeBuilder::onInstruction);
         XML_SetDoctypeDeclHandler(m_parser, &CXmlTreeBuilder::onDoctype, nullptr);
         XML_SetXmlDeclHandler(m_parser, &CXmlTreeBuilder::onDeclaration);
@@ -138,6 +141,44 @@ private:
         m_text.clear();
         if (m_text.capacity() > kKeptTextCapacity)
             m_text.shrink_to_fit();
+        clearSpace();
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // White space that begins a text is kept as runs while nothing else follows it, each byte a run of up to 63 of
+    // one of the four characters: a text of white space only is left out, and padding of any length then costs next
+    // to nothing on the way. Spelled out once something else follows it.
+    void addSpace(std::string_view piece)
+    {
+        for (const char c : piece) {
+            const unsigned code = c == ' ' ? 0 : c == '\t' ? 1 : c == '\r' ? 2 : 3;
+            if (!m_space.empty()) {
+                const auto last = static_cast<unsigned char>(m_space.back());
+                if ((last >> 6) == code && (last & 63) < 63) {
+                    m_space.back() = char(last + 1);
+                    continue;
+                }
+            }
+            m_space.push_back(char((code << 6) | 1));
+        }
+    }
+
+    void spellOutSpace()
+    {
+        static constexpr char kSpaces[] = {' ', '\t', '\r', '\n'};
+        for (const char run : m_space) {
+            const auto r = static_cast<unsigned char>(run);
+            m_text.append(r & 63, kSpaces[r >> 6]);
+        }
+        clearSpace();
+    }
+
+    void clearSpace()
+    {
+        m_space.clear();
+        if (m_space.capacity() > kKeptTextCapacity)
+            m_space.shrink_to_fit();
     }
 
     static void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
@@ -187,7 +228,14 @@ private:
             b.m_inText = true;
             b.m_textLine = b.line();
         }
-        b.m_text.append(text, std::size_t(length));
+        const std::string_view piece(text, std::size_t(length));
+        if (!b.m_keepWhitespace && !b.m_inCdata && b.m_text.empty() &&
+            std::all_of(piece.begin(), piece.end(), isSpace)) {
+            b.addSpace(piece);
+            return;
+        }
+        b.spellOutSpace();
+        b.m_text.append(piece);
     }
 
     static void XMLCALL onCdataStart(void* user)
@@ -260,6 +308,7 @@ private:
     }
 
     wxXmlDocument& m_document;
+    const int m_flags;
     const bool m_keepWhitespace;
     XML_Parser m_parser = nullptr;
     wxXmlNode* m_root;
@@ -268,6 +317,7 @@ private:
     std::size_t m_depth = 0;
     bool m_failed = false;
     std::string m_text;
+    std::string m_space;
     bool m_inText = false;
     bool m_inCdata = false;
     int m_textLine = 0;

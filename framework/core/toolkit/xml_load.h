@@ -11,6 +11,10 @@
 
 namespace peru {
 
+// A flag of loadXmlText beside the toolkit's: comments are left out of the tree (and never copied), for readers
+// to which they mean nothing.
+inline constexpr int kXmlLeaveOutComments = 0x10000;
+
 // The tree of a whole XML text (UTF-8, or the encoding it declares), as the toolkit's reader builds it, in time
 // and memory that grow with the text's length alone, however long one comment, attribute or text in it is.
 // Elements nested deeper than peru::kMaxXmlNesting fail the load. flags are the toolkit's (wxXMLDOC_...).

@@ -357,3 +357,44 @@ TEST_F(RegistryTest, AWriteCutShortRaisesTheErrorAndKeepsTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// The settings file may be a link (into a folder of the user's own settings): a change is written to the file the
+// link leads to, private to the user as ever, and the link stays; nothing is left beside either.
+TEST(RegistryFile, AChangeIsWrittenThroughALinkInTheFilesPlace)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = std::string(std::getenv("TMPDIR")) + "/linked-registry";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/dotfiles");
+    std::ofstream(folder + "/dotfiles/registry") << "[Software\\Tarvolen\\Linked]\nold=dword:00000001\n";
+    ASSERT_EQ(::chmod((folder + "/dotfiles/registry").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("dotfiles/registry", (folder + "/registry").c_str()), 0);
+    peru::win32::setRegistryFilePath(kHKeyCurrentUser, folder + "/registry");
+    {
+        const P<peru::win32::CRegistryValueStore> linked = newRegistryValueStore(
+            kHKeyCurrentUser, "Software\\Tarvolen\\Linked", peru::kValueStoreRead | peru::kValueStoreWrite);
+        linked->setInt("new", 2);
+        EXPECT_EQ(linked->getInt("old", 0), 1);
+    }
+    peru::win32::setRegistryFilePath(kHKeyCurrentUser, "");
+
+    EXPECT_TRUE(fs::is_symlink(folder + "/registry"));
+    const std::string text = testsupport::readFileText(folder + "/dotfiles/registry");
+    EXPECT_NE(text.find("old=dword:00000001\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("new=dword:00000002\n"), std::string::npos) << text;
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat((folder + "/dotfiles/registry").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"dotfiles", "dotfiles/registry", "registry", "registry.lock"}));
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -88,10 +88,16 @@ TEST_F(SkinManager, ShippedArtIsThere)
 
 TEST_F(SkinManager, KeyCapsNeedNoDisk)
 {
-    const wxFileName saved = manager().GetArtDirectory();
-    manager().SetArtDirectory(wxFileName("/nonexistent/", ""));
-    wxBitmap* cap = manager().GetBitmap("KEY_CONTROL", true);
-    manager().SetArtDirectory(saved);
+    // Drawn when first asked for, not when the manager is made: a manager made without a display draws nothing.
+    const peru::P<CSkinManager> fresh = CSkinManager::CreateDetached();
+    fresh->SetArtDirectory(wxFileName("/nonexistent/", ""));
+    for (const char* key : {"KEY_ALT", "KEY_ESC", "KEY_CONTROL", "KEY_SHIFT"}) {
+        EXPECT_FALSE(fresh->IsCached(key)) << key;
+        EXPECT_NE(fresh->GetBitmap(key, true), nullptr) << key;
+        EXPECT_EQ(fresh->GetBitmap(key, false), nullptr) << key << ": only the enabled name is a cap";
+    }
+    wxBitmap* cap = fresh->GetBitmap("KEY_CONTROL", true);
+    EXPECT_EQ(cap, fresh->GetBitmap("KEY_CONTROL", true));
     ASSERT_NE(cap, nullptr);
     ASSERT_TRUE(cap->GetMask() != nullptr);
     // The corner outside the rounded frame is transparent; the middle is not.

@@ -5,6 +5,7 @@
 #include "render/encode/wmf_graph_builder.h"
 
 #include "render/encode/tests/builder_test_support.h"
+#include "tests/support/held_files.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -566,6 +567,40 @@ TEST(GraphBuilderFailures, AnAbortEndsTheRunAndTheOutputFileCanBeDeleted)
     EXPECT_TRUE(fs::exists(out)) << "the partial file stays until the output files are deleted";
     builder->deleteOutputFiles();
     EXPECT_FALSE(fs::exists(out));
+}
+
+} // namespace
+
+namespace {
+
+// A run that ends early lets go of its file at once, while the caller still holds the encoder (the status window
+// holds it while it shows the failure): deleting the partial file then gives the disk its space back, a full disk
+// included, instead of when the encoder goes.
+TEST(GraphBuilderFailures, AnAbortedRunLetsGoOfItsFileAtOnce)
+{
+    for (const bool wmv : {false, true}) {
+        SCOPED_TRACE(wmv ? "wmv" : "avi");
+        GraphBuilderContext context;
+        const std::string dir = folder("builder_let_go");
+        const std::string out = dir + (wmv ? "/aborted.wmv" : "/aborted.avi");
+        peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
+        listener->abortAfter = 4;
+        peru::P<mge::IGraphBuilder> builder;
+        if (wmv)
+            builder = peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(out), false));
+        else
+            builder = peru::adoptPtr(
+                new CFfmpegGraphBuilder(context.ctx, 0, fileUri(out), "mux.avi", fileUri(dir + "/"), false));
+        AudioEncoderInfo audio = audioInfo();
+        audio.sampleRate = 44100;
+        const peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audio}, nullptr);
+        EXPECT_THROW(encoder->run(nullptr), mge::IError);
+        ASSERT_TRUE(fs::exists(out)) << "the partial file was started";
+        builder->deleteTemporaryFiles();
+        builder->deleteOutputFiles();
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(testsupport::processHoldsFile(out)) << "no descriptor keeps the deleted file's space";
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The whole project document: element order, value encodings, the settings and the finishing elements.
 #include <clocale>
+#include <string>
+#include <vector>
 
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
@@ -114,6 +116,39 @@ TEST(XmlWriterDocument, DefaultsEmbeddedDescriptionAndRepeatedResult)
     EXPECT_EQ(first->getInfileText(), "");
     EXPECT_EQ(first->takeInfileElement(), nullptr);
     EXPECT_EQ(first->getCurrentTime(), 0);
+}
+
+// The lists are appended to at their end however long they are, also after something was added to one of them
+// through its element; the bytes are the printed text's own.
+TEST(XmlWriterDocument, ItemsKeepTheirOrderAndTheBytesAreTheTexts)
+{
+    writer_test::prepareHost();
+    const P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
+    writer->setTitle(wxString::FromUTF8("Sommer \xc3\xa4"));
+    writer->writePicture(wxFileName("/p/a.jpg"), 5.0, 0, 5, 0, *wxBLACK, false, false, true, nullptr);
+    writer->getTracksElement()->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "added"));
+    writer->writeTransition(writer_test::crossfade(), 4.0, 1.0, true, false, 0);
+    for (int i = 0; i < 1000; ++i)
+        writer->writePicture(wxFileName("/p/b.jpg"), 5.0, 0, 5, 0, *wxBLACK, false, false, true, nullptr);
+    writer->writeSetting("pictureduration", "5.000000");
+    writer->getSettingsElement()->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "added"));
+    writer->writeSetting("transitionduration", "1.000000");
+    std::vector<std::string> tracks;
+    for (const wxXmlNode* child = writer->getTracksElement()->GetChildren(); child; child = child->GetNext())
+        tracks.push_back(child->GetName().utf8_string() +
+                         (child->HasAttribute("index") ? child->GetAttribute("index").utf8_string() : ""));
+    ASSERT_EQ(tracks.size(), 1003u);
+    EXPECT_EQ(std::vector<std::string>(tracks.begin(), tracks.begin() + 4),
+              (std::vector<std::string>{"picture0", "added", "transition1", "picture2"}));
+    EXPECT_EQ(tracks.back(), "picture1001");
+    std::vector<std::string> settings;
+    for (const wxXmlNode* child = writer->getSettingsElement()->GetChildren(); child; child = child->GetNext())
+        settings.push_back(child->GetName().utf8_string() + " " + child->GetAttribute("key").utf8_string());
+    EXPECT_EQ(settings, (std::vector<std::string>{"setting pictureduration", "added ", "setting transitionduration"}));
+
+    const std::string bytes = writer->getXmlBytes();
+    EXPECT_EQ(bytes, writer->getXml().utf8_string());
+    EXPECT_NE(bytes.find("name=\"Sommer \xc3\xa4\""), std::string::npos);
 }
 
 } // namespace

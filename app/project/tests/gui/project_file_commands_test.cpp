@@ -131,6 +131,19 @@ protected:
         m_frame->ProcessWindowEvent(event);
     }
     int pictures() { return m_frame->getTrackList()->countPictures(); }
+    // A project of count pictures of one file, written as big.sedprj.
+    wxString manyPicturesProject(int count)
+    {
+        wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                        "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks>";
+        const wxString entry = "<picture filename=\"file://" + picture("many.png") + "\" duration=\"4\"/>";
+        for (int i = 0; i < count; ++i)
+            text += entry;
+        text += "</tracks></movieeditor>";
+        const wxString big = m_folder + "/big.sedprj";
+        commandsWrite(big, text);
+        return big;
+    }
 
     wxString m_folder;
     wxString m_autosave;
@@ -449,6 +462,62 @@ TEST_F(ProjectFileCommands, AnAutosaveCutShortKeepsTheLastOneAndTheNextTurnWrite
     EXPECT_FALSE(m_frame->isModifiedSinceAutosave());
 }
 
+// A project opened through a symbolic link is saved through it: the file the link leads to gets the new project and
+// keeps its permissions, and the link stays a link. A link that cannot be followed is said in the save's message,
+// and nothing is written.
+TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(m_folder + "/real"));
+    const wxString real = m_folder + "/real/target.sedprj";
+    commandsWrite(real, savedProjectText());
+    ASSERT_EQ(::chmod(real.utf8_str(), 0640), 0);
+    const wxString link = m_folder + "/show.sedprj";
+    ASSERT_EQ(::symlink("real/target.sedprj", link.utf8_str()), 0);
+    const auto isLink = [](const wxString& path) {
+        struct stat info
+        {
+        };
+        return ::lstat(path.utf8_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(link), true));
+    m_frame->addPicture(picture("c.png"));
+    {
+        main_window_test::DialogAnswers answers;
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_TRUE(isLink(link));
+    EXPECT_NE(commandsRead(real).find("c.png"), std::string::npos) << "the project the link leads to is saved";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(real.utf8_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), link);
+
+    struct Broken
+    {
+        const char* to;
+        const char* said;
+    };
+    for (const Broken& broken : {Broken{"gone/target.sedprj", "which cannot be reached"},
+                                 Broken{"show.sedprj", "is a symbolic link that cannot be followed"}}) {
+        SCOPED_TRACE(broken.to);
+        ASSERT_EQ(::unlink(link.utf8_str()), 0);
+        ASSERT_EQ(::symlink(broken.to, link.utf8_str()), 0);
+        m_frame->addPicture(picture("d.png"));
+        CBoxTexts boxes;
+        EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(link)));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u)
+            << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(broken.said), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(isLink(link));
+    }
+}
+
 TEST_F(ProjectFileCommands, FilesThatDoNotReadShowOneErrorBoxAndLeaveTheWindowUsable)
 {
     struct
@@ -575,14 +644,7 @@ TEST_F(ProjectFileCommands, ALongLoadShowsItsItemsAndAbortKeepsTheProjectTheWind
     const wxString good = m_folder + "/good.sedprj";
     commandsWrite(good, savedProjectText());
     const int count = 3000;
-    wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
-                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks>";
-    const wxString entry = "<picture filename=\"file://" + picture("many.png") + "\" duration=\"4\"/>";
-    for (int i = 0; i < count; ++i)
-        text += entry;
-    text += "</tracks></movieeditor>";
-    const wxString big = m_folder + "/big.sedprj";
-    commandsWrite(big, text);
+    const wxString big = manyPicturesProject(count);
     // The records: the display system, then every picture.
     const std::uint64_t records = count + 1;
     med::setTaskbarListCreator(&createCommandsTaskbarList);
@@ -628,6 +690,75 @@ TEST_F(ProjectFileCommands, ALongLoadShowsItsItemsAndAbortKeepsTheProjectTheWind
     EXPECT_TRUE(m_frame->IsEnabled());
     EXPECT_TRUE(m_frame->getTrackList()->getResolver()->isPaused())
         << "the load leaves the thumbnails as it found them: held by the test's window";
+}
+
+// A project named at start-up opens with the progress and the Abort of File > Load: Abort leaves the new empty
+// project and the program going on.
+TEST_F(ProjectFileCommands, TheOpeningStepShowsTheLoadsProgressAndAbort)
+{
+    const int count = 3000;
+    const wxString big = manyPicturesProject(count);
+    const std::uint64_t records = count + 1;
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    g_commandsProgress.clear();
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, big));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_EQ(pictures(), count);
+    EXPECT_EQ(std::count_if(g_commandsProgress.begin(), g_commandsProgress.end(),
+                            [records](const auto& step) { return step.second == records; }) >= 3,
+              true)
+        << "the items' progress shows as they go in";
+
+    m_frame->newProject();
+    g_commandsProgressHook = [records](std::uint64_t, std::uint64_t total) {
+        if (total == records)
+            commandsPressAbort();
+    };
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->openInitialProject(true, 0, big)) << "the program goes on";
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    g_commandsProgressHook = nullptr;
+    med::setTaskbarListCreator(nullptr);
+    EXPECT_EQ(pictures(), 0);
+    EXPECT_FALSE(m_frame->getProjectFile().IsOk());
+    EXPECT_FALSE(m_frame->isProjectFileBusy());
+    EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// A large file is read on the load thread, with the bar showing how many of its megabytes are in; the project then
+// loads as any other. (The reader's own test presses Abort during the read.)
+TEST_F(ProjectFileCommands, ALargeFileIsReadOnTheLoadThreadWithItsProgress)
+{
+    const std::string body = savedProjectText().utf8_string();
+    const std::size_t tracks = body.find("<tracks");
+    ASSERT_NE(tracks, std::string::npos);
+    const std::uint64_t megabytes = 24;
+    const wxString file = m_folder + "/large.sedprj";
+    std::ofstream(file.utf8_string()) << body.substr(0, tracks) << "<!--" << std::string(megabytes << 20, 'c') << "-->"
+                                      << body.substr(tracks);
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    g_commandsProgress.clear();
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(file), true));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    med::setTaskbarListCreator(nullptr);
+    std::vector<std::uint64_t> read;
+    for (const auto& [completed, total] : g_commandsProgress)
+        if (total == megabytes)
+            read.push_back(completed);
+    ASSERT_FALSE(read.empty()) << "the read shows how far it is";
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(read.back(), megabytes);
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), file);
+    EXPECT_FALSE(m_frame->isProjectFileBusy());
 }
 
 TEST_F(ProjectFileCommands, PartlyReadProjectKeepsItsItemsButNotTheFile)

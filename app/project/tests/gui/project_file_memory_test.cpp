@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <sys/resource.h>
@@ -135,3 +137,73 @@ TEST(ProjectFileMemory, ManyPicturesOfAFewPhotosHoldNoPicturesOfTheirOwn)
     project_file_test::releaseProgram();
     wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
 }
+
+namespace {
+
+// A project of two pictures with one long token between them: a comment, white space or an attribute of an element
+// the reader passes over.
+struct LargeTokenCase
+{
+    const char* name;
+    const char* before;
+    char fill;
+    const char* after;
+    // The token stays in the toolkit's tree, at four bytes a character, and the parser holds it once more while the
+    // element is made.
+    bool kept;
+};
+
+class ProjectFileLargeToken : public testing::TestWithParam<LargeTokenCase>
+{
+};
+
+} // namespace
+
+// A large file is read as its bytes and parsed from them, on the load thread: the window's memory grows by less than
+// three times the file, beside what the toolkit's tree keeps of it. Reading it as the toolkit's text first took
+// about ten times the file (a comment of 120 MB: 1.4 GB; an attribute of 40 MB: 782 MB).
+TEST_P(ProjectFileLargeToken, LoadsWithinAFewTimesTheFilesSize)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        GTEST_SKIP() << "ran in a process of its own";
+    const LargeTokenCase& c = GetParam();
+    ASSERT_TRUE(project_file_test::prepareProgram());
+    wxString folder = wxFileName::CreateTempFileName("projectlarge");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    const wxString photos[] = {memoryPhoto(folder, "red.jpg", 200), memoryPhoto(folder, "blue.jpg", 20)};
+    const std::size_t length = 32u << 20;
+    const wxString project = folder + "/large.sedprj";
+    {
+        std::ofstream out(project.utf8_string());
+        out << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/>";
+        const bool outsideTracks = c.kept;
+        const auto token = [&] { out << c.before << std::string(length, c.fill) << c.after; };
+        if (outsideTracks)
+            token();
+        out << "<tracks><picture filename=\"file://" << photos[0].utf8_string() << "\" duration=\"4\"/>";
+        if (!outsideTracks)
+            token();
+        out << "<picture filename=\"file://" << photos[1].utf8_string() << "\" duration=\"4\"/></tracks></movieeditor>";
+    }
+    const long fileKiB = long(wxFileName(project).GetSize().GetValue() / 1024);
+
+    auto* frame = main_window_test::openWindow<MemoryFrameUnderTest>();
+    const long before = memoryPeakKiB();
+    ASSERT_TRUE(frame->loadProjectFile(wxFileName(project), true));
+    EXPECT_EQ(frame->getTrackList()->countPictures(), 2);
+    const long grown = memoryPeakKiB() - before;
+    RecordProperty("peak_growth_kib", static_cast<int>(grown));
+    const long keptKiB = c.kept ? 5 * long(length / 1024) : 0;
+    EXPECT_LT(grown, 3 * fileKiB + keptKiB) << "KiB, for a file of " << fileKiB << " KiB";
+    main_window_test::closeWindow(frame);
+    project_file_test::releaseProgram();
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, ProjectFileLargeToken,
+                         testing::Values(LargeTokenCase{"comment", "<!--", 'c', "-->", false},
+                                         LargeTokenCase{"spaces", "", ' ', "", false},
+                                         LargeTokenCase{"attribute", "<note text=\"", 'a', "\"/>", true}),
+                         [](const testing::TestParamInfo<LargeTokenCase>& info) { return info.param.name; });

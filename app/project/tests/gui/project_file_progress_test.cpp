@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,15 +42,33 @@ peru::P<peru::win32::CTaskbarList> createProjectFileTaskbarList(void* window)
     return list;
 }
 
+// The status frame's layout, from the skin the program is built with.
+bool loadStatusFrameLayout()
+{
+    if (testsupport::formProgramFolderWithBuiltSkin().empty())
+        return false;
+    wxXmlResource::Get()->InitAllHandlers();
+    return wxXmlResource::Get()->Load(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() +
+                                      wxS("/skins/default/med.xrc"));
+}
+
+// Abort pressed on the frame, as the user does.
+bool pressAbort(med::CKestrelStatusFrame& frame)
+{
+    auto* button = wxDynamicCast(frame.FindWindow(XRCID("AbortButton")), wxButton);
+    if (!button)
+        return false;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    return true;
+}
+
 // The parse runs on a thread of its own, as the load does; its steps reach the frame once the GUI thread
 // dispatches its events.
 TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
 {
-    ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
-    wxXmlResource::Get()->InitAllHandlers();
-    const wxString layout =
-        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default/med.xrc");
-    ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    ASSERT_TRUE(loadStatusFrameLayout());
     med::setTaskbarListCreator(&createProjectFileTaskbarList);
     auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
 
@@ -86,11 +107,7 @@ TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
 // gone on to the end.
 TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
 {
-    ASSERT_FALSE(testsupport::formProgramFolderWithBuiltSkin().empty());
-    wxXmlResource::Get()->InitAllHandlers();
-    const wxString layout =
-        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + wxS("/skins/default/med.xrc");
-    ASSERT_TRUE(wxXmlResource::Get()->Load(layout));
+    ASSERT_TRUE(loadStatusFrameLayout());
     const wxString picture = wxFileName::CreateTempFileName("progresspicture");
     wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
                     "aspect-ratio=\"4:3\"/><tracks>";
@@ -102,11 +119,7 @@ TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
         SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
         auto* frame = new med::CKestrelStatusFrame(parent);
         if (abort) {
-            auto* button = wxDynamicCast(frame->FindWindow(XRCID("AbortButton")), wxButton);
-            ASSERT_NE(button, nullptr);
-            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-            click.SetEventObject(button);
-            button->GetEventHandler()->ProcessEvent(click);
+            ASSERT_TRUE(pressAbort(*frame));
         }
         peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
         reader->setText(text);
@@ -127,6 +140,69 @@ TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
     parent->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxRemoveFile(picture);
+}
+
+// A project file given to the reader is read on the load thread, with the bar showing how many of its megabytes are
+// in before the parse's steps; Abort pressed stops the read at once, and nothing is parsed.
+TEST(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
+{
+    ASSERT_TRUE(loadStatusFrameLayout());
+    const wxString project = wxFileName::CreateTempFileName("progressfile");
+    {
+        std::ofstream out(project.utf8_string());
+        out << "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
+               "aspect-ratio=\"4:3\"/><!--"
+            << std::string(std::size_t(12) << 20, 'c') << "--></movieeditor>";
+    }
+    med::setTaskbarListCreator(&createProjectFileTaskbarList);
+    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
+        g_projectFileProgress.clear();
+        auto* frame = new med::CKestrelStatusFrame(parent);
+        if (abort) {
+            ASSERT_TRUE(pressAbort(*frame));
+        }
+        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
+        reader->setFile(project);
+        reader->setStatusFrame(frame);
+        bool parsed = false;
+        std::thread load([&] { parsed = reader->parse(); });
+        load.join();
+        for (int round = 0; round < 3; ++round)
+            wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(parsed, !abort);
+        EXPECT_EQ(reader->wasCancelled(), abort);
+        if (abort) {
+            EXPECT_EQ(g_projectFileProgress, (std::vector<ProjectFileProgress>{{1, 7}, {0, 12}}));
+            EXPECT_TRUE(reader->getRecords().empty());
+        } else {
+            // The megabytes read, in order, then the parse's steps.
+            std::vector<std::uint64_t> read;
+            std::size_t lastRead = 0;
+            for (std::size_t i = 0; i < g_projectFileProgress.size(); ++i)
+                if (g_projectFileProgress[i].second == 12) {
+                    read.push_back(g_projectFileProgress[i].first);
+                    lastRead = i;
+                }
+            ASSERT_GE(read.size(), 3u);
+            EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+            EXPECT_EQ(read.front(), 0u);
+            EXPECT_EQ(read.back(), 12u);
+            const std::vector<ProjectFileProgress> after(g_projectFileProgress.begin() + std::ptrdiff_t(lastRead) + 1,
+                                                         g_projectFileProgress.end());
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.back(), ProjectFileProgress(7, 7));
+            EXPECT_EQ(reader->getRecords().size(), 1u) << "the display system";
+        }
+        reader->setStatusFrame(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+    parent->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    med::setTaskbarListCreator(nullptr);
+    wxRemoveFile(project);
 }
 
 } // namespace

@@ -386,16 +386,6 @@ private:
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
     }
-    static void chooseRadio(med::CEncodeWizard::CProfileFormatSelectionPanelBase* panel)
-    {
-        wxRadioButton* radio = panel->getRadio();
-        radio->SetValue(true);
-        wxCommandEvent chosen(wxEVT_RADIOBUTTON, radio->GetId());
-        chosen.SetEventObject(radio);
-        chosen.SetInt(1);
-        radio->GetEventHandler()->ProcessEvent(chosen);
-        wxTheApp->ProcessPendingEvents();
-    }
     void notePage(med::CEncodeWizard& wizard)
     {
         auto* page = dynamic_cast<med::CXrcHelpWizardPage*>(wizard.GetCurrentPage());
@@ -432,54 +422,23 @@ private:
         }
     }
 
-    // WMV, its 720p profile, the best quality and the target file, each on its page, then Finish. The wizard
-    // may open on the profile page of the format chosen last; another format's is left through Back.
+    // WMV, its 720p profile, the best quality and the target file, each on its page, then Finish.
     void answerProduction(med::CEncodeWizard& wizard)
     {
         productionPages.clear();
         offeredFormats.clear();
-        med::CEncodeWizard::CProfileFormatSelectionPanel* wmv = nullptr;
         for (auto* panel : wizard.getFormatPanels())
             if (auto* format = dynamic_cast<med::CEncodeWizard::CProfileFormatSelectionPanel*>(panel))
-                if (format->getFormat()) {
+                if (format->getFormat())
                     offeredFormats.push_back(format->getFormat()->getTextId());
-                    if (format->getFormat()->getTextId() == "med.format.wmv")
-                        wmv = format;
-                }
-        for (int step = 0; step < 8 && wmv; ++step) {
-            notePage(wizard);
-            wxWizardPage* page = wizard.GetCurrentPage();
-            if (page == wizard.getFirstPage()) {
-                chooseRadio(wmv);
-            } else if (page == wizard.getProfilePage(wmv->getFormat().get())) {
-                for (auto* panel : wizard.getProfilePanels(wmv->getFormat().get()))
-                    if (panel->getProfile() && panel->getProfile()->getTextId() == "med.profile.wmv.hd720")
-                        chooseRadio(panel);
-            } else if (page == wizard.getQualityPage()) {
-                if (auto* slider = wxDynamicCast(wizard.FindWindow(XRCID("QualitySlider")), wxSlider)) {
-                    slider->SetValue(slider->GetMax());
-                    wxScrollEvent scroll(wxEVT_SCROLL_THUMBRELEASE, slider->GetId(), slider->GetMax());
-                    scroll.SetEventObject(slider);
-                    slider->GetEventHandler()->ProcessEvent(scroll);
-                }
-            } else if (page == wizard.getFilenamePage()) {
-                productionEstimate = wizard.getEstimatedSize();
-                if (auto* edit = wxDynamicCast(wizard.FindWindow(XRCID("FileEdit")), wxTextCtrl))
-                    edit->SetValue(productionTarget);
-                // Finish once the wizard is on the screen.
-                wxButton* finish = wizard.getNextButton();
-                auto* click = new wxCommandEvent(wxEVT_BUTTON, finish->GetId());
-                click->SetEventObject(finish);
-                finish->GetEventHandler()->QueueEvent(click);
-                return;
-            } else {
-                pressButton(wizard.getBackButton());
-                continue;
-            }
-            pressButton(wizard.getNextButton());
-        }
-        seen.push_back("the production wizard led elsewhere");
-        wizard.CallAfter([&wizard] { wizard.EndModal(wxID_CANCEL); });
+        const bool answered =
+            testsupport::answerProductionWizard(wizard, productionTarget, [this](med::CEncodeWizard& shown) {
+                notePage(shown);
+                if (shown.GetCurrentPage() == shown.getFilenamePage())
+                    productionEstimate = shown.getEstimatedSize();
+            });
+        if (!answered)
+            seen.push_back("the production wizard led elsewhere");
     }
 
     // The steps run from a timer: a step may open a modal dialog of its own, and idle time stays free.

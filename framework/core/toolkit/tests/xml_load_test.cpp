@@ -2,8 +2,15 @@
 // very long token read whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -150,6 +157,112 @@ TEST(XmlLoad, OneLongTokenIsReadWholeInMemoryGrowingWithItsLength)
         EXPECT_GT(growth, 0);
         EXPECT_LT(growth, long(10 * length / 1024));
     }
+}
+
+// How far the resident memory grows beyond what it was when `work` starts, in KiB, with `work` run in a child
+// process whose peak is reset first (a forked child starts with its parent's peak) and whose large blocks come
+// fresh from the system (the parent's freed memory would hide them); -1 when `work` answers false.
+long growthFromHereKiB(const std::function<bool()>& work)
+{
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return 0L;
+    };
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = peak();
+        if (!work())
+            ::_exit(1);
+        const long growth = peak() - before;
+        (void)!::write(channel[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    long growth = -1;
+    if (child < 0 || ::read(channel[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    ::close(channel[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
+// White space alone between elements is left out of the tree however long it is, without being held on the way
+// (a project padded with a hundred megabytes of spaces): the memory beyond the parser's own copy of the text stays
+// small. A text that begins with white space keeps it exactly.
+TEST(XmlLoad, WhiteSpaceAloneOfAnyLengthIsLeftOutWithoutBeingHeld)
+{
+    const std::size_t length = 8u << 20;
+    const auto repeated = [length](const std::string& unit) {
+        std::string text;
+        text.reserve(length);
+        while (text.size() < length)
+            text += unit;
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        std::string space;
+        long mostKiB;
+    } cases[] = {
+        {"spaces", repeated(" "), 2 * 1024},
+        {"line breaks", repeated("\n"), 2 * 1024},
+        // A byte a run: a fifth of the white space.
+        {"indented lines", repeated("\n        "), long(length / 1024)},
+        // At worst a byte a character.
+        {"mixed", repeated(" \t\n"), long(4 * length / 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "<r><a/>" + c.space + "<b/>" + c.space + "</r>";
+        const long growth = growthFromHereKiB([&] {
+            wxXmlDocument document;
+            if (!peru::loadXmlText(document, text))
+                return false;
+            // Nothing between the elements.
+            const wxXmlNode* a = document.GetRoot()->GetChildren();
+            return a && a->GetNext() && a->GetNext()->GetName() == "b" && !a->GetNext()->GetNext();
+        });
+        EXPECT_GT(growth, -1);
+        EXPECT_LT(growth, long(text.size() / 1024) + c.mostKiB);
+
+        const std::string led = c.space.substr(0, 1 << 20) + "text";
+        wxXmlDocument document;
+        ASSERT_TRUE(peru::loadXmlText(document, "<r>" + led + "</r>"));
+        EXPECT_EQ(document.GetRoot()->GetNodeContent().utf8_string(), led) << "kept exactly before other text";
+    }
+}
+
+// Comments can be left out of the tree for readers to which they mean nothing, and then cost nothing beyond the
+// parser's own copy of the text however long they are; the rest of the tree is as it was.
+TEST(XmlLoad, CommentsCanBeLeftOut)
+{
+    const std::string text = "<!-- lead --><r a=\"1\"><!--inside--><x>t<!-- in text -->u</x></r><!-- end -->";
+    wxXmlDocument without;
+    ASSERT_TRUE(peru::loadXmlText(without, text, peru::kXmlLeaveOutComments));
+    wxXmlDocument stripped;
+    ASSERT_TRUE(peru::loadXmlText(stripped, "<r a=\"1\"><x>tu</x></r>"));
+    EXPECT_EQ(dumpDocument(without), dumpDocument(stripped));
+
+    const std::size_t length = 16u << 20;
+    const std::string comment = "<r><!--" + std::string(length, 'c') + "--><e/></r>";
+    const long growth = growthFromHereKiB([&] {
+        wxXmlDocument document;
+        return peru::loadXmlText(document, comment, peru::kXmlLeaveOutComments) && document.GetRoot()->GetChildren();
+    });
+    EXPECT_GT(growth, -1);
+    EXPECT_LT(growth, long(comment.size() / 1024) + 4 * 1024);
 }
 
 } // namespace

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/richtext/richtextbuffer.h>
+
 #include "app/project/files/show_project_loader.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_table.h"
+#include "graphics/document/graphic_text.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 
@@ -31,6 +35,9 @@ class ShowProjectFiles : public testing::Test
 protected:
     void SetUp() override
     {
+        // Without a display: no window, font of the screen or started toolkit may be needed.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
         const char* tmp = std::getenv("TMPDIR");
         folder = std::string(tmp ? tmp : "/tmp") + "/showprojectXXXXXX";
         ASSERT_NE(::mkdtemp(folder.data()), nullptr);
@@ -65,6 +72,60 @@ protected:
     CShowLayoutSource source;
 };
 
+constexpr const char* kCreditsText = "Directed by nobody";
+const std::vector<std::string> kCellTexts = {"Day", "Place", "Monday", "Lake"};
+
+// A page in the titles' frame of a 4:3 show, as the track list gives its titles: the text in a text element, or
+// without a text a point.
+P<graphics::CGraphicDocument> textDocument(const char* text)
+{
+    const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    document->SetContentBox(graphics::CDoubleRect(0, 0, 160, 120));
+    if (!text) {
+        document->AddElement(graphics::CGraphicPoint::Create());
+        return document;
+    }
+    const P<graphics::CGraphicElement> element = graphics::CGraphicText::Create();
+    element->SetSize(120, 30);
+    static_cast<graphics::CGraphicText&>(*element).SetText(wxString::FromUTF8(text), true);
+    document->AddElement(element);
+    return document;
+}
+
+// A two by two table with a text in every cell.
+P<graphics::CGraphicDocument> tableDocument()
+{
+    const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    document->SetContentBox(graphics::CDoubleRect(0, 0, 160, 120));
+    const P<graphics::CGraphicElement> element = graphics::CGraphicTable::Create();
+    graphics::CGraphicTable& table = *graphics::AsGraphicTable(element.get());
+    table.Resize(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        wxRichTextBuffer text;
+        text.AddParagraph(kCellTexts[i]);
+        table.GetCell(i % 2, i / 2)->SetRichTextBuffer(&text);
+    }
+    document->AddElement(element);
+    return document;
+}
+
+// The texts of a page's text elements and table cells, in document order.
+std::vector<std::string> pageTexts(const graphics::CGraphicDocument& document)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < document.GetCount(); ++i) {
+        const P<graphics::CGraphicElement> element = document.GetElement(i);
+        if (const auto* text = dynamic_cast<const graphics::CGraphicText*>(element.get()))
+            texts.push_back(text->GetPlainText().utf8_string());
+        else if (const graphics::CGraphicTable* table = graphics::AsGraphicTable(element.get()))
+            for (int row = 0; row < table->GetRowCount(); ++row)
+                for (int col = 0; col < table->GetColCount(); ++col)
+                    if (const wxRichTextBuffer* cell = table->GetCell(col, row)->GetRichTextBuffer())
+                        texts.push_back(cell->GetText().utf8_string());
+    }
+    return texts;
+}
+
 CShowItem showItem(ShowItemKind kind, double length)
 {
     CShowItem item;
@@ -95,6 +156,7 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     credits.credits->setDuration(7);
     credits.credits->setBackgroundColour(wxColour(1, 2, 3));
     credits.credits->setPosition(CCreditsWizardResult::cp_begin);
+    credits.credits->addPage(textDocument(kCreditsText));
     show->appendItem(ShowTrack::main, credits);
     CShowItem a = showItem(ShowItemKind::picture, 1);
     a.file = wxFileName(base + "a.jpg");
@@ -116,15 +178,13 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     clip.fileOffset = 0.5;
     clip.cuts = {{1.0, 2.5}};
     show->appendItem(ShowTrack::main, clip);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         CShowItem title = showItem(ShowItemKind::title, 2);
         title.start = 8 + i;
         title.fadeDuration = 0.5;
-        title.specialUse = i;
-        title.document = graphics::CGraphicDocument::Create();
-        // The titles' frame of a 4:3 show, as the track list gives its titles.
-        title.document->SetContentBox(graphics::CDoubleRect(0, 0, 160, 120));
-        title.document->AddElement(graphics::CGraphicPoint::Create());
+        title.specialUse = i % 2;
+        // A point, a text and a table.
+        title.document = i == 0 ? textDocument(nullptr) : i == 1 ? textDocument(kOutsideLatinTitle) : tableDocument();
         show->appendItem(ShowTrack::titles, title);
     }
     show->addMusic({wxFileName(base + wxString::FromUTF8(kOutsideLatinSong)), 100});
@@ -140,6 +200,13 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     EXPECT_EQ(second, first);
     // The embedded render description went along.
     EXPECT_NE(first.Find("<kestrel-xml>"), wxNOT_FOUND);
+    // Producing's descriptions, the titles' pages in them, are those of the show that was saved.
+    wxString video, audio, loadedVideo, loadedAudio;
+    writeShowRenderDescriptions(*show, video, audio);
+    writeShowRenderDescriptions(*loaded, loadedVideo, loadedAudio);
+    EXPECT_NE(video.Find("plugindata"), wxNOT_FOUND);
+    EXPECT_EQ(loadedVideo, video);
+    EXPECT_EQ(loadedAudio, audio);
 
     // The show read back, laid out as the window lays it out.
     std::string kinds;
@@ -153,8 +220,14 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     EXPECT_EQ(items[2].transition->getName(), transition(0)->getName());
     EXPECT_EQ(items[4].transition->getName(), transition(1)->getName()) << "the random list's";
     EXPECT_DOUBLE_EQ(items[5].fileOffset, 0.5);
-    ASSERT_EQ(loaded->getItems(ShowTrack::titles).size(), 2u);
-    EXPECT_EQ(loaded->getItems(ShowTrack::titles)[1].specialUse, 1);
+    const std::vector<CShowItem>& titles = loaded->getItems(ShowTrack::titles);
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[1].specialUse, 1);
+    EXPECT_EQ(pageTexts(*titles[0].document), std::vector<std::string>{});
+    EXPECT_EQ(pageTexts(*titles[1].document), std::vector<std::string>{kOutsideLatinTitle});
+    EXPECT_EQ(pageTexts(*titles[2].document), kCellTexts);
+    ASSERT_EQ(items[0].credits->getPageCount(), 1);
+    EXPECT_EQ(pageTexts(*items[0].credits->getPage(0)), std::vector<std::string>{kCreditsText});
     EXPECT_EQ(loaded->getAspectKind(), 2);
     EXPECT_EQ(loaded->getVideoNorm(), 2);
     EXPECT_EQ(loaded->getSettings()->getTitle(), wxString::FromUTF8(kOutsideLatinTitle));
