@@ -32,6 +32,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -203,6 +204,8 @@ CAdjustSlideDurationDialog::CAdjustSlideDurationDialog(wxWindow* parent, const p
         },
         XRCID("SelectColorButton"));
 
+    // The Ken Burns choices are longer than the field the layout gives them.
+    peru::fitChoicesToTheirEntries(*this);
     Layout();
     Fit();
     if (parent)

@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/tokenzr.h>
 
+#include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/document/text_helpers.h"
 
 namespace graphics::components {
@@ -89,8 +90,7 @@ CBitmapButton::CBitmapButton(wxWindow* parent, wxWindowID id, const wxString& la
 
 CBitmapButton::~CBitmapButton()
 {
-    if (HasCapture())
-        ReleaseMouse();
+    peru::releaseMouse(*this);
     m_animator.reset();
 }
 
@@ -284,16 +284,14 @@ void CBitmapButton::OnMouse(wxMouseEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_LEFT_DOWN) {
-        if (!HasCapture())
-            CaptureMouse();
+        peru::captureMouse(*this);
         ++m_pressedCount;
         Refresh(false);
     } else if (type == wxEVT_LEFT_DCLICK) {
         ++m_pressedCount;
         Refresh(false);
     } else if (type == wxEVT_LEFT_UP) {
-        if (HasCapture())
-            ReleaseMouse();
+        peru::releaseMouse(*this);
         const wxSize size = GetSize();
         if (wxRect(0, 0, size.GetWidth(), size.GetHeight()).Contains(event.GetPosition()))
             SendClickEvent(wxEVT_LEFT_UP);

@@ -65,6 +65,11 @@ CColorClientData* CColorComboBox::GetEntry(int item) const
 
 bool CColorComboBox::SelectColour(const wxColour& colour)
 {
+    // Text without a colour of its own has none to show.
+    if (!colour.IsOk()) {
+        SetSelection(wxNOT_FOUND);
+        return false;
+    }
     const int count = static_cast<int>(GetCount());
     for (int item = 0; item < count; ++item) {
         if (GetEntry(item)->GetColour() == colour) {

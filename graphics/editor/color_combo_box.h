@@ -35,7 +35,7 @@ public:
                    const wxSize& size = wxDefaultSize);
 
     int AppendColour(const wxColour& colour);
-    // False when no entry had the colour: it is then appended and selected.
+    // False when no entry had the colour: it is then appended and selected. No colour selects nothing.
     bool SelectColour(const wxColour& colour);
     // Transparent black when nothing is selected.
     wxColour GetSelectedColour() const;

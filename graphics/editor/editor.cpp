@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/document/animation/animation_image.h"
 
 namespace graphics::components {
@@ -22,8 +23,7 @@ CEditor::~CEditor()
     if (m_tag == kTagAlive)
         StopAnimations();
     m_tag = kTagDestroyed;
-    if (HasCapture())
-        ReleaseMouse();
+    peru::releaseMouse(*this);
     if (m_dragTimer)
         m_dragTimer->Stop();
     m_dragTimer.reset();

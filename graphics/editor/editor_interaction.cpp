@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/drawing_helpers.h"
 #include "graphics/document/effect_dc.h"
@@ -387,8 +388,7 @@ void CEditor::BeginDrag(const peru::P<CDragController>& controller, int, int)
         return;
     m_dragTimer->Start(100);
     SetFocus();
-    if (!HasCapture())
-        CaptureMouse();
+    peru::captureMouse(*this);
     m_dragController = controller;
     if (m_dragBoundsSet)
         controller->SetDragBounds(m_dragBounds);
@@ -406,8 +406,7 @@ void CEditor::EndDrag(bool cancel)
     m_dragTimer->Stop();
     std::fill(std::begin(m_scrollSpeed), std::end(m_scrollSpeed), 0.0);
     SetHintText(wxString());
-    if (HasCapture())
-        ReleaseMouse();
+    peru::releaseMouse(*this);
     if (!m_dragController)
         return;
     // Held here: executing the operation may start another drag or end this one again.

@@ -1,9 +1,10 @@
 #include "graphics/editor/modal_frame.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <vector>
 
 #include <wx/button.h>
@@ -78,28 +79,6 @@ bool CModalFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title,
     return true;
 }
 
-int CModalFrame::ShowModal()
-{
-    m_modal = true;
-    Show(true);
-    wxWeakRef<wxWindow> focusBack = m_hadFocusWindow ? m_focusWindow.get() : GetParent();
-    createModalData(m_modalData, this);
-    const peru::P<CDialogModalData> data = m_modalData;
-    // A run ended at idle time (a deferred call) closes the frame, and the pending deletion of the
-    // closed frame may happen before the loop returns.
-    const wxWeakRef<CModalFrame> self(this);
-    AwaitKeyboard(*data);
-    if (self && !data->IsFinished())
-        OnShownForRun();
-    if (self && !data->IsFinished())
-        RunModalLoop();
-    if (focusBack && focusBack.get() != self.get())
-        focusBack->SetFocus();
-    if (self)
-        m_modal = false;
-    return data->GetReturnCode();
-}
-
 namespace {
 
 // Whether a window manager runs on the display: only one gives a new window the keyboard by itself.
@@ -126,115 +105,134 @@ bool windowManagerRuns()
     return name && std::strcmp(name, "unknown") != 0;
 }
 
-// The character a key press types, as the toolkit makes it for its character event: the keyboard symbol's own
-// character where it has one, else the key code.
-void makeCharEvent(wxKeyEvent& event)
+// Whether the window manager has put the frame on the screen.
+bool mappedOnScreen(wxWindow& frame)
 {
-    const std::uint32_t symbol = event.GetRawKeyCode();
-    wxChar character = 0;
-    if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
-        character = static_cast<wxChar>(symbol);
-    else if ((symbol & 0xff000000u) == 0x01000000u)
-        character = static_cast<wxChar>(symbol & 0x00ffffffu);
-    event.SetEventType(wxEVT_CHAR);
-    if (character == 0)
-        return;
-    if (event.ControlDown() && ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z'))) {
-        event.m_keyCode = wxTolower(character) - 'a' + 1;
-        event.m_uniChar = event.m_keyCode;
-        return;
-    }
-    event.m_uniChar = character;
-    event.m_keyCode = character < 0x80 ? static_cast<int>(character) : WXK_NONE;
+    using Test = int (*)(void*);
+    static const auto mapped = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    return mapped && frame.GetHandle() && mapped(frame.GetHandle()) != 0;
 }
 
-// While a frame waits for the keyboard, keys typed into the application's other windows are kept for it, and
-// presses of the mouse there do nothing: the frame is there already, only not yet given the keyboard.
-class CKeyboardWait : public wxEventFilter
+// The frames of the modal runs under way, innermost last.
+std::vector<wxWeakRef<CModalFrame>>& runningFrames()
 {
-public:
-    explicit CKeyboardWait(wxTopLevelWindow& frame) : m_frame(frame) { wxEvtHandler::AddFilter(this); }
-    ~CKeyboardWait() override { wxEvtHandler::RemoveFilter(this); }
+    static std::vector<wxWeakRef<CModalFrame>> frames;
+    return frames;
+}
 
-    int FilterEvent(wxEvent& event) override
-    {
-        const wxEventType type = event.GetEventType();
-        const bool key =
-            type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP || type == wxEVT_CHAR;
-        const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
-                           type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_DOWN ||
-                           type == wxEVT_MOUSEWHEEL;
-        if (!key && !press)
-            return Event_Skip;
-        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-        if (!window || wxGetTopLevelParent(window) == &m_frame)
-            return Event_Skip;
-        // The first event of a key press comes here: the rest of it never follows.
-        if (type == wxEVT_CHAR_HOOK)
-            m_keys.push_back(static_cast<wxKeyEvent&>(event));
-        return Event_Processed;
-    }
+// A run disables the program's other windows, and the toolkit drops a key for a disabled window. But the window
+// manager gives a new frame the keyboard only a moment after it shows, later on a busy machine, and a user types on
+// meanwhile: what is typed into a window the run disabled goes to the frame of the innermost run instead, at once,
+// in the order typed. Windows that take their keys (a toolkit dialog over the frame) keep them, and clicks are left
+// alone: a disabled window takes none.
+int redirectKey(void* grabWidget, void* event, void*)
+{
+    using Widget = void* (*)(void*);
+    using Test = int (*)(void*);
+    using Send = int (*)(void*, void*);
+    static const auto toplevelOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+    static const auto sensitive = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+    static const auto send = reinterpret_cast<Send>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
+    std::vector<wxWeakRef<CModalFrame>>& frames = runningFrames();
+    if (!toplevelOf || !sensitive || !send || frames.empty() || !grabWidget)
+        return 0;
+    CModalFrame* frame = frames.back().get();
+    if (!frame || !frame->IsShown() || !frame->GetHandle() || !sensitive(frame->GetHandle()))
+        return 0;
+    void* target = toplevelOf(grabWidget);
+    if (!target || target == frame->GetHandle() || sensitive(target))
+        return 0;
+    const bool ours = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                                  [target](const wxWindow* window) { return window->GetHandle() == target; });
+    if (!ours)
+        return 0;
+    send(frame->GetHandle(), event);
+    return 1;
+}
 
-    // The kept keys, in their order, to the frame's focus as the toolkit would have sent them.
-    void Replay()
-    {
-        for (wxKeyEvent key : m_keys) {
-            wxWindow* focus = wxWindow::FindFocus();
-            if (!focus || wxGetTopLevelParent(focus) != &m_frame)
-                focus = &m_frame;
-            key.SetEventObject(focus);
-            key.SetEventType(wxEVT_CHAR_HOOK);
-            key.SetId(focus->GetId());
-            if (focus->HandleWindowEvent(key) || !m_frame.IsShown())
-                continue;
-            key.SetEventType(wxEVT_KEY_DOWN);
-            key.Skip(false);
-            if (focus->HandleWindowEvent(key))
-                continue;
-            makeCharEvent(key);
-            key.Skip(false);
-            focus->HandleWindowEvent(key);
-        }
-        m_keys.clear();
-    }
-
-private:
-    wxTopLevelWindow& m_frame;
-    std::vector<wxKeyEvent> m_keys;
-};
+// The key redirection, installed with the first run.
+void installKeyRedirect()
+{
+    using Snooper = int (*)(void*, void*, void*);
+    using Install = unsigned (*)(Snooper, void*);
+    static const bool installed = [] {
+        const auto install = reinterpret_cast<Install>(::dlsym(RTLD_DEFAULT, "gtk_key_snooper_install"));
+        return install && install(&redirectKey, nullptr) != 0;
+    }();
+    (void)installed;
+}
 
 } // namespace
 
-void CModalFrame::AwaitKeyboard(CDialogModalData& data)
+int CModalFrame::ShowModal()
 {
-    // The run disables the application's other windows, and the window manager gives this one the keyboard a
-    // moment after it shows: keys typed meanwhile would reach a disabled window and be lost. So the run starts
-    // once this frame has the keyboard (within a second), and what was typed before comes here.
-    if (IsActive() || !IsShown() || !windowManagerRuns())
-        return;
-    CKeyboardWait wait(*this);
-    wxGUIEventLoop loop;
+    m_modal = true;
+    wxWeakRef<wxWindow> focusBack = m_hadFocusWindow ? m_focusWindow.get() : GetParent();
+    createModalData(m_modalData, this);
+    const peru::P<CDialogModalData> data = m_modalData;
+    // A run ended at idle time (a deferred call) closes the frame, and the pending deletion of the
+    // closed frame may happen before the loop returns.
     const wxWeakRef<CModalFrame> self(this);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    installKeyRedirect();
+    runningFrames().emplace_back(this);
+    Show(true);
+    RunShownModal(*data);
+    std::vector<wxWeakRef<CModalFrame>>& frames = runningFrames();
+    frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                [this](const wxWeakRef<CModalFrame>& frame) { return !frame || frame.get() == this; }),
+                 frames.end());
+    if (self)
+        m_modal = false;
+    if (focusBack && focusBack.get() != self.get())
+        focusBack->SetFocus();
+    return data->GetReturnCode();
+}
+
+void CModalFrame::RunShownModal(CDialogModalData& data)
+{
+    const wxWeakRef<CModalFrame> self(this);
+    if (IsActive() || !IsShown() || !windowManagerRuns()) {
+        OnShownForRun();
+        if (self && !data.IsFinished())
+            RunModalLoop();
+        return;
+    }
+    // With a window manager the frame's place on the screen is known only once the manager has framed it and given
+    // it the keyboard, or, with a manager that does not give it, once it has shown the frame a while. The run starts
+    // at once all the same: keys typed meanwhile reach this frame anyway.
+    bool told = false;
+    const auto tell = [&] {
+        if (told || !self || data.IsFinished())
+            return;
+        told = true;
+        OnShownForRun();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    std::optional<Clock::time_point> mappedAt;
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!self || self->IsActive() || !self->IsShown() || data.IsFinished() ||
-            std::chrono::steady_clock::now() >= until)
-            loop.ScheduleExit();
+        if (told || !self)
+            return;
+        const auto now = Clock::now();
+        if (!mappedAt && mappedOnScreen(*self))
+            mappedAt = now;
+        if (self->IsActive() || (mappedAt && now >= *mappedAt + std::chrono::milliseconds(500)) || now >= until)
+            tell();
+        if (told)
+            check.Stop();
     });
-    const auto activated = [&loop](wxActivateEvent& event) {
+    const auto activated = [&](wxActivateEvent& event) {
         event.Skip();
         if (event.GetActive())
-            loop.ScheduleExit();
+            tell();
     };
     Bind(wxEVT_ACTIVATE, activated);
     check.Start(10);
-    loop.Run();
+    RunModalLoop();
     check.Stop();
-    if (!self)
-        return;
-    Unbind(wxEVT_ACTIVATE, activated);
-    wait.Replay();
+    if (self)
+        Unbind(wxEVT_ACTIVATE, activated);
 }
 
 void CModalFrame::RunModalLoop()

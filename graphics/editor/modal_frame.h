@@ -74,7 +74,8 @@ public:
 
     virtual int ShowModal();
     virtual void RunModalLoop();
-    // Called once the frame is on the screen (with a window manager, once it has the keyboard), before its run.
+    // Called once the frame is on the screen: without a window manager before its run, with one during the run,
+    // once the manager has given it the keyboard or has shown it for half a second.
     virtual void OnShownForRun() {}
     void EndModal(int code);
 
@@ -84,8 +85,8 @@ public:
     bool EmulateButtonClickIfPresent(int id);
 
 private:
-    // Waits, with a window manager, until the shown frame has the keyboard; what was typed meanwhile comes here.
-    void AwaitKeyboard(CDialogModalData& data);
+    // The run of the shown frame, told to OnShownForRun once the frame is in its place on the screen.
+    void RunShownModal(CDialogModalData& data);
     void makeWindowAtItsPlace();
     void AcceptAndClose();
     void OnButton(wxCommandEvent& event);

@@ -1,7 +1,7 @@
 #pragma once
-// Whether a shown window gives its texts the room they need: every label, check box, radio button and button at
-// least as large as its best size and clear of the others beside it, and every control inside its parent's client
-// area.
+// Whether a shown window gives its texts the room they need: every label, check box, radio button, button, choice
+// and read-only combo box at least as large as its best size and clear of the others beside it, and every control
+// inside its parent's client area.
 // Header only: the toolkit comes with the test program that includes it.
 #include <functional>
 #include <string>
@@ -11,6 +11,8 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/control.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
@@ -32,6 +34,8 @@ inline std::string describeWindow(const wxWindow& window)
         text += " \"" + std::string(window.GetName().utf8_str()) + "\"";
     if (!window.GetLabel().empty())
         text += " '" + std::string(window.GetLabel().utf8_str()) + "'";
+    if (const auto* entries = dynamic_cast<const wxItemContainerImmutable*>(&window); entries && !entries->IsEmpty())
+        text += " of '" + std::string(entries->GetString(0).utf8_str()) + "'...";
     return text;
 }
 
@@ -49,6 +53,16 @@ inline bool showsText(const wxWindow& window)
         return !label->HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END);
     return wxDynamicCast(&window, wxButton) || wxDynamicCast(&window, wxToggleButton) ||
            wxDynamicCast(&window, wxCheckBox) || wxDynamicCast(&window, wxRadioButton);
+}
+
+// A choice, or a combo box the user cannot type into, shows one of its entries in a field it cannot scroll: the
+// field must be wide enough for each of them.
+inline bool showsEntries(const wxWindow& window)
+{
+    if (const auto* combo = wxDynamicCast(&window, wxComboBox))
+        return !combo->IsListEmpty() && combo->HasFlag(wxCB_READONLY);
+    const auto* choice = wxDynamicCast(&window, wxChoice);
+    return choice && !choice->IsEmpty();
 }
 
 inline void collectLayoutFaults(const wxWindow& parent, std::vector<std::string>& faults)
@@ -70,7 +84,7 @@ inline void collectLayoutFaults(const wxWindow& parent, std::vector<std::string>
             faults.push_back(describeWindow(*child) + " at " + std::to_string(rect.x) + "," + std::to_string(rect.y) +
                              " size " + describeSize(rect.GetSize()) + " lies outside " + describeWindow(parent) +
                              " (" + describeSize(area) + ")");
-        if (showsText(*child)) {
+        if (showsText(*child) || showsEntries(*child)) {
             // A label that grows with its text covers what lies beside it instead.
             for (const auto& [other, otherRect] : texts)
                 if (otherRect.Intersects(rect))
@@ -88,8 +102,8 @@ inline void collectLayoutFaults(const wxWindow& parent, std::vector<std::string>
 } // namespace detail
 
 // What keeps the shown controls of `window` from showing their texts whole, one line each: a label, check box,
-// radio button or button smaller than its best size or overlapping another of them, or any control reaching outside
-// its parent's client area.
+// radio button, button, choice or read-only combo box smaller than its best size (for the choices, than their
+// longest entry needs) or overlapping another of them, or any control reaching outside its parent's client area.
 // Hidden windows and other top-level windows are left out. Empty when nothing is clipped.
 inline std::vector<std::string> layoutFaults(const wxWindow& window)
 {

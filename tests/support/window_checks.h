@@ -2,13 +2,16 @@
 // What window tests do over and over: let the toolkit handle what they sent, paint plain pictures and read back
 // what was painted.
 // Header only: the toolkit comes with the test program that includes it.
+#include <dlfcn.h>
 #include <functional>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 
 namespace testsupport {
 
@@ -44,6 +47,62 @@ inline bool yieldAndPumpUntil(const std::function<bool()>& done, int rounds = 30
         pump.DispatchTimeout(10);
     }
     return done();
+}
+
+// Whether the toolkit has the window mapped on the screen. A window manager maps a new top-level window only once it
+// has framed and placed it, a moment after it was shown: until then the window has no place on the screen, takes no
+// pointer and cannot hold the mouse.
+inline bool mappedOnScreen(const wxWindow& window)
+{
+    using Test = int (*)(void*);
+    static const auto mapped = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    return mapped && window.GetHandle() && mapped(window.GetHandle()) != 0;
+}
+
+// Whether the window and every shown window inside it are mapped: the toolkit shows the children of a window made
+// while it was hidden only at idle time after it is on the screen.
+inline bool mappedWithItsChildren(const wxWindow& window)
+{
+    if (!mappedOnScreen(window))
+        return false;
+    for (const wxWindow* child : window.GetChildren())
+        if (child->IsShown() && !child->IsTopLevel() && !mappedWithItsChildren(*child))
+            return false;
+    return true;
+}
+
+// Whether a window manager runs on the display, as the toolkit knows it.
+inline bool windowManagerRuns()
+{
+    using GetDefault = void* (*)();
+    using GetScreen = void* (*)(void*);
+    using GetName = const char* (*)(void*);
+    static const auto display = reinterpret_cast<GetDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto screenOf = reinterpret_cast<GetScreen>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default_screen"));
+    static const auto name = reinterpret_cast<GetName>(::dlsym(RTLD_DEFAULT, "gdk_x11_screen_get_window_manager_name"));
+    void* screen = display && screenOf && display() ? screenOf(display()) : nullptr;
+    const char* manager = screen && name ? name(screen) : nullptr;
+    return manager && std::string(manager) != "unknown";
+}
+
+// Shows the top-level window and lets the toolkit work until it and what it shows are on the screen where they stay:
+// mapped, and with a window manager made active by it and no longer moved; whether they are.
+inline bool showOnScreen(wxTopLevelWindow& window)
+{
+    window.Show();
+    const bool manager = windowManagerRuns();
+    wxPoint last(-100000, -100000);
+    int steady = 0;
+    return yieldAndPumpUntil(
+        [&] {
+            if (!mappedWithItsChildren(window) || (manager && !window.IsActive()))
+                return false;
+            const wxPoint origin = window.ClientToScreen(wxPoint());
+            steady = origin == last ? steady + 1 : 0;
+            last = origin;
+            return steady >= 5;
+        },
+        1000);
 }
 
 // The colour of one pixel of a picture, without its alpha.

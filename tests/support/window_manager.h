@@ -125,10 +125,20 @@ public:
         XCloseDisplay(display);
         return runs ? std::string() : std::string("openbox started but does not manage the display");
     }
+    // Whether this object started the manager, and so can make it pause.
+    bool started() const { return m_pid > 0; }
+    // The manager stopped, or going on again: a manager on a busy machine, which takes its time to frame a new window
+    // and give it the keyboard.
+    void pause(bool paused)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, paused ? SIGSTOP : SIGCONT);
+    }
     ~CWindowManager()
     {
         if (m_pid <= 0)
             return;
+        ::kill(m_pid, SIGCONT);
         ::kill(m_pid, SIGTERM);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,6 +1,7 @@
 #pragma once
-// Keys pressed and released on the X display's keyboard through XTest, for whichever window has the keyboard. Nothing
-// waits for the program between them: a quick typist's burst, or a key that opens a modal window.
+// Keys pressed and released on the X display's keyboard through XTest, for whichever window has the keyboard, and
+// clicks of its pointer. Nothing waits for the program between them: a quick typist's burst, or a key that opens a
+// modal window.
 #include <cctype>
 #include <dlfcn.h>
 #include <string>
@@ -32,6 +33,22 @@ inline bool typeOnKeyboard(Display* display, const std::string& text)
         if (upper)
             fakeKey(display, shift, False, 0);
     }
+    XFlush(display);
+    return true;
+}
+
+// The left button pressed and released at a point of the screen; false when the display or XTest is missing.
+inline bool clickOnDisplay(Display* display, int x, int y)
+{
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fakeMotion = reinterpret_cast<FakeMotion>(::dlsym(RTLD_DEFAULT, "XTestFakeMotionEvent"));
+    static const auto fakeButton = reinterpret_cast<FakeButton>(::dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
+    if (!fakeMotion || !fakeButton || !display)
+        return false;
+    fakeMotion(display, -1, x, y, 0);
+    fakeButton(display, 1, True, 0);
+    fakeButton(display, 1, False, 0);
     XFlush(display);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/toolbar.h>
 
+#include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/dialogs/table/table_cell_operations.h"
@@ -412,6 +413,8 @@ void CEditTableDialog::OnFont(wxCommandEvent&)
     GetSelectionStyle(current);
     wxRichTextFormattingDialog dialog(wxRICHTEXT_FORMAT_FONT, this, wxGetTranslation("Formatting"), wxID_ANY,
                                       wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
+    if (peru::fitChoicesToTheirEntries(dialog))
+        dialog.LayoutDialog();
     dialog.SetAttributes(current);
     if (dialog.ShowModal() == wxID_OK)
         ChangeStyle(dialog.GetAttributes(),

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/dialogs/table/table_ctrl.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/matrix.h"
@@ -217,8 +218,7 @@ void CTableCtrl::OnMouseDown(wxMouseEvent& event)
             SelectAll(false);
         const int border = ColumnBorderAt(at.x);
         if (border >= 0) {
-            if (!HasCapture())
-                CaptureMouse();
+            peru::captureMouse(*this);
             m_resizeColumn = border;
             m_resizeGuideX = 0;
             m_resizeState = 1;
@@ -323,8 +323,7 @@ void CTableCtrl::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 void CTableCtrl::finishResize()
 {
-    if (HasCapture())
-        ReleaseMouse();
+    peru::releaseMouse(*this);
     if (m_resizeColumn >= 0 && m_resizeColumn < GetColumnCount()) {
         const double guide = pointerToDocument(wxPoint(m_resizeGuideX, 0)).x;
         const peru::P<CGraphicTable::CCol> column = m_table->GetCol(m_resizeColumn);

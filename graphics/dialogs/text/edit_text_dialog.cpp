@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 
+#include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
@@ -56,6 +57,60 @@ long insertionPointAt(CGraphicText& element, wxDC& measure, const CDoublePoint& 
     if (where == wxRICHTEXT_HITTEST_NONE || position < 0)
         return -1;
     return (where & wxRICHTEXT_HITTEST_BEFORE) ? position : position + 1;
+}
+
+// The style with the font the letters of the range [start, end) are shown in: each font attribute all of them
+// share, none of those they differ in; for an empty range, the font at its start.
+wxRichTextAttr withShownFont(wxRichTextAttr style, wxRichTextCtrl& text, const wxRichTextRange& range)
+{
+    const long start = range.GetStart();
+    const long end = std::max(range.GetEnd(), start + 1);
+    wxRichTextAttr shared;
+    bool first = true;
+    for (long position = start; position < end;) {
+        wxRichTextAttr shown;
+        if (!text.GetStyle(position, shown))
+            break;
+        // What no style gives a letter, the text area's own font does.
+        const wxFont area = text.GetFont();
+        if (!shown.HasFontFaceName())
+            shown.SetFontFaceName(area.GetFaceName());
+        if (!shown.HasFontSize())
+            shown.SetFontPointSize(area.GetPointSize());
+        if (!shown.HasFontWeight())
+            shown.SetFontWeight(area.GetWeight());
+        if (!shown.HasFontItalic())
+            shown.SetFontStyle(area.GetStyle());
+        if (first) {
+            shared = shown;
+            first = false;
+        } else {
+            if (shared.HasFontFaceName() && shown.GetFontFaceName() != shared.GetFontFaceName())
+                shared.RemoveFlag(wxTEXT_ATTR_FONT_FACE);
+            if (shared.HasFontPointSize() && shown.GetFontSize() != shared.GetFontSize())
+                shared.RemoveFlag(wxTEXT_ATTR_FONT_POINT_SIZE);
+            if (shared.HasFontWeight() && shown.GetFontWeight() != shared.GetFontWeight())
+                shared.RemoveFlag(wxTEXT_ATTR_FONT_WEIGHT);
+            if (shared.HasFontItalic() && shown.GetFontStyle() != shared.GetFontStyle())
+                shared.RemoveFlag(wxTEXT_ATTR_FONT_ITALIC);
+        }
+        // A run of letters in one style is one object: on past its end.
+        const wxRichTextObject* run = text.GetFocusObject()->GetLeafObjectAtPosition(position);
+        position = run ? std::max(position + 1, run->GetRange().GetEnd() + 1) : position + 1;
+    }
+    if (first)
+        return style;
+    // Over what the letters' own styles say, which leaves out what they inherit and may mix in their paragraph's.
+    style.RemoveFlag(wxTEXT_ATTR_FONT_FACE | wxTEXT_ATTR_FONT_SIZE | wxTEXT_ATTR_FONT_WEIGHT | wxTEXT_ATTR_FONT_ITALIC);
+    if (shared.HasFontFaceName())
+        style.SetFontFaceName(shared.GetFontFaceName());
+    if (shared.HasFontPointSize())
+        style.SetFontPointSize(shared.GetFontSize());
+    if (shared.HasFontWeight())
+        style.SetFontWeight(shared.GetFontWeight());
+    if (shared.HasFontItalic())
+        style.SetFontStyle(shared.GetFontStyle());
+    return style;
 }
 
 } // namespace
@@ -596,12 +651,18 @@ void CEditTextDialog::OnFont(wxCommandEvent&)
         range = m_text->GetBuffer().GetOwnRange();
     wxRichTextFormattingDialog dialog(wxRICHTEXT_FORMAT_FONT, this,
                                       editTextLocalized("graphics.CEditTextDialog.FontDialog", "Font Settings"));
+    if (peru::fitChoicesToTheirEntries(dialog))
+        dialog.LayoutDialog();
     dialog.GetStyle(m_text, range);
+    // The dialog opens on the font the letters are shown in.
+    dialog.SetStyle(withShownFont(dialog.GetAttributes(), *m_text, range));
     if (dialog.ShowModal() == wxID_OK)
         dialog.ApplyStyle(m_text, range,
                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_OPTIMIZE |
                               wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
     UpdateElement();
+    // Typing goes on in the text, not on the button that opened the dialog.
+    m_text->SetFocus();
 }
 
 void CEditTextDialog::OnColour(wxCommandEvent&)

@@ -1,5 +1,6 @@
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/caret.h>
@@ -52,6 +53,11 @@ bool CRichTextCtrl::LoadBuffer(const wxRichTextBuffer& source)
     SetupScrollbars(true);
     Refresh(false);
     return true;
+}
+
+bool CRichTextCtrl::MoveCaret(long pos, bool showAtLineStart, wxRichTextParagraphLayoutBox* container)
+{
+    return wxRichTextCtrl::MoveCaret(std::max(pos, -1L), showAtLineStart, container);
 }
 
 void CRichTextCtrl::OnPaint(wxPaintEvent&)

@@ -18,6 +18,9 @@ public:
     void CopyContentTo(wxRichTextBuffer& target);
     // A copy of the source with an empty undo history: the loaded text cannot be undone away.
     bool LoadBuffer(const wxRichTextBuffer& source);
+    // Never before the first letter: a click into an empty text asks for the place before the place before it, and
+    // letters typed from there would go in ahead of the first one.
+    bool MoveCaret(long pos, bool showAtLineStart = false, wxRichTextParagraphLayoutBox* container = nullptr) override;
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -281,4 +281,27 @@ TEST_F(BitmapButtons, LostCaptureShowsTheButtonReleased)
     EXPECT_EQ(m_clicks, 0);
 }
 
+// A press reaches a button whose window is not on the screen yet (a window manager maps a new window a moment after
+// it shows): the button takes no capture, and nothing of it stays with the toolkit once it has gone, so that a later
+// capture and release elsewhere go as they should.
+TEST_F(BitmapButtons, APressBeforeItsWindowIsOnTheScreenLeavesNoCaptureBehind)
+{
+    auto* hidden = new wxFrame(nullptr, wxID_ANY, "Coming up", wxPoint(400, 600), wxSize(200, 150));
+    auto* early =
+        new CBitmapButton(new wxPanel(hidden), wxID_ANY, "", SolidBitmap(NormalColour), SolidBitmap(HoverColour),
+                          SolidBitmap(PressedColour), wxPoint(10, 10), wxSize(100, 100));
+    SendMouse(early, wxEVT_LEFT_DOWN);
+    EXPECT_FALSE(early->HasCapture());
+    SendMouse(early, wxEVT_LEFT_UP);
+    hidden->Destroy();
+    testsupport::flushEvents();
+
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_button->IsShownOnScreen(); }));
+    SendMouse(m_button, wxEVT_LEFT_DOWN);
+    EXPECT_TRUE(m_button->HasCapture());
+    SendMouse(m_button, wxEVT_LEFT_UP);
+    EXPECT_FALSE(m_button->HasCapture());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
 } // namespace

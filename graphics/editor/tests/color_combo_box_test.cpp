@@ -135,6 +135,13 @@ TEST_F(ColorComboBoxes, NoSelectionIsTransparent)
 {
     EXPECT_EQ(m_combo->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(m_combo->GetSelectedColour(), wxColour(0, 0, 0, 0));
+    // Text without a colour of its own selects nothing, and adds no entry that could not be drawn.
+    m_combo->SelectColour(wxColour(255, 255, 255));
+    const unsigned count = m_combo->GetCount();
+    EXPECT_FALSE(m_combo->SelectColour(wxNullColour));
+    EXPECT_EQ(m_combo->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(m_combo->GetCount(), count);
+    EXPECT_EQ(m_combo->GetSelectedColour(), wxColour(0, 0, 0, 0));
 }
 
 TEST_F(ColorComboBoxes, SwatchesAreFramedALittleLighterAndBrightChannelsWrapDark)

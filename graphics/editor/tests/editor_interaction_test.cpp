@@ -129,7 +129,8 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(300, 200), wxSize(520, 420));
         panel = new wxPanel(frame);
         editor = new CDrivenEditor(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE);
-        frame->Show();
+        // Under a window manager the frame is on the screen, where the pointer reaches it, a moment after it shows.
+        ASSERT_TRUE(testsupport::showOnScreen(*frame));
         testsupport::flushEvents();
         document = CGraphicDocument::Create();
         document->SetContentBox(CDoubleRect(0, 0, 200, 150));

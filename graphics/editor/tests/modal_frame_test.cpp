@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@
 #include "cmake/test_main/test_paths.h"
 #include "graphics/editor/modal_frame.h"
 #include "graphics/editor/xml_handlers.h"
+#include "tests/support/own_process.h"
+#include "tests/support/typing_under_a_window_manager.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_roles.h"
 
@@ -422,6 +425,108 @@ TEST_F(ModalFrames, ALaidOutFrameRunsModally)
     wxTheApp->CallAfter([frame] { Click(frame, wxID_CANCEL); });
     CRunGuard guard(frame);
     EXPECT_EQ(frame->ShowModal(), wxID_CANCEL);
+}
+
+// Under a window manager, as users have one. A user types into the main window and opens a modal frame with a key,
+// then goes on typing at ten keys a second and clicks the main window's button while the frame comes up: the frame
+// gets every key, once and in the order typed, whether the manager has given it the keyboard yet or not, and the
+// main window, disabled for the whole run, takes no key and no click. On a busy machine the manager may take
+// seconds to give the frame the keyboard.
+TEST(ModalFramesUnderAWindowManager, EveryKeyReachesTheFrameOnceInOrderAndTheMainWindowTakesNoClick)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    // The frame comes up over the middle of the main window; the main window's button lies clear of it.
+    auto* main = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(80, 80), wxSize(900, 600));
+    auto* mainText = new wxTextCtrl(main, wxID_ANY, "", wxPoint(10, 10), wxSize(200, -1));
+    auto* mainButton = new wxButton(main, wxID_ANY, "Main button", wxPoint(10, 480), wxSize(150, 60));
+    int mainClicks = 0;
+    mainButton->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++mainClicks; });
+    ASSERT_TRUE(testsupport::showActive(main)) << "the manager activates it";
+    mainText->SetFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return wxWindow::FindFocus() == mainText; }, 500));
+
+    struct Case
+    {
+        const char* name;
+        // How long the manager stands still from the first key on.
+        int pauseMs;
+    };
+    const Case cases[] = {
+        {"a quick manager", 0},
+        {"a manager that takes two and a half seconds", 2500},
+    };
+    const std::string typed = "Summer trip 2024";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CManagerStandstill standstill(manager, c.pauseMs);
+        if (!standstill.possible(c.name))
+            continue;
+        mainText->Clear();
+        const wxRect button = mainButton->GetScreenRect();
+        testsupport::CPacedTypist typist(typed, 100);
+        wxWeakRef<CModalFrame> frame;
+        wxTextCtrl* frameText = nullptr;
+        bool mainEnabled = false, clicked = false, timedOut = false;
+        std::string seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            standstill.tick();
+            if (!frame || !frame->IsShown())
+                return;
+            mainEnabled = mainEnabled || main->IsEnabled();
+            seen = frameText->GetValue().utf8_string();
+            // A click on the main window's button, as the user does while the frame comes up.
+            const wxPoint centre(button.x + button.width / 2, button.y + button.height / 2);
+            if (!clicked && typist.typed() >= 3 && !frame->GetScreenRect().Contains(centre)) {
+                clicked = true;
+                testsupport::clickOnDisplay(display, centre.x, centre.y);
+            }
+            // Once every key is typed and the manager goes on, the frame gets a few seconds for the last ones.
+            const bool settled = seen == typed || (typist.doneFor(std::chrono::seconds(5)) &&
+                                                   standstill.goingOnFor(std::chrono::seconds(5)));
+            timedOut = std::chrono::steady_clock::now() >= until;
+            if (settled || timedOut) {
+                watch.Stop();
+                standstill.end();
+                frame->EmulateButtonClickIfPresent(wxID_OK);
+            }
+        });
+        // The key that opens the frame is the first key typed; the others follow it at the user's pace.
+        typist.start();
+        standstill.start();
+        frame = new CModalFrame(main, wxID_ANY, "Modal", wxPoint(380, 250), wxSize(300, 200));
+        frameText = new wxTextCtrl(frame.get(), wxID_ANY, "", wxPoint(10, 10), wxSize(250, -1));
+        new wxButton(frame.get(), wxID_OK, "OK", wxPoint(10, 60));
+        frameText->SetFocus();
+        watch.Start(5);
+        const int code = frame->ShowModal();
+        watch.Stop();
+        standstill.end();
+        typist.wait();
+        testsupport::flushEvents();
+
+        EXPECT_FALSE(timedOut) << "the frame holds \"" << seen << "\"";
+        EXPECT_EQ(code, wxID_OK);
+        EXPECT_EQ(seen, typed) << "the frame holds every key typed, once and in order";
+        EXPECT_EQ(mainText->GetValue(), "") << "the main window took no key";
+        EXPECT_TRUE(clicked) << "the main window's button was clear of the frame";
+        EXPECT_EQ(mainClicks, 0) << "the main window took no click";
+        EXPECT_FALSE(mainEnabled) << "the main window was disabled for the whole run";
+        EXPECT_TRUE(main->IsEnabled()) << "and enabled again after it";
+        if (frame)
+            frame->Destroy();
+        testsupport::flushEvents();
+        mainText->SetFocus();
+        testsupport::yieldAndPumpUntil([&] { return main->IsActive() && wxWindow::FindFocus() == mainText; }, 500);
+    }
+    main->Destroy();
+    testsupport::flushEvents();
+    XCloseDisplay(display);
 }
 
 } // namespace

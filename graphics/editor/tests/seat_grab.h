@@ -5,6 +5,8 @@
 
 #include <wx/window.h>
 
+#include "tests/support/window_checks.h"
+
 class CSeatGrab
 {
 public:
@@ -24,7 +26,12 @@ public:
         if (!getDefault || !getSeat || !getWindow || !grab || !m_ungrab)
             return;
         m_seat = getSeat(getDefault());
-        m_grabbed = grab(m_seat, getWindow(window->GetHandle()), capability, 0, nullptr, nullptr, nullptr, nullptr) == 0;
+        // Under a window manager a window shown a moment ago may not be on the screen yet: nothing can be grabbed
+        // for it until it is.
+        if (wxWindow* top = wxGetTopLevelParent(window))
+            testsupport::yieldAndPumpUntil([top] { return testsupport::mappedWithItsChildren(*top); }, 500);
+        m_grabbed =
+            grab(m_seat, getWindow(window->GetHandle()), capability, 0, nullptr, nullptr, nullptr, nullptr) == 0;
     }
     ~CSeatGrab()
     {

@@ -26,22 +26,22 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
-#include <wx/dir.h>
-#include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -409,8 +409,8 @@ private:
         }
         bool ok = next(wizard.getTypePage()) && next(wizard.getBackgroundPage()) && next(wizard.getScrollingPage());
         if (ok) {
-            if (auto* field = wxDynamicCast(wizard.getScrollingPage()->FindWindow(XRCID("DurationTextField")),
-                                            wxTextCtrl))
+            if (auto* field =
+                    wxDynamicCast(wizard.getScrollingPage()->FindWindow(XRCID("DurationTextField")), wxTextCtrl))
                 field->SetValue(wxString::Format("%d", creditsSeconds));
             wizard.getScrollingPage()->insertTemplate(0, false);
             pressButton(wizard.getNextButton());
@@ -508,8 +508,7 @@ protected:
         wxDir folder(built);
         wxString name;
         for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = folder.GetNext(&name))
-            ::symlink((built + "/" + name).utf8_string().c_str(),
-                      (m_programFolder + "/" + name.utf8_string()).c_str());
+            ::symlink((built + "/" + name).utf8_string().c_str(), (m_programFolder + "/" + name.utf8_string()).c_str());
     }
 
     // The program's main function; the road runs once the main window's real opening step is done.
@@ -800,7 +799,8 @@ protected:
             const wxRect play = kestrel::wx::preview::controlRect(*preview->getSmallPlayButton(),
                                                                   wxRect(0, 0, client.x - 16, client.y - 16));
             wxUIActionSimulator user;
-            user.MouseMove(preview->ClientToScreen(play.GetPosition() + wxPoint(8 + play.width / 2, 8 + play.height / 2)));
+            user.MouseMove(
+                preview->ClientToScreen(play.GetPosition() + wxPoint(8 + play.width / 2, 8 + play.height / 2)));
             wxTheApp->Yield(true);
             user.MouseClick();
         }
@@ -1176,6 +1176,7 @@ protected:
         m_frame->selectTime(1.0, true);
         graphics::components::CEditTextDialog* editor = nullptr;
         std::string typedSoFar;
+        bool titleMisplaced = false;
         bool confirmed = false;
         m_user.seen.clear();
         const bool done =
@@ -1192,7 +1193,9 @@ protected:
                       },
                       [&] {
                           typedSoFar = editor->GetTextCtrl()->GetValue().utf8_string();
-                          return typedSoFar == text.utf8_string();
+                          // Anything but the start of what was typed is a letter lost or misplaced.
+                          titleMisplaced = text.utf8_string().compare(0, typedSoFar.size(), typedSoFar) != 0;
+                          return typedSoFar == text.utf8_string() || titleMisplaced;
                       },
                       [&] {
                           editor->GetTextCtrl()->SelectAll();
@@ -1213,6 +1216,7 @@ protected:
                          m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
                          clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; });
                      });
+        ASSERT_FALSE(titleMisplaced) << "typed: \"" << typedSoFar << "\", a letter lost or misplaced";
         ASSERT_TRUE(done) << "typed: " << (editor ? typedSoFar : "no editor") << ", out of time in step "
                           << m_lateStep + 1;
         EXPECT_EQ(m_user.seen, std::vector<std::string>{"font"});
@@ -1281,6 +1285,7 @@ protected:
         graphics::components::CEditTextDialog* cellEditor = nullptr;
         wxRect dialogPlace, cellPlace, cellEditorPlace, cellEditorText;
         std::string cellText;
+        bool cellMisplaced = false;
         bool closed = false;
         const bool done = runSteps(
             {[&] {
@@ -1325,7 +1330,10 @@ protected:
              },
              [&] {
                  cellText = cellEditor->GetTextCtrl()->GetValue().utf8_string();
-                 return cellText == typed;
+                 // However slowly the machine goes, what the editor holds is the start of what was typed: anything
+                 // else is a letter lost or misplaced, and no wait mends it.
+                 cellMisplaced = typed.compare(0, cellText.size(), cellText) != 0;
+                 return cellText == typed || cellMisplaced;
              },
              [&] {
                  cellEditorPlace = cellEditor->GetScreenRect();
@@ -1359,6 +1367,7 @@ protected:
                 // The table editor runs inside this wait, until it closes.
                 waitFor([&] { return closed || dialog != nullptr; });
             });
+        ASSERT_FALSE(cellMisplaced) << "typed into the cell: \"" << cellText << "\", a letter lost or misplaced";
         ASSERT_TRUE(done) << "typed into the cell: " << cellText << ", out of time in step " << m_lateStep + 1;
         expectCentredOn(dialogPlace, m_frame->GetScreenRect(), "the table editor");
         // The cell editor's text area lies on the cell, and the editor shows its tools, its text and its buttons.

@@ -50,6 +50,7 @@
 #include "graphics/editor/element_dialogs.h"
 #include "sane_test_backend.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/window_checks.h"
 
 // The preview GTK's file chooser shows (no GTK development headers are installed).
 extern "C" void* gtk_file_chooser_get_preview_widget(void* chooser);
@@ -395,7 +396,7 @@ protected:
         }
         CSaneScanner::SetDefaultSource("");
         frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(20, 20), wxSize(700, 560));
-        frame->Show();
+        ASSERT_TRUE(testsupport::showOnScreen(*frame));
         const wxString folder = wxString::FromUTF8(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
         pngPath = folder + "/acquire-picture.png";
         textPath = folder + "/acquire-text.png";
@@ -421,7 +422,7 @@ protected:
         wxSize size(600, 450);
         size.IncTo(dialog->GetBestSize());
         dialog->SetSize(size);
-        dialog->Show();
+        EXPECT_TRUE(testsupport::showOnScreen(*dialog));
         acquireSettle();
         return dialog;
     }

@@ -11,9 +11,12 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/richtext/richtextformatdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "framework/core/toolkit/choice_fit.h"
 #include "graphics/dialogs/acquire/acquire_image_dialog.h"
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/shape/edit_shape_dialog.h"
@@ -69,6 +72,28 @@ void openText(wxWindow* parent, ElementLayoutCheck& check, const peru::P<CGraphi
     dialog->Destroy();
 }
 
+// Checks the font dialog the element dialog opens, shown as the user sees it, and closes it.
+class CFontDialogLayoutCheck : public wxModalDialogHook
+{
+public:
+    explicit CFontDialogLayoutCheck(ElementLayoutCheck& check) : m_check(check) { Register(); }
+    ~CFontDialogLayoutCheck() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* font = dynamic_cast<wxRichTextFormattingDialog*>(dialog);
+        if (!font)
+            return wxID_NONE;
+        m_check.endAfterCheck(font);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    ElementLayoutCheck& m_check;
+};
+
 template <class Dialog>
 void openRun(wxWindow* parent, ElementLayoutCheck& check, const std::function<void(Dialog&)>& run)
 {
@@ -120,6 +145,37 @@ TEST(ElementDialogLayouts, EveryElementDialogShowsItsTextsWhole)
          [](wxWindow* parent, ElementLayoutCheck& check) {
              openRun<CEnterURLDialog>(parent, check, [](CEnterURLDialog& d) { d.ShowModal(); });
          }},
+        {"font of a text",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             const peru::P<CGraphicElement> element = CGraphicText::Create();
+             auto* dialog =
+                 new CEditTextDialog(peru::P<peru::IHelp>(), parent, wxDEFAULT_FRAME_STYLE, true, true, element.get());
+             CFontDialogLayoutCheck font(check);
+             dialog->CallAfter([dialog] {
+                 wxCommandEvent open(wxEVT_BUTTON, CEditTextDialog::kFont);
+                 open.SetEventObject(dialog->GetFontButton());
+                 dialog->GetFontButton()->GetEventHandler()->ProcessEvent(open);
+                 dialog->EndModal(wxID_CANCEL);
+             });
+             wxRichTextBuffer buffer;
+             buffer.AddParagraph("Sommerurlaub");
+             dialog->Edit(0, buffer);
+             dialog->Destroy();
+         }},
+        {"font of a table",
+         [](wxWindow* parent, ElementLayoutCheck& check) {
+             const peru::P<CGraphicTable> table = tabletest::makeTable();
+             auto* dialog = new CEditTableDialog(peru::P<peru::IHelp>(), parent);
+             CFontDialogLayoutCheck font(check);
+             dialog->CallAfter([dialog] {
+                 wxCommandEvent open(wxEVT_MENU, CEditTableDialog::kFont);
+                 open.SetEventObject(dialog);
+                 dialog->GetEventHandler()->ProcessEvent(open);
+                 dialog->EndModal(CEditTableDialog::kCodeCancel);
+             });
+             dialog->RunModal(0, table.get());
+             dialog->Destroy();
+         }},
         {"acquire picture",
          [](wxWindow* parent, ElementLayoutCheck& check) {
              auto* dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, parent);
@@ -144,8 +200,8 @@ TEST(ElementDialogLayouts, EveryElementDialogShowsItsTextsWhole)
 }
 
 // The check itself. Given longer texts after its dialog was fitted, a label grows over the button beside it and
-// beyond the dialog's edge, and a check box keeps its size and cuts its text short: all are found, and none once
-// the dialog is fitted again.
+// beyond the dialog's edge, and a check box and a combo box keep their size and cut their text short: all are
+// found, and none once the combo box is widened to its entries and the dialog is fitted again.
 TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDialog)
 {
     auto* dialog = new wxDialog(nullptr, wxID_ANY, "Check");
@@ -157,6 +213,10 @@ TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDia
     column->Add(row);
     auto* box = new wxCheckBox(dialog, wxID_ANY, "Tick");
     column->Add(box, 0, wxALL, 5);
+    const wxString entries[] = {"One"};
+    auto* choices =
+        new wxComboBox(dialog, wxID_ANY, "One", wxDefaultPosition, wxDefaultSize, 1, entries, wxCB_READONLY);
+    column->Add(choices, 0, wxALL, 5);
     dialog->SetSizerAndFit(column);
     dialog->Show();
     testsupport::flushEvents();
@@ -164,6 +224,7 @@ TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDia
 
     label->SetLabel("A label much longer than the one the dialog was fitted to");
     box->SetLabel("A check box with a text much longer than before");
+    choices->Append("An entry much longer than the field was made for");
     testsupport::flushEvents();
     const std::vector<std::string> faults = testsupport::layoutFaults(*dialog);
     const auto found = [&faults](const char* first, const char* second) {
@@ -174,7 +235,10 @@ TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDia
     EXPECT_TRUE(found("'A label much longer", "lies outside"));
     EXPECT_TRUE(found("'OK' overlaps", "'A label much longer"));
     EXPECT_TRUE(found("'A check box", "needs"));
+    EXPECT_TRUE(found("of 'One'", "needs"));
 
+    // The combo box is widened to its entries, the others are given room by the dialog.
+    EXPECT_TRUE(peru::fitChoicesToTheirEntries(*dialog));
     dialog->Fit();
     dialog->Layout();
     testsupport::flushEvents();

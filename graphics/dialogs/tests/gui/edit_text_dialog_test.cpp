@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
+#include <wx/richtext/richtextformatdlg.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
@@ -537,49 +540,71 @@ TEST_F(EditTextDialog, TheStartKeyReachesTheTextAreaBeforeTheRun)
     EXPECT_EQ(buffer.GetText(), atStart);
 }
 
-// The user clicks at the start of the loaded text with the real mouse and types: the letter lands at the click.
+// The user clicks into the text with the real mouse and types: the first letter lands at the click, and the next
+// ones after it.
 TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
 {
-  // Both ways it opens: over a table cell, and for a title with its menus and preview.
-  // The text loaded, or typed by the user first.
-  for (const int way : {0, 1, 2}) {
-    const bool title = way != 0;
-    SCOPED_TRACE(way);
-    TearDown();
-    const peru::P<CGraphicElement> element = CGraphicText::Create();
-    make(title ? element.get() : nullptr, {}, title);
-    wxRichTextBuffer buffer;
-    if (way != 2)
-        buffer.AddParagraph("ommerurlaub");
-    wxString typed;
-    dialog->CallAfter([&] {
-        CRichTextCtrl* text = dialog->GetTextCtrl();
-        const auto pump = [](int rounds) {
-            for (int i = 0; i < rounds; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(10);
+    enum class Text { Loaded, TypedFirst, Empty };
+    struct Case
+    {
+        const char* name;
+        // Over a table cell, or a title with its menus and preview.
+        bool title;
+        Text text;
+        // Where the click lands in the text area, in its part.
+        double x, y;
+        const char* typedAfter;
+    };
+    const Case cases[] = {
+        {"loaded, a click at its start, over a cell", false, Text::Loaded, 0, 0, ""},
+        {"loaded, a click at its start, a title", true, Text::Loaded, 0, 0, ""},
+        {"typed first, then a click at its start", true, Text::TypedFirst, 0, 0, ""},
+        {"empty, a click into its middle, a title", true, Text::Empty, 0.5, 0.5, "ommerurlaub"},
+        {"empty, a click into its middle, over a cell", false, Text::Empty, 0.5, 0.5, "ommerurlaub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        const peru::P<CGraphicElement> element = CGraphicText::Create();
+        make(c.title ? element.get() : nullptr, {}, c.title);
+        wxRichTextBuffer buffer;
+        if (c.text == Text::Loaded)
+            buffer.AddParagraph("ommerurlaub");
+        wxString typed;
+        dialog->CallAfter([&] {
+            CRichTextCtrl* text = dialog->GetTextCtrl();
+            const auto pump = [](int rounds) {
+                for (int i = 0; i < rounds; ++i) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(10);
+                }
+            };
+            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+                pump(1);
+            pump(20);
+            wxUIActionSimulator user;
+            if (c.text == Text::TypedFirst) {
+                user.Text("ommerurlaub");
+                pump(10);
             }
-        };
-        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
-            pump(1);
-        pump(20);
-        wxUIActionSimulator user;
-        if (way == 2) {
-            user.Text("ommerurlaub");
+            const wxSize area = text->GetClientSize();
+            user.MouseMove(text->ClientToScreen(
+                wxPoint(std::max(3, static_cast<int>(area.x * c.x)), std::max(10, static_cast<int>(area.y * c.y)))));
+            pump(5);
+            user.MouseClick();
             pump(10);
-        }
-        user.MouseMove(text->ClientToScreen(wxPoint(3, 10)));
-        pump(5);
-        user.MouseClick();
-        pump(10);
-        user.Char('s', wxMOD_SHIFT);
-        pump(10);
-        typed = text->GetValue();
-        dialog->EndModal(wxID_OK);
-    });
-    ASSERT_TRUE(dialog->Edit(0, buffer, title ? wxRect() : wxRect(100, 100, 300, 40), nullptr));
-    EXPECT_EQ(typed, "Sommerurlaub");
-  }
+            user.Char('s', wxMOD_SHIFT);
+            pump(10);
+            if (*c.typedAfter) {
+                user.Text(c.typedAfter);
+                pump(10);
+            }
+            typed = text->GetValue();
+            dialog->EndModal(wxID_OK);
+        });
+        ASSERT_TRUE(dialog->Edit(0, buffer, c.title ? wxRect() : wxRect(100, 100, 300, 40), nullptr));
+        EXPECT_EQ(typed, "Sommerurlaub");
+    }
 }
 
 // A title opens with its text loaded; the user clicks the preview beside the text area, not the text, and types:
@@ -762,6 +787,74 @@ TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
         wxRect(100, 100, 300, 40)));
     EXPECT_GT(content, before) << "the large text did not outgrow the area";
     EXPECT_GE(after, content);
+}
+
+// The font dialog opens on the font the letters are shown in, whether they have one of their own or take the text
+// area's, and claims no face or size where they differ; once it closes, the keyboard is back in the text, where a
+// space typed next is a space and not a press of the font button.
+TEST_F(EditTextDialog, TheFontDialogOpensOnTheFontOfTheLettersAndGivesTheKeyboardBackToTheText)
+{
+    struct Case
+    {
+        const char* name;
+        // The face and size set on the letters [from, to), none when empty.
+        const char* face;
+        int size;
+        long from, to;
+        // The letters selected when the dialog opens, none when empty.
+        long selectFrom, selectTo;
+        // What the dialog opens on; an empty face: none.
+        const char* shownFace;
+        int shownSize;
+    };
+    const Case cases[] = {
+        {"letters without a font of their own", "", 0, 0, 0, 0, 0, "area", 0},
+        {"letters in a font of their own", "DejaVu Sans", 20, 0, 16, 0, 0, "DejaVu Sans", 20},
+        {"a selection in another font than the rest", "DejaVu Serif", 14, 0, 6, 0, 6, "DejaVu Serif", 14},
+        {"letters in two fonts, none selected", "DejaVu Serif", 14, 0, 6, 0, 0, "", 0},
+    };
+    make(CGraphicText::Create().get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxRichTextAttr opened;
+        CAnswerModal<wxRichTextFormattingDialog> answer([&](wxRichTextFormattingDialog& font) {
+            opened = font.GetAttributes();
+            return wxID_CANCEL;
+        });
+        wxRichTextBuffer buffer;
+        wxWindow* focused = nullptr;
+        CRichTextCtrl* text = nullptr;
+        ASSERT_TRUE(run(0, buffer, wxID_OK, [&] {
+            text = load("Summer trip 2024");
+            if (*c.face) {
+                wxRichTextAttr font;
+                font.SetFontFaceName(c.face);
+                font.SetFontPointSize(c.size);
+                text->SetStyle(wxRichTextRange(c.from, c.to), font);
+            }
+            if (c.selectTo > c.selectFrom)
+                text->SetSelection(c.selectFrom, c.selectTo);
+            // The user clicks the font button, which takes the keyboard.
+            wxButton* button = dialog->GetFontButton();
+            button->SetFocus();
+            wxCommandEvent click(wxEVT_BUTTON, CEditTextDialog::kFont);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+            focused = wxWindow::FindFocus();
+        }));
+        EXPECT_EQ(answer.calls, 1);
+        if (std::string(c.shownFace) == "area") {
+            EXPECT_EQ(opened.GetFontFaceName(), text->GetFont().GetFaceName());
+            EXPECT_EQ(opened.GetFontSize(), text->GetFont().GetPointSize());
+        } else if (*c.shownFace) {
+            EXPECT_EQ(opened.GetFontFaceName(), c.shownFace);
+            EXPECT_EQ(opened.GetFontSize(), c.shownSize);
+        } else {
+            EXPECT_FALSE(opened.HasFontFaceName()) << opened.GetFontFaceName();
+            EXPECT_FALSE(opened.HasFontSize()) << opened.GetFontSize();
+        }
+        EXPECT_EQ(focused, text) << "the keyboard is back in the text";
+    }
 }
 
 // ---- the modal run's own pieces ----

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -13,34 +14,16 @@
 #include <wx/weakref.h>
 
 #include "graphics/dialogs/table/edit_table_dialog.h"
+#include "tests/support/typing_under_a_window_manager.h"
 
 #include "table_test_support.h"
 #include "tests/support/own_process.h"
-#include "tests/support/window_checks.h"
-#include "tests/support/window_manager.h"
-#include "tests/support/x_keyboard.h"
 
 using namespace tabletest;
+using testsupport::showActive;
+using testsupport::startWindowManager;
 
 namespace {
-
-// The window manager started on the test's display and a connection to the display; null, with the failure
-// recorded, when either fails.
-Display* startWindowManager(testsupport::CWindowManager& manager)
-{
-    const std::string why = manager.start();
-    EXPECT_EQ(why, "");
-    Display* display = why.empty() ? XOpenDisplay(nullptr) : nullptr;
-    EXPECT_TRUE(!why.empty() || display) << "the display opens";
-    return display;
-}
-
-// The frame shown, and whether the window manager made it the active window.
-bool showActive(wxFrame* frame)
-{
-    frame->Show();
-    return testsupport::yieldAndPumpUntil([&] { return frame->IsActive(); }, 500);
-}
 
 // Keys pressed and released on the display's keyboard, all sent at once: nothing waits for the program between them.
 void typeInOneBurst(Display* display, const std::string& text)
@@ -200,3 +183,99 @@ TEST(TableCellTypingUnderAWindowManager, KeysTypedBeforeTheCellEditorHasTheKeybo
 }
 
 } // namespace
+
+// In the table editor, run modally, a user types into the current cell at ten keys a second: the first letter opens
+// the cell editor, and the others come while it comes up, while the window manager hands it the keyboard, and after.
+// On a busy machine the manager may take longer than a second to do so.
+TEST(TableCellTypingUnderAWindowManager, LettersTypedAtTenKeysASecondAllReachTheCellInOrder)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Page", wxPoint(100, 100), wxSize(900, 700));
+    ASSERT_TRUE(showActive(parent)) << "the manager activates it";
+
+    struct Case
+    {
+        const char* name;
+        // How long the manager stands still from the first letter on.
+        int pauseMs;
+    };
+    const Case cases[] = {
+        {"a quick manager", 0},
+        {"a quick manager again", 0},
+        {"a manager that takes two and a half seconds", 2500},
+    };
+    const std::string typed = "Day one at the lake";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CManagerStandstill standstill(manager, c.pauseMs);
+        if (!standstill.possible(c.name))
+            continue;
+        const peru::P<CGraphicTable> source = makeTable();
+        auto* dialog = new CEditTableDialog(peru::P<peru::IHelp>(), parent);
+        testsupport::CPacedTypist typist(typed, 100);
+        int step = 0;
+        bool timedOut = false;
+        std::string seen;
+        wxWeakRef<CEditTextDialog> editor;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        wxTimer watch;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const auto now = std::chrono::steady_clock::now();
+            CTableCtrl* grid = dialog->GetTableCtrl();
+            standstill.tick();
+            if (step == 0 && dialog->IsActive() && grid) {
+                grid->SetFocus();
+                grid->SetCurrentCell(1, 0);
+                step = 1;
+            } else if (step == 1 && wxWindow::FindFocus() == grid) {
+                standstill.start();
+                typist.start();
+                step = 2;
+            } else if (step == 2) {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* found = dynamic_cast<CEditTextDialog*>(window); found && found->IsShown())
+                        editor = found;
+                if (editor)
+                    seen = editor->GetTextCtrl()->GetValue().utf8_string();
+                // Once every key is typed and the manager goes on, the editor gets a few seconds for the last ones.
+                const bool settled = seen == typed || (typist.doneFor(std::chrono::seconds(5)) &&
+                                                       standstill.goingOnFor(std::chrono::seconds(5)));
+                if (editor && editor->IsShown() && settled) {
+                    editor->EmulateButtonClickIfPresent(CEditTextDialog::kOk);
+                    step = 3;
+                }
+            } else if (step == 3 && (!editor || !editor->IsShown()) &&
+                       dialog->EmulateButtonClickIfPresent(CEditTableDialog::kOk)) {
+                step = 4;
+            }
+            if (step < 4 && now >= until) {
+                timedOut = true;
+                standstill.end();
+                if (editor && editor->IsShown())
+                    editor->EndModal(wxID_CANCEL);
+                else
+                    dialog->EndModal(CEditTableDialog::kCodeCancel);
+            }
+        });
+        watch.Start(5);
+        const bool confirmed = dialog->RunModal(0, source.get());
+        watch.Stop();
+        standstill.end();
+        typist.wait();
+        testsupport::flushEvents();
+
+        EXPECT_FALSE(timedOut) << "step " << step << ", the cell editor holds \"" << seen << "\"";
+        EXPECT_EQ(seen, typed) << "the cell editor holds every letter typed, in order";
+        EXPECT_TRUE(confirmed) << "the table editor took its OK";
+        EXPECT_EQ(cellText(*source, 1, 0), "'" + typed + "'");
+        dialog->Destroy();
+        testsupport::flushEvents();
+    }
+    parent->Destroy();
+    testsupport::flushEvents();
+    XCloseDisplay(display);
+}
