@@ -253,6 +253,8 @@ CKenBurnsDialog::~CKenBurnsDialog()
     // The panel and the editor's painter call back into this dialog while they live.
     if (m_previewPanel)
         m_previewPanel->setPlayerListener(nullptr);
+    if (m_pictureRead)
+        m_pictureRead->drop();
     if (m_editor)
         m_editor->ClearLayers();
     m_picture.reset();
@@ -322,14 +324,11 @@ peru::P<CKenBurnsDialog::CInitDocumentResult> CKenBurnsDialog::createRectangle()
             peru::adoptPtr<graphics::CGraphicElement>(new graphics::CGraphicImage(wxBitmap(black), frame));
         backdrop->SetFlagBit4(false);
         background->AddElement(backdrop);
-        if (m_picture && m_picture->IsOk()) {
-            const double w = m_picture->GetWidth(), h = m_picture->GetHeight();
-            peru::P<graphics::CGraphicElement> picture = peru::adoptPtr<graphics::CGraphicElement>(
-                new graphics::CGraphicImage(*m_picture, graphics::CDoubleRect(W / 2 - w / 2, H / 2 - h / 2, w, h)));
-            picture->SetFlagBit4(false);
-            background->AddElement(picture);
-        }
         background->SetContentBox(frame);
+        m_background = background;
+        m_pictureElement = nullptr;
+        if (m_picture)
+            showPicture(*m_picture);
         m_editor->AddElementsLayer(-1, background);
     }
     peru::P<CKenBurnsElement> element =
@@ -347,6 +346,29 @@ peru::P<CKenBurnsDialog::CInitDocumentResult> CKenBurnsDialog::createRectangle()
     return peru::adoptPtr(new CInitDocumentResult(m_editor, element));
 }
 
+void CKenBurnsDialog::showPicture(const wxBitmap& picture)
+{
+    if (!m_background || !picture.IsOk())
+        return;
+    const double W = m_frameWidth, H = m_frameHeight;
+    const double w = picture.GetWidth(), h = picture.GetHeight();
+    const peru::P<graphics::CGraphicElement> element = peru::adoptPtr<graphics::CGraphicElement>(
+        new graphics::CGraphicImage(picture, graphics::CDoubleRect(W / 2 - w / 2, H / 2 - h / 2, w, h)));
+    element->SetFlagBit4(false);
+    if (m_pictureElement)
+        m_background->ReplaceElement(m_pictureElement.get(), element);
+    else
+        m_background->AddElement(element);
+    m_pictureElement = element;
+    refreshEditor();
+}
+
+void CKenBurnsDialog::setStandIn(const wxImage& picture, const wxSize& fitted)
+{
+    m_standIn = picture;
+    m_standInFitted = fitted;
+}
+
 bool CKenBurnsDialog::edit(const wxFileName& picture, double duration, double rotation, double aspectRatio,
                            CKenBurnsParams& params)
 {
@@ -358,9 +380,16 @@ bool CKenBurnsDialog::edit(const wxFileName& picture, double duration, double ro
     m_duration = duration;
     if (m_previewPanel)
         m_previewPanel->setAspectRatio(aspectRatio);
-    const CPictureWithDate loaded = loadPictureThumbnail(picture.GetFullPath(), rotation, 600, aspectRatio);
-    if (loaded.picture.IsOk())
-        m_picture = std::make_unique<wxBitmap>(loaded.picture);
+    // The dialog opens at once: the picture is read at its size on a thread of its own, and the stand-in, scaled
+    // to the size the picture will have, shows meanwhile and gives the frame its proportions.
+    m_picture.reset();
+    m_pictureShown = false;
+    if (m_standIn.IsOk()) {
+        const wxSize box = kenBurnsPictureBox(aspectRatio);
+        const wxSize size = fittedImageSize(
+            m_standInFitted.x > 0 && m_standInFitted.y > 0 ? m_standInFitted : m_standIn.GetSize(), box);
+        m_picture = std::make_unique<wxBitmap>(m_standIn.Scale(size.x, size.y, wxIMAGE_QUALITY_BILINEAR));
+    }
     const graphics::CDoubleSize frame = kenBurnsEditFrameSize(aspectRatio, m_picture ? m_picture->GetHeight() : 0);
     m_frameWidth = frame.width;
     m_frameHeight = frame.height;
@@ -372,7 +401,18 @@ bool CKenBurnsDialog::edit(const wxFileName& picture, double duration, double ro
     setRectangleValues(m_start, params.getStartX(), params.getStartY(), params.getStartZ());
     setRectangleValues(m_end, params.getEndX(), params.getEndY(), params.getEndZ());
 
+    const wxSize box = kenBurnsPictureBox(aspectRatio);
+    m_pictureRead = CPictureRead::start(picture.GetFullPath(), rotation, box.x, aspectRatio,
+                                        [this](const CPictureWithDate& loaded) {
+                                            if (!loaded.picture.IsOk())
+                                                return;
+                                            m_picture = std::make_unique<wxBitmap>(loaded.picture);
+                                            showPicture(*m_picture);
+                                            m_pictureShown = true;
+                                        });
     const bool ok = ShowModal() == wxID_OK;
+    m_pictureRead->drop();
+    m_pictureRead = nullptr;
     if (ok)
         storeValues(params);
     m_picture.reset();

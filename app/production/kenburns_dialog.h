@@ -13,6 +13,7 @@
 
 #include "app/production/editor_painter.h"
 #include "app/production/kenburns_dialog_geometry.h"
+#include "app/shell/media_file_helpers.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/editor/editor.h"
 #include "render/model/kenburns_params.h"
@@ -88,8 +89,15 @@ public:
     explicit CKenBurnsDialog(wxWindow* parent);
     ~CKenBurnsDialog() override;
 
-    // True on OK; the parameters then hold the six edited values.
+    // What edit shows until the picture is read at the dialog's size: the picture as the caller already holds it
+    // (the track list's thumbnail), in the proportions of `fitted` (its size fitted into some frame; the
+    // picture's own when empty). Without it the frame stays bare meanwhile.
+    void setStandIn(const wxImage& picture, const wxSize& fitted = wxSize());
+    // True on OK; the parameters then hold the six edited values. The picture is read on a thread of its own and
+    // takes the stand-in's place when it is there.
     bool edit(const wxFileName& picture, double duration, double rotation, double aspectRatio, CKenBurnsParams& params);
+    // Whether the picture read for the dialog is shown (not the stand-in).
+    bool showsPicture() const { return m_pictureShown; }
 
     // IWXMoviePlayerListener
     void positionChanged(kestrel::wx::preview::CwxPreviewPanel*, double, double) override {}
@@ -118,6 +126,8 @@ protected:
 private:
     void createEditor(wxWindow* parent);
     peru::P<CInitDocumentResult> createRectangle();
+    // The picture's element in the frame's background, centred; none for an invalid bitmap.
+    void showPicture(const wxBitmap& picture);
     void drawRectangle(graphics::CPaintContext& context, const CKenBurnsElement& element, const wxColour& colour,
                        const wxString& label);
     peru::P<CKenBurnsParams> currentParams() const;
@@ -137,6 +147,12 @@ private:
     double m_aspectRatio = 16.0 / 9.0;
     double m_duration = 10;
     std::unique_ptr<wxBitmap> m_picture;
+    wxImage m_standIn;
+    wxSize m_standInFitted;
+    peru::P<CPictureRead> m_pictureRead;
+    bool m_pictureShown = false;
+    peru::P<graphics::CGraphicDocument> m_background;
+    peru::P<graphics::CGraphicElement> m_pictureElement;
     peru::P<CInitDocumentResult> m_start;
     peru::P<CInitDocumentResult> m_end;
     peru::P<graphics::CGraphicArrow> m_arrow;

@@ -18,6 +18,12 @@ bool kenBurnsGeometryEncloses(const graphics::CDoubleRect& outer, const graphics
 
 } // namespace
 
+wxSize kenBurnsPictureBox(double aspectRatio)
+{
+    const int height = aspectRatio > 0 ? static_cast<int>(600 / aspectRatio) : 0;
+    return wxSize(600, (height + 1) & ~1);
+}
+
 graphics::CDoubleSize kenBurnsEditFrameSize(double aspectRatio, int pictureHeight)
 {
     double width = 600;

@@ -2,9 +2,14 @@
 // The Ken Burns editor's arithmetic, free of windows: the frame the picture is edited in, a motion's
 // rectangle pulled inside the frame and back to values, and which of two nested rectangles a click
 // reaches.
+#include <wx/gdicmn.h>
+
 #include "graphics/document/geometry.h"
 
 namespace med {
+
+// The box the picture is read into for the dialog: 600 wide, the aspect ratio's height made even upwards.
+wxSize kenBurnsPictureBox(double aspectRatio);
 
 // W x H of the editing frame: 600 wide for the aspect ratio, taller (and as wide as the ratio asks) when
 // the picture is; a picture height of 0 or less means there is no picture.

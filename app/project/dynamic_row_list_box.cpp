@@ -117,11 +117,8 @@ void CDynamicRowListBox::setSelection(const std::vector<peru::P<CDynamicRowListB
     m_selectionRow = -1;
     if (!items.empty()) {
         for (std::size_t r = 0; r < m_rows.size() && m_selectionRow < 0; ++r)
-            for (int i = 0; i < m_rows[r]->getItemCount(); ++i)
-                if (m_rows[r]->getItem(i) == items.front()) {
-                    m_selectionRow = static_cast<int>(r);
-                    break;
-                }
+            if (m_rows[r]->findItem(items.front().get()) >= 0)
+                m_selectionRow = static_cast<int>(r);
     }
     m_selection = items;
     Refresh(false);
@@ -184,12 +181,11 @@ void CDynamicRowListBox::removeItemAt(int row, int index)
 void CDynamicRowListBox::removeItem(CDynamicRowListBoxRowItem* item)
 {
     for (std::size_t r = 0; r < m_rows.size(); ++r)
-        for (int i = 0; i < m_rows[r]->getItemCount(); ++i)
-            if (m_rows[r]->getItem(i) == item) {
-                removeItemAt(static_cast<int>(r), i);
-                updateScrollbar();
-                return;
-            }
+        if (const int i = m_rows[r]->findItem(item); i >= 0) {
+            removeItemAt(static_cast<int>(r), i);
+            updateScrollbar();
+            return;
+        }
 }
 
 double CDynamicRowListBox::getTotalLength()

@@ -158,34 +158,122 @@ void CDynamicRowListBoxRowItem::paintResizeHandles(wxDC& dc, const wxRect& rect,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rows
+
+int IDynamicRowListBoxRow::findItem(const CDynamicRowListBoxRowItem* item)
+{
+    for (int i = 0; i < getItemCount(); ++i)
+        if (getItem(i).get() == item)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Standard row
+
+void CDynamicRowListBoxRowImpl::itemsMoved()
+{
+    m_index.clear();
+    m_indexed = false;
+    m_scannedSinceMove = false;
+    m_orderGeneration = kNoLength;
+}
+
+std::size_t CDynamicRowListBoxRowImpl::firstReaching(double time, double longest) const
+{
+    return static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), time - longest - 1.0,
+                                                     [](const peru::P<CDynamicRowListBoxRowItem>& item, double at) {
+                                                         return item->getStart() < at;
+                                                     }) -
+                                    m_items.begin());
+}
+
+bool CDynamicRowListBoxRowImpl::findStartOrder(double& longest) const
+{
+    longest = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const double start = m_items[i]->getStart();
+        // A time that is no number would break the order a search relies on.
+        if (!std::isfinite(start) || !std::isfinite(m_items[i]->getEnd()) ||
+            (i > 0 && start < m_items[i - 1]->getStart()))
+            return false;
+        longest = std::max(longest, m_items[i]->getEnd() - start);
+    }
+    return true;
+}
+
+std::vector<int> CDynamicRowListBoxRowImpl::findItemsAt(double time)
+{
+    const std::uint64_t generation = CDynamicRowListBoxRowItem::getTimesGeneration();
+    if (m_orderGeneration != generation) {
+        m_orderSorted = findStartOrder(m_orderLongest);
+        m_orderGeneration = generation;
+    }
+    std::vector<int> found;
+    for (std::size_t i = m_orderSorted ? firstReaching(time, m_orderLongest) : 0; i < m_items.size(); ++i) {
+        const CDynamicRowListBoxRowItem* item = m_items[i].get();
+        if (m_orderSorted && item->getStart() > time)
+            break;
+        if (item->getStart() <= time && time <= item->getEnd())
+            found.push_back(static_cast<int>(i));
+    }
+    return found;
+}
+
+int CDynamicRowListBoxRowImpl::findItem(const CDynamicRowListBoxRowItem* item)
+{
+    if (!m_indexed) {
+        // A look between two changes (find, then remove) scans; a second look without a change makes the map.
+        if (!m_scannedSinceMove) {
+            m_scannedSinceMove = true;
+            for (std::size_t i = 0; i < m_items.size(); ++i)
+                if (m_items[i].get() == item)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        m_index.reserve(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            m_index.emplace(m_items[i].get(), static_cast<int>(i));
+        m_indexed = true;
+    }
+    const auto found = m_index.find(item);
+    return found == m_index.end() ? -1 : found->second;
+}
 
 void CDynamicRowListBoxRowImpl::addItem(CDynamicRowListBoxRowItem* item)
 {
     m_items.emplace_back(item);
+    if (m_indexed)
+        m_index.emplace(item, static_cast<int>(m_items.size() - 1));
+    m_orderGeneration = kNoLength;
     if (m_lengthGeneration == CDynamicRowListBoxRowItem::getTimesGeneration() && item->isVisible())
         m_length = std::max(m_length, item->getEnd());
 }
 
 void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
 {
-    auto found = std::find(m_items.begin(), m_items.end(), item);
-    if (found != m_items.end())
-        m_items.erase(found);
+    const int found = findItem(item);
+    if (found >= 0) {
+        m_items.erase(m_items.begin() + found);
+        itemsMoved();
+    }
     m_lengthGeneration = kNoLength;
 }
 
 void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem)
 {
-    auto found = std::find(m_items.begin(), m_items.end(), oldItem);
-    if (found != m_items.end())
-        *found = newItem;
+    const int found = findItem(oldItem);
+    if (found >= 0) {
+        m_items[std::size_t(found)] = newItem;
+        itemsMoved();
+    }
     m_lengthGeneration = kNoLength;
 }
 
 void CDynamicRowListBoxRowImpl::removeAllItems()
 {
     m_items.clear();
+    itemsMoved();
     m_lengthGeneration = kNoLength;
 }
 
@@ -194,6 +282,7 @@ void CDynamicRowListBoxRowImpl::removeItemAt(int index)
     // The row's reference keeps the item alive through its own notification.
     m_items[index]->onRemovedFromRow();
     m_items.erase(m_items.begin() + index);
+    itemsMoved();
     m_lengthGeneration = kNoLength;
 }
 
@@ -219,13 +308,7 @@ void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& li
     // Only an item that overlaps [start, end], ends included, changes the line. In start order such an item starts
     // at most the longest duration before start (a second more allows for rounding) and no later than end.
     const bool ordered = m_linePasses > 0 && m_passSorted;
-    std::size_t first = 0;
-    if (ordered)
-        first = static_cast<std::size_t>(std::lower_bound(m_items.begin(), m_items.end(), start - m_passLongest - 1.0,
-                                                          [](const peru::P<CDynamicRowListBoxRowItem>& item,
-                                                             double time) { return item->getStart() < time; }) -
-                                         m_items.begin());
-    for (std::size_t i = first; i < m_items.size(); ++i) {
+    for (std::size_t i = ordered ? firstReaching(start, m_passLongest) : 0; i < m_items.size(); ++i) {
         const CDynamicRowListBoxRowItem* item = m_items[i].get();
         const double itemStart = item->getStart();
         if (ordered && itemStart > end)
@@ -251,17 +334,7 @@ void CDynamicRowListBoxRowImpl::beginLinePass()
 {
     if (m_linePasses++ > 0)
         return;
-    m_passSorted = true;
-    m_passLongest = 0;
-    for (std::size_t i = 0; i < m_items.size() && m_passSorted; ++i) {
-        const double start = m_items[i]->getStart();
-        // A time that is no number would break the order the search relies on.
-        if (!std::isfinite(start) || !std::isfinite(m_items[i]->getEnd()) ||
-            (i > 0 && start < m_items[i - 1]->getStart()))
-            m_passSorted = false;
-        else
-            m_passLongest = std::max(m_passLongest, m_items[i]->getEnd() - start);
-    }
+    m_passSorted = findStartOrder(m_passLongest);
 }
 
 void CDynamicRowListBoxRowImpl::endLinePass()
@@ -361,32 +434,34 @@ void CDynamicRowListBoxRowImpl::detachItems()
         item->markDetached();
 }
 
-int CDynamicRowListBoxRowImpl::indexOf(const CDynamicRowListBoxRowItem* item) const
+int CDynamicRowListBoxRowImpl::indexOf(const CDynamicRowListBoxRowItem* item)
 {
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].get() == item)
-            return static_cast<int>(i);
-    return 0;
+    return std::max(findItem(item), 0);
 }
 
 void CDynamicRowListBoxRowImpl::moveToFront(CDynamicRowListBoxRowItem* item)
 {
-    auto found = std::find(m_items.begin(), m_items.end(), item);
-    if (found != m_items.end())
-        std::rotate(m_items.begin(), found, found + 1);
+    const int found = findItem(item);
+    if (found >= 0) {
+        std::rotate(m_items.begin(), m_items.begin() + found, m_items.begin() + found + 1);
+        itemsMoved();
+    }
 }
 
 void CDynamicRowListBoxRowImpl::moveToBack(CDynamicRowListBoxRowItem* item)
 {
-    auto found = std::find(m_items.begin(), m_items.end(), item);
-    if (found != m_items.end())
-        std::rotate(found, found + 1, m_items.end());
+    const int found = findItem(item);
+    if (found >= 0) {
+        std::rotate(m_items.begin() + found, m_items.begin() + found + 1, m_items.end());
+        itemsMoved();
+    }
 }
 
 void CDynamicRowListBoxRowImpl::sortItemsByStart()
 {
     std::stable_sort(m_items.begin(), m_items.end(),
                      [](const auto& a, const auto& b) { return a->getStart() < b->getStart(); });
+    itemsMoved();
 }
 
 } // namespace med

@@ -3,6 +3,7 @@
 // paints and hit-tests itself in a local frame (its start at x = 0, in seconds; its row's top at
 // y = 0, in pixels) that the list and the row map to the window through the paint context.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/dc.h>
@@ -111,6 +112,8 @@ struct IDynamicRowListBoxRow : public virtual peru::IBase
 {
     virtual int getItemCount() = 0;
     virtual peru::P<CDynamicRowListBoxRowItem> getItem(int index) = 0;
+    // The first index that holds the item, -1 for none.
+    virtual int findItem(const CDynamicRowListBoxRowItem* item);
     virtual void removeItemAt(int index) = 0;
     virtual CDynamicRowListBox* getOwner() = 0;
     virtual void setOwner(CDynamicRowListBox* owner) = 0;
@@ -141,6 +144,9 @@ public:
 
     int getItemCount() override { return static_cast<int>(m_items.size()); }
     peru::P<CDynamicRowListBoxRowItem> getItem(int index) override { return m_items[index]; }
+    // In constant time while the row holds still (a map made at the second look after a change), so that a
+    // look per item costs no scan of the row.
+    int findItem(const CDynamicRowListBoxRowItem* item) override;
     void removeItemAt(int index) override;
     CDynamicRowListBox* getOwner() override { return m_owner; }
     void setOwner(CDynamicRowListBox* owner) override { m_owner = owner; }
@@ -158,9 +164,12 @@ public:
 
     void setHeight(int height) { m_height = height; }
     // 0 for an item the row does not hold.
-    int indexOf(const CDynamicRowListBoxRowItem* item) const;
+    int indexOf(const CDynamicRowListBoxRowItem* item);
     // Bisection over the start times; relies on the items being sorted by start.
     int findFirstIndexAt(double time) const;
+    // The indices of the items whose span holds the time, ends included, in row order. Items in start order (as a
+    // layout leaves them) are searched: only those starting at most the longest span before the time are looked at.
+    std::vector<int> findItemsAt(double time);
     void moveToFront(CDynamicRowListBoxRowItem* item);
     void moveToBack(CDynamicRowListBoxRowItem* item);
     void sortItemsByStart();
@@ -170,7 +179,19 @@ public:
                                                          const CDynamicRowListBoxRowItem& item);
 
 private:
+    // The items' order or set changed.
+    void itemsMoved();
+    // Whether the items are in start order with finite times, and the longest span (for a search by time).
+    bool findStartOrder(double& longest) const;
+    // Of items in start order, the first that may reach the time: none starting more than the longest span before
+    // it (a second more allows for rounding).
+    std::size_t firstReaching(double time, double longest) const;
+
     std::vector<peru::P<CDynamicRowListBoxRowItem>> m_items;
+    // Each item's first index, while m_indexed.
+    std::unordered_map<const CDynamicRowListBoxRowItem*, int> m_index;
+    bool m_indexed = false;
+    bool m_scannedSinceMove = false;
     std::int32_t m_height = 50;
     CDynamicRowListBox* m_owner = nullptr;
     double m_length = 0;
@@ -181,6 +202,10 @@ private:
     // Of the outermost line pass: whether the items are in start order, and the longest one's duration.
     bool m_passSorted = false;
     double m_passLongest = 0;
+    // The same for findItemsAt, held while no item moves or changes its times (the generation it was found at).
+    std::uint64_t m_orderGeneration = kNoLength;
+    bool m_orderSorted = false;
+    double m_orderLongest = 0;
 };
 
 // Vertical space between rows: no items, no painting.

@@ -4,12 +4,16 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/filefn.h>
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/free_image_reader.h"
 #include "render/encode/kestrel_handler.h"
 
@@ -117,12 +121,17 @@ wxDateTime readPictureCreationDate(const wxString& path)
     }
 }
 
-CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
+namespace {
+
+// Decoded at the JPEG scale that a box of the decode size needs (whole without one); nothing when it fails.
+CPictureWithDate readPicture(const wxString& path, double rotation, std::int32_t decodeWidth, std::int32_t decodeHeight)
 {
     CPictureWithDate result;
     try {
         CReader reader(path);
         reader->SetRotation(rotation);
+        if (decodeWidth > 0 && decodeHeight > 0)
+            reader->SetDecodeSize(decodeWidth, decodeHeight);
         reader->Load();
         result.picture = loadedImage(reader);
         result.date = parseExifDate(reader->GetDateTime());
@@ -132,28 +141,84 @@ CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
     return result;
 }
 
+} // namespace
+
+CPictureWithDate loadPictureWithDate(const wxString& path, double rotation)
+{
+    return readPicture(path, rotation, 0, 0);
+}
+
+CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width)
+{
+    // A box of the width and no height to speak of: the decode keeps its shorter side at or above the width.
+    return readPicture(path, 0, width, 0xFFFF);
+}
+
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio)
 {
-    CPictureWithDate result;
-    try {
-        std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
-        height = (height + 1) & ~1;
-        CReader reader(path);
-        reader->SetRotation(rotation);
-        // A photo decodes at the JPEG scale the thumbnail needs: an eighth of the work and of the memory.
-        if (width > 0 && height > 0)
-            reader->SetDecodeSize(width, height);
-        reader->Load();
-        wxImage image = loadedImage(reader);
-        if (!image.IsOk())
-            return CPictureWithDate();
-        fitImageIntoSize(image, wxSize(width, height));
-        result.picture = image;
-        result.date = parseExifDate(reader->GetDateTime());
-    } catch (...) {
+    std::int32_t height = aspectRatio > 0 ? static_cast<std::int32_t>(width / aspectRatio) : 0;
+    height = (height + 1) & ~1;
+    // A photo decodes at the JPEG scale the thumbnail needs: an eighth of the work and of the memory.
+    CPictureWithDate result = readPicture(path, rotation, width, height);
+    if (!result.picture.IsOk())
         return CPictureWithDate();
-    }
+    fitImageIntoSize(result.picture, wxSize(width, height));
     return result;
+}
+
+peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation, std::int32_t width, double aspectRatio,
+                                          Ready ready)
+{
+    const peru::P<CPictureRead> read = peru::adoptPtr(new CPictureRead(std::move(ready)));
+    if (!wxTheApp) {
+        read->drop();
+        return read;
+    }
+    // Copies of its own for the worker: the toolkit's strings share their buffers between threads otherwise.
+    const std::wstring file = path.ToStdWstring();
+    std::thread([read, file, rotation, width, aspectRatio] {
+        peru::win32::prepareStartedThread();
+        // The decode is skipped when the window no longer wants it by the time the thread runs.
+        if (read->isDropped())
+            return;
+        // Handed over whole: the toolkit's pictures count their sharing without atomics, so the worker keeps no
+        // copy.
+        auto picture =
+            std::make_unique<CPictureWithDate>(loadPictureThumbnail(wxString(file), rotation, width, aspectRatio));
+        if (!read->isDropped() && wxTheApp)
+            wxTheApp->CallAfter(
+                [read, picture = std::shared_ptr<CPictureWithDate>(std::move(picture))] { read->deliver(*picture); });
+    }).detach();
+    return read;
+}
+
+void CPictureRead::drop()
+{
+    Ready ready;
+    {
+        std::lock_guard lock(m_lock);
+        m_dropped = true;
+        ready.swap(m_ready);
+    }
+}
+
+bool CPictureRead::isDropped()
+{
+    std::lock_guard lock(m_lock);
+    return m_dropped;
+}
+
+void CPictureRead::deliver(const CPictureWithDate& picture)
+{
+    Ready ready;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_dropped)
+            return;
+        m_dropped = true;
+        ready.swap(m_ready);
+    }
+    ready(picture);
 }
 
 } // namespace med

@@ -4,6 +4,8 @@
 // Picture readers run on worker threads too, so they give toolkit images; whoever shows one
 // makes the bitmap on the GUI thread.
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -55,9 +57,35 @@ wxDateTime readPictureCreationDate(const wxString& path);
 // Rotation in radians, as the track items keep it (multiples of a quarter turn), added to the turn the
 // EXIF orientation asks for. The picture keeps its alpha.
 CPictureWithDate loadPictureWithDate(const wxString& path, double rotation);
+// The picture as loadPictureWithDate reads it, decoded at the smallest JPEG scale that keeps it at least `width`
+// wide whichever way it is turned; its size is the decoded one.
+CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width);
 // The picture fitted into width x height, the height being width / aspectRatio truncated and then
 // made even (rounded up).
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio);
+
+// A picture read as loadPictureThumbnail reads it, on a thread of its own, for a window that shows something else
+// meanwhile instead of waiting for the decode.
+class CPictureRead : public peru::CObject
+{
+public:
+    using Ready = std::function<void(const CPictureWithDate&)>;
+    // `ready` runs on the GUI thread with the picture (invalid when it could not be read), unless the read was
+    // dropped before. Without an application object nothing is read and `ready` never runs.
+    static peru::P<CPictureRead> start(const wxString& path, double rotation, std::int32_t width, double aspectRatio,
+                                       Ready ready);
+    // On the GUI thread: `ready` will not run, and what it holds is let go here. Never waits for the decode.
+    void drop();
+    bool isDropped();
+
+private:
+    explicit CPictureRead(Ready ready) : m_ready(std::move(ready)) {}
+    void deliver(const CPictureWithDate& picture);
+
+    std::mutex m_lock;
+    Ready m_ready;
+    bool m_dropped = false;
+};
 
 // Where the readers above get their picture reader; null restores FreeImage. For tests.
 using PictureReaderCreator = freeimage::IFreeImageReader* (*)(const peru::String& path);

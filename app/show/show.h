@@ -25,6 +25,13 @@ enum class ShowItemKind { picture, videoClip, transition, credits, title };
 // One item. Times are seconds on the show's timeline as the layout placed them; each kind reads only its fields.
 struct CShowItem
 {
+    CShowItem() = default;
+    CShowItem(const CShowItem&) = default;
+    CShowItem& operator=(const CShowItem&) = default;
+    // Declared not to throw, so that a growing track moves its items rather than copying each of them.
+    CShowItem(CShowItem&&) noexcept = default;
+    CShowItem& operator=(CShowItem&&) noexcept = default;
+
     ShowItemKind kind = ShowItemKind::picture;
     double start = 0;
     double length = 0;

@@ -5,16 +5,23 @@
 //   project_waits_bench --make-fixture DIR
 //       DIR/a.jpg, DIR/b.jpg: two detailed 12-megapixel photos; DIR/photos/p000.jpg .. p199.jpg: 200 more;
 //       DIR/p400.sedprj (the 200 photos twice), DIR/p10000.sedprj and DIR/p100000.sedprj (a.jpg and b.jpg in turn).
+//   project_waits_bench --make-titles DIR
+//       Beside DIR/a.jpg and DIR/b.jpg (made as by --make-fixture when missing): DIR/t1000.sedprj and
+//       DIR/t5000.sedprj, titles one after another (each touching the next) over pictures that carry them, and
+//       DIR/t1000o.sedprj and DIR/t5000o.sedprj, titles piled over one another on a dozen pictures; about 1 KB each.
 //   project_waits_bench --open PROJECT [--runs 5] [--cores 2|all] [--limit-mb M] [--timeout S]
 //       File > Load of the project in a fresh main window: the time from the chooser's OK until the load is done,
 //       until every picture on the screen shows its photo (the window is usable), and until no thumbnail is left
-//       to make; the peak memory of the program.
+//       to make; the peak memory of the program. After the load: the processor time of the window's thread and of
+//       the whole program until the last thumbnail, the longest the window took to answer (a ping every 50 ms
+//       from another thread) and when it last took longer than half a second (answers_s: from then on it answers).
 //   project_waits_bench --cancel PROJECT --previous PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
 //       The previous project is open; Load of the other one shows its progress, Abort is pressed S seconds (1 by
 //       default) after the progress shows: how long the abort takes and whether the previous project is back.
 //   project_waits_bench --add FOLDER [--runs 5] [--cores 2|all]
 //       The folder's pictures dropped on the empty track list of a new project: the time until the last one is in,
-//       and until every thumbnail is made and every picture on the screen shows its photo.
+//       and until every thumbnail is made and every picture on the screen shows its photo; the program's processor
+//       time over all of it.
 //
 // Each figure is the median of the runs with its range; the machine's load is printed beside them. A run whose
 // program passes the memory limit (8 GiB by default) or the timeout (300 s) is ended and reported as such. The
@@ -134,8 +141,24 @@ std::string fileUrl(const std::string& path)
     return "file://" + path;
 }
 
-bool writeProject(const std::string& path, const std::vector<std::string>& pictures, int count)
+struct TitleSpan
 {
+    double from;
+    double duration;
+};
+
+bool writeProject(const std::string& path, const std::vector<std::string>& pictures, int count,
+                  const std::vector<TitleSpan>& titles = {})
+{
+    // One bold line of text, as the title editor writes it.
+    static const char* const kRichText =
+        "PD94bWwgdmVyc2lvbj0iMS4wIiBlbmNvZGluZz0iVVRGLTgiPz4KPHJpY2h0ZXh0IHZlcnNpb249IjEuMC4wLjAiIHhtbG5zPSJodHRwOi8v"
+        "d3d3Lnd4d2lkZ2V0cy5vcmciPgogIDxwYXJhZ3JhcGhsYXlvdXQgdGV4dGNvbG9yPSIjMDAwMDAwIiBmb250cG9pbnRzaXplPSIxMCIgZm9u"
+        "dHN0eWxlPSI5MCIgZm9udHdlaWdodD0iNDAwIiBmb250dW5kZXJsaW5lZD0iMCIgZm9udGZhY2U9IlNhbnMiIGxlZnRpbmRlbnQ9IjAiIGxl"
+        "ZnRzdWJpbmRlbnQ9IjAiIHJpZ2h0aW5kZW50PSIwIiBwYXJzcGFjaW5nYWZ0ZXI9IjAiIHBhcnNwYWNpbmdiZWZvcmU9IjAiIGxpbmVzcGFj"
+        "aW5nPSIwIiBidWxsZXRzdHlsZT0iMCIgYnVsbGV0bnVtYmVyPSIwIiBwYXJzdHlsZT0iTm9ybWFsIiB0YWJzPSIiPgogICAgPHBhcmFncmFw"
+        "aD4KICAgICAgPHRleHQgZm9udHdlaWdodD0iNzAwIj5TdW1tZXIgMjAxMzwvdGV4dD4KICAgIDwvcGFyYWdyYXBoPgogIDwvcGFyYWdyYXBo"
+        "bGF5b3V0Pgo8L3JpY2h0ZXh0Pgo";
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movieeditor slideshow=\"true\" version=\"2\">\n"
            " <title default=\"My Movie\" name=\"\"/>\n <display-system norm=\"pal\" aspect-ratio=\"16:9\"/>\n"
@@ -143,8 +166,61 @@ bool writeProject(const std::string& path, const std::vector<std::string>& pictu
     for (int i = 0; i < count; ++i)
         out << "  <picture filename=\"" << fileUrl(pictures[static_cast<std::size_t>(i) % pictures.size()])
             << "\" duration=\"5.000000\" index=\"" << i << "\" rotation=\"0.000000\" autoresizable=\"true\"/>\n";
-    out << " </tracks>\n</movieeditor>\n";
+    out << " </tracks>\n";
+    if (!titles.empty()) {
+        out << " <subtitles>\n";
+        for (std::size_t k = 0; k < titles.size(); ++k)
+            out << "  <subtitle fromposition=\"" << titles[k].from << "\" duration=\"" << titles[k].duration
+                << "\" fadeduration=\"0.500000\" specialuse=\"0\" order=\"" << k
+                << "\">\n   <documentdata version=\"1\">\n    <bounding-box x=\"-25\" y=\"-1\" width=\"103\" "
+                   "height=\"57\"/>\n    <text unique=\""
+                << 10000000000ull + k
+                << "\" type=\"text\" coloured=\"true\" rotation=\"0\" visible=\"true\">\n     <center x=\"5\" "
+                   "y=\"5\"/>\n     <size width=\"60\" height=\"12\"/>\n     <attachment-richtextbuffer><![CDATA["
+                << kRichText << "]]></attachment-richtextbuffer>\n    </text>\n   </documentdata>\n  </subtitle>\n";
+        out << " </subtitles>\n";
+    }
+    out << "</movieeditor>\n";
     return static_cast<bool>(out);
+}
+
+// Titles one after another, each touching the next, or piled up over one another, and enough pictures under them.
+int makeTitles(const std::string& dir)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(dir.c_str(), resolved)) {
+        std::fprintf(stderr, "no folder %s\n", dir.c_str());
+        return 1;
+    }
+    const std::string root = resolved;
+    const std::vector<std::string> two = {root + "/a.jpg", root + "/b.jpg"};
+    struct stat status;
+    if (::stat(two[0].c_str(), &status) != 0 || ::stat(two[1].c_str(), &status) != 0) {
+        FreeImage_Initialise(FALSE);
+        const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
+        FreeImage_DeInitialise();
+        if (!made) {
+            std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
+            return 1;
+        }
+    }
+    for (const int count : {1000, 5000}) {
+        std::vector<TitleSpan> after, piled;
+        for (int k = 0; k < count; ++k) {
+            after.push_back({2.0 * k, 2.0});
+            // Starts every 0.1 s within a minute, lasting 3 to 9 s: dozens over any time.
+            piled.push_back({0.1 * (k % 600), 3.0 + (k * 7) % 7});
+        }
+        const std::string name = root + "/t" + std::to_string(count);
+        if (!writeProject(name + ".sedprj", two, count * 2 / 3 + 2, after) ||
+            !writeProject(name + "o.sedprj", two, 24, piled)) {
+            std::fprintf(stderr, "cannot write the title projects in %s\n", root.c_str());
+            return 1;
+        }
+    }
+    std::printf("titles in %s: t1000.sedprj, t5000.sedprj (one after another), t1000o.sedprj, t5000o.sedprj (piled)\n",
+                root.c_str());
+    return 0;
 }
 
 int makeFixture(const std::string& dir)
@@ -245,6 +321,61 @@ protected:
 
 private:
     testsupport::CFileChooserTyping m_typing{20, 400};
+};
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Asks the window every 50 ms from a thread of its own and notes how long each answer took: the longest wait, and
+// the last time a wait passed half a second (seconds after `since`).
+class CPinger
+{
+public:
+    CPinger(wxEvtHandler& window, Clock::time_point since) : m_since(since)
+    {
+        m_thread = std::thread([this, &window] {
+            while (!m_stop.load()) {
+                const Clock::time_point asked = Clock::now();
+                window.CallAfter([this, asked] {
+                    const double took = secondsSince(asked);
+                    m_longest = std::max(m_longest, took);
+                    if (took > 0.5)
+                        m_lastSlow = std::chrono::duration<double>(Clock::now() - m_since).count();
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~CPinger() { stop(); }
+    // On the window's thread, after its last wait.
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double longest() const { return m_longest; }
+    double answersAfter() const { return m_lastSlow; }
+
+private:
+    Clock::time_point m_since;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    // Touched on the window's thread only.
+    double m_longest = 0;
+    double m_lastSlow = 0;
 };
 
 class CBenchChild
@@ -407,19 +538,28 @@ private:
             const Clock::time_point chosen = load(m_plan.path);
             trace("loaded");
             const double loaded = secondsSince(chosen);
+            const Clock::time_point loadEnd = Clock::now();
+            const double threadCpuAtLoad = threadCpuSeconds(), cpuAtLoad = processCpuSeconds();
             // Told at once: a run ended at its limit still shows how long the load took.
             std::snprintf(text, sizeof text, "loaded_s=%.3f pictures=%d", loaded, pictureCount());
             report(text);
+            CPinger pinger(*m_frame, loadEnd);
             int visible = 0, shown = 0;
             const bool usable = waitFor([&] { return visiblePicturesShown(visible, shown); }, 600);
             const double onScreen = secondsSince(chosen);
             const long peakAtUsable = peakRssKb();
             const bool checked = waitFor([&] { return pendingThumbnails() == 0; }, 600);
+            const double allMade = secondsSince(chosen);
+            // The events the last thumbnails sent are handled too.
+            waitFor([] { return false; }, 0.5);
+            const double windowCpu = threadCpuSeconds() - threadCpuAtLoad, cpu = processCpuSeconds() - cpuAtLoad;
+            pinger.stop();
             std::snprintf(text, sizeof text,
                           "loaded_s=%.3f usable_s=%.3f%s all_thumbnails_s=%.3f%s pictures=%d visible=%d shown=%d "
-                          "peak_at_usable_kb=%ld",
-                          loaded, onScreen, usable ? "" : "(never)", secondsSince(chosen), checked ? "" : "(never)",
-                          pictureCount(), visible, shown, peakAtUsable);
+                          "peak_at_usable_kb=%ld window_cpu_s=%.3f program_cpu_s=%.3f "
+                          "longest_answer_s=%.3f answers_s=%.3f",
+                          loaded, onScreen, usable ? "" : "(never)", allMade, checked ? "" : "(never)", pictureCount(),
+                          visible, shown, peakAtUsable, windowCpu, cpu, pinger.longest(), pinger.answersAfter());
             report(text);
         } else if (m_plan.mode == "cancel") {
             load(m_plan.previous);
@@ -467,6 +607,7 @@ private:
             const wxPoint inList =
                 list->GetScreenPosition() + wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y / 2);
             const Clock::time_point start = Clock::now();
+            const double cpuAtDrop = processCpuSeconds();
             wxDropFilesEvent drop = testsupport::dropFilesEvent(files, m_frame->ScreenToClient(inList));
             m_frame->GetEventHandler()->ProcessEvent(drop);
             waitFor([&] { return pictureCount() == static_cast<int>(files.size()) && !m_frame->isAddingFiles(); }, 600);
@@ -476,8 +617,10 @@ private:
             int visible = 0, shown = 0;
             const bool all =
                 waitFor([&] { return pendingThumbnails() == 0 && visiblePicturesShown(visible, shown); }, 600);
-            std::snprintf(text, sizeof text, "added_s=%.3f all_thumbnails_s=%.3f%s pictures=%d visible=%d shown=%d",
-                          added, secondsSince(start), all ? "" : "(never)", pictureCount(), visible, shown);
+            std::snprintf(text, sizeof text,
+                          "added_s=%.3f all_thumbnails_s=%.3f%s pictures=%d visible=%d shown=%d add_cpu_s=%.3f", added,
+                          secondsSince(start), all ? "" : "(never)", pictureCount(), visible, shown,
+                          processCpuSeconds() - cpuAtDrop);
             report(text);
         }
         // The figures are out: the program ends without its goodbye, which is not measured.
@@ -721,8 +864,9 @@ int runParent(int argc, char** argv)
         std::fflush(stdout);
         results.push_back(result);
     }
-    printSummary(results, {"loaded_s", "usable_s", "all_thumbnails_s", "added_s", "progress_shown_s", "abort_took_s",
-                           "pictures_after"});
+    printSummary(results,
+                 {"loaded_s", "usable_s", "all_thumbnails_s", "window_cpu_s", "program_cpu_s", "longest_answer_s",
+                  "answers_s", "added_s", "add_cpu_s", "progress_shown_s", "abort_took_s", "pictures_after"});
     return 0;
 }
 
@@ -732,6 +876,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--make-fixture") == 0)
         return makeFixture(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--make-titles") == 0)
+        return makeTitles(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
         ChildPlan plan;
         plan.mode = argv[2];

@@ -1,8 +1,11 @@
-// tracklist_bench [--pictures N] [--runs R] [--width W] [--height H]
+// tracklist_bench [--pictures N] [--runs R] [--width W] [--height H] [--titles T] [--piled 0|1]
 // Lays out a slideshow of N pictures (1000 by default) in the track list and times R paints of the whole window
 // into a bitmap at the first, fifth and last of the main window's 15 zoom steps; prints the median and range in
 // milliseconds. The pictures are no files and their thumbnails are never made: the figures are the list's own
-// drawing. Needs an X server.
+// drawing. With T titles (one after another, each touching the next, over pictures enough to carry them; or with
+// --piled 1 heaped over the first minute), it first times, R times each, what a project's load does with them (the
+// rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Needs an X
+// server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +26,9 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/show/show.h"
 #include "cmake/linked_services/linked_services.h"
+#include "graphics/document/graphic_container.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -34,13 +39,15 @@ struct BenchOptions
     int runs = 20;
     int width = 1280;
     int height = 400;
+    int titles = 0;
+    int piled = 0;
 };
 
 bool benchParse(int argc, char** argv, BenchOptions& options)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::atoi(argv[i + 1]);
-        if (value <= 0)
+        if (value < 0 || (value == 0 && std::strcmp(argv[i], "--piled") != 0))
             return false;
         if (!std::strcmp(argv[i], "--pictures"))
             options.pictures = value;
@@ -50,10 +57,73 @@ bool benchParse(int argc, char** argv, BenchOptions& options)
             options.width = value;
         else if (!std::strcmp(argv[i], "--height"))
             options.height = value;
+        else if (!std::strcmp(argv[i], "--titles"))
+            options.titles = value;
+        else if (!std::strcmp(argv[i], "--piled"))
+            options.piled = value;
         else
             return false;
     }
     return argc % 2 == 1;
+}
+
+void benchPrint(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::printf("%s: median %.1f ms, range %.1f .. %.1f ms\n", what, times[times.size() / 2], times.front(),
+                times.back());
+}
+
+double benchMillisSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The show a project of titles makes: pictures enough to carry them, then the titles.
+peru::P<med::CShow> benchTitleShow(const BenchOptions& options)
+{
+    const peru::P<med::CShow> show = med::CShow::create(med::createSlideDurationOfApp());
+    const int pictures = options.piled ? std::max(options.pictures, 24) : std::max(options.pictures, options.titles);
+    for (int i = 0; i < pictures; ++i) {
+        med::CShowItem picture;
+        picture.file = wxFileName(wxString::Format("/pictures/%05d.jpg", i));
+        picture.length = 5;
+        show->appendItem(med::ShowTrack::main, picture);
+    }
+    for (int k = 0; k < options.titles; ++k) {
+        med::CShowItem title;
+        title.kind = med::ShowItemKind::title;
+        title.start = options.piled ? 0.1 * (k % 600) : 2.0 * k;
+        title.length = options.piled ? 3.0 + (k * 7) % 7 : 2.0;
+        title.document = graphics::CGraphicDocument::Create();
+        show->appendItem(med::ShowTrack::titles, title);
+    }
+    return show;
+}
+
+void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
+{
+    const peru::P<med::CShow> show = benchTitleShow(options);
+    std::printf("%d titles %s, %zu pictures\n", options.titles, options.piled ? "piled up" : "one after another",
+                show->getItems(med::ShowTrack::main).size());
+    std::vector<double> rows, loadLayouts, editLayouts;
+    for (int run = 0; run < options.runs; ++run) {
+        list.clearAllItems();
+        auto start = std::chrono::steady_clock::now();
+        list.beginUpdate();
+        list.addRowsOfShow(*show);
+        list.endUpdate();
+        rows.push_back(benchMillisSince(start));
+        start = std::chrono::steady_clock::now();
+        list.relayout(nullptr, 5, 2, false, true);
+        loadLayouts.push_back(benchMillisSince(start));
+        start = std::chrono::steady_clock::now();
+        list.relayout(nullptr, 5, 2, false, false);
+        editLayouts.push_back(benchMillisSince(start));
+    }
+    benchPrint("rows of the show", rows);
+    benchPrint("the load's layout", loadLayouts);
+    benchPrint("an edit's layout", editLayouts);
 }
 
 int benchRun(const BenchOptions& options)
@@ -69,9 +139,13 @@ int benchRun(const BenchOptions& options)
     list->getResolver()->pause();
     frame->Show();
     wxYield();
-    for (int i = 0; i < options.pictures; ++i)
-        list->addPictureItem(wxFileName(wxString::Format("/pictures/%05d.jpg", i)), 5, -1);
-    list->relayout(nullptr, 5, 2, false, false);
+    if (options.titles > 0) {
+        benchTitles(options, *list);
+    } else {
+        for (int i = 0; i < options.pictures; ++i)
+            list->addPictureItem(wxFileName(wxString::Format("/pictures/%05d.jpg", i)), 5, -1);
+        list->relayout(nullptr, 5, 2, false, false);
+    }
     std::printf("%d pictures, %.0f s, window %dx%d, %d paints per step\n", options.pictures, list->getTotalLength(),
                 options.width, options.height, options.runs);
 
@@ -106,7 +180,8 @@ int main(int argc, char** argv)
     lumetta::registerLinkedServices();
     BenchOptions options;
     if (!benchParse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tracklist_bench [--pictures N] [--runs R] [--width W] [--height H]\n");
+        std::fprintf(stderr, "usage: tracklist_bench [--pictures N] [--runs R] [--width W] [--height H] [--titles T] "
+                             "[--piled 0|1]\n");
         return 2;
     }
     // The toolkit would take the bench's own options for unknown ones of its own.

@@ -226,6 +226,23 @@ void CFreeImageReader::Load()
 
 void CFreeImageReader::ReadInfo()
 {
+    Unload();
+    // The tags come with the header: the pixels are decoded only of a kind FreeImage cannot read without them.
+    try {
+        const std::unique_ptr<graphics::CPictureSource> source = graphics::CPictureSource::OpenFile(m_path);
+        if (!source)
+            return;
+        const graphics::CPicturePlan plan = graphics::PlanPicture(*source);
+        if (plan.denominator == 0)
+            return;
+        if (FreeImage_FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(plan.format))) {
+            const BitmapPtr header{source->LoadFreeImage(plan.format, FIF_LOAD_NOPIXELS)};
+            readTags(header.get());
+            return;
+        }
+    } catch (...) {
+        return;
+    }
     try {
         Load();
     } catch (...) {

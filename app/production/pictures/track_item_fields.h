@@ -14,6 +14,8 @@
 
 namespace med {
 
+class CPreviewPictureReads;
+
 class CTrackItemPictureFields : public peru::CObject
 {
 public:
@@ -39,6 +41,11 @@ public:
     peru::P<CKenBurnsParams> kenBurns;
     wxColour backgroundColour{0, 0, 0};
     bool pictureFailed = false;
+    // Set by a window that must not wait for the picture: it is read through these, and the stand-in (the picture
+    // as the window already has it, of the proportions of standInSize when that is set) shows until it is read.
+    peru::P<CPreviewPictureReads> reads;
+    wxImage standIn;
+    wxSize standInSize;
 
     // Video clip items.
     double sourceStart = 0;

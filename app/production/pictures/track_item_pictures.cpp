@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
 #include <wx/settings.h>
 
 #include "app/core/catalogues/skin_manager.h"
@@ -136,6 +137,96 @@ wxImage picturesShadowRamp(bool horizontal, bool darkAtStart, int across)
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Pictures read for a window
+
+namespace {
+
+// A photo at the preview's size is a few megabytes: the two of a transition and the ones around them.
+constexpr std::size_t kPreviewPicturesKept = 4;
+// Reads a window no longer asks for are let go beyond these (a time dragged over many pictures).
+constexpr std::size_t kPreviewPictureReads = 2;
+
+} // namespace
+
+peru::P<CPreviewPictureReads> CPreviewPictureReads::create(std::function<void()> arrived)
+{
+    return peru::adoptPtr(new CPreviewPictureReads(std::move(arrived)));
+}
+
+CPreviewPictureReads::~CPreviewPictureReads()
+{
+    drop();
+}
+
+bool CPreviewPictureReads::CKey::operator==(const CKey& other) const
+{
+    return path == other.path && rotation == other.rotation && width == other.width &&
+           aspectRatio == other.aspectRatio && modified == other.modified && size == other.size;
+}
+
+CPreviewPictureReads::CFound CPreviewPictureReads::find(const wxString& path, double rotation, int width,
+                                                        double aspectRatio)
+{
+    CKey key{path, rotation, width, aspectRatio};
+    // A file changed on disk is another picture.
+    wxStructStat status;
+    if (wxStat(path, &status) == 0) {
+        key.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        key.size = static_cast<std::int64_t>(status.st_size);
+    }
+    for (std::size_t i = 0; i < m_kept.size(); ++i)
+        if (m_kept[i].first == key) {
+            std::rotate(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        m_kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return {m_kept.front().second, false};
+        }
+    for (const auto& reading : m_reading)
+        if (reading.first == key)
+            return {wxImage(), true};
+    if (!m_arrived)
+        return {loadPictureThumbnail(path, rotation, width, aspectRatio).picture, false};
+    while (m_reading.size() >= kPreviewPictureReads) {
+        m_reading.front().second->drop();
+        m_reading.erase(m_reading.begin());
+    }
+    // The read holds this object until it reports or is let go.
+    const peru::P<CPreviewPictureReads> self(this);
+    m_reading.emplace_back(
+        key, CPictureRead::start(path, rotation, width, aspectRatio,
+                                 [self, key](const CPictureWithDate& read) { self->arrive(key, read.picture); }));
+    // Without an application object nothing is read.
+    if (m_reading.back().second->isDropped()) {
+        m_reading.pop_back();
+        return {loadPictureThumbnail(path, rotation, width, aspectRatio).picture, false};
+    }
+    return {wxImage(), true};
+}
+
+void CPreviewPictureReads::arrive(const CKey& key, const wxImage& picture)
+{
+    m_reading.erase(std::remove_if(m_reading.begin(), m_reading.end(),
+                                   [&key](const auto& reading) { return reading.first == key; }),
+                    m_reading.end());
+    // One that could not be read is kept too, so that it is not read again at every look.
+    m_kept.emplace(m_kept.begin(), key, picture);
+    if (m_kept.size() > kPreviewPicturesKept)
+        m_kept.resize(kPreviewPicturesKept);
+    if (m_arrived) {
+        const std::function<void()> arrived = m_arrived;
+        arrived();
+    }
+}
+
+void CPreviewPictureReads::drop()
+{
+    m_arrived = nullptr;
+    std::vector<std::pair<CKey, peru::P<CPictureRead>>> reading;
+    reading.swap(m_reading);
+    for (const auto& read : reading)
+        read.second->drop();
+}
+
 void setDisplayInfoQuery(DisplayInfoQuery query)
 {
     g_picturesDisplayInfoQuery = query ? query : &picturesEngineDisplayInfo;
@@ -251,7 +342,21 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
     const int canvasHeight = static_cast<int>(frameHeight);
     wxImage canvas = picturesClearCanvas(canvasWidth, canvasHeight);
 
-    const wxImage picture = loadPictureThumbnail(item.pictureFile, item.rotation, frame.width, frame.aspect).picture;
+    wxImage picture;
+    if (item.reads) {
+        const CPreviewPictureReads::CFound found =
+            item.reads->find(item.pictureFile, item.rotation, frame.width, frame.aspect);
+        picture = found.picture;
+        if (found.reading && item.standIn.IsOk()) {
+            // Scaled to the size the read picture will have: the box loadPictureThumbnail fits it into.
+            const wxSize box(frame.width, (static_cast<int>(frame.width / frame.aspect) + 1) & ~1);
+            const wxSize size = fittedImageSize(
+                item.standInSize.x > 0 && item.standInSize.y > 0 ? item.standInSize : item.standIn.GetSize(), box);
+            picture = item.standIn.Scale(size.x, size.y, wxIMAGE_QUALITY_BILINEAR);
+        }
+    } else {
+        picture = loadPictureThumbnail(item.pictureFile, item.rotation, frame.width, frame.aspect).picture;
+    }
     if (!picture.IsOk())
         return picturesToBitmap(canvas);
     const int pw = picture.GetWidth();
@@ -328,14 +433,15 @@ wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, c
 {
     switch (backgroundType) {
     case CCreditsWizardResult::bt_image: {
-        const wxBitmap picture = loadPictureFile(pictureFile, 0);
+        // Decoded no larger than the 600 pixels it is drawn at need.
+        const wxImage picture = loadPictureAtLeastWide(pictureFile, 600).picture;
         if (!picture.IsOk())
             return wxBitmap();
         const double scale = 600.0 / picture.GetWidth();
         const int width = 600;
         const int height = std::max(1, static_cast<int>(600 / aspectRatio));
-        const wxImage scaled = picture.ConvertToImage().Scale(
-            width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
+        const wxImage scaled =
+            picture.Scale(width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
         wxImage canvas = picturesOpaque(wxImage(width, height, true));
         picturesDrawOver(canvas, scaled, (width - scaled.GetWidth()) / 2, (height - scaled.GetHeight()) / 2);
         return picturesToBitmap(canvas);

@@ -3,6 +3,9 @@
 // picture thumbnails with their pan-and-zoom view, credits background previews and the still
 // composed of the items under a time. GUI thread only; nothing is kept between calls. Every
 // result is a new bitmap; an invalid one means there is nothing to show.
+#include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -10,11 +13,54 @@
 #include <wx/string.h>
 
 #include "app/production/pictures/track_item_fields.h"
+#include "app/shell/media_file_helpers.h"
 #include "framework/core/object/object.h"
 
 namespace med {
 
 class CKestrelHandlerDisplaySystemInfo;
+
+// The pictures a window shows at the preview's size, read for it without the window waiting: the last few read are
+// kept; one not kept is read on a thread of its own, after which `arrived` runs on the GUI thread (the window then
+// composes again). GUI thread only.
+class CPreviewPictureReads : public peru::CObject
+{
+public:
+    static peru::P<CPreviewPictureReads> create(std::function<void()> arrived);
+    ~CPreviewPictureReads() override;
+
+    struct CFound
+    {
+        // Invalid while it is read, or when it could not be read.
+        wxImage picture;
+        bool reading = false;
+    };
+    // As loadPictureThumbnail reads the file as it is now; its read starts here when it is neither kept nor read.
+    CFound find(const wxString& path, double rotation, int width, double aspectRatio);
+    bool isReading() const { return !m_reading.empty(); }
+    // The window goes: the reads running are let go, and `arrived` does not run any more.
+    void drop();
+
+private:
+    struct CKey
+    {
+        wxString path;
+        double rotation = 0;
+        int width = 0;
+        double aspectRatio = 0;
+        std::int64_t modified = 0;
+        std::int64_t size = -1;
+        bool operator==(const CKey& other) const;
+    };
+
+    explicit CPreviewPictureReads(std::function<void()> arrived) : m_arrived(std::move(arrived)) {}
+    void arrive(const CKey& key, const wxImage& picture);
+
+    std::function<void()> m_arrived;
+    // Most recently read first.
+    std::vector<std::pair<CKey, wxImage>> m_kept;
+    std::vector<std::pair<CKey, peru::P<CPictureRead>>> m_reading;
+};
 
 // The seconds ("12.5s"), followed by " - " and the label's first line when a label is given and
 // fits; white text with a dark outline, softened by a blur.

@@ -7,7 +7,8 @@ namespace med {
 
 namespace {
 
-peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& item)
+peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& item,
+                                                    const peru::P<CPreviewPictureReads>& reads)
 {
     using Kind = CTrackItemPictureFields::Kind;
     peru::P<CTrackItemPictureFields> fields;
@@ -18,6 +19,13 @@ peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& ite
         fields->kenBurns = picture->getKenBurns();
         fields->backgroundColour = picture->getAverageColour();
         fields->pictureFailed = picture->isUnreadable();
+        fields->reads = reads;
+        // A thumbnail made before the picture was turned would stand in turned the old way.
+        if (const std::shared_ptr<const CPictureThumbnail> thumbnail = picture->getThumbnailPicture();
+            reads && thumbnail && thumbnail->rotation == picture->getRotation()) {
+            fields->standIn = thumbnail->picture;
+            fields->standInSize = thumbnail->imageSize;
+        }
     } else if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(&item)) {
         fields = CTrackItemPictureFields::create(Kind::videoClip);
         fields->sourceStart = clip->getFileOffset();
@@ -40,12 +48,13 @@ peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& ite
 
 wxBitmap composeClipEditorPicture(const std::vector<peru::P<CTrackListBoxCommonItem>>& items, double time,
                                   const wxBitmap* transitionIcon, bool backgroundEnabled, bool automaticColour,
-                                  bool castShadows, const wxColour& backgroundColour)
+                                  bool castShadows, const wxColour& backgroundColour,
+                                  const peru::P<CPreviewPictureReads>& reads)
 {
     std::vector<peru::P<CTrackItemPictureFields>> fields;
     for (const peru::P<CTrackListBoxCommonItem>& item : items)
         if (item)
-            fields.push_back(clipEditorFieldsOf(*item));
+            fields.push_back(clipEditorFieldsOf(*item, reads));
     return composePreviewBitmap(std::move(fields), time, transitionIcon, backgroundEnabled, automaticColour,
                                 castShadows, backgroundColour);
 }

@@ -122,6 +122,13 @@ CVideoEditorPanel::CVideoEditorPanel(wxWindow* parent)
         sizer->Add(bitmapPanel, 1, wxEXPAND);
         SetSizer(sizer);
     }
+    m_pictureReads = CPreviewPictureReads::create([this] {
+        // Between two events nobody would hear of a failure: a still that cannot be made again stays as it is.
+        try {
+            updatePreview();
+        } catch (...) {
+        }
+    });
     m_timer.SetOwner(this, kTimerId);
     Bind(wxEVT_TIMER, &CVideoEditorPanel::onTimer, this, kTimerId);
     Bind(
@@ -135,6 +142,7 @@ CVideoEditorPanel::CVideoEditorPanel(wxWindow* parent)
 
 CVideoEditorPanel::~CVideoEditorPanel()
 {
+    m_pictureReads->drop();
     m_timer.Stop();
     m_abort->set();
     while (m_running->isSet())
@@ -194,8 +202,9 @@ void CVideoEditorPanel::updatePreview()
         setDocument(nullptr);
         return;
     }
-    const wxBitmap picture = composeClipEditorPicture(m_items, m_position, m_transitionIcon, m_backgroundEnabled,
-                                                      m_automaticColour, m_castShadows, m_backgroundColour);
+    const wxBitmap picture =
+        composeClipEditorPicture(m_items, m_position, m_transitionIcon, m_backgroundEnabled, m_automaticColour,
+                                 m_castShadows, m_backgroundColour, m_pictureReads);
     if (!picture.IsOk())
         return;
     setBackgroundBitmap(&picture);

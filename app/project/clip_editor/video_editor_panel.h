@@ -15,6 +15,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/project/clip_editor/video_cut_detector.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -80,6 +81,8 @@ public:
     virtual void updatePreview();
 
     void setItems(const std::vector<peru::P<CTrackListBoxCommonItem>>& items) { m_items = items; }
+    // Whether a picture it shows is still being read (its thumbnail stands in meanwhile).
+    bool isReadingPictures() const { return m_pictureReads && m_pictureReads->isReading(); }
     std::vector<peru::P<CTrackListBoxCommonItem>> getItems() const { return m_items; }
     double getPosition() const { return m_position; }
     void setPosition(double time);
@@ -118,6 +121,8 @@ private:
 
     graphics::components::CEditor* m_view = nullptr;
     std::vector<peru::P<CTrackListBoxCommonItem>> m_items;
+    // The pictures it shows are read without the window waiting; each read that arrives composes the still again.
+    peru::P<CPreviewPictureReads> m_pictureReads;
     double m_position = 0;
     const wxBitmap* m_transitionIcon = nullptr;
     IVideoCutDetectorFinishListener* m_finishListener = nullptr;

@@ -1,6 +1,7 @@
 #include "app/project/main_frame/file_add_rules.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,7 +111,11 @@ bool isJpegCutShort(const std::uint8_t* data, std::size_t size)
             if (at >= size)
                 return true;
             if (data[at] != 0xFF) {
-                ++at;
+                // The next 0xFF, found a machine word at a time: a photo is megabytes of coded data.
+                const void* next = std::memchr(data + at, 0xFF, size - at);
+                if (!next)
+                    return true;
+                at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - data);
                 continue;
             }
             std::size_t next = at + 1;

@@ -264,6 +264,11 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         params->setEnd(ex, ey, ez);
     }
     auto* dialog = new CKenBurnsDialog(this);
+    // The list's thumbnail shows until the dialog has read the picture at its own size, unless the picture was
+    // turned since it was made.
+    if (const std::shared_ptr<const CPictureThumbnail> thumbnail = picture->getThumbnailPicture();
+        thumbnail && thumbnail->rotation == picture->getRotation())
+        dialog->setStandIn(thumbnail->picture, thumbnail->imageSize);
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);

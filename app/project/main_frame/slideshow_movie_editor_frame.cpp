@@ -592,11 +592,7 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     if (!picture)
         return;
     const double rotation = nextRotation(picture->getRotation(), delta);
-    int index = -1;
-    if (m_trackList)
-        for (int i = 0; i < m_trackList->getMainRow().getItemCount() && index < 0; ++i)
-            if (m_trackList->getMainRow().getItem(i).get() == picture)
-                index = i;
+    const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
     if (index >= 0) {
         // A step on the show the list draws: the list turns its picture when the show tells it of the change.
         m_trackListHistory.record(

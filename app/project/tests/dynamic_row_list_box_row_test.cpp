@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -379,4 +381,65 @@ TEST(DynamicRowListBoxResize, EndEdgeClamps)
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CDynamicRowListBox::clampResizeEnd(c.t, 4, 20, c.minDuration, c.maxDuration), c.result)
             << c.t << " " << c.minDuration << " " << c.maxDuration;
+}
+
+namespace {
+
+// The row's items whose span holds the time, looked for one by one.
+std::vector<int> itemsAtByLooking(Row& row, double time)
+{
+    std::vector<int> found;
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (row.getItem(i)->getStart() <= time && time <= row.getItem(i)->getEnd())
+            found.push_back(i);
+    return found;
+}
+
+int indexByLooking(Row& row, const Item* item)
+{
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (row.getItem(i).get() == item)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(DynamicRowListBoxRow, ItemsAreFoundByTimeAndByThemselvesWhateverWasDoneToTheRow)
+{
+    // Random steps on a row, each answer compared with a look at every item: the row's index and its search by
+    // time must follow every change of order, set and times.
+    std::mt19937 random(31);
+    Row row;
+    std::vector<peru::P<Item>> known;
+    for (int step = 0; step < 3000; ++step) {
+        const int what = static_cast<int>(random() % 10);
+        if (what < 3 || row.getItemCount() == 0) {
+            const double start = static_cast<double>(random() % 200) / 4;
+            known.push_back(addItem(row, start, start + static_cast<double>(random() % 40) / 4));
+        } else if (what == 3) {
+            row.removeItemAt(static_cast<int>(random() % static_cast<unsigned>(row.getItemCount())));
+        } else if (what == 4) {
+            row.removeItem(known[random() % known.size()].get());
+        } else if (what == 5) {
+            row.sortItemsByStart();
+        } else if (what == 6) {
+            row.moveToFront(known[random() % known.size()].get());
+        } else if (what == 7) {
+            // A laid out row moves its items' times: the search must not keep the old order.
+            const peru::P<Item>& item = known[random() % known.size()];
+            item->setStartTime(static_cast<double>(random() % 200) / 4);
+            item->setEndTime(item->getStart() + static_cast<double>(random() % 40) / 4);
+        } else if (what == 8) {
+            known[random() % known.size()]->setEndTime(std::nan(""));
+        } else {
+            row.replaceItem(known[random() % known.size()].get(), known[random() % known.size()].get());
+        }
+        for (int look = 0; look < 3; ++look) {
+            const Item* item = known[random() % known.size()].get();
+            ASSERT_EQ(row.findItem(item), indexByLooking(row, item)) << "step " << step;
+            const double time = static_cast<double>(random() % 220) / 4;
+            ASSERT_EQ(row.findItemsAt(time), itemsAtByLooking(row, time)) << "step " << step << " at " << time;
+        }
+    }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "app/project/tracklist/track_list_box_item_geometry.h"
@@ -29,6 +32,26 @@ std::vector<int> layoutLanesOf(const std::vector<LayoutSpan>& spans)
     return lanes;
 }
 
+// The lanes by the rule as it stands, one subtitle after another against all the others: what the row must give.
+std::vector<int> layoutLanesByTheRule(const std::vector<LayoutSpan>& spans, const std::vector<std::size_t>& turns)
+{
+    std::vector<int> lanes(spans.size(), 4);
+    for (const std::size_t b : turns) {
+        int lane = 0;
+        const auto taken = [&](int s) {
+            for (std::size_t i = 0; i < spans.size(); ++i)
+                if (i != b && lanes[i] == s &&
+                    trackListSpansOverlap(spans[b].start, spans[b].end, spans[i].start, spans[i].end))
+                    return true;
+            return false;
+        };
+        while (taken(lane))
+            ++lane;
+        lanes[b] = lane % 4;
+    }
+    return lanes;
+}
+
 CDynamicRowListBoxPaintContext layoutContext(double pixelsPerSecond)
 {
     CDynamicRowListBoxPaintContext context;
@@ -54,11 +77,113 @@ TEST(SubtitleLanes, OverlappingSubtitlesStackAndTheFifthWrapsToTheTop)
         {"spans that only touch", {{0, 2}, {2, 4}}, {0, 1}},
         {"spans apart", {{0, 2}, {2.5, 4}, {5, 6}}, {0, 0, 0}},
         {"a lane freed further on is taken again", {{0, 10}, {1, 2}, {3, 4}}, {0, 1, 1}},
+        // Past four placed ones the lane of the unplaced ones counts too: one still to come over the fifth puts it
+        // in lane 1.
+        {"a fifth with one still to come over it",
+         {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}, {3, 5}},
+         {0, 1, 2, 3, 1, 0}},
+        {"a span ending before it starts overlaps where an end lies in the other", {{0, 3}, {5, 1}}, {0, 1}},
+        {"two such spans never overlap", {{5, 1}, {4, 2}, {6, 0}}, {0, 0, 0}},
+        {"an end that is no number lies nowhere", {{std::nan(""), 2}, {0, 4}, {std::nan(""), std::nan("")}}, {0, 1, 0}},
+        {"endless spans", {{0, std::numeric_limits<double>::infinity()}, {1e300, 1e301}}, {0, 1}},
+        {"spans from minus infinity",
+         {{-std::numeric_limits<double>::infinity(), 5}, {-std::numeric_limits<double>::infinity(), 0}, {6, 7}},
+         {0, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(layoutLanesOf(c.spans), c.lanes);
     }
+}
+
+TEST(SubtitleLanes, ManyRowsGetTheLanesOfTheRuleOneAfterAnother)
+{
+    // Spans on a coarse grid touch and coincide often; some end before they start, a few are no numbers or endless.
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t count = round < 40 ? 1 + random() % 40 : 200 + random() % 300;
+        std::vector<LayoutSpan> spans;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double start = static_cast<double>(random() % 30);
+            double end = start + static_cast<double>(random() % 8);
+            if (random() % 10 == 0)
+                end = start - 1 - static_cast<double>(random() % 4);
+            const double endless = std::numeric_limits<double>::infinity();
+            switch (random() % 60) {
+            case 0:
+                spans.push_back({std::nan(""), end});
+                break;
+            case 1:
+                spans.push_back({-endless, end});
+                break;
+            case 2:
+                spans.push_back({start, endless});
+                break;
+            default:
+                spans.push_back({start, end});
+                break;
+            }
+        }
+        std::vector<std::size_t> turns;
+        for (std::size_t k = 0; k < count; ++k)
+            turns.push_back(k);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << count << " subtitles");
+        const std::vector<int> expected = layoutLanesByTheRule(spans, turns);
+        ASSERT_EQ(layoutLanesOf(spans), expected);
+
+        // Taken out one by one (every third), the others are placed again each time.
+        P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
+        std::vector<P<CTrackListBoxSubtitleItem>> items;
+        for (const LayoutSpan& span : spans) {
+            items.push_back(peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, span.start, span.end)));
+            row->addItem(items.back().get());
+        }
+        std::vector<LayoutSpan> left;
+        std::vector<P<CTrackListBoxSubtitleItem>> kept;
+        for (std::size_t k = 0; k < count; ++k)
+            if (k % 3 == 1)
+                row->removeItem(items[k].get());
+            else {
+                left.push_back(spans[k]);
+                kept.push_back(items[k]);
+            }
+        turns.resize(left.size());
+        const std::vector<int> expectedLeft = layoutLanesByTheRule(left, turns);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            ASSERT_EQ(kept[k]->getOrder(), expectedLeft[k]) << "subtitle " << k << " of those left";
+    }
+}
+
+TEST(SubtitleLanes, ASubtitleHeldTwiceTakesItsLaneAtEachPlace)
+{
+    const std::vector<LayoutSpan> spans = {{0, 4}, {1, 3}, {2, 5}};
+    P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
+    std::vector<P<CTrackListBoxSubtitleItem>> items;
+    for (const LayoutSpan& span : spans)
+        items.push_back(peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, span.start, span.end)));
+    for (const std::size_t k : {0, 1, 2, 0})
+        row->addItem(items[k].get());
+    const std::vector<int> expected = layoutLanesByTheRule(spans, {0, 1, 2, 0});
+    for (std::size_t k = 0; k < items.size(); ++k)
+        EXPECT_EQ(items[k]->getOrder(), expected[k]) << k;
+}
+
+TEST(SubtitleLanes, ABatchAssignsTheLanesOnceAtItsEnd)
+{
+    P<CTrackListBoxSubtitleRow> row = peru::adoptPtr(new CTrackListBoxSubtitleRow);
+    P<CTrackListBoxSubtitleItem> first = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 0, 4));
+    P<CTrackListBoxSubtitleItem> second = peru::adoptPtr(new CTrackListBoxSubtitleItem(row.get(), nullptr, 1, 3));
+    {
+        const CSubtitleLaneBatch outer(*row);
+        {
+            const CSubtitleLaneBatch inner(*row);
+            row->addItem(first.get());
+            row->addItem(second.get());
+        }
+        EXPECT_EQ(second->getOrder(), 0) << "not yet placed: the outer batch still lasts";
+    }
+    EXPECT_EQ(first->getOrder(), 0);
+    EXPECT_EQ(second->getOrder(), 1);
 }
 
 TEST(SubtitleLanes, RemovingASubtitleReassignsTheOthers)

@@ -35,10 +35,12 @@ bool thumbnailIsOpaque(const wxImage& image)
 
 } // namespace
 
-std::shared_ptr<const CPictureThumbnail> CPictureThumbnail::make(const wxImage& fitted, const wxDateTime& date)
+std::shared_ptr<const CPictureThumbnail> CPictureThumbnail::make(const wxImage& fitted, const wxDateTime& date,
+                                                                 double rotation)
 {
     auto thumbnail = std::make_shared<CPictureThumbnail>();
     thumbnail->date = date;
+    thumbnail->rotation = rotation;
     if (!fitted.IsOk() || fitted.GetWidth() < 1 || fitted.GetHeight() < 1)
         return thumbnail;
     thumbnail->readable = true;

@@ -31,10 +31,13 @@ struct CPictureThumbnail
     // Invalid when the picture carries none.
     wxDateTime date;
     bool readable = false;
+    // The turn the picture was read with, as the items keep it.
+    double rotation = 0;
 
     // From the picture fitted into the whole frame: its size and colour, a half-size copy (alpha kept only where
     // the picture has some). An invalid image gives an unreadable one.
-    static std::shared_ptr<const CPictureThumbnail> make(const wxImage& fitted, const wxDateTime& date);
+    static std::shared_ptr<const CPictureThumbnail> make(const wxImage& fitted, const wxDateTime& date,
+                                                         double rotation = 0);
     std::size_t getBytes() const;
 };
 

@@ -63,11 +63,8 @@ std::vector<ItemRef> layoutItemsOf(IDynamicRowListBoxRow& row)
 
 void removeFromTrackListRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item)
 {
-    for (int i = 0; i < row.getItemCount(); ++i)
-        if (row.getItem(i).get() == item) {
-            row.removeItemAt(i);
-            return;
-        }
+    if (const int i = row.findItem(item); i >= 0)
+        row.removeItemAt(i);
 }
 
 namespace {
@@ -261,6 +258,7 @@ CShowItem showItemOfRowItem(CDynamicRowListBoxRowItem* item)
 void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow, CShow& show)
 {
     std::vector<CShowItem> main;
+    main.reserve(std::size_t(std::max(mainRow.getItemCount(), 0)));
     for (const ItemRef& item : layoutItemsOf(mainRow)) {
         CShowItem shown = showItemOfRowItem(item.get());
         if (shown.kind != ShowItemKind::title)

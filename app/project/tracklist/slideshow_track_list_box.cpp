@@ -244,10 +244,8 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItems
 {
     std::vector<peru::P<CDynamicRowListBoxRowItem>> items = CTrackListBox::getItemsAt(time);
     CDynamicRowListBoxRowImpl& row = getMainRow();
-    for (int i = 0; i < row.getItemCount(); ++i) {
-        const peru::P<CDynamicRowListBoxRowItem> item = row.getItem(i);
-        if (!dynamic_cast<CTrackListBoxVideoTransitionItem*>(item.get()) || time < item->getStart() ||
-            time > item->getEnd())
+    for (const int i : row.findItemsAt(time)) {
+        if (!dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.getItem(i).get()))
             continue;
         for (const int neighbour : {i - 1, i + 1}) {
             if (neighbour < 0 || neighbour >= row.getItemCount())
@@ -279,14 +277,12 @@ peru::P<CShow> CSlideshowTrackListBox::makeShow()
 bool CSlideshowTrackListBox::editShowItemOf(CDynamicRowListBoxRowItem* rowItem,
                                             const std::function<void(CShowItem&)>& edit)
 {
-    CDynamicRowListBoxRowImpl& row = getMainRow();
-    for (int i = 0; i < row.getItemCount(); ++i)
-        if (row.getItem(i).get() == rowItem) {
-            writeRowsIntoShow();
-            m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
-            return true;
-        }
-    return false;
+    const int i = getMainRow().findItem(rowItem);
+    if (i < 0)
+        return false;
+    writeRowsIntoShow();
+    m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
+    return true;
 }
 
 void CSlideshowTrackListBox::writeRowsIntoShow()
@@ -382,24 +378,22 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
     auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(item);
     if (!picture)
         return;
-    CDynamicRowListBoxRowImpl& row = getMainRow();
-    for (int i = 0; i < row.getItemCount(); ++i) {
-        if (row.getItem(i).get() != picture)
-            continue;
-        // The show follows the rows at each layout; until the next one the picture may stand elsewhere in it, and
-        // that layout brings what it read.
-        const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
-        const std::size_t index = std::size_t(i);
-        if (index >= items.size() || items[index].kind != ShowItemKind::picture ||
-            items[index].file.GetFullPath() != picture->getFile().GetFullPath())
-            return;
-        const ShowWriting writing(m_writingShow);
-        m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
-            shown.imageSize = picture->getImageSize();
-            shown.averageColour = picture->getAverageColour();
-        });
+    // Found by the row's index: a picture read after another must not cost a look over the whole row.
+    const int i = getMainRow().findItem(picture);
+    if (i < 0)
         return;
-    }
+    // The show follows the rows at each layout; until the next one the picture may stand elsewhere in it, and
+    // that layout brings what it read.
+    const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+    const std::size_t index = std::size_t(i);
+    if (index >= items.size() || items[index].kind != ShowItemKind::picture ||
+        items[index].file.GetFullPath() != picture->getFile().GetFullPath())
+        return;
+    const ShowWriting writing(m_writingShow);
+    m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
+        shown.imageSize = picture->getImageSize();
+        shown.averageColour = picture->getAverageColour();
+    });
 }
 
 void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)

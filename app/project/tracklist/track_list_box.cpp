@@ -185,8 +185,17 @@ void CTrackListBox::onSizeChanged(wxSizeEvent& event)
     layoutButtons();
 }
 
+void CTrackListBox::beginUpdate()
+{
+    CDynamicRowListBox::beginUpdate();
+    if (m_subtitleRow)
+        m_subtitleRow->beginLaneBatch();
+}
+
 void CTrackListBox::endUpdate()
 {
+    if (m_subtitleRow)
+        m_subtitleRow->endLaneBatch();
     CDynamicRowListBox::endUpdate();
     if (!isUpdating())
         m_hasItems = m_mainRow->getItemCount() > 0;
@@ -320,10 +329,10 @@ peru::P<CTrackListBoxCreditsItem> CTrackListBox::addCreditsItem(const peru::P<CC
 std::vector<peru::P<CDynamicRowListBoxRowItem>> CTrackListBox::getItemsAt(double time)
 {
     std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
-        const peru::P<CDynamicRowListBoxRowItem> item = m_mainRow->getItem(i);
-        if (trackListIsMedia(item.get()) && item->getStart() <= time && time <= item->getEnd())
-            items.push_back(item);
+    for (const int i : m_mainRow->findItemsAt(time)) {
+        peru::P<CDynamicRowListBoxRowItem> item = m_mainRow->getItem(i);
+        if (trackListIsMedia(item.get()))
+            items.push_back(std::move(item));
     }
     return items;
 }
@@ -544,6 +553,8 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
     }
     if (partners)
         m_creditsRow->sortItemsByStart();
+    // The titles take their lanes once, when all are in.
+    const CSubtitleLaneBatch lanes(*m_subtitleRow);
     for (const CShowItem& item : titles) {
         const peru::P<CTrackListBoxSubtitleItem> again = trackListViewOf<CTrackListBoxSubtitleItem>(item, atShowTimes);
         if (again && again->getDocument() == item.document) {
@@ -719,11 +730,9 @@ void CTrackListBox::removeAllTransitions()
 
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::findTransitionAt(double time)
 {
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
-        auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_mainRow->getItem(i).get());
-        if (transition && transition->getStart() <= time && time <= transition->getEnd())
+    for (const int i : m_mainRow->findItemsAt(time))
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_mainRow->getItem(i).get()))
             return peru::P<CTrackListBoxVideoTransitionItem>(transition);
-    }
     return nullptr;
 }
 
@@ -741,11 +750,9 @@ std::vector<peru::P<CTrackListBoxSubtitleItem>> CTrackListBox::getSubtitlesAt(do
 std::vector<peru::P<CTrackListBoxCreditsItem>> CTrackListBox::getCreditsAt(double time)
 {
     std::vector<peru::P<CTrackListBoxCreditsItem>> items;
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i) {
-        auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(m_mainRow->getItem(i).get());
-        if (credits && credits->getStart() <= time && time <= credits->getEnd())
+    for (const int i : m_mainRow->findItemsAt(time))
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(m_mainRow->getItem(i).get()))
             items.emplace_back(credits);
-    }
     return items;
 }
 
@@ -947,11 +954,9 @@ void CTrackListBox::removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBox
     for (int r = 0; r < getRowCount(); ++r) {
         if (getRow(r).get() != &row)
             continue;
-        for (int i = 0; i < row.getItemCount(); ++i)
-            if (row.getItem(i).get() == item) {
-                removeItemAt(r, i);
-                return;
-            }
+        if (const int i = row.findItem(item); i >= 0)
+            removeItemAt(r, i);
+        return;
     }
 }
 
@@ -978,14 +983,12 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
     if (event.GetId() == kNotifyPictureUnreadable) {
         auto* item = static_cast<CDynamicRowListBoxRowItem*>(event.GetClientData());
         // The item may be gone already; only one the list still holds is removed.
-        for (int i = 0; item && i < m_mainRow->getItemCount(); ++i)
-            if (m_mainRow->getItem(i).get() == item) {
-                if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
-                    m_resolver->addFailedFile(media->getFile().GetFullName());
-                const peru::P<CDynamicRowListBoxRowItem> keep(item);
-                removeItem(item);
-                break;
-            }
+        if (item && m_mainRow->findItem(item) >= 0) {
+            if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
+                m_resolver->addFailedFile(media->getFile().GetFullName());
+            const peru::P<CDynamicRowListBoxRowItem> keep(item);
+            removeItem(item);
+        }
         return;
     }
     if (event.GetId() == kNotifyItemResolved) {

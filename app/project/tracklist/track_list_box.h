@@ -92,6 +92,8 @@ public:
     void updateScrollbar() override;
     void deleteSelectedItems() override;
     void onSizeChanged(wxSizeEvent& event) override;
+    // While an update lasts the subtitles keep their lanes; its end assigns them once for all that changed.
+    void beginUpdate() override;
     void endUpdate() override;
     void setTimeScale(double pixelsPerSecond) override;
     void selectAllItems() override;

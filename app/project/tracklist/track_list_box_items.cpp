@@ -183,7 +183,7 @@ void CTrackListBoxPictureItem::onResolved(const CTrackListBoxItemResolverCommand
     std::shared_ptr<const CPictureThumbnail> picture = event.getPicture();
     // An event made by hand carries the fitted picture itself.
     if (!picture && event.getFrameCount() > 0 && event.getImage(0).IsOk())
-        picture = CPictureThumbnail::make(event.getImage(0), m_date);
+        picture = CPictureThumbnail::make(event.getImage(0), m_date, getRotation());
     if (picture && picture->readable) {
         m_averageColour = picture->averageColour;
         m_imageSize = picture->imageSize;

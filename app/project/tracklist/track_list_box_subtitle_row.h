@@ -25,8 +25,30 @@ public:
     // Null when the item at the index is no subtitle.
     CTrackListBoxSubtitleItem* getSubtitle(int index);
     void clearHighlights();
-    // Each subtitle takes the lowest lane no overlapping one holds, in row order.
+    // Each subtitle takes the lowest lane no overlapping one holds, in row order; the fifth lane is that of the
+    // subtitles not yet placed, and a subtitle past it takes lane 1. In O(n log n): spans that merely touch
+    // overlap, and a span whose start lies after its end holds only its two ends.
     void assignLanes();
+    // Between the two, adding and removing subtitles leaves the lanes as they are; the last end assigns them once.
+    void beginLaneBatch();
+    void endLaneBatch();
+
+private:
+    int m_laneBatches = 0;
+    bool m_lanesStale = false;
+};
+
+// A lane batch of the row for as long as it lives.
+class CSubtitleLaneBatch
+{
+public:
+    explicit CSubtitleLaneBatch(CTrackListBoxSubtitleRow& row) : m_row(row) { m_row.beginLaneBatch(); }
+    ~CSubtitleLaneBatch() { m_row.endLaneBatch(); }
+    CSubtitleLaneBatch(const CSubtitleLaneBatch&) = delete;
+    CSubtitleLaneBatch& operator=(const CSubtitleLaneBatch&) = delete;
+
+private:
+    CTrackListBoxSubtitleRow& m_row;
 };
 
 class CSubtitlePosition : public peru::CObject

@@ -512,7 +512,7 @@ void CTrackListBoxVideoItemListenerThread::workPicture(const CTrackListBoxVideoI
         thumbnail = cache->find(key);
         if (!thumbnail) {
             const CPictureWithDate loaded = m_media.loadPicture(path, rotation, 512, m_displayAspect);
-            thumbnail = cache->store(key, CPictureThumbnail::make(loaded.picture, loaded.date));
+            thumbnail = cache->store(key, CPictureThumbnail::make(loaded.picture, loaded.date, rotation));
         }
     } catch (...) {
         wxLogDebug("Thumbnail of %s failed", path);

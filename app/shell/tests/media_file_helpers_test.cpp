@@ -321,3 +321,25 @@ TEST(PictureFiles, APhotosThumbnailDecodesAtTheScaleItNeeds)
     EXPECT_EQ(med::loadPictureThumbnail(wxString::FromUTF8(photo), 0, 512, 16.0 / 9).picture.GetSize(),
               wxSize(384, 288));
 }
+
+// A photo's date comes from its header, with nothing decoded (decoded whole, a 12-megapixel photo took about 100 MB
+// more); a picture wanted 600 pixels wide decodes at the JPEG scale that keeps it so, turned or not.
+TEST(PictureFiles, DatesAndWidePicturesDecodeNoMoreThanTheyNeed)
+{
+    const std::string photo = folder() + "/dated-photo.jpg";
+    testsupport::writeFlatJpeg(photo, 4000, 3000);
+    testsupport::insertJpegSegment(photo, exifDateSegment("2013:05:01 12:00:00"));
+    const wxString path = wxString::FromUTF8(photo);
+    EXPECT_EQ(med::readPictureCreationDate(path), wxDateTime(1, wxDateTime::May, 2013, 12, 0, 0));
+    const long dateGrowth = testsupport::peakMemoryGrowthKiB([&] { (void)med::readPictureCreationDate(path); });
+    EXPECT_GE(dateGrowth, 0);
+    EXPECT_LT(dateGrowth, 8 * 1024);
+
+    const long wideGrowth =
+        testsupport::peakMemoryGrowthKiB([&] { (void)med::loadPictureAtLeastWide(path, 600).picture; });
+    EXPECT_GE(wideGrowth, 0);
+    EXPECT_LT(wideGrowth, 30 * 1024);
+    EXPECT_EQ(med::loadPictureAtLeastWide(path, 600).picture.GetSize(), wxSize(1000, 750));
+    EXPECT_EQ(med::loadPictureAtLeastWide(path, 1500).picture.GetSize(), wxSize(2000, 1500));
+    EXPECT_EQ(med::loadPictureAtLeastWide(path, 0).picture.GetSize(), wxSize(4000, 3000)) << "whole without a width";
+}

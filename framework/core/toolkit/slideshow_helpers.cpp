@@ -20,7 +20,19 @@ void fitInto(wxImage& image, const wxSize& size, wxImageResizeQuality quality)
 {
     if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return;
-    const double aspect = double(image.GetWidth()) / image.GetHeight();
+    const wxSize fitted = fittedImageSize(image.GetSize(), size);
+    image.Rescale(fitted.x, fitted.y, quality);
+}
+
+std::atomic<med::KenBurnsRandomHook> randomHook{nullptr};
+
+} // namespace
+
+wxSize fittedImageSize(const wxSize& picture, const wxSize& size)
+{
+    if (picture.x <= 0 || picture.y <= 0)
+        return wxSize(0, 0);
+    const double aspect = double(picture.x) / picture.y;
     const double tw = size.GetWidth();
     const double th = size.GetHeight();
     double w, h;
@@ -29,14 +41,8 @@ void fitInto(wxImage& image, const wxSize& size, wxImageResizeQuality quality)
     else
         w = tw, h = tw / aspect;
     // The toolkit cannot scale to nothing.
-    const int newWidth = std::max(1, static_cast<int>(w + 0.5));
-    const int newHeight = std::max(1, static_cast<int>(h + 0.5));
-    image.Rescale(newWidth, newHeight, quality);
+    return wxSize(std::max(1, static_cast<int>(w + 0.5)), std::max(1, static_cast<int>(h + 0.5)));
 }
-
-std::atomic<med::KenBurnsRandomHook> randomHook{nullptr};
-
-} // namespace
 
 void fitImageIntoSize(wxImage& image, const wxSize& size) { fitInto(image, size, wxIMAGE_QUALITY_NORMAL); }
 void fitImageIntoSizeHighQuality(wxImage& image, const wxSize& size) { fitInto(image, size, wxIMAGE_QUALITY_HIGH); }

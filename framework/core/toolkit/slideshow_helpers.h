@@ -19,6 +19,9 @@ bool isLessThanThree(int value);
 
 // Largest size inside `size` with the image's aspect ratio; an empty image is left as it is.
 void fitImageIntoSize(wxImage& image, const wxSize& size);
+// The size fitImageIntoSize gives a picture of the size: the aspect kept, the nearest whole pixels, at least 1;
+// (0, 0) for an empty picture.
+wxSize fittedImageSize(const wxSize& picture, const wxSize& size);
 void fitImageIntoSizeHighQuality(wxImage& image, const wxSize& size);
 // The mean colour, livened up; black for an image without pixels.
 wxColour averageImageColour(const wxImage& image);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <wx/app.h>
@@ -27,8 +30,10 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
+#include "graphics/document/free_image_reader.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -224,10 +229,13 @@ protected:
 
     // Opens the dialog on the picture with the parameters; true when it ended with OK.
     bool run(CKenBurnsParams& params, const std::function<void(CRecordingKenBurnsDialog&)>& steps, const char* button,
-             bool square = false, const wxString& picture = wxString())
+             bool square = false, const wxString& picture = wxString(),
+             const std::function<void(CRecordingKenBurnsDialog&)>& before = {})
     {
         med::getMovieEditorApp()->setAspectRatio(square ? 2 : 1);
         auto* dialog = new CRecordingKenBurnsDialog(nullptr);
+        if (before)
+            before(*dialog);
         bool ok = false;
         {
             CKenBurnsModalRun modal(steps, button, wxS("My motion"));
@@ -412,6 +420,7 @@ TEST_F(KenBurnsDialog, TheOverlayLabelsTheRectanglesAndShadesAroundTheSelectedOn
         [&](CRecordingKenBurnsDialog& dialog) {
             CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
             ASSERT_GT(editor.GetClientSize().x, 100);
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return dialog.showsPicture(); }, 3000));
             const CDoubleRect start = dialog.getStartRectangle()->element->GetBoundingRect();
             const CDoubleRect end = dialog.getEndRectangle()->element->GetBoundingRect();
             const double H = dialog.getFrameSize().height;
@@ -603,4 +612,104 @@ TEST_F(KenBurnsDialog, APictureThatCannotBeDecodedStillEditsInTheBareFrame)
     EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
     EXPECT_NEAR(params->getEndZ(), 0.2, 1e-9);
     EXPECT_NEAR(params->getStartZ(), 0, 1e-9);
+}
+
+namespace {
+
+// Picture reads wait at the door while it is held, 20 seconds at most: a read on the window's thread would
+// otherwise hold the test for good.
+std::mutex g_doorLock;
+std::condition_variable g_doorOpened;
+bool g_doorHeld = false;
+
+freeimage::IFreeImageReader* readerBehindTheDoor(const peru::String& path)
+{
+    std::unique_lock lock(g_doorLock);
+    g_doorOpened.wait_for(lock, std::chrono::seconds(20), [] { return !g_doorHeld; });
+    return freeimage::CreateFreeImageReader(path);
+}
+
+void holdTheDoor(bool held)
+{
+    {
+        std::lock_guard lock(g_doorLock);
+        g_doorHeld = held;
+    }
+    g_doorOpened.notify_all();
+}
+
+// The reads are let through again however the test ends.
+class CHeldPictureReads
+{
+public:
+    CHeldPictureReads()
+    {
+        holdTheDoor(true);
+        med::setPictureReaderCreator(&readerBehindTheDoor);
+    }
+    ~CHeldPictureReads()
+    {
+        holdTheDoor(false);
+        testsupport::yieldAndPumpUntil([] { return false; }, 20);
+        med::setPictureReaderCreator(nullptr);
+    }
+};
+
+// Near the frame's bottom left corner, as the editor paints it: away from the rectangles' labels and arrow.
+wxColour kenBurnsFrameCorner(CRecordingKenBurnsDialog& dialog)
+{
+    CKenBurnsDialog::CKenBurnsEditor& editor = *dialog.getEditor();
+    const wxPoint corner = kenBurnsWindowPoint(editor, 10, dialog.getFrameSize().height - 10);
+    return testsupport::pixelAt(kenBurnsRender(editor), corner.x, corner.y);
+}
+
+} // namespace
+
+TEST_F(KenBurnsDialog, OpensOnTheStandInUntilThePictureIsReadAtItsSize)
+{
+    const CHeldPictureReads held;
+    wxImage blue(256, 144);
+    blue.SetRGB(wxRect(0, 0, 256, 144), 20, 40, 230);
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    params->setStart(0, 0, 0.3);
+    params->setEnd(0.1, 0.05, 0.1);
+    ASSERT_TRUE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            // The stand-in's proportions give the frame the picture's: 1600 x 900 fitted into 600 x 338.
+            EXPECT_EQ(dialog.getFrameSize().width, 600);
+            EXPECT_EQ(dialog.getFrameSize().height, 338);
+            EXPECT_FALSE(dialog.showsPicture());
+            const wxColour standIn = kenBurnsFrameCorner(dialog);
+            EXPECT_GT(standIn.Blue(), 180) << standIn.GetAsString();
+            EXPECT_LT(standIn.Red(), 80) << standIn.GetAsString();
+
+            holdTheDoor(false);
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return dialog.showsPicture(); }, 3000));
+            const wxColour picture = kenBurnsFrameCorner(dialog);
+            EXPECT_NEAR(picture.Red(), 200, 12) << picture.GetAsString();
+            EXPECT_NEAR(picture.Blue(), 200, 12) << picture.GetAsString();
+            EXPECT_EQ(dialog.getFrameSize().height, 338) << "the frame stays";
+        },
+        "OkButton", false, wxString(),
+        [&](CRecordingKenBurnsDialog& dialog) { dialog.setStandIn(blue, wxSize(512, 288)); }));
+    EXPECT_NEAR(params->getStartZ(), 0.3, 1e-9);
+    EXPECT_NEAR(params->getEndX(), 0.1, 1e-9);
+}
+
+TEST_F(KenBurnsDialog, APictureReadAfterTheDialogClosedIsLetGo)
+{
+    const CHeldPictureReads held;
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    EXPECT_FALSE(run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            EXPECT_FALSE(dialog.showsPicture());
+            const wxColour bare = kenBurnsFrameCorner(dialog);
+            EXPECT_LT(bare.Red() + bare.Green() + bare.Blue(), 60) << "the black frame: " << bare.GetAsString();
+        },
+        "CancelButton"));
+    // The dialog is gone; its read now ends and must find nobody to hand the picture to.
+    holdTheDoor(false);
+    testsupport::yieldAndPumpUntil([] { return false; }, 50);
 }

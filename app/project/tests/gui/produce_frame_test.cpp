@@ -778,6 +778,8 @@ TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTh
     m_frame->Raise();
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsShownOnScreen(); }));
     const auto editorSide = [&] {
+        // The picture is read without the window waiting; its thumbnail stands in until then.
+        testsupport::yieldAndPumpUntil([&] { return !m_frame->getClipEditor()->isReadingPictures(); }, 3000);
         editor->Refresh();
         editor->Update();
         testsupport::yieldAndPumpUntil([] { return false; }, 10);

@@ -527,6 +527,47 @@ TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 2).imageSize, wxSize(512, 512)) << "not read yet";
 }
 
+// Each read reaches the show item of its own picture, also where pictures share a file and the reads come in any
+// order; a row changed since the last layout takes no read into the wrong item, and the next layout brings it.
+TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
+{
+    std::vector<P<CTrackListBoxPictureItem>> pictures;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "a.jpg", "b.jpg"})
+        pictures.push_back(addPicture(name));
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
+    const auto read = [this](CTrackListBoxPictureItem& picture, int width, unsigned char grey) {
+        wxImage image(width, 30);
+        image.SetRGB(wxRect(0, 0, width, 30), grey, grey, grey);
+        CTrackListBoxItemResolverCommandEvent event(&picture);
+        event.addFrame(0, image);
+        m_list->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto sizes = [this] {
+        std::vector<int> widths;
+        for (const CShowItem& item : m_list->getShow()->getItems(ShowTrack::main))
+            if (item.kind == ShowItemKind::picture)
+                widths.push_back(item.imageSize.x);
+        return widths;
+    };
+    read(*pictures[3], 41, 10);
+    EXPECT_EQ(sizes(), (std::vector<int>{512, 512, 512, 41, 512})) << "the second a.jpg only";
+    read(*pictures[1], 42, 20);
+    read(*pictures[0], 43, 30);
+    EXPECT_EQ(sizes(), (std::vector<int>{43, 42, 512, 41, 512}));
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 2).averageColour, wxColour(20, 20, 20));
+
+    // The first picture goes without a layout: the rows and the show stand apart until the next one.
+    m_list->beginUpdate();
+    m_list->removeItem(pictures[0].get());
+    read(*pictures[4], 44, 40);
+    read(*pictures[2], 45, 50);
+    EXPECT_EQ(sizes(), (std::vector<int>{43, 42, 512, 41, 512})) << "no read lands on another picture's item";
+    m_list->endUpdate();
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44}));
+}
+
 // A delete kept as a step of the list's history: undo brings back the same credits at their place, linked again
 // with their partner in the credits row, and redo takes both away again. A step does not apply once the list has
 // changed in a way it does not hold.

@@ -9,6 +9,7 @@
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/screen_controls.h"
 #include "pictures_support.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -84,6 +85,39 @@ TEST_F(PictureThumbnail, GivesTheEmptyCanvasForAnUnreadablePicture)
                 opaque += alphaAt(empty, x, y) != 0;
         EXPECT_EQ(opaque, 0);
     }
+}
+
+// A window that must not wait has its picture read elsewhere: the thumbnail it holds stands in, scaled to the size
+// the picture will have, until the read arrives and the window composes again; a window gone hears of no read.
+TEST_F(PictureThumbnail, AWindowThatMustNotWaitShowsItsThumbnailUntilThePictureIsRead)
+{
+    int arrivals = 0;
+    const peru::P<med::CPreviewPictureReads> reads = med::CPreviewPictureReads::create([&arrivals] { ++arrivals; });
+    auto item = pictureItem(jpeg("wide-red", 640, 360, wxColour(220, 0, 0)));
+    item->reads = reads;
+    wxImage standIn(64, 36);
+    standIn.SetRGB(wxRect(0, 0, 64, 36), 0, 0, 230);
+    item->standIn = standIn;
+    item->standInSize = wxSize(512, 288);
+
+    const wxImage meanwhile = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
+    EXPECT_TRUE(reads->isReading());
+    EXPECT_TRUE(colourNear(meanwhile, 320, 180, 0, 0, 230)) << "the stand-in, over the whole frame";
+    EXPECT_TRUE(colourNear(meanwhile, 5, 5, 0, 0, 230));
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return arrivals == 1; }, 3000));
+    EXPECT_FALSE(reads->isReading());
+    const wxImage read = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
+    EXPECT_TRUE(colourNear(read, 320, 180, 220, 0, 0)) << "the picture";
+    EXPECT_EQ(arrivals, 1) << "kept: not read again";
+
+    // Without a stand-in nothing shows while it is read; once the window went, its reads report to nobody.
+    auto other = pictureItem(jpeg("other-red", 640, 360, wxColour(220, 0, 0)));
+    other->reads = reads;
+    const wxImage bare = med::renderPictureThumbnail(*other, 0, false, false, false, kBlue).ConvertToImage();
+    EXPECT_EQ(alphaAt(bare, 320, 180), 0);
+    reads->drop();
+    testsupport::yieldAndPumpUntil([] { return false; }, 100);
+    EXPECT_EQ(arrivals, 1);
 }
 
 using BackgroundPreview = PicturesTest;
