@@ -60,6 +60,8 @@ public:
 
     graphics::components::CEditor* getEditor() const { return m_editor; }
     CCreditsWizardEditModulesList* getModulesList() const { return m_modules; }
+    const peru::P<graphics::components::CGraphicScreenButton>& getTopButton() const { return m_topButton; }
+    const peru::P<graphics::components::CGraphicScreenButton>& getBottomButton() const { return m_bottomButton; }
     const peru::P<graphics::CGraphicElement>& getExtentElement() const { return m_extent; }
     wxTimer* getHoldTimer() const { return m_holdTimer.get(); }
     bool isHolding() const { return m_hold; }

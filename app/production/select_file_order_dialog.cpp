@@ -20,6 +20,7 @@
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/toolkit_helpers.h"
 
@@ -118,6 +119,7 @@ bool CSelectFileOrderDialog::run(wxArrayString& files)
     Layout();
     m_files = files;
     CentreOnParent(wxBOTH);
+    peru::makeWindowAtItsPlace(*this);
     sort();
     if (ShowModal() != wxID_OK)
         return false;

@@ -33,6 +33,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/preview/overlay_panel.h"
 
@@ -286,6 +287,7 @@ bool CAdjustSlideDurationDialog::loadFromController(const peru::P<CSlideDuration
     showTransitionSetting();
     m_randomTransitions = settings->getRandomTransitions();
 
+    peru::makeWindowAtItsPlace(*this);
     const bool confirmed = ShowModal() == wxID_OK;
     if (confirmed)
         writeBack();

@@ -25,6 +25,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
@@ -247,6 +248,8 @@ wxArrayString CMovieEditorApp::runOpenFilesDialog(wxWindow* parent, const wxStri
 {
     wxFileDialog dialog(parent, title, getLastFolder(key).GetPath(), wxEmptyString, wildcard,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | (multiple ? wxFD_MULTIPLE : 0));
+    // The toolkit centres its chooser on the parent.
+    peru::makeWindowAtItsPlace(dialog);
     wxArrayString paths;
     if (dialog.ShowModal() != wxID_OK)
         return paths;
@@ -262,6 +265,7 @@ bool CMovieEditorApp::runFileDialog(wxWindow* parent, const wxString& title, con
 {
     wxFileDialog dialog(parent, title, startFolder.IsOk() ? startFolder.GetPath() : wxString(), defaultName, wildcard,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    peru::makeWindowAtItsPlace(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     out = wxFileName(dialog.GetPath());

@@ -13,6 +13,8 @@
 #include <wx/timer.h>
 #include <wx/xml/xml.h>
 
+#include "framework/core/toolkit/screen_fit.h"
+
 namespace graphics::components {
 
 void CDialogModalData::EndModal(int code)
@@ -258,16 +260,7 @@ bool CModalFrame::Show(bool show)
 
 void CModalFrame::makeWindowAtItsPlace()
 {
-    // Left to the toolkit, a window shown for the first time is made at the screen's corner at the size of one
-    // pixel while the toolkit waits for the window manager's frame sizes; the window manager then takes it from
-    // there, at the corner and at its smallest. Made here first, the window has the frame's place and size from
-    // the start, and the toolkit shows it at once.
-    using Is = int (*)(void*);
-    using Make = void (*)(void*);
-    static const auto realized = reinterpret_cast<Is>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
-    static const auto realize = reinterpret_cast<Make>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
-    if (realized && realize && GetHandle() && !realized(GetHandle()))
-        realize(GetHandle());
+    peru::makeWindowAtItsPlace(*this);
 }
 
 bool CModalFrame::Destroy()

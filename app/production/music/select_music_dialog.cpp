@@ -21,6 +21,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/toolkit_helpers.h"
@@ -182,6 +183,7 @@ bool CSelectMusicDialog::editMusic(CMusicManager& music)
 
     const wxSize size = GetSize();
     SetSize(size.GetWidth() - 1, size.GetHeight() - 1);
+    peru::makeWindowAtItsPlace(*this);
     const bool ok = ShowModal() == wxID_OK;
     stopPlayer();
     if (ok) {

@@ -402,6 +402,9 @@ private:
     // Construction, layout and closing.
     void buildLayout(wxWindow* parent);
     void handleResolverFinished();
+    // Pictures whose file went away since they were added go as the thumbnail check lets go of unreadable ones,
+    // and are named; they would play black.
+    void dropPicturesGone();
     void handleGraphicsAdapter();
     bool forwardToEditors(wxEvent& event);
     void forwardToTrackList(wxEvent& event);

@@ -2,6 +2,8 @@
 // shows it at one time (selectTime, frame steps, the cut-search buttons and the painting over the editor).
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/dcgraph.h>
@@ -18,9 +20,11 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
@@ -40,6 +44,16 @@ namespace {
 constexpr double kPreviewStepFrameDuration = 1.0 / 25.0;
 // The preview panel's margin inside its place.
 constexpr int kPreviewMargin = 5;
+
+// Whether the picture's file still opens as a regular file.
+bool previewPictureOpens(const wxFileName& file)
+{
+    const int descriptor = peru::openRegularFile(std::string(file.GetFullPath().fn_str()));
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
 
 // Forwards the preview panel's player calls to the window.
 class PreviewListenerBridge : public kestrel::wx::preview::IWXMoviePlayerListener
@@ -162,9 +176,33 @@ void CSlideshowMovieEditorFrame::fitPreviewToShow(bool layout)
         top->Layout();
 }
 
+void CSlideshowMovieEditorFrame::dropPicturesGone()
+{
+    const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList ? m_trackList->getResolver() : nullptr;
+    if (!resolver)
+        return;
+    std::vector<peru::P<CTrackListBoxPictureItem>> gone;
+    CDynamicRowListBoxRowImpl& row = m_trackList->getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i)
+        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+            if (!previewPictureOpens(picture->getFile()))
+                gone.emplace_back(picture);
+    for (const peru::P<CTrackListBoxPictureItem>& picture : gone) {
+        resolver->addFailedFile(picture->getFile().GetFullName());
+        if (m_application)
+            m_application->logError(wxS("the picture \"") + picture->getFile().GetFullPath() +
+                                    wxS("\" can no longer be opened and was taken out of the show"));
+        m_trackList->removeItem(picture.get());
+    }
+    if (!gone.empty())
+        handleResolverFinished();
+}
+
 bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel)
 {
     stopAutosaveTimer();
+    if (m_trackList && panel)
+        dropPicturesGone();
     if (!m_trackList || !m_trackList->hasItems() || !panel) {
         restartAutosaveTimer();
         return false;

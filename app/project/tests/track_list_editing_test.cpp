@@ -164,6 +164,30 @@ TEST(TrackListEditing, SnapPointsAreStartsOfPicturesOrTheRowsEnd)
     EXPECT_EQ(findTrackListSnapPoint(rows.main, 9, -5, -1, false), 0);
 }
 
+// A move aims at the gap under the pointer: between two pictures, the start of the one after it.
+TEST(TrackListEditing, ADropOverTheGapBetweenTwoPicturesAimsAtThePictureAfterIt)
+{
+    EditingRows rows;
+    rows.addAll({{'C', 0, 4}, {'P', 4, 9}, {'T', 9, 11}, {'P', 11, 16}, {'P', 17, 20}});
+    const struct
+    {
+        const char* what;
+        double time, expected;
+    } cases[] = {
+        {"over a picture: itself", 12, 12},
+        {"at a picture's start: itself", 11, 11},
+        {"over the transition", 10, 11},
+        {"at the first picture's end", 9, 11},
+        {"between two pictures without a transition", 16.5, 17},
+        {"over the opening credits: itself", 2, 2},
+        {"after the last picture: itself", 25, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trackListDropAim(rows.main, c.time), c.expected) << c.what;
+    // The aim is where the picture snaps and lands.
+    EXPECT_EQ(findTrackListSnapPoint(rows.main, trackListDropAim(rows.main, 10), -5, -1, false), 11);
+}
+
 TEST(TrackListEditing, EdgeDragsKeepTheLengthLimits)
 {
     EditingRows rows;

@@ -852,9 +852,11 @@ double CTrackListBox::getDropTime()
     if (dragged.empty())
         return -1;
     const wxPoint pointer = getPointerPosition();
+    double time = getTimeAt(pointer.x, pointer.y);
+    if (getDragRow() == kMainRow)
+        time = trackListDropAim(*m_mainRow, time);
     // The first dragged item's own start counts: with the pointer still over it, it stays where it is.
-    return snapDraggedTime(getTimeAt(pointer.x, pointer.y), dragged.front()->getStart(), dragged.front()->getEnd(),
-                           false);
+    return snapDraggedTime(time, dragged.front()->getStart(), dragged.front()->getEnd(), false);
 }
 
 void CTrackListBox::endDrag(bool cancelled)

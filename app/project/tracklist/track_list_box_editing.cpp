@@ -82,6 +82,24 @@ double findTrackListSnapPoint(IDynamicRowListBoxRow& row, double time, double fa
     return result;
 }
 
+double trackListDropAim(IDynamicRowListBoxRow& mainRow, double time)
+{
+    bool endsBefore = false;
+    double startAfter = std::numeric_limits<double>::max();
+    for (int i = 0; i < mainRow.getItemCount(); ++i) {
+        const peru::P<CDynamicRowListBoxRowItem> item = mainRow.getItem(i);
+        if (!item->isHitTestable() || trackListEditIsCredits(item.get()) || trackListEditIsTransition(item.get()))
+            continue;
+        if (item->getStart() <= time && time < item->getEnd())
+            return time;
+        if (item->getEnd() <= time)
+            endsBefore = true;
+        else
+            startAfter = std::min(startAfter, item->getStart());
+    }
+    return endsBefore && startAfter != std::numeric_limits<double>::max() ? startAfter : time;
+}
+
 double clampTrackListLeftEdge(double time, double end, const CTrackListResizeLimits& limits)
 {
     double t = std::min(time, end - 1.0);

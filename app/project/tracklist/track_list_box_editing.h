@@ -33,6 +33,11 @@ TrackListSnap trackListSnapRule(int row, bool edgeDrag, const CTrackListKeys& ke
 double findTrackListSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime,
                               bool forward);
 
+// The time a move drag in the main row aims at. A time in the gap between two pictures or clips (over the
+// transition that joins them) stands for the start of the one after it, so that the drop lands in that gap and
+// not before the picture left of it; any other time stands for itself.
+double trackListDropAim(IDynamicRowListBoxRow& mainRow, double time);
+
 // Length limits of an edge drag; values not above 0 set no limit.
 struct CTrackListResizeLimits
 {

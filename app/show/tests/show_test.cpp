@@ -264,4 +264,22 @@ TEST(ShowLayout, DurationsFitTheMusicWithoutTheFixedItems)
     EXPECT_NEAR(2 * picture + 2 * transition, 24, 1e-9);
 }
 
+TEST(ShowLayout, AFittedTransitionNeverOutlastsItsPicture)
+{
+    for (const int loops : {1, 2}) {
+        SCOPED_TRACE(loops);
+        const P<CShow> show = CShow::create(nullptr);
+        show->replaceMainTrack(itemsOf(std::string(20, 'P'), std::vector<double>(20, 5)));
+        show->addMusic({wxFileName("a.mp3"), 76});
+        show->getSettings()->setAutoLengthEnabled(true);
+        show->getSettings()->setMusicLoopCount(loops);
+        show->getSettings()->setTransitionProportion(0.5);
+        double picture = 0, transition = 0;
+        computeShowDurations(*show, picture, transition);
+        EXPECT_LE(transition, picture);
+        // Still the length of the music.
+        EXPECT_NEAR(20 * picture + 19 * transition, 76.0 * loops, 1e-9);
+    }
+}
+
 } // namespace

@@ -33,10 +33,14 @@ TEST(SlideDuration, ComputeDurations)
     // The stored durations are 5 and 2; "without transitions" stores a transition length of 0,
     // as the transitions switch itself keeps its initial value.
     const DurationCase cases[] = {
-        {true, true, 1, 4, 3, 5, 20.0 / 3, 40}, {true, true, 1, 30, 29, 1, 20.0 / 29, 40},
-        {true, true, 1, 1, 0, 40, 0, 40},       {true, true, 3, 1, 0, 120, 0, 120},
-        {false, true, 1, 3, 2, 5, 2, 19},       {false, false, 1, 3, 2, 5, 0, 15},
-        {false, true, 1, 1, 0, 5, 2, 5},        {false, true, 1, 0, 0, 5, 2, 0},
+        {true, true, 1, 4, 3, 40.0 / 7, 40.0 / 7, 40},
+        {true, true, 1, 30, 29, 1, 20.0 / 29, 40},
+        {true, true, 1, 1, 0, 40, 0, 40},
+        {true, true, 3, 1, 0, 120, 0, 120},
+        {false, true, 1, 3, 2, 5, 2, 19},
+        {false, false, 1, 3, 2, 5, 0, 15},
+        {false, true, 1, 1, 0, 5, 2, 5},
+        {false, true, 1, 0, 0, 5, 2, 0},
         {true, true, 2, 0, 0, 0, 0, 80},
     };
     for (const DurationCase& c : cases) {

@@ -1,6 +1,7 @@
 #include "framework/core/toolkit/screen_fit.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 
 #include <wx/display.h>
 #include <wx/window.h>
@@ -41,6 +42,17 @@ wxRect fitRectInto(const wxRect& rect, const wxRect& area)
     };
     return wxRect(place(rect.x, size.x, area.x, area.width), place(rect.y, size.y, area.y, area.height), size.x,
                   size.y);
+}
+
+void makeWindowAtItsPlace(wxWindow& window)
+{
+    // Through GTK itself: no GTK development headers are installed.
+    using Is = int (*)(void*);
+    using Make = void (*)(void*);
+    static const auto realized = reinterpret_cast<Is>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
+    static const auto realize = reinterpret_cast<Make>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
+    if (realized && realize && window.GetHandle() && !realized(window.GetHandle()))
+        realize(window.GetHandle());
 }
 
 } // namespace peru

@@ -17,4 +17,10 @@ wxSize fitSizeInto(const wxSize& size, const wxRect& area);
 // rect no larger than area (fitSizeInto) and moved, where it reaches out of area, until all of it is inside.
 wxRect fitRectInto(const wxRect& rect, const wxRect& area);
 
+// Makes a top-level window's native window now, at the place and size it was given, unless it has one already; call
+// it once the window is placed, before it is first shown. Left to the toolkit, a window shown for the first time is
+// made at the screen's corner at the size of one pixel while the toolkit waits for the window manager's frame sizes,
+// and the window manager may take it from there: at the corner and at its smallest.
+void makeWindowAtItsPlace(wxWindow& window);
+
 } // namespace peru

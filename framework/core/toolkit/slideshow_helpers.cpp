@@ -180,13 +180,19 @@ void splitSlideDuration(double transitionShare, int pictureCount, int transition
         return;
     }
     // Without any transition there is no transition time to divide.
-    if (transitionsOn && pictureCount != 1 && transitionCount != 0) {
+    if (transitionsOn && pictureCount != 1 && transitionCount > 0) {
         const double g = pictureCount + transitionCount;
         const double a = transitionShare;
         pictureDuration = g * (1 - a) * duration / g / pictureCount;
         transitionDuration = duration * (g - g * (1 - a)) / g / transitionCount;
         if (pictureDuration < 1)
             pictureDuration = 1;
+        // A transition lasts no longer than the pictures it joins: a share that would make it outlast them stops
+        // where both are equal.
+        if (transitionDuration > pictureDuration) {
+            pictureDuration = transitionDuration = duration / g;
+            pictureDuration = std::max(pictureDuration, 1.0);
+        }
         return;
     }
     pictureDuration = duration / pictureCount;

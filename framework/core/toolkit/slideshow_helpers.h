@@ -62,6 +62,8 @@ KenBurnsRandomHook getKenBurnsRandomHook() noexcept;
 void makeKenBurnsRects(const wxSize& frame, const wxSize& shown, int type, double& startX, double& startY,
                        double& startZoom, double& endX, double& endY, double& endZoom);
 
+// The duration split between the pictures and the transitions by the transitions' share, which stops where a
+// transition would outlast a picture; a picture is given at least a second.
 void splitSlideDuration(double transitionShare, int pictureCount, int transitionCount, double duration,
                         bool transitionsOn, double& pictureDuration, double& transitionDuration);
 

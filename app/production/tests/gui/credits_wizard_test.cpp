@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,7 @@
 #include <wx/sstream.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/xml/xml.h>
@@ -43,6 +45,7 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/matrix.h"
+#include "graphics/document/screen_controls.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/event_hub.h"
@@ -614,6 +617,70 @@ TEST_F(CreditsWizard, TheTemplateMenusAndTheModulesListInsertOnTopOrAtTheBottom)
     modules->ProcessWindowEvent(activated);
     ASSERT_EQ(document->GetCount(), 4);
     EXPECT_NEAR(creditsTopOf(*document, 3), page->contentHeight() - 100 / aspect, 1e-6);
+}
+
+// The user's way: a template on the page clicked, then "Add template on top" or "on bottom" clicked and a template
+// picked from the button's menu with the keyboard. Each pick adds the template where its button says.
+TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
+{
+    auto* page = wizard->getScrollingPage();
+    showAt(page);
+    wizard->Raise();
+    graphics::components::CEditor* editor = page->getEditor();
+    const peru::P<graphics::CGraphicContainer> document = editor->GetDocument();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsShownOnScreen(); }));
+    testsupport::flushEvents();
+    page->insertTemplate(0, false);
+    ASSERT_EQ(document->GetCount(), 2);
+
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top ? "on top" : "at the bottom");
+        std::vector<graphics::CGraphicElement*> before;
+        for (int i = 0; i < document->GetCount(); ++i)
+            before.push_back(document->GetElement(i).get());
+        const graphics::CDoubleRect block = document->GetElement(document->GetCount() - 1)->GetBoundingRect();
+        const graphics::CDoublePoint middle =
+            editor->DocumentToWindow(graphics::CDoublePoint(block.x + block.width / 2, block.y + block.height / 3));
+        wxUIActionSimulator user;
+        user.MouseMove(editor->ClientToScreen(wxPoint(static_cast<int>(middle.x), static_cast<int>(middle.y))));
+        user.MouseClick();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->GetSelection().size() == 1; }))
+            << "the template on the page is selected";
+
+        // The menu stands open inside the click's handling: the keys that pick from it are sent once it is there.
+        const peru::P<graphics::components::CGraphicScreenButton> button =
+            top ? page->getTopButton() : page->getBottomButton();
+        const graphics::CDoublePoint at = editor->GetControlPosition(*button);
+        const graphics::CDoublePoint size = editor->GetControlSize(*button);
+        bool picked = false;
+        wxTimer keys;
+        int ticks = 0;
+        keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (++ticks < 15)
+                return;
+            wxUIActionSimulator typist;
+            typist.Char(WXK_DOWN);
+            typist.Char(WXK_DOWN);
+            typist.Char(WXK_RETURN);
+            picked = true;
+            keys.Stop();
+        });
+        keys.Start(20);
+        user.MouseMove(
+            editor->ClientToScreen(wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
+        testsupport::flushEvents();
+        user.MouseClick();
+        testsupport::yieldAndPumpUntil([&] { return picked && document->GetCount() > before.size(); }, 500);
+        keys.Stop();
+        ASSERT_EQ(document->GetCount(), static_cast<int>(before.size()) + 1) << "the picked template was added";
+        for (int i = 0; i < document->GetCount(); ++i) {
+            const peru::P<graphics::CGraphicElement> element = document->GetElement(i);
+            if (std::find(before.begin(), before.end(), element.get()) != before.end())
+                continue;
+            // The second template fills a page: first on the page, or last.
+            EXPECT_NEAR(element->GetTopLeft().y, top ? 0.0 : page->contentHeight() - 100 / aspect, 1e-6);
+        }
+    }
 }
 
 // The page's background painted with a view whose frame top lies at the document y of -100 / A (q = 0).

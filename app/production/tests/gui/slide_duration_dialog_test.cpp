@@ -268,9 +268,16 @@ TEST(FittedDurations, SplitTheMusicBetweenPicturesAndTransitions)
         const char* transition;
     };
     const Case cases[] = {
-        {20, 10, 1, 60, true, "4.8", "1.3"}, {20, 10, 1, 60, false, "6.0", "0.0"}, {20, 10, 2, 60, true, "9.6", "2.7"},
-        {20, 1, 1, 60, true, "60.0", "0.0"}, {20, 0, 1, 60, true, "0.0", "0.0"},   {90, 10, 1, 60, true, "1.0", "6.0"},
+        {20, 10, 1, 60, true, "4.8", "1.3"},
+        {20, 10, 1, 60, false, "6.0", "0.0"},
+        {20, 10, 2, 60, true, "9.6", "2.7"},
+        {20, 1, 1, 60, true, "60.0", "0.0"},
+        {20, 0, 1, 60, true, "0.0", "0.0"},
+        {90, 10, 1, 60, true, "3.2", "3.2"},
         {20, 10, 0, 60, true, "1.0", "0.0"},
+        // No transition outlasts its picture, once through the music or twice.
+        {50, 20, 1, 76, true, "1.9", "1.9"},
+        {50, 20, 2, 76, true, "3.9", "3.9"},
     };
     for (const Case& c : cases) {
         const med::CFittedDurationTexts texts =
@@ -355,7 +362,8 @@ TEST_F(SlideDurationDialog, FittedLabelsFollowTheProportionAndTheLoopCount)
             seen.push_back(durationLabel(d, "TransitionLengthValueLabel"));
         },
         "OKButton"));
-    EXPECT_EQ(seen, (std::vector<wxString>{wxS("4.8"), wxS("1.3"), wxS("9.6"), wxS("6.0"), wxS("6.7")}));
+    // At half the time for transitions these would outlast the pictures: both take 120 s / 19.
+    EXPECT_EQ(seen, (std::vector<wxString>{wxS("4.8"), wxS("1.3"), wxS("9.6"), wxS("6.3"), wxS("6.3")}));
     EXPECT_TRUE(proportionEnabled);
     EXPECT_FALSE(durationEnabled);
     EXPECT_TRUE(values->getAutoLengthEnabled());
@@ -542,7 +550,8 @@ TEST_F(SlideDurationDialog, FitToMusicWithoutMusicAsksToAddSome)
         EXPECT_EQ(boxAfter, c.fitted) << c.what;
         EXPECT_EQ(values->getAutoLengthEnabled(), c.fitted) << c.what;
         if (c.fitted && c.pictures == 3) {
-            EXPECT_EQ(fitted, wxS("7.0")) << c.what << ": half of 42 s over 3 pictures";
+            // Half of 42 s for the two transitions would outlast the pictures: all five take 42 s / 5.
+            EXPECT_EQ(fitted, wxS("8.4")) << c.what;
         }
     }
 }

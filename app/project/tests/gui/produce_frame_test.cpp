@@ -637,6 +637,25 @@ wxColour producePreviewMiddle(kestrel::wx::preview::CwxPreviewPanel& panel)
                     image.GetBlue(size.x / 2, size.y / 2));
 }
 
+class ProduceLog : public peru::CObject, public wxutil::ILogManager
+{
+public:
+    void logMessage(const wxString& area, const wxString& text) override
+    {
+        lines.push_back(area.utf8_string() + ": " + text.utf8_string());
+    }
+    void logException(const wxString& area, const wxString& text) override
+    {
+        errors.push_back(area.utf8_string() + ": " + text.utf8_string());
+    }
+    void logDetail(const wxString&, const wxString&) override {}
+    void logFile(const wxString&, const wxFileName&) override {}
+    wxString getLogFilePath() override { return wxString(); }
+
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;
+};
+
 TEST_F(ProduceFrame, PlayRequestsAnswerFalseOnAnEmptyListAndPlayTheShowOtherwise)
 {
     kestrel::wx::preview::CVideoPlayerPreviewPanel* panel = m_frame->getPreviewPanel();
@@ -680,6 +699,41 @@ TEST_F(ProduceFrame, APlayRequestThatCannotStartTellsTheUserWhy)
     EXPECT_GT(user.messages[0].length(), wxStrlen(wxS("The preview could not be started:\n"))) << "and why";
     EXPECT_TRUE(m_frame->IsEnabled());
     EXPECT_TRUE(m_frame->isAutosaveTimerRunning());
+}
+
+// A picture whose file went away after it was added would play black without a word: Play names it, as the check of
+// the pictures added or loaded names those it cannot open, logs it, and plays the others.
+TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
+{
+    const std::string gone = s_media + "/gone.png";
+    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(picturePath(1)), wxString::FromUTF8(gone)));
+    buildShow({picturePath(0), gone, picturePath(2)});
+    ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(gone)));
+    const P<ProduceLog> log = peru::adoptPtr(new ProduceLog);
+    getMovieEditorApp()->setLogManager(P<wxutil::ILogManager>(log.get()));
+    kestrel::wx::preview::CVideoPlayerPreviewPanel* panel = m_frame->getPreviewPanel();
+    ProduceUser user;
+    const bool started = m_frame->onPreviewPlayRequest(panel);
+    getMovieEditorApp()->setLogManager(nullptr);
+    panel->stop();
+
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0],
+              wxS("The folowing images could not be opened and were deleted in the list.\n\ngone.png"));
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_NE(log->errors[0].find(gone), std::string::npos) << log->errors[0];
+    EXPECT_TRUE(started) << "the other pictures play";
+    EXPECT_EQ(m_frame->getTrackList()->countPictures(), 2);
+    for (int i = 0; i < m_frame->getTrackList()->getMainRow().getItemCount(); ++i)
+        if (auto* picture =
+                dynamic_cast<CTrackListBoxPictureItem*>(m_frame->getTrackList()->getMainRow().getItem(i).get()))
+            EXPECT_NE(picture->getFile().GetFullName(), wxS("gone.png"));
+
+    // Once told, it is not told again.
+    ProduceUser again;
+    EXPECT_TRUE(m_frame->onPreviewPlayRequest(panel));
+    panel->stop();
+    EXPECT_TRUE(again.messages.empty());
 }
 
 TEST_F(ProduceFrame, SelectTimeKeepsWithinTheShowAndSelectsATransitionAlone)
@@ -916,21 +970,6 @@ TEST_F(ProduceFrame, SafeZoneBandsAppearOnlyWithItems)
     EXPECT_LT(bands.GetBlue(15, 50), 200);
     EXPECT_EQ(bands.GetBlue(100, 50), 255);
 }
-
-class ProduceLog : public peru::CObject, public wxutil::ILogManager
-{
-public:
-    void logMessage(const wxString& area, const wxString& text) override
-    {
-        lines.push_back(area.utf8_string() + ": " + text.utf8_string());
-    }
-    void logException(const wxString&, const wxString&) override {}
-    void logDetail(const wxString&, const wxString&) override {}
-    void logFile(const wxString&, const wxFileName&) override {}
-    wxString getLogFilePath() override { return wxString(); }
-
-    std::vector<std::string> lines;
-};
 
 TEST_F(ProduceFrame, SoftwareGraphicsAreLoggedWhenHardwareSupportIsOff)
 {

@@ -225,7 +225,8 @@ TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow
 }
 
 // The gap the drop marker shows while a picture is dragged is where it lands: before the picture that starts there,
-// or at the end. Pictures a-d: P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26.
+// or at the end. Over a picture that is the gap before it; over the transition between two pictures it is that gap.
+// Pictures a-d: P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26.
 TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
 {
     const struct
@@ -240,6 +241,9 @@ TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
         {"d before b", 3, 23.0, 8.5, 7, "adbc"},
         {"a before c", 0, 2.0, 15.0, 14, "bacd"},
         {"b past the end", 1, 9.0, 27.5, 26, "acdb"},
+        {"d onto the gap a|b", 3, 23.0, 6.0, 7, "adbc"},
+        {"d onto the gap b|c", 3, 23.0, 13.0, 14, "abdc"},
+        {"a onto the gap c|d", 0, 2.0, 20.0, 21, "bcad"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,10 @@ TEST(SlideTiming, SplitDuration)
         {0.25, 4, 0, 20, true, 5, 0},       // transitions on but none to time
         {0.25, 0, 3, 20, true, 0, 0},
         {0.25, -2, 3, 20, false, 0, 0},
+        // A share that would make the transitions outlast the pictures stops where both are equal.
+        {0.5, 20, 19, 76, true, 76.0 / 39, 76.0 / 39},
+        {0.9, 10, 9, 60, true, 60.0 / 19, 60.0 / 19},
+        {0.9, 10, 9, 12, true, 1, 12.0 / 19}, // the equal share is below a second
     };
     for (const Case& c : cases) {
         double picture = -1, transition = -1;

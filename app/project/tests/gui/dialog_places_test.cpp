@@ -1,0 +1,261 @@
+// Where the main window's dialogs come up under a real window manager, as on a user's desktop: each one centred on
+// the main window, as far as the screen lets it, never at the screen's corner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <X11/Xlib.h>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/music/music_manager.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "tests/support/own_process.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
+
+using namespace med;
+
+namespace {
+
+class PlacesFrame : public CSlideshowEditorFrame
+{
+public:
+    PlacesFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    void exitMainLoop() override {}
+};
+
+// The place of a top-level window's inside on the screen as the X server has it (the toolkit does not know the
+// place of its native file chooser); empty while the window is not on the screen.
+wxRect screenPlace(Display* display, const wxWindow& window)
+{
+    const unsigned long id = testsupport::xWindowOf(window);
+    if (!id)
+        return {};
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return wxRect(x, y, attributes.width, attributes.height);
+}
+
+// Whether the toolkit has made the window's native window.
+bool madeYet(const wxWindow& window)
+{
+    using Is = int (*)(void*);
+    static const auto realized = reinterpret_cast<Is>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
+    return realized && window.GetHandle() && realized(window.GetHandle());
+}
+
+// The name a dialog is known by: its title, or a file chooser's message (the chooser keeps its title to itself).
+std::string dialogName(wxDialog& dialog)
+{
+    auto* chooser = wxDynamicCast(&dialog, wxFileDialog);
+    return (chooser ? chooser->GetMessage() : dialog.GetTitle()).utf8_string();
+}
+
+// Watches the program's dialogs. Each one's run notes whether the dialog's native window was made before it is
+// shown: one the toolkit makes only while showing it stands at the screen's corner until the window manager has
+// answered, and the manager may leave it there. A dialog that has stood still on the screen for a while has its
+// place noted and the step given for its name runs from the event loop. The desktop's file chooser ends only by a
+// hook's answer: it is shown as its run would show it, its place noted once it stands still, and answered Cancel;
+// its step runs on its parent.
+class PlaceWatch : public wxModalDialogHook
+{
+public:
+    PlaceWatch(Display* display, const wxWindow& main) : m_display(display), m_main(main)
+    {
+        Register();
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { look(); });
+        m_timer.Start(30);
+    }
+    ~PlaceWatch() override
+    {
+        m_timer.Stop();
+        Unregister();
+    }
+
+    std::map<std::string, std::function<void(wxDialog&)>> steps;
+    std::map<std::string, wxRect> places;
+    std::map<std::string, bool> madeBeforeShown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const std::string name = dialogName(*dialog);
+        madeBeforeShown[name] = madeYet(*dialog);
+        auto* chooser = wxDynamicCast(dialog, wxFileDialog);
+        if (!chooser)
+            return wxID_NONE;
+        chooser->Show();
+        testsupport::pumpUntil([&] { return stoodStill(name, *chooser); }, 1000);
+        chooser->Hide();
+        if (auto* owner = wxDynamicCast(chooser->GetParent(), wxDialog); owner && steps.count(name))
+            owner->CallAfter([this, owner, name] { steps[name](*owner); });
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    // Notes the place once the window has stood still for a while; a manager may move a new window once after it
+    // appears.
+    bool stoodStill(const std::string& name, const wxWindow& window)
+    {
+        XSync(m_display, False);
+        const wxRect place = screenPlace(m_display, window);
+        Seen& seen = m_seen[name];
+        seen.stillFor = !place.IsEmpty() && place == seen.place ? seen.stillFor + 1 : 0;
+        seen.place = place;
+        if (seen.stillFor < 8)
+            return false;
+        places[name] = place;
+        return true;
+    }
+
+    void look()
+    {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = wxDynamicCast(window, wxDialog);
+            if (!dialog || window == &m_main || !dialog->IsShown() || wxDynamicCast(dialog, wxFileDialog))
+                continue;
+            const std::string name = dialogName(*dialog);
+            if (places.count(name) || !steps.count(name) || !stoodStill(name, *dialog))
+                continue;
+            std::function<void(wxDialog&)> step = steps[name];
+            dialog->CallAfter([dialog, step] { step(*dialog); });
+        }
+    }
+
+    struct Seen
+    {
+        wxRect place;
+        int stillFor = 0;
+    };
+    Display* m_display;
+    const wxWindow& m_main;
+    wxTimer m_timer;
+    std::map<std::string, Seen> m_seen;
+};
+
+// A click on a dialog's button, handled from the event loop as a user's is.
+void clickLater(wxDialog& dialog, const char* name)
+{
+    wxWindow* button = dialog.FindWindow(XRCID(name));
+    ASSERT_NE(button, nullptr) << name;
+    auto* click = new wxCommandEvent(wxEVT_BUTTON, button->GetId());
+    click->SetEventObject(button);
+    button->GetEventHandler()->QueueEvent(click);
+}
+
+// The place centred on the owner's, held to the screen's free area.
+wxPoint centredPlace(const wxRect& place, const wxRect& owner, const wxRect& screen)
+{
+    const auto along = [](int length, int ownerStart, int ownerLength, int from, int span) {
+        const int centred = ownerStart + (ownerLength - length) / 2;
+        return std::clamp(centred, from, std::max(from, from + span - length));
+    };
+    return {along(place.width, owner.x, owner.width, screen.x, screen.width),
+            along(place.height, owner.y, owner.height, screen.y, screen.height)};
+}
+
+} // namespace
+
+TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    ASSERT_TRUE(main_window_test::prepareProgram());
+    testsupport::CWindowManager manager;
+    ASSERT_EQ(manager.start(), "");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    // Two pictures for the file order, a song for the music list.
+    const wxString folder = wxFileName::CreateTempFileName("places");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    wxArrayString pictures;
+    for (const char* name : {"a.png", "b.png"}) {
+        wxImage picture(64, 48);
+        picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
+        ASSERT_TRUE(picture.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG));
+        pictures.Add(folder + "/" + name);
+    }
+
+    auto* frame = main_window_test::openWindow<PlacesFrame>();
+    frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("song"), folder + "/song.wav", 60.0)));
+    // Away from the screen's middle, so that a dialog centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsShownOnScreen(); }, 500));
+    testsupport::yieldAndPumpUntil([] { return false; }, 30);
+    XSync(display, False);
+    const wxRect main = screenPlace(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+
+    PlaceWatch watch(display, *frame);
+    watch.steps["File order"] = [](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); };
+    watch.steps["Background music"] = [](wxDialog& dialog) { clickLater(dialog, "AddMusicButton"); };
+    watch.steps["Select Soundtrack"] = [](wxDialog& music) { clickLater(music, "AdjustToSlideshowButton"); };
+    // The music dialog is ended once the settings' run has ended, not from within it.
+    wxDialog* musicDialog = nullptr;
+    watch.steps["Slideshow settings"] = [&musicDialog](wxDialog& dialog) {
+        musicDialog = wxDynamicCast(dialog.GetParent(), wxDialog);
+        dialog.EndModal(wxID_CANCEL);
+    };
+    wxTimer endMusic;
+    endMusic.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!musicDialog || !musicDialog->IsModal())
+            return;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog != musicDialog && dialog->IsModal())
+                return;
+        musicDialog->EndModal(wxID_CANCEL);
+        musicDialog = nullptr;
+    });
+    endMusic.Start(30);
+    // The file order comes with a drop of two pictures; the music dialog with the music button, and from it the
+    // chooser of its Add button and the settings of its "Fit to slideshow".
+    frame->dropFilesOnTrackList(pictures, wxPoint(-1, -1));
+    wxCommandEvent music(wxEVT_BUTTON, XRCID("MovieMusicButton"));
+    music.SetEventObject(frame);
+    frame->ProcessWindowEvent(music);
+    endMusic.Stop();
+
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    for (const char* name : {"File order", "Background music", "Select Soundtrack", "Slideshow settings"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(watch.places.count(name), 1u) << "the window came";
+        EXPECT_TRUE(watch.madeBeforeShown[name]) << "made at its place before it is shown";
+        const wxRect place = watch.places[name];
+        const wxPoint wanted = centredPlace(place, main, screen);
+        const std::string where = "at " + std::to_string(place.x) + "," + std::to_string(place.y) + " " +
+                                  std::to_string(place.width) + "x" + std::to_string(place.height) +
+                                  ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) +
+                                  " " + std::to_string(main.width) + "x" + std::to_string(main.height);
+        EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
+        EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+    }
+    main_window_test::closeWindow(frame);
+    testsupport::flushEvents();
+    XCloseDisplay(display);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    main_window_test::releaseProgram();
+}
