@@ -215,7 +215,10 @@ namespace {
 CShowItem showItemOfRowItem(CDynamicRowListBoxRowItem* item)
 {
     CShowItem shown;
-    shown.view = peru::P<peru::IBase>(item);
+    // An item the add commands made joins the show here.
+    if (item->getShowId() == 0)
+        item->setShowId(CShow::newItemId());
+    shown.id = item->getShowId();
     shown.start = item->getStart();
     shown.length = item->getEnd() - item->getStart();
     if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item))
@@ -264,13 +267,13 @@ void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl&
         if (shown.kind != ShowItemKind::title)
             main.push_back(std::move(shown));
     }
-    show.clear();
-    show.replaceMainTrack(std::move(main));
+    std::vector<CShowItem> titles;
     for (const ItemRef& item : layoutItemsOf(subtitleRow)) {
         CShowItem shown = showItemOfRowItem(item.get());
         if (shown.kind == ShowItemKind::title && shown.length >= 0)
-            show.appendItem(ShowTrack::titles, shown);
+            titles.push_back(std::move(shown));
     }
+    show.restoreTracks({std::move(main), std::move(titles), {}});
 }
 
 void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow,

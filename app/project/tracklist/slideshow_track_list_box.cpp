@@ -300,6 +300,11 @@ void CSlideshowTrackListBox::writeRowsIntoShow()
     m_show->restoreTracks(tracks);
 }
 
+void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
+{
+    m_offeredRowItems = items;
+}
+
 void CSlideshowTrackListBox::makeRowsFromShow()
 {
     // The thumbnail workers wait until every picture has its turn: a new one asks before it is turned.
@@ -309,9 +314,13 @@ void CSlideshowTrackListBox::makeRowsFromShow()
     else
         resolver = nullptr;
     setSelection({});
+    // The rows' own items come back before those offered.
+    RowItemsById drawnBefore = getRowItemsById();
+    drawnBefore.merge(m_offeredRowItems);
+    m_offeredRowItems.clear();
     beginUpdate();
     clearAllItems();
-    addRowsOfShow(*m_show, {}, true);
+    addRowsOfShow(*m_show, {}, &drawnBefore);
     endUpdate();
     if (resolver) {
         try {
@@ -345,7 +354,7 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     }
     const CShowItem& item = m_show->getItem(change.track, change.index);
     const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(int(change.index));
-    if (item.view.get() != static_cast<peru::IBase*>(rowItem.get())) {
+    if (item.id != rowItem->getShowId()) {
         makeRowsFromShow();
         return;
     }

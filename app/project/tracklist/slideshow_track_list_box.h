@@ -47,6 +47,9 @@ public:
     // The same show with the rows as they are now: its items and titles with their times, the music, the settings
     // and the display system, apart from the window.
     peru::P<CShow> makeShow();
+    // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
+    // takes them back for the items of their ids.
+    void offerRowItems(const RowItemsById& items);
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -70,6 +73,7 @@ private:
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;
+    RowItemsById m_offeredRowItems;
 };
 
 } // namespace med

@@ -141,6 +141,54 @@ protected:
         return text;
     }
 
+    // Empty when the rows draw exactly the list's show: the main row its main track item for item (id, kind,
+    // times), the subtitle row its titles (by id, with their documents and times); else what differs.
+    std::string rowsAgainstShow()
+    {
+        const CShow& show = *m_list->getShow();
+        std::string differences;
+        const auto kindOf = [](CDynamicRowListBoxRowItem* item) {
+            return dynamic_cast<CTrackListBoxPictureItem*>(item)           ? ShowItemKind::picture
+                   : dynamic_cast<CTrackListBoxVideoClipItem*>(item)       ? ShowItemKind::videoClip
+                   : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? ShowItemKind::transition
+                   : dynamic_cast<CTrackListBoxCreditsItem*>(item)         ? ShowItemKind::credits
+                                                                           : ShowItemKind::title;
+        };
+        const auto compare = [&](const char* track, CDynamicRowListBoxRowItem* row, const CShowItem& item) {
+            if (row->getShowId() != item.id || kindOf(row) != item.kind || row->getStart() != item.start ||
+                row->getEnd() - row->getStart() != item.length)
+                differences +=
+                    wxString::Format("%s: row %llu %d %g+%g, show %llu %d %g+%g; ", track,
+                                     static_cast<unsigned long long>(row->getShowId()), int(kindOf(row)),
+                                     row->getStart(), row->getEnd() - row->getStart(),
+                                     static_cast<unsigned long long>(item.id), int(item.kind), item.start, item.length)
+                        .ToStdString();
+        };
+        CDynamicRowListBoxRowImpl& main = m_list->getMainRow();
+        const std::vector<CShowItem>& track = show.getItems(ShowTrack::main);
+        if (std::size_t(main.getItemCount()) != track.size())
+            return wxString::Format("%d rows for %zu items", main.getItemCount(), track.size()).ToStdString();
+        for (std::size_t i = 0; i < track.size(); ++i)
+            compare("main", main.getItem(int(i)).get(), track[i]);
+        CTrackListBoxSubtitleRow& subtitles = m_list->getSubtitleRow();
+        const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
+        if (std::size_t(subtitles.getItemCount()) != titles.size())
+            return wxString::Format("%d subtitles for %zu titles", subtitles.getItemCount(), titles.size())
+                .ToStdString();
+        for (int i = 0; i < subtitles.getItemCount(); ++i) {
+            CTrackListBoxSubtitleItem* subtitle = subtitles.getSubtitle(i);
+            const std::size_t index = show.findItem(ShowTrack::titles, subtitle ? subtitle->getShowId() : 0);
+            if (index == CShow::npos) {
+                differences += "a subtitle draws no title; ";
+                continue;
+            }
+            compare("titles", subtitle, titles[index]);
+            if (subtitle->getDocument() != titles[index].document)
+                differences += "a subtitle draws another document; ";
+        }
+        return differences;
+    }
+
     wxFrame* m_frame = nullptr;
     CSlideshowTrackListBox* m_list = nullptr;
     SlideshowBoxMenuListener m_menus;
@@ -466,6 +514,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     const P<CShow> show = m_list->getShow();
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
     EXPECT_EQ(describeShowMain(*show), describeMain()) << "the layout wrote the rows into the show";
+    EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(show->getItems(ShowTrack::titles).size(), 1u);
     EXPECT_EQ(show->getItem(ShowTrack::titles, 0).document, subtitle->getDocument());
 
@@ -475,6 +524,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     });
     ASSERT_TRUE(removal->Do());
     EXPECT_EQ(describeMain(), "P0-5 T12-14 P14-19");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->countPictures(), 2);
     ASSERT_EQ(m_list->getSubtitleRow().getItemCount(), 1);
     auto* title = dynamic_cast<CTrackListBoxSubtitleItem*>(m_list->getSubtitleRow().getItem(0).get());
@@ -484,6 +534,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 
     removal->Undo();
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->countPictures(), 3);
     const P<CDynamicRowListBoxRowItem> second = m_list->getMainRow().getItem(2);
     ASSERT_TRUE(dynamic_cast<CTrackListBoxPictureItem*>(second.get()));
@@ -494,6 +545,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
         item.autoResizable = false;
     });
     EXPECT_EQ(m_list->getMainRow().getItem(2), second) << "changed in place";
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(static_cast<CTrackListBoxPictureItem*>(second.get())->getRotation(), 1.5);
     EXPECT_FALSE(static_cast<CTrackListBoxPictureItem*>(second.get())->getAutoresizable());
 
@@ -504,6 +556,42 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
     EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
     EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
+}
+
+// Each row item holds the id of the show item it draws, from a load on; the list's show keeps those ids through
+// its layouts, and a picture added to the rows joins it with an id of its own.
+TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
+{
+    const P<CShow> loaded = CShow::create(m_durations);
+    CShowItem picture;
+    picture.file = wxFileName("/pictures/a.jpg");
+    picture.length = 5;
+    std::vector<std::uint64_t> ids{loaded->appendItem(ShowTrack::main, picture)};
+    picture.file = wxFileName("/pictures/b.jpg");
+    ids.push_back(loaded->appendItem(ShowTrack::main, picture));
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    title.document = graphics::CGraphicDocument::Create();
+    title.length = 2;
+    const std::uint64_t titleId = loaded->appendItem(ShowTrack::titles, title);
+    ASSERT_TRUE(m_list->addRowsOfShow(*loaded));
+    ASSERT_EQ(m_list->getMainRow().getItemCount(), 2);
+    EXPECT_EQ(m_list->getMainRow().getItem(0)->getShowId(), ids[0]);
+    EXPECT_EQ(m_list->getMainRow().getItem(1)->getShowId(), ids[1]);
+    EXPECT_EQ(m_list->getSubtitleRow().getItem(0)->getShowId(), titleId);
+
+    const P<CTrackListBoxPictureItem> added = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const CShow& show = *m_list->getShow();
+    EXPECT_EQ(show.findItem(ShowTrack::main, ids[0]), 0u);
+    EXPECT_EQ(show.findItem(ShowTrack::main, ids[1]), 2u);
+    EXPECT_EQ(show.findItem(ShowTrack::titles, titleId), 0u);
+    ASSERT_NE(added->getShowId(), 0u);
+    EXPECT_EQ(show.findItem(ShowTrack::main, added->getShowId()), 4u);
+    EXPECT_EQ(rowsAgainstShow(), "");
+    const CTrackListBox::RowItemsById byId = m_list->getRowItemsById();
+    EXPECT_EQ(byId.size(), 6u) << "three pictures, two transitions, a title";
+    EXPECT_EQ(byId.at(added->getShowId()), added);
 }
 
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
@@ -591,6 +679,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
         1));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_FALSE(history.record(
         *m_list, "Nothing", [](CShow&) {}, 2))
         << "a step that changed nothing is not kept";
@@ -598,6 +687,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(history.undoStamp(*m_list), 1);
     ASSERT_TRUE(history.undo(*m_list, 3));
     EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
     EXPECT_EQ(m_list->getCreditsRow().getItem(0), partner);
@@ -607,6 +697,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(history.redoStamp(*m_list), 3);
     ASSERT_TRUE(history.redo(*m_list, 4));
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
 
     // A picture added since: the delete's undo would lose it.
