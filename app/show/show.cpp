@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
@@ -98,6 +99,20 @@ void CShow::removeItem(ShowTrack track, std::size_t index)
     std::vector<CShowItem>& items = itemsOf(track);
     items.erase(items.begin() + std::ptrdiff_t(index));
     tell({CShowChange::removed, track, index});
+}
+
+void CShow::removeItems(const std::vector<std::uint64_t>& ids)
+{
+    const std::unordered_set<std::uint64_t> gone(ids.begin(), ids.end());
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        std::vector<CShowItem>& items = itemsOf(track);
+        const auto kept = std::remove_if(items.begin(), items.end(),
+                                         [&gone](const CShowItem& item) { return gone.count(item.id) != 0; });
+        if (kept == items.end())
+            continue;
+        items.erase(kept, items.end());
+        tell({CShowChange::removed, track, npos});
+    }
 }
 
 void CShow::moveItem(ShowTrack track, std::size_t from, std::size_t to)

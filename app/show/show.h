@@ -89,7 +89,7 @@ struct CShowChange
     };
     Kind kind = changed;
     ShowTrack track = ShowTrack::main;
-    // The item concerned; for a move the index it left.
+    // The item concerned; for a move the index it left; -1 for several removed at once.
     std::size_t index = 0;
     // For a move, the index it took.
     std::size_t to = 0;
@@ -140,6 +140,9 @@ public:
         return insertItem(track, getItems(track).size(), item);
     }
     void removeItem(ShowTrack track, std::size_t index);
+    // Every item with one of the ids goes, from either track, told once for each track that lost items. Ids the
+    // show does not hold are passed over.
+    void removeItems(const std::vector<std::uint64_t>& ids);
     void moveItem(ShowTrack track, std::size_t from, std::size_t to);
     // edit changes the item in place, its id kept; the listeners hear of it once.
     void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);

@@ -1,6 +1,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <wx/menu.h>
 #include <wx/thread.h>
@@ -136,7 +137,25 @@ void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transit
 
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
-    CTrackListBox::deleteSelectedItems();
+    // The show first takes what other edits changed on the rows.
+    writeRowsIntoShow();
+    std::vector<std::uint64_t> ids;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : getSelection()) {
+        CDynamicRowListBoxRowItem* drawn = item.get();
+        // A credits' partner in the credits row stands for its credits.
+        if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(drawn))
+            drawn = partner->getCreditsItem();
+        // Transitions belong to the layout: they go with the pictures they join.
+        if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
+            ids.push_back(drawn->getShowId());
+    }
+    setSelection({});
+    {
+        const ShowWriting writing(m_writingShow);
+        m_show->removeItems(ids);
+    }
+    // Drawn without a word to the parent: the layout that follows tells it.
+    makeRowsFromShow(false);
     recomputeAutoLength();
     relayoutWithCurrentValues(false);
     Refresh(false);
@@ -305,7 +324,7 @@ void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
     m_offeredRowItems = items;
 }
 
-void CSlideshowTrackListBox::makeRowsFromShow()
+void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
 {
     // The thumbnail workers wait until every picture has its turn: a new one asks before it is turned.
     peru::P<CTrackListBoxVideoItemResolver> resolver = getResolver();
@@ -316,12 +335,27 @@ void CSlideshowTrackListBox::makeRowsFromShow()
     setSelection({});
     // The rows' own items come back before those offered.
     RowItemsById drawnBefore = getRowItemsById();
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> shownBefore;
+    shownBefore.reserve(drawnBefore.size());
+    for (const auto& [id, item] : drawnBefore)
+        shownBefore.push_back(item);
     drawnBefore.merge(m_offeredRowItems);
     m_offeredRowItems.clear();
     beginUpdate();
     clearAllItems();
     addRowsOfShow(*m_show, {}, &drawnBefore);
     endUpdate();
+    // The row items whose show items went: their thumbnails are no longer wanted, and the list's listener hears of
+    // them as of any item removed.
+    std::unordered_set<std::uint64_t> shown;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
+        for (const CShowItem& item : m_show->getItems(track))
+            shown.insert(item.id);
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : shownBefore)
+        if (shown.count(item->getShowId()) == 0) {
+            cancelThumbnailJobs(item.get());
+            tellItemRemoved(item.get());
+        }
     if (resolver) {
         try {
             resolver->resume();
@@ -332,7 +366,7 @@ void CSlideshowTrackListBox::makeRowsFromShow()
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
-    if (wxWindow* parent = GetParent())
+    if (wxWindow* parent = GetParent(); parent && tellParent)
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 

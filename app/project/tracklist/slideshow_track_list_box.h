@@ -30,6 +30,7 @@ public:
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
     double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
+    // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
     void removeItemAt(int row, int index) override;
     void endDrag(bool cancelled) override;
@@ -59,8 +60,8 @@ private:
     void showChanged(const CShowChange& change) override;
     // The rows, their times and the music into the show, told as one change the list itself does not answer.
     void writeRowsIntoShow();
-    // The rows made again from the show, at its times.
-    void makeRowsFromShow();
+    // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
+    void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
     void onContextCommand(wxCommandEvent& event);

@@ -594,6 +594,54 @@ TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
     EXPECT_EQ(byId.at(added->getShowId()), added);
 }
 
+// A delete goes to the show: the selected items leave it by their ids in one change per track (a selected
+// transition stays, the partner of credits stands for them), the rows are drawn from it and laid out again, and the
+// list's listener hears of every item that went.
+TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
+{
+    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+    const P<CTrackListBoxPictureItem> b = addPicture("b.jpg");
+    addPicture("c.jpg");
+    const P<CTrackListBoxSubtitleItem> title = m_list->addSubtitleWithElements({}, 1, 2);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 3);
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 C19-22");
+    ASSERT_EQ(rowsAgainstShow(), "");
+    const CShow& show = *m_list->getShow();
+    const std::uint64_t transitionId = m_list->getMainRow().getItem(1)->getShowId();
+    struct Heard : IShowListener
+    {
+        std::vector<ShowTrack> removed;
+        void showChanged(const CShowChange& change) override
+        {
+            if (change.kind == CShowChange::removed)
+                removed.push_back(change.track);
+        }
+    } heard;
+    m_list->getShow()->addListener(&heard);
+    SlideshowBoxRemovals removals;
+    m_list->setItemChangeListener(&removals);
+
+    m_list->setSelection({b, title, m_list->getMainRow().getItem(1), closing->getPartner()});
+    m_list->deleteSelectedItems();
+    m_list->getShow()->removeListener(&heard);
+    m_list->setItemChangeListener(nullptr);
+
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    for (const CDynamicRowListBoxRowItem* gone :
+         {static_cast<CDynamicRowListBoxRowItem*>(b.get()), static_cast<CDynamicRowListBoxRowItem*>(title.get()),
+          static_cast<CDynamicRowListBoxRowItem*>(closing.get())}) {
+        EXPECT_EQ(show.findItem(ShowTrack::main, gone->getShowId()), CShow::npos);
+        EXPECT_EQ(show.findItem(ShowTrack::titles, gone->getShowId()), CShow::npos);
+        EXPECT_NE(std::find(removals.removed.begin(), removals.removed.end(), gone), removals.removed.end());
+    }
+    EXPECT_EQ(show.findItem(ShowTrack::main, transitionId), 1u) << "the selected transition stays";
+    EXPECT_EQ(m_list->getMainRow().getItem(0), a) << "the row items that stay are the same";
+    EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_EQ(heard.removed, (std::vector<ShowTrack>{ShowTrack::main, ShowTrack::titles})) << "one change each";
+}
+
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
 // next layout.
 TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
