@@ -276,14 +276,4 @@ void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl&
     show.restoreTracks({std::move(main), std::move(titles), {}});
 }
 
-void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow,
-                        const CSlideDuration& durations, const CTrackListWriteSettings& settings,
-                        ITracklistWriter& writer)
-{
-    const peru::P<CShow> show = CShow::create(nullptr);
-    fillShowFromRows(mainRow, subtitleRow, *show);
-    writeShowItems(show->getItems(ShowTrack::main), show->getItems(ShowTrack::titles), durations,
-                   settings.transitionDuration, settings.aspectRatio, writer);
-}
-
 } // namespace med

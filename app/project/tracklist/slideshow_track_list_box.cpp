@@ -278,15 +278,6 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItems
     return items;
 }
 
-void CSlideshowTrackListBox::writeTo(ITracklistWriter& writer)
-{
-    CTrackListWriteSettings settings;
-    settings.transitionDuration = m_currentTransitionDuration;
-    settings.aspectRatio = getMovieEditorApp()->getAspectRatioValue();
-    const peru::P<CSlideDuration> durations = m_durations ? m_durations : createSlideDurationOfApp();
-    writeTrackListRows(getMainRow(), getSubtitleRow(), *durations, settings, writer);
-}
-
 peru::P<CShow> CSlideshowTrackListBox::makeShow()
 {
     writeRowsIntoShow();

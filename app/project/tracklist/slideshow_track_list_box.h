@@ -39,7 +39,6 @@ public:
     peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
-    void writeTo(ITracklistWriter& writer) override;
     // The show the list draws, as its last layout left it.
     const peru::P<CShow>& getShow() const { return m_show; }
     // Edits the show's item that a row item of the main row draws, the show first brought up to date with the rows;

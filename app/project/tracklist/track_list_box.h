@@ -120,7 +120,6 @@ public:
                                                              double length);
     // The pictures and clips of the main row whose span holds the time, in row order.
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time);
-    virtual void writeTo(ITracklistWriter& writer) = 0;
     virtual double getTimeOffset() { return 0.0; }
     virtual void copyItem(CDynamicRowListBoxRowItem* item);
     virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
