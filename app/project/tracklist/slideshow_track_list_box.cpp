@@ -1,6 +1,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include <wx/menu.h>
@@ -17,6 +18,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
@@ -122,17 +124,76 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
                                              double transitionDuration)
 {
-    CSlideshowLayoutSource source;
+    CShowLayoutSource source;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     source.generator = app->getRandomNumberGenerator().get();
     if (const peru::P<CPluginManager> plugins = app->getPluginManager())
         for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
             source.installedTransitions.push_back(plugins->getTransition(i));
+    std::vector<peru::P<CPluginItem>> random;
     if (m_durations)
-        source.randomTransitions = m_durations->getRandomTransitions();
-    layoutSlideshowRow(
-        getMainRow(), source, transition, pictureDuration, transitionDuration,
-        [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
+        random = m_durations->getRandomTransitions();
+    // The show takes what other edits changed on the rows, is laid out, and the main row follows it.
+    writeRowsIntoShow();
+    std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
+    bool laidOut = false;
+    layoutShowItems(items, source, random, transition, pictureDuration, transitionDuration, laidOut);
+    {
+        const ShowWriting writing(m_writingShow);
+        m_show->replaceMainTrack(std::move(items));
+    }
+    drawMainTrack(pictureDuration, laidOut);
+}
+
+void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+    std::unordered_set<std::uint64_t> shown;
+    for (const CShowItem& item : items)
+        shown.insert(item.id);
+    RowItemsById drawn;
+    for (int i = row.getItemCount(); i-- > 0;) {
+        const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(i);
+        // The transitions the layout dropped; through the list, so that the selection follows.
+        if (shown.count(rowItem->getShowId()) == 0 && dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get()))
+            removeFromRow(row, rowItem.get());
+        else
+            drawn.emplace(rowItem->getShowId(), rowItem);
+    }
+    for (const CShowItem& item : items) {
+        peru::P<CDynamicRowListBoxRowItem> rowItem;
+        if (const auto found = drawn.find(item.id); found != drawn.end()) {
+            rowItem = found->second;
+        } else if (item.kind == ShowItemKind::transition) {
+            // One the layout made.
+            const peru::P<CTrackListBoxVideoTransitionItem> created =
+                peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0));
+            created->setShowId(item.id);
+            row.addItem(created.get());
+            rowItem = created;
+        } else {
+            continue;
+        }
+        auto* rowTransition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get());
+        if (rowTransition && rowTransition->getTransition() != item.transition)
+            rowTransition->setTransition(item.transition);
+        if (!laidOut)
+            continue;
+        // Measured from the old end to the new start, as the drawings were kept until now.
+        const double oldSpan = rowItem->getEnd() - item.start;
+        rowItem->setStartTime(item.start);
+        rowItem->setEndTime(item.start + item.length);
+        if (rowTransition) {
+            rowTransition->clearCache();
+        } else if (item.kind != ShowItemKind::credits && item.autoResizable &&
+                   std::fabs(oldSpan - pictureDuration) >= 0.0001) {
+            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get()))
+                common->clearCache();
+        }
+    }
+    if (laidOut)
+        row.sortItemsByStart();
 }
 
 void CSlideshowTrackListBox::deleteSelectedItems()

@@ -1,8 +1,7 @@
 #pragma once
-// The track list of the slideshow window: its main row is laid out as a slideshow after every change of the
-// sequence, optionally fitted to the music, and written item by item into a track-list writer. It draws one show:
-// every layout of its rows writes them into the show, and a change made on the show from outside (an undo, a
-// load) makes the rows again.
+// The track list of the slideshow window. It draws one show: after every change of the sequence the show is laid
+// out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
+// outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
 
@@ -62,7 +61,11 @@ private:
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
+    // The show's main track laid out; the main row follows.
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
+    // The main row takes the times and transitions of the show's main track, its items found by their ids: the
+    // transitions the layout dropped leave it, those it made join it.
+    void drawMainTrack(double pictureDuration, bool laidOut);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CPluginItem> m_currentTransition;

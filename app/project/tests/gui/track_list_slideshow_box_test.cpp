@@ -592,6 +592,13 @@ TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
     const CTrackListBox::RowItemsById byId = m_list->getRowItemsById();
     EXPECT_EQ(byId.size(), 6u) << "three pictures, two transitions, a title";
     EXPECT_EQ(byId.at(added->getShowId()), added);
+
+    // Laid out again with other durations, on the show: every row item stays with its id, at the show's new times.
+    m_list->relayout(nullptr, 3, 1, false, false);
+    EXPECT_EQ(describeMain(), "P0-3 T3-4 P4-7 T7-8 P8-11");
+    EXPECT_TRUE(m_list->getRowItemsById() == byId);
+    EXPECT_EQ(describeShowMain(show), describeMain());
+    EXPECT_EQ(rowsAgainstShow(), "");
 }
 
 // A delete goes to the show: the selected items leave it by their ids in one change per track (a selected
