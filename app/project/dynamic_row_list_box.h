@@ -152,6 +152,12 @@ public:
     void setSelectTimeListener(IDynamicRowListBoxSelectTimeListener* listener) { m_selectTimeListener = listener; }
     void setDragListener(IDynamicRowListBoxDragListener* listener) { m_dragListener = listener; }
     void setItemChangeListener(IDynamicRowItemChangeListener* listener) { m_itemChangeListener = listener; }
+    // The listener hears that an item left the rows by another road than the list's removals.
+    void tellItemRemoved(CDynamicRowListBoxRowItem* item)
+    {
+        if (m_itemChangeListener)
+            m_itemChangeListener->onItemRemoved(this, item);
+    }
     void setResizeListener(IDynamicRowListBoxResizeListener* listener) { m_resizeListener = listener; }
     // What the Delete key and the context menu's Delete run on the selection; deleteSelectedItems when empty. The
     // window that holds the list gives its own, which also brings its other views and marks up to date.

@@ -52,6 +52,9 @@ public:
     wxString getLabel() const { return m_label; }
     void setLabel(const wxString& label) { m_label = label; }
     IDynamicRowListBoxRow* getOwnerRow() const { return m_ownerRow; }
+    // The id of the show's item the item draws; 0 for none.
+    std::uint64_t getShowId() const { return m_showId; }
+    void setShowId(std::uint64_t id) { m_showId = id; }
 
     bool isHitTestable() const { return m_hitTestable; }
     void setHitTestable(bool value) { m_hitTestable = value; }
@@ -107,6 +110,7 @@ private:
     bool m_detached = false;
     wxString m_label;
     IDynamicRowListBoxRow* m_ownerRow;
+    std::uint64_t m_showId = 0;
 };
 
 struct IDynamicRowListBoxRow : public virtual peru::IBase

@@ -1,6 +1,8 @@
 #include "app/show/show.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_set>
 
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
@@ -8,6 +10,17 @@
 #include "render/model/kenburns_params.h"
 
 namespace med {
+
+namespace {
+
+void showGiveIds(std::vector<CShowItem>& items)
+{
+    for (CShowItem& item : items)
+        if (item.id == 0)
+            item.id = CShow::newItemId();
+}
+
+} // namespace
 
 peru::P<CShow> CShow::create(const peru::P<CSlideDuration>& settings)
 {
@@ -56,12 +69,28 @@ const CShowItem& CShow::getItem(ShowTrack track, std::size_t index) const
     return getItems(track)[index];
 }
 
-void CShow::insertItem(ShowTrack track, std::size_t index, const CShowItem& item)
+std::size_t CShow::findItem(ShowTrack track, std::uint64_t id) const
+{
+    const std::vector<CShowItem>& items = getItems(track);
+    const auto found = std::find_if(items.begin(), items.end(), [id](const CShowItem& item) { return item.id == id; });
+    return id != 0 && found != items.end() ? std::size_t(found - items.begin()) : npos;
+}
+
+std::uint64_t CShow::newItemId()
+{
+    // Shows are made on more than one thread (a project read in the background).
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::uint64_t CShow::insertItem(ShowTrack track, std::size_t index, const CShowItem& item)
 {
     std::vector<CShowItem>& items = itemsOf(track);
     index = std::min(index, items.size());
-    items.insert(items.begin() + std::ptrdiff_t(index), item);
+    const std::uint64_t id = newItemId();
+    items.insert(items.begin() + std::ptrdiff_t(index), item)->id = id;
     tell({CShowChange::inserted, track, index});
+    return id;
 }
 
 void CShow::removeItem(ShowTrack track, std::size_t index)
@@ -70,6 +99,20 @@ void CShow::removeItem(ShowTrack track, std::size_t index)
     std::vector<CShowItem>& items = itemsOf(track);
     items.erase(items.begin() + std::ptrdiff_t(index));
     tell({CShowChange::removed, track, index});
+}
+
+void CShow::removeItems(const std::vector<std::uint64_t>& ids)
+{
+    const std::unordered_set<std::uint64_t> gone(ids.begin(), ids.end());
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        std::vector<CShowItem>& items = itemsOf(track);
+        const auto kept = std::remove_if(items.begin(), items.end(),
+                                         [&gone](const CShowItem& item) { return gone.count(item.id) != 0; });
+        if (kept == items.end())
+            continue;
+        items.erase(kept, items.end());
+        tell({CShowChange::removed, track, npos});
+    }
 }
 
 void CShow::moveItem(ShowTrack track, std::size_t from, std::size_t to)
@@ -94,6 +137,7 @@ void CShow::changeItem(ShowTrack track, std::size_t index, const std::function<v
     // Edited on a copy: an edit that throws leaves the item as it was.
     CShowItem item = itemsOf(track)[index];
     edit(item);
+    item.id = itemsOf(track)[index].id;
     itemsOf(track)[index] = std::move(item);
     tell({CShowChange::changed, track, index});
 }
@@ -101,6 +145,7 @@ void CShow::changeItem(ShowTrack track, std::size_t index, const std::function<v
 void CShow::replaceMainTrack(std::vector<CShowItem> items)
 {
     m_main = std::move(items);
+    showGiveIds(m_main);
     tell({CShowChange::laidOut});
 }
 
@@ -139,6 +184,8 @@ void CShow::restoreTracks(const CShowTracks& tracks)
     m_main = tracks.main;
     m_titles = tracks.titles;
     m_music = tracks.music;
+    showGiveIds(m_main);
+    showGiveIds(m_titles);
     tell({CShowChange::reset});
 }
 

@@ -61,9 +61,9 @@ struct CShowItem
     double fadeDuration = -1;
     std::int32_t specialUse = 0;
 
-    // What drew the item in a view (a row item of the track list), handed back to it when it draws the show again
-    // after an undo, so that the item it shows is the one it had. No part of the project.
-    peru::P<peru::IBase> view;
+    // The item's own through every edit, undo and redo of the show, and unique in the program: a view finds what
+    // draws the item by it. 0 until a show takes the item. No part of the project.
+    std::uint64_t id = 0;
 };
 // A track of 100,000 items grows by moves only.
 static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow_move_assignable_v<CShowItem>);
@@ -92,7 +92,7 @@ struct CShowChange
     };
     Kind kind = changed;
     ShowTrack track = ShowTrack::main;
-    // The item concerned; for a move the index it left.
+    // The item concerned; for a move the index it left; -1 for several removed at once.
     std::size_t index = 0;
     // For a move, the index it took.
     std::size_t to = 0;
@@ -131,14 +131,26 @@ public:
 
     const std::vector<CShowItem>& getItems(ShowTrack track) const;
     const CShowItem& getItem(ShowTrack track, std::size_t index) const;
-    // An index past the end appends.
-    void insertItem(ShowTrack track, std::size_t index, const CShowItem& item);
-    void appendItem(ShowTrack track, const CShowItem& item) { insertItem(track, getItems(track).size(), item); }
+    // The index of the item with the id on the track, or npos.
+    std::size_t findItem(ShowTrack track, std::uint64_t id) const;
+    static constexpr std::size_t npos = std::size_t(-1);
+    // An id no item of any show has had.
+    static std::uint64_t newItemId();
+    // An index past the end appends. The item is a new one: it gets a new id, which is answered.
+    std::uint64_t insertItem(ShowTrack track, std::size_t index, const CShowItem& item);
+    std::uint64_t appendItem(ShowTrack track, const CShowItem& item)
+    {
+        return insertItem(track, getItems(track).size(), item);
+    }
     void removeItem(ShowTrack track, std::size_t index);
+    // Every item with one of the ids goes, from either track, told once for each track that lost items. Ids the
+    // show does not hold are passed over.
+    void removeItems(const std::vector<std::uint64_t>& ids);
     void moveItem(ShowTrack track, std::size_t from, std::size_t to);
-    // edit changes the item in place; the listeners hear of it once.
+    // edit changes the item in place, its id kept; the listeners hear of it once.
     void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
-    // For the layout: every item of the main track at once, told as one change.
+    // For the layout: every item of the main track at once, told as one change. The items keep their ids; one
+    // without (a transition the layout made) gets a new one.
     void replaceMainTrack(std::vector<CShowItem> items);
 
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
@@ -148,7 +160,7 @@ public:
 
     // Every item and all music go; settings and display system stay.
     void clear();
-    // The tracks and music as they are, and put back as they were (told as a reset).
+    // The tracks and music as they are, and put back as they were (told as a reset); ids as in replaceMainTrack.
     CShowTracks getTracks() const { return {m_main, m_titles, m_music}; }
     void restoreTracks(const CShowTracks& tracks);
 

@@ -304,8 +304,8 @@ public:
     virtual bool isGlobalFadeInOut() = 0;
     // The video and the audio render description of the project, as the writers give their text.
     virtual void writeRenderDescriptions(wxString& video, wxString& audio);
-    // One render description of the whole show: the track list, the music and, when the show fades in and out,
-    // the two global fades on track 100.
+    // One render description of the whole show, written from the list's show: its tracks, its music and, when the
+    // show fades in and out, the two global fades on track 100.
     void getRenderDescriptionText(wxString& text);
     // The production wizard for the kind; null when there is none.
     virtual CEncodeWizard* createEncodeWizard(int kind);

@@ -26,8 +26,8 @@
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
-#include "app/production/music/music_manager.h"
 #include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "app/show/show_project.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/io/pathes.h"
@@ -145,13 +145,20 @@ void CSlideshowMovieEditorFrame::writeRenderDescriptions(wxString& video, wxStri
 void CSlideshowMovieEditorFrame::getRenderDescriptionText(wxString& text)
 {
     const peru::P<ITracklistWriter> writer = createTracklistWriter();
+    const peru::P<CShow> show = m_trackList ? m_trackList->makeShow() : nullptr;
     ProjectRenderSources sources;
-    sources.writeTrackList = [this](ITracklistWriter& w) {
-        if (m_trackList)
-            m_trackList->writeTo(w);
+    sources.writeTrackList = [&show](ITracklistWriter& w) {
+        if (!show)
+            return;
+        double pictureDuration = 0, transitionDuration = 0;
+        computeShowDurations(*show, pictureDuration, transitionDuration);
+        writeShowTracks(*show, transitionDuration, show->getAspectRatio(), w);
     };
-    sources.hasMusic = m_musicManager && m_musicManager->getCount() > 0;
-    sources.writeMusic = [this](ITracklistWriter& w) { m_musicManager->write(w); };
+    sources.hasMusic = show && !show->getMusic().empty();
+    sources.writeMusic = [&show](ITracklistWriter& w) {
+        for (const CShowMusic& music : show->getMusic())
+            w.writeMusic(music.file, music.duration);
+    };
     sources.globalFadeInOut = isGlobalFadeInOut();
     if (sources.globalFadeInOut && m_application)
         if (const peru::P<CPluginManager> plugins = m_application->getPluginManager())

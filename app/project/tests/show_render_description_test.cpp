@@ -2,6 +2,7 @@
 // them before the show stood apart from it (kept as a fixture).
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -130,6 +131,76 @@ TEST(ShowRenderDescriptions, ReadAsTheTrackListWroteThem)
     writeShowRenderDescriptions(*show, video, audio);
     EXPECT_EQ(video.utf8_string(), fixtureText("show_render_video.xml"));
     EXPECT_EQ(audio.utf8_string(), fixtureText("show_render_audio.xml"));
+}
+
+// The fades through black of the description producing writes, as the show's setting says: in at the first
+// picture (after opening credits), out before credits that cover the pictures when they start after the first
+// second, and out over the last second; none at all with the setting off. Credits that fade on their own are left
+// out, so that every fade is the show's.
+TEST(ShowRenderDescriptions, TheProducedShowFadesThroughBlackExactlyWhenItsSettingSays)
+{
+    const projecttest::CShippedDescriptors shipped;
+    ASSERT_GT(shipped.plugins->getTransitionCount(), 0);
+    const auto item = [](ShowItemKind kind, double start, double length) {
+        CShowItem made;
+        made.kind = kind;
+        made.start = start;
+        made.length = length;
+        made.file = wxFileName(wxString::Format("/show/%g.jpg", start));
+        return made;
+    };
+    const auto credits = [&](std::int32_t position, bool overlay, double start, double length) {
+        CShowItem made = item(ShowItemKind::credits, start, length);
+        made.credits = describedCredits(position, overlay);
+        made.credits->setFadeInOut(false);
+        return made;
+    };
+    const P<CPluginItem> transition = shipped.plugins->getTransition(0);
+    const auto joining = [&](double start, double length) {
+        CShowItem made = item(ShowItemKind::transition, start, length);
+        made.transition = transition;
+        return made;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<CShowItem> main;
+        // start+length and in or out, in the order written.
+        std::string fades;
+    };
+    const std::vector<Case> cases{
+        {"pictures, credits in the middle and laid over",
+         {item(ShowItemKind::picture, 0, 4), joining(4, 1), credits(CCreditsWizardResult::cp_timestamp, true, 2, 2),
+          item(ShowItemKind::picture, 5, 4), credits(CCreditsWizardResult::cp_timestamp, false, 9, 3),
+          item(ShowItemKind::picture, 12, 4)},
+         "0+1in 8+1out 15+1out"},
+        {"opening credits first",
+         {credits(CCreditsWizardResult::cp_begin, false, 0, 3), item(ShowItemKind::picture, 3, 4), joining(7, 1),
+          item(ShowItemKind::picture, 8, 4)},
+         "3+1in 11+1out"},
+        {"credits within the first second",
+         {credits(CCreditsWizardResult::cp_timestamp, false, 0.5, 2), item(ShowItemKind::picture, 2.5, 4)},
+         "2.5+1in 7.5+1out"},
+    };
+    const std::regex fade(
+        R"re(<track duration="([^"]*)" start="([^"]*)" index="\d+" enabled="1">\s*)re"
+        R"re(<filter duration="[^"]*" src="fade\\fade\.kfilter">\s*)re"
+        R"re(<string name="fadein" value="(true|false)" />\s*<string name="alphafade" value="false" />)re");
+    for (const Case& c : cases)
+        for (const bool fades : {true, false}) {
+            const P<CSlideDuration> durations = describedDurations();
+            durations->setGlobalFadeInOut(fades);
+            const P<CShow> show = CShow::create(durations);
+            show->restoreTracks({c.main, {}, {}});
+            wxString video, audio;
+            writeShowRenderDescriptions(*show, video, audio);
+            const std::string text = video.utf8_string();
+            std::string found;
+            for (auto at = std::sregex_iterator(text.begin(), text.end(), fade); at != std::sregex_iterator(); ++at)
+                found += (found.empty() ? "" : " ") + (*at)[2].str() + "+" + (*at)[1].str() +
+                         ((*at)[3].str() == "true" ? "in" : "out");
+            EXPECT_EQ(found, fades ? c.fades : "") << c.name << (fades ? ", fading" : ", not fading");
+        }
 }
 
 } // namespace

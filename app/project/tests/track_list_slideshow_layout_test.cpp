@@ -13,6 +13,8 @@
 #include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "render/model/credits_wizard_result.h"
@@ -380,6 +382,16 @@ public:
     std::vector<P<IExtraParams>> effects;
 };
 
+// The rows written as the show they make.
+void writeLayoutRows(LayoutRows& rows, const CSlideDuration& durations, double transitionDuration,
+                     ITracklistWriter& writer)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    fillShowFromRows(rows.main, rows.subtitles, *show);
+    writeShowItems(show->getItems(ShowTrack::main), show->getItems(ShowTrack::titles), durations, transitionDuration,
+                   16.0 / 9.0, writer);
+}
+
 TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
 {
     const P<CPluginItem> fade = layoutTestTransition("fade");
@@ -402,9 +414,7 @@ TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
     rows.subtitles.addItem(sooner.get());
 
     LayoutRecordingWriter writer;
-    CTrackListWriteSettings settings;
-    settings.transitionDuration = 2;
-    writeTrackListRows(rows.main, rows.subtitles, *durations, settings, writer);
+    writeLayoutRows(rows, *durations, 2, writer);
 
     const std::vector<std::string> expected = {"picture 0 7", "subtitle 1 order 1", "transition 5 2 0 fade",
                                                "picture 5 9", "subtitle 8 order 0", "transition 12 2 0 fade",
@@ -442,9 +452,7 @@ TEST(SlideshowWrite, ClipsCreditsAndBareTransitionsInTheirPlace)
     rows.main.addItem(clip.get());
 
     LayoutRecordingWriter writer;
-    CTrackListWriteSettings settings;
-    settings.transitionDuration = 3;
-    writeTrackListRows(rows.main, rows.subtitles, *durations, settings, writer);
+    writeLayoutRows(rows, *durations, 3, writer);
     // The transition has no descriptor: nothing is written for it, but its length still extends the picture.
     const std::vector<std::string> expected = {"credits 0 4", "picture 4 6", "video holiday.mp4 10 2.5 6 cuts 1"};
     EXPECT_EQ(writer.calls, expected);

@@ -215,7 +215,10 @@ namespace {
 CShowItem showItemOfRowItem(CDynamicRowListBoxRowItem* item)
 {
     CShowItem shown;
-    shown.view = peru::P<peru::IBase>(item);
+    // An item the add commands made joins the show here.
+    if (item->getShowId() == 0)
+        item->setShowId(CShow::newItemId());
+    shown.id = item->getShowId();
     shown.start = item->getStart();
     shown.length = item->getEnd() - item->getStart();
     if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item))
@@ -264,23 +267,13 @@ void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl&
         if (shown.kind != ShowItemKind::title)
             main.push_back(std::move(shown));
     }
-    show.clear();
-    show.replaceMainTrack(std::move(main));
+    std::vector<CShowItem> titles;
     for (const ItemRef& item : layoutItemsOf(subtitleRow)) {
         CShowItem shown = showItemOfRowItem(item.get());
         if (shown.kind == ShowItemKind::title && shown.length >= 0)
-            show.appendItem(ShowTrack::titles, shown);
+            titles.push_back(std::move(shown));
     }
-}
-
-void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow,
-                        const CSlideDuration& durations, const CTrackListWriteSettings& settings,
-                        ITracklistWriter& writer)
-{
-    const peru::P<CShow> show = CShow::create(nullptr);
-    fillShowFromRows(mainRow, subtitleRow, *show);
-    writeShowItems(show->getItems(ShowTrack::main), show->getItems(ShowTrack::titles), durations,
-                   settings.transitionDuration, settings.aspectRatio, writer);
+    show.restoreTracks({std::move(main), std::move(titles), {}});
 }
 
 } // namespace med

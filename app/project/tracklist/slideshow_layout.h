@@ -1,7 +1,7 @@
 #pragma once
 // The slideshow's rules over the track list's rows, free of the window: laying the main row out in time,
-// fitting the durations to the music, trimming subtitles and overlay credits, and handing every item to a
-// track-list writer. The list window runs them on its rows; the rows may as well stand alone.
+// fitting the durations to the music, trimming subtitles and overlay credits, and the rows as a show. The list
+// window runs them on its rows; the rows may as well stand alone.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -57,21 +57,7 @@ void fitOverlayCreditsInRow(IDynamicRowListBoxRow& mainRow);
 void trimSubtitleRow(IDynamicRowListBoxRow& subtitleRow, double time,
                      const TrackListRemover& remove = removeFromTrackListRow);
 
-struct CTrackListWriteSettings
-{
-    // The length assumed for the transition before the first picture and after the last.
-    double transitionDuration = 0;
-    // Width over height of the output.
-    double aspectRatio = 16.0 / 9.0;
-};
-
 // The rows as a show: the main row's items in its order with their times, the titles in the subtitle row's order.
 void fillShowFromRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow, CShow& show);
-
-// Every item of the main and the subtitle row in time order, written from the show they make. Each picture is extended
-// over the transitions beside it so that the renderer can overlap pictures.
-void writeTrackListRows(IDynamicRowListBoxRow& mainRow, CDynamicRowListBoxRowImpl& subtitleRow,
-                        const CSlideDuration& durations, const CTrackListWriteSettings& settings,
-                        ITracklistWriter& writer);
 
 } // namespace med

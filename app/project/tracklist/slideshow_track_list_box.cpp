@@ -1,6 +1,8 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 
 #include <wx/menu.h>
 #include <wx/thread.h>
@@ -16,6 +18,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
@@ -121,22 +124,99 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
                                              double transitionDuration)
 {
-    CSlideshowLayoutSource source;
+    CShowLayoutSource source;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     source.generator = app->getRandomNumberGenerator().get();
     if (const peru::P<CPluginManager> plugins = app->getPluginManager())
         for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
             source.installedTransitions.push_back(plugins->getTransition(i));
+    std::vector<peru::P<CPluginItem>> random;
     if (m_durations)
-        source.randomTransitions = m_durations->getRandomTransitions();
-    layoutSlideshowRow(
-        getMainRow(), source, transition, pictureDuration, transitionDuration,
-        [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
+        random = m_durations->getRandomTransitions();
+    // The show takes what other edits changed on the rows, is laid out, and the main row follows it.
+    writeRowsIntoShow();
+    std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
+    bool laidOut = false;
+    layoutShowItems(items, source, random, transition, pictureDuration, transitionDuration, laidOut);
+    {
+        const ShowWriting writing(m_writingShow);
+        m_show->replaceMainTrack(std::move(items));
+    }
+    drawMainTrack(pictureDuration, laidOut);
+}
+
+void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+    std::unordered_set<std::uint64_t> shown;
+    for (const CShowItem& item : items)
+        shown.insert(item.id);
+    RowItemsById drawn;
+    for (int i = row.getItemCount(); i-- > 0;) {
+        const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(i);
+        // The transitions the layout dropped; through the list, so that the selection follows.
+        if (shown.count(rowItem->getShowId()) == 0 && dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get()))
+            removeFromRow(row, rowItem.get());
+        else
+            drawn.emplace(rowItem->getShowId(), rowItem);
+    }
+    for (const CShowItem& item : items) {
+        peru::P<CDynamicRowListBoxRowItem> rowItem;
+        if (const auto found = drawn.find(item.id); found != drawn.end()) {
+            rowItem = found->second;
+        } else if (item.kind == ShowItemKind::transition) {
+            // One the layout made.
+            const peru::P<CTrackListBoxVideoTransitionItem> created =
+                peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0));
+            created->setShowId(item.id);
+            row.addItem(created.get());
+            rowItem = created;
+        } else {
+            continue;
+        }
+        auto* rowTransition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get());
+        if (rowTransition && rowTransition->getTransition() != item.transition)
+            rowTransition->setTransition(item.transition);
+        if (!laidOut)
+            continue;
+        // Measured from the old end to the new start, as the drawings were kept until now.
+        const double oldSpan = rowItem->getEnd() - item.start;
+        rowItem->setStartTime(item.start);
+        rowItem->setEndTime(item.start + item.length);
+        if (rowTransition) {
+            rowTransition->clearCache();
+        } else if (item.kind != ShowItemKind::credits && item.autoResizable &&
+                   std::fabs(oldSpan - pictureDuration) >= 0.0001) {
+            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get()))
+                common->clearCache();
+        }
+    }
+    if (laidOut)
+        row.sortItemsByStart();
 }
 
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
-    CTrackListBox::deleteSelectedItems();
+    // The show first takes what other edits changed on the rows.
+    writeRowsIntoShow();
+    std::vector<std::uint64_t> ids;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : getSelection()) {
+        CDynamicRowListBoxRowItem* drawn = item.get();
+        // A credits' partner in the credits row stands for its credits.
+        if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(drawn))
+            drawn = partner->getCreditsItem();
+        // Transitions belong to the layout: they go with the pictures they join.
+        if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
+            ids.push_back(drawn->getShowId());
+    }
+    setSelection({});
+    {
+        const ShowWriting writing(m_writingShow);
+        m_show->removeItems(ids);
+    }
+    // Drawn without a word to the parent: the layout that follows tells it.
+    makeRowsFromShow(false);
     recomputeAutoLength();
     relayoutWithCurrentValues(false);
     Refresh(false);
@@ -259,15 +339,6 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItems
     return items;
 }
 
-void CSlideshowTrackListBox::writeTo(ITracklistWriter& writer)
-{
-    CTrackListWriteSettings settings;
-    settings.transitionDuration = m_currentTransitionDuration;
-    settings.aspectRatio = getMovieEditorApp()->getAspectRatioValue();
-    const peru::P<CSlideDuration> durations = m_durations ? m_durations : createSlideDurationOfApp();
-    writeTrackListRows(getMainRow(), getSubtitleRow(), *durations, settings, writer);
-}
-
 peru::P<CShow> CSlideshowTrackListBox::makeShow()
 {
     writeRowsIntoShow();
@@ -300,7 +371,12 @@ void CSlideshowTrackListBox::writeRowsIntoShow()
     m_show->restoreTracks(tracks);
 }
 
-void CSlideshowTrackListBox::makeRowsFromShow()
+void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
+{
+    m_offeredRowItems = items;
+}
+
+void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
 {
     // The thumbnail workers wait until every picture has its turn: a new one asks before it is turned.
     peru::P<CTrackListBoxVideoItemResolver> resolver = getResolver();
@@ -309,10 +385,29 @@ void CSlideshowTrackListBox::makeRowsFromShow()
     else
         resolver = nullptr;
     setSelection({});
+    // The rows' own items come back before those offered.
+    RowItemsById drawnBefore = getRowItemsById();
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> shownBefore;
+    shownBefore.reserve(drawnBefore.size());
+    for (const auto& [id, item] : drawnBefore)
+        shownBefore.push_back(item);
+    drawnBefore.merge(m_offeredRowItems);
+    m_offeredRowItems.clear();
     beginUpdate();
     clearAllItems();
-    addRowsOfShow(*m_show, {}, true);
+    addRowsOfShow(*m_show, {}, &drawnBefore);
     endUpdate();
+    // The row items whose show items went: their thumbnails are no longer wanted, and the list's listener hears of
+    // them as of any item removed.
+    std::unordered_set<std::uint64_t> shown;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
+        for (const CShowItem& item : m_show->getItems(track))
+            shown.insert(item.id);
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : shownBefore)
+        if (shown.count(item->getShowId()) == 0) {
+            cancelThumbnailJobs(item.get());
+            tellItemRemoved(item.get());
+        }
     if (resolver) {
         try {
             resolver->resume();
@@ -323,7 +418,7 @@ void CSlideshowTrackListBox::makeRowsFromShow()
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
-    if (wxWindow* parent = GetParent())
+    if (wxWindow* parent = GetParent(); parent && tellParent)
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 
@@ -345,7 +440,7 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     }
     const CShowItem& item = m_show->getItem(change.track, change.index);
     const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(int(change.index));
-    if (item.view.get() != static_cast<peru::IBase*>(rowItem.get())) {
+    if (item.id != rowItem->getShowId()) {
         makeRowsFromShow();
         return;
     }

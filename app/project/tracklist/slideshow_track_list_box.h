@@ -1,8 +1,7 @@
 #pragma once
-// The track list of the slideshow window: its main row is laid out as a slideshow after every change of the
-// sequence, optionally fitted to the music, and written item by item into a track-list writer. It draws one show:
-// every layout of its rows writes them into the show, and a change made on the show from outside (an undo, a
-// load) makes the rows again.
+// The track list of the slideshow window. It draws one show: after every change of the sequence the show is laid
+// out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
+// outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
 
@@ -30,6 +29,7 @@ public:
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
     double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
+    // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
     void removeItemAt(int row, int index) override;
     void endDrag(bool cancelled) override;
@@ -38,7 +38,6 @@ public:
     peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
-    void writeTo(ITracklistWriter& writer) override;
     // The show the list draws, as its last layout left it.
     const peru::P<CShow>& getShow() const { return m_show; }
     // Edits the show's item that a row item of the main row draws, the show first brought up to date with the rows;
@@ -47,6 +46,9 @@ public:
     // The same show with the rows as they are now: its items and titles with their times, the music, the settings
     // and the display system, apart from the window.
     peru::P<CShow> makeShow();
+    // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
+    // takes them back for the items of their ids.
+    void offerRowItems(const RowItemsById& items);
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -56,10 +58,14 @@ private:
     void showChanged(const CShowChange& change) override;
     // The rows, their times and the music into the show, told as one change the list itself does not answer.
     void writeRowsIntoShow();
-    // The rows made again from the show, at its times.
-    void makeRowsFromShow();
+    // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
+    void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
+    // The show's main track laid out; the main row follows.
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
+    // The main row takes the times and transitions of the show's main track, its items found by their ids: the
+    // transitions the layout dropped leave it, those it made join it.
+    void drawMainTrack(double pictureDuration, bool laidOut);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CPluginItem> m_currentTransition;
@@ -70,6 +76,7 @@ private:
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;
+    RowItemsById m_offeredRowItems;
 };
 
 } // namespace med

@@ -451,15 +451,32 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
 
 namespace {
 
-// The row item that drew a show's item, when there was one of the item's kind.
-template <class Item> peru::P<Item> trackListViewOf(const CShowItem& item, bool reuse)
+// The row item that drew a show's item before, when there was one of the item's kind.
+template <class Item>
+peru::P<Item> trackListDrawnBefore(const CShowItem& item, const CTrackListBox::RowItemsById* before)
 {
-    return peru::P<Item>(reuse ? dynamic_cast<Item*>(item.view.get()) : nullptr);
+    if (!before)
+        return nullptr;
+    const auto found = before->find(item.id);
+    return peru::P<Item>(found != before->end() ? dynamic_cast<Item*>(found->second.get()) : nullptr);
 }
 
 } // namespace
 
-bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, bool atShowTimes)
+CTrackListBox::RowItemsById CTrackListBox::getRowItemsById()
+{
+    RowItemsById items;
+    for (IDynamicRowListBoxRow* row : {static_cast<IDynamicRowListBoxRow*>(m_mainRow.get()),
+                                       static_cast<IDynamicRowListBoxRow*>(m_subtitleRow.get())})
+        for (int i = 0; i < row->getItemCount(); ++i) {
+            peru::P<CDynamicRowListBoxRowItem> item = row->getItem(i);
+            if (item->getShowId() != 0)
+                items.emplace(item->getShowId(), std::move(item));
+        }
+    return items;
+}
+
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore)
 {
     trackListAssertGuiThread();
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
@@ -470,8 +487,12 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         ++done;
         return !progress || done % 256 != 0 || progress(done, total);
     };
+    const bool atShowTimes = drawnBefore != nullptr;
     const auto place = [atShowTimes](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item, double length) {
-        if (!atShowTimes || !rowItem)
+        if (!rowItem)
+            return;
+        rowItem->setShowId(item.id);
+        if (!atShowTimes)
             return;
         rowItem->setStartTime(item.start);
         rowItem->setEndTime(item.start + length);
@@ -488,7 +509,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         switch (item.kind) {
         case ShowItemKind::picture:
             if (const peru::P<CTrackListBoxPictureItem> again =
-                    trackListViewOf<CTrackListBoxPictureItem>(item, atShowTimes)) {
+                    trackListDrawnBefore<CTrackListBoxPictureItem>(item, drawnBefore)) {
                 addAgain(again.get(), item);
                 m_hasItems = true;
                 if (again->getRotation() != item.rotation) {
@@ -507,7 +528,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             break;
         case ShowItemKind::videoClip:
             if (const peru::P<CTrackListBoxVideoClipItem> again =
-                    trackListViewOf<CTrackListBoxVideoClipItem>(item, atShowTimes)) {
+                    trackListDrawnBefore<CTrackListBoxVideoClipItem>(item, drawnBefore)) {
                 addAgain(again.get(), item);
                 m_hasItems = true;
             } else if (const peru::P<CTrackListBoxVideoClipItem> clip =
@@ -520,7 +541,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             break;
         case ShowItemKind::transition:
             if (const peru::P<CTrackListBoxVideoTransitionItem> again =
-                    trackListViewOf<CTrackListBoxVideoTransitionItem>(item, atShowTimes)) {
+                    trackListDrawnBefore<CTrackListBoxVideoTransitionItem>(item, drawnBefore)) {
                 addAgain(again.get(), item);
             } else if (const peru::P<CTrackListBoxVideoTransitionItem> transition =
                            addTransitionItem(item.transition, item.length)) {
@@ -531,7 +552,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             break;
         case ShowItemKind::credits:
             if (const peru::P<CTrackListBoxCreditsItem> again =
-                    trackListViewOf<CTrackListBoxCreditsItem>(item, atShowTimes)) {
+                    trackListDrawnBefore<CTrackListBoxCreditsItem>(item, drawnBefore)) {
                 // Its removal unlinked it from its partner in the credits row.
                 again->setRemovingPartner(false);
                 if (const peru::P<CTrackListBoxSubtitleCreditsItem>& partner = again->getPartner()) {
@@ -556,7 +577,8 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
     // The titles take their lanes once, when all are in.
     const CSubtitleLaneBatch lanes(*m_subtitleRow);
     for (const CShowItem& item : titles) {
-        const peru::P<CTrackListBoxSubtitleItem> again = trackListViewOf<CTrackListBoxSubtitleItem>(item, atShowTimes);
+        const peru::P<CTrackListBoxSubtitleItem> again =
+            trackListDrawnBefore<CTrackListBoxSubtitleItem>(item, drawnBefore);
         if (again && again->getDocument() == item.document) {
             // Placed before it joins the row, which sorts its titles into lanes by their spans.
             again->setStartTime(item.start);
@@ -565,6 +587,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         } else if (item.document) {
             const peru::P<CTrackListBoxSubtitleItem> subtitle =
                 addSubtitleWithDocument(item.document, item.start, item.length);
+            subtitle->setShowId(item.id);
             subtitle->setFadeDuration(item.fadeDuration);
             subtitle->setSpecialUse(item.specialUse);
             // The clip editor finds a title's item through its elements.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -119,7 +120,6 @@ public:
                                                              double length);
     // The pictures and clips of the main row whose span holds the time, in row order.
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time);
-    virtual void writeTo(ITracklistWriter& writer) = 0;
     virtual double getTimeOffset() { return 0.0; }
     virtual void copyItem(CDynamicRowListBoxRowItem* item);
     virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
@@ -152,12 +152,17 @@ public:
 
     // Every few hundred items hears how many are done of how many; answering false stops there.
     using RowsProgress = std::function<bool(std::size_t done, std::size_t total)>;
+    // Row items by the id of the show's item they draw.
+    using RowItemsById = std::unordered_map<std::uint64_t, peru::P<CDynamicRowListBoxRowItem>>;
     // The rows of a show, after the rows there are: the main track's items appended in its order as the add
     // commands make them (a clip the engine cannot play is left out), then each title with its document, whose
-    // elements then belong to the new item. False when progress stopped it; what was made until then stays.
-    // With atShowTimes the items take the show's times instead (a clip no longer than its file), and an item the
-    // list drew before (the show's view of it) comes back itself, as the user left it, at the show's times and turn.
-    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, bool atShowTimes = false);
+    // elements then belong to the new item. Each row item holds its show item's id. False when progress stopped
+    // it; what was made until then stays. Given row items drawn before, the items take the show's times instead (a
+    // clip no longer than its file), and a show item whose id is among them comes back as that row item, as the
+    // user left it, at the show's times and turn.
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, const RowItemsById* drawnBefore = nullptr);
+    // The items of the main and the subtitle row that draw an item of the show, by its id.
+    RowItemsById getRowItemsById();
 
     // -1 for a kind other than 0, 1 and 2.
     double getMarker(int kind) const;

@@ -15,7 +15,7 @@ namespace {
 bool trackListSameItems(const std::vector<CShowItem>& a, const std::vector<CShowItem>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CShowItem& x, const CShowItem& y) {
-        return x.view == y.view && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
+        return x.id == y.id && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
     });
 }
 
@@ -31,12 +31,14 @@ bool CTrackListHistory::record(CSlideshowTrackListBox& list, const wxString& nam
 {
     // The step starts from the rows as they are.
     const peru::P<CShow> show = list.makeShow();
+    CTrackListBox::RowItemsById rows = list.getRowItemsById();
     const peru::P<CShowOperation> operation = CShowOperation::create(show, name, std::move(edit));
     operation->Do();
     if (trackListSameState(operation->getBefore(), operation->getAfter()))
         return false;
+    rows.merge(list.getRowItemsById());
     m_steps.erase(m_steps.begin() + (m_current + 1), m_steps.end());
-    m_steps.push_back({operation, stamp});
+    m_steps.push_back({operation, stamp, std::move(rows)});
     if (static_cast<int>(m_steps.size()) > kLimit)
         m_steps.erase(m_steps.begin());
     m_current = static_cast<int>(m_steps.size()) - 1;
@@ -69,6 +71,7 @@ bool CTrackListHistory::undo(CSlideshowTrackListBox& list, std::int64_t stamp)
         return false;
     Step& step = m_steps[static_cast<std::size_t>(m_current--)];
     step.stamp = stamp;
+    list.offerRowItems(step.rows);
     step.operation->Undo();
     return true;
 }
@@ -79,6 +82,7 @@ bool CTrackListHistory::redo(CSlideshowTrackListBox& list, std::int64_t stamp)
         return false;
     Step& step = m_steps[static_cast<std::size_t>(++m_current)];
     step.stamp = stamp;
+    list.offerRowItems(step.rows);
     step.operation->Do();
     return true;
 }

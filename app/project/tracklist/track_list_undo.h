@@ -1,12 +1,14 @@
 #pragma once
 // The undo history of the track list's own edits (deleting items, turning pictures). Each step is an operation on
 // the show the list draws, which keeps the show's tracks as they were before and after it; undo and redo put them
-// back, and the list makes its rows again from the same item objects, at the step's times and turns. A step is only
+// back, and the list makes its rows again from the same item objects (found by the show items' ids), at the step's
+// times and turns. A step is only
 // taken back (or redone) while the list is as the step left it (or found it): a change that no step holds is never
 // lost to an undo.
 #include <cstdint>
 #include <vector>
 
+#include "app/project/tracklist/track_list_box.h"
 #include "app/show/show_operation.h"
 #include "framework/core/object/object.h"
 
@@ -39,6 +41,9 @@ private:
     {
         peru::P<CShowOperation> operation;
         std::int64_t stamp = 0;
+        // The row items that drew the show's items before and after the step, handed back to the list when it
+        // draws either again.
+        CTrackListBox::RowItemsById rows;
     };
     std::vector<Step> m_steps;
     // The last step done; -1 when every step is undone.

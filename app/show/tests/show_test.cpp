@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -156,6 +157,52 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
     EXPECT_EQ(history->GetCurrent(), 1);
     EXPECT_FALSE(history->CanRedo());
     show->removeListener(&listener);
+}
+
+TEST(Show, EveryItemKeepsAnIdOfItsOwnThroughEditsUndoAndLayout)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    const std::uint64_t a = show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    const std::uint64_t b = show->appendItem(ShowTrack::main, picture("b.jpg", 3));
+    CShowItem copy = show->getItem(ShowTrack::main, 0);
+    const std::uint64_t c = show->insertItem(ShowTrack::main, 0, copy);
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    const std::uint64_t t = show->appendItem(ShowTrack::titles, title);
+    const P<CShow> other = CShow::create(nullptr);
+    const std::uint64_t o = other->appendItem(ShowTrack::main, picture("o.jpg", 3));
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ((std::set<std::uint64_t>{a, b, c, t, o}).size(), 5u) << "an inserted copy is a new item, in any show";
+
+    show->moveItem(ShowTrack::main, 0, 2);
+    show->changeItem(ShowTrack::main, 0, [](CShowItem& item) {
+        item.rotation = 1.5;
+        item.id = 0;
+    });
+    EXPECT_EQ(show->findItem(ShowTrack::main, a), 0u) << "an edit cannot take the item's id";
+    EXPECT_EQ(show->findItem(ShowTrack::main, c), 2u);
+    EXPECT_EQ(show->findItem(ShowTrack::titles, t), 0u);
+    EXPECT_EQ(show->findItem(ShowTrack::main, t), CShow::npos);
+    EXPECT_EQ(show->findItem(ShowTrack::main, 0), CShow::npos);
+
+    const CShowTracks before = show->getTracks();
+    show->removeItem(ShowTrack::main, 1);
+    EXPECT_EQ(show->findItem(ShowTrack::main, b), CShow::npos);
+    show->restoreTracks(before);
+    EXPECT_EQ(show->findItem(ShowTrack::main, b), 1u) << "put back, the item has its id again";
+
+    // The layout keeps the ids of the items it moves and gives the transitions it makes new ones.
+    layoutShow(*show, {}, 4, 1);
+    const std::vector<CShowItem>& laidOut = show->getItems(ShowTrack::main);
+    ASSERT_EQ(laidOut.size(), 5u);
+    std::set<std::uint64_t> ids;
+    for (const CShowItem& item : laidOut)
+        ids.insert(item.id);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_EQ(ids.count(0), 0u);
+    EXPECT_EQ(laidOut[0].id, a);
+    EXPECT_EQ(laidOut[2].id, b);
+    EXPECT_EQ(laidOut[4].id, c);
 }
 
 // Items by letter: P picture (p: fixed length), T transition (t: manual), O opening, C closing, S time-stamped

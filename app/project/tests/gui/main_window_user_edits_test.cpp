@@ -21,6 +21,7 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -149,7 +150,8 @@ protected:
     void focusTrackList()
     {
         m_frame->getTrackList()->SetFocus();
-        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));
+        ASSERT_TRUE(
+            testsupport::yieldAndPumpUntil([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));
     }
     void key(int code, int modifiers = wxMOD_NONE)
     {
@@ -260,19 +262,23 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYTakeBackAndRedoDeletesAndTurnsInTheTrac
     click(screenPointOf(pictures[4]));
     ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
     key(WXK_DELETE);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(m_frame->pictureNames(), "abcdf");
     // Saved after the delete: taking it back is a change again. The focus is back in the list, as after a click.
     ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
     focusTrackList();
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(m_frame->pictureItems(), pictures) << "the same pictures, in their places";
     EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 6");
     EXPECT_TRUE(m_frame->isModified());
     EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(m_frame->pictureNames(), "abcdf");
     EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(m_frame->pictureNames(), "abcdef");
 
     // A turn by its key, taken back and done again; a second undo then takes back the delete's undo no further.
@@ -281,11 +287,14 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYTakeBackAndRedoDeletesAndTurnsInTheTrac
     focusTrackList();
     const double upright = turned->getRotation();
     key(WXK_LEFT);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     const double left = turned->getRotation();
     ASSERT_NE(left, upright);
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(turned->getRotation(), upright);
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(turned->getRotation(), left);
     EXPECT_EQ(m_frame->pictureNames(), "abcdef");
 }
@@ -298,30 +307,40 @@ TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
     const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
     click(screenPointOf(pictures[4]));
     key(WXK_DELETE);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(m_frame->pictureNames(), "abcdf");
     const P<CTrackListBoxPictureItem> turned = pictures[1];
     m_frame->selectTime((turned->getStart() + turned->getEnd()) / 2, true);
     focusTrackList();
     const double upright = turned->getRotation();
     key(WXK_LEFT);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_NE(turned->getRotation(), upright);
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(turned->getRotation(), upright);
 
     // The new change: the first picture deleted.
     click(screenPointOf(pictures[0]));
     key(WXK_DELETE);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(m_frame->pictureNames(), "bcdf");
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(turned->getRotation(), upright) << "the turn undone before the change came back";
     EXPECT_EQ(m_frame->pictureNames(), "bcdf");
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(m_frame->pictureNames(), "abcdf");
     key('z', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "the delete before the turn is taken back too";
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     key('y', wxMOD_CONTROL);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     EXPECT_EQ(m_frame->pictureNames(), "bcdf");
     EXPECT_EQ(turned->getRotation(), upright);
 }

@@ -9,6 +9,7 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -140,6 +141,8 @@ protected:
         }
         return text;
     }
+
+    std::string rowsAgainstShow() { return projecttest::rowsAgainstTheirShow(*m_list); }
 
     wxFrame* m_frame = nullptr;
     CSlideshowTrackListBox* m_list = nullptr;
@@ -466,6 +469,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     const P<CShow> show = m_list->getShow();
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
     EXPECT_EQ(describeShowMain(*show), describeMain()) << "the layout wrote the rows into the show";
+    EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(show->getItems(ShowTrack::titles).size(), 1u);
     EXPECT_EQ(show->getItem(ShowTrack::titles, 0).document, subtitle->getDocument());
 
@@ -475,6 +479,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     });
     ASSERT_TRUE(removal->Do());
     EXPECT_EQ(describeMain(), "P0-5 T12-14 P14-19");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->countPictures(), 2);
     ASSERT_EQ(m_list->getSubtitleRow().getItemCount(), 1);
     auto* title = dynamic_cast<CTrackListBoxSubtitleItem*>(m_list->getSubtitleRow().getItem(0).get());
@@ -484,6 +489,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 
     removal->Undo();
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->countPictures(), 3);
     const P<CDynamicRowListBoxRowItem> second = m_list->getMainRow().getItem(2);
     ASSERT_TRUE(dynamic_cast<CTrackListBoxPictureItem*>(second.get()));
@@ -494,6 +500,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
         item.autoResizable = false;
     });
     EXPECT_EQ(m_list->getMainRow().getItem(2), second) << "changed in place";
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(static_cast<CTrackListBoxPictureItem*>(second.get())->getRotation(), 1.5);
     EXPECT_FALSE(static_cast<CTrackListBoxPictureItem*>(second.get())->getAutoresizable());
 
@@ -504,6 +511,97 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
     EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
     EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
+}
+
+// Each row item holds the id of the show item it draws, from a load on; the list's show keeps those ids through
+// its layouts, and a picture added to the rows joins it with an id of its own.
+TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
+{
+    const P<CShow> loaded = CShow::create(m_durations);
+    CShowItem picture;
+    picture.file = wxFileName("/pictures/a.jpg");
+    picture.length = 5;
+    std::vector<std::uint64_t> ids{loaded->appendItem(ShowTrack::main, picture)};
+    picture.file = wxFileName("/pictures/b.jpg");
+    ids.push_back(loaded->appendItem(ShowTrack::main, picture));
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    title.document = graphics::CGraphicDocument::Create();
+    title.length = 2;
+    const std::uint64_t titleId = loaded->appendItem(ShowTrack::titles, title);
+    ASSERT_TRUE(m_list->addRowsOfShow(*loaded));
+    ASSERT_EQ(m_list->getMainRow().getItemCount(), 2);
+    EXPECT_EQ(m_list->getMainRow().getItem(0)->getShowId(), ids[0]);
+    EXPECT_EQ(m_list->getMainRow().getItem(1)->getShowId(), ids[1]);
+    EXPECT_EQ(m_list->getSubtitleRow().getItem(0)->getShowId(), titleId);
+
+    const P<CTrackListBoxPictureItem> added = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const CShow& show = *m_list->getShow();
+    EXPECT_EQ(show.findItem(ShowTrack::main, ids[0]), 0u);
+    EXPECT_EQ(show.findItem(ShowTrack::main, ids[1]), 2u);
+    EXPECT_EQ(show.findItem(ShowTrack::titles, titleId), 0u);
+    ASSERT_NE(added->getShowId(), 0u);
+    EXPECT_EQ(show.findItem(ShowTrack::main, added->getShowId()), 4u);
+    EXPECT_EQ(rowsAgainstShow(), "");
+    const CTrackListBox::RowItemsById byId = m_list->getRowItemsById();
+    EXPECT_EQ(byId.size(), 6u) << "three pictures, two transitions, a title";
+    EXPECT_EQ(byId.at(added->getShowId()), added);
+
+    // Laid out again with other durations, on the show: every row item stays with its id, at the show's new times.
+    m_list->relayout(nullptr, 3, 1, false, false);
+    EXPECT_EQ(describeMain(), "P0-3 T3-4 P4-7 T7-8 P8-11");
+    EXPECT_TRUE(m_list->getRowItemsById() == byId);
+    EXPECT_EQ(describeShowMain(show), describeMain());
+    EXPECT_EQ(rowsAgainstShow(), "");
+}
+
+// A delete goes to the show: the selected items leave it by their ids in one change per track (a selected
+// transition stays, the partner of credits stands for them), the rows are drawn from it and laid out again, and the
+// list's listener hears of every item that went.
+TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
+{
+    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+    const P<CTrackListBoxPictureItem> b = addPicture("b.jpg");
+    addPicture("c.jpg");
+    const P<CTrackListBoxSubtitleItem> title = m_list->addSubtitleWithElements({}, 1, 2);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 3);
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 C19-22");
+    ASSERT_EQ(rowsAgainstShow(), "");
+    const CShow& show = *m_list->getShow();
+    const std::uint64_t transitionId = m_list->getMainRow().getItem(1)->getShowId();
+    struct Heard : IShowListener
+    {
+        std::vector<ShowTrack> removed;
+        void showChanged(const CShowChange& change) override
+        {
+            if (change.kind == CShowChange::removed)
+                removed.push_back(change.track);
+        }
+    } heard;
+    m_list->getShow()->addListener(&heard);
+    SlideshowBoxRemovals removals;
+    m_list->setItemChangeListener(&removals);
+
+    m_list->setSelection({b, title, m_list->getMainRow().getItem(1), closing->getPartner()});
+    m_list->deleteSelectedItems();
+    m_list->getShow()->removeListener(&heard);
+    m_list->setItemChangeListener(nullptr);
+
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    for (const CDynamicRowListBoxRowItem* gone :
+         {static_cast<CDynamicRowListBoxRowItem*>(b.get()), static_cast<CDynamicRowListBoxRowItem*>(title.get()),
+          static_cast<CDynamicRowListBoxRowItem*>(closing.get())}) {
+        EXPECT_EQ(show.findItem(ShowTrack::main, gone->getShowId()), CShow::npos);
+        EXPECT_EQ(show.findItem(ShowTrack::titles, gone->getShowId()), CShow::npos);
+        EXPECT_NE(std::find(removals.removed.begin(), removals.removed.end(), gone), removals.removed.end());
+    }
+    EXPECT_EQ(show.findItem(ShowTrack::main, transitionId), 1u) << "the selected transition stays";
+    EXPECT_EQ(m_list->getMainRow().getItem(0), a) << "the row items that stay are the same";
+    EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_EQ(heard.removed, (std::vector<ShowTrack>{ShowTrack::main, ShowTrack::titles})) << "one change each";
 }
 
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
@@ -591,6 +689,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
         1));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_FALSE(history.record(
         *m_list, "Nothing", [](CShow&) {}, 2))
         << "a step that changed nothing is not kept";
@@ -598,6 +697,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(history.undoStamp(*m_list), 1);
     ASSERT_TRUE(history.undo(*m_list, 3));
     EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
     EXPECT_EQ(m_list->getCreditsRow().getItem(0), partner);
@@ -607,6 +707,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(history.redoStamp(*m_list), 3);
     ASSERT_TRUE(history.redo(*m_list, 4));
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
 
     // A picture added since: the delete's undo would lose it.

@@ -1,0 +1,62 @@
+#pragma once
+// The check the track list's window tests make after every edit and every undo: the rows draw exactly the list's
+// show.
+#include <cmath>
+#include <string>
+
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/show/show.h"
+
+namespace projecttest {
+
+// Empty when the rows draw exactly the list's show: the main row its main track item for item (id, kind,
+// times), the subtitle row its titles (by id, with their documents and times); else what differs.
+inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
+{
+    using namespace med;
+    const CShow& show = *list.getShow();
+    std::string differences;
+    const auto kindOf = [](CDynamicRowListBoxRowItem* item) {
+        return dynamic_cast<CTrackListBoxPictureItem*>(item)           ? ShowItemKind::picture
+               : dynamic_cast<CTrackListBoxVideoClipItem*>(item)       ? ShowItemKind::videoClip
+               : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? ShowItemKind::transition
+               : dynamic_cast<CTrackListBoxCreditsItem*>(item)         ? ShowItemKind::credits
+                                                                       : ShowItemKind::title;
+    };
+    const auto compare = [&](const char* track, CDynamicRowListBoxRowItem* row, const CShowItem& item) {
+        if (row->getShowId() != item.id || kindOf(row) != item.kind || std::fabs(row->getStart() - item.start) > 1e-9 ||
+            std::fabs(row->getEnd() - item.start - item.length) > 1e-9)
+            differences +=
+                wxString::Format("%s: row %llu %d %g+%g, show %llu %d %g+%g; ", track,
+                                 static_cast<unsigned long long>(row->getShowId()), int(kindOf(row)), row->getStart(),
+                                 row->getEnd() - row->getStart(), static_cast<unsigned long long>(item.id),
+                                 int(item.kind), item.start, item.length)
+                    .ToStdString();
+    };
+    CDynamicRowListBoxRowImpl& main = list.getMainRow();
+    const std::vector<CShowItem>& track = show.getItems(ShowTrack::main);
+    if (std::size_t(main.getItemCount()) != track.size())
+        return wxString::Format("%d rows for %zu items", main.getItemCount(), track.size()).ToStdString();
+    for (std::size_t i = 0; i < track.size(); ++i)
+        compare("main", main.getItem(int(i)).get(), track[i]);
+    CTrackListBoxSubtitleRow& subtitles = list.getSubtitleRow();
+    const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
+    if (std::size_t(subtitles.getItemCount()) != titles.size())
+        return wxString::Format("%d subtitles for %zu titles", subtitles.getItemCount(), titles.size()).ToStdString();
+    for (int i = 0; i < subtitles.getItemCount(); ++i) {
+        CTrackListBoxSubtitleItem* subtitle = subtitles.getSubtitle(i);
+        const std::size_t index = show.findItem(ShowTrack::titles, subtitle ? subtitle->getShowId() : 0);
+        if (index == CShow::npos) {
+            differences += "a subtitle draws no title; ";
+            continue;
+        }
+        compare("titles", subtitle, titles[index]);
+        if (subtitle->getDocument() != titles[index].document)
+            differences += "a subtitle draws another document; ";
+    }
+    return differences;
+}
+
+} // namespace projecttest
