@@ -683,7 +683,7 @@ TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
             editor->ClientToScreen(wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
         testsupport::flushEvents();
         user.MouseClick();
-        testsupport::yieldAndPumpUntil([&] { return picked && document->GetCount() > before.size(); }, 500);
+        testsupport::yieldAndPumpUntil([&] { return picked && document->GetCount() > static_cast<int>(before.size()); }, 500);
         keys.Stop();
         ASSERT_EQ(document->GetCount(), static_cast<int>(before.size()) + 1) << "the picked template was added";
         for (int i = 0; i < document->GetCount(); ++i) {

@@ -724,10 +724,12 @@ TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
     EXPECT_NE(log->errors[0].find(gone), std::string::npos) << log->errors[0];
     EXPECT_TRUE(started) << "the other pictures play";
     EXPECT_EQ(m_frame->getTrackList()->countPictures(), 2);
-    for (int i = 0; i < m_frame->getTrackList()->getMainRow().getItemCount(); ++i)
+    for (int i = 0; i < m_frame->getTrackList()->getMainRow().getItemCount(); ++i) {
         if (auto* picture =
-                dynamic_cast<CTrackListBoxPictureItem*>(m_frame->getTrackList()->getMainRow().getItem(i).get()))
+                dynamic_cast<CTrackListBoxPictureItem*>(m_frame->getTrackList()->getMainRow().getItem(i).get())) {
             EXPECT_NE(picture->getFile().GetFullName(), wxS("gone.png"));
+        }
+    }
 
     // Once told, it is not told again.
     ProduceUser again;
