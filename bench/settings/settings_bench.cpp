@@ -9,57 +9,15 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "bench/measure_in_child.h"
 #include "framework/core/data/enum.h"
 #include "framework/core/text/istring.h"
 #include "framework/platform/registry.h"
 
 namespace {
 
-struct Measure
-{
-    double milliseconds = -1;
-    long peakGrowthKiB = -1;
-    long kept = -1;
-};
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Runs the read in a child, so that each figure starts from the same memory. work answers how many values it kept.
-template <class Work> Measure measured(const Work& work)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const long before = peakKiB();
-        const auto start = std::chrono::steady_clock::now();
-        Measure m;
-        m.kept = work();
-        m.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        m.peakGrowthKiB = peakKiB() - before;
-        (void)!write(channel[1], &m, sizeof m);
-        _exit(0);
-    }
-    close(channel[1]);
-    Measure m;
-    if (child < 0 || read(channel[0], &m, sizeof m) != sizeof m)
-        m = {};
-    close(channel[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return m;
-}
+using Measure = bench::ChildMeasure;
+using bench::measureInChild;
 
 const char kKey[] = "Software\\Tarvolen\\Tarvolen Lumetta 2013";
 
@@ -87,15 +45,15 @@ long readAsTheStartDoes()
 
 void report(const char* what, const std::string& text, const std::string& path)
 {
-    const Measure parse = measured([&] { return long(peru::win32::parseRegistry(text)[0].values.size()); });
+    const Measure parse = measureInChild([&] { return long(peru::win32::parseRegistry(text)[0].values.size()); });
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    const Measure start = measured(readAsTheStartDoes);
+    const Measure start = measureInChild(readAsTheStartDoes);
     std::printf("%-22s %10.1f %12.1f %12.1f %10ld %12.1f %12.1f\n", what, text.size() / 1048576.0, parse.milliseconds,
-                parse.peakGrowthKiB / 1024.0, start.kept, start.milliseconds, start.peakGrowthKiB / 1024.0);
+                parse.peakGrowthKiB / 1024.0, start.answer, start.milliseconds, start.peakGrowthKiB / 1024.0);
     std::fflush(stdout);
 }
 

@@ -9,59 +9,18 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "bench/measure_in_child.h"
 #include "framework/core/toolkit/xml_load.h"
 
 namespace {
 
-struct Measure
-{
-    double milliseconds = -1;
-    long peakGrowthKiB = -1;
-};
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Runs the read in a child, so that each figure starts from the same memory.
-template <class Work> Measure measured(const Work& work)
-{
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const long before = peakKiB();
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = work();
-        Measure m;
-        m.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        m.peakGrowthKiB = ok ? peakKiB() - before : -1;
-        (void)!write(channel[1], &m, sizeof m);
-        _exit(0);
-    }
-    close(channel[1]);
-    Measure m;
-    if (child < 0 || read(channel[0], &m, sizeof m) != sizeof m)
-        m = {};
-    close(channel[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return m;
-}
+using Measure = bench::ChildMeasure;
+using bench::measureInChild;
 
 std::string project(const char* kind, std::size_t length)
 {
@@ -99,13 +58,13 @@ int main(int argc, char** argv)
     for (const char* kind : {"comment", "attribute", "text"}) {
         for (const int size : sizes) {
             const std::string text = project(kind, std::size_t(size) << 20);
-            const Measure ours = measured([&] {
+            const Measure ours = measureInChild([&] {
                 wxXmlDocument document;
                 return peru::loadXmlText(document, text);
             });
             Measure theirs;
             if (toolkitToo)
-                theirs = measured([&] {
+                theirs = measureInChild([&] {
                     wxXmlDocument document;
                     wxMemoryInputStream in(text.data(), text.size());
                     return document.Load(in);

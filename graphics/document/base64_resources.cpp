@@ -162,11 +162,8 @@ void CBase64Resources::AddBitmap(wxXmlNode* node, const wxString& name, const wx
 void CBase64Resources::AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap,
                                        const wxFileName* file, const CPictureBytes& read)
 {
-    const char* extension = read.type == wxBITMAP_TYPE_JPEG  ? "jpg"
-                            : read.type == wxBITMAP_TYPE_PNG ? "png"
-                            : read.type == wxBITMAP_TYPE_BMP ? "bmp"
-                                                             : nullptr;
-    if (!extension || read.empty()) {
+    const char* extension = read.keptExtension();
+    if (!extension) {
         AddBitmap(node, name, bitmap, file);
         return;
     }

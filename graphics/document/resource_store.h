@@ -44,6 +44,15 @@ struct CPictureBytes
     std::vector<unsigned char> data;
     wxBitmapType type = wxBITMAP_TYPE_INVALID;
     bool empty() const { return data.empty(); }
+    // The file extension the bytes are kept under, for the formats kept as read; nullptr for the others (and none).
+    const char* keptExtension() const
+    {
+        return empty()                      ? nullptr
+               : type == wxBITMAP_TYPE_JPEG ? "jpg"
+               : type == wxBITMAP_TYPE_PNG  ? "png"
+               : type == wxBITMAP_TYPE_BMP  ? "bmp"
+                                            : nullptr;
+    }
 };
 
 struct IResourceOutputStore : public IResourceStore

@@ -102,11 +102,8 @@ void CZipResources::AddBitmap(wxXmlNode* node, const wxString& name, const wxBit
 void CZipResources::AddBitmapAsRead(wxXmlNode* node, const wxString& name, const wxBitmap* bitmap,
                                     const wxFileName* file, const CPictureBytes& read)
 {
-    const char* extension = read.type == wxBITMAP_TYPE_JPEG  ? "jpg"
-                            : read.type == wxBITMAP_TYPE_PNG ? "png"
-                            : read.type == wxBITMAP_TYPE_BMP ? "bmp"
-                                                             : nullptr;
-    if (!extension || read.empty() || m_forcePng) {
+    const char* extension = read.keptExtension();
+    if (!extension || m_forcePng) {
         AddBitmap(node, name, bitmap, file);
         return;
     }
