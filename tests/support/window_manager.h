@@ -96,6 +96,22 @@ inline unsigned long xWindowOf(const wxWindow& window)
     return gdkWindow ? getXid(gdkWindow) : 0;
 }
 
+// Whether the X server shows the top-level window. A window manager frames a new window at the screen's corner and
+// moves it to its place before it maps the window and its frame: until then the toolkit has the window mapped, but
+// its place on the screen is not yet the one it keeps. Asked on the toolkit's own connection.
+inline bool viewableOnScreen(const wxWindow& window)
+{
+    using GetDefault = void* (*)();
+    using GetXDisplay = Display* (*)(void*);
+    static const auto display = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto xDisplayOf = reinterpret_cast<GetXDisplay>(dlsym(RTLD_DEFAULT, "gdk_x11_display_get_xdisplay"));
+    const unsigned long xWindow = xWindowOf(window);
+    if (!display || !xDisplayOf || !display() || !xWindow)
+        return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(xDisplayOf(display()), xWindow, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 // Openbox on the display of DISPLAY while it lives, unless a manager runs there already.
 class CWindowManager
 {
