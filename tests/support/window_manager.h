@@ -150,7 +150,7 @@ inline std::optional<wxSize> decorationsOf(const wxWindow& window)
 // Waits until a top-level window the program showed stays where it is: mapped with what it shows and, under a window
 // manager, shown by the server inside the manager's frame, which the toolkit has counted in its size, and no longer
 // moved; whether it does. What a window reads of its places and sizes before then is still to change.
-inline bool settledOnScreen(wxWindow& window)
+inline bool settledInItsFrame(wxWindow& window)
 {
     const bool manager = windowManagerRuns();
     wxPoint last(-100000, -100000);

@@ -48,7 +48,7 @@ struct ElementLayoutCheck
     {
         window->CallAfter([this, window] {
             // Under a window manager the window takes its place and size only once the manager has framed it.
-            EXPECT_TRUE(testsupport::settledOnScreen(*window)) << name << " settles on the screen";
+            EXPECT_TRUE(testsupport::settledInItsFrame(*window)) << name << " settles on the screen";
             testsupport::flushEvents();
             for (const std::string& fault : testsupport::layoutFaultsOnEveryPage(*window))
                 faults.push_back(name + ": " + fault);

@@ -183,7 +183,7 @@ TEST_F(TableDialog, TheFrameWidthFollowsTheTableWithin600To1024Pixels)
         run([&] {
             // A window manager frames the window a while after it shows; the toolkit counts the frame in its size
             // once it knows it.
-            EXPECT_TRUE(testsupport::settledOnScreen(*dialog));
+            EXPECT_TRUE(testsupport::settledInItsFrame(*dialog));
             decorations = testsupport::decorationsOf(*dialog).value_or(wxSize());
             frameWidth = dialog->GetSize().x;
             frameHeight = dialog->GetSize().y;
