@@ -11,9 +11,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_checks.h"
 
 using graphics::components::CRichTextCtrl;
 
@@ -149,6 +149,8 @@ template <class Seen> RichTextInk richTextPaintedInk(wxFrame* frame, CRichTextCt
 {
     frame->Show();
     frame->Raise();
+    // The server shows nothing of the window before a window manager has framed and placed it.
+    EXPECT_TRUE(testsupport::settledOnScreen(*frame));
     RichTextInk ink;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < limit) {
