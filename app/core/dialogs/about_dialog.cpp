@@ -1,6 +1,7 @@
 #include "app/core/dialogs/about_dialog.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include <wx/button.h>
@@ -171,15 +172,15 @@ void CAboutDialog::setApplicationName(const wxString& name)
     addLinkRow(wxS("ffmpeg"), wxS("https://ffmpeg.org/"));
 }
 
-void CAboutDialog::rowAdded(wxWindow* control)
+void CAboutDialog::rowAdded(std::initializer_list<wxWindow*> controls)
 {
-    m_lastRow = control;
+    m_lastRow.assign(controls);
     m_content->Layout();
 }
 
 void CAboutDialog::contentLaidOut()
 {
-    if (!m_lastRow)
+    if (m_lastRow.empty())
         return;
     // The toolkit lays the rows into the virtual size, which ends at the last row and so lacks that row's
     // bottom border: the box sizer would squeeze the rows by it. They keep their full heights instead.
@@ -190,7 +191,12 @@ void CAboutDialog::contentLaidOut()
                             wxSize(area.x, std::max(area.y, sizer->GetMinSize().y)));
     };
     layOutFully();
-    m_rowsBottom = m_content->CalcUnscrolledPosition(m_lastRow->GetPosition()).y + m_lastRow->GetSize().y;
+    // A link row's label stretches to the row's height, past its link's bottom border: the area scrolls to the
+    // lowest of the row's controls, or that label is cut.
+    m_rowsBottom = 0;
+    for (const wxWindow* control : m_lastRow)
+        m_rowsBottom =
+            std::max(m_rowsBottom, m_content->CalcUnscrolledPosition(control->GetPosition()).y + control->GetSize().y);
     m_content->SetVirtualSize(m_content->GetVirtualSize().x - kRowMargin, m_rowsBottom);
     layOutFully();
 }
@@ -200,20 +206,21 @@ void CAboutDialog::addTextRow(const wxString& text)
     auto* row = new wxStaticText(m_content, wxID_ANY, text);
     row->Wrap(m_content->GetClientSize().x - kRowMargin);
     m_content->GetSizer()->Add(row, 0, wxEXPAND | wxALL, 5);
-    rowAdded(row);
+    rowAdded({row});
 }
 
 void CAboutDialog::addLinkRow(const wxString& label, const wxString& address)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(m_content, wxID_ANY, label), 0, wxEXPAND);
+    auto* name = new wxStaticText(m_content, wxID_ANY, label);
+    row->Add(name, 0, wxEXPAND);
     auto* link = new wxHyperlinkCtrl(m_content, wxID_ANY, address, address, wxDefaultPosition, wxDefaultSize,
                                      wxHL_ALIGN_LEFT | wxNO_BORDER | wxHL_CONTEXTMENU);
     // Our own opening, never the toolkit's: the book goes to the help viewer, web addresses to the browser.
     link->Bind(wxEVT_HYPERLINK, &CAboutDialog::onHyperlink, this);
     row->Add(link, 0, wxALL, 5);
     m_content->GetSizer()->Add(row, 0, wxEXPAND | wxALL, 5);
-    rowAdded(link);
+    rowAdded({name, link});
 }
 
 void CAboutDialog::addPictureRow(const wxBitmap& bitmap)
@@ -222,7 +229,7 @@ void CAboutDialog::addPictureRow(const wxBitmap& bitmap)
         return;
     auto* row = new wxStaticBitmap(m_content, wxID_ANY, bitmap);
     m_content->GetSizer()->Add(row, 0, wxEXPAND | wxALL, 5);
-    rowAdded(row);
+    rowAdded({row});
 }
 
 void CAboutDialog::onHyperlink(wxHyperlinkEvent& event)

@@ -3,6 +3,8 @@
 // rows (links, the video library's notice and, on a few days of the year, a picture).
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/dialog.h>
@@ -78,12 +80,13 @@ protected:
 
 private:
     void onHyperlink(wxHyperlinkEvent& event);
-    void rowAdded(wxWindow* control);
+    void rowAdded(std::initializer_list<wxWindow*> controls);
     void contentLaidOut();
     void addToolkitLink();
 
     std::int32_t m_rowsBottom = 0;
-    wxWindow* m_lastRow = nullptr;
+    // The controls of the lowest row.
+    std::vector<wxWindow*> m_lastRow;
     LinkHelper m_linkHelper;
     std::function<wxDateTime()> m_today;
 };

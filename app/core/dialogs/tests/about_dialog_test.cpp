@@ -131,14 +131,27 @@ TEST_F(AboutDialogs, TheLibraryNoticeNamesTheApplicationWhereverTheTextSaysSo)
 
 TEST_F(AboutDialogs, TheContentScrollsExactlyToTheLastRow)
 {
-    CAboutDialog* dialog = make();
-    dialog->setApplicationName(wxS("Lumetta"));
-    dialog->addTextRow(wxString('x', 600));
-    runOn(dialog, wxDateTime::Mar, 9);
-    EXPECT_EQ(dialog->getRowsBottom(), lastBottom(dialog));
-    // Taller than the area it scrolls in, so the virtual height is the rows' own.
-    ASSERT_GT(dialog->getRowsBottom(), dialog->getContent()->GetClientSize().y);
-    EXPECT_EQ(dialog->getContent()->GetVirtualSize().y, dialog->getRowsBottom());
+    // The last row a picture (on its day), or a link whose label stretches to the row's height.
+    const struct
+    {
+        const char* last;
+        wxDateTime::Month month;
+        int day;
+    } cases[] = {{"picture", wxDateTime::Mar, 9}, {"link", wxDateTime::Mar, 10}};
+    for (const auto& c : cases) {
+        CAboutDialog* dialog = make();
+        dialog->addTextRow(wxString('x', 600));
+        wxString words;
+        for (int i = 0; i < 40; ++i)
+            words += wxS("a notice of many words ");
+        dialog->addTextRow(words);
+        dialog->setApplicationName(wxS("Lumetta"));
+        runOn(dialog, c.month, c.day);
+        EXPECT_EQ(dialog->getRowsBottom(), lastBottom(dialog)) << c.last;
+        // Taller than the area it scrolls in, so the virtual height is the rows' own.
+        ASSERT_GT(dialog->getRowsBottom(), dialog->getContent()->GetClientSize().y) << c.last;
+        EXPECT_EQ(dialog->getContent()->GetVirtualSize().y, dialog->getRowsBottom()) << c.last;
+    }
 }
 
 TEST_F(AboutDialogs, RowClicksGoToTheLinkHelper)
