@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/dialogs/shape/fit_dialog.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/color_combo_box.h"
@@ -112,6 +113,7 @@ CEditShapeDialog::CEditShapeDialog(const peru::P<CGraphicShape>& element, const 
     UpdateValueLabels();
     // Every control is shown yet, the corner radius's too: the size fits each kind's layout.
     GrowToFitContent(*this);
+    peru::keepContentWhole(*this);
     m_element = element;
     m_previewDocument = CGraphicDocument::Create();
     m_workingCopy = peru::P<CGraphicShape>(AsGraphicShape(CGraphicShape::Create().get()));

@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/dialogs/shape/fit_dialog.h"
 #include "graphics/document/units.h"
 #include "graphics/document/xml_helpers.h"
@@ -38,6 +39,7 @@ void prepareValueRowsDialog(wxDialog& dialog, CValueRowsForm& form, bool withHel
     wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, form.m_pHelpButton->GetId());
     dialog.SetAcceleratorTable(wxAcceleratorTable(1, &help));
     GrowToFitContent(dialog);
+    peru::keepContentWhole(dialog);
 }
 
 void fillValueRow(CValueRowsForm& form, int row, int mode, double value)

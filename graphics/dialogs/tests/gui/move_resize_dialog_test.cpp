@@ -29,6 +29,7 @@
 #include "graphics/editor/tests/seat_grab.h"
 #include "tests/support/dialog_step.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -271,6 +272,7 @@ TEST_F(MeasureDialogs, EveryControlFitsItsDialog)
     measureRun(
         *move, wxID_CANCEL,
         [&] {
+            EXPECT_TRUE(testsupport::settledInItsFrame(*move));
             for (int row = 0; row < 4; ++row) {
                 SCOPED_TRACE(row);
                 EXPECT_TRUE(inside(move->m_pRowTexts[row]));
@@ -294,11 +296,16 @@ TEST_F(MeasureDialogs, EveryControlFitsItsDialog)
     measureRun(
         *shapeDialog, wxID_CANCEL,
         [&] {
+            // Under a window manager the dialog takes its size and place only once the manager has framed it, and
+            // places on the screen are read from the server.
+            EXPECT_TRUE(testsupport::settledInItsFrame(*shapeDialog));
             for (wxWindow* control :
                  std::vector<wxWindow*>{shapeDialog->m_pTriangleIcon, shapeDialog->m_pCornerRadiusSlider,
                                         shapeDialog->m_pCornerRadiusValueLabel, shapeDialog->m_pHelpButton,
                                         shapeDialog->m_pOKButton, shapeDialog->m_pAbortButton})
-                EXPECT_TRUE(inside(control)) << control->GetName();
+                EXPECT_TRUE(inside(control))
+                    << control->GetName() << " at " << control->GetRect().x << "," << control->GetRect().y << " in "
+                    << control->GetParent()->GetClientSize().x << "x" << control->GetParent()->GetClientSize().y;
             EXPECT_GE(shapeDialog->m_pOKButton->GetScreenRect().y,
                       shapeDialog->m_pCornerRadiusSlider->GetScreenRect().GetBottom());
         },
