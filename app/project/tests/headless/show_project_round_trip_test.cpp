@@ -26,6 +26,7 @@
 #include "render/model/kenburns_params.h"
 #include "render/writers/tracklist_writer_base.h"
 #include "render/writers/xml_writer.h"
+#include "tests/support/crafted_pictures.h"
 
 namespace {
 
@@ -296,6 +297,22 @@ TEST_F(ShowProjectFiles, TheProjectIsPrintedAsTheToolkitSavesTheWholeTree)
         ++tracks;
     EXPECT_GT(tracks, 1000u) << "pieces of both lists";
     EXPECT_NE(printed.find("Tom%20&amp;%20Jerry"), std::string::npos) << printed.substr(0, 2000);
+}
+
+// Printing a long show's project takes memory in proportion to its text, well below what its render description's
+// whole printed tree and the toolkit's tree of it took (25 times the text; now about 15, most of it the project's
+// own tree and the text handed back as the toolkit's string).
+TEST_F(ShowProjectFiles, PrintingALongShowTakesMemoryInProportionToItsText)
+{
+    const P<CShow> show = everyKindShow(3000);
+    // Measured first: a print before it would leave its freed memory for this one.
+    const long growthKiB = testsupport::peakMemoryGrowthKiB([&show] { composeShowProjectText(*show); });
+    const std::size_t textBytes = composeShowProjectText(*show).utf8_string().size();
+    ASSERT_GT(growthKiB, 0);
+    RecordProperty("text_kib", int(textBytes / 1024));
+    RecordProperty("growth_kib", int(growthKiB));
+    EXPECT_LT(double(growthKiB) * 1024, 20.0 * double(textBytes))
+        << "peak growth " << growthKiB << " KiB for " << textBytes / 1024 << " KiB of text";
 }
 
 TEST_F(ShowProjectFiles, AProjectOfTheFirstVersionLoadsIntoTheShow)
