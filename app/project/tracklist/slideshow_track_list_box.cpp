@@ -196,6 +196,64 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
         row.sortItemsByStart();
 }
 
+peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
+                                                                         double start)
+{
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::picture;
+    item.file = file;
+    item.start = start >= 0 ? start : getMainRow().getLength();
+    item.length = duration;
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    std::size_t index = main.size();
+    if (start >= 0)
+        while (index > 0 && main[index - 1].start > item.start)
+            --index;
+    return peru::P<CTrackListBoxPictureItem>(
+        dynamic_cast<CTrackListBoxPictureItem*>(insertIntoShow(item, index).get()));
+}
+
+peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                                             double maximumLength,
+                                                                             kestrel::IDecoderProgress* status)
+{
+    CShowItem item;
+    item.kind = ShowItemKind::videoClip;
+    item.file = file;
+    item.length = readVideoClipLength(file, maximumLength, status);
+    if (!(item.length > 0))
+        return nullptr;
+    item.fileOffset = std::max(fileOffset, 0.0);
+    catchUpWithRows();
+    item.start = getMainRow().getLength();
+    return peru::P<CTrackListBoxVideoClipItem>(dynamic_cast<CTrackListBoxVideoClipItem*>(
+        insertIntoShow(item, m_show->getItems(ShowTrack::main).size()).get()));
+}
+
+peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::insertIntoShow(const CShowItem& item, std::size_t index)
+{
+    const std::uint64_t id = m_show->insertItem(ShowTrack::main, index, item);
+    // The show told the list, which drew the item.
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    if (index < std::size_t(row.getItemCount()) && row.getItem(int(index))->getShowId() == id)
+        return row.getItem(int(index));
+    return getRowItemsById()[id];
+}
+
+void CSlideshowTrackListBox::catchUpWithRows()
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    const std::size_t count = main.size();
+    const bool inStep = std::size_t(row.getItemCount()) == count &&
+                        std::size_t(getSubtitleRow().getItemCount()) == m_show->getItems(ShowTrack::titles).size() &&
+                        (count == 0 || (row.getItem(0)->getShowId() == main.front().id &&
+                                        row.getItem(int(count - 1))->getShowId() == main.back().id));
+    if (!inStep)
+        writeRowsIntoShow();
+}
+
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
     // The show first takes what other edits changed on the rows.
@@ -426,6 +484,13 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
     if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
         return;
+    if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
+        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size() &&
+        drawMainItem(m_show->getItem(ShowTrack::main, change.index), change.index)) {
+        // One picture or clip more: the rest stay as they are drawn.
+        Refresh(false);
+        return;
+    }
     if (change.kind != CShowChange::changed) {
         makeRowsFromShow();
         return;

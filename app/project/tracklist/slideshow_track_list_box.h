@@ -29,6 +29,13 @@ public:
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
     double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
+    // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
+    // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
+    // row, as a clip always does; a clip is null when the engine finds no playable video in the file, and a
+    // maximum length above 0 caps it.
+    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
+    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                         double maximumLength, kestrel::IDecoderProgress* status);
     // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
     void removeItemAt(int row, int index) override;
@@ -58,6 +65,12 @@ private:
     void showChanged(const CShowChange& change) override;
     // The rows, their times and the music into the show, told as one change the list itself does not answer.
     void writeRowsIntoShow();
+    // Before an edit of the show: the show takes the rows when they went ahead of it (a load draws the items of
+    // another show, titles join the rows first). Told by the tracks' sizes and the main track's ends, so that
+    // adding one item after another costs no look over the whole show.
+    void catchUpWithRows();
+    // A new main item at the index in the show; the row item that draws it.
+    peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);

@@ -33,6 +33,7 @@ namespace med {
 class CCreditsWizardResult;
 class CPluginItem;
 class CShow;
+struct CShowItem;
 class CSubtitlePosition;
 class CTrackListBox;
 class CTrackListBoxCreditsItem;
@@ -135,11 +136,6 @@ public:
     double getDropTime();
     double findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime, bool forward);
 
-    // Item creation, used by the project reader and the add commands. A negative start appends.
-    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
-    // Null when the engine finds no playable video in the file. A maximum length above 0 caps the clip.
-    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                         double maximumLength, kestrel::IDecoderProgress* status);
     peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
     peru::P<CTrackListBoxSubtitleItem>
     addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
@@ -222,6 +218,11 @@ protected:
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
     // A picture or clip of the list took what its thumbnail worker read.
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
+    // The row item of a picture or a clip of the show, at that index of the main row (past the end appends) and at
+    // the item's times, holding its id; null for another kind.
+    peru::P<CDynamicRowListBoxRowItem> drawMainItem(const CShowItem& item, std::size_t index);
+    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video.
+    double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
 
 private:
     void onNotification(wxCommandEvent& event);
