@@ -13,6 +13,7 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
+#include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -306,6 +307,36 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
     }
 }
 
+void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
+                                           double dropTime)
+{
+    // Every edit made on the rows since the last layout (a motion reset, say) reaches the show before it moves.
+    writeRowsIntoShow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    std::vector<CTrackListDropItem> items(main.size());
+    for (std::size_t i = 0; i < main.size(); ++i)
+        items[i] = {main[i].start, main[i].start + main[i].length, main[i].kind == ShowItemKind::credits, false};
+    std::vector<std::size_t> moved;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : sortTrackListByStart(dragged))
+        if (const std::size_t i = m_show->findItem(ShowTrack::main, item->getShowId());
+            i != CShow::npos && !items[i].dragged) {
+            items[i].dragged = true;
+            moved.push_back(i);
+        }
+    const std::vector<std::pair<std::size_t, double>> places = trackListDropPlaces(items, moved, dropTime);
+    std::vector<std::uint64_t> ids;
+    for (const auto& [i, start] : places)
+        ids.push_back(main[i].id);
+    for (std::size_t to = 0; to < ids.size(); ++to)
+        if (const std::size_t from = m_show->findItem(ShowTrack::main, ids[to]); from != to)
+            m_show->moveItem(ShowTrack::main, from, to);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const double start = places[i].second;
+        if (main[i].kind != ShowItemKind::credits && main[i].start != start)
+            m_show->changeItem(ShowTrack::main, i, [start](CShowItem& item) { item.start = start; });
+    }
+}
+
 void CSlideshowTrackListBox::endResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
@@ -490,6 +521,19 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
         // One picture or clip more: the rest stay as they are drawn.
         Refresh(false);
         return;
+    }
+    if (change.kind == CShowChange::moved && change.track == ShowTrack::main &&
+        std::size_t(getMainRow().getItemCount()) == m_show->getItems(ShowTrack::main).size()) {
+        CDynamicRowListBoxRowImpl& row = getMainRow();
+        const peru::P<CDynamicRowListBoxRowItem> moved = row.getItem(int(change.index));
+        if (moved->getShowId() == m_show->getItem(ShowTrack::main, change.to).id) {
+            // The row item moves with its show item and keeps its drawings.
+            row.removeItem(moved.get());
+            row.insertItem(int(change.to), moved.get());
+            markLinesStale();
+            Refresh(false);
+            return;
+        }
     }
     if (change.kind != CShowChange::changed) {
         makeRowsFromShow();

@@ -60,6 +60,8 @@ public:
 
 protected:
     void mediaResolved(CTrackListBoxVideoItem* item) override;
+    // The dragged items move in the show, which takes their new times; the rows follow it.
+    void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime) override;
 
 private:
     void showChanged(const CShowChange& change) override;

@@ -899,7 +899,7 @@ void CTrackListBox::endDrag(bool cancelled)
         // The place the drop marker shows, so the items land in the gap the user saw.
         const double drop = getDropTime();
         if (getDragRow() == kMainRow) {
-            dropTrackListMainItems(*m_mainRow, dragged, drop);
+            dropMainItems(dragged, drop);
             markLinesStale();
         } else if (getDragRow() == m_subtitleRowIndex) {
             dropTrackListSubtitles(dragged, drop, getTotalLength());
@@ -908,6 +908,11 @@ void CTrackListBox::endDrag(bool cancelled)
     }
     m_haveEventKeys = false;
     CDynamicRowListBox::endDrag(cancelled);
+}
+
+void CTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    dropTrackListMainItems(*m_mainRow, dragged, dropTime);
 }
 
 void CTrackListBox::beginResize()

@@ -218,6 +218,8 @@ protected:
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
     // A picture or clip of the list took what its thumbnail worker read.
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
+    // The main row's part of the end of a move drag: the dragged items dropped at the time.
+    virtual void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
     // The row item of a picture or a clip of the show, at that index of the main row (past the end appends) and at
     // the item's times, holding its id; null for another kind.
     peru::P<CDynamicRowListBoxRowItem> drawMainItem(const CShowItem& item, std::size_t index);

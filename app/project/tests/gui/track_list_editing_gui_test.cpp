@@ -17,6 +17,7 @@
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -214,14 +215,27 @@ const wxColour kEditingHoverTab(30, 170, 210);
 
 } // namespace
 
+// The drop moves the dragged picture in the list's show, and the rows follow it.
 TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow)
 {
     const auto pictures = addShow();
-    ASSERT_TRUE(drag(mainPoint(16.5), mainPoint(0.5)));
+    ASSERT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+    struct MoveCounter : IShowListener
+    {
+        void showChanged(const CShowChange& change) override { moves += change.kind == CShowChange::moved ? 1 : 0; }
+        int moves = 0;
+    } counter;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&counter);
+    const bool dragged = drag(mainPoint(16.5), mainPoint(0.5));
+    show->removeListener(&counter);
+    ASSERT_TRUE(dragged);
+    EXPECT_GT(counter.moves, 0) << "the show itself was reordered";
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19") << "the layout closed the gaps";
     EXPECT_EQ(mainItem(0), pictures[2]);
     EXPECT_EQ(mainItem(2), pictures[0]);
     EXPECT_EQ(mainItem(4), pictures[1]);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 // The gap the drop marker shows while a picture is dragged is where it lands: before the picture that starts there,
@@ -274,6 +288,7 @@ TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
                 if (row.getItem(i).get() == pictures[p].get())
                     order += static_cast<char>('a' + p);
         EXPECT_EQ(order, c.order);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
     }
 }
 
