@@ -85,24 +85,31 @@ inline bool windowManagerRuns()
     return manager && std::string(manager) != "unknown";
 }
 
-// Shows the top-level window and lets the toolkit work until it and what it shows are on the screen where they stay:
-// mapped, and with a window manager made active by it and no longer moved; whether they are.
-inline bool showOnScreen(wxTopLevelWindow& window)
+// Lets the toolkit work until the shown top-level window and what it shows are on the screen where they stay: mapped,
+// no longer moved or resized and, with a window manager and unless told otherwise, made active by it; whether they
+// are. A window that is not made active may still be waiting for the manager (see viewableOnServer).
+inline bool settledOnScreen(wxTopLevelWindow& window, bool mustBeActive = true)
 {
-    window.Show();
     const bool manager = windowManagerRuns();
-    wxPoint last(-100000, -100000);
+    wxRect last(-100000, -100000, 0, 0);
     int steady = 0;
     return yieldAndPumpUntil(
         [&] {
-            if (!mappedWithItsChildren(window) || (manager && !window.IsActive()))
+            if (!mappedWithItsChildren(window) || (manager && mustBeActive && !window.IsActive()))
                 return false;
-            const wxPoint origin = window.ClientToScreen(wxPoint());
-            steady = origin == last ? steady + 1 : 0;
-            last = origin;
+            const wxRect place(window.ClientToScreen(wxPoint()), window.GetSize());
+            steady = place == last ? steady + 1 : 0;
+            last = place;
             return steady >= 5;
         },
         1000);
+}
+
+// Shows the top-level window and lets the toolkit work until it is on the screen where it stays (settledOnScreen).
+inline bool showOnScreen(wxTopLevelWindow& window)
+{
+    window.Show();
+    return settledOnScreen(window);
 }
 
 // The colour of one pixel of a picture, without its alpha.

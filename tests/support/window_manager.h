@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -18,6 +19,8 @@
 #include <X11/Xlib.h>
 
 #include <wx/window.h>
+
+#include "tests/support/window_checks.h"
 
 extern char** environ;
 
@@ -94,6 +97,79 @@ inline unsigned long xWindowOf(const wxWindow& window)
         return 0;
     void* gdkWindow = getWindow(window.GetHandle());
     return gdkWindow ? getXid(gdkWindow) : 0;
+}
+
+// The toolkit's own connection to the X server, or none.
+inline Display* toolkitDisplay()
+{
+    using GetDefault = void* (*)();
+    using GetXDisplay = Display* (*)(void*);
+    static const auto display = reinterpret_cast<GetDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto xDisplay = reinterpret_cast<GetXDisplay>(dlsym(RTLD_DEFAULT, "gdk_x11_display_get_xdisplay"));
+    void* gdkDisplay = display && xDisplay ? display() : nullptr;
+    return gdkDisplay ? xDisplay(gdkDisplay) : nullptr;
+}
+
+// Whether the X server shows the window now. The toolkit counts a window as mapped from the moment it asks for it,
+// but a window manager maps a new top-level window only once it has framed it, a while later on a busy machine:
+// until then nothing can be grabbed for the window or any window inside it.
+inline bool viewableOnServer(const wxWindow& window)
+{
+    Display* x = toolkitDisplay();
+    const unsigned long xWindow = xWindowOf(window);
+    if (!x || !xWindow)
+        return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x, xWindow, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// How much wider and taller the window manager's frame around a top-level window is than the window; none without a
+// manager or before it has framed the window.
+inline std::optional<wxSize> decorationsOf(const wxWindow& window)
+{
+    Display* x = toolkitDisplay();
+    const unsigned long xWindow = xWindowOf(window);
+    if (!x || !xWindow)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<wxSize> size;
+    if (XGetWindowProperty(x, xWindow, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4) {
+        const auto* sides = reinterpret_cast<const long*>(data);
+        size = wxSize(static_cast<int>(sides[0] + sides[1]), static_cast<int>(sides[2] + sides[3]));
+    }
+    if (data)
+        XFree(data);
+    return size;
+}
+
+// Waits until a top-level window the program showed stays where it is: mapped with what it shows and, under a window
+// manager, shown by the server inside the manager's frame, which the toolkit has counted in its size, and no longer
+// moved; whether it does. What a window reads of its places and sizes before then is still to change.
+inline bool settledInItsFrame(wxWindow& window)
+{
+    const bool manager = windowManagerRuns();
+    wxPoint last(-100000, -100000);
+    int steady = 0;
+    return yieldAndPumpUntil(
+        [&] {
+            if (!mappedWithItsChildren(window))
+                return false;
+            if (manager) {
+                const std::optional<wxSize> frame = decorationsOf(window);
+                if (!frame || !viewableOnServer(window) || window.GetSize().x - window.GetClientSize().x != frame->x)
+                    return false;
+            }
+            const wxPoint origin = window.ClientToScreen(wxPoint());
+            steady = origin == last ? steady + 1 : 0;
+            last = origin;
+            return steady >= 5;
+        },
+        1000);
 }
 
 // Openbox on the display of DISPLAY while it lives, unless a manager runs there already.

@@ -137,9 +137,8 @@ bool CSettingsReader::parse()
                 wxString decoded;
                 if (!peru::decodeXmlText(fileBytes, decoded))
                     return false;
-                std::string().swap(fileBytes);
-                textBytes = decoded.utf8_str();
-                text = std::string_view(textBytes.data(), textBytes.length());
+                fileBytes = decoded.utf8_string();
+                text = fileBytes;
             }
         } else {
             textBytes = m_text.utf8_str();

@@ -273,18 +273,26 @@ TEST_F(Settings, ASaveReplacesTheFileOnceWithEveryValue)
         app.setLastDiscTitle("After");
         app.saveSettings(kKey);
     }
+    // The new file is renamed into place once; the writer may close it after that (it holds its lock until the
+    // rename), which names the file too, but nothing is written into the file in place before it.
     int replacements = 0;
+    int writesBeforeIt = 0;
     alignas(inotify_event) char buffer[8192];
     for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0 && std::string(event->name) == m_user.substr(slash + 1))
-                ++replacements;
+            if (event->len > 0 && std::string(event->name) == m_user.substr(slash + 1)) {
+                if (event->mask & IN_MOVED_TO)
+                    ++replacements;
+                else if (replacements == 0)
+                    ++writesBeforeIt;
+            }
             at += sizeof(inotify_event) + event->len;
         }
     }
     ::close(watch);
     EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(writesBeforeIt, 0);
     med::CMovieEditorApp app;
     app.loadSettings(kKey);
     EXPECT_DOUBLE_EQ(app.getGlobalPictureDuration(), 7);

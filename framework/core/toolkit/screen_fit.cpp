@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <wx/display.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 namespace peru {
@@ -53,6 +54,29 @@ void makeWindowAtItsPlace(wxWindow& window)
     static const auto realize = reinterpret_cast<Make>(::dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
     if (realized && realize && window.GetHandle() && !realized(window.GetHandle()))
         realize(window.GetHandle());
+}
+
+void keepContentWhole(wxWindow& window)
+{
+    const auto grow = [&window] {
+        wxSizer* sizer = window.GetSizer();
+        if (!sizer)
+            return;
+        const wxSize have = window.GetClientSize();
+        wxSize want = have;
+        want.IncTo(sizer->GetMinSize());
+        if (want == have)
+            return;
+        const wxSize room = displayAreaOf(window).GetSize() - (window.GetSize() - have);
+        want.DecTo(wxSize(std::max(room.x, have.x), std::max(room.y, have.y)));
+        if (want != have)
+            window.SetClientSize(want);
+    };
+    window.Bind(wxEVT_SIZE, [grow](wxSizeEvent& event) {
+        event.Skip();
+        grow();
+    });
+    grow();
 }
 
 } // namespace peru

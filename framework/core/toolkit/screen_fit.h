@@ -23,4 +23,9 @@ wxRect fitRectInto(const wxRect& rect, const wxRect& area);
 // and the window manager may take it from there: at the corner and at its smallest.
 void makeWindowAtItsPlace(wxWindow& window);
 
+// Keeps a window laid out by its sizer at a fixed size at least as large, within its screen, as its content needs,
+// now and whenever it is sized: a window manager's frame takes its room from the window, and the lowest row of
+// buttons would be cut short.
+void keepContentWhole(wxWindow& window);
+
 } // namespace peru

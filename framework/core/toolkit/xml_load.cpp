@@ -378,13 +378,24 @@ std::string declaredXmlEncoding(std::string_view bytes)
     return std::string(declaration.substr(at, close - at));
 }
 
-// The name without case, "-" or "_": "utf-8", "UTF8" and "Utf_8" are one.
-wxString encodingKey(const std::string& name)
+// The name without case, "-" or "_": "utf-8", "UTF8" and "Utf_8" are one. Bytes beyond ASCII stay as they are:
+// they name no encoding.
+std::string encodingKey(const std::string& name)
 {
-    wxString key = wxString::FromAscii(name.c_str()).Upper();
-    key.Replace("-", "");
-    key.Replace("_", "");
+    std::string key;
+    for (const char c : name)
+        if (c != '-' && c != '_')
+            key += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
     return key;
+}
+
+// Whether the declared name is one an XML declaration may hold (ASCII letters, digits, ".", "_", "-").
+bool isEncodingName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
 }
 
 } // namespace
@@ -400,7 +411,7 @@ std::optional<std::string_view> xmlBytesAsUtf8(std::string_view bytes)
     const std::string declared = declaredXmlEncoding(bytes);
     // Text of sixteen bits cannot be held in bytes that read "<?xml" as ASCII: a declaration of UTF-16 there is
     // taken for the UTF-8 the bytes are.
-    if (declared.empty() || encodingKey(declared) == "UTF8" || encodingKey(declared).StartsWith("UTF16"))
+    if (declared.empty() || encodingKey(declared) == "UTF8" || encodingKey(declared).rfind("UTF16", 0) == 0)
         return bytes;
     return std::nullopt;
 }
@@ -430,6 +441,8 @@ public:
         if (starts(std::string_view("\0<\0?", 4)))
             return wxMBConvUTF16BE().ToWChar(out, outLength, in, inLength);
         const std::string declared = declaredXmlEncoding(bytes);
+        if (!isEncodingName(declared))
+            return wxCONV_FAILED;
         const wxCSConv declaredConversion(wxString::FromAscii(declared.c_str()));
         if (!declaredConversion.IsOk())
             return wxCONV_FAILED;

@@ -6,6 +6,7 @@
 
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace graphics::components {
 
@@ -45,6 +46,7 @@ CEnterURLDialog::CEnterURLDialog(const peru::P<peru::IHelp>& help, wxWindow* par
     SetAcceleratorTable(wxAcceleratorTable(1, &f1));
     Bind(wxEVT_MENU, &CEnterURLDialog::OnHelp, this, m_helpButton->GetId());
     Layout();
+    peru::keepContentWhole(*this);
 }
 
 bool CEnterURLDialog::EnterURL(wxString& text)

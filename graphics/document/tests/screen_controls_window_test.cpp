@@ -9,6 +9,7 @@
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/paint_context.h"
 #include "graphics/document/screen_controls.h"
+#include "tests/support/window_checks.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -123,8 +124,9 @@ TEST(ScreenControlsWindow, HoverFadesAndClickReachesTheTarget)
     go->SetCenter(CDoublePoint(-60, -40));
     controls->AddElement(go);
 
-    frame->Show();
-    frame->Raise();
+    // The pointer aims at the button's place on the screen, which a window manager gives the frame a moment after it
+    // is shown.
+    ASSERT_TRUE(testsupport::showOnScreen(*frame));
     surface->SetFocus();
     ASSERT_TRUE(pumpUntil(loop, [&] { return surface->paints > 0; }));
 

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 class CSeatGrab
 {
@@ -29,7 +30,8 @@ public:
         // Under a window manager a window shown a moment ago may not be on the screen yet: nothing can be grabbed
         // for it until it is.
         if (wxWindow* top = wxGetTopLevelParent(window))
-            testsupport::yieldAndPumpUntil([top] { return testsupport::mappedWithItsChildren(*top); }, 500);
+            testsupport::yieldAndPumpUntil(
+                [top] { return testsupport::mappedWithItsChildren(*top) && testsupport::viewableOnServer(*top); }, 500);
         m_grabbed =
             grab(m_seat, getWindow(window->GetHandle()), capability, 0, nullptr, nullptr, nullptr, nullptr) == 0;
     }

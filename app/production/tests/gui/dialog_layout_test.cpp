@@ -36,12 +36,19 @@
 #include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
-// The faults of a shown window, on every page of its notebooks, each line starting with the window's name.
-void collectFaults(wxWindow& window, const std::string& name, std::vector<std::string>& faults)
+// The faults of a shown window, on every page of its notebooks, each line starting with the window's name. They are
+// read once the window stands where it stays: a window manager frames a new window at the screen's corner and then
+// moves it, and a control read before the move and its parent after it would seem to lie far outside.
+void collectFaults(wxTopLevelWindow& window, const std::string& name, std::vector<std::string>& faults)
 {
+    // A status window need not take the keyboard.
+    if (!testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(window); }, 1000) ||
+        !testsupport::settledOnScreen(window, false))
+        faults.push_back(name + ": not settled on the screen");
     for (const std::string& fault : testsupport::layoutFaultsOnEveryPage(window))
         faults.push_back(name + ": " + fault);
 }
@@ -58,7 +65,7 @@ public:
     int checked = 0;
 
     // For a window that runs without a modal loop of its own.
-    void checkShown(wxWindow& window)
+    void checkShown(wxTopLevelWindow& window)
     {
         testsupport::flushEvents();
         collectFaults(window, m_name, faults);

@@ -118,7 +118,8 @@ protected:
         ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
         ASSERT_EQ(m_frame->pictureNames(), "abcdef");
         ASSERT_FALSE(m_frame->isModified());
-        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->getTrackList()->IsShownOnScreen(); }));
+        // The clicks aim at places on the screen, which the window manager gives the window a moment after it shows.
+        ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     }
 
     // A point in the middle of the item's span that hits it, in screen coordinates.

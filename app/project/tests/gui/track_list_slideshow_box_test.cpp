@@ -25,6 +25,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace gen = kestrel::media::testgen;
 
@@ -76,8 +77,9 @@ protected:
         m_list = new CSlideshowTrackListBox(m_frame, &m_menus, m_durations, m_music);
         // Test pictures are no files: the thumbnail worker must not report them unreadable on its own.
         m_list->getResolver()->pause();
-        m_frame->Show();
-        wxYield();
+        // The list's size, and what it places by it, is read once the window manager has framed the window: the
+        // frame's client area shrinks by the frame's border when the manager tells its size.
+        ASSERT_TRUE(testsupport::showOnScreen(*m_frame));
     }
 
     void TearDown() override

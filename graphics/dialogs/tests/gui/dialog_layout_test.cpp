@@ -30,6 +30,7 @@
 #include "graphics/document/graphic_text_circle.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace graphics;
 using namespace graphics::components;
@@ -46,6 +47,8 @@ struct ElementLayoutCheck
     template <class Window> void endAfterCheck(Window* window)
     {
         window->CallAfter([this, window] {
+            // Under a window manager the window takes its place and size only once the manager has framed it.
+            EXPECT_TRUE(testsupport::settledInItsFrame(*window)) << name << " settles on the screen";
             testsupport::flushEvents();
             for (const std::string& fault : testsupport::layoutFaultsOnEveryPage(*window))
                 faults.push_back(name + ": " + fault);
@@ -218,7 +221,7 @@ TEST(ElementDialogLayouts, TheCheckFindsCutTextsOverlapsAndControlsOutsideTheDia
         new wxComboBox(dialog, wxID_ANY, "One", wxDefaultPosition, wxDefaultSize, 1, entries, wxCB_READONLY);
     column->Add(choices, 0, wxALL, 5);
     dialog->SetSizerAndFit(column);
-    dialog->Show();
+    EXPECT_TRUE(testsupport::showOnScreen(*dialog));
     testsupport::flushEvents();
     EXPECT_EQ(testsupport::layoutFaults(*dialog), std::vector<std::string>());
 

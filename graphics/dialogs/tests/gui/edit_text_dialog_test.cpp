@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -507,18 +508,19 @@ TEST_F(EditTextDialog, ThePlacementRectangleIsEnlargedAndTheTextAreaLiesOverIt)
         wxRichTextBuffer buffer;
         buffer.AddParagraph("cell");
         wxRect seen;
-        // The window settles in steps: ask again until it shows the expected place, a bounded number of times.
-        std::function<void(int)> settle = [&](int left) {
-            CRichTextCtrl* text = dialog->GetTextCtrl();
-            seen = wxRect(text->GetScreenPosition(), text->GetSize());
-            if (seen == c.area || left == 0) {
-                dialog->EndModal(wxID_CANCEL);
-                return;
-            }
-            wxMilliSleep(5);
-            dialog->CallAfter([&settle, left] { settle(left - 1); });
-        };
-        dialog->CallAfter([&settle] { settle(400); });
+        // The window settles in steps, the last once the window manager has framed it: ask again until it shows
+        // the expected place, for a few seconds, while the toolkit goes on with its work and its timers.
+        dialog->CallAfter([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            testsupport::yieldAndPumpUntil(
+                [&] {
+                    CRichTextCtrl* text = dialog->GetTextCtrl();
+                    seen = wxRect(text->GetScreenPosition(), text->GetSize());
+                    return seen == c.area || std::chrono::steady_clock::now() >= until;
+                },
+                1000000);
+            dialog->EndModal(wxID_CANCEL);
+        });
         EXPECT_FALSE(dialog->Edit(0, buffer, c.rect, nullptr));
         EXPECT_EQ(seen, c.area);
     }

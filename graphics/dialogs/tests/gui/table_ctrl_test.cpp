@@ -2,6 +2,7 @@
 // current cell across structural changes and the geometry of its true-size view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include <wx/dcclient.h>
@@ -184,23 +185,27 @@ TEST_F(TableGrid, TheEditorsScreenRectangleIs500To600PixelsWideWhateverTheCell)
         ctrl->SetCurrentCell(0, 0);
         const wxRect rect = ctrl->GetTextEditorRect(*ctrl->GetCell(0, 0));
         EXPECT_NEAR(rect.width, c.expected, 1);
-        // The editor's text area lies over that rectangle once the window has settled.
+        // The editor's text area lies over that rectangle once the window has settled: asked again for a few
+        // seconds, while the toolkit goes on with its work and its timers.
         int seenWidth = 0;
-        std::function<void(int)> settle = [&](int left) {
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* dialog = dynamic_cast<CEditTextDialog*>(window);
-                if (!dialog || !dialog->IsShown())
-                    continue;
-                seenWidth = dialog->GetTextCtrl()->GetSize().x;
-                if (std::abs(seenWidth - rect.width) <= 1 || left == 0) {
-                    dialog->EndModal(wxID_CANCEL);
-                    return;
-                }
-                wxMilliSleep(5);
-                dialog->CallAfter([&settle, left] { settle(left - 1); });
-            }
-        };
-        wxTheApp->CallAfter([&settle] { settle(400); });
+        wxTheApp->CallAfter([&] {
+            CEditTextDialog* shown = nullptr;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            testsupport::yieldAndPumpUntil(
+                [&] {
+                    shown = nullptr;
+                    for (wxWindow* window : wxTopLevelWindows)
+                        if (auto* dialog = dynamic_cast<CEditTextDialog*>(window); dialog && dialog->IsShown())
+                            shown = dialog;
+                    if (shown)
+                        seenWidth = shown->GetTextCtrl()->GetSize().x;
+                    return (shown && std::abs(seenWidth - rect.width) <= 1) ||
+                           std::chrono::steady_clock::now() >= until;
+                },
+                1000000);
+            if (shown)
+                shown->EndModal(wxID_CANCEL);
+        });
         key(WXK_RETURN);
         EXPECT_NEAR(seenWidth, rect.width, 1);
     }

@@ -2,7 +2,9 @@
 // the column list, the command states, its keys, and its run through the graphic editor's element-dialog slot.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <wx/evtloop.h>
@@ -25,6 +27,7 @@
 
 #include "table_test_support.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace tabletest;
 
@@ -176,17 +179,24 @@ TEST_F(TableDialog, TheFrameWidthFollowsTheTableWithin600To1024Pixels)
         source->SetSize(c.width, 30);
         int frameWidth = 0, ctrlWidth = 0, frameHeight = 0, toolsWidth = 0;
         double ppmm = 0;
+        wxSize decorations;
         run([&] {
+            // A window manager frames the window a while after it shows; the toolkit counts the frame in its size
+            // once it knows it.
+            EXPECT_TRUE(testsupport::settledInItsFrame(*dialog));
+            decorations = testsupport::decorationsOf(*dialog).value_or(wxSize());
             frameWidth = dialog->GetSize().x;
             frameHeight = dialog->GetSize().y;
             ctrlWidth = ctrl->GetSize().x;
             ppmm = ctrl->GetPixelsPerMmX();
             toolsWidth = dialog->GetToolBar()->GetBestSize().x;
         });
-        // GTK never makes the frame narrower than its tool bar.
+        // GTK never makes the frame narrower than its tool bar. Until the window manager has framed a window, the
+        // toolkit takes the frame to be as large as the last one of its kind (none for the first), and when it
+        // learns otherwise it keeps the window's inner size: the height stays up to the manager's frame.
         EXPECT_GE(frameWidth, c.low);
-        EXPECT_LE(frameWidth, std::max(c.high, toolsWidth));
-        EXPECT_EQ(frameHeight, 500);
+        EXPECT_LE(frameWidth, std::max(c.high, toolsWidth + decorations.x));
+        EXPECT_LE(std::abs(frameHeight - 500), decorations.y) << frameHeight;
         // Unclamped, the grid gets the table's true width and 80 pixels.
         if (c.low != c.high) {
             EXPECT_NEAR(ctrlWidth, ppmm * c.width + 80, 1.0);
