@@ -255,6 +255,74 @@ void CSlideshowTrackListBox::catchUpWithRows()
         writeRowsIntoShow();
 }
 
+peru::P<CTrackListBoxSubtitleItem>
+CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                                 double length, double fadeDuration, std::int32_t specialUse)
+{
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::title;
+    item.document = graphics::CGraphicDocument::Create();
+    for (const peru::P<graphics::CGraphicElement>& element : elements)
+        item.document->AddElement(element);
+    item.start = start;
+    const double total = getTotalLength();
+    item.length = start + length > total ? total - start : length;
+    item.fadeDuration = fadeDuration;
+    item.specialUse = specialUse;
+    const std::uint64_t id = m_show->appendItem(ShowTrack::titles, item);
+    // The show told the list, which drew the title.
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    for (int i = row.getItemCount() - 1; i >= 0; --i)
+        if (CTrackListBoxSubtitleItem* subtitle = row.getSubtitle(i); subtitle && subtitle->getShowId() == id)
+            return peru::P<CTrackListBoxSubtitleItem>(subtitle);
+    return nullptr;
+}
+
+void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
+{
+    // The show takes the rows' times first: the title comes back as it was drawn.
+    writeRowsIntoShow();
+    const std::size_t index = m_show->findItem(ShowTrack::titles, item->getShowId());
+    if (index == CShow::npos) {
+        removeSubtitleItem(item);
+        return;
+    }
+    m_takenTitles[item->getShowId()] = m_show->getItem(ShowTrack::titles, index);
+    m_titleInTransit = item;
+    m_show->removeItem(ShowTrack::titles, index);
+    m_titleInTransit = nullptr;
+}
+
+void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
+{
+    const auto taken = m_takenTitles.find(item->getShowId());
+    if (taken == m_takenTitles.end()) {
+        addSubtitleItem(item);
+        return;
+    }
+    const CShowItem back = std::move(taken->second);
+    m_takenTitles.erase(taken);
+    catchUpWithRows();
+    m_titleInTransit = item;
+    m_show->putBackItem(ShowTrack::titles, CShow::npos, back);
+    m_titleInTransit = nullptr;
+}
+
+void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
+{
+    catchUpWithRows();
+    const std::size_t from = m_show->findItem(ShowTrack::titles, item->getShowId());
+    if (from == CShow::npos) {
+        if (last)
+            moveSubtitleToBack(item);
+        else
+            moveSubtitleToFront(item);
+        return;
+    }
+    m_show->moveItem(ShowTrack::titles, from, last ? m_show->getItems(ShowTrack::titles).size() - 1 : 0);
+}
+
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
     // The show first takes what other edits changed on the rows.
@@ -335,6 +403,18 @@ void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRow
         if (main[i].kind != ShowItemKind::credits && main[i].start != start)
             m_show->changeItem(ShowTrack::main, i, [start](CShowItem& item) { item.start = start; });
     }
+}
+
+void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    // The show takes the rows first: it moves the titles as they are drawn.
+    writeRowsIntoShow();
+    const double shift = trackListSubtitleDropShift(dragged, dropTime, getTotalLength());
+    if (shift == 0)
+        return;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : dragged)
+        if (const std::size_t i = m_show->findItem(ShowTrack::titles, item->getShowId()); i != CShow::npos)
+            m_show->changeItem(ShowTrack::titles, i, [shift](CShowItem& title) { title.start += shift; });
 }
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
@@ -515,6 +595,8 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
     if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
         return;
+    if (change.track == ShowTrack::titles && followTitles(change))
+        return;
     if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
         std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size() &&
         drawMainItem(m_show->getItem(ShowTrack::main, change.index), change.index)) {
@@ -575,6 +657,52 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     rowItem->setStartTime(item.start);
     rowItem->setEndTime(item.start + item.length);
     Refresh(false);
+}
+
+bool CSlideshowTrackListBox::followTitles(const CShowChange& change)
+{
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
+    const std::size_t drawn = std::size_t(row.getItemCount());
+    switch (change.kind) {
+    case CShowChange::inserted:
+        if (drawn + 1 != titles.size() || change.index != drawn)
+            return false;
+        if (m_titleInTransit) {
+            // Back in the show: the row item it left takes its place and times again.
+            const CShowItem& item = titles.back();
+            m_titleInTransit->setShowId(item.id);
+            m_titleInTransit->setStartTime(item.start);
+            m_titleInTransit->setEndTime(item.start + item.length);
+            addSubtitleItem(m_titleInTransit);
+        } else if (!drawTitle(titles.back())) {
+            return false;
+        }
+        break;
+    case CShowChange::removed:
+        if (!m_titleInTransit || drawn != titles.size() + 1 || row.findItem(m_titleInTransit) < 0)
+            return false;
+        removeSubtitleItem(m_titleInTransit);
+        break;
+    case CShowChange::moved: {
+        if (drawn != titles.size())
+            return false;
+        const peru::P<CDynamicRowListBoxRowItem> moved = row.getItem(int(change.index));
+        if (moved->getShowId() != titles[change.to].id)
+            return false;
+        if (change.to == 0)
+            row.moveToFront(moved.get());
+        else if (change.to + 1 == drawn)
+            row.moveToBack(moved.get());
+        else
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    Refresh(false);
+    return true;
 }
 
 void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)

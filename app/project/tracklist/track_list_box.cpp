@@ -459,6 +459,20 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     return item;
 }
 
+peru::P<CTrackListBoxSubtitleItem> CTrackListBox::drawTitle(const CShowItem& item)
+{
+    if (!item.document)
+        return nullptr;
+    const peru::P<CTrackListBoxSubtitleItem> subtitle = addSubtitleWithDocument(item.document, item.start, item.length);
+    subtitle->setShowId(item.id);
+    subtitle->setFadeDuration(item.fadeDuration);
+    subtitle->setSpecialUse(item.specialUse);
+    // The clip editor finds a title's item through its elements.
+    for (int i = 0; i < item.document->GetCount(); ++i)
+        item.document->GetElement(i)->setOwnerItem(subtitle.get());
+    return subtitle;
+}
+
 namespace {
 
 // The row item that drew a show's item before, when there was one of the item's kind.
@@ -594,15 +608,8 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             again->setStartTime(item.start);
             again->setEndTime(item.start + item.length);
             addSubtitleItem(again.get());
-        } else if (item.document) {
-            const peru::P<CTrackListBoxSubtitleItem> subtitle =
-                addSubtitleWithDocument(item.document, item.start, item.length);
-            subtitle->setShowId(item.id);
-            subtitle->setFadeDuration(item.fadeDuration);
-            subtitle->setSpecialUse(item.specialUse);
-            // The clip editor finds a title's item through its elements.
-            for (int i = 0; i < item.document->GetCount(); ++i)
-                item.document->GetElement(i)->setOwnerItem(subtitle.get());
+        } else {
+            drawTitle(item);
         }
         if (!goOn())
             return false;
@@ -902,7 +909,7 @@ void CTrackListBox::endDrag(bool cancelled)
             dropMainItems(dragged, drop);
             markLinesStale();
         } else if (getDragRow() == m_subtitleRowIndex) {
-            dropTrackListSubtitles(dragged, drop, getTotalLength());
+            dropTitles(dragged, drop);
             m_subtitleRow->assignLanes();
         }
     }
@@ -913,6 +920,11 @@ void CTrackListBox::endDrag(bool cancelled)
 void CTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
 {
     dropTrackListMainItems(*m_mainRow, dragged, dropTime);
+}
+
+void CTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    dropTrackListSubtitles(dragged, dropTime, getTotalLength());
 }
 
 void CTrackListBox::beginResize()

@@ -220,9 +220,14 @@ protected:
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
     // The main row's part of the end of a move drag: the dragged items dropped at the time.
     virtual void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
+    // The subtitle row's part of it: the dragged subtitles moved to the drop time.
+    virtual void dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
     // The row item of a picture or a clip of the show, at that index of the main row (past the end appends) and at
     // the item's times, holding its id; null for another kind.
     peru::P<CDynamicRowListBoxRowItem> drawMainItem(const CShowItem& item, std::size_t index);
+    // The row item of a title of the show, last in the subtitle row, holding its id; its elements name it their
+    // owner. Null for a title without a document.
+    peru::P<CTrackListBoxSubtitleItem> drawTitle(const CShowItem& item);
     // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video.
     double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
 

@@ -207,18 +207,24 @@ void dropTrackListMainItems(CDynamicRowListBoxRowImpl& mainRow,
     mainRow.sortItemsByStart();
 }
 
-void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
-                            double totalLength)
+double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
+                                  double totalLength)
 {
     if (dragged.empty())
-        return;
+        return 0;
     const CDynamicRowListBoxRowItem& first = *dragged.front();
     const double length = first.getDuration();
     // An unset edit marker snaps to -1: nothing may land before the show's start.
     double start = std::max(dropTime, 0.0);
     if (start + length > totalLength)
         start = totalLength - length;
-    const double shift = start - first.getStart();
+    return start - first.getStart();
+}
+
+void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
+                            double totalLength)
+{
+    const double shift = trackListSubtitleDropShift(dragged, dropTime, totalLength);
     for (const auto& item : dragged) {
         if (dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()))
             continue;

@@ -83,6 +83,9 @@ void dropTrackListMainItems(CDynamicRowListBoxRowImpl& mainRow,
 // other dragged items move by as much. Credits stay with their partners. A drop time before 0 counts as 0.
 void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
                             double totalLength);
+// How far that drop moves the dragged items.
+double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
+                                  double totalLength);
 
 // The dragged items in start order.
 std::vector<peru::P<CDynamicRowListBoxRowItem>>

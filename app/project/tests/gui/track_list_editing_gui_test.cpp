@@ -525,18 +525,34 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
 TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
 {
     addShow();
-    const P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 9, 2);
+    const P<CTrackListBoxSubtitleItem> subtitle = m_list->addTitle({}, 9, 2, -1, 0);
+    ASSERT_TRUE(subtitle);
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     beginMove(subtitlePoint(10));
     ASSERT_TRUE(m_list->isDragging());
+    struct TitleEdits : IShowListener
+    {
+        void showChanged(const CShowChange& change) override
+        {
+            edits += change.kind == CShowChange::changed && change.track == ShowTrack::titles ? 1 : 0;
+        }
+        int edits = 0;
+    } titleEdits;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&titleEdits);
     // The keyboard says nothing is held; the release event holds Shift.
     wxMouseEvent release(wxEVT_LEFT_UP);
     release.SetPosition(subtitlePoint(10) + wxPoint(30, 0));
     release.SetShiftDown(true);
     m_list->ProcessWindowEvent(release);
+    show->removeListener(&titleEdits);
     EXPECT_FALSE(m_list->isDragging());
+    EXPECT_EQ(titleEdits.edits, 1) << "the show's title itself was moved";
     EXPECT_EQ(subtitle->getStart(), 3);
     EXPECT_EQ(subtitle->getEnd(), 5);
+    // The show's title moved, and the row item draws it.
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::titles, 0).start, 3);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 TEST_F(TrackListEditingGui, ADragNearABorderShowsTheArrowOfItsScrollDirection)
