@@ -14,6 +14,7 @@
 
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_checks.h"
 
 using graphics::components::CRichTextCtrl;
 
@@ -147,7 +148,8 @@ RichTextInk richTextInkOf(const wxImage& image)
 // Paints until the control shows the ink looked for; bounded, never a measure of time.
 template <class Seen> RichTextInk richTextPaintedInk(wxFrame* frame, CRichTextCtrl* ctrl, Seen seen)
 {
-    frame->Show();
+    // A shot of a window the window manager has not mapped yet is no picture.
+    EXPECT_TRUE(testsupport::showOnScreen(*frame));
     frame->Raise();
     RichTextInk ink;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);

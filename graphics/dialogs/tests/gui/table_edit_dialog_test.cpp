@@ -193,9 +193,9 @@ TEST_F(TableDialog, TheFrameWidthFollowsTheTableWithin600To1024Pixels)
         });
         // GTK never makes the frame narrower than its tool bar. Until the window manager has framed a window, the
         // toolkit takes the frame to be as large as the last one of its kind (none for the first), and when it
-        // learns otherwise it keeps the window's inner size: the height stays up to the manager's frame.
+        // learns otherwise it keeps the window's inner size: width and height stay up to the manager's frame.
         EXPECT_GE(frameWidth, c.low);
-        EXPECT_LE(frameWidth, std::max(c.high, toolsWidth + decorations.x));
+        EXPECT_LE(frameWidth, std::max(c.high, toolsWidth) + decorations.x);
         EXPECT_LE(std::abs(frameHeight - 500), decorations.y) << frameHeight;
         // Unclamped, the grid gets the table's true width and 80 pixels.
         if (c.low != c.high) {
