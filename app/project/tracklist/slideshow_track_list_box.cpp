@@ -421,10 +421,17 @@ void CSlideshowTrackListBox::endResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     CTrackListBox::endResize(cancelled);
-    if (cancelled || !resized || resized->getOwnerRow() != &getMainRow())
+    if (cancelled || !resized)
         return;
-    if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(resized.get()))
-        common->setAutoresizable(false);
+    if (resized->getOwnerRow() == &getSubtitleRow()) {
+        // A title's new times, which the rows drew while it was dragged, reach the show at once.
+        writeRowsIntoShow();
+        return;
+    }
+    if (resized->getOwnerRow() != &getMainRow())
+        return;
+    // The show takes the lengths the drag gave the rows, and the resized item keeps its length from now on.
+    editShowItemOf(resized.get(), [](CShowItem& item) { item.autoResizable = false; });
     if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resized.get()))
         media->clearCache();
     recomputeAutoLength();

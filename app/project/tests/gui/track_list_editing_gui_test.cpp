@@ -296,10 +296,41 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
 {
     const auto pictures = addShow();
     ASSERT_TRUE(pictures[0]->getAutoresizable());
+    struct Fixings : IShowListener
+    {
+        void showChanged(const CShowChange& change) override
+        {
+            edits += change.kind == CShowChange::changed && change.track == ShowTrack::main ? 1 : 0;
+        }
+        int edits = 0;
+    } fixings;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&fixings);
     // The right edge's grip lies within the handle size inside the edge, at the row's middle.
-    ASSERT_TRUE(drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8)));
+    const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
+    show->removeListener(&fixings);
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(fixings.edits, 1) << "the show's picture itself was fixed";
     EXPECT_FALSE(pictures[0]->getAutoresizable());
     EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
+    const CShowItem& fixed = m_list->getShow()->getItem(ShowTrack::main, 0);
+    EXPECT_FALSE(fixed.autoResizable) << "the show's picture keeps its length";
+    EXPECT_EQ(fixed.length, 8);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+}
+
+// A title's right edge dragged: the show's title takes the new length at the drop.
+TEST_F(TrackListEditingGui, AnEdgeDragOfATitleGivesTheShowsTitleItsNewLength)
+{
+    addShow();
+    const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 9, 2, -1, 0);
+    ASSERT_TRUE(title);
+    const wxPoint edge = subtitlePoint(11 - 3 / 25.0);
+    ASSERT_TRUE(drag(edge, edge + wxPoint(50, 0)));
+    // The edge follows the pointer, which took it 3 pixels before the end.
+    EXPECT_NEAR(title->getEnd(), 13 - 3 / 25.0, 0.05);
+    EXPECT_NEAR(m_list->getShow()->getItem(ShowTrack::titles, 0).length, title->getEnd() - 9, 1e-9);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 TEST_F(TrackListEditingGui, DeleteWithOnlyATransitionSelectedRemovesNothing)
