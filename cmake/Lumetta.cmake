@@ -274,10 +274,10 @@ function(lumetta_register_tests exe)
 endfunction()
 
 # Cases of window tests that need a process of their own: the program's start-up (its single-instance lock and
-# process-wide start state) and the adding of files (a case ends, and deletes its pictures, while the program's
-# background check of them may still run: in a shared process a late check reports them missing to the next case's
-# window).
-set(LUMETTA_GUI_OWN_PROCESS "^(ProgramStart|Answers/ProgramStartError|FileAdd)\\.")
+# process-wide start state; each case of the road test starts the whole program) and the adding of files (a case
+# ends, and deletes its pictures, while the program's background check of them may still run: in a shared process a
+# late check reports them missing to the next case's window).
+set(LUMETTA_GUI_OWN_PROCESS "^(ProgramStart|Answers/ProgramStartError|FileAdd|RoadTest)\\.")
 # The sanitizer builds run a process per suite (the thread sanitizer's build through this option). Cases their script
 # selects or leaves out by name keep a process of their own: it passes their pattern when it configures the build.
 option(LUMETTA_SUITE_PROCESSES "Run a process per test suite rather than per case" OFF)

@@ -154,15 +154,21 @@ private:
     // The channels (1 to 56) and the bits per channel the format knows, for the colour mode stated: FreeImage sizes a
     // row by the depth but makes the picture 8 bits deep for any depth it has no pixel type for (40 bits, 24 bits of
     // grey), then copies whole rows into it; it fills a 256-colour table into a 1-bit indexed picture's table of two;
-    // and it reads the channel count as a signed number.
+    // and it reads the channel count as a signed number. Sides are 1 to 300,000 pixels (the large document's
+    // limit): FreeImage makes the picture as wide as a side read as a signed number says, made positive, but sizes
+    // and walks the rows by the side as stated, so a side of 2^32 - 3 took it to rows of four gigabytes.
     static bool headerFitsFormat(CPictureSource& source)
     {
+        constexpr std::uint64_t kLargestSide = 300000;
         unsigned char header[26];
         if (!source.Seek(0) || source.Read(header, sizeof header) != sizeof header)
             return false;
         const std::uint64_t channels = bigEndian(header + 12, 2);
+        const std::uint64_t height = bigEndian(header + 14, 4), width = bigEndian(header + 18, 4);
         const std::uint64_t depth = bigEndian(header + 22, 2), mode = bigEndian(header + 24, 2);
         if (channels < 1 || channels > 56)
+            return false;
+        if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide)
             return false;
         switch (mode) {
         case 0: // bitmap

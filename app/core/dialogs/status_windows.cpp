@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/core/language/toolkit_language.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace common::dialog::wx {
 
@@ -76,6 +77,8 @@ void setUp(Window& window, bool showGauge, bool cancelable, wxStaticBitmap* pict
     if (cancelable)
         peru::createSignal(signal);
     growToContent(window);
+    // A window manager's frame takes its room from the window once it frames it.
+    peru::keepContentWhole(window);
     window.CentreOnParent(wxBOTH);
 }
 

@@ -192,8 +192,9 @@ TEST_F(PictureLoader, PicturesAreHeldToThePixelBudget)
 
 // Pictures named in a show go through the checks the program's own pictures do before FreeImage decodes them: a
 // Photoshop picture whose depth FreeImage would size its rows by but not its picture, or whose packed row overruns
-// its row (in any plane, at either depth, in a large document as in a small one), is refused; sound ones, raw or
-// packed, large documents, of 16 bits a channel, with alpha, load in their colours.
+// its row (in any plane, at either depth, in a large document as in a small one), or whose sides are nought or
+// beyond the format's, is refused; sound ones, raw or packed, large documents, of 16 bits a channel, with alpha, load
+// in their colours.
 TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
 {
     const auto stated = [](int depth, int mode) {
@@ -202,6 +203,14 @@ TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
         bytes[23] = static_cast<char>(depth & 0xFF);
         bytes[25] = static_cast<char>(mode);
         return bytes + std::string(512, '\x7F');
+    };
+    const auto sides = [](std::uint32_t width, std::uint32_t height) {
+        std::string bytes = testsupport::photoshopBytes(false);
+        for (int i = 0; i < 4; ++i) {
+            bytes[14 + i] = static_cast<char>(height >> (24 - 8 * i));
+            bytes[18 + i] = static_cast<char>(width >> (24 - 8 * i));
+        }
+        return bytes;
     };
     std::string overrun = testsupport::photoshopBytes(true);
     overrun[26 + 4 + 4 + 4 + 2 + 6 * 2] = '\x3C';
@@ -224,6 +233,10 @@ TEST_F(PictureLoader, PhotoshopPicturesGoThroughTheProgramsChecks)
         {"grey-40-bit.psd", stated(40, 1), false},
         {"indexed-1-bit.psd", stated(1, 2), false},
         {"overrun.psd", overrun, false},
+        {"width-read-as-negative.psd", sides(0xFFFF0003u, 2), false},
+        {"height-read-as-negative.psd", sides(3, 0xFFFF0003u), false},
+        {"no-width.psd", sides(0, 2), false},
+        {"wider-than-a-large-document.psd", sides(300001, 1), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <wx/mstream.h>
@@ -421,7 +422,30 @@ namespace {
 class CXmlTextConversion : public wxMBConv
 {
 public:
+    // The toolkit's UTF-16 decoders pair any two surrogates, so two low ones make a character beyond Unicode that no
+    // text can be written in again (as UTF-8 for the parser, or into a file): such text cannot be decoded.
     size_t ToWChar(wchar_t* out, size_t outLength, const char* in, size_t inLength = wxNO_LEN) const override
+    {
+        const size_t length = decode(out, outLength, in, inLength);
+        if (length == wxCONV_FAILED || !out)
+            return length;
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<std::uint32_t>(out[i]);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                return wxCONV_FAILED;
+        }
+        return length;
+    }
+
+    size_t FromWChar(char* out, size_t outLength, const wchar_t* in, size_t inLength = wxNO_LEN) const override
+    {
+        return wxConvUTF8.FromWChar(out, outLength, in, inLength);
+    }
+
+    wxMBConv* Clone() const override { return new CXmlTextConversion(); }
+
+private:
+    static size_t decode(wchar_t* out, size_t outLength, const char* in, size_t inLength)
     {
         if (!in)
             return wxCONV_FAILED;
@@ -448,13 +472,6 @@ public:
             return wxCONV_FAILED;
         return declaredConversion.ToWChar(out, outLength, in, inLength);
     }
-
-    size_t FromWChar(char* out, size_t outLength, const wchar_t* in, size_t inLength = wxNO_LEN) const override
-    {
-        return wxConvUTF8.FromWChar(out, outLength, in, inLength);
-    }
-
-    wxMBConv* Clone() const override { return new CXmlTextConversion(); }
 };
 
 } // namespace

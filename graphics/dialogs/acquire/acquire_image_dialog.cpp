@@ -19,6 +19,7 @@
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/net/http_client.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
 #include "graphics/dialogs/acquire/download_status.h"
@@ -184,6 +185,7 @@ CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEdit
     m_preview->AddPainterLayer(1, peru::P<IPainter>(m_painter.get()));
     m_preview->DisableFeatures(kFeatureTooltips | kFeatureRotateHandle | kFeatureContextMenu | kFeatureSelectByPress);
     Layout();
+    peru::keepContentWhole(*this);
 
     // Asking GTK's clipboard is a round trip through the X server: the answer is kept, not asked at every
     // update of the button.

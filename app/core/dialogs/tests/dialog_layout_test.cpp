@@ -14,6 +14,7 @@
 #include "app/core/dialogs/tests/dialog_test_support.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace common::dialog::wx;
 
@@ -28,6 +29,8 @@ struct ShellDialogCase
 
 std::vector<std::string> shownFaults(wxWindow& window)
 {
+    // Under a window manager the window takes its place and size only once the manager has framed it.
+    EXPECT_TRUE(testsupport::settledInItsFrame(window)) << "settles on the screen";
     testsupport::flushEvents();
     return testsupport::layoutFaultsOnEveryPage(window);
 }

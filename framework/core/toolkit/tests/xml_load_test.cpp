@@ -316,6 +316,10 @@ TEST(XmlLoad, TextIsDecodedByTheEncodingItCarries)
         {"Latin-1 bytes declared as UTF-8", declared("UTF-8", "Caf\xE9"), ""},
         {"an encoding nobody knows", declared("x-nothing-42", "Caf\xE9"), ""},
         {"UTF-16 cut in a character", utf16Of(utf16Text, false, true).substr(0, 11), ""},
+        {"UTF-16 with a character beyond the first plane",
+         utf16Of(u"<?xml version=\"1.0\"?><t n=\"\U0001F600\"/>", true, true), "\xF0\x9F\x98\x80"},
+        {"UTF-16 with two low surrogates in a row",
+         utf16Of(u"<?xml version=\"1.0\"?><t n=\"\xDDCD\xDDC1\"/>", true, true), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,6 +202,55 @@ TEST(ElementDialogLayouts, EveryElementDialogShowsItsTextsWhole)
     testsupport::flushEvents();
 }
 
+// A window manager's frame takes its room from the window, and a user may drag the window narrower: a dialog whose
+// row of buttons fills its width grows back until every button holds its label.
+TEST(ElementDialogLayouts, ADialogMadeNarrowerThanItsButtonsGrowsBackUntilTheyHoldTheirLabels)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(wxWindow* parent, const std::function<void(wxDialog&)>& squeeze)> open;
+    };
+    const Case cases[] = {
+        {"web address",
+         [](wxWindow* parent, const std::function<void(wxDialog&)>& squeeze) {
+             auto* dialog = new CEnterURLDialog(peru::P<peru::IHelp>(), parent);
+             dialog->CallAfter([dialog, squeeze] { squeeze(*dialog); });
+             dialog->ShowModal();
+             dialog->Destroy();
+         }},
+        {"acquire picture",
+         [](wxWindow* parent, const std::function<void(wxDialog&)>& squeeze) {
+             auto* dialog = new CAcquireImageDialog(peru::P<peru::IHelp>(), nullptr, parent);
+             dialog->CallAfter([dialog, squeeze] { squeeze(*dialog); });
+             dialog->Acquire();
+             dialog->Destroy();
+         }},
+    };
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "Editor", wxPoint(0, 0), wxSize(800, 600));
+    parent->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> faults = {"not shown"};
+        c.open(parent, [&](wxDialog& dialog) {
+            EXPECT_TRUE(testsupport::settledInItsFrame(dialog));
+            const int needed = dialog.GetSizer()->GetMinSize().x;
+            dialog.SetSize(wxSize(needed * 2 / 3, dialog.GetSize().y));
+            // The window manager answers the new size a while later, and the dialog its size event after that.
+            testsupport::yieldAndPumpUntil(
+                [&] {
+                    faults = testsupport::layoutFaults(dialog);
+                    return faults.empty() && dialog.GetClientSize().x >= needed;
+                },
+                300);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(faults, std::vector<std::string>());
+    }
+    parent->Destroy();
+    testsupport::flushEvents();
+}
+
 // The check itself. Given longer texts after its dialog was fitted, a label grows over the button beside it and
 // beyond the dialog's edge, and a check box and a combo box keep their size and cut their text short: all are
 // found, and none once the combo box is widened to its entries and the dialog is fitted again.

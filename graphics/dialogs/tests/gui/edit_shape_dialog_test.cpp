@@ -309,6 +309,8 @@ TEST_F(EditShapeDialog, TheCornerRadiusShowsOnlyForTheRoundedRectangleAndIsWritt
     make();
     std::vector<bool> shown;
     EXPECT_TRUE(run(copy, wxID_OK, [&] {
+        // The server takes a click for the dialog only once it shows the dialog where it stays.
+        EXPECT_TRUE(testsupport::settledOnScreen(*dialog));
         // A click another window of the display took is tried again.
         const auto click = [&](wxRadioButton* radio) {
             ASSERT_TRUE(testsupport::pumpUntil([&] { return radio->IsShownOnScreen(); }));

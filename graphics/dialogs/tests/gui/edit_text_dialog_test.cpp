@@ -34,6 +34,7 @@
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/element_dialogs.h"
 #include "tests/support/screen_shot.h"
+#include "tests/support/window_manager.h"
 
 // After the toolkit's headers, whose names its macros would clash with.
 
@@ -508,15 +509,27 @@ TEST_F(EditTextDialog, ThePlacementRectangleIsEnlargedAndTheTextAreaLiesOverIt)
         wxRichTextBuffer buffer;
         buffer.AddParagraph("cell");
         wxRect seen;
-        // The window settles in steps, the last once the window manager has framed it: ask again until it shows
-        // the expected place, for a few seconds, while the toolkit goes on with its work and its timers.
+        // Under a window manager the text area passes its place before the manager has framed the window, and moves
+        // once more when the program places it inside the frame, which it does once the manager has made the window
+        // active: it is read from then on, and must stay at the place for a while. (A narrow window's tool bar
+        // keeps some of its controls in its overflow menu, unmapped: the window's children are no sign here.)
         dialog->CallAfter([&] {
+            const bool manager = testsupport::windowManagerRuns();
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil(
+                [&] {
+                    return !manager || (testsupport::viewableOnServer(*dialog) && testsupport::decorationsOf(*dialog) &&
+                                        dialog->IsActive());
+                },
+                1000))
+                << "framed and made active";
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            int steady = 0;
             testsupport::yieldAndPumpUntil(
                 [&] {
                     CRichTextCtrl* text = dialog->GetTextCtrl();
                     seen = wxRect(text->GetScreenPosition(), text->GetSize());
-                    return seen == c.area || std::chrono::steady_clock::now() >= until;
+                    steady = seen == c.area ? steady + 1 : 0;
+                    return steady >= 5 || std::chrono::steady_clock::now() >= until;
                 },
                 1000000);
             dialog->EndModal(wxID_CANCEL);

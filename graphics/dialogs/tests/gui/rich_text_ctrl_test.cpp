@@ -11,7 +11,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
-
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/window_checks.h"
@@ -148,9 +147,10 @@ RichTextInk richTextInkOf(const wxImage& image)
 // Paints until the control shows the ink looked for; bounded, never a measure of time.
 template <class Seen> RichTextInk richTextPaintedInk(wxFrame* frame, CRichTextCtrl* ctrl, Seen seen)
 {
-    // A shot of a window the window manager has not mapped yet is no picture.
-    EXPECT_TRUE(testsupport::showOnScreen(*frame));
+    frame->Show();
     frame->Raise();
+    // The server shows nothing of the window before a window manager has framed and placed it.
+    EXPECT_TRUE(testsupport::settledOnScreen(*frame));
     RichTextInk ink;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < limit) {

@@ -139,7 +139,9 @@ protected:
         *answer = [seen, code, step, weak = std::weak_ptr<std::function<void(int)>>(answer)](int left) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<CEditTextDialog*>(window);
-                if (!dialog || !dialog->IsShown())
+                // An editor that has ended waits for its deletion until idle time; the toolkit counts it as shown
+                // again when the window manager's late word that it mapped the window arrives meanwhile.
+                if (!dialog || !dialog->IsShown() || wxPendingDelete.Member(dialog))
                     continue;
                 ++*seen;
                 if (step)
