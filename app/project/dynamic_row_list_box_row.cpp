@@ -270,6 +270,18 @@ void CDynamicRowListBoxRowImpl::addItem(CDynamicRowListBoxRowItem* item)
         m_length = std::max(m_length, item->getEnd());
 }
 
+void CDynamicRowListBoxRowImpl::insertItem(int index, CDynamicRowListBoxRowItem* item)
+{
+    if (index < 0 || index >= getItemCount()) {
+        addItem(item);
+        return;
+    }
+    m_items.emplace(m_items.begin() + index, item);
+    itemsMoved();
+    if (m_lengthGeneration == CDynamicRowListBoxRowItem::getTimesGeneration() && item->isVisible())
+        m_length = std::max(m_length, item->getEnd());
+}
+
 void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
 {
     const int found = findItem(item);

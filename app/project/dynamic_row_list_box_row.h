@@ -142,6 +142,8 @@ public:
     CDynamicRowListBoxRowImpl() = default;
 
     virtual void addItem(CDynamicRowListBoxRowItem* item);
+    // Before the item at the index; past the end appends.
+    void insertItem(int index, CDynamicRowListBoxRowItem* item);
     // Without onRemovedFromRow.
     virtual void removeItem(CDynamicRowListBoxRowItem* item);
     virtual void replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem);

@@ -85,9 +85,19 @@ std::uint64_t CShow::newItemId()
 
 std::uint64_t CShow::insertItem(ShowTrack track, std::size_t index, const CShowItem& item)
 {
+    return insertWithId(track, index, item, newItemId());
+}
+
+std::uint64_t CShow::putBackItem(ShowTrack track, std::size_t index, const CShowItem& item)
+{
+    const bool held = findItem(ShowTrack::main, item.id) != npos || findItem(ShowTrack::titles, item.id) != npos;
+    return insertWithId(track, index, item, item.id == 0 || held ? newItemId() : item.id);
+}
+
+std::uint64_t CShow::insertWithId(ShowTrack track, std::size_t index, const CShowItem& item, std::uint64_t id)
+{
     std::vector<CShowItem>& items = itemsOf(track);
     index = std::min(index, items.size());
-    const std::uint64_t id = newItemId();
     items.insert(items.begin() + std::ptrdiff_t(index), item)->id = id;
     tell({CShowChange::inserted, track, index});
     return id;

@@ -142,6 +142,9 @@ public:
     {
         return insertItem(track, getItems(track).size(), item);
     }
+    // An item an undo or a redo brings back, as insertItem: it keeps its id unless it has none or an item of the
+    // show holds it, when it gets a new one. The id is answered.
+    std::uint64_t putBackItem(ShowTrack track, std::size_t index, const CShowItem& item);
     void removeItem(ShowTrack track, std::size_t index);
     // Every item with one of the ids goes, from either track, told once for each track that lost items. Ids the
     // show does not hold are passed over.
@@ -172,6 +175,7 @@ private:
 
     std::vector<CShowItem>& itemsOf(ShowTrack track);
     void checkIndex(ShowTrack track, std::size_t index) const;
+    std::uint64_t insertWithId(ShowTrack track, std::size_t index, const CShowItem& item, std::uint64_t id);
     void tell(const CShowChange& change);
 
     peru::P<CSlideDuration> m_settings;

@@ -97,7 +97,7 @@ wxString composeShowProjectText(const CShow& show)
     const peru::P<CXmlWriter> project = CXmlWriter::create(true, 2);
     const peru::P<ITracklistWriter> render = createShowRenderWriter(show);
     writeShowProject(show, *project, *render);
-    project->setEmbeddedRenderDescription(render->takeInfileElement());
+    project->setEmbeddedRenderDescription(peru::P<CKestrelWriterBase>(dynamic_cast<CKestrelWriterBase*>(render.get())));
     return project->getXml();
 }
 

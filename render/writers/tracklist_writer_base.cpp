@@ -2,6 +2,8 @@
 #include "render/writers/tracklist_writer_base.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
@@ -12,6 +14,7 @@
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "framework/core/toolkit/xml_print.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
@@ -44,6 +47,204 @@ IHost& writerHost()
     if (!host)
         throw CError(3, "no host for the render description");
     return *host;
+}
+
+// The tracks printed and parsed together when a description becomes the toolkit's tree.
+constexpr std::int32_t kTracksPerPiece = 256;
+
+// The infile's printed text parsed into the toolkit's tree, null when it does not parse.
+bool parsedInfileText(const kix::CInfile& infile, wxXmlDocument& document)
+{
+    const std::string bytes = kix::writeNodeAsBytes(infile, "infile");
+    wxLogNull quiet;
+    return peru::loadXmlText(document, bytes) && document.GetRoot();
+}
+
+// The list's element among the children of a parsed infile.
+wxXmlNode* parsedListElement(const wxXmlDocument& document, const kix::CTracklist& list)
+{
+    for (wxXmlNode* child = document.GetRoot()->GetChildren(); child; child = child->GetNext())
+        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == list.getTypeName())
+            return child;
+    return nullptr;
+}
+
+// Takes the lists' tracks out for the time it lives, and gives them back in their order.
+class CTracksTakenOut
+{
+public:
+    explicit CTracksTakenOut(const std::vector<peru::P<kix::CTracklist>>& lists) : m_lists(lists)
+    {
+        for (const peru::P<kix::CTracklist>& list : m_lists) {
+            std::vector<peru::P<kix::CTrack>>& tracks = m_tracks.emplace_back();
+            for (std::int32_t i = 0; list && i < list->getTrackCount(); ++i)
+                tracks.push_back(list->getTrack(i));
+            if (list)
+                list->clearTracks();
+        }
+    }
+    ~CTracksTakenOut()
+    {
+        for (std::size_t i = 0; i < m_lists.size(); ++i) {
+            if (!m_lists[i])
+                continue;
+            m_lists[i]->clearTracks();
+            for (const peru::P<kix::CTrack>& track : m_tracks[i])
+                m_lists[i]->addTrack(track);
+        }
+    }
+    CTracksTakenOut(const CTracksTakenOut&) = delete;
+    CTracksTakenOut& operator=(const CTracksTakenOut&) = delete;
+
+    const std::vector<peru::P<kix::CTrack>>& tracks(std::size_t list) const { return m_tracks[list]; }
+
+private:
+    std::vector<peru::P<kix::CTracklist>> m_lists;
+    std::vector<std::vector<peru::P<kix::CTrack>>> m_tracks;
+};
+
+// What became of a description made in pieces.
+enum class PieceResult {
+    done,
+    unparsed,
+    // The lists printed otherwise than expected: the whole text is parsed instead.
+    unexpected
+};
+
+// The list's tracks parsed kTracksPerPiece at a time, each piece the infile with those tracks alone, printed as they
+// stand in the whole text, so each track's tree is the one the whole text gives. use gets each piece's list element
+// (its children the tracks' trees, which it may take) and answers whether it was as expected.
+template <typename Use>
+PieceResult eachTrackPiece(const kix::CInfile& infile, kix::CTracklist& list,
+                           const std::vector<peru::P<kix::CTrack>>& tracks, Use&& use)
+{
+    for (std::size_t first = 0; first < tracks.size(); first += kTracksPerPiece) {
+        const std::size_t end = std::min(tracks.size(), first + std::size_t(kTracksPerPiece));
+        for (std::size_t t = first; t < end; ++t)
+            list.addTrack(tracks[t]);
+        wxXmlDocument piece;
+        const bool parsed = parsedInfileText(infile, piece);
+        list.clearTracks();
+        if (!parsed)
+            return PieceResult::unparsed;
+        wxXmlNode* const element = parsedListElement(piece, list);
+        if (!element || !use(*element))
+            return PieceResult::unexpected;
+    }
+    return PieceResult::done;
+}
+
+std::vector<peru::P<kix::CTracklist>> infileLists(const kix::CInfile& infile)
+{
+    return {infile.getVideoTracklist(), infile.getAudioTracklist()};
+}
+
+// The tree the toolkit's reader builds of the infile's printed text, made a few hundred tracks at a time: the
+// printer's tree of a whole long show took ten times its text, all of it fresh memory at the first save of a
+// session. Anything that does not parse fails the whole, as in one text.
+PieceResult infileTreeInPieces(const kix::CInfile& infile, wxXmlNode*& tree)
+{
+    const std::vector<peru::P<kix::CTracklist>> lists = infileLists(infile);
+    const CTracksTakenOut taken(lists);
+    wxXmlDocument whole;
+    if (!parsedInfileText(infile, whole))
+        return PieceResult::unparsed;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        if (!lists[l])
+            continue;
+        wxXmlNode* const target = parsedListElement(whole, *lists[l]);
+        if (!target || target->GetChildren())
+            return PieceResult::unexpected;
+        wxXmlNode* last = nullptr;
+        const PieceResult result = eachTrackPiece(infile, *lists[l], taken.tracks(l), [&](wxXmlNode& from) {
+            // The piece's tracks move over to the whole tree, in order.
+            wxXmlNode* moved = from.GetChildren();
+            from.SetChildren(nullptr);
+            if (!moved)
+                return true;
+            if (last)
+                last->SetNext(moved);
+            else
+                target->SetChildren(moved);
+            for (; moved; moved = moved->GetNext()) {
+                moved->SetParent(target);
+                last = moved;
+            }
+            return true;
+        });
+        if (result != PieceResult::done)
+            return result;
+    }
+    tree = whole.DetachRoot();
+    return PieceResult::done;
+}
+
+wxXmlNode* infileAsToolkitTree(const kix::CInfile& infile)
+{
+    wxXmlNode* tree = nullptr;
+    const PieceResult result = infileTreeInPieces(infile, tree);
+    if (result != PieceResult::unexpected)
+        return tree;
+    wxXmlDocument whole;
+    return parsedInfileText(infile, whole) ? whole.DetachRoot() : nullptr;
+}
+
+// The infile element printed as printer prints the tree infileAsToolkitTree gives, at that indentation, without
+// that tree: a piece of tracks is printed and let go before the next is parsed.
+PieceResult printInfileInPieces(const kix::CInfile& infile, int indent, peru::CXmlBytesPrinter& printer)
+{
+    const std::vector<peru::P<kix::CTracklist>> lists = infileLists(infile);
+    const CTracksTakenOut taken(lists);
+    wxXmlDocument whole;
+    if (!parsedInfileText(infile, whole))
+        return PieceResult::unparsed;
+    const wxXmlNode& root = *whole.GetRoot();
+    const int step = printer.indentStep();
+    const int trackIndent = indent + 2 * step;
+    printer.openTag(root);
+    if (!root.GetChildren()) {
+        printer.markup("/>");
+        return PieceResult::done;
+    }
+    printer.markup(">");
+    for (const wxXmlNode* child = root.GetChildren(); child; child = child->GetNext()) {
+        // An infile holds its two lists alone, and they their tracks alone.
+        std::size_t l = 0;
+        while (l < lists.size() &&
+               !(lists[l] && child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == lists[l]->getTypeName()))
+            ++l;
+        if (l == lists.size() || child->GetChildren())
+            return PieceResult::unexpected;
+        if (step >= 0)
+            printer.indentation(indent + step);
+        printer.openTag(*child);
+        if (taken.tracks(l).empty()) {
+            printer.markup("/>");
+            continue;
+        }
+        printer.markup(">");
+        const PieceResult result = eachTrackPiece(infile, *lists[l], taken.tracks(l), [&](wxXmlNode& from) {
+            if (!from.GetChildren())
+                return false;
+            for (const wxXmlNode* track = from.GetChildren(); track; track = track->GetNext()) {
+                if (track->GetType() != wxXML_ELEMENT_NODE)
+                    return false;
+                if (step >= 0)
+                    printer.indentation(trackIndent);
+                printer.node(*track, trackIndent);
+            }
+            return true;
+        });
+        if (result != PieceResult::done)
+            return result;
+        if (step >= 0)
+            printer.indentation(indent + step);
+        printer.closeTag(*child);
+    }
+    if (step >= 0)
+        printer.indentation(indent);
+    printer.closeTag(root);
+    return PieceResult::done;
 }
 
 } // namespace
@@ -304,14 +505,26 @@ wxXmlNode* CKestrelWriterBase::takeInfileElement()
 {
     beforeOutput();
     prepareTracklists();
-    const std::string bytes = kix::writeNodeAsBytes(*m_infile, "infile");
-    wxXmlDocument document;
-    {
-        wxLogNull quiet;
-        if (!peru::loadXmlText(document, bytes) || !document.GetRoot())
-            return nullptr;
-    }
-    return document.DetachRoot();
+    return infileAsToolkitTree(*m_infile);
+}
+
+CKestrelWriterBase::EmbeddedPrint CKestrelWriterBase::printInfileElement(int indent, peru::CXmlBytesPrinter& printer,
+                                                                         wxXmlNode*& tree)
+{
+    beforeOutput();
+    prepareTracklists();
+    const PieceResult result = printInfileInPieces(*m_infile, indent, printer);
+    if (result == PieceResult::unparsed)
+        return EmbeddedPrint::unparsed;
+    if (result == PieceResult::done && !printer.failed())
+        return EmbeddedPrint::printed;
+    tree = preparedInfileElement();
+    return tree ? EmbeddedPrint::tree : EmbeddedPrint::unparsed;
+}
+
+wxXmlNode* CKestrelWriterBase::preparedInfileElement() const
+{
+    return infileAsToolkitTree(*m_infile);
 }
 
 wxString CKestrelWriterBase::getXml()

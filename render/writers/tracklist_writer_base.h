@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/toolkit/xml_print.h"
 #include "render/description/infile.h"
 #include "render/description/track_items.h"
 #include "render/writers/tracklist_writer.h"
@@ -34,6 +35,19 @@ public:
     wxString getInfileText() override;
     // Null when the text does not parse.
     wxXmlNode* takeInfileElement() override;
+    // What printInfileElement gave.
+    enum class EmbeddedPrint {
+        printed,
+        // Only the tree can be printed, by the toolkit's Save: it is in tree, and the printer's bytes are of no use.
+        tree,
+        // takeInfileElement would give null; the printer's bytes are of no use.
+        unparsed
+    };
+    // In place of takeInfileElement, for a project printed as bytes: the element printed into printer, at that
+    // indentation, as the printer prints the tree takeInfileElement gives, without holding that tree.
+    EmbeddedPrint printInfileElement(int indent, peru::CXmlBytesPrinter& printer, wxXmlNode*& tree);
+    // The tree of the description printInfileElement printed, as it printed it.
+    wxXmlNode* preparedInfileElement() const;
 
     // The description itself, for callers that go on working on the tree.
     const peru::P<kestrel::infilexml::CInfile>& getInfile() const { return m_infile; }

@@ -1,12 +1,17 @@
 // The project file's clip and picture entries.
 #include "render/writers/xml_writer.h"
 
+#include <optional>
+#include <utility>
+
 #include <wx/mstream.h>
 
+#include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "framework/core/toolkit/xml_print.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/description/node_text.h"
@@ -88,10 +93,17 @@ void CXmlWriter::writeListSetting(const wxString& key, const wxArrayString& valu
 
 void CXmlWriter::setEmbeddedRenderDescription(wxXmlNode* root)
 {
+    m_embeddedSource = nullptr;
     if (root == m_embedded)
         return;
     delete m_embedded;
     m_embedded = root;
+}
+
+void CXmlWriter::setEmbeddedRenderDescription(const peru::P<CKestrelWriterBase>& render)
+{
+    setEmbeddedRenderDescription(static_cast<wxXmlNode*>(nullptr));
+    m_embeddedSource = render;
 }
 
 void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double, double duration, bool autoResizable,
@@ -142,12 +154,27 @@ void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, doub
 
 std::string CXmlWriter::getXmlBytes()
 {
+    // Where the description stands: under "kestrel-xml", under the root.
+    constexpr int kEmbeddedIndent = 2;
     wxXmlNode* root = m_document.GetRoot();
     if (!m_finished) {
         m_finished = true;
         wxXmlNode* display = xmlWriterAppendElement(root, "display-system");
         display->AddAttribute("norm", m_videoNorm == 1 ? "pal" : "ntsc");
         display->AddAttribute("aspect-ratio", m_aspectKind == 1 ? "16:9" : "4:3");
+        if (m_embeddedSource) {
+            peru::CXmlBytesPrinter printer(m_embeddedBytes, 1, m_document.GetEOL());
+            wxXmlNode* tree = nullptr;
+            const CKestrelWriterBase::EmbeddedPrint printed =
+                m_embeddedSource->printInfileElement(kEmbeddedIndent, printer, tree);
+            if (printed == CKestrelWriterBase::EmbeddedPrint::printed) {
+                m_embeddedPlace = new wxXmlNode(wxXML_ELEMENT_NODE, "infile");
+                m_embedded = m_embeddedPlace;
+            } else {
+                m_embeddedBytes.clear();
+                m_embedded = tree;
+            }
+        }
         if (m_embedded) {
             xmlWriterAppendElement(root, "kestrel-xml")->AddChild(m_embedded);
             m_embedded = nullptr;
@@ -156,8 +183,32 @@ std::string CXmlWriter::getXmlBytes()
         title->AddAttribute("default", "");
         title->AddAttribute("name", m_title);
     }
+    const auto printsItself = [this](const wxXmlNode& element, int indent, peru::CXmlBytesPrinter& printer) {
+        if (&element != m_embeddedPlace)
+            return false;
+        if (indent == kEmbeddedIndent)
+            printer.bytes(m_embeddedBytes);
+        else
+            printer.fail();
+        return true;
+    };
+    if (std::optional<std::string> printed = peru::printXmlDocument(m_document, 1, printsItself))
+        return std::move(*printed);
+    // A text of the kind only the toolkit's Save knows how to write, or refuses. The description's tree takes the
+    // place of its bytes.
+    if (m_embeddedPlace) {
+        wxXmlNode* parent = m_embeddedPlace->GetParent();
+        parent->RemoveChild(m_embeddedPlace);
+        delete m_embeddedPlace;
+        m_embeddedPlace = nullptr;
+        m_embeddedBytes.clear();
+        if (wxXmlNode* tree = m_embeddedSource->preparedInfileElement())
+            parent->AddChild(tree);
+    }
     wxMemoryOutputStream out;
-    m_document.Save(out, 1);
+    // A project cut short where Save refused a character would be saved as if whole.
+    if (!m_document.Save(out, 1))
+        throw CError(16, wxS("The project holds text that cannot be written as UTF-8"));
     std::string bytes(std::size_t(out.GetLength()), '\0');
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;

@@ -12,6 +12,7 @@
 
 #include "render/description/track_items.h"
 #include "render/writers/tracklist_writer.h"
+#include "render/writers/tracklist_writer_base.h"
 
 namespace med {
 
@@ -34,6 +35,10 @@ public:
     void setVideoNorm(std::int32_t norm) { m_videoNorm = norm; }
     // Takes ownership; placed under "kestrel-xml" by getXml. A second call replaces the first tree.
     void setEmbeddedRenderDescription(wxXmlNode* root);
+    // The description of that writer, placed as takeInfileElement's tree would be and printed straight from its
+    // pieces when the project is printed: the tree of a long show's description was the most memory its save took.
+    // The document then holds an empty "infile" element in its place. Replaces a tree given before.
+    void setEmbeddedRenderDescription(const peru::P<CKestrelWriterBase>& render);
 
     void writeVideo(const wxFileName& file, const CutList& cuts, double start, double inPoint, double duration,
                     double fade, bool hasSound, const peru::P<IExtraParams>& effect) override;
@@ -91,6 +96,10 @@ private:
     wxXmlNode* m_musicItems = nullptr;
     wxXmlNode* m_subtitles = nullptr;
     wxXmlNode* m_embedded = nullptr;
+    // The description printed when the project is, its bytes, and the empty element that stands in their place.
+    peru::P<CKestrelWriterBase> m_embeddedSource;
+    std::string m_embeddedBytes;
+    wxXmlNode* m_embeddedPlace = nullptr;
     std::int32_t m_aspectKind = 1;
     std::int32_t m_videoNorm = 1;
     wxString m_title;

@@ -4,6 +4,7 @@
 // Where other cases share this process, such a case runs again alone in a child process, whose result it takes.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
 
 namespace testsupport {
 
@@ -26,6 +30,15 @@ inline bool ranInAProcessOfItsOwn()
     std::string program = "/proc/self/exe";
     std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
     char* argv[] = {program.data(), filter.data(), nullptr};
+    // The child's window asks the clipboard's owner what it offers, and this process answers nobody while it waits
+    // for the child: a clipboard an earlier case filled here is given up first (a process whose toolkit opened no
+    // display has none).
+    using GetDefault = void* (*)();
+    static const auto display = reinterpret_cast<GetDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    if (wxTheApp && display && display() && wxTheClipboard->Open()) {
+        wxTheClipboard->Clear();
+        wxTheClipboard->Close();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t child = 0;

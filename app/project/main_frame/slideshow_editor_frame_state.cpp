@@ -138,7 +138,8 @@ void CSlideshowEditorFrame::saveStateBytes(std::string& bytes, bool showProgress
     const peru::P<CShow> show = list->makeShow();
     const peru::P<CXmlWriter> writer = CXmlWriter::create(true, 2);
     const peru::P<ITracklistWriter> render = createShowRenderWriter(*show);
-    if (!dynamic_cast<CKestrelWriterBase*>(render.get()))
+    const peru::P<CKestrelWriterBase> description(dynamic_cast<CKestrelWriterBase*>(render.get()));
+    if (!description)
         throw CError(16, wxS("The slideshow's render writer is of an unexpected kind"));
 
     auto* status = new CKestrelStatusFrame(this);
@@ -156,8 +157,8 @@ void CSlideshowEditorFrame::saveStateBytes(std::string& bytes, bool showProgress
         // would take the processor from the printing.
         CSlideshowStateWork work(*this, status, false, true);
         writeShowProject(*show, *writer, *render);
-        printProjectOnWorker([writer, render, printed]() -> wxString {
-            writer->setEmbeddedRenderDescription(render->takeInfileElement());
+        printProjectOnWorker([writer, description, printed]() -> wxString {
+            writer->setEmbeddedRenderDescription(description);
             *printed = writer->getXmlBytes();
             return wxString();
         });

@@ -66,7 +66,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
                 if (!item)
                     continue;
                 if (item->getElementCount() == 0)
-                    m_trackList->addSubtitleItem(item);
+                    m_trackList->putBackTitle(item);
                 item->addElement(element);
             }
         } else if (isUndo) {
@@ -77,7 +77,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
                     continue;
                 item->removeElement(element.get());
                 if (item->getElementCount() == 0)
-                    m_trackList->removeSubtitleItem(item);
+                    m_trackList->takeOutTitle(item);
             }
         } else {
             if (insertion->GetElementCount() == 0)
@@ -98,16 +98,9 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
             }
             const double start = m_clipEditor ? m_clipEditor->getPosition() : 0.0;
             const peru::P<CTrackListBoxSubtitleItem> item =
-                m_trackList->addSubtitleWithElements(elements, start, duration);
-            const double total = m_trackList->getTotalLength();
-            if (item->getEnd() > total)
-                item->setEndTime(total);
-            insertion->AddReference(peru::P<peru::IBase>(item.get()));
-            item->setFadeDuration(fade);
-            if (fromTheme)
-                item->setSpecialUse(1);
-            for (const peru::P<graphics::CGraphicElement>& element : elements)
-                element->setOwnerItem(item.get());
+                m_trackList->addTitle(elements, start, duration, fade, fromTheme ? 1 : 0);
+            if (item)
+                insertion->AddReference(peru::P<peru::IBase>(item.get()));
         }
         break;
     }
@@ -121,7 +114,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
                 continue;
             if (isUndo && !isRedo) {
                 if (item->getElementCount() == 0)
-                    m_trackList->addSubtitleItem(item);
+                    m_trackList->putBackTitle(item);
                 item->addElement(element);
                 continue;
             }
@@ -129,7 +122,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
             if (item->getElementCount() == 0) {
                 if (firstTime)
                     removal->AddReference(peru::P<peru::IBase>(item));
-                m_trackList->removeSubtitleItem(item);
+                m_trackList->takeOutTitle(item);
             }
         }
         break;
@@ -144,7 +137,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
                 // Moving each to the end in the recorded order gives back the whole order, not only the
                 // moved items' end of it.
                 for (const peru::P<CTrackListBoxSubtitleItem>& item : recorded->second)
-                    m_trackList->moveSubtitleToBack(item.get());
+                    m_trackList->moveTitle(item.get(), true);
                 m_subtitleOrderBeforeStep.erase(recorded);
                 break;
             }
@@ -160,10 +153,7 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
             CTrackListBoxSubtitleItem* item = overlayOwnerOf(*order->GetElement(i));
             if (!item)
                 continue;
-            if (front)
-                m_trackList->moveSubtitleToBack(item);
-            else
-                m_trackList->moveSubtitleToFront(item);
+            m_trackList->moveTitle(item, front);
         }
         break;
     }

@@ -13,6 +13,7 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_layout.h"
+#include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -196,6 +197,132 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
         row.sortItemsByStart();
 }
 
+peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
+                                                                         double start)
+{
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::picture;
+    item.file = file;
+    item.start = start >= 0 ? start : getMainRow().getLength();
+    item.length = duration;
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    std::size_t index = main.size();
+    if (start >= 0)
+        while (index > 0 && main[index - 1].start > item.start)
+            --index;
+    return peru::P<CTrackListBoxPictureItem>(
+        dynamic_cast<CTrackListBoxPictureItem*>(insertIntoShow(item, index).get()));
+}
+
+peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                                             double maximumLength,
+                                                                             kestrel::IDecoderProgress* status)
+{
+    CShowItem item;
+    item.kind = ShowItemKind::videoClip;
+    item.file = file;
+    item.length = readVideoClipLength(file, maximumLength, status);
+    if (!(item.length > 0))
+        return nullptr;
+    item.fileOffset = std::max(fileOffset, 0.0);
+    catchUpWithRows();
+    item.start = getMainRow().getLength();
+    return peru::P<CTrackListBoxVideoClipItem>(dynamic_cast<CTrackListBoxVideoClipItem*>(
+        insertIntoShow(item, m_show->getItems(ShowTrack::main).size()).get()));
+}
+
+peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::insertIntoShow(const CShowItem& item, std::size_t index)
+{
+    const std::uint64_t id = m_show->insertItem(ShowTrack::main, index, item);
+    // The show told the list, which drew the item.
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    if (index < std::size_t(row.getItemCount()) && row.getItem(int(index))->getShowId() == id)
+        return row.getItem(int(index));
+    return getRowItemsById()[id];
+}
+
+void CSlideshowTrackListBox::catchUpWithRows()
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    const std::size_t count = main.size();
+    const bool inStep = std::size_t(row.getItemCount()) == count &&
+                        std::size_t(getSubtitleRow().getItemCount()) == m_show->getItems(ShowTrack::titles).size() &&
+                        (count == 0 || (row.getItem(0)->getShowId() == main.front().id &&
+                                        row.getItem(int(count - 1))->getShowId() == main.back().id));
+    if (!inStep)
+        writeRowsIntoShow();
+}
+
+peru::P<CTrackListBoxSubtitleItem>
+CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
+                                 double length, double fadeDuration, std::int32_t specialUse)
+{
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::title;
+    item.document = graphics::CGraphicDocument::Create();
+    for (const peru::P<graphics::CGraphicElement>& element : elements)
+        item.document->AddElement(element);
+    item.start = start;
+    const double total = getTotalLength();
+    item.length = start + length > total ? total - start : length;
+    item.fadeDuration = fadeDuration;
+    item.specialUse = specialUse;
+    const std::uint64_t id = m_show->appendItem(ShowTrack::titles, item);
+    // The show told the list, which drew the title.
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    for (int i = row.getItemCount() - 1; i >= 0; --i)
+        if (CTrackListBoxSubtitleItem* subtitle = row.getSubtitle(i); subtitle && subtitle->getShowId() == id)
+            return peru::P<CTrackListBoxSubtitleItem>(subtitle);
+    return nullptr;
+}
+
+void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
+{
+    // The show takes the rows' times first: the title comes back as it was drawn.
+    writeRowsIntoShow();
+    const std::size_t index = m_show->findItem(ShowTrack::titles, item->getShowId());
+    if (index == CShow::npos) {
+        removeSubtitleItem(item);
+        return;
+    }
+    m_takenTitles[item->getShowId()] = m_show->getItem(ShowTrack::titles, index);
+    m_titleInTransit = item;
+    m_show->removeItem(ShowTrack::titles, index);
+    m_titleInTransit = nullptr;
+}
+
+void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
+{
+    const auto taken = m_takenTitles.find(item->getShowId());
+    if (taken == m_takenTitles.end()) {
+        addSubtitleItem(item);
+        return;
+    }
+    const CShowItem back = std::move(taken->second);
+    m_takenTitles.erase(taken);
+    catchUpWithRows();
+    m_titleInTransit = item;
+    m_show->putBackItem(ShowTrack::titles, CShow::npos, back);
+    m_titleInTransit = nullptr;
+}
+
+void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
+{
+    catchUpWithRows();
+    const std::size_t from = m_show->findItem(ShowTrack::titles, item->getShowId());
+    if (from == CShow::npos) {
+        if (last)
+            moveSubtitleToBack(item);
+        else
+            moveSubtitleToFront(item);
+        return;
+    }
+    m_show->moveItem(ShowTrack::titles, from, last ? m_show->getItems(ShowTrack::titles).size() - 1 : 0);
+}
+
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
     // The show first takes what other edits changed on the rows.
@@ -248,14 +375,63 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
     }
 }
 
+void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
+                                           double dropTime)
+{
+    // Every edit made on the rows since the last layout (a motion reset, say) reaches the show before it moves.
+    writeRowsIntoShow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    std::vector<CTrackListDropItem> items(main.size());
+    for (std::size_t i = 0; i < main.size(); ++i)
+        items[i] = {main[i].start, main[i].start + main[i].length, main[i].kind == ShowItemKind::credits, false};
+    std::vector<std::size_t> moved;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : sortTrackListByStart(dragged))
+        if (const std::size_t i = m_show->findItem(ShowTrack::main, item->getShowId());
+            i != CShow::npos && !items[i].dragged) {
+            items[i].dragged = true;
+            moved.push_back(i);
+        }
+    const std::vector<std::pair<std::size_t, double>> places = trackListDropPlaces(items, moved, dropTime);
+    std::vector<std::uint64_t> ids;
+    for (const auto& [i, start] : places)
+        ids.push_back(main[i].id);
+    for (std::size_t to = 0; to < ids.size(); ++to)
+        if (const std::size_t from = m_show->findItem(ShowTrack::main, ids[to]); from != to)
+            m_show->moveItem(ShowTrack::main, from, to);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const double start = places[i].second;
+        if (main[i].kind != ShowItemKind::credits && main[i].start != start)
+            m_show->changeItem(ShowTrack::main, i, [start](CShowItem& item) { item.start = start; });
+    }
+}
+
+void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    // The show takes the rows first: it moves the titles as they are drawn.
+    writeRowsIntoShow();
+    const double shift = trackListSubtitleDropShift(dragged, dropTime, getTotalLength());
+    if (shift == 0)
+        return;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : dragged)
+        if (const std::size_t i = m_show->findItem(ShowTrack::titles, item->getShowId()); i != CShow::npos)
+            m_show->changeItem(ShowTrack::titles, i, [shift](CShowItem& title) { title.start += shift; });
+}
+
 void CSlideshowTrackListBox::endResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     CTrackListBox::endResize(cancelled);
-    if (cancelled || !resized || resized->getOwnerRow() != &getMainRow())
+    if (cancelled || !resized)
         return;
-    if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(resized.get()))
-        common->setAutoresizable(false);
+    if (resized->getOwnerRow() == &getSubtitleRow()) {
+        // A title's new times, which the rows drew while it was dragged, reach the show at once.
+        writeRowsIntoShow();
+        return;
+    }
+    if (resized->getOwnerRow() != &getMainRow())
+        return;
+    // The show takes the lengths the drag gave the rows, and the resized item keeps its length from now on.
+    editShowItemOf(resized.get(), [](CShowItem& item) { item.autoResizable = false; });
     if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resized.get()))
         media->clearCache();
     recomputeAutoLength();
@@ -426,6 +602,28 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
     if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
         return;
+    if (change.track == ShowTrack::titles && followTitles(change))
+        return;
+    if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
+        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size() &&
+        drawMainItem(m_show->getItem(ShowTrack::main, change.index), change.index)) {
+        // One picture or clip more: the rest stay as they are drawn.
+        Refresh(false);
+        return;
+    }
+    if (change.kind == CShowChange::moved && change.track == ShowTrack::main &&
+        std::size_t(getMainRow().getItemCount()) == m_show->getItems(ShowTrack::main).size()) {
+        CDynamicRowListBoxRowImpl& row = getMainRow();
+        const peru::P<CDynamicRowListBoxRowItem> moved = row.getItem(int(change.index));
+        if (moved->getShowId() == m_show->getItem(ShowTrack::main, change.to).id) {
+            // The row item moves with its show item and keeps its drawings.
+            row.removeItem(moved.get());
+            row.insertItem(int(change.to), moved.get());
+            markLinesStale();
+            Refresh(false);
+            return;
+        }
+    }
     if (change.kind != CShowChange::changed) {
         makeRowsFromShow();
         return;
@@ -466,6 +664,52 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     rowItem->setStartTime(item.start);
     rowItem->setEndTime(item.start + item.length);
     Refresh(false);
+}
+
+bool CSlideshowTrackListBox::followTitles(const CShowChange& change)
+{
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
+    const std::size_t drawn = std::size_t(row.getItemCount());
+    switch (change.kind) {
+    case CShowChange::inserted:
+        if (drawn + 1 != titles.size() || change.index != drawn)
+            return false;
+        if (m_titleInTransit) {
+            // Back in the show: the row item it left takes its place and times again.
+            const CShowItem& item = titles.back();
+            m_titleInTransit->setShowId(item.id);
+            m_titleInTransit->setStartTime(item.start);
+            m_titleInTransit->setEndTime(item.start + item.length);
+            addSubtitleItem(m_titleInTransit);
+        } else if (!drawTitle(titles.back())) {
+            return false;
+        }
+        break;
+    case CShowChange::removed:
+        if (!m_titleInTransit || drawn != titles.size() + 1 || row.findItem(m_titleInTransit) < 0)
+            return false;
+        removeSubtitleItem(m_titleInTransit);
+        break;
+    case CShowChange::moved: {
+        if (drawn != titles.size())
+            return false;
+        const peru::P<CDynamicRowListBoxRowItem> moved = row.getItem(int(change.index));
+        if (moved->getShowId() != titles[change.to].id)
+            return false;
+        if (change.to == 0)
+            row.moveToFront(moved.get());
+        else if (change.to + 1 == drawn)
+            row.moveToBack(moved.get());
+        else
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    Refresh(false);
+    return true;
 }
 
 void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)

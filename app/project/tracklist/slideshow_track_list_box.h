@@ -2,6 +2,9 @@
 // The track list of the slideshow window. It draws one show: after every change of the sequence the show is laid
 // out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
 // outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
+#include <cstdint>
+#include <unordered_map>
+
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
 
@@ -29,6 +32,25 @@ public:
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
     double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
+    // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
+    // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
+    // row, as a clip always does; a clip is null when the engine finds no playable video in the file, and a
+    // maximum length above 0 caps it.
+    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
+    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
+                                                         double maximumLength, kestrel::IDecoderProgress* status);
+    // A title of the elements goes into the show, last among its titles, at the start for the length but ending no
+    // later than the show, with its fade (-1: the user's usual one) and special use; the row item that then draws
+    // it is answered, named by the elements as their owner.
+    peru::P<CTrackListBoxSubtitleItem> addTitle(const std::vector<peru::P<graphics::CGraphicElement>>& elements,
+                                                double start, double length, double fadeDuration,
+                                                std::int32_t specialUse);
+    // The clip editor's undo and redo of a title: its item leaves the show, and comes back last among the titles as
+    // it left, with its id; the row item goes and comes back with it, keeping its drawings.
+    void takeOutTitle(CTrackListBoxSubtitleItem* item);
+    void putBackTitle(CTrackListBoxSubtitleItem* item);
+    // A title goes last among the show's titles, drawn over those it overlaps, or first, drawn under them.
+    void moveTitle(CTrackListBoxSubtitleItem* item, bool last);
     // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
     void removeItemAt(int row, int index) override;
@@ -53,11 +75,24 @@ public:
 
 protected:
     void mediaResolved(CTrackListBoxVideoItem* item) override;
+    // The dragged items move in the show, which takes their new times; the rows follow it.
+    void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime) override;
+    // The dragged titles move in the show by the drop rule of the rows; their row items follow.
+    void dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime) override;
 
 private:
     void showChanged(const CShowChange& change) override;
+    // A title more, last, or one less, or one moved first or last: the subtitle row follows without being drawn
+    // again. False when the change is another.
+    bool followTitles(const CShowChange& change);
     // The rows, their times and the music into the show, told as one change the list itself does not answer.
     void writeRowsIntoShow();
+    // Before an edit of the show: the show takes the rows when they went ahead of it (a load draws the items of
+    // another show, titles join the rows first). Told by the tracks' sizes and the main track's ends, so that
+    // adding one item after another costs no look over the whole show.
+    void catchUpWithRows();
+    // A new main item at the index in the show; the row item that draws it.
+    peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
@@ -77,6 +112,10 @@ private:
     // Set while the list writes into its show.
     bool m_writingShow = false;
     RowItemsById m_offeredRowItems;
+    // What the show held of each title the clip editor took out, by id, until it comes back.
+    std::unordered_map<std::uint64_t, CShowItem> m_takenTitles;
+    // The row item of the title on its way out of the show or back into it.
+    CTrackListBoxSubtitleItem* m_titleInTransit = nullptr;
 };
 
 } // namespace med

@@ -348,43 +348,53 @@ void CTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
         m_copyBuffer->pasteOnto(item);
 }
 
-peru::P<CTrackListBoxPictureItem> CTrackListBox::addPictureItem(const wxFileName& file, double duration, double start)
+peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& item, std::size_t index)
 {
     trackListAssertGuiThread();
-    const double begin = start >= 0 ? start : m_mainRow->getLength();
-    peru::P<CTrackListBoxPictureItem> item =
-        peru::adoptPtr(new CTrackListBoxPictureItem(this, m_mainRow.get(), file, begin, begin + duration, m_resolver));
-    markLinesStale();
-    m_mainRow->addItem(item.get());
-    item->requestThumbnail();
+    const int at = index < std::size_t(m_mainRow->getItemCount()) ? int(index) : -1;
+    const double end = item.start + item.length;
+    if (item.kind == ShowItemKind::picture) {
+        const peru::P<CTrackListBoxPictureItem> picture =
+            peru::adoptPtr(new CTrackListBoxPictureItem(this, m_mainRow.get(), item.file, item.start, end, m_resolver));
+        picture->setShowId(item.id);
+        picture->setRotation(item.rotation);
+        picture->setAutoresizable(item.autoResizable);
+        if (item.kenBurns)
+            picture->setKenBurns(item.kenBurns);
+        markLinesStale();
+        m_mainRow->insertItem(at, picture.get());
+        picture->requestThumbnail();
+        m_hasItems = true;
+        return picture;
+    }
+    if (item.kind != ShowItemKind::videoClip)
+        return nullptr;
+    const peru::P<CTrackListBoxVideoClipItem> clip =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(this, m_mainRow.get(), item.file, item.start, end, m_resolver));
+    clip->setShowId(item.id);
+    if (item.fileOffset > 0)
+        clip->setFileOffset(item.fileOffset);
+    if (!item.cuts.empty())
+        clip->setCuts(item.cuts);
+    m_mainRow->insertItem(at, clip.get());
+    updateScrollbar();
+    Refresh(false);
     m_hasItems = true;
-    return item;
+    return clip;
 }
 
-peru::P<CTrackListBoxVideoClipItem> CTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                                    double maximumLength,
-                                                                    kestrel::IDecoderProgress* status)
+double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximumLength,
+                                          kestrel::IDecoderProgress* status)
 {
     trackListAssertGuiThread();
     const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
     if (!engine)
-        return nullptr;
+        return 0;
     const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
     if (!info || info->getVideoDecoder().empty() || info->getVideoDuration() <= 0)
-        return nullptr;
-    const double start = m_mainRow->getLength();
-    double length = info->getVideoDuration();
-    if (maximumLength > 0 && maximumLength < length)
-        length = maximumLength;
-    peru::P<CTrackListBoxVideoClipItem> item =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(this, m_mainRow.get(), file, start, start + length, m_resolver));
-    if (fileOffset > 0)
-        item->setFileOffset(fileOffset);
-    m_mainRow->addItem(item.get());
-    updateScrollbar();
-    Refresh(false);
-    m_hasItems = true;
-    return item;
+        return 0;
+    const double length = info->getVideoDuration();
+    return maximumLength > 0 && maximumLength < length ? maximumLength : length;
 }
 
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::addTransitionItem(const peru::P<CPluginItem>& transition,
@@ -447,6 +457,20 @@ CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& 
     m_hasItems = true;
     Refresh(false);
     return item;
+}
+
+peru::P<CTrackListBoxSubtitleItem> CTrackListBox::drawTitle(const CShowItem& item)
+{
+    if (!item.document)
+        return nullptr;
+    const peru::P<CTrackListBoxSubtitleItem> subtitle = addSubtitleWithDocument(item.document, item.start, item.length);
+    subtitle->setShowId(item.id);
+    subtitle->setFadeDuration(item.fadeDuration);
+    subtitle->setSpecialUse(item.specialUse);
+    // The clip editor finds a title's item through its elements.
+    for (int i = 0; i < item.document->GetCount(); ++i)
+        item.document->GetElement(i)->setOwnerItem(subtitle.get());
+    return subtitle;
 }
 
 namespace {
@@ -518,12 +542,10 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                     if (m_resolver)
                         m_resolver->addItem(again.get(), {});
                 }
-            } else if (const peru::P<CTrackListBoxPictureItem> picture = addPictureItem(item.file, item.length, -1)) {
-                picture->setRotation(item.rotation);
-                picture->setAutoresizable(item.autoResizable);
-                if (item.kenBurns)
-                    picture->setKenBurns(item.kenBurns);
-                place(picture.get(), item, item.length);
+            } else {
+                CShowItem appended = item;
+                appended.start = m_mainRow->getLength();
+                place(drawMainItem(appended, std::size_t(-1)).get(), item, item.length);
             }
             break;
         case ShowItemKind::videoClip:
@@ -531,12 +553,14 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                     trackListDrawnBefore<CTrackListBoxVideoClipItem>(item, drawnBefore)) {
                 addAgain(again.get(), item);
                 m_hasItems = true;
-            } else if (const peru::P<CTrackListBoxVideoClipItem> clip =
+            } else if (const double length =
                            // The show's length caps the clip: the file may have become shorter.
-                       addVideoClipItem(item.file, item.fileOffset, item.length, nullptr)) {
-                if (!item.cuts.empty())
-                    clip->setCuts(item.cuts);
-                place(clip.get(), item, clip->getEnd() - clip->getStart());
+                       readVideoClipLength(item.file, item.length, nullptr);
+                       length > 0) {
+                CShowItem appended = item;
+                appended.start = m_mainRow->getLength();
+                appended.length = length;
+                place(drawMainItem(appended, std::size_t(-1)).get(), item, length);
             }
             break;
         case ShowItemKind::transition:
@@ -584,15 +608,8 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             again->setStartTime(item.start);
             again->setEndTime(item.start + item.length);
             addSubtitleItem(again.get());
-        } else if (item.document) {
-            const peru::P<CTrackListBoxSubtitleItem> subtitle =
-                addSubtitleWithDocument(item.document, item.start, item.length);
-            subtitle->setShowId(item.id);
-            subtitle->setFadeDuration(item.fadeDuration);
-            subtitle->setSpecialUse(item.specialUse);
-            // The clip editor finds a title's item through its elements.
-            for (int i = 0; i < item.document->GetCount(); ++i)
-                item.document->GetElement(i)->setOwnerItem(subtitle.get());
+        } else {
+            drawTitle(item);
         }
         if (!goOn())
             return false;
@@ -889,15 +906,25 @@ void CTrackListBox::endDrag(bool cancelled)
         // The place the drop marker shows, so the items land in the gap the user saw.
         const double drop = getDropTime();
         if (getDragRow() == kMainRow) {
-            dropTrackListMainItems(*m_mainRow, dragged, drop);
+            dropMainItems(dragged, drop);
             markLinesStale();
         } else if (getDragRow() == m_subtitleRowIndex) {
-            dropTrackListSubtitles(dragged, drop, getTotalLength());
+            dropTitles(dragged, drop);
             m_subtitleRow->assignLanes();
         }
     }
     m_haveEventKeys = false;
     CDynamicRowListBox::endDrag(cancelled);
+}
+
+void CTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    dropTrackListMainItems(*m_mainRow, dragged, dropTime);
+}
+
+void CTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
+{
+    dropTrackListSubtitles(dragged, dropTime, getTotalLength());
 }
 
 void CTrackListBox::beginResize()

@@ -33,6 +33,7 @@ namespace med {
 class CCreditsWizardResult;
 class CPluginItem;
 class CShow;
+struct CShowItem;
 class CSubtitlePosition;
 class CTrackListBox;
 class CTrackListBoxCreditsItem;
@@ -135,11 +136,6 @@ public:
     double getDropTime();
     double findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime, bool forward);
 
-    // Item creation, used by the project reader and the add commands. A negative start appends.
-    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
-    // Null when the engine finds no playable video in the file. A maximum length above 0 caps the clip.
-    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                         double maximumLength, kestrel::IDecoderProgress* status);
     peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
     peru::P<CTrackListBoxSubtitleItem>
     addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
@@ -222,6 +218,18 @@ protected:
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
     // A picture or clip of the list took what its thumbnail worker read.
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
+    // The main row's part of the end of a move drag: the dragged items dropped at the time.
+    virtual void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
+    // The subtitle row's part of it: the dragged subtitles moved to the drop time.
+    virtual void dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
+    // The row item of a picture or a clip of the show, at that index of the main row (past the end appends) and at
+    // the item's times, holding its id; null for another kind.
+    peru::P<CDynamicRowListBoxRowItem> drawMainItem(const CShowItem& item, std::size_t index);
+    // The row item of a title of the show, last in the subtitle row, holding its id; its elements name it their
+    // owner. Null for a title without a document.
+    peru::P<CTrackListBoxSubtitleItem> drawTitle(const CShowItem& item);
+    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video.
+    double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
 
 private:
     void onNotification(wxCommandEvent& event);

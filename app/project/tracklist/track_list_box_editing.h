@@ -2,6 +2,7 @@
 // The track list's editing rules over its rows, free of the window: where a dragged time snaps, how far an edge
 // may be dragged, and how a drop reorders the main row or moves subtitles. The list window runs them with the
 // state of the gesture in hand.
+#include <utility>
 #include <vector>
 
 #include "app/project/dynamic_row_list_box_row.h"
@@ -58,6 +59,20 @@ double trackListRightEdgeCap(const CDynamicRowListBoxRowItem& item, double start
 void shiftTrackListItemsAfter(IDynamicRowListBoxRow& mainRow, const CDynamicRowListBoxRowItem* resized, double after,
                               double shift);
 
+// What the drop rule reads of an item of the main track.
+struct CTrackListDropItem
+{
+    double start = 0;
+    double end = 0;
+    bool credits = false;
+    bool dragged = false;
+};
+// The drop rule of dropTrackListMainItems over the items of a main track in its order, the moved ones given by
+// their indices in time order: each item's index with its start after the drop, in start order (credits keep
+// theirs).
+std::vector<std::pair<std::size_t, double>> trackListDropPlaces(const std::vector<CTrackListDropItem>& items,
+                                                                const std::vector<std::size_t>& moved, double dropTime);
+
 // Puts the dragged items, kept in their time order, before the item of the main row that starts at the drop
 // time (first at 0; last when nothing ends before it). Every item but credits keeps its length and is spaced
 // 1 s apart in the new order; the row ends sorted by start. A drop time before 0 counts as 0.
@@ -68,6 +83,9 @@ void dropTrackListMainItems(CDynamicRowListBoxRowImpl& mainRow,
 // other dragged items move by as much. Credits stay with their partners. A drop time before 0 counts as 0.
 void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
                             double totalLength);
+// How far that drop moves the dragged items.
+double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
+                                  double totalLength);
 
 // The dragged items in start order.
 std::vector<peru::P<CDynamicRowListBoxRowItem>>

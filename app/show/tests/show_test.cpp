@@ -186,8 +186,15 @@ TEST(Show, EveryItemKeepsAnIdOfItsOwnThroughEditsUndoAndLayout)
     EXPECT_EQ(show->findItem(ShowTrack::main, 0), CShow::npos);
 
     const CShowTracks before = show->getTracks();
+    const CShowItem taken = show->getItem(ShowTrack::main, 1);
     show->removeItem(ShowTrack::main, 1);
     EXPECT_EQ(show->findItem(ShowTrack::main, b), CShow::npos);
+    EXPECT_EQ(show->putBackItem(ShowTrack::titles, 9, taken), b) << "brought back, the item keeps its id";
+    EXPECT_EQ(show->findItem(ShowTrack::titles, b), 1u);
+    const std::uint64_t again = show->putBackItem(ShowTrack::main, 0, taken);
+    EXPECT_NE(again, b) << "an id the show holds is not given twice";
+    EXPECT_NE(again, 0u);
+    EXPECT_NE(show->putBackItem(ShowTrack::main, 0, CShowItem()), 0u);
     show->restoreTracks(before);
     EXPECT_EQ(show->findItem(ShowTrack::main, b), 1u) << "put back, the item has its id again";
 

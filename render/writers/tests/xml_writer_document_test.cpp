@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 
 #include "graphics/document/graphic_container.h"
+#include "render/model/credits_wizard_result.h"
+#include "render/writers/slideshow_writer.h"
 #include "render/writers/tests/tracklist_writer_test_support.h"
 #include "render/writers/xml_writer.h"
-#include "render/model/credits_wizard_result.h"
 
 namespace {
 
@@ -149,6 +151,41 @@ TEST(XmlWriterDocument, ItemsKeepTheirOrderAndTheBytesAreTheTexts)
     const std::string bytes = writer->getXmlBytes();
     EXPECT_EQ(bytes, writer->getXml().utf8_string());
     EXPECT_NE(bytes.find("name=\"Sommer \xc3\xa4\""), std::string::npos);
+}
+
+// A render writer's description is printed with the project where its tree would stand, the same at every call.
+TEST(XmlWriterDocument, TheDescriptionIsPrintedInItsPlace)
+{
+    writer_test::prepareHost();
+    const P<med::CXmlWriter> writer = med::CXmlWriter::create(true, 2);
+    const P<med::CTracklistSlideshowXmlWriter> render =
+        med::CTracklistSlideshowXmlWriter::create(false, *wxBLACK, false);
+    for (int i = 0; i < 600; ++i) {
+        writer->writePicture(wxFileName("/p/a.jpg"), 5.0, 5.0 * i, 5, 0, *wxBLACK, false, false, true, nullptr);
+        render->writePicture(wxFileName("/p/a.jpg"), 5.0, 5.0 * i, 5, 0, *wxBLACK, false, false, true, nullptr);
+    }
+    writer->setEmbeddedRenderDescription(P<med::CKestrelWriterBase>(render.get()));
+    const std::string bytes = writer->getXmlBytes();
+    EXPECT_EQ(writer->getXmlBytes(), bytes);
+    EXPECT_NE(bytes.find("<display-system norm=\"pal\" aspect-ratio=\"16:9\"/>\n <kestrel-xml>\n  <infile>\n"
+                         "   <videotracklist duration=\"3000\" id=\"movietrack0\">\n    <track "),
+              std::string::npos)
+        << bytes.substr(0, 3000);
+    EXPECT_NE(bytes.find("    </track>\n   </videotracklist>\n   <audiotracklist"), std::string::npos);
+    EXPECT_NE(bytes.find("   </audiotracklist>\n  </infile>\n </kestrel-xml>\n <title default=\"\" name=\"\"/>\n"
+                         "</movieeditor>\n"),
+              std::string::npos);
+
+    // Text only the toolkit knows how to write is written by its Save, the description's tree in its place.
+    const P<med::CXmlWriter> odd = med::CXmlWriter::create(true, 2);
+    odd->setEmbeddedRenderDescription(P<med::CKestrelWriterBase>(render.get()));
+    odd->setTitle(wxS("a") + wxString(wchar_t(0xD800)) + wxS("b"));
+    const std::string oddBytes = odd->getXmlBytes();
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(odd->getDocument().Save(out, 1));
+    EXPECT_EQ(oddBytes, std::string(static_cast<const char*>(out.GetOutputStreamBuffer()->GetBufferStart()),
+                                    std::size_t(out.GetLength())));
+    EXPECT_NE(oddBytes.find("<kestrel-xml>\n  <infile>\n   <videotracklist"), std::string::npos);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -298,6 +299,7 @@ TEST_F(FileAdd, ThreePicturesAreAppendedInTheChosenOrderAndGetThumbnails)
     wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, wxPoint(0, 0));
     wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK, true));
     EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"c.png", "b.png", "a.png"}));
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     ASSERT_EQ(m_frame->calls.size(), 3u);
     for (const FileAddFrame::Call& call : m_frame->calls)
         EXPECT_DOUBLE_EQ(call.position, -1) << call.name;
@@ -377,6 +379,7 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
         EXPECT_NEAR(m_frame->calls[i].position, expected[i], 1e-9) << m_frame->calls[i].name;
     EXPECT_EQ(mainRowNames(),
               (std::vector<wxString>{"p1.png", "p2.png", "p3.png", "a.png", "b.png", "c.png", "p4.png"}));
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*list), "");
     EXPECT_TRUE(m_frame->isModified());
 }
 

@@ -25,6 +25,7 @@
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -215,6 +216,22 @@ protected:
         wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, CSlideshowMovieEditorFrame::kThemeListId);
         activated.SetEventObject(list);
         list->ProcessWindowEvent(activated);
+    }
+    std::string rowsAgainstShow() { return projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()); }
+    // The ids of the show's titles in its order, and of the subtitles' show items.
+    std::vector<std::uint64_t> titlesOfShow()
+    {
+        std::vector<std::uint64_t> ids;
+        for (const CShowItem& title : m_frame->getTrackList()->getShow()->getItems(ShowTrack::titles))
+            ids.push_back(title.id);
+        return ids;
+    }
+    static std::vector<std::uint64_t> idsOf(const std::vector<CTrackListBoxSubtitleItem*>& items)
+    {
+        std::vector<std::uint64_t> ids;
+        for (const CTrackListBoxSubtitleItem* item : items)
+            ids.push_back(item->getShowId());
+        return ids;
     }
     // Runs an element operation on the overlay as the clip editor's commands do.
     template <class Operation, class... Extra>
@@ -414,16 +431,22 @@ TEST_F(ThemesFrame, InsertedElementsBecomeOneSubtitleItemThatUndoRemovesAndRedoB
         EXPECT_EQ(item->getSpecialUse(), 0);
         EXPECT_EQ(ownerOf(text), item.get());
         EXPECT_EQ(item->getDocument()->IndexOf(text.get()), 0);
+        const CShow& show = *m_frame->getTrackList()->getShow();
+        ASSERT_EQ(show.getItems(ShowTrack::titles).size(), 1u) << "the title is in the show at once";
+        EXPECT_EQ(show.getItem(ShowTrack::titles, 0).fadeDuration, 3);
+        EXPECT_EQ(rowsAgainstShow(), "");
 
         m_frame->editor().Undo();
         EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
         EXPECT_EQ(item->getElementCount(), 0);
+        EXPECT_EQ(rowsAgainstShow(), "");
         m_frame->editor().Redo();
         items = subtitlesOf(*m_frame->getTrackList());
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0], item.get()) << "the same item comes back";
         EXPECT_EQ(item->getDocument()->IndexOf(text.get()), 0);
         EXPECT_DOUBLE_EQ(item->getEnd(), c.end);
+        EXPECT_EQ(rowsAgainstShow(), "");
     }
 }
 
@@ -440,6 +463,8 @@ TEST_F(ThemesFrame, DeletingRemovesOnlyItemsLeftWithoutElementsAndUndoRestoresTh
     ASSERT_TRUE(pair && single);
     ASSERT_EQ(pair.get(), ownerOf(second));
 
+    const std::uint64_t singleId = single->getShowId();
+    ASSERT_NE(singleId, 0u);
     m_frame->unmodify();
     run<graphics::components::COperationDeleteElement>({first});
     EXPECT_TRUE(m_frame->isModified());
@@ -447,20 +472,27 @@ TEST_F(ThemesFrame, DeletingRemovesOnlyItemsLeftWithoutElementsAndUndoRestoresTh
               (std::vector<CTrackListBoxSubtitleItem*>{pair.get(), single.get()}));
     EXPECT_EQ(pair->getElementCount(), 1);
     EXPECT_EQ(pair->getDocument()->GetElement(0).get(), second.get());
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     run<graphics::components::COperationDeleteElement>({alone});
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), (std::vector<CTrackListBoxSubtitleItem*>{pair.get()}));
+    EXPECT_EQ(m_frame->getTrackList()->getShow()->findItem(ShowTrack::titles, singleId), CShow::npos);
+    EXPECT_EQ(rowsAgainstShow(), "");
     m_frame->unmodify();
     m_frame->editor().Undo();
     EXPECT_TRUE(m_frame->isModified()) << "an undo changes the project too";
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()),
               (std::vector<CTrackListBoxSubtitleItem*>{pair.get(), single.get()}));
     EXPECT_EQ(single->getDocument()->IndexOf(alone.get()), 0);
+    EXPECT_EQ(m_frame->getTrackList()->getShow()->findItem(ShowTrack::titles, singleId), 1u) << "back with its id";
+    EXPECT_EQ(rowsAgainstShow(), "");
     m_frame->editor().Redo();
     EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), (std::vector<CTrackListBoxSubtitleItem*>{pair.get()}));
+    EXPECT_EQ(rowsAgainstShow(), "");
     m_frame->editor().Undo();
     m_frame->editor().Undo();
     EXPECT_EQ(pair->getElementCount(), 2);
+    EXPECT_EQ(rowsAgainstShow(), "");
 }
 
 TEST_F(ThemesFrame, FrontAndBackOrderTheSubtitleRowAndUndoRestoresItsOrder)
@@ -491,11 +523,16 @@ TEST_F(ThemesFrame, FrontAndBackOrderTheSubtitleRowAndUndoRestoresItsOrder)
         run<graphics::components::COperationFrontBack>({elements[static_cast<std::size_t>(k.element)]}, k.front);
         EXPECT_TRUE(m_frame->isModified());
         EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), k.after);
+        EXPECT_EQ(titlesOfShow(), idsOf(k.after)) << "the show's titles in the same order";
+        EXPECT_EQ(rowsAgainstShow(), "");
         m_frame->editor().Undo();
         EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), start);
+        EXPECT_EQ(titlesOfShow(), idsOf(start));
         m_frame->editor().Redo();
         EXPECT_EQ(subtitlesOf(*m_frame->getTrackList()), k.after);
+        EXPECT_EQ(titlesOfShow(), idsOf(k.after));
         m_frame->editor().Undo();
+        EXPECT_EQ(rowsAgainstShow(), "");
     }
 }
 

@@ -105,6 +105,12 @@ TEST_F(TitlePictureWindow, APastedPictureIsStoredOnceAsItCameThroughEverySave)
     }
     m_frame->selectTime(1, true);
     m_frame->titleEditor()->Paste();
+    {
+        // Owning the clipboard, this process would hold a later case's own process, which asks it what the
+        // clipboard offers while this one waits for it to end.
+        wxClipboardLocker lock;
+        wxTheClipboard->Clear();
+    }
 
     std::string first;
     for (int save = 0; save < 3; ++save) {

@@ -17,6 +17,7 @@
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -214,14 +215,27 @@ const wxColour kEditingHoverTab(30, 170, 210);
 
 } // namespace
 
+// The drop moves the dragged picture in the list's show, and the rows follow it.
 TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow)
 {
     const auto pictures = addShow();
-    ASSERT_TRUE(drag(mainPoint(16.5), mainPoint(0.5)));
+    ASSERT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+    struct MoveCounter : IShowListener
+    {
+        void showChanged(const CShowChange& change) override { moves += change.kind == CShowChange::moved ? 1 : 0; }
+        int moves = 0;
+    } counter;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&counter);
+    const bool dragged = drag(mainPoint(16.5), mainPoint(0.5));
+    show->removeListener(&counter);
+    ASSERT_TRUE(dragged);
+    EXPECT_GT(counter.moves, 0) << "the show itself was reordered";
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19") << "the layout closed the gaps";
     EXPECT_EQ(mainItem(0), pictures[2]);
     EXPECT_EQ(mainItem(2), pictures[0]);
     EXPECT_EQ(mainItem(4), pictures[1]);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 // The gap the drop marker shows while a picture is dragged is where it lands: before the picture that starts there,
@@ -274,6 +288,7 @@ TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
                 if (row.getItem(i).get() == pictures[p].get())
                     order += static_cast<char>('a' + p);
         EXPECT_EQ(order, c.order);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
     }
 }
 
@@ -281,10 +296,41 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
 {
     const auto pictures = addShow();
     ASSERT_TRUE(pictures[0]->getAutoresizable());
+    struct Fixings : IShowListener
+    {
+        void showChanged(const CShowChange& change) override
+        {
+            edits += change.kind == CShowChange::changed && change.track == ShowTrack::main ? 1 : 0;
+        }
+        int edits = 0;
+    } fixings;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&fixings);
     // The right edge's grip lies within the handle size inside the edge, at the row's middle.
-    ASSERT_TRUE(drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8)));
+    const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
+    show->removeListener(&fixings);
+    ASSERT_TRUE(dragged);
+    EXPECT_EQ(fixings.edits, 1) << "the show's picture itself was fixed";
     EXPECT_FALSE(pictures[0]->getAutoresizable());
     EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
+    const CShowItem& fixed = m_list->getShow()->getItem(ShowTrack::main, 0);
+    EXPECT_FALSE(fixed.autoResizable) << "the show's picture keeps its length";
+    EXPECT_EQ(fixed.length, 8);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+}
+
+// A title's right edge dragged: the show's title takes the new length at the drop.
+TEST_F(TrackListEditingGui, AnEdgeDragOfATitleGivesTheShowsTitleItsNewLength)
+{
+    addShow();
+    const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 9, 2, -1, 0);
+    ASSERT_TRUE(title);
+    const wxPoint edge = subtitlePoint(11 - 3 / 25.0);
+    ASSERT_TRUE(drag(edge, edge + wxPoint(50, 0)));
+    // The edge follows the pointer, which took it 3 pixels before the end.
+    EXPECT_NEAR(title->getEnd(), 13 - 3 / 25.0, 0.05);
+    EXPECT_NEAR(m_list->getShow()->getItem(ShowTrack::titles, 0).length, title->getEnd() - 9, 1e-9);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 TEST_F(TrackListEditingGui, DeleteWithOnlyATransitionSelectedRemovesNothing)
@@ -510,18 +556,34 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
 TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
 {
     addShow();
-    const P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 9, 2);
+    const P<CTrackListBoxSubtitleItem> subtitle = m_list->addTitle({}, 9, 2, -1, 0);
+    ASSERT_TRUE(subtitle);
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     beginMove(subtitlePoint(10));
     ASSERT_TRUE(m_list->isDragging());
+    struct TitleEdits : IShowListener
+    {
+        void showChanged(const CShowChange& change) override
+        {
+            edits += change.kind == CShowChange::changed && change.track == ShowTrack::titles ? 1 : 0;
+        }
+        int edits = 0;
+    } titleEdits;
+    const P<CShow> show = m_list->getShow();
+    show->addListener(&titleEdits);
     // The keyboard says nothing is held; the release event holds Shift.
     wxMouseEvent release(wxEVT_LEFT_UP);
     release.SetPosition(subtitlePoint(10) + wxPoint(30, 0));
     release.SetShiftDown(true);
     m_list->ProcessWindowEvent(release);
+    show->removeListener(&titleEdits);
     EXPECT_FALSE(m_list->isDragging());
+    EXPECT_EQ(titleEdits.edits, 1) << "the show's title itself was moved";
     EXPECT_EQ(subtitle->getStart(), 3);
     EXPECT_EQ(subtitle->getEnd(), 5);
+    // The show's title moved, and the row item draws it.
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::titles, 0).start, 3);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
 TEST_F(TrackListEditingGui, ADragNearABorderShowsTheArrowOfItsScrollDirection)

@@ -183,17 +183,61 @@ TEST_F(SlideshowBox, ANewListHasItsRowsAndNoMarkers)
     EXPECT_EQ(m_list->getCurrentTransitionDuration(), getMovieEditorApp()->getSingleTransitionDuration());
 }
 
+// A picture added goes into the list's show at once, at the end or at its start among the items, and the row item
+// that draws it is the one answered.
 TEST_F(SlideshowBox, AddsPicturesAtTheEndOrAtTheirStart)
 {
     P<CTrackListBoxPictureItem> appended = addPicture();
+    EXPECT_EQ(rowsAgainstShow(), "");
     P<CTrackListBoxPictureItem> placed = m_list->addPictureItem(wxFileName("/pictures/b.jpg"), 4, 12);
+    EXPECT_EQ(rowsAgainstShow(), "");
     P<CTrackListBoxPictureItem> next = m_list->addPictureItem(wxFileName("/pictures/c.jpg"), 3, -1);
+    EXPECT_EQ(rowsAgainstShow(), "");
+    P<CTrackListBoxPictureItem> between = m_list->addPictureItem(wxFileName("/pictures/d.jpg"), 2, 12);
+    EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(std::make_pair(appended->getStart(), appended->getEnd()), std::make_pair(0.0, 5.0));
     EXPECT_EQ(std::make_pair(placed->getStart(), placed->getEnd()), std::make_pair(12.0, 16.0));
     EXPECT_EQ(std::make_pair(next->getStart(), next->getEnd()), std::make_pair(16.0, 19.0));
+    EXPECT_EQ(std::make_pair(between->getStart(), between->getEnd()), std::make_pair(12.0, 14.0));
     EXPECT_TRUE(m_list->hasItems());
-    EXPECT_EQ(m_list->countPictures(), 3);
-    EXPECT_EQ(m_list->getResolver()->getPendingCount(), 3) << "each picture asks for its thumbnail";
+    EXPECT_EQ(m_list->countPictures(), 4);
+    EXPECT_EQ(m_list->getResolver()->getPendingCount(), 4) << "each picture asks for its thumbnail";
+
+    const CShow& show = *m_list->getShow();
+    std::vector<wxString> names;
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        names.push_back(item.file.GetFullName());
+    EXPECT_EQ(names, (std::vector<wxString>{"a.jpg", "b.jpg", "d.jpg", "c.jpg"})) << "no layout ran";
+    for (const P<CTrackListBoxPictureItem>& item : {appended, placed, next, between})
+        EXPECT_NE(show.findItem(ShowTrack::main, item->getShowId()), CShow::npos);
+
+    m_list->relayout(nullptr, 5, 2, false, false);
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
+    EXPECT_EQ(rowsAgainstShow(), "");
+}
+
+// Pictures added after a load join the show the list drew from the loaded one, which takes its rows first.
+TEST_F(SlideshowBox, PicturesAddedAfterALoadJoinTheLoadedShow)
+{
+    const P<CShow> loaded = CShow::create(m_durations);
+    CShowItem picture;
+    picture.file = wxFileName("/pictures/a.jpg");
+    picture.length = 5;
+    loaded->appendItem(ShowTrack::main, picture);
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    title.document = graphics::CGraphicDocument::Create();
+    title.length = 2;
+    loaded->appendItem(ShowTrack::titles, title);
+    addPicture("old.jpg");
+    m_list->clearAllItems();
+    ASSERT_TRUE(m_list->addRowsOfShow(*loaded));
+
+    const P<CTrackListBoxPictureItem> added = addPicture("b.jpg");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    EXPECT_EQ(describeMain(), "P0-5 P5-10");
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loaded->getItems(ShowTrack::main).front().id);
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::titles).size(), 1u);
 }
 
 TEST_F(SlideshowBox, ContextMenusFollowTheItemKind)
@@ -437,8 +481,14 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
     EXPECT_EQ(whole->getFileOffset(), 5);
     EXPECT_EQ(m_list->countVideoClips(), 2);
 
+    EXPECT_EQ(rowsAgainstShow(), "");
+    const std::size_t index = m_list->getShow()->findItem(ShowTrack::main, whole->getShowId());
+    ASSERT_EQ(index, 2u) << "the clip went into the show";
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, index).fileOffset, 5);
+
     EXPECT_FALSE(m_list->addVideoClipItem(wxFileName("/movies/missing.mp4"), 0, -1, nullptr));
     EXPECT_EQ(m_list->getMainRow().getItemCount(), 3) << "a file without video adds nothing";
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).size(), 3u);
 }
 
 } // namespace

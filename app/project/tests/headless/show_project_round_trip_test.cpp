@@ -1,5 +1,6 @@
 // The project file through the show alone, with no window: saved, loaded and saved again it reads the same, and a
 // project of the first file version loads into the values the show expects.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -7,18 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/mstream.h>
 #include <wx/richtext/richtextbuffer.h>
+#include <wx/xml/xml.h>
 
 #include "app/project/files/show_project_loader.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
+#include "render/description/node_text.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "render/writers/tracklist_writer_base.h"
+#include "render/writers/xml_writer.h"
+#include "tests/support/crafted_pictures.h"
 
 namespace {
 
@@ -29,6 +37,7 @@ using peru::P;
 constexpr const char* kOutsideLatinPicture = "ทะเล 𝄞.jpg";
 constexpr const char* kOutsideLatinSong = "यात्रा 😀.mp3";
 constexpr const char* kOutsideLatinTitle = "F\xc3\xbcr alle, สวัสดี नमस्ते 𝄞";
+constexpr const char* kMarkupPicture = "Tom & Jerry <\"bei\"> 'Nacht'.jpg";
 
 class ShowProjectFiles : public testing::Test
 {
@@ -41,7 +50,8 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         folder = std::string(tmp ? tmp : "/tmp") + "/showprojectXXXXXX";
         ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        for (const char* file : {"a.jpg", "b.jpg", "clip.mp4", "song.mp3", kOutsideLatinPicture, kOutsideLatinSong})
+        for (const char* file :
+             {"a.jpg", "b.jpg", "clip.mp4", "song.mp3", kOutsideLatinPicture, kOutsideLatinSong, kMarkupPicture})
             std::ofstream(folder + "/" + file) << "x";
         base = wxString::FromUTF8(folder) + "/";
         plugins = shipped.plugins;
@@ -63,6 +73,11 @@ protected:
         EXPECT_TRUE(result.messages.empty()) << result.messages;
         return show;
     }
+
+    // Opening credits, a rotated picture with a motion of its own, a manual fixed transition, a fixed picture, a
+    // clip with a cut, two titles and music: every kind the file knows, laid out; then as many more pictures, some
+    // named with every character markup escapes, and a second song.
+    P<CShow> everyKindShow(int morePictures = 0) const;
 
     // The embedded render description names the shipped descriptors.
     const projecttest::CShippedDescriptors shipped;
@@ -134,7 +149,7 @@ CShowItem showItem(ShowItemKind kind, double length)
     return item;
 }
 
-TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
+P<CShow> ShowProjectFiles::everyKindShow(int morePictures) const
 {
     const P<CShow> show = emptyShow();
     CSlideDuration& settings = *show->getSettings();
@@ -148,8 +163,6 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     settings.setTitle(wxString::FromUTF8(kOutsideLatinTitle));
     show->setDisplaySystem(2, 2);
 
-    // Opening credits, a rotated picture with a motion of its own, a manual fixed transition, a fixed picture, a
-    // clip with a cut, two titles and music: every kind the file knows.
     CShowItem credits = showItem(ShowItemKind::credits, 7);
     credits.autoResizable = false;
     credits.credits = CCreditsWizardResult::create();
@@ -188,9 +201,22 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
         show->appendItem(ShowTrack::titles, title);
     }
     show->addMusic({wxFileName(base + wxString::FromUTF8(kOutsideLatinSong)), 100});
+    for (int i = 0; i < morePictures; ++i) {
+        CShowItem more = showItem(ShowItemKind::picture, 2);
+        more.file = wxFileName(base + (i % 3 ? wxString("b.jpg") : wxString::FromUTF8(kMarkupPicture)));
+        show->appendItem(ShowTrack::main, more);
+    }
+    if (morePictures > 0)
+        show->addMusic({wxFileName(base + "song.mp3"), 30});
     double picture = 0, transitionLength = 0;
     computeShowDurations(*show, picture, transitionLength);
     layoutShow(*show, source, picture, transitionLength);
+    return show;
+}
+
+TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
+{
+    const P<CShow> show = everyKindShow();
 
     const wxString first = composeShowProjectText(*show);
     const P<CShow> loaded = load(first);
@@ -235,6 +261,58 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     ASSERT_EQ(loaded->getMusic().size(), 1u);
     EXPECT_EQ(loaded->getMusic()[0].file.GetFullName(), wxString::FromUTF8(kOutsideLatinSong));
     EXPECT_EQ(loaded->getSettings()->getBackgroundColor(), wxColour(0x10, 0x20, 0x30));
+}
+
+// The project is printed straight into bytes, its render description a few hundred tracks at a time: the bytes are
+// those the toolkit's Save writes of the project's tree with the description parsed whole, as it was saved before.
+TEST_F(ShowProjectFiles, TheProjectIsPrintedAsTheToolkitSavesTheWholeTree)
+{
+    const P<CShow> show = everyKindShow(700);
+    const std::string printed = composeShowProjectText(*show).utf8_string();
+
+    const P<CXmlWriter> project = CXmlWriter::create(true, 2);
+    const P<ITracklistWriter> render = createShowRenderWriter(*show);
+    writeShowProject(*show, *project, *render);
+    auto* description = dynamic_cast<CKestrelWriterBase*>(render.get());
+    ASSERT_NE(description, nullptr);
+    // Made ready for output as a save does, once.
+    delete render->takeInfileElement();
+    wxXmlDocument whole;
+    ASSERT_TRUE(peru::loadXmlText(whole, kestrel::infilexml::writeNodeAsBytes(*description->getInfile(), "infile")));
+    project->setEmbeddedRenderDescription(whole.DetachRoot());
+    project->getXmlBytes();
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(project->getDocument().Save(out, 1));
+    std::string saved(std::size_t(out.GetLength()), '\0');
+    out.CopyTo(saved.data(), saved.size());
+
+    const auto differ = std::mismatch(printed.begin(), printed.end(), saved.begin(), saved.end());
+    const std::size_t at = std::size_t(differ.first - printed.begin());
+    EXPECT_TRUE(printed == saved) << "sizes " << printed.size() << " and " << saved.size() << ", first difference at "
+                                  << at << ":\n"
+                                  << printed.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
+                                  << saved.substr(at > 200 ? at - 200 : 0, 400);
+    std::size_t tracks = 0;
+    for (std::size_t at = printed.find("<track "); at != std::string::npos; at = printed.find("<track ", at + 1))
+        ++tracks;
+    EXPECT_GT(tracks, 1000u) << "pieces of both lists";
+    EXPECT_NE(printed.find("Tom%20&amp;%20Jerry"), std::string::npos) << printed.substr(0, 2000);
+}
+
+// Printing a long show's project takes memory in proportion to its text, well below what its render description's
+// whole printed tree and the toolkit's tree of it took (25 times the text; now about 15, most of it the project's
+// own tree and the text handed back as the toolkit's string).
+TEST_F(ShowProjectFiles, PrintingALongShowTakesMemoryInProportionToItsText)
+{
+    const P<CShow> show = everyKindShow(3000);
+    // Measured first: a print before it would leave its freed memory for this one.
+    const long growthKiB = testsupport::peakMemoryGrowthKiB([&show] { composeShowProjectText(*show); });
+    const std::size_t textBytes = composeShowProjectText(*show).utf8_string().size();
+    ASSERT_GT(growthKiB, 0);
+    RecordProperty("text_kib", int(textBytes / 1024));
+    RecordProperty("growth_kib", int(growthKiB));
+    EXPECT_LT(double(growthKiB) * 1024, 20.0 * double(textBytes))
+        << "peak growth " << growthKiB << " KiB for " << textBytes / 1024 << " KiB of text";
 }
 
 TEST_F(ShowProjectFiles, AProjectOfTheFirstVersionLoadsIntoTheShow)

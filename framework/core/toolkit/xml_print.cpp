@@ -1,0 +1,175 @@
+#include "framework/core/toolkit/xml_print.h"
+
+namespace peru {
+
+CXmlBytesPrinter::CXmlBytesPrinter(std::string& out, int indentStep, const wxString& eol)
+    : m_out(out), m_step(indentStep), m_eol(eol)
+{}
+
+// As the toolkit converts a piece: UTF-8, and a character it cannot convert fails the whole print.
+void CXmlBytesPrinter::text(const wxString& piece)
+{
+    const wxStringCharType* c = piece.wx_str();
+    for (const wxStringCharType* end = c + piece.length(); c < end; ++c)
+        character(static_cast<std::uint32_t>(*c));
+}
+
+void CXmlBytesPrinter::escaped(const wxString& piece, bool attribute)
+{
+    const wxStringCharType* c = piece.wx_str();
+    for (const wxStringCharType* end = c + piece.length(); c < end; ++c) {
+        switch (*c) {
+        case '<':
+            m_out += "&lt;";
+            break;
+        case '>':
+            m_out += "&gt;";
+            break;
+        case '&':
+            m_out += "&amp;";
+            break;
+        case '\r':
+            m_out += "&#xD;";
+            break;
+        case '"':
+            m_out += attribute ? "&quot;" : "\"";
+            break;
+        case '\t':
+            m_out += attribute ? "&#x9;" : "\t";
+            break;
+        case '\n':
+            m_out += attribute ? "&#xA;" : "\n";
+            break;
+        default:
+            character(static_cast<std::uint32_t>(*c));
+        }
+    }
+}
+
+void CXmlBytesPrinter::character(std::uint32_t c)
+{
+    if (c < 0x80 && c != 0) {
+        m_out += static_cast<char>(c);
+    } else if (c < 0x800 && c != 0) {
+        m_out += static_cast<char>(0xC0 | (c >> 6));
+        m_out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x800 && c <= 0xFFFD && (c < 0xD800 || c > 0xDFFF)) {
+        m_out += static_cast<char>(0xE0 | (c >> 12));
+        m_out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        m_out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+        m_out += static_cast<char>(0xF0 | (c >> 18));
+        m_out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        m_out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        m_out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        // NUL, surrogates, the two non-characters at the end of the first plane and beyond: the toolkit's
+        // conversion decides what becomes of them.
+        m_failed = true;
+    }
+}
+
+void CXmlBytesPrinter::indentation(int indent)
+{
+    text(m_eol);
+    m_out.append(static_cast<std::size_t>(indent), ' ');
+}
+
+void CXmlBytesPrinter::openTag(const wxXmlNode& element)
+{
+    markup("<");
+    text(element.GetName());
+    for (const wxXmlAttribute* attribute = element.GetAttributes(); attribute; attribute = attribute->GetNext()) {
+        markup(" ");
+        text(attribute->GetName());
+        markup("=\"");
+        escaped(attribute->GetValue(), true);
+        markup("\"");
+    }
+}
+
+void CXmlBytesPrinter::closeTag(const wxXmlNode& element)
+{
+    markup("</");
+    text(element.GetName());
+    markup(">");
+}
+
+void CXmlBytesPrinter::node(const wxXmlNode& node, int indent)
+{
+    switch (node.GetType()) {
+    case wxXML_CDATA_SECTION_NODE:
+        markup("<![CDATA[");
+        text(node.GetContent());
+        markup("]]>");
+        break;
+    case wxXML_TEXT_NODE:
+        if (node.GetNoConversion())
+            m_failed = true;
+        else
+            escaped(node.GetContent(), false);
+        break;
+    case wxXML_ELEMENT_NODE:
+        if (!printsItself || !printsItself(node, indent, *this))
+            element(node, indent);
+        break;
+    case wxXML_COMMENT_NODE:
+        markup("<!--");
+        text(node.GetContent());
+        markup("-->");
+        break;
+    case wxXML_PI_NODE:
+        markup("<?");
+        text(node.GetName());
+        markup(" ");
+        text(node.GetContent());
+        markup("?>");
+        break;
+    default:
+        m_failed = true;
+    }
+}
+
+void CXmlBytesPrinter::element(const wxXmlNode& element, int indent)
+{
+    openTag(element);
+    if (!element.GetChildren()) {
+        markup("/>");
+        return;
+    }
+    markup(">");
+    const wxXmlNode* previous = nullptr;
+    for (const wxXmlNode* child = element.GetChildren(); child && !m_failed; child = child->GetNext()) {
+        if (m_step >= 0 && child->GetType() != wxXML_TEXT_NODE)
+            indentation(indent + m_step);
+        node(*child, indent + m_step);
+        previous = child;
+    }
+    if (m_step >= 0 && previous && previous->GetType() != wxXML_TEXT_NODE)
+        indentation(indent);
+    closeTag(element);
+}
+
+std::optional<std::string>
+printXmlDocument(const wxXmlDocument& document, int indentStep,
+                 const std::function<bool(const wxXmlNode&, int, CXmlBytesPrinter&)>& printsItself)
+{
+    if (!document.IsOk() || document.GetFileEncoding().CmpNoCase(wxS("UTF-8")) != 0 ||
+        !document.GetDoctype().GetFullString().empty())
+        return std::nullopt;
+    std::string out;
+    CXmlBytesPrinter printer(out, indentStep, document.GetEOL());
+    printer.printsItself = printsItself;
+    printer.text(wxS("<?xml version=\"") + document.GetVersion() + wxS("\" encoding=\"") + document.GetFileEncoding() +
+                 wxS("\"?>") + document.GetEOL());
+    for (const wxXmlNode* node = document.GetDocumentNode()->GetChildren(); node && !printer.failed();
+         node = node->GetNext()) {
+        printer.node(*node, 0);
+        printer.text(document.GetEOL());
+    }
+    if (printer.failed())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace peru
