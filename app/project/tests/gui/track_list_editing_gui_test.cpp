@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,35 @@ protected:
 const wxColour kEditingDropMarker(40, 220, 70);
 const wxColour kEditingHoverTab(30, 170, 210);
 
+// Counts the show's own edits of one kind (on one track, or on any) from its making until it stops.
+class CShowEditCounter final : public IShowListener
+{
+public:
+    CShowEditCounter(const P<CShow>& show, CShowChange::Kind kind, std::optional<ShowTrack> track = std::nullopt)
+        : m_show(show), m_kind(kind), m_track(track)
+    {
+        m_show->addListener(this);
+    }
+    ~CShowEditCounter() override { stop(); }
+    void stop()
+    {
+        if (m_listening)
+            m_show->removeListener(this);
+        m_listening = false;
+    }
+    void showChanged(const CShowChange& change) override
+    {
+        edits += change.kind == m_kind && (!m_track || change.track == *m_track) ? 1 : 0;
+    }
+    int edits = 0;
+
+private:
+    const P<CShow> m_show;
+    const CShowChange::Kind m_kind;
+    const std::optional<ShowTrack> m_track;
+    bool m_listening = true;
+};
+
 } // namespace
 
 // The drop moves the dragged picture in the list's show, and the rows follow it.
@@ -220,17 +250,11 @@ TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow
 {
     const auto pictures = addShow();
     ASSERT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
-    struct MoveCounter : IShowListener
-    {
-        void showChanged(const CShowChange& change) override { moves += change.kind == CShowChange::moved ? 1 : 0; }
-        int moves = 0;
-    } counter;
-    const P<CShow> show = m_list->getShow();
-    show->addListener(&counter);
+    CShowEditCounter moves(m_list->getShow(), CShowChange::moved);
     const bool dragged = drag(mainPoint(16.5), mainPoint(0.5));
-    show->removeListener(&counter);
+    moves.stop();
     ASSERT_TRUE(dragged);
-    EXPECT_GT(counter.moves, 0) << "the show itself was reordered";
+    EXPECT_GT(moves.edits, 0) << "the show itself was reordered";
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19") << "the layout closed the gaps";
     EXPECT_EQ(mainItem(0), pictures[2]);
     EXPECT_EQ(mainItem(2), pictures[0]);
@@ -296,19 +320,10 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
 {
     const auto pictures = addShow();
     ASSERT_TRUE(pictures[0]->getAutoresizable());
-    struct Fixings : IShowListener
-    {
-        void showChanged(const CShowChange& change) override
-        {
-            edits += change.kind == CShowChange::changed && change.track == ShowTrack::main ? 1 : 0;
-        }
-        int edits = 0;
-    } fixings;
-    const P<CShow> show = m_list->getShow();
-    show->addListener(&fixings);
+    CShowEditCounter fixings(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     // The right edge's grip lies within the handle size inside the edge, at the row's middle.
     const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
-    show->removeListener(&fixings);
+    fixings.stop();
     ASSERT_TRUE(dragged);
     EXPECT_EQ(fixings.edits, 1) << "the show's picture itself was fixed";
     EXPECT_FALSE(pictures[0]->getAutoresizable());
@@ -561,22 +576,13 @@ TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     beginMove(subtitlePoint(10));
     ASSERT_TRUE(m_list->isDragging());
-    struct TitleEdits : IShowListener
-    {
-        void showChanged(const CShowChange& change) override
-        {
-            edits += change.kind == CShowChange::changed && change.track == ShowTrack::titles ? 1 : 0;
-        }
-        int edits = 0;
-    } titleEdits;
-    const P<CShow> show = m_list->getShow();
-    show->addListener(&titleEdits);
+    CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
     // The keyboard says nothing is held; the release event holds Shift.
     wxMouseEvent release(wxEVT_LEFT_UP);
     release.SetPosition(subtitlePoint(10) + wxPoint(30, 0));
     release.SetShiftDown(true);
     m_list->ProcessWindowEvent(release);
-    show->removeListener(&titleEdits);
+    titleEdits.stop();
     EXPECT_FALSE(m_list->isDragging());
     EXPECT_EQ(titleEdits.edits, 1) << "the show's title itself was moved";
     EXPECT_EQ(subtitle->getStart(), 3);
