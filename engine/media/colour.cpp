@@ -1,5 +1,8 @@
 #include "engine/media/colour.h"
 
+#include <cstring>
+#include <type_traits>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
@@ -35,10 +38,23 @@ bool isRgbFormat(AVPixelFormat format)
     return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
+namespace {
+
+// A decoder copies what the stream says into its frame's enumerations, whatever value that is: they are read as the
+// numbers they hold, never as values of their enumeration.
+template <class Enum> std::underlying_type_t<Enum> numberIn(const Enum& field)
+{
+    std::underlying_type_t<Enum> number;
+    std::memcpy(&number, &field, sizeof number);
+    return number;
+}
+
+} // namespace
+
 ColorInfo colorOf(const AVFrame* frame)
 {
     ColorInfo info;
-    switch (frame->colorspace) {
+    switch (numberIn(frame->colorspace)) {
     case AVCOL_SPC_BT709:
         info.matrix = EColorMatrix::Bt709;
         break;
@@ -51,9 +67,10 @@ ColorInfo colorOf(const AVFrame* frame)
         break;
     }
     const AVPixelFormat format = static_cast<AVPixelFormat>(frame->format);
-    if (withoutJpegRange(format) != format || frame->color_range == AVCOL_RANGE_JPEG)
+    const auto range = numberIn(frame->color_range);
+    if (withoutJpegRange(format) != format || range == AVCOL_RANGE_JPEG)
         info.range = EColorRange::Full;
-    else if (frame->color_range == AVCOL_RANGE_MPEG)
+    else if (range == AVCOL_RANGE_MPEG)
         info.range = EColorRange::Limited;
     return info;
 }
