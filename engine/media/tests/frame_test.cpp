@@ -140,6 +140,10 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
 #endif
 }
 
+// The cases below size their pictures past all the blocks that earlier cases of the process left idle, which add
+// up over a whole run: rows this wide keep such a picture within the 32768 rows a picture may have.
+constexpr int kWide = 32000;
+
 // A picture takes only the part it needs of an idle block larger than it: the rest serves the next picture, and the
 // parts join again once both are free. Each part is exactly its picture's size: a picture written to its last spare
 // byte leaves its neighbour's pixels as they were. (Under the address checker blocks come from the allocator and are
@@ -150,19 +154,19 @@ TEST(LargePictures, PicturesTakeOnlyTheirPartOfAnIdleBlock)
     GTEST_SKIP() << "blocks from the allocator are not cut";
 #else
     // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
-    const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
+    const auto block = [](int rows) { return (size_t(kWide) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
     // Larger than all the blocks earlier cases left idle: it takes them all, and is then the only idle block. Only
     // the pages written below are ever touched.
-    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (8000 * 4));
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (kWide * 4));
     const uint8_t* whole = nullptr;
     {
-        CBgraFrame all = CBgraFrame::allocate(8000, rows);
+        CBgraFrame all = CBgraFrame::allocate(kWide, rows);
         whole = all.data();
     }
     const BigBlockCounts before = bigBlockCounts();
     ASSERT_EQ(before.idle, 1u);
-    CBgraFrame front = CBgraFrame::allocate(8000, rows / 2);
-    CBgraFrame back = CBgraFrame::allocate(7999, rows / 3);
+    CBgraFrame front = CBgraFrame::allocate(kWide, rows / 2);
+    CBgraFrame back = CBgraFrame::allocate(kWide - 1, rows / 3);
     EXPECT_EQ(front.data(), whole);
     EXPECT_EQ(back.data(), whole + block(rows / 2));
     EXPECT_EQ(bigBlockCounts().freshBytes, before.freshBytes);
@@ -176,7 +180,7 @@ TEST(LargePictures, PicturesTakeOnlyTheirPartOfAnIdleBlock)
     back = CBgraFrame();
     const BigBlockCounts joined = bigBlockCounts();
     EXPECT_EQ(joined.idle, 1u);
-    CBgraFrame again = CBgraFrame::allocate(8000, rows);
+    CBgraFrame again = CBgraFrame::allocate(kWide, rows);
     EXPECT_EQ(again.data(), whole);
     EXPECT_EQ(bigBlockCounts().freshBytes, before.freshBytes);
 #endif
@@ -188,45 +192,45 @@ TEST(LargePictures, PicturesTakeOnlyTheirPartOfAnIdleBlock)
 TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
 {
     // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
-    const auto block = [](int rows) { return (size_t(8000) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
-    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (8000 * 4));
+    const auto block = [](int rows) { return (size_t(kWide) * 4 * rows + 64 + (size_t(2) << 20) - 1) >> 21 << 21; };
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(160) << 20)) / (kWide * 4));
     {
-        CBgraFrame first = CBgraFrame::allocate(8000, rows);
+        CBgraFrame first = CBgraFrame::allocate(kWide, rows);
         ASSERT_FALSE(first.empty());
     }
     BigBlockCounts before = bigBlockCounts();
-    CBgraFrame larger = CBgraFrame::allocate(8000, rows + 1000); // 32 MB more
+    CBgraFrame larger = CBgraFrame::allocate(kWide, rows + 250); // 32 MB more
     BigBlockCounts after = bigBlockCounts();
 #ifdef __SANITIZE_ADDRESS__
     EXPECT_EQ(after.made, before.made + 1);
-    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000));
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 250));
 #else
     EXPECT_EQ(after.made, before.made);
     EXPECT_EQ(after.reused, before.reused + 1);
-    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 1000) - block(rows));
+    EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 250) - block(rows));
     EXPECT_EQ(after.idle, 0u);
 #endif
-    larger.row(rows + 999)[7999 * 4 + 3] = 7;
+    larger.row(rows + 249)[(kWide - 1) * 4 + 3] = 7;
     larger.row(0)[0] = 9;
-    EXPECT_EQ(larger.row(rows + 999)[7999 * 4 + 3], 7);
+    EXPECT_EQ(larger.row(rows + 249)[(kWide - 1) * 4 + 3], 7);
     EXPECT_EQ(larger.row(0)[0], 9);
 
     // Two idle blocks apart from each other (a picture held between them): a picture of both and a little more takes
     // both, and only the little more is fresh.
     const int aRows = rows / 2, bRows = rows / 3, bothRows = aRows + bRows + 100;
     {
-        CBgraFrame a = CBgraFrame::allocate(8000, aRows);
-        CBgraFrame between = CBgraFrame::allocate(8000, 100);
-        CBgraFrame b = CBgraFrame::allocate(8000, bRows);
+        CBgraFrame a = CBgraFrame::allocate(kWide, aRows);
+        CBgraFrame between = CBgraFrame::allocate(kWide, 100);
+        CBgraFrame b = CBgraFrame::allocate(kWide, bRows);
         a = CBgraFrame();
         b = CBgraFrame();
         before = bigBlockCounts();
-        CBgraFrame both = CBgraFrame::allocate(8000, bothRows);
+        CBgraFrame both = CBgraFrame::allocate(kWide, bothRows);
         after = bigBlockCounts();
         both.row(0)[0] = 1;
-        both.row(bothRows - 1)[7999 * 4 + 3] = 2;
+        both.row(bothRows - 1)[(kWide - 1) * 4 + 3] = 2;
         EXPECT_EQ(both.row(0)[0], 1);
-        EXPECT_EQ(both.row(bothRows - 1)[7999 * 4 + 3], 2);
+        EXPECT_EQ(both.row(bothRows - 1)[(kWide - 1) * 4 + 3], 2);
     }
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_EQ(before.idleBytes, block(aRows) + block(bRows));
@@ -246,8 +250,8 @@ TEST(LargePictures, ManyIdleBlocksKeepTheirPages)
 #else
     // Larger than all the blocks earlier cases left idle: it takes them all, so the blocks freed below are the only
     // idle ones.
-    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(4) << 20)) / (8000 * 4));
-    const CBgraFrame earlier = CBgraFrame::allocate(8000, rows);
+    const int rows = static_cast<int>((bigBlockCounts().idleBytes + (size_t(4) << 20)) / (kWide * 4));
+    const CBgraFrame earlier = CBgraFrame::allocate(kWide, rows);
     ASSERT_EQ(bigBlockCounts().idle, 0u);
     // One 2 MiB page each: 511 rows of 4096 bytes and the 64 spare bytes.
     constexpr int kPictures = 12;
