@@ -26,7 +26,7 @@ rm -rf "$corpus" "$build/findings"
 "$build/bin/engine_fuzz_seeds" "$root/engine/render/tests/data/golden" "$corpus" 2>"$build/seeds.log" ||
     { cat "$build/seeds.log" >&2; exit 1; }
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:$LUMETTA_SANITIZER_LEAK_OPTIONS"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TMPDIR="${TMPDIR:-/tmp}"
 pids=()

@@ -11,6 +11,15 @@ LUMETTA_SANITIZER_BUILD="${LUMETTA_BUILD:-$lumetta_sanitizer_root/build}-asan"
 # per suite; these cases get tests of their own, so that they can be left out by name.
 LUMETTA_SANITIZER_LONG_ENCODES='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
 
+# What the runs that look for leaks add to ASAN_OPTIONS. This clang's leak checker takes a dynamic TLS block that
+# malloc placed 16 bytes past a page boundary for one of glibc 2.19's, reads the allocator's chunk header before it as
+# that glibc's block header, and scans from the small number it finds there: its own thread then stops on a
+# segmentation fault at the process's exit, after every test passed. Where a block lands depends only on how many small
+# allocations came before it (in the engine's tests, the block libgnutls's destructor asks for at exit), so any input
+# or test could move one there. The blocks are the loader's heap allocations, which the checker scans anyway; only
+# its own guess at them is turned off.
+LUMETTA_SANITIZER_LEAK_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0"
+
 lumetta_configure_sanitizer_build()
 {
     # A folder configured for another compiler (an older gcc sanitizer build) is made afresh.
