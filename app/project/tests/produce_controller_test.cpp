@@ -22,6 +22,7 @@
 
 #include "app/production/bitrate_calculator.h"
 #include "app/project/main_frame/produce_controller.h"
+#include "app/project/tests/produce_test_support.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
@@ -190,10 +191,7 @@ class ProduceController : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const wxString path = wxFileName::CreateTempFileName("producecontroller");
-        wxFFile(path, "w").Write(wxString::FromUTF8(kControllerFormats));
-        s_formats = profile::loadMediaFormats(path);
-        wxRemoveFile(path);
+        s_formats = produce_test::formatsOfText(kControllerFormats);
         s_show = buildertest::makeGoodShow(testgen::makeTempFolder("controller_show"));
     }
     static void TearDownTestSuite() { s_formats = nullptr; }
@@ -218,9 +216,7 @@ protected:
         ProduceChoice made;
         made.format = s_formats->getFormat(formatIndex);
         made.profile = made.format->getProfile(0);
-        const peru::P<profile::IVideoQuality> video = made.profile->getVideo(0)->getAspect16To9()->getQuality(0);
-        const peru::P<profile::IAudioQuality> audio = made.profile->getAudio(0)->getQuality(0);
-        made.bitrate = CBitrateCalculatorResult::create(0.8, 400, audio->getBitrate(), video, audio);
+        made.bitrate = produce_test::firstQualities(*made.profile, 0.8, 400);
         made.quality = 0.8;
         made.targetFile = wxString::FromUTF8(target);
         return made;

@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include <wx/ffile.h>
-#include <wx/filename.h>
-
 #include "app/project/main_frame/produce_plan.h"
+#include "app/project/tests/produce_test_support.h"
 #include "framework/core/error/app_error.h"
 #include "render/writers/tracklist_writer_base.h"
 
@@ -66,13 +64,7 @@ const char* const kProducePlanFormats = R"(<?xml version="1.0" encoding="UTF-8"?
 class ProducePlanTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const wxString path = wxFileName::CreateTempFileName("produceplan");
-        wxFFile(path, "w").Write(wxString::FromUTF8(kProducePlanFormats));
-        s_formats = profile::loadMediaFormats(path);
-        wxRemoveFile(path);
-    }
+    static void SetUpTestSuite() { s_formats = produce_test::formatsOfText(kProducePlanFormats); }
     static void TearDownTestSuite() { s_formats = nullptr; }
 
     // The plan of a format's profile with the profile's first qualities, 4000 kbit/s video.
@@ -80,10 +72,7 @@ protected:
     {
         const peru::P<profile::IMediaFormat> format = s_formats->getFormat(formatIndex);
         const peru::P<profile::IProfile> chosen = format->getProfile(profileIndex);
-        const peru::P<profile::IAudioQuality> audio = chosen->getAudio(0)->getQuality(0);
-        const peru::P<CBitrateCalculatorResult> result = CBitrateCalculatorResult::create(
-            quality, 4000, audio->getBitrate(), chosen->getVideo(0)->getAspect16To9()->getQuality(0), audio);
-        return makeProducePlan(*format, *chosen, *result, quality);
+        return makeProducePlan(*format, *chosen, *produce_test::firstQualities(*chosen, quality, 4000), quality);
     }
 
     static peru::P<profile::IMediaFormats> s_formats;

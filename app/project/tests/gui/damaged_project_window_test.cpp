@@ -166,23 +166,13 @@ class DamagedProjectWindow : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(project_file_test::prepareProgram());
-        s_media = new std::string(wxFileName::CreateTempFileName("damagedproject").utf8_string());
-        wxRemoveFile(wxString::FromUTF8(*s_media));
-        wxFileName::Mkdir(wxString::FromUTF8(*s_media), 0700, wxPATH_MKDIR_FULL);
-        gen::PictureSpec picture;
-        picture.width = 64;
-        picture.height = 36;
-        for (const char* name : {"a.png", "b.png"}) {
-            picture.rgb = name[0] == 'a' ? 0xCC3333 : 0x3333CC;
-            gen::writePicture(*s_media + "/" + name, picture);
-        }
-        gen::writeWav(*s_media + "/song.wav", gen::ToneSpec{8000, 1, 440.0, 0.3, 20.0});
+        s_media = new std::string(
+            project_file_test::openSuiteMedia("damagedproject", {{"a.png", 0xCC3333}, {"b.png", 0x3333CC}}, 20.0));
+        ASSERT_FALSE(s_media->empty());
     }
     static void TearDownTestSuite()
     {
-        project_file_test::releaseProgram();
-        wxFileName::Rmdir(wxString::FromUTF8(*s_media), wxPATH_RMDIR_RECURSIVE);
+        project_file_test::closeSuiteMedia(*s_media);
         delete s_media;
         s_media = nullptr;
     }

@@ -1,14 +1,18 @@
 #pragma once
 // The program folder of the project file window tests: the built skins, and a descriptor catalogue with
 // every dedicated transition and filter the show's render description needs, plus one general transition.
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/string.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/shell/movie_editor_app.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "tests/support/program_folder.h"
@@ -73,6 +77,35 @@ inline void releaseProgram()
 {
     med::getMovieEditorApp()->setService(med::AppService::pluginManager, nullptr);
     med::getMovieEditorApp()->setService(med::AppService::kestrelHandler, nullptr);
+}
+
+// A suite's own folder of small media, made once the program is prepared: 64 x 36 pictures of those names and
+// colours, and "song.wav", a tone that long. Empty when the program could not be prepared.
+inline std::string openSuiteMedia(const std::string& name,
+                                  const std::vector<std::pair<std::string, std::uint32_t>>& pictures,
+                                  double songSeconds)
+{
+    namespace gen = kestrel::media::testgen;
+    if (!prepareProgram())
+        return {};
+    const std::string folder = gen::makeTempFolder(name);
+    gen::PictureSpec picture;
+    picture.width = 64;
+    picture.height = 36;
+    for (const auto& [file, rgb] : pictures) {
+        picture.rgb = rgb;
+        gen::writePicture(folder + "/" + file, picture);
+    }
+    gen::writeWav(folder + "/song.wav", gen::ToneSpec{8000, 1, 440.0, 0.3, songSeconds});
+    return folder;
+}
+
+// At the suite's end: the program released and the folder removed.
+inline void closeSuiteMedia(const std::string& folder)
+{
+    releaseProgram();
+    if (!folder.empty())
+        wxFileName::Rmdir(wxString::FromUTF8(folder), wxPATH_RMDIR_RECURSIVE);
 }
 
 } // namespace project_file_test

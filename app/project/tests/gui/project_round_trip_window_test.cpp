@@ -135,23 +135,20 @@ class ProjectRoundTripWindow : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(project_file_test::prepareProgram());
-        s_media = new std::string(gen::makeTempFolder("roundtrip"));
-        const std::uint32_t colours[] = {0xCC3333, 0x33CC33, 0x3333CC, 0xCCCC33, 0x33CCCC};
-        for (int i = 0; i < 5; ++i) {
-            gen::PictureSpec picture;
-            picture.width = 64;
-            picture.height = 36;
-            picture.rgb = colours[i];
-            gen::writePicture(*s_media + "/p" + std::to_string(i) + ".png", picture);
-        }
+        s_media = new std::string(project_file_test::openSuiteMedia("roundtrip",
+                                                                    {{"p0.png", 0xCC3333},
+                                                                     {"p1.png", 0x33CC33},
+                                                                     {"p2.png", 0x3333CC},
+                                                                     {"p3.png", 0xCCCC33},
+                                                                     {"p4.png", 0x33CCCC}},
+                                                                    40.0));
+        ASSERT_FALSE(s_media->empty());
         gen::ClipSpec clip;
         clip.width = 64;
         clip.height = 36;
         clip.seconds = 3;
         clip.audio = false;
         gen::writeClip(*s_media + "/clip.mp4", clip);
-        gen::writeWav(*s_media + "/song.wav", gen::ToneSpec{8000, 1, 440.0, 0.3, 40.0});
         // A photo for a title: fine detail, which every new JPEG encoding would change.
         gen::PictureSpec photo;
         photo.width = 320;
@@ -161,8 +158,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        project_file_test::releaseProgram();
-        wxFileName::Rmdir(wxString::FromUTF8(*s_media), wxPATH_RMDIR_RECURSIVE);
+        project_file_test::closeSuiteMedia(*s_media);
         delete s_media;
         s_media = nullptr;
     }
