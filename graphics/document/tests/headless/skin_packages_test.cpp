@@ -219,6 +219,47 @@ TEST(SkinPackages, ASkinNumberOutsideTheRangeOfSkinsIsReplacedAndDocumentsHoldin
     }
 }
 
+// Where a layer sits inside the skin is a share of the room left: margins' factors and alignments from none to all.
+TEST(SkinPackages, ALayersSharesOfItsRoomAreReadFromNoneToAll)
+{
+    const wxFileName folder = freshFolder("shares");
+    const struct
+    {
+        const char* name;
+        const char* given;
+        double read;
+    } cases[] = {
+        {"within", "0.25", 0.25},  {"all", "1", 1},         {"far past all", "1e6", 1},
+        {"below none", "-200", 0}, {"no number", "far", 0}, {"infinite", "1e400", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string v = c.given;
+        const std::string margins = R"(<content-margins left="2" top="3" right="4" bottom="5" left-factor=")" + v +
+                                    R"(" top-factor=")" + v + R"(" right-factor=")" + v + R"(" bottom-factor=")" + v +
+                                    R"("/>)";
+        const wxFileName file(folder.GetFullPath(), "shares.grskn");
+        writeZip(file,
+                 {{"package.xml", R"(<project><shapeskin id="s"><states><normal><layers><text horzalign=")" + v +
+                                      R"(" vertalign=")" + v + R"(">)" + margins + R"(</text><animation>)" + margins +
+                                      R"(</animation></layers></normal></states></shapeskin></project>)"}});
+        const peru::P<CPackage> package = CPackage::Create();
+        package->Load(file);
+        ASSERT_EQ(package->GetSkinCount(), 1);
+        const peru::P<CState> normal = package->GetSkin(0)->GetState("normal");
+        ASSERT_EQ(normal->GetLayerCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const CMargins& read = normal->GetLayer(i)->GetContentMargins();
+            EXPECT_EQ(read.left, 2);
+            EXPECT_EQ(read.bottom, 5);
+            for (const double factor : {read.leftFactor, read.topFactor, read.rightFactor, read.bottomFactor})
+                EXPECT_EQ(factor, c.read);
+        }
+        EXPECT_EQ(normal->GetLayer(0)->GetHorizontalAlignment(), c.read);
+        EXPECT_EQ(normal->GetLayer(0)->GetVerticalAlignment(), c.read);
+    }
+}
+
 TEST(SkinPackages, SavedPackagesLoadWithTheirSkinsStatesLayersAndPictures)
 {
     const wxFileName folder = freshFolder("roundtrip");
