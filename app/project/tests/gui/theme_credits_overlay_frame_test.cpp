@@ -92,10 +92,17 @@ P<graphics::CGraphicElement> shapeTagged(const std::vector<wxString>& tags, doub
     return shape;
 }
 
-// A theme package as the program's themes are: "theme.xml" naming a fade duration and, per format given, a
-// graphic document of shapes with the tags listed for each.
-void writeThemePackage(const wxString& path,
-                       const std::vector<std::pair<wxString, std::vector<std::vector<wxString>>>>& formats)
+// One format of a theme package: its element's name, the tags its header lists and its graphic document.
+struct ThemeFormatContent
+{
+    wxString name;
+    std::vector<wxString> tags;
+    P<graphics::CGraphicDocument> document;
+};
+
+// A theme package: "theme.xml" with the settings' attributes as given and the formats.
+void writeThemeZip(const wxString& path, const std::vector<std::pair<wxString, wxString>>& settingsValues,
+                   const std::vector<ThemeFormatContent>& formats)
 {
     wxFFileOutputStream file(path);
     wxZipOutputStream zip(file, -1, wxConvUTF8);
@@ -103,39 +110,51 @@ void writeThemePackage(const wxString& path,
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "theme");
     xml.SetRoot(root);
     auto* settings = new wxXmlNode(wxXML_ELEMENT_NODE, "settings");
-    settings->AddAttribute("fadeduration", "2");
+    for (const auto& [name, value] : settingsValues)
+        settings->AddAttribute(name, value);
     root->AddChild(settings);
     auto* formatsNode = new wxXmlNode(wxXML_ELEMENT_NODE, "formats");
     root->AddChild(formatsNode);
-    std::vector<P<graphics::CGraphicDocument>> kept;
     {
         const P<graphics::CZipResources> store = graphics::CZipResources::Create(&zip);
-        for (const auto& [name, elements] : formats) {
-            auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+        for (const ThemeFormatContent& content : formats) {
+            auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, content.name);
             formatsNode->AddChild(format);
-            // Every list shows the theme: its first format names all categories.
             auto* tags = new wxXmlNode(wxXML_ELEMENT_NODE, "tags");
             format->AddChild(tags);
-            for (const wxString& tag : {kLogoTag, kSubtitleTag}) {
+            for (const wxString& tag : content.tags) {
                 auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "tag");
                 node->AddAttribute("name", tag);
                 tags->AddChild(node);
             }
-            const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
-            double x = 0;
-            for (const std::vector<wxString>& elementTags : elements)
-                document->AddElement(shapeTagged(elementTags, x += 10));
             auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "graphicdocument");
             format->AddChild(node);
-            document->SaveXml(node, store.get());
-            // The store knows elements by address: a freed one's successor must not look saved already.
-            kept.push_back(document);
+            content.document->SaveXml(node, store.get());
         }
     }
     zip.PutNextEntry("theme.xml");
     ASSERT_TRUE(xml.Save(zip));
     ASSERT_TRUE(zip.Close());
     ASSERT_TRUE(file.Close());
+}
+
+// A theme package as the program's themes are: "theme.xml" naming a fade duration and, per format given, a
+// graphic document of shapes with the tags listed for each.
+void writeThemePackage(const wxString& path,
+                       const std::vector<std::pair<wxString, std::vector<std::vector<wxString>>>>& formats)
+{
+    // The documents live until the package is written: the store knows elements by address, and a freed one's
+    // successor must not look saved already.
+    std::vector<ThemeFormatContent> contents;
+    for (const auto& [name, elements] : formats) {
+        const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        double x = 0;
+        for (const std::vector<wxString>& elementTags : elements)
+            document->AddElement(shapeTagged(elementTags, x += 10));
+        // Every list shows the theme: its first format names all categories.
+        contents.push_back({name, {kLogoTag, kSubtitleTag}, document});
+    }
+    writeThemeZip(path, {{"fadeduration", "2"}}, contents);
 }
 
 wxString freshThemeFolder()
@@ -702,32 +721,10 @@ graphics::CMargins marginsOf(double fixed, double factor)
 void writeDamagedThemePackage(const wxString& path, const std::vector<std::pair<wxString, wxString>>& settingsValues,
                               const std::vector<P<graphics::CGraphicElement>>& elements)
 {
-    wxFFileOutputStream file(path);
-    wxZipOutputStream zip(file, -1, wxConvUTF8);
-    wxXmlDocument xml;
-    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "theme");
-    xml.SetRoot(root);
-    auto* settings = new wxXmlNode(wxXML_ELEMENT_NODE, "settings");
-    for (const auto& [name, value] : settingsValues)
-        settings->AddAttribute(name, value);
-    root->AddChild(settings);
-    auto* formats = new wxXmlNode(wxXML_ELEMENT_NODE, "formats");
-    root->AddChild(formats);
-    auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, "format_169");
-    formats->AddChild(format);
     const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     for (const P<graphics::CGraphicElement>& element : elements)
         document->AddElement(element);
-    {
-        const P<graphics::CZipResources> store = graphics::CZipResources::Create(&zip);
-        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "graphicdocument");
-        format->AddChild(node);
-        document->SaveXml(node, store.get());
-    }
-    zip.PutNextEntry("theme.xml");
-    ASSERT_TRUE(xml.Save(zip));
-    ASSERT_TRUE(zip.Close());
-    ASSERT_TRUE(file.Close());
+    writeThemeZip(path, settingsValues, {{"format_169", {}, document}});
 }
 
 P<graphics::CGraphicElement> skinButton(const P<graphics::skin::CSkin>& skin)
