@@ -6,6 +6,7 @@
 #include <wx/mstream.h>
 
 #include "authoring/data/disc_codes.h"
+#include "authoring/data/graphic_elements.h"
 #include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/skin/skin.h"
@@ -18,8 +19,7 @@ namespace authed::data {
 
 CTheme::CMyZipCatalogue::CMyZipCatalogue(wxZipInputStream* zip, const peru::P<graphics::skin::CPackages>& packages)
     : m_zip(graphics::CZipCatalogue::CreateForPackage(zip)), m_packages(packages)
-{
-}
+{}
 
 wxRichTextBuffer* CTheme::CMyZipCatalogue::GetRichText(wxXmlNode* node, const wxString& name)
 {
@@ -47,8 +47,9 @@ wxString CTheme::CMyZipCatalogue::GetTypeName(wxXmlNode* node)
     return m_zip->GetTypeName(node);
 }
 
-peru::P<graphics::IReusableResource> CTheme::CMyZipCatalogue::GetReusable(
-    wxXmlNode* node, const wxString& typeName, const peru::P<graphics::IReusableResource>& fresh)
+peru::P<graphics::IReusableResource>
+CTheme::CMyZipCatalogue::GetReusable(wxXmlNode* node, const wxString& typeName,
+                                     const peru::P<graphics::IReusableResource>& fresh)
 {
     if (!graphics::skin::AsSkin(fresh.get()))
         return m_read.Get(node, typeName, fresh, this);
@@ -99,6 +100,20 @@ bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFi
     return true;
 }
 
+namespace {
+
+// A theme brings pages, not movies: the disc's own movies take their places when a page is built. A movie a package
+// names (a file on the user's disk, a theme's source) would be read from outside the package into the menu, so the
+// theme's movie pictures are kept without one.
+void themeLeavesOutMovies(graphics::CGraphicContainer& document)
+{
+    for (int i = 0; i < document.GetCount(); ++i)
+        if (auto* image = dynamic_cast<CGraphicMovieImage*>(document.GetElement(i).get()))
+            image->setMovie(nullptr);
+}
+
+} // namespace
+
 void CTheme::readFormats(wxXmlNode* root, graphics::IResourceInputStore* store, bool thumbnailOnly)
 {
     m_thumbnailOnly = thumbnailOnly;
@@ -107,6 +122,7 @@ void CTheme::readFormats(wxXmlNode* root, graphics::IResourceInputStore* store, 
         return;
     if (wxXmlNode* document = graphics::FindXmlChild(root, "document"))
         m_document->LoadXml(document, store);
+    themeLeavesOutMovies(*m_document);
     wxXmlNode* formats = nullptr;
     for (wxXmlNode* child = root->GetChildren(); child && !formats; child = child->GetNext())
         if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == "formats")
@@ -118,6 +134,7 @@ void CTheme::readFormats(wxXmlNode* root, graphics::IResourceInputStore* store, 
             continue;
         const peru::P<CThemeFormat> format = CThemeFormat::create();
         format->read(child, store);
+        themeLeavesOutMovies(*format->getDocument());
         for (peru::P<CThemeFormat>& slot : m_formats)
             if (slot->getAspectRatio() == format->getAspectRatio() && slot->getUsage() == format->getUsage()) {
                 slot = format;

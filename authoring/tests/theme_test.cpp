@@ -17,6 +17,8 @@
 #include <wx/zipstrm.h>
 
 #include "authoring/data/disc_codes.h"
+#include "authoring/data/graphic_elements.h"
+#include "authoring/data/movie.h"
 #include "authoring/data/theme.h"
 #include "authoring/data/theme_format.h"
 #include "framework/core/error/error.h"
@@ -25,6 +27,8 @@
 #include "graphics/document/element_types.h"
 #include "graphics/document/skin/skin.h"
 #include "graphics/document/skin/skin_button.h"
+#include "graphics/document/skin/skin_packages.h"
+#include "graphics/document/zip_resources.h"
 
 using authed::data::CTheme;
 using authed::data::CThemeFormat;
@@ -203,8 +207,8 @@ TEST(ThemeFormat, MovieSlotsCountDistinctIndexesOfExactContentIds)
         std::string elements;
         int slots;
     } cases[] = {
-        {button("$image.movie", 0) + button("$image.movie", 0) + button("$image.movie", 1) +
-             button("$title.movie", 2) + button("$Image.movie", 7) + button("$play", 5),
+        {button("$image.movie", 0) + button("$image.movie", 0) + button("$image.movie", 1) + button("$title.movie", 2) +
+             button("$Image.movie", 7) + button("$play", 5),
          3},
         {button("$title.movie", 4) + button("$image.movie", 4), 1},
         {button("$play") + button("$image.movie.random", 3), 0},
@@ -244,8 +248,7 @@ TEST(Theme, LoadsFormatsReplacingTheirPairAndResolvesSkinsFromThePackages)
     const auto packages = packagesWith({"round", "square"});
     const wxFileName file = writeTheme(
         "simplemenu.authedtheme",
-        "<document>" + button("$own") + "</document><formats>" +
-            formatXml("16:9", "mainmenu", button("$first")) +
+        "<document>" + button("$own") + "</document><formats>" + formatXml("16:9", "mainmenu", button("$first")) +
             formatXml("16:9", "mainmenu", button("$play", 0, "round") + button("$image.movie", 0, "square")) +
             formatXml("16:9", "chapter", button("$chapter")) + formatXml("4:3", "submenu", button("$sub")) +
             "<Format aspect-ratio=\"4:3\" usage=\"mainmenu\"><graphic-document>" + button("$case") +
@@ -295,16 +298,16 @@ TEST(Theme, ThumbnailOnlyLeavesDocumentAndFormats)
 {
     registerSkinButtonsOnce();
     const auto theme = CTheme::create();
-    ASSERT_TRUE(theme->load(packagesWith({}),
-                            writeTheme("first.authedtheme", "<formats>" + formatXml("4:3", "mainmenu", button("$a")) +
-                                                                "</formats>"),
-                            false));
+    ASSERT_TRUE(theme->load(
+        packagesWith({}),
+        writeTheme("first.authedtheme", "<formats>" + formatXml("4:3", "mainmenu", button("$a")) + "</formats>"),
+        false));
     const std::vector<CThemeFormat*> before = formatsOf(*theme);
     const auto document = theme->getDocument();
-    const wxFileName second = writeTheme(
-        "second.authedtheme",
-        "<document>" + button("$b") + "</document><formats>" + formatXml("4:3", "mainmenu", button("$c")) + "</formats>",
-        true);
+    const wxFileName second = writeTheme("second.authedtheme",
+                                         "<document>" + button("$b") + "</document><formats>" +
+                                             formatXml("4:3", "mainmenu", button("$c")) + "</formats>",
+                                         true);
     ASSERT_TRUE(theme->load(packagesWith({}), second, true));
     EXPECT_TRUE(theme->isThumbnailOnly());
     ASSERT_TRUE(theme->getThumbnail());
@@ -347,8 +350,9 @@ TEST(Theme, UnreadablePackagesGiveFalseAndKeepTheTheme)
 TEST(Theme, SkinsThatNoPackageHoldsStopTheLoad)
 {
     registerSkinButtonsOnce();
-    const wxFileName file = writeTheme(
-        "unknown.authedtheme", "<formats>" + formatXml("16:9", "mainmenu", button("$play", 0, "missing")) + "</formats>");
+    const wxFileName file =
+        writeTheme("unknown.authedtheme",
+                   "<formats>" + formatXml("16:9", "mainmenu", button("$play", 0, "missing")) + "</formats>");
     const auto theme = CTheme::create();
     EXPECT_EQ(errorText([&] { theme->load(packagesWith({"round"}), file, false); }), "Could not find skin");
     EXPECT_TRUE(wxLog::IsEnabled());
@@ -358,4 +362,67 @@ TEST(Theme, SkinsThatNoPackageHoldsStopTheLoad)
     const wxFileName plain =
         writeTheme("noskin.authedtheme", "<formats>" + formatXml("16:9", "mainmenu", button("$play")) + "</formats>");
     EXPECT_TRUE(theme->load(nullptr, plain, false));
+}
+
+// A theme brings pages, not movies: a movie picture of the package that names a file on the user's disk (or a theme
+// source) is read without its movie, so nothing outside the package reaches the menu.
+TEST(Theme, MoviePicturesOfAPackageAreReadWithoutTheMoviesTheyName)
+{
+    static const bool registered = [] {
+        peru::P<peru::IBase> factory;
+        authed::data::createGraphicElementFactory(factory);
+        graphics::RegisterElementFactory(peru::P<graphics::IGraphicElementFactory>(
+            peru::interfaceCast<graphics::IGraphicElementFactory>(factory.get())));
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    const auto fileMovie = authed::data::CMovieFile::create();
+    fileMovie->setFileName(wxFileName("/etc", "hostname"));
+    const auto themeMovie = authed::data::CMovieTheme::create();
+    const auto document = graphics::CGraphicDocument::Create();
+    for (const peru::P<authed::data::CMovie>& movie :
+         {peru::P<authed::data::CMovie>(fileMovie.get()), peru::P<authed::data::CMovie>(themeMovie.get())}) {
+        const auto image = authed::data::CGraphicMovieImage::create();
+        image->setMovie(movie);
+        document->AddElement(peru::P<graphics::CGraphicElement>(image.get()));
+    }
+    const wxFileName file(folder().GetFullPath(), "movies.authedtheme");
+    {
+        wxFFileOutputStream out(file.GetFullPath());
+        wxZipOutputStream zip(out, -1, wxConvUTF8);
+        wxXmlDocument xml;
+        auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "theme");
+        xml.SetRoot(root);
+        auto* own = new wxXmlNode(wxXML_ELEMENT_NODE, "document");
+        root->AddChild(own);
+        auto* formats = new wxXmlNode(wxXML_ELEMENT_NODE, "formats");
+        root->AddChild(formats);
+        auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, "format");
+        format->AddAttribute("aspect-ratio", "16:9");
+        format->AddAttribute("usage", "mainmenu");
+        formats->AddChild(format);
+        auto* page = new wxXmlNode(wxXML_ELEMENT_NODE, "graphic-document");
+        format->AddChild(page);
+        {
+            const auto store = graphics::CZipResources::Create(&zip);
+            document->SaveXml(own, store.get());
+            store->Reset();
+            document->SaveXml(page, store.get());
+        }
+        zip.PutNextEntry("theme.xml");
+        ASSERT_TRUE(xml.Save(zip));
+        ASSERT_TRUE(zip.Close());
+    }
+    const auto theme = CTheme::create();
+    ASSERT_TRUE(theme->load(graphics::skin::CPackages::Create(), file, false));
+    for (const peru::P<graphics::CGraphicDocument>& read :
+         {theme->getDocument(),
+          theme->findFormat(authed::data::kAspect16To9, authed::data::kMenuMain)->getDocument()}) {
+        ASSERT_EQ(read->GetCount(), 2);
+        for (int i = 0; i < read->GetCount(); ++i) {
+            auto* image = dynamic_cast<authed::data::CGraphicMovieImage*>(read->GetElement(i).get());
+            ASSERT_NE(image, nullptr) << i;
+            EXPECT_FALSE(image->getMovie()) << i;
+        }
+    }
 }

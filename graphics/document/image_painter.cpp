@@ -1,6 +1,7 @@
 #include "graphics/document/image_painter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -34,8 +35,33 @@ void CImagePainter::DrawScaled(const CDoubleRect& d, const wxBitmap& bitmap, con
 
 void CImagePainter::DrawTiled(const CDoubleRect& d, const wxBitmap& bitmap)
 {
-    DrawTiled(static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.width), static_cast<int>(d.height),
-              bitmap);
+    if (!bitmap.IsOk() || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0 || !(d.width > 0) || !(d.height > 0))
+        return;
+    // Only the tiles that can show are drawn: a skin's margins may stretch the area far past the target, and a small
+    // picture tiled over it would be drawn billions of times. Whole tiles are left out, so the others keep their place.
+    const double tileWidth = bitmap.GetWidth(), tileHeight = bitmap.GetHeight();
+    double left = d.x, top = d.y, right = d.x + d.width, bottom = d.y + d.height;
+    // Where the target is not known, no larger than a surface the program makes.
+    constexpr double side = kMaxWorkBitmapSide;
+    CDoubleRect visible;
+    if (!GetVisibleArea(visible) || !(visible.width > 0) || !(visible.height > 0))
+        visible = CDoubleRect(-side, -side, 2 * side, 2 * side);
+    if (visible.x > left)
+        left += std::floor((visible.x - left) / tileWidth) * tileWidth;
+    if (visible.y > top)
+        top += std::floor((visible.y - top) / tileHeight) * tileHeight;
+    right = std::min(right, visible.x + visible.width);
+    bottom = std::min(bottom, visible.y + visible.height);
+    if (!(right > left) || !(bottom > top) || std::abs(left) > INT_MAX / 2 || std::abs(top) > INT_MAX / 2 ||
+        right - left > INT_MAX / 2 || bottom - top > INT_MAX / 2)
+        return;
+    DrawTiled(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+              static_cast<int>(bottom - top), bitmap);
+}
+
+bool CImagePainter::GetVisibleArea(CDoubleRect&) const
+{
+    return false;
 }
 
 void CImagePainter::DrawScaled(int x, int y, int w, int h, const wxBitmap& bitmap, int l, int t, int r, int b)
@@ -124,6 +150,17 @@ void CImagePainter::DrawTiledHorizontally(int x, int y, int w, int, const wxBitm
     }
 }
 
+bool CImagePainterDC::GetVisibleArea(CDoubleRect& area) const
+{
+    if (!m_target || !m_target->IsOk())
+        return false;
+    // The clipping box, or the whole of the target where nothing clips.
+    wxCoord x = 0, y = 0, w = 0, h = 0;
+    m_target->GetClippingBox(&x, &y, &w, &h);
+    area = CDoubleRect(x, y, w, h);
+    return true;
+}
+
 void CImagePainterDC::DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source)
 {
     const wxBitmap piece = cutPiece(bitmap, source);
@@ -169,6 +206,19 @@ void CImagePainterContext::DrawTiled(const CDoubleRect& d, const wxBitmap& bitma
     m_target->SetInterpolationQuality(wxINTERPOLATION_NONE);
     CImagePainter::DrawTiled(d, bitmap);
     m_target->PopState();
+}
+
+bool CImagePainterContext::GetVisibleArea(CDoubleRect& area) const
+{
+    wxGraphicsContext* context = m_target ? m_target->GetContext() : nullptr;
+    if (!context)
+        return false;
+    wxDouble x = 0, y = 0, w = 0, h = 0;
+    context->GetClipBox(&x, &y, &w, &h);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+        return false;
+    area = CDoubleRect(x, y, w, h);
+    return true;
 }
 
 void CImagePainterContext::DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source)

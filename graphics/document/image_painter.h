@@ -28,6 +28,8 @@ public:
     // By edge mode: 0 stretched, 1 tiled horizontally, otherwise nothing.
     virtual void DrawEdge(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source);
     virtual void DrawTiledHorizontally(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source);
+    // The part of the target that drawing can change, in the coordinates drawn in; false when it is not known.
+    virtual bool GetVisibleArea(CDoubleRect& area) const;
 
     std::int32_t edgeMode = 0;
     std::int32_t overlap = 0;
@@ -40,6 +42,7 @@ public:
 
     void DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source) override;
     void DrawStretched(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source) override;
+    bool GetVisibleArea(CDoubleRect& area) const override;
 
 private:
     wxDC* m_target;
@@ -57,6 +60,7 @@ public:
     using CImagePainter::DrawTiled;
     void DrawAt(int x, int y, const wxBitmap& bitmap, const wxRect* source) override;
     void DrawStretched(int x, int y, int w, int h, const wxBitmap& bitmap, const wxRect* source) override;
+    bool GetVisibleArea(CDoubleRect& area) const override;
 
 private:
     TEffectGraphicsContext* m_target;

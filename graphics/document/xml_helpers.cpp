@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <wx/textctrl.h>
 
@@ -448,10 +449,13 @@ bool GetXmlMargins(wxXmlNode* node, const wxString& name, CMargins& margins)
     GetXmlExtent(child, "top", margins.top);
     GetXmlExtent(child, "right", margins.right);
     GetXmlExtent(child, "bottom", margins.bottom);
-    GetXmlExtent(child, "left-factor", margins.leftFactor);
-    GetXmlExtent(child, "top-factor", margins.topFactor);
-    GetXmlExtent(child, "right-factor", margins.rightFactor);
-    GetXmlExtent(child, "bottom-factor", margins.bottomFactor);
+    // A factor is the margin's share of the extent left inside the fixed parts: none to all of it.
+    for (const auto& [factorName, factor] : {std::pair<const char*, double*>{"left-factor", &margins.leftFactor},
+                                             {"top-factor", &margins.topFactor},
+                                             {"right-factor", &margins.rightFactor},
+                                             {"bottom-factor", &margins.bottomFactor}})
+        if (GetXmlExtent(child, factorName, *factor))
+            *factor = std::clamp(*factor, 0.0, 1.0);
     return true;
 }
 

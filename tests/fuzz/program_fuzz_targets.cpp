@@ -72,8 +72,8 @@ std::string fuzzFile(const char* name, const std::uint8_t* data, std::size_t siz
     }();
     const std::string path = folder + "/" + name;
     wxFileName::Mkdir(wxString::FromUTF8(path.substr(0, path.rfind('/'))), 0700, wxPATH_MKDIR_FULL);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 
@@ -351,6 +351,20 @@ int skinPackage(const std::uint8_t* data, std::size_t size)
         wxXmlNode root(wxXML_ELEMENT_NODE, "package");
         const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
         package->WriteContent(&root, store.get());
+        // Each skin on a button in every state it has, painted as a title or a menu page paints it.
+        const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        for (int i = 0; i < std::min(package->GetSkinCount(), 8); ++i) {
+            const peru::P<graphics::skin::CSkin> skin = package->GetSkin(i);
+            for (int state = 0; state < std::min(skin->GetStateCount(), 8); ++state) {
+                const peru::P<graphics::skin::CGraphicSkinButton> button =
+                    peru::adoptPtr(new graphics::skin::CGraphicSkinButton(skin));
+                button->SetStateName(skin->GetStateAt(state)->GetName());
+                button->SetSize(40, 12);
+                button->SetTopLeft(5, 5);
+                document->AddElement(peru::P<graphics::CGraphicElement>(button.get()));
+            }
+        }
+        fuzzPaint(document.get());
     });
     return 0;
 }
@@ -452,8 +466,8 @@ int httpResponse(const std::uint8_t* data, std::size_t size)
 {
     setUp();
     fuzzGuarded([&] {
-        const peru::P<peru::net::CHTTPResponse> response = peru::adoptPtr(new peru::net::CHTTPResponse(
-            peru::P<peru::IInStream>(peru::adoptPtr(new CFuzzConnection(data, size)))));
+        const peru::P<peru::net::CHTTPResponse> response = peru::adoptPtr(
+            new peru::net::CHTTPResponse(peru::P<peru::IInStream>(peru::adoptPtr(new CFuzzConnection(data, size)))));
         if (!response->readHead(true))
             return;
         (void)response->getHeader(peru::String("Content-Type"));

@@ -1,9 +1,13 @@
 #include "app/core/language/toolkit_language.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/log.h>
@@ -72,6 +76,68 @@ std::string gtkMnemonics(const std::string& text)
         }
     }
     return out;
+}
+
+// The printf fields of a text, each as its position (its place when it names none), its "*" arguments and its length
+// and conversion; what is no field ends the list with "?". The toolkit formats some of its texts with arguments of its
+// own (a message box's title with the program's name), so a translation whose fields differ would read arguments that
+// were never passed.
+std::vector<std::string> printfFields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        std::string field;
+        std::size_t at = i + 1;
+        const auto digits = [&] {
+            const std::size_t start = at;
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                ++at;
+            return text.substr(start, at - start);
+        };
+        const std::size_t start = at;
+        std::string position = digits();
+        if (position.empty() || at >= text.size() || text[at] != '$') {
+            at = start; // a width, read below
+            position = std::to_string(fields.size() + 1);
+        } else {
+            ++at;
+        }
+        field += position + ":";
+        while (at < text.size() && std::strchr("-+ #0'", text[at]))
+            ++at;
+        for (int part = 0; part < 2; ++part) {
+            if (at < text.size() && text[at] == '*') {
+                field += '*';
+                ++at;
+                if (!digits().empty() && at < text.size() && text[at] == '$')
+                    ++at;
+            } else {
+                digits();
+            }
+            if (part == 0 && at < text.size() && text[at] == '.')
+                ++at;
+            else
+                break;
+        }
+        while (at < text.size() && std::strchr("hlLqjzt", text[at]))
+            field += text[at++];
+        if (at >= text.size() || !std::strchr("diouxXeEfFgGaAcspnCS", text[at])) {
+            fields.push_back("?");
+            return fields;
+        }
+        field += text[at];
+        fields.push_back(field);
+        i = at;
+    }
+    // Fields that name their argument may stand in any order.
+    std::sort(fields.begin(), fields.end());
+    return fields;
 }
 
 class CCatalogueLoader : public wxTranslationsLoader
@@ -144,8 +210,7 @@ void relabelTree(wxWindow* window)
 
 CLocale::CLocale(int languageNumber, const wxString& localeName)
     : m_languageNumber(languageNumber), m_localeName(localeName)
-{
-}
+{}
 
 wxString CLocale::GetString(const wxString& text, const wxString&) const
 {
@@ -156,8 +221,7 @@ wxString CLocale::GetString(const wxString& text, const wxString&) const
 
 CLanguageManager::CLanguageManager(zvk_lang::CLanguageManager* source, const peru::P<peru::IStringLocalizer>& localizer)
     : m_source(source), m_localizer(localizer), m_locale(peru::adoptPtr(new CLocale(0, wxString())))
-{
-}
+{}
 
 CLanguageManager::~CLanguageManager() = default;
 
@@ -179,7 +243,9 @@ wxString CLanguageManager::getText(const wxString& text)
     if (it != m_cache.end())
         return it->second;
     peru::IStringLocalizer& localizer = m_localizer ? *m_localizer : *peru::getStringLocalizer();
-    const wxString answer = toolkitLanguageToWx(localizer.localize(key, toolkitLanguageFromWx(text)));
+    wxString answer = toolkitLanguageToWx(localizer.localize(key, toolkitLanguageFromWx(text)));
+    if (printfFields(utf8(answer)) != printfFields(utf8(text)))
+        answer = text;
     m_cache.emplace(key, answer);
     return answer;
 }

@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/window.h>
 
+#include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
 #include "framework/core/util/random.h"
@@ -102,7 +103,7 @@ std::int64_t NextSkinUnique()
         generator->seed(static_cast<std::uint32_t>(peru::getTimeManager()->getCurrentTimeMillis()));
     }
     const double fraction = static_cast<double>(generator->nextInt()) / 4294967296.0;
-    return static_cast<std::int64_t>(fraction * 9999999999.0);
+    return static_cast<std::int64_t>(fraction * static_cast<double>(kMaxSkinUnique));
 }
 
 CSkin::CSkin(const wxString& id) : m_id(id), m_unique(NextSkinUnique()) {}
@@ -132,7 +133,17 @@ void CSkin::Save(wxXmlNode* node, IResourceOutputStore* store)
 void CSkin::Load(wxXmlNode* node, IResourceInputStore* store)
 {
     GetXmlProperty(node, "id", m_id);
-    GetXmlLong(node, "unique", m_unique);
+    // The number is the skin's identity in every document that holds it, beside the numbers a store gives its other
+    // shared objects from 10^10 on: one outside the range a skin is given (or no number) would be taken for another
+    // object, and the document holding it could not be read back. Such a skin is given a number of its own.
+    std::int64_t unique = -1;
+    try {
+        if (!GetXmlLong(node, "unique", unique))
+            unique = m_unique;
+    } catch (const peru::CException&) {
+        unique = -1;
+    }
+    m_unique = unique >= 0 && unique <= kMaxSkinUnique ? unique : NextSkinUnique();
     wxXmlNode* states = FindXmlChild(node, "states");
     if (!states)
         return;

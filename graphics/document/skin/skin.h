@@ -340,6 +340,8 @@ private:
 peru::P<CSkin> CreateSkin(const wxString& kindName);
 // The object as a skin; null when it is none.
 CSkin* AsSkin(peru::IBase* object);
+// The largest number a skin is known by.
+constexpr std::int64_t kMaxSkinUnique = 9999999999;
 // The next number of the process-wide skin number generator: 0 to 9999999996.
 std::int64_t NextSkinUnique();
 

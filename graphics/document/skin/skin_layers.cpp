@@ -81,8 +81,11 @@ void CLayer::Write(wxXmlNode* node, IResourceOutputStore*)
 void CLayer::Read(wxXmlNode* node, IResourceInputStore*)
 {
     GetXmlMargins(node, "content-margins", m_contentMargins);
-    GetXmlExtent(node, "horzalign", m_horzAlign);
-    GetXmlExtent(node, "vertalign", m_vertAlign);
+    // From the left or top edge (0) to the right or bottom one (1).
+    if (GetXmlExtent(node, "horzalign", m_horzAlign))
+        m_horzAlign = std::clamp(m_horzAlign, 0.0, 1.0);
+    if (GetXmlExtent(node, "vertalign", m_vertAlign))
+        m_vertAlign = std::clamp(m_vertAlign, 0.0, 1.0);
 }
 
 peru::P<CLayer> CreateLayer(const wxString& typeName)

@@ -104,6 +104,52 @@ TEST(ImagePainter, TiledRowsAndColumns)
     EXPECT_TRUE(none.pieces.empty());
 }
 
+// A target that shows only part of what is drawn.
+class CWindowedPainter : public CRecordingPainter
+{
+public:
+    explicit CWindowedPainter(const CDoubleRect& shown) : m_shown(shown) {}
+    bool GetVisibleArea(CDoubleRect& area) const override
+    {
+        area = m_shown;
+        return true;
+    }
+
+private:
+    CDoubleRect m_shown;
+};
+
+TEST(ImagePainter, TilesAreDrawnOnlyWhereTheTargetShowsThemInTheirPlaces)
+{
+    const wxBitmap bitmap(10, 10, 24);
+    const struct
+    {
+        const char* name;
+        CDoubleRect area;
+        std::vector<int> columns, rows;
+    } cases[] = {
+        {"an area far larger than the target", CDoubleRect(-1e12, -1e12, 3e12, 3e12), {100, 110, 120}, {100, 110, 120}},
+        {"an area starting off the grid",
+         CDoubleRect(-3.0, 1.0, 1000.0, 1000.0),
+         {97, 107, 117, 127},
+         {91, 101, 111, 121}},
+        {"an area ending inside the target", CDoubleRect(0.0, 0.0, 115.0, 200.0), {100, 110}, {100, 110, 120}},
+        {"an area beside the target", CDoubleRect(0.0, 0.0, 99.0, 1000.0), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWindowedPainter painter(CDoubleRect(100.0, 100.0, 30.0, 30.0));
+        painter.DrawTiled(c.area, bitmap);
+        std::vector<wxPoint> expected, drawn;
+        for (const int row : c.rows)
+            for (const int column : c.columns)
+                expected.emplace_back(column, row);
+        for (const Piece& piece : painter.pieces)
+            drawn.push_back(piece.destination.GetTopLeft());
+        EXPECT_EQ(drawn, expected);
+    }
+}
+
 TEST(ImagePainter, EdgeModes)
 {
     const wxBitmap bitmap(30, 20, 24);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <memory>
 #include <string>
@@ -330,8 +332,8 @@ TEST_F(XmlHelpers, PointRectangleAndMarginForms)
     EXPECT_EQ(rr.height, 4);
 }
 
-// Positions and sizes keep to the extent rule (at most 1e6 either way), colour channels to 0 .. 255 and line widths
-// to 0 .. 1e6, whatever a file says; what is no finite number reads as 0.
+// Positions and sizes keep to the extent rule (at most 1e6 either way), margins' factors to 0 .. 1, colour channels to
+// 0 .. 255 and line widths to 0 .. 1e6, whatever a file says; what is no finite number reads as 0.
 TEST_F(XmlHelpers, CraftedNumbersInTheFormsAreHeldToTheirRange)
 {
     struct Case
@@ -373,7 +375,7 @@ TEST_F(XmlHelpers, CraftedNumbersInTheFormsAreHeldToTheirRange)
         CMargins margins;
         ASSERT_TRUE(GetXmlMargins(parsed, "m", margins));
         EXPECT_EQ(margins.left, c.extent) << c.text;
-        EXPECT_EQ(margins.bottomFactor, c.extent) << c.text;
+        EXPECT_EQ(margins.bottomFactor, std::clamp(c.extent, 0.0, 1.0)) << c.text << ": a share of the room left";
         wxColour colour;
         ASSERT_TRUE(GetXmlColour(parsed, "c", colour));
         EXPECT_EQ(colour.Red(), c.channel) << c.text;

@@ -31,8 +31,11 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/text/checked_number.h"
+#include "graphics/document/element_types.h"
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/zip_resources.h"
 #include "graphics/editor/element_operations.h"
@@ -89,10 +92,17 @@ P<graphics::CGraphicElement> shapeTagged(const std::vector<wxString>& tags, doub
     return shape;
 }
 
-// A theme package as the program's themes are: "theme.xml" naming a fade duration and, per format given, a
-// graphic document of shapes with the tags listed for each.
-void writeThemePackage(const wxString& path,
-                       const std::vector<std::pair<wxString, std::vector<std::vector<wxString>>>>& formats)
+// One format of a theme package: its element's name, the tags its header lists and its graphic document.
+struct ThemeFormatContent
+{
+    wxString name;
+    std::vector<wxString> tags;
+    P<graphics::CGraphicDocument> document;
+};
+
+// A theme package: "theme.xml" with the settings' attributes as given and the formats.
+void writeThemeZip(const wxString& path, const std::vector<std::pair<wxString, wxString>>& settingsValues,
+                   const std::vector<ThemeFormatContent>& formats)
 {
     wxFFileOutputStream file(path);
     wxZipOutputStream zip(file, -1, wxConvUTF8);
@@ -100,39 +110,51 @@ void writeThemePackage(const wxString& path,
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "theme");
     xml.SetRoot(root);
     auto* settings = new wxXmlNode(wxXML_ELEMENT_NODE, "settings");
-    settings->AddAttribute("fadeduration", "2");
+    for (const auto& [name, value] : settingsValues)
+        settings->AddAttribute(name, value);
     root->AddChild(settings);
     auto* formatsNode = new wxXmlNode(wxXML_ELEMENT_NODE, "formats");
     root->AddChild(formatsNode);
-    std::vector<P<graphics::CGraphicDocument>> kept;
     {
         const P<graphics::CZipResources> store = graphics::CZipResources::Create(&zip);
-        for (const auto& [name, elements] : formats) {
-            auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+        for (const ThemeFormatContent& content : formats) {
+            auto* format = new wxXmlNode(wxXML_ELEMENT_NODE, content.name);
             formatsNode->AddChild(format);
-            // Every list shows the theme: its first format names all categories.
             auto* tags = new wxXmlNode(wxXML_ELEMENT_NODE, "tags");
             format->AddChild(tags);
-            for (const wxString& tag : {kLogoTag, kSubtitleTag}) {
+            for (const wxString& tag : content.tags) {
                 auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "tag");
                 node->AddAttribute("name", tag);
                 tags->AddChild(node);
             }
-            const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
-            double x = 0;
-            for (const std::vector<wxString>& elementTags : elements)
-                document->AddElement(shapeTagged(elementTags, x += 10));
             auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, "graphicdocument");
             format->AddChild(node);
-            document->SaveXml(node, store.get());
-            // The store knows elements by address: a freed one's successor must not look saved already.
-            kept.push_back(document);
+            content.document->SaveXml(node, store.get());
         }
     }
     zip.PutNextEntry("theme.xml");
     ASSERT_TRUE(xml.Save(zip));
     ASSERT_TRUE(zip.Close());
     ASSERT_TRUE(file.Close());
+}
+
+// A theme package as the program's themes are: "theme.xml" naming a fade duration and, per format given, a
+// graphic document of shapes with the tags listed for each.
+void writeThemePackage(const wxString& path,
+                       const std::vector<std::pair<wxString, std::vector<std::vector<wxString>>>>& formats)
+{
+    // The documents live until the package is written: the store knows elements by address, and a freed one's
+    // successor must not look saved already.
+    std::vector<ThemeFormatContent> contents;
+    for (const auto& [name, elements] : formats) {
+        const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        double x = 0;
+        for (const std::vector<wxString>& elementTags : elements)
+            document->AddElement(shapeTagged(elementTags, x += 10));
+        // Every list shows the theme: its first format names all categories.
+        contents.push_back({name, {kLogoTag, kSubtitleTag}, document});
+    }
+    writeThemeZip(path, {{"fadeduration", "2"}}, contents);
 }
 
 wxString freshThemeFolder()
@@ -663,3 +685,113 @@ TEST_F(ThemesFrame, TransitionDialogSetsTheChoiceOnOkAndChangesNothingOnCancel)
 }
 
 } // namespace
+
+namespace {
+
+// A skin whose one picture is a single red pixel, tiled or stretched over the button less its content margins.
+P<graphics::skin::CSkin> damagedSkin(bool tiled, const graphics::CMargins& content, const graphics::CMargins& scale)
+{
+    const P<graphics::skin::CSkin> skin = graphics::skin::CButtonSkin::Create("damaged");
+    const P<graphics::skin::CAnimationLayer> picture = graphics::skin::CAnimationLayer::Create();
+    wxImage pixel(1, 1);
+    pixel.SetRGB(0, 0, 255, 0, 0);
+    picture->SetBitmap(wxBitmap(pixel, 32));
+    picture->SetScaling(true, false, tiled ? graphics::skin::kScaleTile : graphics::skin::kScaleResize);
+    picture->SetContentMargins(content);
+    picture->SetScaleMargins(scale);
+    skin->GetState("normal")->AddLayer(picture);
+    const P<graphics::skin::CTextLayer> text = graphics::skin::CTextLayer::Create();
+    text->SetContentMargins(content);
+    text->SetShadowRelPosition(graphics::CDoublePoint(1e6, 1e6));
+    text->SetAlignment(1e6, -1e6);
+    text->SetMultilineEnabled(true);
+    skin->GetState("normal")->AddLayer(text);
+    return skin;
+}
+
+graphics::CMargins marginsOf(double fixed, double factor)
+{
+    graphics::CMargins margins;
+    margins.Set(fixed, fixed, fixed, fixed);
+    margins.leftFactor = margins.topFactor = margins.rightFactor = margins.bottomFactor = factor;
+    return margins;
+}
+
+// A theme package of one 16:9 format holding the elements, "theme.xml" with the settings' attributes as given.
+void writeDamagedThemePackage(const wxString& path, const std::vector<std::pair<wxString, wxString>>& settingsValues,
+                              const std::vector<P<graphics::CGraphicElement>>& elements)
+{
+    const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+    for (const P<graphics::CGraphicElement>& element : elements)
+        document->AddElement(element);
+    writeThemeZip(path, settingsValues, {{"format_169", {}, document}});
+}
+
+P<graphics::CGraphicElement> skinButton(const P<graphics::skin::CSkin>& skin)
+{
+    const P<graphics::skin::CGraphicSkinButton> button = peru::adoptPtr(new graphics::skin::CGraphicSkinButton(skin));
+    button->SetSize(60, 20);
+    button->SetTopLeft(20, 20);
+    return P<graphics::CGraphicElement>(button.get());
+}
+
+} // namespace
+
+// Damaged theme packages through the theme list and the clip editor: each is listed, applied as a double click
+// applies it, and the window painted at the theme's titles; the program stays up and the titles' times are times.
+TEST_F(ThemesFrame, DamagedThemePackagesAreListedAppliedAndPainted)
+{
+    const std::vector<std::pair<wxString, wxString>> plain = {{"fadeduration", "2"}};
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<wxString, wxString>> settings;
+        std::vector<P<graphics::CGraphicElement>> elements;
+        double fade;
+    } cases[] = {
+        {"a skin's picture tiled far past its button",
+         plain,
+         {skinButton(damagedSkin(true, marginsOf(0, -200), marginsOf(0, 0)))},
+         2},
+        {"a skin's picture tiled inside margins a million units wide",
+         plain,
+         {skinButton(damagedSkin(true, marginsOf(-1e6, 0), marginsOf(0, 0)))},
+         2},
+        {"a skin's picture stretched with margins larger than the picture",
+         plain,
+         {skinButton(damagedSkin(false, marginsOf(1e6, 1e6), marginsOf(1e6, 0)))},
+         2},
+        {"a fade of 1e300 s", {{"fadeduration", "1e300"}}, {shapeTagged({})}, peru::number_rule::kMaxItemSeconds},
+        {"a fade that is no number", {{"fadeduration", "nan"}}, {shapeTagged({})}, 1},
+        {"a negative fade", {{"fadeduration", "-5"}}, {shapeTagged({})}, 1},
+        {"a category no list has", {{"fadeduration", "2"}, {"category", "99"}}, {shapeTagged({})}, 2},
+    };
+    // Skinned buttons are read as the program's start-up lets them be read.
+    static const bool skinsRead = [] {
+        graphics::RegisterElementFactory(graphics::skin::CGraphicElementSkinFactory::Create());
+        return true;
+    }();
+    ASSERT_TRUE(skinsRead);
+    m_frame->addPictures(8, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString folder = freshThemeFolder();
+        writeDamagedThemePackage(folder + "/Damaged.medtheme", c.settings, c.elements);
+        useThemes(folder);
+        m_frame->getClipEditor()->setDocument(nullptr);
+        m_frame->getTrackList()->getSubtitleRow().removeAllItems();
+        m_frame->selectTime(3, true);
+        activateTheme(0);
+        ASSERT_EQ(m_frame->overlay()->GetCount(), static_cast<int>(c.elements.size()));
+        const std::vector<CTrackListBoxSubtitleItem*> items = subtitlesOf(*m_frame->getTrackList());
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_DOUBLE_EQ(items[0]->getFadeDuration(), c.fade);
+        for (const double at : {3.0, 4.0, 20.0}) {
+            m_frame->selectTime(at, true);
+            m_frame->Refresh();
+            m_frame->Update();
+            wxYield();
+        }
+        EXPECT_TRUE(m_frame->IsShown());
+    }
+}

@@ -163,6 +163,103 @@ TEST(SkinPackages, HandWrittenDescriptionsAreReadWhateverTheirRootAndVersion)
     EXPECT_TRUE(packages->FindSkin("other"));
 }
 
+// A skin's number is its identity in every document that holds it, beside the numbers a store gives elements from
+// 10^10 on: one a package gives outside the range a skin is given is replaced, so the document reads back.
+TEST(SkinPackages, ASkinNumberOutsideTheRangeOfSkinsIsReplacedAndDocumentsHoldingItReadBack)
+{
+    skinPackagesEnsureFactory();
+    const wxFileName folder = freshFolder("numbers");
+    const std::string picture = pngBytes(solidImage(4, 4, 0, 0, 255));
+    const struct
+    {
+        const char* name;
+        const char* unique;
+        std::int64_t kept; // -1: any number a skin is given
+    } cases[] = {
+        {"a number of a skin", "42", 42},
+        {"the largest number of a skin", "9999999999", 9999999999},
+        {"the first number of an element", "10000000000", -1},
+        {"far beyond", "922337203685477580", -1},
+        {"beyond 64 bits", "99999999999999999999", -1},
+        {"negative", "-5", -1},
+        {"no number", "first", -1},
+        {"empty", "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxFileName file(folder.GetFullPath(), "skins.grskn");
+        writeZip(file, {{"package.xml", std::string(R"(<project><buttonskin id="ok" unique=")") + c.unique +
+                                            R"("><states><normal name="normal"><layers><animation>)"
+                                            R"(<attachment-bitmap name="image0.png"/></animation></layers></normal>)"
+                                            R"(</states></buttonskin></project>)"},
+                        {"image0.png", picture}});
+        const peru::P<CPackage> package = CPackage::Create();
+        package->Load(file);
+        ASSERT_EQ(package->GetSkinCount(), 1);
+        const peru::P<CSkin> skin = package->GetSkin(0);
+        if (c.kept >= 0) {
+            EXPECT_EQ(skin->GetUnique(), c.kept);
+        }
+        EXPECT_GE(skin->GetUnique(), 0);
+        EXPECT_LE(skin->GetUnique(), kMaxSkinUnique);
+
+        // A title of the skin's button beside another element, saved and read back as a project holds it.
+        peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+        document->AddElement(peru::P<CGraphicElement>(peru::adoptPtr(new CGraphicSkinButton(skin))));
+        document->AddElement(peru::P<CGraphicElement>(peru::adoptPtr(new CGraphicSkinButton(skin))));
+        wxXmlNode root(wxXML_ELEMENT_NODE, "document");
+        document->SaveXml(&root, CBase64Resources::Create().get());
+        peru::P<CGraphicDocument> loaded = CGraphicDocument::Create();
+        EXPECT_EQ(errorText([&] { loaded->LoadXml(&root, CBase64Resources::Create().get()); }), "(nothing raised)");
+        ASSERT_EQ(loaded->GetCount(), 2);
+        CGraphicSkinButton* first = skinButton(loaded->GetElement(0));
+        ASSERT_TRUE(first && first->GetSkin());
+        EXPECT_EQ(first->GetSkin()->GetState("normal")->GetLayerCount(), 1);
+        EXPECT_EQ(skinButton(loaded->GetElement(1))->GetSkin(), first->GetSkin());
+    }
+}
+
+// Where a layer sits inside the skin is a share of the room left: margins' factors and alignments from none to all.
+TEST(SkinPackages, ALayersSharesOfItsRoomAreReadFromNoneToAll)
+{
+    const wxFileName folder = freshFolder("shares");
+    const struct
+    {
+        const char* name;
+        const char* given;
+        double read;
+    } cases[] = {
+        {"within", "0.25", 0.25},  {"all", "1", 1},         {"far past all", "1e6", 1},
+        {"below none", "-200", 0}, {"no number", "far", 0}, {"infinite", "1e400", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string v = c.given;
+        const std::string margins = R"(<content-margins left="2" top="3" right="4" bottom="5" left-factor=")" + v +
+                                    R"(" top-factor=")" + v + R"(" right-factor=")" + v + R"(" bottom-factor=")" + v +
+                                    R"("/>)";
+        const wxFileName file(folder.GetFullPath(), "shares.grskn");
+        writeZip(file,
+                 {{"package.xml", R"(<project><shapeskin id="s"><states><normal><layers><text horzalign=")" + v +
+                                      R"(" vertalign=")" + v + R"(">)" + margins + R"(</text><animation>)" + margins +
+                                      R"(</animation></layers></normal></states></shapeskin></project>)"}});
+        const peru::P<CPackage> package = CPackage::Create();
+        package->Load(file);
+        ASSERT_EQ(package->GetSkinCount(), 1);
+        const peru::P<CState> normal = package->GetSkin(0)->GetState("normal");
+        ASSERT_EQ(normal->GetLayerCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const CMargins& read = normal->GetLayer(i)->GetContentMargins();
+            EXPECT_EQ(read.left, 2);
+            EXPECT_EQ(read.bottom, 5);
+            for (const double factor : {read.leftFactor, read.topFactor, read.rightFactor, read.bottomFactor})
+                EXPECT_EQ(factor, c.read);
+        }
+        EXPECT_EQ(normal->GetLayer(0)->GetHorizontalAlignment(), c.read);
+        EXPECT_EQ(normal->GetLayer(0)->GetVerticalAlignment(), c.read);
+    }
+}
+
 TEST(SkinPackages, SavedPackagesLoadWithTheirSkinsStatesLayersAndPictures)
 {
     const wxFileName folder = freshFolder("roundtrip");

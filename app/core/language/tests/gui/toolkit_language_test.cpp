@@ -6,11 +6,16 @@
 #include <fstream>
 #include <string>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
+#include <wx/testing.h>
 #include <wx/xrc/xmlres.h>
 
 #include "../pack_writer.h"
@@ -57,9 +62,8 @@ protected:
     {
         folder = std::string(std::getenv("TMPDIR")) + "/toolkit_packs_" + std::to_string(::getpid());
         std::filesystem::create_directories(folder);
-        Pack(
-            "de-DE", "med",
-            {{u"id:OK", u"Gut"}, {u"id:Cancel", u"Abbrechen"}, {u"id:Hello", u"Hallo"}, {u"med.other", u"Anders"}})
+        Pack("de-DE", "med",
+             {{u"id:OK", u"Gut"}, {u"id:Cancel", u"Abbrechen"}, {u"id:Hello", u"Hallo"}, {u"med.other", u"Anders"}})
             .write(folder + "/de.zvkLang");
         manager->loadPack(String(folder), String("med"));
         manager->addListener(toolkit.get());
@@ -142,4 +146,72 @@ TEST(ToolkitLocaleNameTest, TagsBecomeToolkitNames)
     EXPECT_EQ(wxutil::CLanguageManager::toLocaleName(tag("de")), "de");
     EXPECT_EQ(wxutil::CLanguageManager::toLocaleName(CLanguageID()), "");
     EXPECT_EQ(wxutil::CLanguageManager::toLocaleName(tag("ace-ID")), "ace_ID");
+}
+
+namespace {
+
+// Records the title of the message box the toolkit's log shows, and answers it.
+class ToolkitLogBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    explicit ToolkitLogBox(wxString& title) : wxExpectModal<wxMessageDialog>(wxID_OK), m_title(title) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        m_title = dialog->GetTitle();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    wxString& m_title;
+};
+
+} // namespace
+
+// The toolkit formats some of its texts with arguments of its own: a translation whose printf fields differ from the
+// original's would read arguments that were never passed, so the original serves in its place.
+TEST_F(ToolkitLanguageTest, ATranslationWhosePrintfFieldsDifferFromTheOriginalsIsNotUsed)
+{
+    const struct
+    {
+        const char* name;
+        std::u16string translation;
+        const char* shown; // formatted with the program's name
+    } cases[] = {
+        {"the same field", u"%s Warnung", "%s Warnung"},
+        {"the same field by its number", u"Warnung: %1$s", "Warnung: %s"},
+        {"a literal percent sign beside it", u"%s Warnung (100%%)", "%s Warnung (100%)"},
+        {"one field more", u"%s %s Warnung", "%s Warning"},
+        {"many fields more", u"%s %s %s %s %s %s %s %s Warnung", "%s Warning"},
+        {"a number in place of a text", u"%d Warnung", "%s Warning"},
+        {"a count written back", u"%n%s Warnung", "%s Warning"},
+        {"a width taken from the arguments", u"%*s Warnung", "%s Warning"},
+        {"a field cut short", u"%s Warnung %", "%s Warning"},
+        {"the field left out", u"Warnung", "%s Warning"},
+        {"a field of another number", u"%2$s Warnung", "%s Warning"},
+    };
+    wxLogGui* shown = new wxLogGui;
+    wxLog* previous = wxLog::SetActiveTarget(shown);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Pack("fr-FR", "wxwidgets", {{u"id:%s Warning", c.translation}}).write(folder + "/fr.zvkLang");
+        const peru::P<zvk_lang::CLanguageManager> languages =
+            peru::adoptPtr(new zvk_lang::CLanguageManager(peru::adoptPtr(new QuietLog), texts));
+        const peru::P<wxutil::CLanguageManager> toolkitTexts =
+            peru::adoptPtr(new wxutil::CLanguageManager(languages.get(), texts));
+        languages->loadPack(String(folder), String("wxwidgets"));
+        languages->addListener(toolkitTexts.get());
+        ASSERT_TRUE(languages->setLanguage(tag("fr-FR")));
+
+        // A warning of the program's, shown by the toolkit's log as the program shows its warnings.
+        wxString title;
+        wxLogWarning("A skin package has no skins.");
+        wxTEST_DIALOG(wxLog::FlushActive(), ToolkitLogBox(title));
+        EXPECT_EQ(title, wxString::Format(wxString::FromUTF8(c.shown), wxTheApp->GetAppDisplayName()));
+        languages->setLanguage(CLanguageID::neutral());
+    }
+    delete wxLog::SetActiveTarget(previous);
 }
