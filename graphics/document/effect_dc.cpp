@@ -1,5 +1,6 @@
 #include "graphics/document/effect_dc.h"
 
+#include <atomic>
 #include <cmath>
 
 #include <cairo.h>
@@ -366,7 +367,10 @@ wxBitmap CreateWorkBitmap(int width, int height, bool maskPass)
     if (width <= 0 || height <= 0)
         return wxNullBitmap;
     if (width > kMaxWorkBitmapSide || height > kMaxWorkBitmapSide) {
-        wxLogWarning("A %d x %d drawing surface is too large and is not made.", width, height);
+        // Said once: a skin or element this large asks again at every paint, and each warning is a message box.
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            wxLogWarning("A %d x %d drawing surface is too large and is not made.", width, height);
         return wxNullBitmap;
     }
     wxImage image(width, height, true);

@@ -499,6 +499,22 @@ TEST(WorkBitmap, SizesAndBackgrounds)
         wxLogNull quiet;
         EXPECT_FALSE(CreateWorkBitmap(kMaxWorkBitmapSide + 1, 1).IsOk());
     }
+    {
+        // Asked again at every paint, the refusal is said at most once.
+        struct CWarnings : wxLog
+        {
+            int count = 0;
+            void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+            {
+                count += level == wxLOG_Warning ? 1 : 0;
+            }
+        } warnings;
+        wxLog* before = wxLog::SetActiveTarget(&warnings);
+        for (int paint = 0; paint < 20; ++paint)
+            EXPECT_FALSE(CreateWorkBitmap(2000000, 40).IsOk());
+        wxLog::SetActiveTarget(before);
+        EXPECT_LE(warnings.count, 1);
+    }
     const wxImage mask = CreateWorkBitmap(2, 2, true).ConvertToImage();
     EXPECT_EQ(effectDcPixel(mask, 1, 1), wxColour(0, 0, 0, 255));
     const wxImage clear = CreateWorkBitmap(2, 2).ConvertToImage();
