@@ -40,11 +40,15 @@ void CShow::settingsChanged()
 
 void CShow::setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm)
 {
+    const std::int32_t aspectBefore = m_aspectKind;
+    const std::int32_t normBefore = m_videoNorm;
     if (aspectKind > 0)
         m_aspectKind = aspectKind;
     if (videoNorm > 0)
         m_videoNorm = videoNorm;
-    tell({CShowChange::settings});
+    // Views hear of a change only: the list gives the show the program's display system before each of its edits.
+    if (m_aspectKind != aspectBefore || m_videoNorm != normBefore)
+        tell({CShowChange::settings});
 }
 
 const std::vector<CShowItem>& CShow::getItems(ShowTrack track) const

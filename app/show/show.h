@@ -125,6 +125,7 @@ public:
     // 1 = 16:9, 2 = 4:3; 1 = PAL, 2 = NTSC.
     std::int32_t getAspectKind() const { return m_aspectKind; }
     std::int32_t getVideoNorm() const { return m_videoNorm; }
+    // Told as a settings change when either changes; 0 or less keeps the one it has.
     void setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm);
     // Width over height of the output.
     double getAspectRatio() const { return m_aspectKind == 2 ? 4.0 / 3.0 : 16.0 / 9.0; }

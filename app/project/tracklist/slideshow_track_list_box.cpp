@@ -21,6 +21,7 @@
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
 
@@ -118,8 +119,37 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 {
     if (!m_durations || !m_durations->getAutoLengthEnabled())
         return;
-    computeAutoLengthDurations(getMainRow(), *m_durations, m_music ? m_music->getTotalDuration() : 0.0,
-                               m_currentPictureDuration, m_currentTransitionDuration);
+    computeDurations(m_currentPictureDuration, m_currentTransitionDuration);
+}
+
+void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
+{
+    catchUpWithRows();
+    computeShowItemDurations(m_show->getItems(ShowTrack::main), *m_show->getSettings(),
+                             m_music ? m_music->getTotalDuration() : 0.0, pictureDuration, transitionDuration);
+}
+
+void CSlideshowTrackListBox::removeAllTransitions()
+{
+    wxASSERT_MSG(wxIsMainThread(), "the show is edited on the GUI thread only");
+    catchUpWithRows();
+    std::vector<std::uint64_t> ids;
+    for (const CShowItem& item : m_show->getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::transition)
+            ids.push_back(item.id);
+    // The show tells the list, which draws it.
+    m_show->removeItems(ids);
+}
+
+void CSlideshowTrackListBox::resetKenBurnsEffects()
+{
+    // The show first takes the motions the rows were given (a picture shown for the first time takes the
+    // default one).
+    writeRowsIntoShow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    for (std::size_t i = 0; i < main.size(); ++i)
+        if (main[i].kind == ShowItemKind::picture && main[i].kenBurns && main[i].kenBurns->getType() != kbetCustom)
+            m_show->changeItem(ShowTrack::main, i, [](CShowItem& item) { item.kenBurns = nullptr; });
 }
 
 void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,

@@ -27,6 +27,14 @@ public:
                                        bool skipSubtitles);
     // With automatic length on: the current durations fit the show to the music.
     void recomputeAutoLength();
+    // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
+    // or with automatic length those that fit the show to the music.
+    void computeDurations(double& pictureDuration, double& transitionDuration);
+    // A fixed transition given up: every transition leaves the show, and the rows follow.
+    void removeAllTransitions();
+    // A new Ken Burns type: the show's pictures lose every motion but their own custom one, so that the show's
+    // default applies; the rows follow.
+    void resetKenBurnsEffects();
 
     peru::P<CPluginItem> getCurrentTransition() const { return m_currentTransition; }
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }

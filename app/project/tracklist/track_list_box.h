@@ -186,9 +186,6 @@ public:
     bool isMouseOverRuler();
     int countPictures();
     int countVideoClips();
-    // Pictures lose every motion but their own custom one, so that the show's defaults apply.
-    void resetKenBurnsEffects();
-    void removeAllTransitions();
     peru::P<CTrackListBoxVideoItemResolver> getResolver() const { return m_resolver; }
     peru::P<CTrackListBoxVideoTransitionItem> findTransitionAt(double time);
     std::vector<peru::P<CTrackListBoxSubtitleItem>> getSubtitlesAt(double time);
