@@ -355,10 +355,20 @@ void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool las
 
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
+    setSelection({});
+    removeFromShow(selected);
+    recomputeAutoLength();
+    relayoutWithCurrentValues(false);
+    Refresh(false);
+}
+
+void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
     // The show first takes what other edits changed on the rows.
     writeRowsIntoShow();
     std::vector<std::uint64_t> ids;
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : getSelection()) {
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
         CDynamicRowListBoxRowItem* drawn = item.get();
         // A credits' partner in the credits row stands for its credits.
         if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(drawn))
@@ -367,16 +377,12 @@ void CSlideshowTrackListBox::deleteSelectedItems()
         if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
             ids.push_back(drawn->getShowId());
     }
-    setSelection({});
     {
         const ShowWriting writing(m_writingShow);
         m_show->removeItems(ids);
     }
     // Drawn without a word to the parent: the layout that follows tells it.
     makeRowsFromShow(false);
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
-    Refresh(false);
 }
 
 void CSlideshowTrackListBox::removeItemAt(int row, int index)
@@ -521,9 +527,18 @@ void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wx
 peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                                          double length)
 {
-    peru::P<CTrackListBoxCreditsItem> item = CTrackListBox::addCreditsItem(credits, length);
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::credits;
+    item.credits = credits;
+    item.length = length;
+    // The show tells the list, which draws the credits; the layout puts them in their place.
+    const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
     relayoutWithCurrentValues(false);
-    return item;
+    const RowItemsById drawn = getRowItemsById();
+    const auto found = drawn.find(id);
+    return peru::P<CTrackListBoxCreditsItem>(
+        found == drawn.end() ? nullptr : dynamic_cast<CTrackListBoxCreditsItem*>(found->second.get()));
 }
 
 std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItemsAt(double time)
@@ -635,11 +650,24 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     if (change.track == ShowTrack::titles && followTitles(change))
         return;
     if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
-        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size() &&
-        drawMainItem(m_show->getItem(ShowTrack::main, change.index), change.index)) {
-        // One picture or clip more: the rest stay as they are drawn.
-        Refresh(false);
-        return;
+        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size()) {
+        const CShowItem& item = m_show->getItem(ShowTrack::main, change.index);
+        const bool last = change.index + 1 == m_show->getItems(ShowTrack::main).size();
+        peru::P<CDynamicRowListBoxRowItem> drawn;
+        if (item.kind == ShowItemKind::credits && last) {
+            // Drawn last with their partner, as the layout that follows expects them.
+            drawn = CTrackListBox::addCreditsItem(item.credits, item.length);
+            drawn->setShowId(item.id);
+            drawn->setStartTime(item.start);
+            drawn->setEndTime(item.start + item.length);
+        } else {
+            drawn = drawMainItem(item, change.index);
+        }
+        if (drawn) {
+            // One item more: the rest stay as they are drawn.
+            Refresh(false);
+            return;
+        }
     }
     if (change.kind == CShowChange::moved && change.track == ShowTrack::main &&
         std::size_t(getMainRow().getItemCount()) == m_show->getItems(ShowTrack::main).size()) {
@@ -767,7 +795,38 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
 
 void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
-    CTrackListBox::pasteOntoItem(item);
+    if (!getCopyBuffer().canPasteOnto(item))
+        return;
+    // The show first takes the rows: it then holds what the copied item shows.
+    writeRowsIntoShow();
+    const int target = getMainRow().findItem(item);
+    if (target < 0) {
+        CTrackListBox::pasteOntoItem(item);
+        relayoutWithCurrentValues(false);
+        return;
+    }
+    // The copied item may have left the show since it was copied: then what its row item last drew.
+    CDynamicRowListBoxRowItem* copied = getCopyBuffer().getItem();
+    CShowItem from;
+    if (const std::size_t i = m_show->findItem(ShowTrack::main, copied->getShowId()); i != CShow::npos) {
+        from = m_show->getItem(ShowTrack::main, i);
+    } else {
+        from.length = copied->getEnd() - copied->getStart();
+        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(copied))
+            from.autoResizable = common->getAutoresizable();
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(copied)) {
+            from.transition = transition->getTransition();
+            from.manual = transition->isManual();
+        }
+    }
+    m_show->changeItem(ShowTrack::main, std::size_t(target), [&from](CShowItem& to) {
+        to.autoResizable = from.autoResizable;
+        to.length = from.length;
+        if (to.kind == ShowItemKind::transition) {
+            to.transition = from.transition;
+            to.manual = from.manual;
+        }
+    });
     relayoutWithCurrentValues(false);
 }
 

@@ -61,10 +61,15 @@ public:
     void moveTitle(CTrackListBoxSubtitleItem* item, bool last);
     // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
+    // The show items the row items draw leave the show, a credits' partner standing for its credits and
+    // transitions staying (they belong to the layout); the rows follow it, without a layout.
+    void removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
     void removeItemAt(int row, int index) override;
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
+    // Credits join the show last on its main track, and the show is laid out, which puts them in their place; the row
+    // item that draws them is answered.
     peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
@@ -79,6 +84,8 @@ public:
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
+    // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
+    // the show's item that the row item draws, and the show is laid out again.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:

@@ -656,6 +656,44 @@ TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
     EXPECT_EQ(heard.removed, (std::vector<ShowTrack>{ShowTrack::main, ShowTrack::titles})) << "one change each";
 }
 
+// A paste goes to the show: the copied picture's length and its fixed kind reach the show's item that the target draws
+// by an edit of the show, and the rows follow it and the layout that comes after.
+TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
+{
+    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+    addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_TRUE(m_list->editShowItemOf(a.get(), [](CShowItem& item) {
+        item.length = 8;
+        item.autoResizable = false;
+    }));
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
+    struct Heard : IShowListener
+    {
+        std::vector<std::size_t> changed;
+        void showChanged(const CShowChange& change) override
+        {
+            if (change.kind == CShowChange::changed && change.track == ShowTrack::main)
+                changed.push_back(change.index);
+        }
+    } heard;
+    m_list->getShow()->addListener(&heard);
+    m_list->copyItem(a.get());
+    m_list->pasteOntoItem(c.get());
+    m_list->getShow()->removeListener(&heard);
+
+    EXPECT_EQ(heard.changed, std::vector<std::size_t>{4}) << "one edit of the show's item the target draws";
+    const CShowItem& pasted = m_list->getShow()->getItem(ShowTrack::main, 4);
+    EXPECT_EQ(pasted.id, c->getShowId());
+    EXPECT_FALSE(pasted.autoResizable);
+    EXPECT_DOUBLE_EQ(pasted.length, 8);
+    EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-25");
+    EXPECT_FALSE(c->getAutoresizable());
+    EXPECT_EQ(rowsAgainstShow(), "");
+}
+
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
 // next layout.
 TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
