@@ -177,6 +177,12 @@ void CShow::removeMusic(std::size_t index)
     tell({CShowChange::music, ShowTrack::main, index});
 }
 
+void CShow::replaceMusic(std::vector<CShowMusic> music)
+{
+    m_music = std::move(music);
+    tell({CShowChange::music, ShowTrack::main, npos});
+}
+
 double CShow::getMusicLength() const
 {
     double length = 0;

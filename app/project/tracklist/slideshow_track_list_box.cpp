@@ -63,10 +63,13 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
                                                const peru::P<CMusicManager>& music)
     : CTrackListBox(parent, menuListener),
       m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations), m_music(music),
+      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations),
       m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
     m_show->addListener(this);
+    // The music list edits the show's own music.
+    if (music)
+        music->useShow(m_show);
     setTimeScale(25.0);
     setWrapMode(true);
     Bind(wxEVT_MENU, &CSlideshowTrackListBox::onContextCommand, this, kMenuEditSubtitle);
@@ -76,7 +79,6 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
     m_show->removeListener(this);
-    m_music = nullptr;
     m_durations = nullptr;
     m_currentTransition = nullptr;
 }
@@ -125,8 +127,7 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
 {
     catchUpWithRows();
-    computeShowItemDurations(m_show->getItems(ShowTrack::main), *m_show->getSettings(),
-                             m_music ? m_music->getTotalDuration() : 0.0, pictureDuration, transitionDuration);
+    computeShowDurations(*m_show, pictureDuration, transitionDuration);
 }
 
 void CSlideshowTrackListBox::removeAllTransitions()
@@ -582,10 +583,8 @@ void CSlideshowTrackListBox::writeRowsIntoShow()
     const peru::P<CShow> rows = CShow::create(m_show->getSettings());
     fillShowFromRows(getMainRow(), getSubtitleRow(), *rows);
     CShowTracks tracks = rows->getTracks();
-    if (m_music)
-        for (std::int32_t i = 0; i < m_music->getCount(); ++i)
-            if (const peru::P<CMusicItem> item = m_music->getItem(i))
-                tracks.music.push_back({item->getFile(), item->getDuration()});
+    // The music is the show's own.
+    tracks.music = m_show->getMusic();
     const ShowWriting writing(m_writingShow);
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());

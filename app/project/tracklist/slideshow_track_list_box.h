@@ -122,7 +122,6 @@ private:
     double m_currentTransitionDuration;
     double m_currentPictureDuration;
     peru::P<CSlideDuration> m_durations;
-    peru::P<CMusicManager> m_music;
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;

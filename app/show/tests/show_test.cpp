@@ -146,6 +146,23 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
     EXPECT_EQ(show->getMusic().size(), 1u);
 
+    // Music a step's edit left alone is no part of it: music chosen since stays through its undo and redo. A step
+    // whose edit changed the music puts it back.
+    history->Undo();
+    history->Undo();
+    show->replaceMusic({{wxFileName("later.mp3"), 7, "Later"}});
+    history->Redo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
+    history->Undo();
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
+    history->Redo();
+    history->Redo();
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].file, wxFileName("m.mp3"));
+
     // An edit that fails half way leaves the show and the history as they were.
     EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
                                                          [](CShow& s) {

@@ -694,6 +694,60 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     EXPECT_EQ(rowsAgainstShow(), "");
 }
 
+// The music list edits the show's own music: there is no other list, the durations fit the show to it, and an undo
+// of the list's edits leaves the music chosen since as it is.
+TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
+{
+    const CShow& show = *m_list->getShow();
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    struct Heard : IShowListener
+    {
+        int music = 0;
+        void showChanged(const CShowChange& change) override { music += change.kind == CShowChange::music ? 1 : 0; }
+    } heard;
+    m_list->getShow()->addListener(&heard);
+    m_music->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30)));
+    m_list->getShow()->removeListener(&heard);
+    EXPECT_EQ(heard.music, 1);
+    ASSERT_EQ(show.getMusic().size(), 1u);
+    EXPECT_EQ(show.getMusic()[0].file.GetFullPath(), wxS("/music/song.mp3"));
+    EXPECT_DOUBLE_EQ(show.getMusic()[0].duration, 30);
+    ASSERT_EQ(m_music->getCount(), 1);
+    EXPECT_EQ(m_music->getItem(0)->getTitle(), wxS("Song"));
+    EXPECT_DOUBLE_EQ(m_music->getTotalDuration(), 30);
+
+    m_durations->setAutoLengthEnabled(true);
+    double picture = 0, transition = 0, expectedPicture = 0, expectedTransition = 0, total = 0;
+    m_list->computeDurations(picture, transition);
+    m_durations->computeDurations(3, 2, 30, expectedPicture, expectedTransition, total);
+    m_durations->setAutoLengthEnabled(false);
+    EXPECT_DOUBLE_EQ(picture, expectedPicture);
+    EXPECT_DOUBLE_EQ(transition, expectedTransition);
+
+    CTrackListHistory history;
+    ASSERT_TRUE(history.record(
+        *m_list, "Delete",
+        [this, c](CShow&) {
+            m_list->setSelection({c});
+            m_list->deleteSelectedItems();
+        },
+        1));
+    m_music->add(peru::adoptPtr(new CMusicItem(wxS("Later"), wxS("/music/later.mp3"), 12)));
+    ASSERT_TRUE(history.undo(*m_list, 2));
+    EXPECT_EQ(m_list->countPictures(), 3);
+    EXPECT_EQ(show.getMusic().size(), 2u) << "the undo keeps the music chosen since";
+    ASSERT_TRUE(history.redo(*m_list, 3));
+    EXPECT_EQ(show.getMusic().size(), 2u) << "the redo too";
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    m_music->clear();
+    EXPECT_TRUE(show.getMusic().empty());
+    EXPECT_EQ(m_music->getCount(), 0);
+}
+
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
 // next layout.
 TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
