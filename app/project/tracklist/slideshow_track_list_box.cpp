@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <wx/menu.h>
@@ -96,9 +97,8 @@ void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, do
         positions = captureSubtitlePositions();
     layoutSlideshow(transition, pictureDuration, transitionDuration);
     if (!skipSubtitles)
-        applySubtitlePositions(positions, keepSubtitleLengths);
+        placeTitles(positions, keepSubtitleLengths);
     endUpdate();
-    writeRowsIntoShow();
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
@@ -151,6 +151,34 @@ void CSlideshowTrackListBox::resetKenBurnsEffects()
     for (std::size_t i = 0; i < main.size(); ++i)
         if (main[i].kind == ShowItemKind::picture && main[i].kenBurns && main[i].kenBurns->getType() != kbetCustom)
             m_show->changeItem(ShowTrack::main, i, [](CShowItem& item) { item.kenBurns = nullptr; });
+}
+
+void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths)
+{
+    if (positions.empty())
+        return;
+    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
+    std::unordered_map<std::uint64_t, std::size_t> indexOf;
+    indexOf.reserve(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        indexOf.emplace(titles[i].id, i);
+    const ShowWriting writing(m_writingShow);
+    for (const peru::P<CSubtitlePosition>& position : positions) {
+        double start = 0, end = 0;
+        position->place(keepLengths, start, end);
+        CTrackListBoxSubtitleItem* subtitle = position->getSubtitle();
+        if (const auto found = indexOf.find(subtitle->getShowId()); found != indexOf.end()) {
+            const CShowItem& title = titles[found->second];
+            if (title.start != start || title.length != end - start)
+                m_show->changeItem(ShowTrack::titles, found->second, [start, end](CShowItem& item) {
+                    item.start = start;
+                    item.length = end - start;
+                });
+        }
+        // One the show does not hold yet is placed all the same: the show takes it with the rows.
+        subtitle->setStartTime(start);
+        subtitle->setEndTime(end);
+    }
 }
 
 void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
@@ -408,7 +436,7 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
     CTrackListBox::endDrag(cancelled);
     if (!cancelled) {
         relayoutWithCurrentValues(true);
-        applySubtitlePositions(positions, true);
+        placeTitles(positions, true);
     }
 }
 

@@ -111,6 +111,9 @@ private:
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
+    // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
+    // their row items follow.
+    void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
     // The main row takes the times and transitions of the show's main track, its items found by their ids: the

@@ -596,11 +596,25 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
     }
 }
 
+// 120 installed transitions for as long as it lives; the program's own are back after it, also after a failure.
+class SlideshowFrameTransitions
+{
+public:
+    SlideshowFrameTransitions() { getMovieEditorApp()->setService(AppService::pluginManager, plugins); }
+    ~SlideshowFrameTransitions() { getMovieEditorApp()->setService(AppService::pluginManager, m_before); }
+    SlideshowFrameTransitions(const SlideshowFrameTransitions&) = delete;
+    SlideshowFrameTransitions& operator=(const SlideshowFrameTransitions&) = delete;
+
+    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
+
+private:
+    const P<CPluginManager> m_before = getMovieEditorApp()->getPluginManager();
+};
+
 TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems)
 {
-    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
-    const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
-    getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+    const SlideshowFrameTransitions installed;
+    const P<CPluginManager>& plugins = installed.plugins;
     const P<CPluginItem> fixed = plugins->getTransition(0);
     const P<CPluginItem> random = plugins->getTransition(1);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
@@ -634,7 +648,6 @@ TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems
             EXPECT_EQ(item->getTransition()->getName(), random->getName());
         }
     }
-    getMovieEditorApp()->setService(AppService::pluginManager, before);
 }
 
 // The duration dialogs edit the show: it hears that its settings changed, the transitions of the fixed transition
@@ -642,9 +655,8 @@ TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems
 // given too), and the rows follow it at the new durations.
 TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
 {
-    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
-    const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
-    getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+    const SlideshowFrameTransitions installed;
+    const P<CPluginManager>& plugins = installed.plugins;
     const P<CPluginItem> fixed = plugins->getTransition(0);
     const P<CPluginItem> random = plugins->getTransition(1);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
@@ -653,16 +665,6 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
     const P<CTrackListBoxPictureItem> generated = m_frame->addPicture("a.jpg");
     const P<CTrackListBoxPictureItem> custom = m_frame->addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> shown = m_frame->addPicture("c.jpg");
-    struct Heard : IShowListener
-    {
-        int settings = 0, removed = 0, changed = 0;
-        void showChanged(const CShowChange& change) override
-        {
-            settings += change.kind == CShowChange::settings ? 1 : 0;
-            removed += change.kind == CShowChange::removed && change.track == ShowTrack::main ? 1 : 0;
-            changed += change.kind == CShowChange::changed && change.track == ShowTrack::main ? 1 : 0;
-        }
-    };
 
     for (const char* button : {"ChangePictureDurationButton", "PropertiesButton"}) {
         SCOPED_TRACE(button);
@@ -684,8 +686,9 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
                 oldTransitions.push_back(item.id);
         ASSERT_EQ(oldTransitions.size(), 2u);
 
-        Heard heard;
-        list->getShow()->addListener(&heard);
+        projecttest::CShowEditCounter settingsTold(list->getShow(), CShowChange::settings);
+        projecttest::CShowEditCounter removals(list->getShow(), CShowChange::removed, ShowTrack::main);
+        projecttest::CShowEditCounter changes(list->getShow(), CShowChange::changed, ShowTrack::main);
         main_window_test::DialogStep user([](wxDialog& dialog) {
             auto* randomBox = wxDynamicCast(dialog.FindWindow(XRCID("RandomTransitionCheckbox")), wxCheckBox);
             auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
@@ -701,13 +704,14 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
             slideshowFramePress(dialog, "OKButton");
         });
         slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID(button));
-        list->getShow()->removeListener(&heard);
+        for (projecttest::CShowEditCounter* counter : {&settingsTold, &removals, &changes})
+            counter->stop();
         ASSERT_EQ(user.shown, 1);
         ASSERT_DOUBLE_EQ(settings->getPictureDuration(), 3.0);
 
-        EXPECT_EQ(heard.settings, 1) << "the show hears of its new settings";
-        EXPECT_GE(heard.removed, 1) << "the transitions leave the show by its own edit";
-        EXPECT_GE(heard.changed, 2) << "the motions leave the show by its own edits";
+        EXPECT_EQ(settingsTold.edits, 1) << "the show hears of its new settings";
+        EXPECT_GE(removals.edits, 1) << "the transitions leave the show by its own edit";
+        EXPECT_GE(changes.edits, 2) << "the motions leave the show by its own edits";
         std::size_t transitions = 0;
         for (const CShowItem& item : show.getItems(ShowTrack::main)) {
             if (item.kind == ShowItemKind::transition) {
@@ -729,7 +733,6 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
         EXPECT_FALSE(shown->getKenBurns()) << "the row follows the show";
         EXPECT_EQ(projecttest::rowsAgainstTheirShow(*list), "");
     }
-    getMovieEditorApp()->setService(AppService::pluginManager, before);
 }
 
 TEST_F(SlideshowEditorFrame, SettingsOkRestartsTheAutosaveTimer)

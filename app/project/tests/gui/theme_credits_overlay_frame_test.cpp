@@ -569,18 +569,9 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
         return credits;
     };
     // Credits join the show and leave it by its own edits; the rows draw it.
-    struct Heard : IShowListener
-    {
-        explicit Heard(const P<CShow>& show) : show(show) { show->addListener(this); }
-        ~Heard() override { show->removeListener(this); }
-        void showChanged(const CShowChange& change) override
-        {
-            inserted += change.kind == CShowChange::inserted && change.track == ShowTrack::main ? 1 : 0;
-            removed += change.kind == CShowChange::removed && change.track == ShowTrack::main ? 1 : 0;
-        }
-        const P<CShow> show;
-        int inserted = 0, removed = 0;
-    } heard(m_frame->getTrackList()->getShow());
+    projecttest::CShowEditCounter insertions(m_frame->getTrackList()->getShow(), CShowChange::inserted,
+                                             ShowTrack::main);
+    projecttest::CShowEditCounter removals(m_frame->getTrackList()->getShow(), CShowChange::removed, ShowTrack::main);
     const CShow& show = *m_frame->getTrackList()->getShow();
     const auto creditsOfShow = [&show] {
         std::vector<const CCreditsWizardResult*> found;
@@ -593,7 +584,7 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
     ASSERT_TRUE(m_frame->placeCredits(oldBegin));
     const P<CCreditsWizardResult> end = make(CCreditsWizardResult::cp_end, true, 20);
     ASSERT_TRUE(m_frame->placeCredits(end)) << "20 s on 20 s of content fit without a word";
-    EXPECT_EQ(heard.inserted, 2);
+    EXPECT_EQ(insertions.edits, 2);
     EXPECT_EQ(creditsOfShow(), (std::vector<const CCreditsWizardResult*>{oldBegin.get(), end.get()}));
     EXPECT_EQ(rowsAgainstShow(), "");
 
@@ -617,8 +608,8 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
     EXPECT_EQ(begin[0]->getCredits().get(), newBegin.get());
     EXPECT_DOUBLE_EQ(begin[0]->getDuration(), 4) << "credits on their own background keep their length";
     EXPECT_EQ(collectCreditsAt(*m_frame->getTrackList(), CCreditsWizardResult::cp_end).size(), 1u);
-    EXPECT_EQ(heard.inserted, 3);
-    EXPECT_EQ(heard.removed, 1) << "the replaced credits left the show";
+    EXPECT_EQ(insertions.edits, 3);
+    EXPECT_EQ(removals.edits, 1) << "the replaced credits left the show";
     EXPECT_EQ(creditsOfShow(), (std::vector<const CCreditsWizardResult*>{newBegin.get(), end.get()}));
     EXPECT_EQ(rowsAgainstShow(), "");
 }

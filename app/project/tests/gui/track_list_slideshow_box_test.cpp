@@ -401,6 +401,8 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
 
+// The layout moves the show's titles with the items they lie on, by edits of the show's titles, and their row items
+// follow.
 TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -408,19 +410,36 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
     m_list->relayout(nullptr, 5, 2, false, false);
     P<CTrackListBoxSubtitleItem> onSecond = m_list->addSubtitleWithElements({}, 8, 2);
     P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addSubtitleWithElements({}, 4, 2);
+    projecttest::CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
+    const CShow& show = *m_list->getShow();
+    const auto titleOfShow = [&show](const P<CTrackListBoxSubtitleItem>& title) {
+        const std::size_t i = show.findItem(ShowTrack::titles, title->getShowId());
+        return i == CShow::npos ? std::make_pair(-1.0, -1.0)
+                                : std::make_pair(show.getItem(ShowTrack::titles, i).start,
+                                                 show.getItem(ShowTrack::titles, i).start +
+                                                     show.getItem(ShowTrack::titles, i).length);
+    };
 
     m_list->relayout(nullptr, 10, 2, true, false);
     EXPECT_EQ(describeMain(), "P0-10 T10-12 P12-22 T22-24 P24-34");
     EXPECT_NEAR(onSecond->getStart(), 14, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 16, 1e-9) << "the length is kept";
     EXPECT_NEAR(acrossTransition->getStart(), 8, 1e-9);
+    EXPECT_EQ(titleEdits.edits, 2) << "each title moved by an edit of the show";
+    EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     m_list->relayout(nullptr, 5, 2, false, false);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 9, 1e-9) << "the end follows its picture";
+    EXPECT_EQ(titleEdits.edits, 4);
+    EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     m_list->relayout(nullptr, 10, 2, false, true);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9) << "skipped subtitles stay";
+    EXPECT_EQ(titleEdits.edits, 4);
+    EXPECT_EQ(rowsAgainstShow(), "");
 }
 
 TEST_F(SlideshowBox, ZoomButtonsPostMenuCommandsToTheParent)
@@ -670,21 +689,12 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     }));
     m_list->relayout(nullptr, 5, 2, false, false);
     ASSERT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
-    struct Heard : IShowListener
-    {
-        std::vector<std::size_t> changed;
-        void showChanged(const CShowChange& change) override
-        {
-            if (change.kind == CShowChange::changed && change.track == ShowTrack::main)
-                changed.push_back(change.index);
-        }
-    } heard;
-    m_list->getShow()->addListener(&heard);
+    projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     m_list->copyItem(a.get());
     m_list->pasteOntoItem(c.get());
-    m_list->getShow()->removeListener(&heard);
+    changes.stop();
 
-    EXPECT_EQ(heard.changed, std::vector<std::size_t>{4}) << "one edit of the show's item the target draws";
+    EXPECT_EQ(changes.edits, 1) << "one edit of the show's item the target draws";
     const CShowItem& pasted = m_list->getShow()->getItem(ShowTrack::main, 4);
     EXPECT_EQ(pasted.id, c->getShowId());
     EXPECT_FALSE(pasted.autoResizable);
@@ -703,15 +713,10 @@ TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
     addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
     m_list->relayout(nullptr, 5, 2, false, false);
-    struct Heard : IShowListener
-    {
-        int music = 0;
-        void showChanged(const CShowChange& change) override { music += change.kind == CShowChange::music ? 1 : 0; }
-    } heard;
-    m_list->getShow()->addListener(&heard);
+    projecttest::CShowEditCounter musicEdits(m_list->getShow(), CShowChange::music);
     m_music->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30)));
-    m_list->getShow()->removeListener(&heard);
-    EXPECT_EQ(heard.music, 1);
+    musicEdits.stop();
+    EXPECT_EQ(musicEdits.edits, 1);
     ASSERT_EQ(show.getMusic().size(), 1u);
     EXPECT_EQ(show.getMusic()[0].file.GetFullPath(), wxS("/music/song.mp3"));
     EXPECT_DOUBLE_EQ(show.getMusic()[0].duration, 30);
