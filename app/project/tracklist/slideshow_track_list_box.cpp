@@ -25,6 +25,7 @@
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 
@@ -412,6 +413,36 @@ void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRo
     }
     // Drawn without a word to the parent: the layout that follows tells it.
     makeRowsFromShow(false);
+}
+
+void CSlideshowTrackListBox::trimSubtitlesTo(double time)
+{
+    // Asked of every refresh of the clip editor: the show is edited only when a title runs past the time.
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    bool past = false;
+    for (int i = 0; i < row.getItemCount() && !past; ++i)
+        past = row.getItem(i)->getEnd() > time;
+    if (!past)
+        return;
+    // An edge drag draws on the rows until it ends: the show takes them first.
+    writeRowsIntoShow();
+    trimShowTitles(*m_show, time);
+}
+
+void CSlideshowTrackListBox::fitOverlayCredits()
+{
+    const double content = getContentLength();
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    bool longer = false;
+    for (int i = 0; i < row.getItemCount() && !longer; ++i)
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(row.getItem(i).get()))
+            longer = credits->getCredits() &&
+                     credits->getCredits()->getBackgroundType() == CCreditsWizardResult::bt_transparent &&
+                     credits->getEnd() - credits->getStart() > content;
+    if (!longer)
+        return;
+    writeRowsIntoShow();
+    fitShowOverlayCredits(*m_show);
 }
 
 void CSlideshowTrackListBox::removeItemAt(int row, int index)

@@ -64,6 +64,10 @@ public:
     // The show items the row items draw leave the show, a credits' partner standing for its credits and
     // transitions staying (they belong to the layout); the rows follow it, without a layout.
     void removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
+    // The show's titles are cut at the time (those that start there or later leave it), and overlay credits longer
+    // than the show's content are cut to it; the show first takes the rows, and the rows follow it.
+    void trimSubtitlesTo(double time) override;
+    void fitOverlayCredits() override;
     void removeItemAt(int row, int index) override;
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;

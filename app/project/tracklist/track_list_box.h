@@ -179,7 +179,7 @@ public:
     void moveSubtitleToFront(CTrackListBoxSubtitleItem* item);
     void moveSubtitleToBack(CTrackListBoxSubtitleItem* item);
     void clearAllItems();
-    void trimSubtitlesTo(double time);
+    virtual void trimSubtitlesTo(double time);
     bool isSinglePictureSelected();
     bool isSingleVideoClipSelected();
     bool isSingleSubtitleSelected();
@@ -191,7 +191,7 @@ public:
     std::vector<peru::P<CTrackListBoxSubtitleItem>> getSubtitlesAt(double time);
     std::vector<peru::P<CTrackListBoxCreditsItem>> getCreditsAt(double time);
     double getContentLength();
-    void fitOverlayCredits();
+    virtual void fitOverlayCredits();
     std::vector<peru::P<CSubtitlePosition>> captureSubtitlePositions();
     void applySubtitlePositions(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLength);
 

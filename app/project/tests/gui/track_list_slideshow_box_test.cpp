@@ -401,6 +401,51 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
 
+// Cutting the show at a time cuts its titles there (those that start there or later leave it) and fits its overlay
+// credits to its content, by edits of the show; the rows follow.
+TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPicture(name);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxSubtitleItem> across = m_list->addTitle({}, 13, 4, -1, 0);
+    const P<CTrackListBoxSubtitleItem> after = m_list->addTitle({}, 17, 2, -1, 0);
+    const P<CCreditsWizardResult> overlay = credits(CCreditsWizardResult::cp_end);
+    overlay->setBackgroundTransparent();
+    const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(overlay, 3);
+    ASSERT_NEAR(m_list->getTotalLength(), 19, 1e-9);
+    const CShow& show = *m_list->getShow();
+
+    projecttest::CShowEditCounter titlesCut(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
+    projecttest::CShowEditCounter titlesGone(m_list->getShow(), CShowChange::removed, ShowTrack::titles);
+    m_list->trimSubtitlesTo(15);
+    EXPECT_EQ(titlesCut.edits, 1);
+    EXPECT_EQ(titlesGone.edits, 1);
+    ASSERT_EQ(show.getItems(ShowTrack::titles).size(), 1u);
+    EXPECT_EQ(show.getItem(ShowTrack::titles, 0).id, across->getShowId());
+    EXPECT_DOUBLE_EQ(show.getItem(ShowTrack::titles, 0).length, 2);
+    EXPECT_EQ(std::make_pair(across->getStart(), across->getEnd()), std::make_pair(13.0, 15.0));
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    m_list->relayout(nullptr, 0.5, 0.2, false, true);
+    ASSERT_LT(m_list->getContentLength(), 3);
+    projecttest::CShowEditCounter creditsFitted(m_list->getShow(), CShowChange::changed, ShowTrack::main);
+    m_list->fitOverlayCredits();
+    EXPECT_EQ(creditsFitted.edits, 1);
+    const std::size_t fitted = show.findItem(ShowTrack::main, closing->getShowId());
+    ASSERT_NE(fitted, CShow::npos);
+    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, m_list->getContentLength(), 1e-9);
+    EXPECT_NEAR(closing->getEnd() - closing->getStart(), m_list->getContentLength(), 1e-9);
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    creditsFitted.stop();
+    projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed);
+    projecttest::CShowEditCounter resets(m_list->getShow(), CShowChange::reset);
+    m_list->fitOverlayCredits();
+    m_list->trimSubtitlesTo(100);
+    EXPECT_EQ(changes.edits + resets.edits, 0) << "nothing to cut: the show is left alone";
+}
+
 // The layout moves the show's titles with the items they lie on, by edits of the show's titles, and their row items
 // follow.
 TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
