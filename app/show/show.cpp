@@ -40,11 +40,15 @@ void CShow::settingsChanged()
 
 void CShow::setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm)
 {
+    const std::int32_t aspectBefore = m_aspectKind;
+    const std::int32_t normBefore = m_videoNorm;
     if (aspectKind > 0)
         m_aspectKind = aspectKind;
     if (videoNorm > 0)
         m_videoNorm = videoNorm;
-    tell({CShowChange::settings});
+    // Views hear of a change only: the list gives the show the program's display system before each of its edits.
+    if (m_aspectKind != aspectBefore || m_videoNorm != normBefore)
+        tell({CShowChange::settings});
 }
 
 const std::vector<CShowItem>& CShow::getItems(ShowTrack track) const
@@ -171,6 +175,12 @@ void CShow::removeMusic(std::size_t index)
         throw CError(16, wxString::Format("The show has no music item %zu", index));
     m_music.erase(m_music.begin() + std::ptrdiff_t(index));
     tell({CShowChange::music, ShowTrack::main, index});
+}
+
+void CShow::replaceMusic(std::vector<CShowMusic> music)
+{
+    m_music = std::move(music);
+    tell({CShowChange::music, ShowTrack::main, npos});
 }
 
 double CShow::getMusicLength() const

@@ -70,8 +70,15 @@ static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow
 
 struct CShowMusic
 {
+    CShowMusic() = default;
+    CShowMusic(const wxFileName& file, double duration, const wxString& title = wxString())
+        : file(file), duration(duration), title(title)
+    {}
+
     wxFileName file;
     double duration = 0;
+    // As the music list shows it; empty shows the file's name. No part of the project.
+    wxString title;
 };
 
 enum class ShowTrack { main, titles };
@@ -125,6 +132,7 @@ public:
     // 1 = 16:9, 2 = 4:3; 1 = PAL, 2 = NTSC.
     std::int32_t getAspectKind() const { return m_aspectKind; }
     std::int32_t getVideoNorm() const { return m_videoNorm; }
+    // Told as a settings change when either changes; 0 or less keeps the one it has.
     void setDisplaySystem(std::int32_t aspectKind, std::int32_t videoNorm);
     // Width over height of the output.
     double getAspectRatio() const { return m_aspectKind == 2 ? 4.0 / 3.0 : 16.0 / 9.0; }
@@ -159,6 +167,8 @@ public:
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
     void removeMusic(std::size_t index);
+    // Every piece of music at once, told as one change.
+    void replaceMusic(std::vector<CShowMusic> music);
     double getMusicLength() const;
 
     // Every item and all music go; settings and display system stay.

@@ -79,6 +79,65 @@ void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideD
     settings.computeDurations(pictures, transitions, remaining, pictureDuration, transitionDuration, total);
 }
 
+double showContentLength(const CShow& show)
+{
+    double end = 0;
+    double credits = 0;
+    for (const CShowItem& item : show.getItems(ShowTrack::main)) {
+        if (item.kind != ShowItemKind::credits)
+            end = std::max(end, showEnd(item));
+        else if (showCreditsPosition(item) != CCreditsWizardResult::cp_end && !showIsOverlay(item))
+            credits += item.length;
+    }
+    return end - credits;
+}
+
+void fitShowOverlayCredits(CShow& show)
+{
+    const double content = showContentLength(show);
+    const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
+    for (std::size_t i = 0; i < main.size(); ++i) {
+        const CShowItem& item = main[i];
+        if (item.kind != ShowItemKind::credits || !showIsOverlay(item) || item.length <= content)
+            continue;
+        double start = item.start;
+        double end = showEnd(item);
+        switch (showCreditsPosition(item)) {
+        case CCreditsWizardResult::cp_begin:
+            end = content;
+            break;
+        case CCreditsWizardResult::cp_end:
+            start = end - content;
+            break;
+        default:
+            if (end > content)
+                end = content;
+            break;
+        }
+        if (start != item.start || end != showEnd(item))
+            show.changeItem(ShowTrack::main, i, [start, end](CShowItem& credits) {
+                credits.start = start;
+                credits.length = end - start;
+            });
+    }
+}
+
+void trimShowTitles(CShow& show, double time)
+{
+    std::vector<std::uint64_t> gone;
+    const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (showEnd(titles[i]) <= time)
+            continue;
+        if (titles[i].start >= time)
+            gone.push_back(titles[i].id);
+        else
+            show.changeItem(ShowTrack::titles, i, [time](CShowItem& title) { title.length = time - title.start; });
+    }
+    if (!gone.empty())
+        show.removeItems(gone);
+}
+
 void computeShowDurations(const CShow& show, double& pictureDuration, double& transitionDuration)
 {
     computeShowItemDurations(show.getItems(ShowTrack::main), *show.getSettings(), show.getMusicLength(),

@@ -43,6 +43,14 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
                                             const peru::P<CPluginItem>& transition, double pictureDuration,
                                             double transitionDuration, bool& laidOut);
 
+// The end of the last item of the main track that is no credits, less the credits played before or between the
+// pictures rather than laid over them.
+double showContentLength(const CShow& show);
+// Overlay credits longer than the content are cut to it, each an edit of the show.
+void fitShowOverlayCredits(CShow& show);
+// Titles that start at or after the time leave the show; those that run past it end there, each an edit of the show.
+void trimShowTitles(CShow& show, double time);
+
 // Every item of the main track and the titles in time order. Each picture is extended over the transitions beside
 // it so that the renderer can overlap pictures; a picture without a motion of its own gets the show's default one.
 // transitionDuration is the length assumed for the transition before the first picture and after the last;

@@ -1,6 +1,19 @@
 #include "app/show/show_operation.h"
 
+#include <algorithm>
+
 namespace med {
+
+namespace {
+
+bool showSameMusic(const std::vector<CShowMusic>& a, const std::vector<CShowMusic>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CShowMusic& x, const CShowMusic& y) {
+        return x.file == y.file && x.duration == y.duration && x.title == y.title;
+    });
+}
+
+} // namespace
 
 peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const wxString& name, Edit edit)
 {
@@ -16,7 +29,7 @@ bool CShowOperation::Do()
     if (!m_show)
         return false;
     if (m_done) {
-        m_show->restoreTracks(m_after);
+        putBack(m_after);
         return true;
     }
     m_before = m_show->getTracks();
@@ -27,6 +40,7 @@ bool CShowOperation::Do()
         throw;
     }
     m_after = m_show->getTracks();
+    m_musicEdited = !showSameMusic(m_before.music, m_after.music);
     m_done = true;
     return true;
 }
@@ -34,7 +48,17 @@ bool CShowOperation::Do()
 void CShowOperation::Undo()
 {
     if (m_show && m_done)
-        m_show->restoreTracks(m_before);
+        putBack(m_before);
+}
+
+void CShowOperation::putBack(const CShowTracks& tracks)
+{
+    if (m_musicEdited) {
+        m_show->restoreTracks(tracks);
+        return;
+    }
+    CShowTracks kept{tracks.main, tracks.titles, m_show->getMusic()};
+    m_show->restoreTracks(kept);
 }
 
 } // namespace med

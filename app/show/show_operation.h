@@ -1,6 +1,7 @@
 #pragma once
 // An edit of the show as a step of the program's undo history: the edit runs on the show once, and the step keeps
-// the show's tracks and music as they were before and after it, so that undo and redo put them back whole.
+// the show's tracks and music as they were before and after it, so that undo and redo put them back whole. Music the
+// edit left alone is no part of the step: undo and redo keep the music the show has then.
 #include <functional>
 
 #include "app/show/show.h"
@@ -26,10 +27,12 @@ public:
 
 private:
     CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit);
+    void putBack(const CShowTracks& tracks);
 
     peru::P<CShow> m_show;
     Edit m_edit;
     bool m_done = false;
+    bool m_musicEdited = false;
     CShowTracks m_before;
     CShowTracks m_after;
 };

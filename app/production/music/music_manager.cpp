@@ -1,11 +1,15 @@
 #include "app/production/music/music_manager.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <wx/msgdlg.h>
 
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show.h"
 #include "framework/core/toolkit/glue.h"
-#include "render/writers/tracklist_writer.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "render/writers/tracklist_writer.h"
 
 namespace med {
 
@@ -49,25 +53,54 @@ wxString openFilesErrorMessage(const std::vector<wxFileName>& failed)
     return message;
 }
 
+CMusicManager::CMusicManager() : m_show(CShow::create(nullptr)) {}
+
+CMusicManager::~CMusicManager() = default;
+
+void CMusicManager::useShow(const peru::P<CShow>& show)
+{
+    if (!show || show == m_show)
+        return;
+    std::vector<CShowMusic> held = m_show->getMusic();
+    m_show = show;
+    m_show->replaceMusic(std::move(held));
+}
+
+std::int32_t CMusicManager::getCount() const
+{
+    return static_cast<std::int32_t>(std::min<std::size_t>(m_show->getMusic().size(), INT32_MAX));
+}
+
 peru::P<CMusicItem> CMusicManager::getItem(std::int32_t index) const
 {
     if (index < 0 || index >= getCount())
         return peru::P<CMusicItem>();
-    return m_items[static_cast<std::size_t>(index)];
+    const CShowMusic& music = m_show->getMusic()[static_cast<std::size_t>(index)];
+    return peru::adoptPtr(new CMusicItem(music.title.empty() ? music.file.GetName() : music.title,
+                                         music.file.GetFullPath(), music.duration));
+}
+
+void CMusicManager::add(const peru::P<CMusicItem>& item)
+{
+    if (item)
+        m_show->addMusic({item->getFile(), item->getDuration(), item->getTitle()});
+}
+
+void CMusicManager::clear()
+{
+    if (!m_show->getMusic().empty())
+        m_show->replaceMusic({});
 }
 
 double CMusicManager::getTotalDuration() const
 {
-    double total = 0;
-    for (const peru::P<CMusicItem>& item : m_items)
-        total += item->getDuration();
-    return total;
+    return m_show->getMusicLength();
 }
 
 void CMusicManager::write(ITracklistWriter& writer) const
 {
-    for (const peru::P<CMusicItem>& item : m_items)
-        writer.writeMusic(item->getFile(), item->getDuration());
+    for (const CShowMusic& music : m_show->getMusic())
+        writer.writeMusic(music.file, music.duration);
 }
 
 void CMusicManager::dump() const
@@ -76,8 +109,9 @@ void CMusicManager::dump() const
     if (!app)
         return;
     app->logMessage("MusicManager items:");
-    for (const peru::P<CMusicItem>& item : m_items)
-        app->logMessage(wxString::Format("%s [%2.2f s]", item->getURIText(), item->getDuration()));
+    for (std::int32_t i = 0; i < getCount(); ++i)
+        if (const peru::P<CMusicItem> item = getItem(i))
+            app->logMessage(wxString::Format("%s [%2.2f s]", item->getURIText(), item->getDuration()));
 }
 
 void CMusicManager::addFiles(wxWindow* parent, const wxArrayString& paths, bool showMessage, wxString& message)

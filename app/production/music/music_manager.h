@@ -1,6 +1,6 @@
 #pragma once
 // The project's background music: files that play one after the other under the show, each with its
-// play length as the media engine reports it.
+// play length as the media engine reports it. The music is the show's own: the manager reads and edits it there.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +15,7 @@ class wxWindow;
 
 namespace med {
 
+class CShow;
 struct ITracklistWriter;
 
 class CMusicItem : public peru::CObject
@@ -43,14 +44,21 @@ private:
 // The text that introduces a list of files the engine could not open, one name per line after it.
 wxString openFilesErrorMessage(const std::vector<wxFileName>& failed);
 
+// The music of one show: a show of its own until it is given the show it serves.
 class CMusicManager : public peru::CObject
 {
 public:
-    std::int32_t getCount() const { return static_cast<std::int32_t>(m_items.size()); }
-    // Null outside 0 .. count - 1.
+    CMusicManager();
+    ~CMusicManager() override;
+    // From now on the music is that show's; the music held so far becomes it.
+    void useShow(const peru::P<CShow>& show);
+    const peru::P<CShow>& getShow() const { return m_show; }
+
+    std::int32_t getCount() const;
+    // Null outside 0 .. count - 1; the show's music as an item of the list.
     peru::P<CMusicItem> getItem(std::int32_t index) const;
-    void add(const peru::P<CMusicItem>& item) { m_items.push_back(item); }
-    void clear() { m_items.clear(); }
+    void add(const peru::P<CMusicItem>& item);
+    void clear();
     double getTotalDuration() const;
     // Each item's file and length, in list order.
     void write(ITracklistWriter& writer) const;
@@ -61,7 +69,7 @@ public:
     void addFiles(wxWindow* parent, const wxArrayString& paths, bool showMessage, wxString& message);
 
 private:
-    std::vector<peru::P<CMusicItem>> m_items;
+    peru::P<CShow> m_show;
 };
 
 } // namespace med

@@ -13,7 +13,6 @@
 #include "app/project/clip_editor/clip_editor_picture.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/model/slide_duration_defaults.h"
-#include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
@@ -227,15 +226,13 @@ peru::P<ITracklistWriter> CSlideshowEditorFrame::createTracklistWriter()
 
 void CSlideshowEditorFrame::computeDurations(double& pictureDuration, double& transitionDuration)
 {
-    const double music = getMusicManager() ? getMusicManager()->getTotalDuration() : 0.0;
-    CSlideshowTrackListBox* list = getTrackList();
-    if (list && m_slideSettings->getAutoLengthEnabled()) {
-        computeAutoLengthDurations(list->getMainRow(), *m_slideSettings, music, pictureDuration, transitionDuration);
+    if (CSlideshowTrackListBox* list = getTrackList()) {
+        list->computeDurations(pictureDuration, transitionDuration);
         return;
     }
-    const int pictures = list ? list->countPictures() : 0;
+    const double music = getMusicManager() ? getMusicManager()->getTotalDuration() : 0.0;
     double total = 0;
-    m_slideSettings->computeDurations(pictures, pictures - 1, music, pictureDuration, transitionDuration, total);
+    m_slideSettings->computeDurations(0, -1, music, pictureDuration, transitionDuration, total);
 }
 
 double CSlideshowEditorFrame::getPictureDuration()

@@ -83,6 +83,9 @@ private:
     // loadState's work once the reader has what to parse (given hands it the text or the file).
     void loadStateWith(const std::function<void(CSettingsReader&)>& given, bool showProgress);
     void trimAfterShortening(double lengthBefore);
+    // After the duration dialogs' OK: the show hears that its settings changed, and loses the transitions of a
+    // fixed transition given up and the motions of a Ken Burns type given up.
+    void takeNewSlideSettings(bool hadFixedTransition, std::int32_t kenBurnsType);
     bool isMusicEmpty() const;
     // Reads a project file into the window; errors are shown and leave the current project as it was.
     void openProjectFile(const wxFileName& file);

@@ -78,6 +78,17 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
     dialog->Destroy();
 }
 
+void CSlideshowEditorFrame::takeNewSlideSettings(bool hadFixedTransition, std::int32_t kenBurnsType)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    // The settings are the show's own: it tells of their change, and the list follows the show's edits.
+    list->getShow()->settingsChanged();
+    if (hadFixedTransition && !m_slideSettings->getTransition())
+        list->removeAllTransitions();
+    if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
+        list->resetKenBurnsEffects();
+}
+
 void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
 {
     CSlideshowTrackListBox* list = getTrackList();
@@ -90,10 +101,7 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     if (dialog->loadFromController(m_slideSettings, 1)) {
-        if (hadFixedTransition && !m_slideSettings->getTransition())
-            list->removeAllTransitions();
-        if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
-            list->resetKenBurnsEffects();
+        takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         // Laid out again with the list's own transition, the transitions just removed would all come back with
         // the fixed one the user has given up.
         if (hadFixedTransition && !m_slideSettings->getTransition())
@@ -117,12 +125,9 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     if (dialog->loadFromController(m_slideSettings, 1)) {
-        if (hadFixedTransition && !m_slideSettings->getTransition())
-            list->removeAllTransitions();
-        if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
-            list->resetKenBurnsEffects();
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
+        takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         layoutTrackList();
         selectTime(0.0, true);
         wxSizeEvent size(list->GetSize(), list->GetId());

@@ -187,15 +187,18 @@ void CSlideshowMovieEditorFrame::dropPicturesGone()
         if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
             if (!previewPictureOpens(picture->getFile()))
                 gone.emplace_back(picture);
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> leaving;
     for (const peru::P<CTrackListBoxPictureItem>& picture : gone) {
         resolver->addFailedFile(picture->getFile().GetFullName());
         if (m_application)
             m_application->logError(wxS("the picture \"") + picture->getFile().GetFullPath() +
                                     wxS("\" can no longer be opened and was taken out of the show"));
-        m_trackList->removeItem(picture.get());
+        leaving.emplace_back(picture.get());
     }
-    if (!gone.empty())
-        handleResolverFinished();
+    if (gone.empty())
+        return;
+    m_trackList->removeFromShow(leaving);
+    handleResolverFinished();
 }
 
 bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel)

@@ -214,9 +214,9 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
         return false;
     }
     if (credits->getPosition() == CCreditsWizardResult::cp_begin && !beginItems.empty())
-        m_trackList->removeItem(beginItems.front().get());
+        m_trackList->removeFromShow({beginItems.front()});
     if (credits->getPosition() == CCreditsWizardResult::cp_end && !endItems.empty())
-        m_trackList->removeItem(endItems.front().get());
+        m_trackList->removeFromShow({endItems.front()});
 
     if (fitting.outcome == CreditsFitting::kShortened) {
         credits->setDuration(fitting.duration);

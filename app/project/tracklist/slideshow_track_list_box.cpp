@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <wx/menu.h>
@@ -21,8 +22,10 @@
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "graphics/document/skin_manager.h"
+#include "render/model/credits_wizard_result.h"
 
 namespace med {
 
@@ -62,10 +65,13 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
                                                const peru::P<CMusicManager>& music)
     : CTrackListBox(parent, menuListener),
       m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations), m_music(music),
+      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations),
       m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
     m_show->addListener(this);
+    // The music list edits the show's own music.
+    if (music)
+        music->useShow(m_show);
     setTimeScale(25.0);
     setWrapMode(true);
     Bind(wxEVT_MENU, &CSlideshowTrackListBox::onContextCommand, this, kMenuEditSubtitle);
@@ -75,7 +81,6 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
     m_show->removeListener(this);
-    m_music = nullptr;
     m_durations = nullptr;
     m_currentTransition = nullptr;
 }
@@ -93,9 +98,8 @@ void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, do
         positions = captureSubtitlePositions();
     layoutSlideshow(transition, pictureDuration, transitionDuration);
     if (!skipSubtitles)
-        applySubtitlePositions(positions, keepSubtitleLengths);
+        placeTitles(positions, keepSubtitleLengths);
     endUpdate();
-    writeRowsIntoShow();
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
@@ -118,8 +122,64 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 {
     if (!m_durations || !m_durations->getAutoLengthEnabled())
         return;
-    computeAutoLengthDurations(getMainRow(), *m_durations, m_music ? m_music->getTotalDuration() : 0.0,
-                               m_currentPictureDuration, m_currentTransitionDuration);
+    computeDurations(m_currentPictureDuration, m_currentTransitionDuration);
+}
+
+void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
+{
+    catchUpWithRows();
+    computeShowDurations(*m_show, pictureDuration, transitionDuration);
+}
+
+void CSlideshowTrackListBox::removeAllTransitions()
+{
+    wxASSERT_MSG(wxIsMainThread(), "the show is edited on the GUI thread only");
+    catchUpWithRows();
+    std::vector<std::uint64_t> ids;
+    for (const CShowItem& item : m_show->getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::transition)
+            ids.push_back(item.id);
+    // The show tells the list, which draws it.
+    m_show->removeItems(ids);
+}
+
+void CSlideshowTrackListBox::resetKenBurnsEffects()
+{
+    // The show first takes the motions the rows were given (a picture shown for the first time takes the
+    // default one).
+    writeRowsIntoShow();
+    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
+    for (std::size_t i = 0; i < main.size(); ++i)
+        if (main[i].kind == ShowItemKind::picture && main[i].kenBurns && main[i].kenBurns->getType() != kbetCustom)
+            m_show->changeItem(ShowTrack::main, i, [](CShowItem& item) { item.kenBurns = nullptr; });
+}
+
+void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths)
+{
+    if (positions.empty())
+        return;
+    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
+    std::unordered_map<std::uint64_t, std::size_t> indexOf;
+    indexOf.reserve(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        indexOf.emplace(titles[i].id, i);
+    const ShowWriting writing(m_writingShow);
+    for (const peru::P<CSubtitlePosition>& position : positions) {
+        double start = 0, end = 0;
+        position->place(keepLengths, start, end);
+        CTrackListBoxSubtitleItem* subtitle = position->getSubtitle();
+        if (const auto found = indexOf.find(subtitle->getShowId()); found != indexOf.end()) {
+            const CShowItem& title = titles[found->second];
+            if (title.start != start || title.length != end - start)
+                m_show->changeItem(ShowTrack::titles, found->second, [start, end](CShowItem& item) {
+                    item.start = start;
+                    item.length = end - start;
+                });
+        }
+        // One the show does not hold yet is placed all the same: the show takes it with the rows.
+        subtitle->setStartTime(start);
+        subtitle->setEndTime(end);
+    }
 }
 
 void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
@@ -325,10 +385,20 @@ void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool las
 
 void CSlideshowTrackListBox::deleteSelectedItems()
 {
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
+    setSelection({});
+    removeFromShow(selected);
+    recomputeAutoLength();
+    relayoutWithCurrentValues(false);
+    Refresh(false);
+}
+
+void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
     // The show first takes what other edits changed on the rows.
     writeRowsIntoShow();
     std::vector<std::uint64_t> ids;
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : getSelection()) {
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
         CDynamicRowListBoxRowItem* drawn = item.get();
         // A credits' partner in the credits row stands for its credits.
         if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(drawn))
@@ -337,16 +407,42 @@ void CSlideshowTrackListBox::deleteSelectedItems()
         if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
             ids.push_back(drawn->getShowId());
     }
-    setSelection({});
     {
         const ShowWriting writing(m_writingShow);
         m_show->removeItems(ids);
     }
     // Drawn without a word to the parent: the layout that follows tells it.
     makeRowsFromShow(false);
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
-    Refresh(false);
+}
+
+void CSlideshowTrackListBox::trimSubtitlesTo(double time)
+{
+    // Asked of every refresh of the clip editor: the show is edited only when a title runs past the time.
+    CTrackListBoxSubtitleRow& row = getSubtitleRow();
+    bool past = false;
+    for (int i = 0; i < row.getItemCount() && !past; ++i)
+        past = row.getItem(i)->getEnd() > time;
+    if (!past)
+        return;
+    // An edge drag draws on the rows until it ends: the show takes them first.
+    writeRowsIntoShow();
+    trimShowTitles(*m_show, time);
+}
+
+void CSlideshowTrackListBox::fitOverlayCredits()
+{
+    const double content = getContentLength();
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    bool longer = false;
+    for (int i = 0; i < row.getItemCount() && !longer; ++i)
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(row.getItem(i).get()))
+            longer = credits->getCredits() &&
+                     credits->getCredits()->getBackgroundType() == CCreditsWizardResult::bt_transparent &&
+                     credits->getEnd() - credits->getStart() > content;
+    if (!longer)
+        return;
+    writeRowsIntoShow();
+    fitShowOverlayCredits(*m_show);
 }
 
 void CSlideshowTrackListBox::removeItemAt(int row, int index)
@@ -371,7 +467,7 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
     CTrackListBox::endDrag(cancelled);
     if (!cancelled) {
         relayoutWithCurrentValues(true);
-        applySubtitlePositions(positions, true);
+        placeTitles(positions, true);
     }
 }
 
@@ -491,9 +587,18 @@ void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wx
 peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                                          double length)
 {
-    peru::P<CTrackListBoxCreditsItem> item = CTrackListBox::addCreditsItem(credits, length);
+    catchUpWithRows();
+    CShowItem item;
+    item.kind = ShowItemKind::credits;
+    item.credits = credits;
+    item.length = length;
+    // The show tells the list, which draws the credits; the layout puts them in their place.
+    const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
     relayoutWithCurrentValues(false);
-    return item;
+    const RowItemsById drawn = getRowItemsById();
+    const auto found = drawn.find(id);
+    return peru::P<CTrackListBoxCreditsItem>(
+        found == drawn.end() ? nullptr : dynamic_cast<CTrackListBoxCreditsItem*>(found->second.get()));
 }
 
 std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItemsAt(double time)
@@ -537,10 +642,8 @@ void CSlideshowTrackListBox::writeRowsIntoShow()
     const peru::P<CShow> rows = CShow::create(m_show->getSettings());
     fillShowFromRows(getMainRow(), getSubtitleRow(), *rows);
     CShowTracks tracks = rows->getTracks();
-    if (m_music)
-        for (std::int32_t i = 0; i < m_music->getCount(); ++i)
-            if (const peru::P<CMusicItem> item = m_music->getItem(i))
-                tracks.music.push_back({item->getFile(), item->getDuration()});
+    // The music is the show's own.
+    tracks.music = m_show->getMusic();
     const ShowWriting writing(m_writingShow);
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
@@ -605,11 +708,24 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
     if (change.track == ShowTrack::titles && followTitles(change))
         return;
     if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
-        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size() &&
-        drawMainItem(m_show->getItem(ShowTrack::main, change.index), change.index)) {
-        // One picture or clip more: the rest stay as they are drawn.
-        Refresh(false);
-        return;
+        std::size_t(getMainRow().getItemCount()) + 1 == m_show->getItems(ShowTrack::main).size()) {
+        const CShowItem& item = m_show->getItem(ShowTrack::main, change.index);
+        const bool last = change.index + 1 == m_show->getItems(ShowTrack::main).size();
+        peru::P<CDynamicRowListBoxRowItem> drawn;
+        if (item.kind == ShowItemKind::credits && last) {
+            // Drawn last with their partner, as the layout that follows expects them.
+            drawn = CTrackListBox::addCreditsItem(item.credits, item.length);
+            drawn->setShowId(item.id);
+            drawn->setStartTime(item.start);
+            drawn->setEndTime(item.start + item.length);
+        } else {
+            drawn = drawMainItem(item, change.index);
+        }
+        if (drawn) {
+            // One item more: the rest stay as they are drawn.
+            Refresh(false);
+            return;
+        }
     }
     if (change.kind == CShowChange::moved && change.track == ShowTrack::main &&
         std::size_t(getMainRow().getItemCount()) == m_show->getItems(ShowTrack::main).size()) {
@@ -737,7 +853,38 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
 
 void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
-    CTrackListBox::pasteOntoItem(item);
+    if (!getCopyBuffer().canPasteOnto(item))
+        return;
+    // The show first takes the rows: it then holds what the copied item shows.
+    writeRowsIntoShow();
+    const int target = getMainRow().findItem(item);
+    if (target < 0) {
+        CTrackListBox::pasteOntoItem(item);
+        relayoutWithCurrentValues(false);
+        return;
+    }
+    // The copied item may have left the show since it was copied: then what its row item last drew.
+    CDynamicRowListBoxRowItem* copied = getCopyBuffer().getItem();
+    CShowItem from;
+    if (const std::size_t i = m_show->findItem(ShowTrack::main, copied->getShowId()); i != CShow::npos) {
+        from = m_show->getItem(ShowTrack::main, i);
+    } else {
+        from.length = copied->getEnd() - copied->getStart();
+        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(copied))
+            from.autoResizable = common->getAutoresizable();
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(copied)) {
+            from.transition = transition->getTransition();
+            from.manual = transition->isManual();
+        }
+    }
+    m_show->changeItem(ShowTrack::main, std::size_t(target), [&from](CShowItem& to) {
+        to.autoResizable = from.autoResizable;
+        to.length = from.length;
+        if (to.kind == ShowItemKind::transition) {
+            to.transition = from.transition;
+            to.manual = from.manual;
+        }
+    });
     relayoutWithCurrentValues(false);
 }
 

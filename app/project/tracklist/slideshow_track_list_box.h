@@ -27,6 +27,14 @@ public:
                                        bool skipSubtitles);
     // With automatic length on: the current durations fit the show to the music.
     void recomputeAutoLength();
+    // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
+    // or with automatic length those that fit the show to the music.
+    void computeDurations(double& pictureDuration, double& transitionDuration);
+    // A fixed transition given up: every transition leaves the show, and the rows follow.
+    void removeAllTransitions();
+    // A new Ken Burns type: the show's pictures lose every motion but their own custom one, so that the show's
+    // default applies; the rows follow.
+    void resetKenBurnsEffects();
 
     peru::P<CPluginItem> getCurrentTransition() const { return m_currentTransition; }
     double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
@@ -53,10 +61,19 @@ public:
     void moveTitle(CTrackListBoxSubtitleItem* item, bool last);
     // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
+    // The show items the row items draw leave the show, a credits' partner standing for its credits and
+    // transitions staying (they belong to the layout); the rows follow it, without a layout.
+    void removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
+    // The show's titles are cut at the time (those that start there or later leave it), and overlay credits longer
+    // than the show's content are cut to it; the show first takes the rows, and the rows follow it.
+    void trimSubtitlesTo(double time) override;
+    void fitOverlayCredits() override;
     void removeItemAt(int row, int index) override;
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
+    // Credits join the show last on its main track, and the show is laid out, which puts them in their place; the row
+    // item that draws them is answered.
     peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
@@ -71,6 +88,8 @@ public:
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
+    // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
+    // the show's item that the row item draws, and the show is laid out again.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -96,6 +115,9 @@ private:
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     void relayoutWithCurrentValues(bool keepSubtitleLengths);
+    // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
+    // their row items follow.
+    void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
     void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
     // The main row takes the times and transitions of the show's main track, its items found by their ids: the
@@ -107,7 +129,6 @@ private:
     double m_currentTransitionDuration;
     double m_currentPictureDuration;
     peru::P<CSlideDuration> m_durations;
-    peru::P<CMusicManager> m_music;
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;

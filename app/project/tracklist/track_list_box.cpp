@@ -750,24 +750,6 @@ int CTrackListBox::countVideoClips()
     return count;
 }
 
-void CTrackListBox::resetKenBurnsEffects()
-{
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
-        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(m_mainRow->getItem(i).get())) {
-            const peru::P<CKenBurnsParams> effect = picture->getKenBurns();
-            if (effect && effect->getType() != kbetCustom)
-                picture->setKenBurns(nullptr);
-        }
-}
-
-void CTrackListBox::removeAllTransitions()
-{
-    trackListAssertGuiThread();
-    for (int i = m_mainRow->getItemCount() - 1; i >= 0; --i)
-        if (dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_mainRow->getItem(i).get()))
-            CDynamicRowListBox::removeItemAt(kMainRow, i);
-}
-
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::findTransitionAt(double time)
 {
     for (const int i : m_mainRow->findItemsAt(time))

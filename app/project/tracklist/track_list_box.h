@@ -179,22 +179,19 @@ public:
     void moveSubtitleToFront(CTrackListBoxSubtitleItem* item);
     void moveSubtitleToBack(CTrackListBoxSubtitleItem* item);
     void clearAllItems();
-    void trimSubtitlesTo(double time);
+    virtual void trimSubtitlesTo(double time);
     bool isSinglePictureSelected();
     bool isSingleVideoClipSelected();
     bool isSingleSubtitleSelected();
     bool isMouseOverRuler();
     int countPictures();
     int countVideoClips();
-    // Pictures lose every motion but their own custom one, so that the show's defaults apply.
-    void resetKenBurnsEffects();
-    void removeAllTransitions();
     peru::P<CTrackListBoxVideoItemResolver> getResolver() const { return m_resolver; }
     peru::P<CTrackListBoxVideoTransitionItem> findTransitionAt(double time);
     std::vector<peru::P<CTrackListBoxSubtitleItem>> getSubtitlesAt(double time);
     std::vector<peru::P<CTrackListBoxCreditsItem>> getCreditsAt(double time);
     double getContentLength();
-    void fitOverlayCredits();
+    virtual void fitOverlayCredits();
     std::vector<peru::P<CSubtitlePosition>> captureSubtitlePositions();
     void applySubtitlePositions(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLength);
 

@@ -290,12 +290,17 @@ CSubtitlePosition::CSubtitlePosition(double limit, CTrackListBoxSubtitleItem* su
 
 void CSubtitlePosition::apply(bool keepDuration)
 {
-    const double start = m_startAnchor->getStart() + m_startAnchor->getDuration() * m_startFraction;
+    double start = 0, end = 0;
+    place(keepDuration, start, end);
     m_subtitle->setStartTime(start);
-    if (keepDuration)
-        m_subtitle->setEndTime(std::min(start + m_duration, m_limit));
-    else
-        m_subtitle->setEndTime(m_endAnchor->getStart() + m_endAnchor->getDuration() * m_endFraction);
+    m_subtitle->setEndTime(end);
+}
+
+void CSubtitlePosition::place(bool keepDuration, double& start, double& end) const
+{
+    start = m_startAnchor->getStart() + m_startAnchor->getDuration() * m_startFraction;
+    end = keepDuration ? std::min(start + m_duration, m_limit)
+                       : m_endAnchor->getStart() + m_endAnchor->getDuration() * m_endFraction;
 }
 
 } // namespace med

@@ -62,6 +62,9 @@ public:
     // With keepDuration the subtitle keeps its length, ending no later than the limit; otherwise its end
     // follows the end anchor.
     void apply(bool keepDuration);
+    // Where apply would put the subtitle, which stays where it is.
+    void place(bool keepDuration, double& start, double& end) const;
+    CTrackListBoxSubtitleItem* getSubtitle() const { return m_subtitle.get(); }
 
     double getStartFraction() const { return m_startFraction; }
     double getEndFraction() const { return m_endFraction; }

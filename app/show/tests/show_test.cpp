@@ -146,6 +146,23 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
     EXPECT_EQ(show->getMusic().size(), 1u);
 
+    // Music a step's edit left alone is no part of it: music chosen since stays through its undo and redo. A step
+    // whose edit changed the music puts it back.
+    history->Undo();
+    history->Undo();
+    show->replaceMusic({{wxFileName("later.mp3"), 7, "Later"}});
+    history->Redo();
+    EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
+    history->Undo();
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
+    history->Redo();
+    history->Redo();
+    ASSERT_EQ(show->getMusic().size(), 1u);
+    EXPECT_EQ(show->getMusic()[0].file, wxFileName("m.mp3"));
+
     // An edit that fails half way leaves the show and the history as they were.
     EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
                                                          [](CShow& s) {
@@ -296,6 +313,61 @@ TEST(ShowLayout, LaysTheMainTrackOut)
         layoutShow(*show, source, 4, 2);
         EXPECT_EQ(spansOf(*show), c.expected);
     }
+}
+
+// A show cut shorter: its titles end with it (those that start at its end or later leave it), and its overlay credits
+// are cut to its content, opening ones at their end, closing ones at their start; credits on their own background are
+// played before the pictures and count against the content.
+TEST(ShowLayout, TitlesAndOverlayCreditsAreCutToTheShow)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    const auto credits = [](std::int32_t position, bool overlay, double start, double length) {
+        CShowItem item;
+        item.kind = ShowItemKind::credits;
+        item.credits = CCreditsWizardResult::create();
+        item.credits->setPosition(position);
+        if (overlay)
+            item.credits->setBackgroundTransparent();
+        else
+            item.credits->setBackgroundColour(*wxBLACK);
+        item.start = start;
+        item.length = length;
+        return item;
+    };
+    show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_begin, false, 0, 2));
+    CShowItem first = picture("a.jpg", 5);
+    first.start = 2;
+    show->appendItem(ShowTrack::main, first);
+    CShowItem second = picture("b.jpg", 5);
+    second.start = 7;
+    show->appendItem(ShowTrack::main, second);
+    show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_begin, true, 0, 12));
+    show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_end, true, 0, 12));
+    show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_end, true, 4, 6));
+    for (const auto& [start, length] : std::vector<std::pair<double, double>>{{1, 3}, {8, 4}, {12, 1}}) {
+        CShowItem title;
+        title.kind = ShowItemKind::title;
+        title.start = start;
+        title.length = length;
+        show->appendItem(ShowTrack::titles, title);
+    }
+    EXPECT_DOUBLE_EQ(showContentLength(*show), 10) << "12 s of items less the 2 s of credits played first";
+
+    RecordingListener listener;
+    show->addListener(&listener);
+    fitShowOverlayCredits(*show);
+    trimShowTitles(*show, 10);
+    show->removeListener(&listener);
+    const std::vector<CShowItem>& main = show->getItems(ShowTrack::main);
+    EXPECT_EQ(std::make_pair(main[3].start, main[3].length), std::make_pair(0.0, 10.0)) << "opening: cut at its end";
+    EXPECT_EQ(std::make_pair(main[4].start, main[4].length), std::make_pair(2.0, 10.0)) << "closing: cut at its start";
+    EXPECT_EQ(std::make_pair(main[5].start, main[5].length), std::make_pair(4.0, 6.0)) << "no longer than the content";
+    const std::vector<CShowItem>& titles = show->getItems(ShowTrack::titles);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(std::make_pair(titles[0].start, titles[0].length), std::make_pair(1.0, 3.0));
+    EXPECT_EQ(std::make_pair(titles[1].start, titles[1].length), std::make_pair(8.0, 2.0));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"changed main 3>0", "changed main 4>0", "changed titles 1>0",
+                                                        "removed titles " + std::to_string(CShow::npos) + ">0"}));
 }
 
 TEST(ShowLayout, DurationsFitTheMusicWithoutTheFixedItems)

@@ -431,8 +431,13 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
     transitions[0]->setManual(true);
     ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
     EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
+    const CShow& show = *list.getShow();
     ASSERT_TRUE(contextCommand(transitions[1], CTrackListBox::kMenuPaste));
     EXPECT_TRUE(transitions[1]->isManual());
+    const std::size_t pasted = show.findItem(ShowTrack::main, transitions[1]->getShowId());
+    ASSERT_NE(pasted, CShow::npos);
+    EXPECT_TRUE(show.getItem(ShowTrack::main, pasted).manual) << "the paste reached the show";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
     EXPECT_TRUE(m_frame->isModified());
     EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
 }

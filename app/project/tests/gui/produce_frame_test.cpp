@@ -35,6 +35,7 @@
 #include "app/project/main_frame/produce_plan.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -702,7 +703,7 @@ TEST_F(ProduceFrame, APlayRequestThatCannotStartTellsTheUserWhy)
 }
 
 // A picture whose file went away after it was added would play black without a word: Play names it, as the check of
-// the pictures added or loaded names those it cannot open, logs it, and plays the others.
+// the pictures added or loaded names those it cannot open, logs it, takes it out of the show, and plays the others.
 TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
 {
     const std::string gone = s_media + "/gone.png";
@@ -712,10 +713,13 @@ TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
     const P<ProduceLog> log = peru::adoptPtr(new ProduceLog);
     getMovieEditorApp()->setLogManager(P<wxutil::ILogManager>(log.get()));
     kestrel::wx::preview::CVideoPlayerPreviewPanel* panel = m_frame->getPreviewPanel();
+    const CShow& show = *m_frame->getTrackList()->getShow();
+    projecttest::CShowEditCounter removals(m_frame->getTrackList()->getShow(), CShowChange::removed, ShowTrack::main);
     ProduceUser user;
     const bool started = m_frame->onPreviewPlayRequest(panel);
     getMovieEditorApp()->setLogManager(nullptr);
     panel->stop();
+    removals.stop();
 
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0],
@@ -730,6 +734,10 @@ TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
             EXPECT_NE(picture->getFile().GetFullName(), wxS("gone.png"));
         }
     }
+    EXPECT_EQ(removals.edits, 1) << "the picture left the show by its own edit";
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        EXPECT_NE(item.file.GetFullName(), wxS("gone.png"));
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
 
     // Once told, it is not told again.
     ProduceUser again;

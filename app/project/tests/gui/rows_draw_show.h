@@ -1,7 +1,9 @@
 #pragma once
 // The check the track list's window tests make after every edit and every undo: the rows draw exactly the list's
-// show.
+// show; and a counter of the show's own edits, which tells an edit made on the show from one the show took from the
+// rows.
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -58,5 +60,35 @@ inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
     }
     return differences;
 }
+
+// Counts the show's own edits of one kind (on one track, or on any) from its making until it stops.
+class CShowEditCounter final : public med::IShowListener
+{
+public:
+    CShowEditCounter(const peru::P<med::CShow>& show, med::CShowChange::Kind kind,
+                     std::optional<med::ShowTrack> track = std::nullopt)
+        : m_show(show), m_kind(kind), m_track(track)
+    {
+        m_show->addListener(this);
+    }
+    ~CShowEditCounter() override { stop(); }
+    void stop()
+    {
+        if (m_listening)
+            m_show->removeListener(this);
+        m_listening = false;
+    }
+    void showChanged(const med::CShowChange& change) override
+    {
+        edits += change.kind == m_kind && (!m_track || change.track == *m_track) ? 1 : 0;
+    }
+    int edits = 0;
+
+private:
+    const peru::P<med::CShow> m_show;
+    const med::CShowChange::Kind m_kind;
+    const std::optional<med::ShowTrack> m_track;
+    bool m_listening = true;
+};
 
 } // namespace projecttest

@@ -18,6 +18,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
@@ -29,13 +30,14 @@
 #include "app/production/new_project_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/show/slide_duration.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 #include "graphics/document/screen_controls.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/editor_commands.h"
@@ -594,11 +596,25 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
     }
 }
 
+// 120 installed transitions for as long as it lives; the program's own are back after it, also after a failure.
+class SlideshowFrameTransitions
+{
+public:
+    SlideshowFrameTransitions() { getMovieEditorApp()->setService(AppService::pluginManager, plugins); }
+    ~SlideshowFrameTransitions() { getMovieEditorApp()->setService(AppService::pluginManager, m_before); }
+    SlideshowFrameTransitions(const SlideshowFrameTransitions&) = delete;
+    SlideshowFrameTransitions& operator=(const SlideshowFrameTransitions&) = delete;
+
+    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
+
+private:
+    const P<CPluginManager> m_before = getMovieEditorApp()->getPluginManager();
+};
+
 TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems)
 {
-    const P<CPluginManager> plugins = main_window_test::installedTransitions(120, "t%03d");
-    const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
-    getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+    const SlideshowFrameTransitions installed;
+    const P<CPluginManager>& plugins = installed.plugins;
     const P<CPluginItem> fixed = plugins->getTransition(0);
     const P<CPluginItem> random = plugins->getTransition(1);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
@@ -632,7 +648,91 @@ TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems
             EXPECT_EQ(item->getTransition()->getName(), random->getName());
         }
     }
-    getMovieEditorApp()->setService(AppService::pluginManager, before);
+}
+
+// The duration dialogs edit the show: it hears that its settings changed, the transitions of the fixed transition
+// given up and the motions of the Ken Burns type given up leave it by edits of its own (a motion the rows alone were
+// given too), and the rows follow it at the new durations.
+TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
+{
+    const SlideshowFrameTransitions installed;
+    const P<CPluginManager>& plugins = installed.plugins;
+    const P<CPluginItem> fixed = plugins->getTransition(0);
+    const P<CPluginItem> random = plugins->getTransition(1);
+    const P<CSlideDuration>& settings = m_frame->getSlideSettings();
+    CSlideshowTrackListBox* list = m_frame->getTrackList();
+    const CShow& show = *list->getShow();
+    const P<CTrackListBoxPictureItem> generated = m_frame->addPicture("a.jpg");
+    const P<CTrackListBoxPictureItem> custom = m_frame->addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> shown = m_frame->addPicture("c.jpg");
+
+    for (const char* button : {"ChangePictureDurationButton", "PropertiesButton"}) {
+        SCOPED_TRACE(button);
+        settings->setTransition(fixed);
+        settings->setRandomTransitions({random});
+        settings->setKenBurnsEffectType(1);
+        settings->setAutoLengthEnabled(false);
+        settings->setPictureDuration(5);
+        list->relayout(fixed, 5, 1, false, false);
+        const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
+        ASSERT_TRUE(
+            list->editShowItemOf(generated.get(), [](CShowItem& item) { item.kenBurns = CKenBurnsParams::create(1); }));
+        ASSERT_TRUE(list->editShowItemOf(custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
+        // As the window gives a picture without a motion the settings' one when it is shown.
+        shown->setKenBurns(CKenBurnsParams::create(1));
+        std::vector<std::uint64_t> oldTransitions;
+        for (const CShowItem& item : show.getItems(ShowTrack::main))
+            if (item.kind == ShowItemKind::transition)
+                oldTransitions.push_back(item.id);
+        ASSERT_EQ(oldTransitions.size(), 2u);
+
+        projecttest::CShowEditCounter settingsTold(list->getShow(), CShowChange::settings);
+        projecttest::CShowEditCounter removals(list->getShow(), CShowChange::removed, ShowTrack::main);
+        projecttest::CShowEditCounter changes(list->getShow(), CShowChange::changed, ShowTrack::main);
+        main_window_test::DialogStep user([](wxDialog& dialog) {
+            auto* randomBox = wxDynamicCast(dialog.FindWindow(XRCID("RandomTransitionCheckbox")), wxCheckBox);
+            auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
+            auto* picture = wxDynamicCast(dialog.FindWindow(XRCID("PictureLengthSlider")), wxSlider);
+            ASSERT_TRUE(randomBox && type && picture);
+            randomBox->SetValue(true);
+            type->SetSelection(2);
+            picture->SetValue(30);
+            wxCommandEvent slide(wxEVT_SLIDER, picture->GetId());
+            slide.SetInt(30);
+            slide.SetEventObject(picture);
+            picture->ProcessWindowEvent(slide);
+            slideshowFramePress(dialog, "OKButton");
+        });
+        slideshowFrameSend(m_frame, wxEVT_BUTTON, XRCID(button));
+        for (projecttest::CShowEditCounter* counter : {&settingsTold, &removals, &changes})
+            counter->stop();
+        ASSERT_EQ(user.shown, 1);
+        ASSERT_DOUBLE_EQ(settings->getPictureDuration(), 3.0);
+
+        EXPECT_EQ(settingsTold.edits, 1) << "the show hears of its new settings";
+        EXPECT_GE(removals.edits, 1) << "the transitions leave the show by its own edit";
+        EXPECT_GE(changes.edits, 2) << "the motions leave the show by its own edits";
+        std::size_t transitions = 0;
+        for (const CShowItem& item : show.getItems(ShowTrack::main)) {
+            if (item.kind == ShowItemKind::transition) {
+                ++transitions;
+                EXPECT_EQ(std::count(oldTransitions.begin(), oldTransitions.end(), item.id), 0);
+                ASSERT_TRUE(item.transition);
+                EXPECT_EQ(item.transition->getName(), random->getName());
+            } else {
+                EXPECT_NEAR(item.length, 3.0, 1e-9);
+            }
+        }
+        EXPECT_EQ(transitions, 2u);
+        const auto motionOf = [&show](const P<CTrackListBoxPictureItem>& picture) {
+            return show.getItem(ShowTrack::main, show.findItem(ShowTrack::main, picture->getShowId())).kenBurns;
+        };
+        EXPECT_FALSE(motionOf(generated));
+        EXPECT_FALSE(motionOf(shown));
+        EXPECT_EQ(motionOf(custom).get(), own.get());
+        EXPECT_FALSE(shown->getKenBurns()) << "the row follows the show";
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*list), "");
+    }
 }
 
 TEST_F(SlideshowEditorFrame, SettingsOkRestartsTheAutosaveTimer)

@@ -590,10 +590,25 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
         credits->setDuration(duration);
         return credits;
     };
+    // Credits join the show and leave it by its own edits; the rows draw it.
+    projecttest::CShowEditCounter insertions(m_frame->getTrackList()->getShow(), CShowChange::inserted,
+                                             ShowTrack::main);
+    projecttest::CShowEditCounter removals(m_frame->getTrackList()->getShow(), CShowChange::removed, ShowTrack::main);
+    const CShow& show = *m_frame->getTrackList()->getShow();
+    const auto creditsOfShow = [&show] {
+        std::vector<const CCreditsWizardResult*> found;
+        for (const CShowItem& item : show.getItems(ShowTrack::main))
+            if (item.kind == ShowItemKind::credits)
+                found.push_back(item.credits.get());
+        return found;
+    };
     const P<CCreditsWizardResult> oldBegin = make(CCreditsWizardResult::cp_begin, false, 8);
     ASSERT_TRUE(m_frame->placeCredits(oldBegin));
     const P<CCreditsWizardResult> end = make(CCreditsWizardResult::cp_end, true, 20);
     ASSERT_TRUE(m_frame->placeCredits(end)) << "20 s on 20 s of content fit without a word";
+    EXPECT_EQ(insertions.edits, 2);
+    EXPECT_EQ(creditsOfShow(), (std::vector<const CCreditsWizardResult*>{oldBegin.get(), end.get()}));
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     wxString title, message;
     long style = 0;
@@ -615,6 +630,10 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
     EXPECT_EQ(begin[0]->getCredits().get(), newBegin.get());
     EXPECT_DOUBLE_EQ(begin[0]->getDuration(), 4) << "credits on their own background keep their length";
     EXPECT_EQ(collectCreditsAt(*m_frame->getTrackList(), CCreditsWizardResult::cp_end).size(), 1u);
+    EXPECT_EQ(insertions.edits, 3);
+    EXPECT_EQ(removals.edits, 1) << "the replaced credits left the show";
+    EXPECT_EQ(creditsOfShow(), (std::vector<const CCreditsWizardResult*>{newBegin.get(), end.get()}));
+    EXPECT_EQ(rowsAgainstShow(), "");
 }
 
 TEST_F(ThemesFrame, CreditsButtonRunsTheWizardAndACancelAddsNothing)

@@ -214,35 +214,6 @@ protected:
 const wxColour kEditingDropMarker(40, 220, 70);
 const wxColour kEditingHoverTab(30, 170, 210);
 
-// Counts the show's own edits of one kind (on one track, or on any) from its making until it stops.
-class CShowEditCounter final : public IShowListener
-{
-public:
-    CShowEditCounter(const P<CShow>& show, CShowChange::Kind kind, std::optional<ShowTrack> track = std::nullopt)
-        : m_show(show), m_kind(kind), m_track(track)
-    {
-        m_show->addListener(this);
-    }
-    ~CShowEditCounter() override { stop(); }
-    void stop()
-    {
-        if (m_listening)
-            m_show->removeListener(this);
-        m_listening = false;
-    }
-    void showChanged(const CShowChange& change) override
-    {
-        edits += change.kind == m_kind && (!m_track || change.track == *m_track) ? 1 : 0;
-    }
-    int edits = 0;
-
-private:
-    const P<CShow> m_show;
-    const CShowChange::Kind m_kind;
-    const std::optional<ShowTrack> m_track;
-    bool m_listening = true;
-};
-
 } // namespace
 
 // The drop moves the dragged picture in the list's show, and the rows follow it.
@@ -250,7 +221,7 @@ TEST_F(TrackListEditingGui, DraggingTheThirdPictureBeforeTheFirstReordersTheShow
 {
     const auto pictures = addShow();
     ASSERT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
-    CShowEditCounter moves(m_list->getShow(), CShowChange::moved);
+    projecttest::CShowEditCounter moves(m_list->getShow(), CShowChange::moved);
     const bool dragged = drag(mainPoint(16.5), mainPoint(0.5));
     moves.stop();
     ASSERT_TRUE(dragged);
@@ -320,7 +291,7 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
 {
     const auto pictures = addShow();
     ASSERT_TRUE(pictures[0]->getAutoresizable());
-    CShowEditCounter fixings(m_list->getShow(), CShowChange::changed, ShowTrack::main);
+    projecttest::CShowEditCounter fixings(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     // The right edge's grip lies within the handle size inside the edge, at the row's middle.
     const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
     fixings.stop();
@@ -576,7 +547,7 @@ TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     beginMove(subtitlePoint(10));
     ASSERT_TRUE(m_list->isDragging());
-    CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
+    projecttest::CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
     // The keyboard says nothing is held; the release event holds Shift.
     wxMouseEvent release(wxEVT_LEFT_UP);
     release.SetPosition(subtitlePoint(10) + wxPoint(30, 0));

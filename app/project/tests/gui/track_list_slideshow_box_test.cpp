@@ -401,6 +401,53 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
 
+// Cutting the show at a time cuts its titles there (those that start there or later leave it) and fits its overlay
+// credits to its content, by edits of the show; the rows follow.
+TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPicture(name);
+    m_list->relayout(nullptr, 5, 2, false, false);
+    const P<CTrackListBoxSubtitleItem> across = m_list->addTitle({}, 13, 4, -1, 0);
+    const P<CTrackListBoxSubtitleItem> after = m_list->addTitle({}, 17, 2, -1, 0);
+    const P<CCreditsWizardResult> overlay = credits(CCreditsWizardResult::cp_end);
+    overlay->setBackgroundTransparent();
+    const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(overlay, 3);
+    ASSERT_NEAR(m_list->getTotalLength(), 19, 1e-9);
+    const CShow& show = *m_list->getShow();
+
+    projecttest::CShowEditCounter titlesCut(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
+    projecttest::CShowEditCounter titlesGone(m_list->getShow(), CShowChange::removed, ShowTrack::titles);
+    m_list->trimSubtitlesTo(15);
+    EXPECT_EQ(titlesCut.edits, 1);
+    EXPECT_EQ(titlesGone.edits, 1);
+    ASSERT_EQ(show.getItems(ShowTrack::titles).size(), 1u);
+    EXPECT_EQ(show.getItem(ShowTrack::titles, 0).id, across->getShowId());
+    EXPECT_DOUBLE_EQ(show.getItem(ShowTrack::titles, 0).length, 2);
+    EXPECT_EQ(std::make_pair(across->getStart(), across->getEnd()), std::make_pair(13.0, 15.0));
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    m_list->relayout(nullptr, 0.5, 0.2, false, true);
+    ASSERT_LT(m_list->getContentLength(), 3);
+    projecttest::CShowEditCounter creditsFitted(m_list->getShow(), CShowChange::changed, ShowTrack::main);
+    m_list->fitOverlayCredits();
+    EXPECT_EQ(creditsFitted.edits, 1);
+    const std::size_t fitted = show.findItem(ShowTrack::main, closing->getShowId());
+    ASSERT_NE(fitted, CShow::npos);
+    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, m_list->getContentLength(), 1e-9);
+    EXPECT_NEAR(closing->getEnd() - closing->getStart(), m_list->getContentLength(), 1e-9);
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    creditsFitted.stop();
+    projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed);
+    projecttest::CShowEditCounter resets(m_list->getShow(), CShowChange::reset);
+    m_list->fitOverlayCredits();
+    m_list->trimSubtitlesTo(100);
+    EXPECT_EQ(changes.edits + resets.edits, 0) << "nothing to cut: the show is left alone";
+}
+
+// The layout moves the show's titles with the items they lie on, by edits of the show's titles, and their row items
+// follow.
 TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -408,19 +455,36 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
     m_list->relayout(nullptr, 5, 2, false, false);
     P<CTrackListBoxSubtitleItem> onSecond = m_list->addSubtitleWithElements({}, 8, 2);
     P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addSubtitleWithElements({}, 4, 2);
+    projecttest::CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
+    const CShow& show = *m_list->getShow();
+    const auto titleOfShow = [&show](const P<CTrackListBoxSubtitleItem>& title) {
+        const std::size_t i = show.findItem(ShowTrack::titles, title->getShowId());
+        return i == CShow::npos ? std::make_pair(-1.0, -1.0)
+                                : std::make_pair(show.getItem(ShowTrack::titles, i).start,
+                                                 show.getItem(ShowTrack::titles, i).start +
+                                                     show.getItem(ShowTrack::titles, i).length);
+    };
 
     m_list->relayout(nullptr, 10, 2, true, false);
     EXPECT_EQ(describeMain(), "P0-10 T10-12 P12-22 T22-24 P24-34");
     EXPECT_NEAR(onSecond->getStart(), 14, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 16, 1e-9) << "the length is kept";
     EXPECT_NEAR(acrossTransition->getStart(), 8, 1e-9);
+    EXPECT_EQ(titleEdits.edits, 2) << "each title moved by an edit of the show";
+    EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     m_list->relayout(nullptr, 5, 2, false, false);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 9, 1e-9) << "the end follows its picture";
+    EXPECT_EQ(titleEdits.edits, 4);
+    EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
+    EXPECT_EQ(rowsAgainstShow(), "");
 
     m_list->relayout(nullptr, 10, 2, false, true);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9) << "skipped subtitles stay";
+    EXPECT_EQ(titleEdits.edits, 4);
+    EXPECT_EQ(rowsAgainstShow(), "");
 }
 
 TEST_F(SlideshowBox, ZoomButtonsPostMenuCommandsToTheParent)
@@ -654,6 +718,84 @@ TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
     EXPECT_EQ(m_list->getMainRow().getItem(0), a) << "the row items that stay are the same";
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(heard.removed, (std::vector<ShowTrack>{ShowTrack::main, ShowTrack::titles})) << "one change each";
+}
+
+// A paste goes to the show: the copied picture's length and its fixed kind reach the show's item that the target draws
+// by an edit of the show, and the rows follow it and the layout that comes after.
+TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
+{
+    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+    addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_TRUE(m_list->editShowItemOf(a.get(), [](CShowItem& item) {
+        item.length = 8;
+        item.autoResizable = false;
+    }));
+    m_list->relayout(nullptr, 5, 2, false, false);
+    ASSERT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
+    projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed, ShowTrack::main);
+    m_list->copyItem(a.get());
+    m_list->pasteOntoItem(c.get());
+    changes.stop();
+
+    EXPECT_EQ(changes.edits, 1) << "one edit of the show's item the target draws";
+    const CShowItem& pasted = m_list->getShow()->getItem(ShowTrack::main, 4);
+    EXPECT_EQ(pasted.id, c->getShowId());
+    EXPECT_FALSE(pasted.autoResizable);
+    EXPECT_DOUBLE_EQ(pasted.length, 8);
+    EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-25");
+    EXPECT_FALSE(c->getAutoresizable());
+    EXPECT_EQ(rowsAgainstShow(), "");
+}
+
+// The music list edits the show's own music: there is no other list, the durations fit the show to it, and an undo
+// of the list's edits leaves the music chosen since as it is.
+TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
+{
+    const CShow& show = *m_list->getShow();
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::CShowEditCounter musicEdits(m_list->getShow(), CShowChange::music);
+    m_music->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30)));
+    musicEdits.stop();
+    EXPECT_EQ(musicEdits.edits, 1);
+    ASSERT_EQ(show.getMusic().size(), 1u);
+    EXPECT_EQ(show.getMusic()[0].file.GetFullPath(), wxS("/music/song.mp3"));
+    EXPECT_DOUBLE_EQ(show.getMusic()[0].duration, 30);
+    ASSERT_EQ(m_music->getCount(), 1);
+    EXPECT_EQ(m_music->getItem(0)->getTitle(), wxS("Song"));
+    EXPECT_DOUBLE_EQ(m_music->getTotalDuration(), 30);
+
+    m_durations->setAutoLengthEnabled(true);
+    double picture = 0, transition = 0, expectedPicture = 0, expectedTransition = 0, total = 0;
+    m_list->computeDurations(picture, transition);
+    m_durations->computeDurations(3, 2, 30, expectedPicture, expectedTransition, total);
+    m_durations->setAutoLengthEnabled(false);
+    EXPECT_DOUBLE_EQ(picture, expectedPicture);
+    EXPECT_DOUBLE_EQ(transition, expectedTransition);
+
+    CTrackListHistory history;
+    ASSERT_TRUE(history.record(
+        *m_list, "Delete",
+        [this, c](CShow&) {
+            m_list->setSelection({c});
+            m_list->deleteSelectedItems();
+        },
+        1));
+    m_music->add(peru::adoptPtr(new CMusicItem(wxS("Later"), wxS("/music/later.mp3"), 12)));
+    ASSERT_TRUE(history.undo(*m_list, 2));
+    EXPECT_EQ(m_list->countPictures(), 3);
+    EXPECT_EQ(show.getMusic().size(), 2u) << "the undo keeps the music chosen since";
+    ASSERT_TRUE(history.redo(*m_list, 3));
+    EXPECT_EQ(show.getMusic().size(), 2u) << "the redo too";
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    m_music->clear();
+    EXPECT_TRUE(show.getMusic().empty());
+    EXPECT_EQ(m_music->getCount(), 0);
 }
 
 // What a picture's thumbnail worker read (its size, its average colour) reaches the show at once, not only at the
