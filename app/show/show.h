@@ -45,7 +45,8 @@ struct CShowItem
     double rotation = 0;
     peru::P<CKenBurnsParams> kenBurns;
     // Known once the picture was read: its size for the default motion, its average for the automatic background.
-    wxSize imageSize;
+    // Until then the square the track list draws it in.
+    wxSize imageSize{512, 512};
     wxColour averageColour{0, 0, 0};
     // Clips.
     double fileOffset = 0;

@@ -111,7 +111,7 @@ void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
         list.clearAllItems();
         auto start = std::chrono::steady_clock::now();
         list.beginUpdate();
-        list.addRowsOfShow(*show);
+        list.takeShow(*show);
         list.endUpdate();
         rows.push_back(benchMillisSince(start));
         start = std::chrono::steady_clock::now();

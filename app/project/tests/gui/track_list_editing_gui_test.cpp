@@ -257,7 +257,7 @@ TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_list->setSelection({});
-        m_list->getMainRow().removeAllItems();
+        m_list->clearAllItems();
         const auto pictures = addShow(4);
         double shown = -1;
         int markerX = -1;
@@ -296,7 +296,7 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
     const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
     fixings.stop();
     ASSERT_TRUE(dragged);
-    EXPECT_EQ(fixings.edits, 1) << "the show's picture itself was fixed";
+    EXPECT_EQ(fixings.edits, 5) << "the show's picture itself was fixed, and the four items it pushed along moved";
     EXPECT_FALSE(pictures[0]->getAutoresizable());
     EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
     const CShowItem& fixed = m_list->getShow()->getItem(ShowTrack::main, 0);
@@ -346,10 +346,13 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
     auto* source = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(1).get());
     auto* target = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(3).get());
     ASSERT_TRUE(source && target);
-    source->setTransition(editingTransition("swirl"));
-    source->setManual(true);
-    source->setAutoresizable(false);
-    source->setEndTime(source->getStart() + 3);
+    const P<CPluginItem> swirl = editingTransition("swirl");
+    ASSERT_TRUE(m_list->editShowItemOf(source, [&swirl](CShowItem& item) {
+        item.transition = swirl;
+        item.manual = true;
+        item.autoResizable = false;
+        item.length = 3;
+    }));
     m_list->relayout(nullptr, 5, 2, false, false);
     ASSERT_EQ(describeMain(), "P0-5 T5-8 P8-13 T13-15 P15-20");
 
@@ -471,7 +474,7 @@ TEST_F(TrackListEditingGui, TheHoverLabelNearTheLeftEdgeTurnsToTheRight)
 TEST_F(TrackListEditingGui, HintsAndDropMarkersFollowTheDraggedRowAndKeys)
 {
     addShow();
-    m_list->addSubtitleWithElements({}, 9, 2);
+    m_list->addTitle({}, 9, 2, -1, 0);
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     // Most of the bottom 20 rows are red under the bar.
     const auto hintBar = [this](const wxImage& image) {

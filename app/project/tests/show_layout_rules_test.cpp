@@ -1,5 +1,7 @@
+// The show's layout, automatic length and writing rules over tables of items, as the track list's window uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -10,13 +12,11 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
-#include "app/project/tracklist/slideshow_layout.h"
-#include "app/project/tracklist/track_list_box_items.h"
-#include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
+#include "graphics/document/graphic_container.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 #include "render/writers/tracklist_writer.h"
@@ -25,11 +25,6 @@ using namespace med;
 using peru::P;
 
 namespace {
-
-template <class T> P<T> layoutCast(const P<CDynamicRowListBoxRowItem>& item)
-{
-    return P<T>(dynamic_cast<T*>(item.get()));
-}
 
 // A transition descriptor of the given name, read from a file as the plug-in manager reads it.
 P<CPluginItem> layoutTestTransition(const std::string& name)
@@ -65,70 +60,83 @@ struct LayoutItem
     double end;
 };
 
-class LayoutRows
+class LayoutItems
 {
 public:
-    P<CDynamicRowListBoxRowItem> add(const LayoutItem& spec)
+    // The item's index; its id is one more.
+    std::size_t add(const LayoutItem& spec)
     {
-        P<CDynamicRowListBoxRowItem> item;
+        CShowItem item;
+        item.start = spec.start;
+        item.length = spec.end - spec.start;
+        item.id = items.size() + 1;
         switch (spec.kind) {
         case 'P':
-        case 'p': {
-            P<CTrackListBoxPictureItem> picture = peru::adoptPtr(
-                new CTrackListBoxPictureItem(nullptr, &main, wxFileName("/p/x.jpg"), spec.start, spec.end));
-            picture->setAutoresizable(spec.kind == 'P');
-            item = picture;
+        case 'p':
+            item.kind = ShowItemKind::picture;
+            item.file = wxFileName("/p/x.jpg");
+            item.autoResizable = spec.kind == 'P';
             break;
-        }
         case 'T':
-        case 't': {
-            P<CTrackListBoxVideoTransitionItem> t =
-                peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&main, spec.start, spec.end));
-            t->setAutoresizable(spec.kind == 'T');
-            item = t;
+        case 't':
+            item.kind = ShowItemKind::transition;
+            item.autoResizable = spec.kind == 'T';
             break;
-        }
         default: {
             const std::int32_t position = (spec.kind == 'O' || spec.kind == 'o')   ? CCreditsWizardResult::cp_begin
                                           : (spec.kind == 'C' || spec.kind == 'c') ? CCreditsWizardResult::cp_end
                                                                                    : CCreditsWizardResult::cp_timestamp;
-            P<CTrackListBoxSubtitleCreditsItem> partner =
-                peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(&credits, spec.start, spec.end));
-            P<CTrackListBoxCreditsItem> c = peru::adoptPtr(new CTrackListBoxCreditsItem(
-                nullptr, &main, partner, layoutTestCredits(position, std::islower(spec.kind) != 0), spec.start,
-                spec.end));
-            partner->setCreditsItem(c.get());
-            credits.addItem(partner.get());
-            item = c;
+            item.kind = ShowItemKind::credits;
+            item.credits = layoutTestCredits(position, std::islower(spec.kind) != 0);
+            item.autoResizable = false;
             break;
         }
         }
-        main.addItem(item.get());
-        return item;
+        items.push_back(std::move(item));
+        return items.size() - 1;
     }
 
-    std::string describe()
+    CShowItem& withId(std::uint64_t id)
     {
+        const auto found =
+            std::find_if(items.begin(), items.end(), [id](const CShowItem& item) { return item.id == id; });
+        EXPECT_NE(found, items.end());
+        return *found;
+    }
+
+    // Laid out as the window lays its show out; the indices each item had before, -1 for a new transition.
+    std::vector<std::ptrdiff_t> layout(const CShowLayoutSource& source, const std::vector<P<CPluginItem>>& random,
+                                       const P<CPluginItem>& transition)
+    {
+        bool laidOut = false;
+        return layoutShowItems(items, source, random, transition, 5, 2, laidOut);
+    }
+
+    // In the order of their starts, as the list draws them.
+    std::string describe() const
+    {
+        std::vector<const CShowItem*> sorted;
+        for (const CShowItem& item : items)
+            sorted.push_back(&item);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const CShowItem* a, const CShowItem* b) { return a->start < b->start; });
         std::string text;
-        for (int i = 0; i < main.getItemCount(); ++i) {
-            CDynamicRowListBoxRowItem* item = main.getItem(i).get();
-            char kind = dynamic_cast<CTrackListBoxPictureItem*>(item)           ? 'P'
-                        : dynamic_cast<CTrackListBoxVideoTransitionItem*>(item) ? 'T'
-                                                                                : 'C';
+        for (const CShowItem* item : sorted) {
+            const char kind = item->kind == ShowItemKind::picture      ? 'P'
+                              : item->kind == ShowItemKind::transition ? 'T'
+                                                                       : 'C';
             char span[64];
-            std::snprintf(span, sizeof span, "%s%c%g-%g", text.empty() ? "" : " ", kind, item->getStart(),
-                          item->getEnd());
+            std::snprintf(span, sizeof span, "%s%c%g-%g", text.empty() ? "" : " ", kind, item->start,
+                          item->start + item->length);
             text += span;
         }
         return text;
     }
 
-    CDynamicRowListBoxRowImpl main;
-    CDynamicRowListBoxRowImpl credits;
-    CTrackListBoxSubtitleRow subtitles;
+    std::vector<CShowItem> items;
 };
 
-TEST(SlideshowLayout, LaysTheMainRowOut)
+TEST(ShowLayoutRules, LaysTheMainTrackOut)
 {
     struct Case
     {
@@ -160,15 +168,15 @@ TEST(SlideshowLayout, LaysTheMainRowOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LayoutRows rows;
+        LayoutItems show;
         for (const LayoutItem& item : c.items)
-            rows.add(item);
-        layoutSlideshowRow(rows.main, CSlideshowLayoutSource{}, nullptr, 5, 2);
-        EXPECT_EQ(rows.describe(), c.expected);
+            show.add(item);
+        show.layout(CShowLayoutSource{}, {}, nullptr);
+        EXPECT_EQ(show.describe(), c.expected);
     }
 }
 
-TEST(SlideshowLayout, TransitionsComeFromTheRandomListOrTheCatalogue)
+TEST(ShowLayoutRules, TransitionsComeFromTheRandomListOrTheCatalogue)
 {
     const P<CPluginItem> fade = layoutTestTransition("fade");
     const P<CPluginItem> wipe = layoutTestTransition("wipe");
@@ -177,77 +185,80 @@ TEST(SlideshowLayout, TransitionsComeFromTheRandomListOrTheCatalogue)
 
     // Random list {fade, wipe}: a transition outside it gets a draw unless set by hand; new ones get draws.
     {
-        LayoutRows rows;
-        rows.add({'P', 0, 1});
-        auto listed = layoutCast<CTrackListBoxVideoTransitionItem>(rows.add({'T', 1, 2}));
-        rows.add({'P', 2, 3});
-        auto manual = layoutCast<CTrackListBoxVideoTransitionItem>(rows.add({'T', 3, 4}));
-        rows.add({'P', 4, 5});
-        auto unlisted = layoutCast<CTrackListBoxVideoTransitionItem>(rows.add({'T', 5, 6}));
-        rows.add({'P', 6, 7});
-        rows.add({'P', 8, 9});
-        listed->setTransition(wipe);
-        manual->setTransition(spin);
-        manual->setManual(true);
-        unlisted->setTransition(spin);
+        LayoutItems show;
+        show.add({'P', 0, 1});
+        const std::uint64_t listed = show.items[show.add({'T', 1, 2})].id;
+        show.add({'P', 2, 3});
+        const std::uint64_t manual = show.items[show.add({'T', 3, 4})].id;
+        show.add({'P', 4, 5});
+        const std::uint64_t unlisted = show.items[show.add({'T', 5, 6})].id;
+        show.add({'P', 6, 7});
+        show.add({'P', 8, 9});
+        show.withId(listed).transition = wipe;
+        show.withId(manual).transition = spin;
+        show.withId(manual).manual = true;
+        show.withId(unlisted).transition = spin;
 
         peru::CMersenneTwisterRandomNumberGenerator generator(1234);
         peru::CMersenneTwisterRandomNumberGenerator expected(1234);
-        CSlideshowLayoutSource source;
-        source.randomTransitions = {fade, wipe};
+        CShowLayoutSource source;
+        const std::vector<P<CPluginItem>> random = {fade, wipe};
         source.installedTransitions = {spin};
         source.generator = &generator;
-        layoutSlideshowRow(rows.main, source, nullptr, 5, 2);
+        const std::vector<std::ptrdiff_t> origin = show.layout(source, random, nullptr);
 
-        EXPECT_EQ(listed->getTransition(), wipe);
-        EXPECT_EQ(manual->getTransition(), spin);
-        const P<CPluginItem> firstDraw = source.randomTransitions[(expected.nextInt() >> 1) % 2];
-        EXPECT_EQ(unlisted->getTransition(), firstDraw);
-        const P<CPluginItem> secondDraw = source.randomTransitions[(expected.nextInt() >> 1) % 2];
-        ASSERT_EQ(rows.main.getItemCount(), 9);
-        auto* created = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rows.main.getItem(7).get());
-        ASSERT_NE(created, nullptr);
-        EXPECT_EQ(created->getTransition(), secondDraw);
-        EXPECT_EQ(created->getStart(), 26);
+        EXPECT_EQ(show.withId(listed).transition, wipe);
+        EXPECT_EQ(show.withId(manual).transition, spin);
+        const P<CPluginItem> firstDraw = random[(expected.nextInt() >> 1) % 2];
+        EXPECT_EQ(show.withId(unlisted).transition, firstDraw);
+        const P<CPluginItem> secondDraw = random[(expected.nextInt() >> 1) % 2];
+        ASSERT_EQ(show.items.size(), 9u);
+        ASSERT_EQ(std::count(origin.begin(), origin.end(), -1), 1);
+        const CShowItem& created =
+            show.items[std::size_t(std::find(origin.begin(), origin.end(), -1) - origin.begin())];
+        EXPECT_EQ(created.kind, ShowItemKind::transition);
+        EXPECT_EQ(created.transition, secondDraw);
+        EXPECT_EQ(created.start, 26);
     }
     // No random list: new transitions come from the catalogue; a given transition goes to all but hand-set ones.
     {
-        LayoutRows rows;
-        rows.add({'P', 0, 1});
-        rows.add({'P', 1, 2});
-        rows.add({'P', 2, 3});
+        LayoutItems show;
+        show.add({'P', 0, 1});
+        show.add({'P', 1, 2});
+        show.add({'P', 2, 3});
         peru::CMersenneTwisterRandomNumberGenerator generator(77);
         peru::CMersenneTwisterRandomNumberGenerator expected(77);
-        CSlideshowLayoutSource source;
+        CShowLayoutSource source;
         source.installedTransitions = {fade, wipe, spin};
         source.generator = &generator;
-        layoutSlideshowRow(rows.main, source, nullptr, 5, 2);
-        auto* first = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rows.main.getItem(1).get());
-        auto* second = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rows.main.getItem(3).get());
-        ASSERT_TRUE(first && second);
+        show.layout(source, {}, nullptr);
+        ASSERT_EQ(show.items.size(), 5u);
+        CShowItem* first = &show.items[1];
+        CShowItem* second = &show.items[3];
+        ASSERT_TRUE(first->kind == ShowItemKind::transition && second->kind == ShowItemKind::transition);
         const P<CPluginItem> a = source.installedTransitions[(expected.nextInt() >> 1) % 3];
         const P<CPluginItem> b = source.installedTransitions[(expected.nextInt() >> 1) % 3];
-        EXPECT_EQ(first->getTransition(), a);
-        EXPECT_EQ(second->getTransition(), b);
+        EXPECT_EQ(first->transition, a);
+        EXPECT_EQ(second->transition, b);
 
-        second->setManual(true);
-        layoutSlideshowRow(rows.main, source, given, 5, 2);
-        EXPECT_EQ(first->getTransition(), given);
-        EXPECT_EQ(second->getTransition(), b);
+        second->manual = true;
+        show.layout(source, {}, given);
+        EXPECT_EQ(show.items[1].transition, given);
+        EXPECT_EQ(show.items[3].transition, b);
     }
     // An empty catalogue and no random list: the new transition keeps no descriptor.
     {
-        LayoutRows rows;
-        rows.add({'P', 0, 1});
-        rows.add({'P', 1, 2});
-        layoutSlideshowRow(rows.main, CSlideshowLayoutSource{}, nullptr, 5, 2);
-        auto* created = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rows.main.getItem(1).get());
-        ASSERT_NE(created, nullptr);
-        EXPECT_FALSE(created->getTransition());
+        LayoutItems show;
+        show.add({'P', 0, 1});
+        show.add({'P', 1, 2});
+        show.layout(CShowLayoutSource{}, {}, nullptr);
+        ASSERT_EQ(show.items.size(), 3u);
+        EXPECT_EQ(show.items[1].kind, ShowItemKind::transition);
+        EXPECT_FALSE(show.items[1].transition);
     }
 }
 
-TEST(SlideshowAutoLength, FixedItemsAreTakenOutOfTheMusic)
+TEST(ShowLayoutRules, FixedItemsAreTakenOutOfTheMusic)
 {
     P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setAutoLengthEnabled(true);
@@ -258,74 +269,31 @@ TEST(SlideshowAutoLength, FixedItemsAreTakenOutOfTheMusic)
         return std::make_pair(p, t);
     };
 
-    LayoutRows rows;
-    rows.add({'P', 0, 5});
-    rows.add({'T', 5, 7});
-    rows.add({'p', 7, 17});
-    rows.add({'t', 17, 20});
-    rows.add({'P', 20, 25});
-    rows.add({'T', 25, 27});
-    P<CDynamicRowListBoxRowItem> last = rows.add({'P', 27, 32});
-    rows.add({'C', 32, 38});
-    rows.add({'c', 26, 32});
-    rows.add({'S', 40, 42});
+    LayoutItems show;
+    show.add({'P', 0, 5});
+    show.add({'T', 5, 7});
+    show.add({'p', 7, 17});
+    show.add({'t', 17, 20});
+    show.add({'P', 20, 25});
+    show.add({'T', 25, 27});
+    const std::size_t last = show.add({'P', 27, 32});
+    show.add({'C', 32, 38});
+    show.add({'c', 26, 32});
+    show.add({'S', 40, 42});
 
     double picture = 0, transition = 0;
-    computeAutoLengthDurations(rows.main, *durations, 60, picture, transition);
+    computeShowItemDurations(show.items, *durations, 60, picture, transition);
     // Four pictures, one fixed of 10 s; three transitions, one fixed of 3 s; closing credits of 6 s.
     EXPECT_EQ(std::make_pair(picture, transition), split(3, 2, 41));
     EXPECT_NE(split(3, 2, 41), split(4, 3, 60));
 
-    removeFromTrackListRow(rows.main, last.get());
-    computeAutoLengthDurations(rows.main, *durations, 60, picture, transition);
+    show.items.erase(show.items.begin() + std::ptrdiff_t(last));
+    computeShowItemDurations(show.items, *durations, 60, picture, transition);
     EXPECT_EQ(std::make_pair(picture, transition), split(2, 1, 41));
 
     // Fixed items longer than the music: the split ignores them.
-    computeAutoLengthDurations(rows.main, *durations, 15, picture, transition);
+    computeShowItemDurations(show.items, *durations, 15, picture, transition);
     EXPECT_EQ(std::make_pair(picture, transition), split(3, 2, 15));
-}
-
-TEST(SlideshowRows, TrimFitAndContentLength)
-{
-    {
-        LayoutRows rows;
-        P<CTrackListBoxSubtitleItem> kept =
-            peru::adoptPtr(new CTrackListBoxSubtitleItem(&rows.subtitles, graphics::CGraphicDocument::Create(), 2, 12));
-        P<CTrackListBoxSubtitleItem> gone = peru::adoptPtr(
-            new CTrackListBoxSubtitleItem(&rows.subtitles, graphics::CGraphicDocument::Create(), 11, 14));
-        P<CTrackListBoxSubtitleItem> early =
-            peru::adoptPtr(new CTrackListBoxSubtitleItem(&rows.subtitles, graphics::CGraphicDocument::Create(), 0, 3));
-        rows.subtitles.addItem(kept.get());
-        rows.subtitles.addItem(gone.get());
-        rows.subtitles.addItem(early.get());
-        trimSubtitleRow(rows.subtitles, 10);
-        ASSERT_EQ(rows.subtitles.getItemCount(), 2);
-        EXPECT_EQ(rows.subtitles.getItem(0), kept);
-        EXPECT_EQ(kept->getStart(), 2);
-        EXPECT_EQ(kept->getEnd(), 10);
-        EXPECT_EQ(early->getEnd(), 3);
-    }
-    {
-        LayoutRows rows;
-        rows.add({'P', 5, 25});
-        rows.add({'O', 0, 5});
-        rows.add({'C', 25, 30});
-        EXPECT_EQ(computeContentLength(rows.main), 20) << "the opening credits are no content, closing ones end later";
-    }
-    {
-        LayoutRows rows;
-        rows.add({'P', 0, 20});
-        P<CDynamicRowListBoxRowItem> opening = rows.add({'o', 0, 30});
-        P<CDynamicRowListBoxRowItem> closing = rows.add({'c', 0, 30});
-        P<CDynamicRowListBoxRowItem> stamped = rows.add({'s', 0, 30});
-        P<CDynamicRowListBoxRowItem> shortOne = rows.add({'o', 0, 8});
-        EXPECT_EQ(computeContentLength(rows.main), 20);
-        fitOverlayCreditsInRow(rows.main);
-        EXPECT_EQ(std::make_pair(opening->getStart(), opening->getEnd()), std::make_pair(0.0, 20.0));
-        EXPECT_EQ(std::make_pair(closing->getStart(), closing->getEnd()), std::make_pair(10.0, 30.0));
-        EXPECT_EQ(std::make_pair(stamped->getStart(), stamped->getEnd()), std::make_pair(0.0, 20.0));
-        EXPECT_EQ(std::make_pair(shortOne->getStart(), shortOne->getEnd()), std::make_pair(0.0, 8.0));
-    }
 }
 
 class LayoutRecordingWriter : public peru::CObject, public virtual ITracklistWriter
@@ -382,39 +350,34 @@ public:
     std::vector<P<IExtraParams>> effects;
 };
 
-// The rows written as the show they make.
-void writeLayoutRows(LayoutRows& rows, const CSlideDuration& durations, double transitionDuration,
-                     ITracklistWriter& writer)
+CShowItem layoutTestTitle(double start, double end)
 {
-    const P<CShow> show = CShow::create(nullptr);
-    fillShowFromRows(rows.main, rows.subtitles, *show);
-    writeShowItems(show->getItems(ShowTrack::main), show->getItems(ShowTrack::titles), durations, transitionDuration,
-                   16.0 / 9.0, writer);
+    CShowItem title;
+    title.kind = ShowItemKind::title;
+    title.document = graphics::CGraphicDocument::Create();
+    title.start = start;
+    title.length = end - start;
+    return title;
 }
 
-TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
+TEST(ShowLayoutRules, PicturesSpanTheTransitionsBesideThem)
 {
     const P<CPluginItem> fade = layoutTestTransition("fade");
     P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setKenBurnsEffectType(kbetZoomNoBorder);
-    LayoutRows rows;
-    P<CDynamicRowListBoxRowItem> first = rows.add({'P', 0, 5});
-    rows.add({'P', 7, 12});
-    P<CDynamicRowListBoxRowItem> fixed = rows.add({'p', 14, 19});
+    LayoutItems show;
+    const std::size_t first = show.add({'P', 0, 5});
+    show.add({'P', 7, 12});
+    const std::size_t fixed = show.add({'p', 14, 19});
     auto own = CKenBurnsParams::create(kbetCustom);
-    layoutCast<CTrackListBoxPictureItem>(fixed)->setKenBurns(own);
-    layoutCast<CTrackListBoxPictureItem>(first)->setRotation(1.5);
+    show.items[fixed].kenBurns = own;
+    show.items[first].rotation = 1.5;
     for (const LayoutItem spec : {LayoutItem{'T', 5, 7}, LayoutItem{'T', 12, 14}})
-        layoutCast<CTrackListBoxVideoTransitionItem>(rows.add(spec))->setTransition(fade);
-    P<CTrackListBoxSubtitleItem> later =
-        peru::adoptPtr(new CTrackListBoxSubtitleItem(&rows.subtitles, graphics::CGraphicDocument::Create(), 8, 9));
-    P<CTrackListBoxSubtitleItem> sooner =
-        peru::adoptPtr(new CTrackListBoxSubtitleItem(&rows.subtitles, graphics::CGraphicDocument::Create(), 1, 9));
-    rows.subtitles.addItem(later.get());
-    rows.subtitles.addItem(sooner.get());
+        show.items[show.add(spec)].transition = fade;
+    const std::vector<CShowItem> titles = {layoutTestTitle(8, 9), layoutTestTitle(1, 9)};
 
     LayoutRecordingWriter writer;
-    writeLayoutRows(rows, *durations, 2, writer);
+    writeShowItems(show.items, titles, *durations, 2, 16.0 / 9.0, writer);
 
     const std::vector<std::string> expected = {"picture 0 7", "subtitle 1 order 1", "transition 5 2 0 fade",
                                                "picture 5 9", "subtitle 8 order 0", "transition 12 2 0 fade",
@@ -431,28 +394,32 @@ TEST(SlideshowWrite, PicturesSpanTheTransitionsBesideThem)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getType(), kbetZoomNoBorder);
     EXPECT_NE(made->getStartZ(), 0);
-    EXPECT_FALSE(layoutCast<CTrackListBoxPictureItem>(first)->getKenBurns());
+    EXPECT_FALSE(show.items[first].kenBurns);
     EXPECT_EQ(writer.effects[2].get(), static_cast<IExtraParams*>(own.get()));
 }
 
-TEST(SlideshowWrite, ClipsCreditsAndBareTransitionsInTheirPlace)
+TEST(ShowLayoutRules, ClipsCreditsAndBareTransitionsInTheirPlace)
 {
     P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setBackgroundEnabled(true);
     durations->setBackgroundAutomaticColor(false);
     durations->setBackgroundColor(wxColour(10, 20, 30));
-    LayoutRows rows;
-    rows.add({'O', 0, 4});
-    rows.add({'P', 4, 9});
-    rows.add({'T', 9, 10});
-    P<CTrackListBoxVideoClipItem> clip =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &rows.main, wxFileName("/movies/holiday.mp4"), 10, 16));
-    clip->setFileOffset(2.5);
-    clip->setCuts({{3, 4}});
-    rows.main.addItem(clip.get());
+    LayoutItems show;
+    show.add({'O', 0, 4});
+    show.add({'P', 4, 9});
+    show.add({'T', 9, 10});
+    CShowItem clip;
+    clip.kind = ShowItemKind::videoClip;
+    clip.file = wxFileName("/movies/holiday.mp4");
+    clip.start = 10;
+    clip.length = 6;
+    clip.fileOffset = 2.5;
+    clip.cuts = {{3, 4}};
+    clip.autoResizable = false;
+    show.items.push_back(clip);
 
     LayoutRecordingWriter writer;
-    writeLayoutRows(rows, *durations, 3, writer);
+    writeShowItems(show.items, {}, *durations, 3, 16.0 / 9.0, writer);
     // The transition has no descriptor: nothing is written for it, but its length still extends the picture.
     const std::vector<std::string> expected = {"credits 0 4", "picture 4 6", "video holiday.mp4 10 2.5 6 cuts 1"};
     EXPECT_EQ(writer.calls, expected);
