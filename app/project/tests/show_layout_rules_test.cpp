@@ -12,6 +12,7 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tests/named_transition.h"
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -25,20 +26,6 @@ using namespace med;
 using peru::P;
 
 namespace {
-
-// A transition descriptor of the given name, read from a file as the plug-in manager reads it.
-P<CPluginItem> layoutTestTransition(const std::string& name)
-{
-    const wxString folder = wxFileName::CreateTempFileName("layout");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
-    const std::string path = (folder + "/transition_" + name + ".xml").ToStdString();
-    std::ofstream(path) << "<transitionfile><name text=\"" << name << "\"/><sequence src=\"" << name
-                        << ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>";
-    P<CPluginItem> item = peru::adoptPtr(new CAnimationItem);
-    EXPECT_TRUE(item->load(path));
-    return item;
-}
 
 P<CCreditsWizardResult> layoutTestCredits(std::int32_t position, bool overlay)
 {
@@ -178,10 +165,10 @@ TEST(ShowLayoutRules, LaysTheMainTrackOut)
 
 TEST(ShowLayoutRules, TransitionsComeFromTheRandomListOrTheCatalogue)
 {
-    const P<CPluginItem> fade = layoutTestTransition("fade");
-    const P<CPluginItem> wipe = layoutTestTransition("wipe");
-    const P<CPluginItem> spin = layoutTestTransition("spin");
-    const P<CPluginItem> given = layoutTestTransition("given");
+    const P<CPluginItem> fade = projecttest::namedTransition("fade");
+    const P<CPluginItem> wipe = projecttest::namedTransition("wipe");
+    const P<CPluginItem> spin = projecttest::namedTransition("spin");
+    const P<CPluginItem> given = projecttest::namedTransition("given");
 
     // Random list {fade, wipe}: a transition outside it gets a draw unless set by hand; new ones get draws.
     {
@@ -362,7 +349,7 @@ CShowItem layoutTestTitle(double start, double end)
 
 TEST(ShowLayoutRules, PicturesSpanTheTransitionsBesideThem)
 {
-    const P<CPluginItem> fade = layoutTestTransition("fade");
+    const P<CPluginItem> fade = projecttest::namedTransition("fade");
     P<CSlideDuration> durations = createSlideDurationOfApp();
     durations->setKenBurnsEffectType(kbetZoomNoBorder);
     LayoutItems show;

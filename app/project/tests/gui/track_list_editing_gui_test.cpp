@@ -19,6 +19,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tests/gui/rows_draw_show.h"
+#include "app/project/tests/named_transition.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -40,19 +41,6 @@ public:
     CTrackListKeys getKeyState() const override { return keys; }
     CTrackListKeys keys;
 };
-
-P<CPluginItem> editingTransition(const std::string& name)
-{
-    const wxString folder = wxFileName::CreateTempFileName("editing");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
-    const std::string path = (folder + "/transition_" + name + ".xml").ToStdString();
-    std::ofstream(path) << "<transitionfile><name text=\"" << name << "\"/><sequence src=\"" << name
-                        << ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>";
-    P<CPluginItem> item = peru::adoptPtr(new CAnimationItem);
-    EXPECT_TRUE(item->load(path));
-    return item;
-}
 
 class TrackListEditingGui : public ::testing::Test
 {
@@ -346,7 +334,7 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
     auto* source = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(1).get());
     auto* target = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(3).get());
     ASSERT_TRUE(source && target);
-    const P<CPluginItem> swirl = editingTransition("swirl");
+    const P<CPluginItem> swirl = projecttest::namedTransition("swirl");
     ASSERT_TRUE(m_list->editShowItemOf(source, [&swirl](CShowItem& item) {
         item.transition = swirl;
         item.manual = true;
