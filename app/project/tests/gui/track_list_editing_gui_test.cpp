@@ -293,6 +293,28 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
+// An edge drag the window loses the mouse in (another window took it) is cancelled: what it drew goes, and the rows
+// draw the show as it was.
+TEST_F(TrackListEditingGui, ACancelledEdgeDragLeavesTheShowAndItsRowsAsTheyWere)
+{
+    const auto pictures = addShow();
+    projecttest::CShowEditCounter edits(m_list->getShow(), CShowChange::changed);
+    bool drawn = false;
+    const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8), 8, [&] {
+        drawn = pictures[0]->getEnd() > 7;
+        wxMouseCaptureLostEvent lost(m_list->GetId());
+        lost.SetEventObject(m_list);
+        m_list->ProcessWindowEvent(lost);
+    });
+    edits.stop();
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(drawn) << "the drag drew the longer picture";
+    EXPECT_EQ(edits.edits, 0);
+    EXPECT_TRUE(pictures[0]->getAutoresizable());
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+}
+
 // A title's right edge dragged: the show's title takes the new length at the drop.
 TEST_F(TrackListEditingGui, AnEdgeDragOfATitleGivesTheShowsTitleItsNewLength)
 {
