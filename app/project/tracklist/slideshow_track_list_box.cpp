@@ -322,7 +322,7 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
         removeSubtitleItem(item);
         return;
     }
-    m_takenTitles[item->getShowId()] = m_show->getItem(ShowTrack::titles, index);
+    item->keepTakenOut(m_show->getItem(ShowTrack::titles, index));
     m_titleInTransit = item;
     m_show->removeItem(ShowTrack::titles, index);
     m_titleInTransit = nullptr;
@@ -330,15 +330,13 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 
 void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 {
-    const auto taken = m_takenTitles.find(item->getShowId());
-    if (taken == m_takenTitles.end()) {
+    const std::unique_ptr<CShowItem> back = item->takeBackTakenOut();
+    if (!back) {
         addSubtitleItem(item);
         return;
     }
-    const CShowItem back = std::move(taken->second);
-    m_takenTitles.erase(taken);
     m_titleInTransit = item;
-    m_show->putBackItem(ShowTrack::titles, CShow::npos, back);
+    m_show->putBackItem(ShowTrack::titles, CShow::npos, *back);
     m_titleInTransit = nullptr;
 }
 

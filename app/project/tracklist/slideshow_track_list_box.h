@@ -3,7 +3,6 @@
 // out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
 // outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
 #include <cstdint>
-#include <unordered_map>
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
@@ -141,8 +140,6 @@ private:
     // Set while the list writes into its show.
     bool m_writingShow = false;
     RowItemsById m_offeredRowItems;
-    // What the show held of each title the clip editor took out, by id, until it comes back.
-    std::unordered_map<std::uint64_t, CShowItem> m_takenTitles;
     // The row item of the title on its way out of the show or back into it.
     CTrackListBoxSubtitleItem* m_titleInTransit = nullptr;
 };
