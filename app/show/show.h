@@ -176,7 +176,9 @@ public:
     void clear();
     // The tracks and music as they are, and put back as they were (told as a reset); ids as in replaceMainTrack.
     CShowTracks getTracks() const { return {m_main, m_titles, m_music}; }
-    void restoreTracks(const CShowTracks& tracks);
+    void restoreTracks(CShowTracks tracks);
+    // The tracks and music leave the show, which is left empty (told as a reset): another show takes them whole.
+    CShowTracks takeTracks();
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace med {
 
@@ -71,7 +72,7 @@ void CShowOperation::putBack(const CShowTracks& tracks)
                     item = std::move(held);
                 }
         }
-    m_show->restoreTracks(kept);
+    m_show->restoreTracks(std::move(kept));
 }
 
 } // namespace med

@@ -413,36 +413,39 @@ void CSlideshowTrackListBox::clearAllItems()
         m_show->restoreTracks({{}, {}, m_show->getMusic()});
 }
 
-bool CSlideshowTrackListBox::takeShow(const CShow& loaded, const RowsProgress& progress)
+bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
 {
-    CShowTracks tracks = loaded.getTracks();
+    const std::int32_t aspect = loaded.getAspectKind(), norm = loaded.getVideoNorm();
+    CShowTracks tracks = loaded.takeTracks();
     tracks.music = m_show->getMusic();
     // The loaded items take their places one after the other as the add commands give them (credits at the start,
     // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
     // engine finds of its sound, and one the engine cannot play is left out.
-    std::vector<CShowItem> main;
-    main.reserve(tracks.main.size());
     double end = 0;
+    bool unplayable = false;
     for (CShowItem& item : tracks.main) {
         if (item.kind == ShowItemKind::videoClip) {
             item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
-            if (!(item.length > 0))
+            if (!(item.length > 0)) {
+                unplayable = true;
                 continue;
+            }
         }
         item.start = item.kind == ShowItemKind::credits ? 0 : end;
         end = std::max(end, item.start + item.length);
-        main.push_back(std::move(item));
     }
-    tracks.main = std::move(main);
+    if (unplayable)
+        std::erase_if(tracks.main, [](const CShowItem& item) {
+            return item.kind == ShowItemKind::videoClip && !(item.length > 0);
+        });
     {
         const ShowWriting writing(m_writingShow);
-        m_show->setDisplaySystem(loaded.getAspectKind(), loaded.getVideoNorm());
-        m_show->restoreTracks(tracks);
+        m_show->setDisplaySystem(aspect, norm);
+        m_show->restoreTracks(std::move(tracks));
     }
     CTrackListBox::clearAllItems();
-    // Drawn at the show's times.
-    const RowItemsById none;
-    if (addRowsOfShow(*m_show, progress, &none))
+    // Drawn one after the other, which gives the rows the show's times.
+    if (addRowsOfShow(*m_show, progress))
         return true;
     // Stopped part of the way: the show keeps what the rows draw.
     std::vector<std::uint64_t> undrawn;

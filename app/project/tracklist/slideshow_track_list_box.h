@@ -66,10 +66,10 @@ public:
     // The rows and the show's items and titles go (its music and settings stay), and the show takes the program's
     // display system: a new project starts from it.
     void clearAllItems() override;
-    // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids and its
-    // display system (the music it holds already, as the music list read it), and the rows are drawn from it. False
-    // when progress stopped the drawing; the show then holds only what was drawn.
-    bool takeShow(const CShow& loaded, const RowsProgress& progress = {});
+    // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids (they
+    // leave the loaded show) and its display system (the music it holds already, as the music list read it), and the
+    // rows are drawn from it. False when progress stopped the drawing; the show then holds only what was drawn.
+    bool takeShow(CShow& loaded, const RowsProgress& progress = {});
     // A picture shown for the first time without a motion of its own takes the default one, in the show; the row
     // item follows. False when the main row does not hold the picture.
     bool giveDefaultMotion(CTrackListBoxPictureItem* picture, const peru::P<CKenBurnsParams>& motion);

@@ -231,12 +231,13 @@ TEST_F(SlideshowBox, PicturesAddedAfterALoadJoinTheLoadedShow)
     loaded->appendItem(ShowTrack::titles, title);
     addPicture("old.jpg");
     m_list->clearAllItems();
+    const std::uint64_t loadedId = loaded->getItems(ShowTrack::main).front().id;
     ASSERT_TRUE(m_list->takeShow(*loaded));
 
     const P<CTrackListBoxPictureItem> added = addPicture("b.jpg");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(describeMain(), "P0-5 P5-10");
-    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loaded->getItems(ShowTrack::main).front().id);
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loadedId);
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::titles).size(), 1u);
 }
 
