@@ -2,6 +2,7 @@
 
 #include "engine/common/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -37,66 +38,182 @@ int base64Value(char c)
 
 } // namespace
 
-int elementDepth(std::string_view xml, int limit)
+namespace {
+
+// The element depth is measured by the rules of the XML reader that parses descriptions (TinyXML 2.6), so
+// that nothing the scan steps over is read as elements: a measure by the rules of standard XML ends a "<?"
+// at "?>", where this reader ends it at the first ">", and what lies between became elements unmeasured.
+class CDepthScan
 {
-    int depth = 0;
-    int deepest = 0;
-    const size_t n = xml.size();
-    size_t i = 0;
-    const auto skipPast = [&](std::string_view end) {
-        const size_t at = xml.find(end, i);
-        i = at == std::string_view::npos ? n : at + end.size();
-    };
-    while (i < n) {
-        if (xml[i] != '<') {
-            ++i;
-            continue;
+public:
+    CDepthScan(std::string_view xml, int limit) : m_xml(xml), m_limit(limit) {}
+
+    int run()
+    {
+        const size_t n = m_xml.size();
+        while (m_at < n && m_deepest <= m_limit) {
+            if (m_xml[m_at] != '<') {
+                ++m_at;
+                continue;
+            }
+            if (startsWith("</")) {
+                skipPast(">", 2);
+                if (m_depth > 0)
+                    --m_depth;
+            } else if (startsWith("<?xml", true)) {
+                declaration();
+            } else if (startsWith("<!--")) {
+                skipPast("-->", 4);
+            } else if (startsWith("<![CDATA[")) {
+                skipPast("]]>", 9);
+            } else if (m_at + 1 < n && nameStart(m_xml[m_at + 1])) {
+                element();
+            } else {
+                // "<!", "<?" and any other "<" are read up to the first ">", whatever they hold.
+                skipPast(">", 1);
+            }
         }
-        const std::string_view rest = xml.substr(i);
-        if (rest.starts_with("<!--")) {
-            skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            skipPast("]]>");
-        } else if (rest.starts_with("<?")) {
-            skipPast("?>");
-        } else if (rest.starts_with("<!")) {
-            skipPast(">");
-        } else if (rest.starts_with("</")) {
-            skipPast(">");
-            if (depth > 0)
-                --depth;
-        } else {
-            // A start tag: find its end outside quoted values; "/>" closes it at once.
-            ++i;
-            char quote = 0;
-            bool selfClosing = false;
-            while (i < n) {
-                const char c = xml[i++];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    selfClosing = xml[i - 2] == '/';
-                    break;
+        return m_deepest;
+    }
+
+private:
+    static bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+    // Letters by the C locale; every byte from 127 up may start or continue a name.
+    static bool nameStart(char c)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    static bool nameChar(char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':'; }
+
+    bool startsWith(std::string_view prefix, bool anyCase = false) const
+    {
+        if (m_xml.size() - m_at < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            char c = m_xml[m_at + i];
+            if (anyCase && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i])
+                return false;
+        }
+        return true;
+    }
+
+    // The end is looked for after the opening: "<!-->" does not end its own comment.
+    void skipPast(std::string_view end, size_t opening)
+    {
+        const size_t at = m_xml.find(end, m_at + opening);
+        m_at = at == std::string_view::npos ? m_xml.size() : at + end.size();
+    }
+
+    // The reader's white space also takes the byte-order marks it skips.
+    void skipWhite()
+    {
+        const size_t n = m_xml.size();
+        while (m_at < n) {
+            if (m_at + 2 < n && static_cast<unsigned char>(m_xml[m_at]) == 0xEF) {
+                const auto b1 = static_cast<unsigned char>(m_xml[m_at + 1]);
+                const auto b2 = static_cast<unsigned char>(m_xml[m_at + 2]);
+                if ((b1 == 0xBB && b2 == 0xBF) || (b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF))) {
+                    m_at += 3;
+                    continue;
                 }
             }
-            if (!selfClosing) {
-                ++depth;
-                if (depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit)
-                        return deepest;
-                }
-            } else if (depth + 1 > deepest) {
-                deepest = depth + 1;
-                if (deepest > limit)
-                    return deepest;
+            if (!white(m_xml[m_at]))
+                break;
+            ++m_at;
+        }
+    }
+
+    // Where the reader gives up, it reads nothing further.
+    void stop() { m_at = m_xml.size(); }
+
+    // name = "value" | 'value' | value
+    void attribute()
+    {
+        const size_t n = m_xml.size();
+        skipWhite();
+        if (m_at >= n || !nameStart(m_xml[m_at]))
+            return stop();
+        while (m_at < n && nameChar(m_xml[m_at]))
+            ++m_at;
+        skipWhite();
+        if (m_at >= n || m_xml[m_at] != '=')
+            return stop();
+        ++m_at;
+        skipWhite();
+        if (m_at >= n)
+            return stop();
+        const char quote = m_xml[m_at];
+        if (quote == '"' || quote == '\'') {
+            const size_t close = m_xml.find(quote, m_at + 1);
+            if (close == std::string_view::npos)
+                return stop();
+            m_at = close + 1;
+            return;
+        }
+        for (; m_at < n && !white(m_xml[m_at]) && m_xml[m_at] != '/' && m_xml[m_at] != '>'; ++m_at)
+            if (m_xml[m_at] == '"' || m_xml[m_at] == '\'')
+                return stop();
+    }
+
+    // "<?xml" up to its first ">" outside the values of its version, encoding and standalone.
+    void declaration()
+    {
+        const size_t n = m_xml.size();
+        m_at += 5;
+        while (m_at < n) {
+            if (m_xml[m_at] == '>') {
+                ++m_at;
+                return;
+            }
+            skipWhite();
+            if (startsWith("version", true) || startsWith("encoding", true) || startsWith("standalone", true)) {
+                attribute();
+            } else {
+                while (m_at < n && m_xml[m_at] != '>' && !white(m_xml[m_at]))
+                    ++m_at;
             }
         }
     }
-    return deepest;
+
+    // A start tag up to its ">" outside quoted values; "/>" closes it at once.
+    void element()
+    {
+        const size_t n = m_xml.size();
+        ++m_at;
+        char quote = 0;
+        bool selfClosing = false;
+        while (m_at < n) {
+            const char c = m_xml[m_at++];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                selfClosing = m_xml[m_at - 2] == '/';
+                break;
+            }
+        }
+        m_deepest = std::max(m_deepest, m_depth + 1);
+        if (!selfClosing)
+            ++m_depth;
+    }
+
+    std::string_view m_xml;
+    int m_limit;
+    size_t m_at = 0;
+    int m_depth = 0;
+    int m_deepest = 0;
+};
+
+} // namespace
+
+int elementDepth(std::string_view xml, int limit)
+{
+    return CDepthScan(xml, limit).run();
 }
 
 std::string utf8OrLatin1(std::string_view bytes)

@@ -10,8 +10,9 @@ namespace kestrel::render {
 // The deepest element nesting a description may have; deeper text is refused before the XML reader sees it.
 constexpr int kMaxElementDepth = 256;
 
-// The deepest element nesting of an XML text, found by a scan that skips comments, CDATA, declarations,
-// processing instructions and quoted attribute values. Stops counting at `limit` + 1.
+// The deepest element nesting of an XML text, found by a scan that steps over comments, CDATA, declarations,
+// other markup and quoted attribute values by the rules of the reader that parses descriptions (never less than
+// it builds). Stops counting soon after `limit`.
 int elementDepth(std::string_view xml, int limit = kMaxElementDepth);
 
 // The text as UTF-8: valid UTF-8 sequences are kept, every other byte is read as Latin-1 (texts of the

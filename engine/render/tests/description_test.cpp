@@ -90,6 +90,44 @@ TEST(InputText, NumbersTextsAndDepth)
     EXPECT_EQ(elementDepth("<?xml version=\"1.0\"?><a><b><c/></b></a>"), 3);
 }
 
+// The measure steps over markup by the rules of the reader that parses descriptions: what it steps over, the
+// reader must not build as elements, or a text nested beyond any limit reaches the reader's recursion.
+TEST(DescriptionParser, TheNestingMeasureStepsOverOnlyWhatTheReaderStepsOver)
+{
+    const struct
+    {
+        const char* text;
+        int depth;
+    } cases[] = {
+        // The reader ends "<?" (other than a declaration) and "<!" at the first ">".
+        {"<a><? ><b><c/></b>?></a>", 3},
+        {"<a><?pi x?><b/></a>", 2},
+        {"<a><!DOCTYPE x><b/></a>", 2},
+        // An end overlapping its own opening ends nothing.
+        {"<a><!--><b>--><b><c/></b></a>", 3},
+        {"<a><![CDATA[]]><b/></a>", 2},
+        // A declaration ends at its first ">" outside its values.
+        {"<?xml version=\"1.0\" ?x><a><b><c/></b></a>", 3},
+        {"<?XML version=\"?>\" ?><a><b/></a>", 2},
+        {"<?xml \xEF\xBB\xBFversion=\"><!--\" ?><a><b/></a>", 2},
+        // "<" before anything but a name starts no element.
+        {"<a>< b><c/></a>", 2},
+        {"<a x='>' y=\"/>\"><b/></a>", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(elementDepth(c.text), c.depth) << c.text;
+
+    // Levels hidden from a measure by other rules are counted, and such a text is refused before it is parsed.
+    std::string levels;
+    for (int i = 0; i < 2 * kMaxElementDepth; ++i)
+        levels += "<a>";
+    for (const std::string& hiding : {std::string("<? >") + levels + "?>", "<?xml version=\"1\" ?x>" + levels + "?>"}) {
+        const std::string text = "<infile>" + hiding + "</infile>";
+        EXPECT_GT(elementDepth(text), kMaxElementDepth) << hiding.substr(0, 20);
+        EXPECT_THROW(parseDescription(text), CRenderError) << hiding.substr(0, 20);
+    }
+}
+
 TEST(DescriptionParser, GoldenSetParses)
 {
     test::registerTestEffects();
