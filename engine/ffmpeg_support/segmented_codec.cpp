@@ -228,10 +228,10 @@ int segmentedInstances(int width, int height)
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         cores = CPU_COUNT(&set);
     // Below this size the encoder keeps up with the render on its own thread; on few cores the CPU is the limit
-    // either way, and more instances only queue more frames.
+    // either way, and more instances only queue more frames. On eight cores the render keeps four busy.
     if (static_cast<int64_t>(width) * height < 1280 * 720 / 2 || cores < 4)
         return 1;
-    return cores >= 6 ? 3 : 2;
+    return cores >= 8 ? 4 : cores >= 6 ? 3 : 2;
 }
 
 } // namespace zvk

@@ -125,21 +125,21 @@ int32_t Kestrel_getInterfaceVersion(void) noexcept
 // Diagnostics for the engine benchmark (no part of the program's interface): the compositor's short cuts taken.
 KESTREL_API const char* KestrelBench_renderCounters(void) noexcept
 {
-    thread_local char text[384];
+    thread_local char text[512];
     const kestrel::render::RenderCounters c = kestrel::render::renderCounters();
     const kestrel::media::BigBlockCounts b = kestrel::media::bigBlockCounts();
     std::snprintf(
         text, sizeof text,
         "static layers rendered %lld, reused %lld; frames from an opaque bottom %lld, cleared %lld; "
-        "tracks prepared ahead %lld; transitions blended band by band %lld; pictures decoded %lld, taken from "
-        "the cache %lld; large picture blocks "
+        "tracks prepared ahead %lld; transitions blended band by band %lld; pictures decoded %lld (row by row "
+        "%lld), taken from the cache %lld; large picture blocks "
         "made %lld, reused %lld, idle %zu (%zu MiB), most in use at once %zu MiB, fresh pages %zu MiB",
         static_cast<long long>(c.staticRendered), static_cast<long long>(c.staticReused),
         static_cast<long long>(c.opaqueBottoms), static_cast<long long>(c.clearedBottoms),
         static_cast<long long>(c.preparedAhead), static_cast<long long>(c.bandedBlends),
-        static_cast<long long>(c.picturesDecoded), static_cast<long long>(c.picturesFromCache),
-        static_cast<long long>(b.made), static_cast<long long>(b.reused), b.idle, b.idleBytes >> 20, b.peakBytes >> 20,
-        b.freshBytes >> 20);
+        static_cast<long long>(c.picturesDecoded), static_cast<long long>(c.picturesStreamed),
+        static_cast<long long>(c.picturesFromCache), static_cast<long long>(b.made), static_cast<long long>(b.reused),
+        b.idle, b.idleBytes >> 20, b.peakBytes >> 20, b.freshBytes >> 20);
     return text;
 }
 

@@ -140,11 +140,26 @@ class CAnimationCore final : public CNodeCore
 {
 public:
     static constexpr int kRing = 8;
+    // Frames done ahead only wait while the encoder is the slower side, each with its picture and planes (11 MB at
+    // 1080p): the ring holds no more frames than fit in these bytes. Four 1080p frames still keep the encoders fed;
+    // smaller frames get the whole ring.
+    static constexpr size_t kRingBytes = size_t(48) << 20;
     static constexpr int kReleaseEvery = 25;
 
     CAnimationCore(std::shared_ptr<render::CRenderer> renderer, double pixelAspect)
-        : m_renderer(std::move(renderer)), m_pixelAspect(pixelAspect), m_frames(m_renderer->frameCount())
+        : m_renderer(std::move(renderer)), m_pixelAspect(pixelAspect), m_frames(m_renderer->frameCount()),
+          m_depth(ringDepth(m_renderer->format().width, m_renderer->format().height))
     {}
+
+    // The frames rendered ahead at once for frames of width x height: as many as fit in kRingBytes, 2 to kRing.
+    static int ringDepth(int width, int height)
+    {
+        const auto rows = [](int w, int h) { return static_cast<size_t>(media::bgraStride(w)) * std::max(h, 0); };
+        const int chromaWidth = ((std::max(width, 0) + 1) / 2 + 63) / 64 * 16;
+        const size_t frame = rows(width, height) + rows((std::max(width, 0) + 63) / 64 * 16, height) +
+                             2 * rows(chromaWidth, (height + 1) / 2);
+        return static_cast<int>(std::clamp<size_t>(kRingBytes / std::max<size_t>(frame, 1), 2, kRing));
+    }
     ~CAnimationCore() override { dropAhead(); }
 
     const render::RenderFormat& format() const { return m_renderer->format(); }
@@ -233,7 +248,7 @@ private:
     // Posts renders up to the ring's end (under m_mutex).
     void schedule()
     {
-        const int64_t limit = std::min(m_frames, m_emit + kRing);
+        const int64_t limit = std::min(m_frames, m_emit + m_depth);
         while (m_posted < limit) {
             ++m_posted;
             post([this] {
@@ -355,6 +370,7 @@ private:
     std::shared_ptr<render::CRenderer> m_renderer;
     double m_pixelAspect;
     int64_t m_frames;
+    const int m_depth;    // frames rendered ahead at once, at most kRing
     int64_t m_emit = 0;   // the next frame to hand on
     int64_t m_posted = 0; // frames a pool task was posted for
     int64_t m_claim = 0;  // the next frame nobody renders yet

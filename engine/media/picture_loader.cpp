@@ -77,52 +77,123 @@ struct JpegErrors
     std::jmp_buf failed;
 };
 
-// A colour JPEG decoded straight into a BGRA frame: the same library with the settings FreeImage's loader uses for
-// JPEG_ACCURATE and the size hint (integer IDCT, fancy upsampling, the same reduction), so the same pixels, but
-// without its zeroed 24-bit picture and the copy out of it. False for anything else (greyscale, CMYK, a damaged
-// file), which goes through FreeImage as before.
-bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* pool, CBgraFrame& out)
+} // namespace
+
+// The decoder's state, kept apart from the reader so that an error's jump leaves nothing in its registers.
+struct CPictureRows::State
 {
-    const auto file = openPicture(path);
-    if (!file)
-        return false;
-    // Everything the error jump may leave behind lives outside this frame's registers.
-    auto errors = std::make_unique<JpegErrors>();
-    auto info = std::make_unique<jpeg_decompress_struct>();
-    auto frame = std::make_unique<CBgraFrame>();
-    info->err = jpeg_std_error(&errors->manager);
-    errors->manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->failed, 1); };
-    errors->manager.output_message = [](j_common_ptr) {};
-    if (setjmp(errors->failed)) {
-        jpeg_destroy_decompress(info.get());
-        return false;
+    JpegErrors errors;
+    jpeg_decompress_struct info;
+    bool created = false;
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
     }
-    jpeg_create_decompress(info.get());
-    jpeg_stdio_src(info.get(), file.get());
-    jpeg_read_header(info.get(), TRUE);
-    if (info->num_components != 3 || (info->jpeg_color_space != JCS_YCbCr && info->jpeg_color_space != JCS_RGB)) {
-        jpeg_destroy_decompress(info.get());
-        return false;
-    }
+};
+
+CPictureRows::CPictureRows() = default;
+CPictureRows::~CPictureRows() = default;
+
+void CPictureRows::FileCloser::operator()(void* f) const noexcept
+{
+    std::fclose(static_cast<std::FILE*>(f));
+}
+
+// A colour JPEG decoded straight into BGRA rows: the same library with the settings FreeImage's loader uses for
+// JPEG_ACCURATE and the size hint (integer IDCT, fancy upsampling, the same reduction), so the same pixels, but
+// without its zeroed 24-bit picture and the copy out of it. Null for anything else (greyscale, CMYK, a damaged
+// header), which goes through FreeImage as before.
+std::unique_ptr<CPictureRows> CPictureRows::openJpeg(const std::string& path, int requestedSize)
+{
+    std::unique_ptr<CPictureRows> rows(new CPictureRows());
+    rows->m_file.reset(openPicture(path).release());
+    if (!rows->m_file)
+        return nullptr;
+    rows->m_state = std::make_unique<State>();
+    State* state = rows->m_state.get();
+    jpeg_decompress_struct* info = &state->info;
+    info->err = jpeg_std_error(&state->errors.manager);
+    state->errors.manager.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->failed, 1);
+    };
+    state->errors.manager.output_message = [](j_common_ptr) {};
+    if (setjmp(state->errors.failed))
+        return nullptr;
+    jpeg_create_decompress(info);
+    state->created = true;
+    jpeg_stdio_src(info, static_cast<std::FILE*>(rows->m_file.get()));
+    jpeg_read_header(info, TRUE);
+    if (info->num_components != 3 || (info->jpeg_color_space != JCS_YCbCr && info->jpeg_color_space != JCS_RGB))
+        return nullptr;
     info->scale_num = 1;
     info->scale_denom = jpegScaleDenominator(info->image_width, info->image_height, requestedSize);
     info->out_color_space = JCS_EXT_BGRA; // opaque: alpha 255
-    jpeg_start_decompress(info.get());
-    const int w = static_cast<int>(info->output_width);
-    const int h = static_cast<int>(info->output_height);
-    try {
-        *frame = pool ? pool->acquire(w, h) : CBgraFrame::allocate(w, h);
-    } catch (...) {
-        jpeg_destroy_decompress(info.get());
-        throw;
+    jpeg_start_decompress(info);
+    rows->m_width = static_cast<int>(info->output_width);
+    rows->m_height = static_cast<int>(info->output_height);
+    return rows;
+}
+
+bool CPictureRows::read(uint8_t* dst, ptrdiff_t stride, int count)
+{
+    State* state = m_state.get();
+    if (m_failed || count < 0 || count > m_height - m_next)
+        return false;
+    if (setjmp(state->errors.failed)) {
+        m_failed = true;
+        return false;
     }
-    while (info->output_scanline < info->output_height) {
-        JSAMPROW row = frame->row(static_cast<int>(info->output_scanline));
-        jpeg_read_scanlines(info.get(), &row, 1);
+    for (int i = 0; i < count; ++i) {
+        JSAMPROW row = dst + static_cast<ptrdiff_t>(i) * stride;
+        jpeg_read_scanlines(&state->info, &row, 1);
     }
-    jpeg_finish_decompress(info.get());
-    jpeg_destroy_decompress(info.get());
-    out = std::move(*frame);
+    m_next += count;
+    return true;
+}
+
+bool CPictureRows::finish()
+{
+    State* state = m_state.get();
+    if (m_failed || m_next != m_height)
+        return false;
+    if (setjmp(state->errors.failed)) {
+        m_failed = true;
+        return false;
+    }
+    jpeg_finish_decompress(&state->info);
+    return true;
+}
+
+namespace {
+
+// The longer side a JPEG is decoded to for `options` within the plan's reduction (0: full size).
+int jpegSizeHint(const PictureInfo& info, int denominator, const PictureLoadOptions& options)
+{
+    int needed = 0;
+    if (options.fitWidth > 0 && options.fitHeight > 0 && info.width > 0 && info.height > 0) {
+        const double scale =
+            std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
+        needed = std::clamp(static_cast<int>(std::ceil(std::max(info.width, info.height) * scale)), 1, 0xFFFF);
+    }
+    // A size hint of the longer side over the denominator makes the decoder reduce by at least that much.
+    if (denominator > 1) {
+        const int reduced = std::max(std::max(info.width, info.height) / denominator, 1);
+        needed = needed > 0 ? std::min(needed, reduced) : reduced;
+    }
+    return needed;
+}
+
+bool decodeJpegDirect(const std::string& path, int requestedSize, CFramePool* pool, CBgraFrame& out)
+{
+    const std::unique_ptr<CPictureRows> rows = CPictureRows::openJpeg(path, requestedSize);
+    if (!rows)
+        return false;
+    CBgraFrame frame =
+        pool ? pool->acquire(rows->width(), rows->height()) : CBgraFrame::allocate(rows->width(), rows->height());
+    if (!rows->read(frame.data(), frame.stride(), rows->height()) || !rows->finish())
+        return false;
+    out = std::move(frame);
     return true;
 }
 
@@ -194,17 +265,7 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     int flags = 0;
     if (format == FIF_JPEG) {
         flags = JPEG_ACCURATE;
-        int needed = 0;
-        if (options.fitWidth > 0 && options.fitHeight > 0 && info.width > 0 && info.height > 0) {
-            const double scale =
-                std::min({1.0, double(options.fitWidth) / info.width, double(options.fitHeight) / info.height});
-            needed = std::clamp(static_cast<int>(std::ceil(std::max(info.width, info.height) * scale)), 1, 0xFFFF);
-        }
-        // A size hint of the longer side over the denominator makes the decoder reduce by at least that much.
-        if (denominator > 1) {
-            const int reduced = std::max(std::max(info.width, info.height) / denominator, 1);
-            needed = needed > 0 ? std::min(needed, reduced) : reduced;
-        }
+        const int needed = jpegSizeHint(info, denominator, options);
         if (needed > 0)
             flags |= needed << 16;
         CBgraFrame frame;
@@ -272,6 +333,19 @@ CBgraFrame loadPicture(const std::string& path, const PictureLoadOptions& option
     if (orientation != 1)
         return orientFrame(frame, orientation, pool);
     return frame;
+}
+
+std::unique_ptr<CPictureRows> openPictureRows(const std::string& path, const PictureLoadOptions& options)
+{
+    const auto source = openSource(path);
+    const FREE_IMAGE_FORMAT format = formatOf(*source, path);
+    if (format != FIF_JPEG)
+        return nullptr;
+    pictures::CPicturePlan plan;
+    const PictureInfo info = headerInfo(*source, path, format, plan);
+    if (plan.denominator == 0 || info.orientation != 1)
+        return nullptr;
+    return CPictureRows::openJpeg(path, jpegSizeHint(info, plan.denominator, options));
 }
 
 } // namespace kestrel::media

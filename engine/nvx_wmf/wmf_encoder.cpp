@@ -34,8 +34,12 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 // Fed in stream order, n instances keep about one segment waiting in all, however many there are; the rest
 // only rides out the render's unevenness, and every frame of it is held memory. Larger frames keep to the same bytes
 // (a 1080p segment is 155 MiB): the encoders then overlap less where they, not the render, are the slower side.
-// At 1080p on eight cores a render ran about 15% faster with 120 MiB than with 80, and still within 700 MiB in all.
-constexpr size_t kSegmentQueueBytes = size_t(120) << 20;
+// At 1080p on eight cores a render ran about 15% faster with 120 MiB than with 80, and four instances about 13%
+// faster with 160 MiB than with 120, each within 700 MiB in all.
+size_t segmentQueueBytes(int instances)
+{
+    return (instances >= 4 ? size_t(160) : size_t(120)) << 20;
+}
 
 struct Input
 {
@@ -198,7 +202,7 @@ struct WmfEncoder
         for (int i = 0; i < instances; ++i)
             codecs.push_back(videoContext(first, pass, pass2 ? segmentStats[static_cast<size_t>(i)] : std::string()));
         auto codec = std::make_unique<SegmentedCodec>(context(), std::move(codecs), gopSize(), pass1, bell,
-                                                      kSegmentQueueBytes, 1);
+                                                      segmentQueueBytes(instances), 1);
         segmented = codec.get();
         videoCodec = std::move(codec);
         nvx_logWrite(context(), NVX_LOG_INFO,

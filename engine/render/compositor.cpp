@@ -655,9 +655,9 @@ int CComposition::residentTracks() const
 RenderCounters renderCounters()
 {
     const PictureDecodeCounts decodes = pictureDecodeCounts();
-    return {g_counters.staticRendered, g_counters.staticReused,  g_counters.opaqueBottoms,
-            g_counters.clearedBottoms, g_counters.preparedAhead, decodes.decoded,
-            decodes.fromCache,         decodes.pixels,           g_counters.bandedBlends};
+    return {g_counters.staticRendered, g_counters.staticReused, g_counters.opaqueBottoms, g_counters.clearedBottoms,
+            g_counters.preparedAhead,  decodes.decoded,         decodes.fromCache,        decodes.pixels,
+            g_counters.bandedBlends,   decodes.streamed};
 }
 
 CRenderer::CRenderer(std::shared_ptr<const Description> description, const RenderFormat& format,

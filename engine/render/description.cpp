@@ -352,13 +352,14 @@ std::shared_ptr<TrackList> readTrackList(const TiXmlElement& element, std::share
 
 std::shared_ptr<Description> parseDescription(std::string_view text)
 {
-    if (elementDepth(text) > kMaxElementDepth) {
+    // Measured as the reader will read it.
+    const std::string utf8 = utf8OrLatin1(text);
+    if (elementDepth(utf8) > kMaxElementDepth) {
         const std::string message =
             "the render description is nested deeper than " + std::to_string(kMaxElementDepth) + " elements";
         media::mediaLog(media::LOG_ERROR, "%s; refused", message.c_str());
         throw CRenderError(RENDER_ERR_INVALID_ARGUMENT, message);
     }
-    const std::string utf8 = utf8OrLatin1(text);
     TiXmlDocument document;
     document.Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())

@@ -144,10 +144,13 @@ EffectSource readEffectSource(const std::string& path)
     } else {
         unknownEffect(path + " (cannot be read)");
     }
-    if (text.size() >= (1u << 20) || elementDepth(text) > 16)
+    if (text.size() >= (1u << 20))
+        unknownEffect(path + " (not an effect source file)");
+    const std::string utf8 = utf8OrLatin1(text);
+    if (elementDepth(utf8) > 16)
         unknownEffect(path + " (not an effect source file)");
     TiXmlDocument document;
-    document.Parse(utf8OrLatin1(text).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     const std::string_view rootName = root ? root->Value() : "";
     if (rootName != "kestrel-sequence" && rootName != "kestrel-filter")

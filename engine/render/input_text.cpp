@@ -1,7 +1,9 @@
 #include "engine/render/input_text.h"
 
 #include "engine/common/text.h"
+#include "engine/include/kestrel_xml_depth.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -39,64 +41,7 @@ int base64Value(char c)
 
 int elementDepth(std::string_view xml, int limit)
 {
-    int depth = 0;
-    int deepest = 0;
-    const size_t n = xml.size();
-    size_t i = 0;
-    const auto skipPast = [&](std::string_view end) {
-        const size_t at = xml.find(end, i);
-        i = at == std::string_view::npos ? n : at + end.size();
-    };
-    while (i < n) {
-        if (xml[i] != '<') {
-            ++i;
-            continue;
-        }
-        const std::string_view rest = xml.substr(i);
-        if (rest.starts_with("<!--")) {
-            skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            skipPast("]]>");
-        } else if (rest.starts_with("<?")) {
-            skipPast("?>");
-        } else if (rest.starts_with("<!")) {
-            skipPast(">");
-        } else if (rest.starts_with("</")) {
-            skipPast(">");
-            if (depth > 0)
-                --depth;
-        } else {
-            // A start tag: find its end outside quoted values; "/>" closes it at once.
-            ++i;
-            char quote = 0;
-            bool selfClosing = false;
-            while (i < n) {
-                const char c = xml[i++];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    selfClosing = xml[i - 2] == '/';
-                    break;
-                }
-            }
-            if (!selfClosing) {
-                ++depth;
-                if (depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit)
-                        return deepest;
-                }
-            } else if (depth + 1 > deepest) {
-                deepest = depth + 1;
-                if (deepest > limit)
-                    return deepest;
-            }
-        }
-    }
-    return deepest;
+    return common::tinyXmlDepth(xml, limit, true);
 }
 
 std::string utf8OrLatin1(std::string_view bytes)

@@ -10,8 +10,8 @@ namespace kestrel::render {
 // The deepest element nesting a description may have; deeper text is refused before the XML reader sees it.
 constexpr int kMaxElementDepth = 256;
 
-// The deepest element nesting of an XML text, found by a scan that skips comments, CDATA, declarations,
-// processing instructions and quoted attribute values. Stops counting at `limit` + 1.
+// The deepest element nesting the XML reader reaches in UTF-8 text (kestrel_xml_depth.h), counting no further than
+// `limit` + 1.
 int elementDepth(std::string_view xml, int limit = kMaxElementDepth);
 
 // The text as UTF-8: valid UTF-8 sequences are kept, every other byte is read as Latin-1 (texts of the

@@ -55,6 +55,7 @@ struct RenderCounters
     int64_t picturesFromCache = 0;    // canvases built from a picture another canvas had decoded
     int64_t picturePixelsDecoded = 0; // the pixels of those decodes (a JPEG decoded reduced has fewer)
     int64_t bandedBlends = 0;         // transitions that drew their arriving picture band by band into the blend
+    int64_t picturesStreamed = 0;     // pictures decoded row by row into an export's canvas
 };
 RenderCounters renderCounters();
 

@@ -19,8 +19,8 @@ std::string writeNodeAsBytes(const IInfileXmlNode& node, const char* elementName
 std::string textBytes(const peru::String& text);
 
 // Refuses (CDiscMenuError) text that nests elements deeper than kMaxNestingDepth, as the parser
-// would see them, before anything recursive touches it.
-void checkTextNestingDepth(const char* bytes, std::size_t length);
+// would see them, before anything recursive touches it; utf8: the parser is told the text is UTF-8.
+void checkTextNestingDepth(const char* bytes, std::size_t length, bool utf8 = false);
 
 // Checks the depth, then parses; text that does not parse raises CDiscMenuError.
 void parseDescription(TiXmlDocument& document, const std::string& bytes);

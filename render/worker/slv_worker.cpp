@@ -62,7 +62,7 @@ const TiXmlElement* workerParseRoot(TiXmlDocument& document, const std::string& 
     // The parser and the tree it builds recurse once per level: text nested deeper than any
     // description goes no further.
     try {
-        ::kestrel::infilexml::checkTextNestingDepth(text.data(), text.size());
+        ::kestrel::infilexml::checkTextNestingDepth(text.data(), text.size(), true);
     } catch (const peru::CException& error) {
         workerLog(std::string(rootName) + " refused: " + error.getText().str());
         return nullptr;

@@ -8,10 +8,14 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <sched.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +187,43 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
             EXPECT_EQ(pts[static_cast<size_t>(i)], i);
     }
     nvx_release(ctx);
+}
+
+// How many encoders a frame size gets side by side by the cores the process may use: one below 640 x 360 or on fewer
+// than four cores, then two, three from six cores and four from eight (where the render keeps four busy).
+TEST(SegmentedQueue, InstancesFollowTheCoresAndTheFrameSize)
+{
+    // The count a run forces stays out of this.
+    const char* forced = std::getenv("ZVK_SEGMENTED_ENCODERS");
+    const std::string kept = forced ? forced : "";
+    unsetenv("ZVK_SEGMENTED_ENCODERS");
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all))
+            cores.push_back(c);
+    const struct
+    {
+        int cores;
+        int at1080p, at720p, at360p;
+    } cases[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {4, 2, 2, 1}, {6, 3, 3, 1}, {8, 4, 4, 1}, {12, 4, 4, 1}};
+    for (const auto& c : cases) {
+        if (static_cast<int>(cores.size()) < c.cores)
+            continue; // this machine has fewer
+        SCOPED_TRACE(std::to_string(c.cores) + " cores");
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int i = 0; i < c.cores; ++i)
+            CPU_SET(cores[static_cast<size_t>(i)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(zvk::segmentedInstances(1920, 1080), c.at1080p);
+        EXPECT_EQ(zvk::segmentedInstances(1280, 720), c.at720p);
+        EXPECT_EQ(zvk::segmentedInstances(640, 352), c.at360p);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    if (forced)
+        setenv("ZVK_SEGMENTED_ENCODERS", kept.c_str(), 1);
 }
 
 } // namespace

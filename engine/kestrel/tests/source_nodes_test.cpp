@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cmake/test_main/test_paths.h"
 
@@ -82,14 +84,25 @@ std::string sourceShow(const std::string& seconds = "9")
            "\"/><string name=\"color\" value=\"#000000\"/></filter></track></videotracklist></infile>";
 }
 
-// The engine's count of pictures decoded for canvases, from its benchmark diagnostics.
-int64_t picturesDecoded()
+// A figure of the engine's benchmark diagnostics: the number after `key`.
+int64_t renderCounter(const std::string& key)
 {
     auto counters = kestreltest::entry<const char* (*)()>("KestrelBench_renderCounters");
     const std::string text = counters();
-    const std::string key = "pictures decoded ";
     const size_t at = text.find(key);
     return at == std::string::npos ? -1 : std::stoll(text.substr(at + key.size()));
+}
+
+// The engine's count of pictures decoded for canvases.
+int64_t picturesDecoded()
+{
+    return renderCounter("pictures decoded ");
+}
+
+// Frames composed so far in the process.
+int64_t framesComposed()
+{
+    return renderCounter("frames from an opaque bottom ") + renderCounter("cleared ");
 }
 
 KestrelINVXSourceNode* sourceAnimationNode(NVXGraph graph, const std::string& text, int width = 160, int height = 90)
@@ -190,6 +203,42 @@ TEST(SourceNodes, AnimationLetsGoOfItsLastPictureWithItsLastFrame)
     ASSERT_TRUE(second.run()) << nvxtest::lastError(second.ctx);
     ASSERT_EQ(second.sink.received.size(), 216u);
     EXPECT_EQ(picturesDecoded(), before + 2);
+}
+
+// Frames are rendered ahead on the pool while the encoder takes the ones before, but no more of them than their bytes
+// allow: small frames fill the whole ring of eight, 1080p frames (11 MB each with their planes) only four.
+TEST(SourceNodes, AnimationRendersAheadAsManyFramesAsTheRingsBytesHold)
+{
+    struct Case
+    {
+        int width, height;
+        int64_t fewest, most; // frames rendered beyond those the sink took
+    };
+    for (const Case& c : {Case{160, 90, 8, 10}, Case{1280, 720, 8, 10}, Case{1920, 1080, 4, 6}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Graph g;
+        Ref<KestrelINVXSourceNode> node(sourceAnimationNode(g.graph, sourceShow(), c.width, c.height));
+        ASSERT_TRUE(node) << kestreltest::lastError().message;
+        ASSERT_TRUE(g.connect(node.get()));
+        const int64_t before = framesComposed();
+        for (int step = 0; step < 10000 && g.sink.received.empty(); ++step)
+            ASSERT_TRUE(nvx_graphWork(g.graph)) << nvxtest::lastError(g.ctx);
+        ASSERT_FALSE(g.sink.received.empty());
+        // The sink stops taking: the renders already started finish, and nothing more starts.
+        nvx_portSetDemand(g.graph, g.sink.in, 0);
+        // Until the fewest have been rendered (bounded), then until nothing more comes for a while.
+        const auto ahead = [&] { return framesComposed() - before - static_cast<int64_t>(g.sink.received.size()); };
+        for (int wait = 0; wait < 2000 && ahead() < c.fewest; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int settled = 0, wait = 0, last = -1; settled < 40 && wait < 2000; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int now = static_cast<int>(ahead());
+            settled = now == last ? settled + 1 : 0;
+            last = now;
+        }
+        EXPECT_GE(ahead(), c.fewest);
+        EXPECT_LE(ahead(), c.most);
+    }
 }
 
 TEST(SourceNodes, AudioGivesExactlyTheShowsFramesInBlocksThenTheEnd)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <numbers>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr int kMaxCanvasSide = 8192;
+// The rows of a photo held at once where a canvas is drawn while the photo decodes (more where one band reads more).
+constexpr int kStreamedRows = 512;
 // The canvas of a picture decoded reduced against the decoded picture (see canvasScaleFor).
 constexpr double kReducedCanvasShare = 0.99;
 
@@ -47,31 +50,16 @@ public:
     // keep: false takes a decode made for another canvas, but keeps none of its own.
     media::CBgraFrame get(const std::string& path, int fitWidth, int fitHeight, bool keep)
     {
-        std::error_code error;
-        const auto modified = std::filesystem::last_write_time(path, error);
-        const auto size = error ? 0 : std::filesystem::file_size(path, error);
-        const int64_t stamp = error ? 0 : modified.time_since_epoch().count();
-        {
-            std::lock_guard lock(m_mutex);
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                if (it->path == path && it->stamp == stamp && it->size == size && covers(*it, fitWidth, fitHeight)) {
-                    m_entries.splice(m_entries.begin(), m_entries, it);
-                    ++m_fromCache;
-                    return it->frame.share();
-                }
-        }
+        const Stamp stamp = stampOf(path);
+        if (media::CBgraFrame kept = find(path, stamp, fitWidth, fitHeight); !kept.empty())
+            return kept;
         media::PictureLoadOptions options;
         options.fitWidth = fitWidth;
         options.fitHeight = fitHeight;
         media::CBgraFrame frame;
         {
             // Only two decodes at once: a 12 MP PNG needs about 100 MB while it decodes.
-            m_decodes.acquire();
-            struct Release
-            {
-                std::counting_semaphore<2>& s;
-                ~Release() { s.release(); }
-            } release{m_decodes};
+            const DecodeSlot slot(m_decodes);
             frame = media::loadPicture(path, options);
         }
         ++m_decoded;
@@ -79,7 +67,7 @@ public:
         if (!keep)
             return frame;
         std::lock_guard lock(m_mutex);
-        m_entries.push_front({path, stamp, size, fitWidth, fitHeight, frame.share()});
+        m_entries.push_front({path, stamp.time, stamp.size, fitWidth, fitHeight, frame.share()});
         m_bytes += bytesOf(frame);
         while (m_bytes > limit() && m_entries.size() > 1) {
             m_bytes -= bytesOf(m_entries.back().frame);
@@ -88,9 +76,73 @@ public:
         return frame;
     }
 
-    PictureDecodeCounts counts() const { return {m_decoded, m_fromCache, m_pixels}; }
+    // The picture as get(path, fitWidth, fitHeight, false) would give it, handed to `use` a band of rows at a time
+    // instead of whole, where nothing kept serves it and it decodes row by row. False, without calling `use`, where
+    // it does not; also where `use` gives false (a damaged file: the caller then takes the whole picture).
+    bool stream(const std::string& path, int fitWidth, int fitHeight,
+                const std::function<bool(media::CPictureRows&)>& use)
+    {
+        if (!find(path, stampOf(path), fitWidth, fitHeight, false).empty())
+            return false;
+        media::PictureLoadOptions options;
+        options.fitWidth = fitWidth;
+        options.fitHeight = fitHeight;
+        const DecodeSlot slot(m_decodes);
+        std::unique_ptr<media::CPictureRows> rows;
+        try {
+            rows = media::openPictureRows(path, options);
+        } catch (const media::CMediaError&) {
+            return false; // the whole decode says why
+        }
+        if (!rows || !use(*rows))
+            return false;
+        ++m_decoded;
+        ++m_streamed;
+        m_pixels += static_cast<int64_t>(rows->width()) * rows->height();
+        return true;
+    }
+
+    PictureDecodeCounts counts() const { return {m_decoded, m_fromCache, m_pixels, m_streamed}; }
 
 private:
+    struct Stamp
+    {
+        int64_t time = 0;
+        uintmax_t size = 0;
+    };
+    static Stamp stampOf(const std::string& path)
+    {
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(path, error);
+        const auto size = error ? 0 : std::filesystem::file_size(path, error);
+        return {error ? 0 : static_cast<int64_t>(modified.time_since_epoch().count()), size};
+    }
+
+    // The decode kept for the file that serves the box, or none; `take` counts it as taken.
+    media::CBgraFrame find(const std::string& path, const Stamp& stamp, int fitWidth, int fitHeight, bool take = true)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->path == path && it->stamp == stamp.time && it->size == stamp.size &&
+                covers(*it, fitWidth, fitHeight)) {
+                if (!take)
+                    return it->frame.share();
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                ++m_fromCache;
+                return it->frame.share();
+            }
+        return {};
+    }
+
+    struct DecodeSlot
+    {
+        explicit DecodeSlot(std::counting_semaphore<2>& s) : semaphore(s) { semaphore.acquire(); }
+        ~DecodeSlot() { semaphore.release(); }
+        DecodeSlot(const DecodeSlot&) = delete;
+        DecodeSlot& operator=(const DecodeSlot&) = delete;
+        std::counting_semaphore<2>& semaphore;
+    };
+
     struct Entry
     {
         std::string path;
@@ -128,7 +180,7 @@ private:
     std::list<Entry> m_entries; // most recent first
     size_t m_bytes = 0;
     std::counting_semaphore<2> m_decodes{2};
-    std::atomic<int64_t> m_decoded{0}, m_fromCache{0}, m_pixels{0};
+    std::atomic<int64_t> m_decoded{0}, m_fromCache{0}, m_pixels{0}, m_streamed{0};
 };
 
 // --- turning ----------------------------------------------------------------------------------------------------
@@ -312,83 +364,84 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
     // and the decode, of a size the pictures before it had, usually finds theirs.
     media::CBgraFrame image = media::CBgraFrame::allocate(crop.x1 - crop.x0, crop.y1 - crop.y0);
 
-    // The picture, decoded for the box it will fill, turned.
-    media::CBgraFrame picture;
-    if (!spec.path.empty()) {
-        const auto quarters = quarterTurns(spec.rotation);
-        int fitW = width;
-        int fitH = height;
-        if (!quarters)
-            fitW = fitH = std::max(width, height);
-        else if (*quarters % 2 == 1)
-            std::swap(fitW, fitH);
-        try {
-            picture = turned(CDecodeCache::instance().get(spec.path, fitW, fitH, spec.keepDecoded), spec.rotation);
-        } catch (const media::CMediaError& error) {
-            media::mediaLog(media::LOG_ERROR, "picture \"%s\" shows as its background: %s", spec.path.c_str(),
-                            error.what());
-        }
-    } else {
-        media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
-    }
+    // The box the picture is decoded for.
+    const auto quarters = quarterTurns(spec.rotation);
+    int fitW = width;
+    int fitH = height;
+    if (!quarters)
+        fitW = fitH = std::max(width, height);
+    else if (*quarters % 2 == 1)
+        std::swap(fitW, fitH);
 
     media::CBgraFrame column = media::CBgraFrame::allocate(1, height);
     kernels::fillTintedGradient(column, spec.rgb);
 
-    // Contain-fit, centred.
+    // Contain-fit, centred, of a picture of pw x ph (none: 0 x 0).
+    bool hasPicture = false;
     int fw = 0, fh = 0, fx = 0, fy = 0;
     double du = 1.0, dv = 1.0;
     enum class EDraw { Filter, Bilinear, Trilinear } draw = EDraw::Filter;
-    std::vector<media::CBgraFrame> levels;
     double level = 0.0;
-    if (!picture.empty()) {
-        const double fit =
-            std::min(static_cast<double>(width) / picture.width(), static_cast<double>(height) / picture.height());
-        fw = std::clamp(static_cast<int>(std::lround(picture.width() * fit)), 1, width);
-        fh = std::clamp(static_cast<int>(std::lround(picture.height() * fit)), 1, height);
+    const auto fitPicture = [&](int pw, int ph) {
+        hasPicture = pw > 0 && ph > 0;
+        if (!hasPicture) {
+            fw = fh = fx = fy = 0;
+            du = dv = 1.0;
+            level = 0.0;
+            draw = EDraw::Filter;
+            canvas->pictureX = canvas->pictureY = canvas->pictureWidth = canvas->pictureHeight = 0;
+            return;
+        }
+        const double fit = std::min(static_cast<double>(width) / pw, static_cast<double>(height) / ph);
+        fw = std::clamp(static_cast<int>(std::lround(pw * fit)), 1, width);
+        fh = std::clamp(static_cast<int>(std::lround(ph * fit)), 1, height);
         fx = (width - fw) / 2;
         fy = (height - fh) / 2;
         canvas->pictureX = fx;
         canvas->pictureY = fy;
         canvas->pictureWidth = fw;
         canvas->pictureHeight = fh;
-        du = static_cast<double>(picture.width()) / fw;
-        dv = static_cast<double>(picture.height()) / fh;
+        du = static_cast<double>(pw) / fw;
+        dv = static_cast<double>(ph) / fh;
         level = std::max(0.0, std::log2(std::max(du, dv)));
         // The canvas of a moving view is only ever seen through the view filter: reduced with the same filter, it
         // holds no moire of its own for the motion to sweep. Enlarged (or kept) it is sampled bilinearly, and the
         // picture of a view that does not move is sampled trilinearly from the levels it reads.
-        if (spec.scale > 1.0 && std::max(du, dv) > 1.0) {
+        if (spec.scale > 1.0 && std::max(du, dv) > 1.0)
             draw = EDraw::Filter;
-        } else if (level == 0.0) {
+        else if (level == 0.0)
             draw = EDraw::Bilinear;
-        } else {
+        else
             draw = EDraw::Trilinear;
-            const double whole = std::floor(level);
-            levels = kernels::buildPyramid(picture, static_cast<int>(whole) + (level > whole ? 2 : 1));
-        }
-    }
+    };
+    std::vector<media::CBgraFrame> levels;
 
     // The background template (its rows clamped into the margin) with the picture over it, in bands of rows on the
     // pool: the renders that wait for this canvas would otherwise wait for one thread, and each band is drawn while
-    // its rows are still in the cache.
+    // its rows are still in the cache. `source` holds the picture's rows the band reads, its row 0 being the
+    // picture's row sourceRow (or a part of the picture that says where it lies).
     constexpr int kBand = 64;
-    const kernels::ImageView source = picture.empty() ? kernels::ImageView() : kernels::ImageView(picture);
+    const int bands = (image.height() + kBand - 1) / kBand;
     const auto fixed16 = [](double value) { return static_cast<int32_t>(std::lround(value * 65536.0)); };
-    CRenderPool::shared().parallelFor(static_cast<size_t>((image.height() + kBand - 1) / kBand), [&](size_t band) {
+    // The picture's rows j0 .. j1 - 1 that lie in a band (none where j0 >= j1).
+    const auto pictureRows = [&](int band) {
+        const int first = crop.y0 + band * kBand;
+        const int last = std::min(crop.y1, first + kBand);
+        return std::pair{std::max(first - kMargin - fy, 0), std::min(last - kMargin - fy, fh)};
+    };
+    const auto drawBand = [&](int band, const kernels::ImageView& source, int sourceRow) {
         // Rows first .. last - 1 of the whole canvas.
-        const int first = crop.y0 + static_cast<int>(band) * kBand;
+        const int first = crop.y0 + band * kBand;
         const int last = std::min(crop.y1, first + kBand);
         for (int y = first; y < last; ++y) {
             const uint32_t pixel = column.pixel(0, std::clamp(y - kMargin, 0, height - 1));
             auto* row = reinterpret_cast<uint32_t*>(image.row(y - crop.y0));
             std::fill(row, row + image.width(), pixel);
         }
-        if (picture.empty())
+        if (!hasPicture)
             return;
         // The picture's rows j0 .. j1 - 1 and columns i0 .. i1 - 1 that lie in the band.
-        const int j0 = std::max(first - kMargin - fy, 0);
-        const int j1 = std::min(last - kMargin - fy, fh);
+        const auto [j0, j1] = pictureRows(band);
         const int i0 = std::max(crop.x0 - kMargin - fx, 0);
         const int i1 = std::min(crop.x1 - kMargin - fx, fw);
         if (j0 >= j1 || i0 >= i1)
@@ -404,7 +457,7 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
             // Column i samples at u + i du as sampleBilinear steps there: the first drawn column starts further on.
             std::vector<int32_t> rowV(static_cast<size_t>(j1 - j0));
             for (int j = j0; j < j1; ++j)
-                rowV[static_cast<size_t>(j - j0)] = fixed16((j + 0.5) * dv);
+                rowV[static_cast<size_t>(j - j0)] = fixed16((j + 0.5) * dv) - (sourceRow << 16);
             const int32_t step = fixed16(du);
             const int32_t start = static_cast<int32_t>(static_cast<uint32_t>(fixed16(0.5 * du)) +
                                                        static_cast<uint32_t>(i0) * static_cast<uint32_t>(step));
@@ -421,9 +474,109 @@ std::shared_ptr<const PictureCanvas> buildCanvas(const CanvasSpec& spec)
         for (int j = j0; j < j1; ++j)
             kernels::over(image.row(kMargin + fy + j - crop.y0) + (kMargin + fx + i0 - crop.x0) * 4,
                           drawn.row(j - j0) + (i0 - drawnFrom) * 4, i1 - i0, 255);
-    });
+    };
 
-    if (!picture.empty()) {
+    // An export's moving view of a photo as it is stored draws its canvas while the photo decodes, from a window of
+    // its rows: the whole decoded photo (48 MB at 12 MP) would be held only to be drawn once, beside this canvas and
+    // the one the frames still draw from.
+    const bool streamed =
+        !spec.path.empty() && !spec.keepDecoded && spec.scale > 1.0 && quarters && *quarters == 0 &&
+        CDecodeCache::instance().stream(spec.path, fitW, fitH, [&](media::CPictureRows& rows) {
+            const int pw = rows.width();
+            const int ph = rows.height();
+            fitPicture(pw, ph);
+            if (!hasPicture || draw == EDraw::Trilinear)
+                return false;
+            // The picture's rows a band reads, [lo, hi): a tap lies at most 1.5 steps and 4 pixels from its centre
+            // (cropForViews), with room to spare; lo even, and hi even or the picture's end, as a part of it must be.
+            const double reach = 3.0 * std::max(dv, 1.0) + 12.0;
+            const auto readRows = [&](int band) {
+                const auto [j0, j1] = pictureRows(band);
+                if (j0 >= j1)
+                    return std::pair{0, 0};
+                const int lo = static_cast<int>(std::clamp(std::floor((j0 + 0.5) * dv - reach), 0.0, double(ph))) & ~1;
+                int hi = static_cast<int>(std::clamp(std::ceil((j1 - 0.5) * dv + reach) + 1.0, double(lo), double(ph)));
+                if (hi < ph)
+                    hi = std::min(ph, hi + (hi & 1));
+                return std::pair{lo, hi};
+            };
+            int windowRows = std::min(ph, kStreamedRows);
+            for (int band = 0; band < bands; ++band) {
+                const auto [lo, hi] = readRows(band);
+                windowRows = std::max(windowRows, hi - lo);
+            }
+            media::CBgraFrame window = media::CBgraFrame::allocate(pw, windowRows);
+            // The window holds the picture's rows held .. rows.nextRow() - 1.
+            int held = 0;
+            const auto hold = [&](int from, int to) {
+                if (from >= rows.nextRow()) {
+                    // Rows no band reads: read past them.
+                    while (rows.nextRow() < from)
+                        if (!rows.read(window.data(), window.stride(), std::min(from - rows.nextRow(), windowRows)))
+                            return false;
+                    held = from;
+                } else if (from > held) {
+                    std::memmove(window.data(), window.row(from - held),
+                                 static_cast<size_t>(rows.nextRow() - from) * window.stride());
+                    held = from;
+                }
+                return to <= rows.nextRow() ||
+                       rows.read(window.row(rows.nextRow() - held), window.stride(), to - rows.nextRow());
+            };
+            for (int band = 0; band < bands;) {
+                // The bands whose rows fit in the window together.
+                int end = band, lo = ph, hi = 0;
+                for (; end < bands; ++end) {
+                    const auto [l, h] = readRows(end);
+                    if (l >= h)
+                        continue;
+                    if (std::max(hi, h) - std::min(lo, l) > windowRows && end > band)
+                        break;
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, h);
+                }
+                if (lo < hi && !hold(lo, hi))
+                    return false;
+                kernels::ImageView part(window.data(), pw, rows.nextRow() - held, window.stride());
+                part.y0 = held;
+                part.wholeWidth = pw;
+                part.wholeHeight = ph;
+                const int from = band;
+                CRenderPool::shared().parallelFor(static_cast<size_t>(end - from),
+                                                  [&](size_t i) { drawBand(from + static_cast<int>(i), part, held); });
+                band = end;
+            }
+            // The rest of the file, as the whole picture's decode reads it: a damaged end sends it that way.
+            while (rows.nextRow() < ph)
+                if (!rows.read(window.data(), window.stride(), std::min(ph - rows.nextRow(), windowRows)))
+                    return false;
+            return rows.finish();
+        });
+
+    // Otherwise the picture, decoded for the box it will fill, turned.
+    media::CBgraFrame picture;
+    if (!streamed) {
+        if (!spec.path.empty()) {
+            try {
+                picture = turned(CDecodeCache::instance().get(spec.path, fitW, fitH, spec.keepDecoded), spec.rotation);
+            } catch (const media::CMediaError& error) {
+                media::mediaLog(media::LOG_ERROR, "picture \"%s\" shows as its background: %s", spec.path.c_str(),
+                                error.what());
+            }
+        } else {
+            media::mediaLog(media::LOG_ERROR, "a picture without a file shows as its background");
+        }
+        fitPicture(picture.width(), picture.height());
+        if (draw == EDraw::Trilinear && hasPicture) {
+            const double whole = std::floor(level);
+            levels = kernels::buildPyramid(picture, static_cast<int>(whole) + (level > whole ? 2 : 1));
+        }
+        const kernels::ImageView source = picture.empty() ? kernels::ImageView() : kernels::ImageView(picture);
+        CRenderPool::shared().parallelFor(static_cast<size_t>(bands),
+                                          [&](size_t band) { drawBand(static_cast<int>(band), source, 0); });
+    }
+
+    if (hasPicture) {
         // Edge shadows: a ten-step ramp of black, its dark end against the picture.
         if (spec.shadow) {
             const int band = std::max(

@@ -86,6 +86,7 @@ struct PictureDecodeCounts
     int64_t decoded = 0;
     int64_t fromCache = 0;
     int64_t pixels = 0; // of the pictures decoded
+    int64_t streamed = 0; // of them, drawn into an export's canvas while they decoded, never held whole
 };
 PictureDecodeCounts pictureDecodeCounts();
 

@@ -1,8 +1,15 @@
+#include "engine/include/kestrel_xml_depth.h"
 #include "engine/render/description.h"
 #include "engine/render/effects.h"
 #include "engine/render/input_text.h"
 #include "engine/render/render_error.h"
 #include "engine/render/tests/test_effects.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -88,6 +95,115 @@ TEST(InputText, NumbersTextsAndDepth)
 
     EXPECT_EQ(elementDepth("<a><b/><c x=\"<d>\"><!-- <e> --><![CDATA[<f>]]></c></a>"), 2);
     EXPECT_EQ(elementDepth("<?xml version=\"1.0\"?><a><b><c/></b></a>"), 3);
+}
+
+// The measure steps over markup by the rules of the reader that parses descriptions: what it steps over, the
+// reader must not build as elements, or a text nested beyond any limit reaches the reader's recursion.
+TEST(DescriptionParser, TheNestingMeasureStepsOverOnlyWhatTheReaderStepsOver)
+{
+    const struct
+    {
+        const char* text;
+        int depth;
+    } cases[] = {
+        // The reader ends "<?" (other than a declaration) and "<!" at the first ">".
+        {"<a><? ><b><c/></b>?></a>", 3},
+        {"<a><?pi x?><b/></a>", 2},
+        {"<a><!DOCTYPE x><b/></a>", 2},
+        // An end overlapping its own opening ends nothing.
+        {"<a><!--><b>--><b><c/></b></a>", 3},
+        {"<a><![CDATA[]]><b/></a>", 2},
+        // A declaration ends at its first ">" outside its values.
+        {"<?xml version=\"1.0\" ?x><a><b><c/></b></a>", 3},
+        {"<?XML version=\"?>\" ?><a><b/></a>", 2},
+        {"<?xml \xEF\xBB\xBFversion=\"><!--\" ?><a><b/></a>", 2},
+        // "<" before anything but a name starts no element.
+        {"<a>< b><c/></a>", 2},
+        {"<a x='>' y=\"/>\"><b/></a>", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(elementDepth(c.text), c.depth) << c.text;
+
+    // Levels hidden from a measure by other rules are counted, and such a text is refused before it is parsed.
+    std::string levels;
+    for (int i = 0; i < 2 * kMaxElementDepth; ++i)
+        levels += "<a>";
+    for (const std::string& hiding : {std::string("<? >") + levels + "?>", "<?xml version=\"1\" ?x>" + levels + "?>"}) {
+        const std::string text = "<infile>" + hiding + "</infile>";
+        EXPECT_GT(elementDepth(text), kMaxElementDepth) << hiding.substr(0, 20);
+        EXPECT_THROW(parseDescription(text), CRenderError) << hiding.substr(0, 20);
+    }
+}
+
+// Depth of the tree the reader built; it builds every element it starts, also when it stops with an error later.
+int builtDepth(const TiXmlNode* node)
+{
+    int deepest = 0;
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+        deepest = std::max(deepest, builtDepth(child));
+    return node->ToElement() ? deepest + 1 : deepest;
+}
+
+// The measure against the reader itself, on texts pieced together from the markup whose reading differs between
+// readers: the measure is never below what the reader builds, in either of the reader's encodings.
+TEST(DescriptionParser, TheNestingMeasureIsNeverBelowWhatTheReaderBuilds)
+{
+    static const char* const pieces[] = {
+        "<a>",
+        "</a>",
+        "<b x='1'>",
+        "</b>",
+        "<c/>",
+        "<!--",
+        "-->",
+        "<![CDATA[",
+        "]]>",
+        "<?",
+        "?>",
+        "<?xml ",
+        "version=",
+        "encoding='",
+        "\"",
+        "'",
+        "&#x",
+        "&#",
+        "x41;",
+        "65;",
+        "\xE0",
+        "\xC3",
+        "\xEF\xBB\xBF",
+        ">",
+        "/",
+        " ",
+        "=",
+        "<!DOCTYPE x [",
+        "]",
+        "<",
+        "d",
+        std::string_view("\0", 1).data(),
+    };
+    std::uint32_t seed = 2026;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = 2 + static_cast<int>(next() % 24);
+        for (int i = 0; i < count; ++i) {
+            const std::size_t piece = next() % std::size(pieces);
+            // The NUL piece is one byte; the others are C strings.
+            text += piece + 1 == std::size(pieces) ? std::string(1, '\0') : std::string(pieces[piece]);
+        }
+        for (const bool utf8 : {true, false}) {
+            std::string padded = text;
+            padded.append(4, '\0');
+            TiXmlDocument document;
+            document.Parse(padded.c_str(), nullptr, utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+            ASSERT_GE(common::tinyXmlDepth(text, 1000, utf8), builtDepth(&document))
+                << (utf8 ? "UTF-8: " : "legacy: ") << text;
+        }
+    }
 }
 
 TEST(DescriptionParser, GoldenSetParses)

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <tuple>
 
 namespace kestrel::render {
 namespace {
@@ -411,6 +412,65 @@ TEST(PictureCanvas, AnExportedZoomHoldsOnlyWhatItsRemainingFramesRead)
         EXPECT_TRUE(sameBytes(fromPart, whole)) << u;
         if (renderView(fromPart, *partHalved, view)) {
             EXPECT_TRUE(sameBytes(fromPart, whole)) << "halved, " << u;
+        }
+    }
+}
+
+// An export's moving view of a photo draws its canvas while the photo decodes, from a window of its rows: the photo
+// is never held whole, and the canvas has the bytes of one drawn from the whole decoded photo (enlarged, reduced,
+// halved, in part, with rows no band reads, letter- and pillarboxed, cut off after its first rows).
+TEST(PictureCanvas, AnExportsCanvasIsDrawnWhileItsPhotoDecodes)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height; // the photo
+        double scale;      // canvas pixels per output pixel
+        bool part;         // only the part a zoom reads
+        bool cutOff;       // the file ends after a third of it
+    };
+    const Case cases[] = {
+        {"enlarged", 801, 601, 4.0, false, false},    {"reduced", 1601, 1201, 3.0, false, false},
+        {"halved", 2400, 1800, 2.0, false, false},    {"part", 2400, 1800, 3.0, true, false},
+        {"pillarboxed", 900, 1700, 2.5, true, false}, {"letterboxed", 2000, 700, 2.5, false, false},
+        {"cut off", 1601, 1201, 3.0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testgen::PictureSpec picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.rgb = 0x40A0E0;
+        const std::string file = folder() + "/streamed-" + std::to_string(&c - cases) + ".jpg";
+        testgen::writePicture(file, picture);
+        if (c.cutOff)
+            std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
+        CanvasSpec spec;
+        spec.path = file;
+        spec.frameWidth = 320;
+        spec.frameHeight = 180;
+        spec.scale = c.scale;
+        spec.keepDecoded = false;
+        if (c.part)
+            spec.crop = cropForViews(canvasGeometry(spec), kenBurnsView(0, 0.1, 0.05, 320, 180),
+                                     kenBurnsView(0.05, 0.15, 0.3, 320, 180), 320, 180);
+        const PictureDecodeCounts before = pictureDecodeCounts();
+        const auto streamed = buildCanvas(spec);
+        EXPECT_EQ(pictureDecodeCounts().streamed - before.streamed, 1);
+        // The whole photo, decoded and kept as a preview keeps it.
+        CanvasSpec wholeSpec = spec;
+        wholeSpec.keepDecoded = true;
+        const auto whole = buildCanvas(wholeSpec);
+        EXPECT_EQ(pictureDecodeCounts().streamed - before.streamed, 1);
+        ASSERT_EQ(streamed->image.width(), whole->image.width());
+        ASSERT_EQ(streamed->image.height(), whole->image.height());
+        EXPECT_EQ(std::tie(streamed->originX, streamed->originY, streamed->pictureX, streamed->pictureY,
+                           streamed->pictureWidth, streamed->pictureHeight),
+                  std::tie(whole->originX, whole->originY, whole->pictureX, whole->pictureY, whole->pictureWidth,
+                           whole->pictureHeight));
+        EXPECT_TRUE(sameBytes(streamed->image, whole->image));
+        if (c.part) {
+            EXPECT_GT(streamed->originY, 0);
         }
     }
 }

@@ -34,6 +34,10 @@ TEST(XmlNesting, CountsElementsAndStepsOverEverythingElse)
         {"<a><!-- <b><c><d> --></a>", 1},
         {"<a><![CDATA[<b><c><d>]]></a>", 1},
         {"<a><?pi <b><c>?></a>", 1},
+        // An end that overlaps its own opening ends nothing: the comment runs on to the next "-->".
+        {"<a><!--><b>--><b><c/></b></a>", 3},
+        {"<a><!--> <?--><b><c/></b></a>", 3},
+        {"<a><?><b>?><b><c/></b></a>", 3},
         {"<a>1 < 2</a>", 1},
         {"</a></a><b></b>", 1},
         {"<!DOCTYPE a [<!ENTITY e \"<b><c/></b>\">]><a>&e;</a>", 3},

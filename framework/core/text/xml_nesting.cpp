@@ -25,11 +25,11 @@ public:
                 break;
             m_pos = open;
             if (startsWith("<!--"))
-                skipPast("-->");
+                skipPast("<!--", "-->");
             else if (startsWith("<![CDATA["))
-                skipPast("]]>");
+                skipPast("<![CDATA[", "]]>");
             else if (startsWith("<?"))
-                skipPast("?>");
+                skipPast("<?", "?>");
             else if (startsWith("<!DOCTYPE") || startsWith("<!doctype"))
                 skipDocumentType();
             else if (startsWith("</"))
@@ -45,9 +45,11 @@ public:
 private:
     bool startsWith(std::string_view prefix) const { return m_text.substr(m_pos, prefix.size()) == prefix; }
 
-    void skipPast(std::string_view end)
+    // The end is looked for after the opening: "<!-->" does not end its own comment, as the reader
+    // sees it.
+    void skipPast(std::string_view opening, std::string_view end)
     {
-        const std::size_t at = m_text.find(end, m_pos);
+        const std::size_t at = m_text.find(end, m_pos + opening.size());
         m_pos = at == std::string_view::npos ? m_text.size() : at + end.size();
     }
 
