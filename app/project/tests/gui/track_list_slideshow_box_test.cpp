@@ -575,8 +575,8 @@ std::string describeShowMain(const CShow& show)
 
 } // namespace
 
-// The list draws one show: a layout writes the rows into it, an edit made on the show (an undo step) makes the rows
-// again at the show's times and its undo brings them back, and an item changed in place keeps its row item.
+// The list draws one show: a layout lays it out and the rows follow, an edit made on the show (an undo step) makes the
+// rows again at the show's times and its undo brings them back, and an item changed in place keeps its row item.
 TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -586,7 +586,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     const auto span = std::make_pair(subtitle->getStart(), subtitle->getEnd());
     const P<CShow> show = m_list->getShow();
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
-    EXPECT_EQ(describeShowMain(*show), describeMain()) << "the layout wrote the rows into the show";
+    EXPECT_EQ(describeShowMain(*show), describeMain()) << "the rows draw the laid-out show";
     EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(show->getItems(ShowTrack::titles).size(), 1u);
     EXPECT_EQ(show->getItem(ShowTrack::titles, 0).document, subtitle->getDocument());
