@@ -199,14 +199,24 @@ void CShow::clear()
     tell({CShowChange::reset});
 }
 
-void CShow::restoreTracks(const CShowTracks& tracks)
+void CShow::restoreTracks(CShowTracks tracks)
 {
-    m_main = tracks.main;
-    m_titles = tracks.titles;
-    m_music = tracks.music;
+    m_main = std::move(tracks.main);
+    m_titles = std::move(tracks.titles);
+    m_music = std::move(tracks.music);
     showGiveIds(m_main);
     showGiveIds(m_titles);
     tell({CShowChange::reset});
+}
+
+CShowTracks CShow::takeTracks()
+{
+    CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};
+    m_main.clear();
+    m_titles.clear();
+    m_music.clear();
+    tell({CShowChange::reset});
+    return tracks;
 }
 
 void CShow::addListener(IShowListener* listener)

@@ -45,7 +45,8 @@ struct CShowItem
     double rotation = 0;
     peru::P<CKenBurnsParams> kenBurns;
     // Known once the picture was read: its size for the default motion, its average for the automatic background.
-    wxSize imageSize;
+    // Until then the square the track list draws it in.
+    wxSize imageSize{512, 512};
     wxColour averageColour{0, 0, 0};
     // Clips.
     double fileOffset = 0;
@@ -175,7 +176,9 @@ public:
     void clear();
     // The tracks and music as they are, and put back as they were (told as a reset); ids as in replaceMainTrack.
     CShowTracks getTracks() const { return {m_main, m_titles, m_music}; }
-    void restoreTracks(const CShowTracks& tracks);
+    void restoreTracks(CShowTracks tracks);
+    // The tracks and music leave the show, which is left empty (told as a reset): another show takes them whole.
+    CShowTracks takeTracks();
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

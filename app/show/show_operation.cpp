@@ -1,6 +1,8 @@
 #include "app/show/show_operation.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace med {
 
@@ -15,13 +17,13 @@ bool showSameMusic(const std::vector<CShowMusic>& a, const std::vector<CShowMusi
 
 } // namespace
 
-peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const wxString& name, Edit edit)
+peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds)
 {
-    return peru::adoptPtr(new CShowOperation(show, name, std::move(edit)));
+    return peru::adoptPtr(new CShowOperation(show, name, std::move(edit), holds));
 }
 
-CShowOperation::CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit)
-    : COperation(name), m_show(show), m_edit(std::move(edit))
+CShowOperation::CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds)
+    : COperation(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
 {}
 
 bool CShowOperation::Do()
@@ -53,12 +55,24 @@ void CShowOperation::Undo()
 
 void CShowOperation::putBack(const CShowTracks& tracks)
 {
-    if (m_musicEdited) {
-        m_show->restoreTracks(tracks);
-        return;
-    }
-    CShowTracks kept{tracks.main, tracks.titles, m_show->getMusic()};
-    m_show->restoreTracks(kept);
+    CShowTracks kept{tracks.main, tracks.titles, m_musicEdited ? tracks.music : m_show->getMusic()};
+    if (m_holds == Holds::placesTimesAndTurns)
+        for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+            const std::vector<CShowItem>& now = m_show->getItems(track);
+            std::unordered_map<std::uint64_t, std::size_t> indexOf;
+            indexOf.reserve(now.size());
+            for (std::size_t i = 0; i < now.size(); ++i)
+                indexOf.emplace(now[i].id, i);
+            for (CShowItem& item : track == ShowTrack::main ? kept.main : kept.titles)
+                if (const auto found = indexOf.find(item.id); found != indexOf.end()) {
+                    CShowItem held = now[found->second];
+                    held.start = item.start;
+                    held.length = item.length;
+                    held.rotation = item.rotation;
+                    item = std::move(held);
+                }
+        }
+    m_show->restoreTracks(std::move(kept));
 }
 
 } // namespace med

@@ -14,7 +14,12 @@ class CShowOperation : public graphics::components::COperation
 public:
     using Edit = std::function<void(CShow& show)>;
 
-    static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit);
+    // What undo and redo put back of an item the show still holds: all of it, or only its place, times and turn,
+    // the rest (its motion, its transition, its fixed length) staying as the show has it then.
+    enum class Holds { everything, placesTimesAndTurns };
+
+    static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit,
+                                          Holds holds = Holds::everything);
 
     // The first time runs the edit; an edit that throws leaves the show as it was and the error goes on. Every
     // later time (a redo) puts back what the edit made.
@@ -26,11 +31,12 @@ public:
     const CShowTracks& getAfter() const { return m_after; }
 
 private:
-    CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit);
+    CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds);
     void putBack(const CShowTracks& tracks);
 
     peru::P<CShow> m_show;
     Edit m_edit;
+    Holds m_holds;
     bool m_done = false;
     bool m_musicEdited = false;
     CShowTracks m_before;

@@ -109,9 +109,12 @@ void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
     std::vector<double> rows, loadLayouts, editLayouts;
     for (int run = 0; run < options.runs; ++run) {
         list.clearAllItems();
+        // The list takes a loaded show whole: each run loads a copy.
+        const peru::P<med::CShow> loaded = med::CShow::create(show->getSettings());
+        loaded->restoreTracks(show->getTracks());
         auto start = std::chrono::steady_clock::now();
         list.beginUpdate();
-        list.addRowsOfShow(*show);
+        list.takeShow(*loaded);
         list.endUpdate();
         rows.push_back(benchMillisSince(start));
         start = std::chrono::steady_clock::now();

@@ -174,7 +174,8 @@ void CSlideshowEditorFrame::selectTime(double time, bool flag)
             makeKenBurnsRects(reference, picture->getImageSize(), type, sx, sy, sz, ex, ey, ez);
             params->setStart(sx, sy, sz);
             params->setEnd(ex, ey, ez);
-            picture->setKenBurns(params);
+            if (!list->giveDefaultMotion(picture, params))
+                picture->setKenBurns(params);
         }
     }
     CSlideshowMovieEditorFrame::selectTime(time, flag);

@@ -135,7 +135,7 @@ void CSlideshowEditorFrame::saveStateBytes(std::string& bytes, bool showProgress
     const ProjectFileWork busy(*this);
 
     // The project and its embedded render description are written from the show the list holds.
-    const peru::P<CShow> show = list->makeShow();
+    const peru::P<CShow> show = list->getShow();
     const peru::P<CXmlWriter> writer = CXmlWriter::create(true, 2);
     const peru::P<ITracklistWriter> render = createShowRenderWriter(*show);
     const peru::P<CKestrelWriterBase> description(dynamic_cast<CKestrelWriterBase*>(render.get()));
@@ -242,13 +242,13 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         try {
             replayed = reader->replay(sink, progress);
         } catch (...) {
-            list->addRowsOfShow(*show);
+            list->takeShow(*show);
             throw;
         }
         if (!replayed)
             throw CProjectLoadCancelled();
         // The bar goes once over the records as they are read, then once over the rows as they are made.
-        if (!list->addRowsOfShow(*show, progress))
+        if (!list->takeShow(*show, progress))
             throw CProjectLoadCancelled();
     }
     // The project may have brought another aspect ratio.

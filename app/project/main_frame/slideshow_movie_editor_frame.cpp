@@ -743,7 +743,6 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
             m_trackList->deleteSelectedItems();
             updateItemCountStatus();
             refreshClipEditor(true);
-            m_trackList->makeShow();
         },
         ++m_editStamp);
     if (itemCount() != before)

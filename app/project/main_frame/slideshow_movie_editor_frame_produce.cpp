@@ -139,13 +139,13 @@ void CSlideshowMovieEditorFrame::writeRenderDescriptions(wxString& video, wxStri
 {
     if (!m_trackList)
         throw CError(2, wxS("There is no track list to describe"));
-    writeShowRenderDescriptions(*m_trackList->makeShow(), video, audio);
+    writeShowRenderDescriptions(*m_trackList->getShow(), video, audio);
 }
 
 void CSlideshowMovieEditorFrame::getRenderDescriptionText(wxString& text)
 {
     const peru::P<ITracklistWriter> writer = createTracklistWriter();
-    const peru::P<CShow> show = m_trackList ? m_trackList->makeShow() : nullptr;
+    const peru::P<CShow> show = m_trackList ? m_trackList->getShow() : nullptr;
     ProjectRenderSources sources;
     sources.writeTrackList = [&show](ITracklistWriter& w) {
         if (!show)

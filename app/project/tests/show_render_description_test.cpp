@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/project/tests/shipped_descriptors.h"
-#include "app/project/tracklist/slideshow_layout.h"
-#include "app/project/tracklist/track_list_box_items.h"
-#include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "app/show/show_project.h"
 #include "cmake/test_main/test_paths.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -47,59 +45,68 @@ P<CCreditsWizardResult> describedCredits(std::int32_t position, bool overlay)
 }
 
 // Opening credits, three pictures (one rotated, one fixed with a motion of its own) with transitions, a clip, credits
-// laid over the end, two titles and two pieces of music, laid out by the track list's rules.
-struct DescribedRows
+// laid over the end, two titles and two pieces of music, laid out by the show's rules as the window lays it out.
+P<CShow> describedShow(const P<CSlideDuration>& durations, const P<CPluginItem>& fade)
 {
-    DescribedRows(const P<CSlideDuration>& durations, const P<CPluginItem>& fade)
-    {
-        const auto addCredits = [&](std::int32_t position, bool overlay, double start) {
-            P<CTrackListBoxSubtitleCreditsItem> partner =
-                peru::adoptPtr(new CTrackListBoxSubtitleCreditsItem(&credits, start, start + 4));
-            P<CTrackListBoxCreditsItem> item = peru::adoptPtr(new CTrackListBoxCreditsItem(
-                nullptr, &main, partner, describedCredits(position, overlay), start, start + 4));
-            partner->setCreditsItem(item.get());
-            credits.addItem(partner.get());
-            main.addItem(item.get());
-        };
-        addCredits(CCreditsWizardResult::cp_begin, false, 0);
-        double t = 4;
-        for (const char* file : {"/show/a.jpg", "/show/b.jpg", "/show/c.jpg"}) {
-            P<CTrackListBoxPictureItem> picture =
-                peru::adoptPtr(new CTrackListBoxPictureItem(nullptr, &main, wxFileName(file), t, t + 5));
-            main.addItem(picture.get());
-            pictures.push_back(picture);
-            t += 7;
-        }
-        pictures[0]->setRotation(1.5707963);
-        pictures[1]->setAutoresizable(false);
-        P<CKenBurnsParams> own = CKenBurnsParams::create(kbetCustom);
-        own->setStart(0.25, 0.5, 0.4);
-        own->setEnd(0.5, 0.25, 0.8);
-        pictures[1]->setKenBurns(own);
-        P<CTrackListBoxVideoClipItem> clip =
-            peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &main, wxFileName("/show/clip.mp4"), t, t + 6));
-        clip->setFileOffset(2.5);
-        main.addItem(clip.get());
-        addCredits(CCreditsWizardResult::cp_end, true, t + 6);
-        for (double start : {6.0, 1.0}) {
-            const P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
-            document->AddElement(graphics::CGraphicPoint::Create());
-            P<CTrackListBoxSubtitleItem> title =
-                peru::adoptPtr(new CTrackListBoxSubtitleItem(&subtitles, document, start, start + 3));
-            title->setFadeDuration(0.5);
-            subtitles.addItem(title.get());
-        }
-        CSlideshowLayoutSource source;
-        source.installedTransitions = {fade};
-        layoutSlideshowRow(main, source, durations->getTransition(), durations->getPictureDuration(),
-                           durations->getTransitionDuration());
+    std::vector<CShowItem> main;
+    const auto addCredits = [&](std::int32_t position, bool overlay, double start) {
+        CShowItem credits;
+        credits.kind = ShowItemKind::credits;
+        credits.credits = describedCredits(position, overlay);
+        credits.start = start;
+        credits.length = 4;
+        credits.autoResizable = false;
+        main.push_back(credits);
+    };
+    addCredits(CCreditsWizardResult::cp_begin, false, 0);
+    double t = 4;
+    for (const char* file : {"/show/a.jpg", "/show/b.jpg", "/show/c.jpg"}) {
+        CShowItem picture;
+        picture.kind = ShowItemKind::picture;
+        picture.file = wxFileName(file);
+        picture.start = t;
+        picture.length = 5;
+        main.push_back(picture);
+        t += 7;
     }
+    main[1].rotation = 1.5707963;
+    main[2].autoResizable = false;
+    P<CKenBurnsParams> own = CKenBurnsParams::create(kbetCustom);
+    own->setStart(0.25, 0.5, 0.4);
+    own->setEnd(0.5, 0.25, 0.8);
+    main[2].kenBurns = own;
+    CShowItem clip;
+    clip.kind = ShowItemKind::videoClip;
+    clip.file = wxFileName("/show/clip.mp4");
+    clip.start = t;
+    clip.length = 6;
+    clip.fileOffset = 2.5;
+    main.push_back(clip);
+    addCredits(CCreditsWizardResult::cp_end, true, t + 6);
+    CShowLayoutSource source;
+    source.installedTransitions = {fade};
+    bool laidOut = false;
+    layoutShowItems(main, source, {}, durations->getTransition(), durations->getPictureDuration(),
+                    durations->getTransitionDuration(), laidOut);
+    // The order the list draws them in.
+    std::stable_sort(main.begin(), main.end(),
+                     [](const CShowItem& a, const CShowItem& b) { return a.start < b.start; });
 
-    CDynamicRowListBoxRowImpl main;
-    CDynamicRowListBoxRowImpl credits;
-    CTrackListBoxSubtitleRow subtitles;
-    std::vector<P<CTrackListBoxPictureItem>> pictures;
-};
+    const P<CShow> show = CShow::create(durations);
+    show->setDisplaySystem(1, 1);
+    show->replaceMainTrack(std::move(main));
+    for (double start : {6.0, 1.0}) {
+        CShowItem title;
+        title.kind = ShowItemKind::title;
+        title.document = graphics::CGraphicDocument::Create();
+        title.document->AddElement(graphics::CGraphicPoint::Create());
+        title.start = start;
+        title.length = 3;
+        title.fadeDuration = 0.5;
+        show->appendItem(ShowTrack::titles, title);
+    }
+    return show;
+}
 
 P<CSlideDuration> describedDurations()
 {
@@ -120,10 +127,7 @@ TEST(ShowRenderDescriptions, ReadAsTheTrackListWroteThem)
     const projecttest::CShippedDescriptors shipped;
     ASSERT_GT(shipped.plugins->getTransitionCount(), 0);
     const P<CSlideDuration> durations = describedDurations();
-    DescribedRows rows(durations, shipped.plugins->getTransition(0));
-    const P<CShow> show = CShow::create(durations);
-    show->setDisplaySystem(1, 1);
-    fillShowFromRows(rows.main, rows.subtitles, *show);
+    const P<CShow> show = describedShow(durations, shipped.plugins->getTransition(0));
     show->addMusic({wxFileName("/show/song.mp3"), 20});
     show->addMusic({wxFileName("/show/tune.ogg"), 12.5});
 

@@ -13,7 +13,6 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tracklist/notification_event.h"
-#include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -69,6 +68,7 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
       m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
     m_show->addListener(this);
+    m_show->setDisplaySystem(getMovieEditorApp()->getAspectRatio(), getMovieEditorApp()->getVideoNorm());
     // The music list edits the show's own music.
     if (music)
         music->useShow(m_show);
@@ -127,14 +127,12 @@ void CSlideshowTrackListBox::recomputeAutoLength()
 
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
 {
-    catchUpWithRows();
     computeShowDurations(*m_show, pictureDuration, transitionDuration);
 }
 
 void CSlideshowTrackListBox::removeAllTransitions()
 {
     wxASSERT_MSG(wxIsMainThread(), "the show is edited on the GUI thread only");
-    catchUpWithRows();
     std::vector<std::uint64_t> ids;
     for (const CShowItem& item : m_show->getItems(ShowTrack::main))
         if (item.kind == ShowItemKind::transition)
@@ -145,9 +143,6 @@ void CSlideshowTrackListBox::removeAllTransitions()
 
 void CSlideshowTrackListBox::resetKenBurnsEffects()
 {
-    // The show first takes the motions the rows were given (a picture shown for the first time takes the
-    // default one).
-    writeRowsIntoShow();
     const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
     for (std::size_t i = 0; i < main.size(); ++i)
         if (main[i].kind == ShowItemKind::picture && main[i].kenBurns && main[i].kenBurns->getType() != kbetCustom)
@@ -176,7 +171,6 @@ void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosi
                     item.length = end - start;
                 });
         }
-        // One the show does not hold yet is placed all the same: the show takes it with the rows.
         subtitle->setStartTime(start);
         subtitle->setEndTime(end);
     }
@@ -194,8 +188,6 @@ void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transit
     std::vector<peru::P<CPluginItem>> random;
     if (m_durations)
         random = m_durations->getRandomTransitions();
-    // The show takes what other edits changed on the rows, is laid out, and the main row follows it.
-    writeRowsIntoShow();
     std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
     bool laidOut = false;
     layoutShowItems(items, source, random, transition, pictureDuration, transitionDuration, laidOut);
@@ -260,7 +252,6 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
 peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
                                                                          double start)
 {
-    catchUpWithRows();
     CShowItem item;
     item.kind = ShowItemKind::picture;
     item.file = file;
@@ -282,11 +273,10 @@ peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(con
     CShowItem item;
     item.kind = ShowItemKind::videoClip;
     item.file = file;
-    item.length = readVideoClipLength(file, maximumLength, status);
+    item.length = readVideoClipLength(file, maximumLength, status, &item.hasAudio);
     if (!(item.length > 0))
         return nullptr;
     item.fileOffset = std::max(fileOffset, 0.0);
-    catchUpWithRows();
     item.start = getMainRow().getLength();
     return peru::P<CTrackListBoxVideoClipItem>(dynamic_cast<CTrackListBoxVideoClipItem*>(
         insertIntoShow(item, m_show->getItems(ShowTrack::main).size()).get()));
@@ -302,24 +292,10 @@ peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::insertIntoShow(const 
     return getRowItemsById()[id];
 }
 
-void CSlideshowTrackListBox::catchUpWithRows()
-{
-    CDynamicRowListBoxRowImpl& row = getMainRow();
-    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
-    const std::size_t count = main.size();
-    const bool inStep = std::size_t(row.getItemCount()) == count &&
-                        std::size_t(getSubtitleRow().getItemCount()) == m_show->getItems(ShowTrack::titles).size() &&
-                        (count == 0 || (row.getItem(0)->getShowId() == main.front().id &&
-                                        row.getItem(int(count - 1))->getShowId() == main.back().id));
-    if (!inStep)
-        writeRowsIntoShow();
-}
-
 peru::P<CTrackListBoxSubtitleItem>
 CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
                                  double length, double fadeDuration, std::int32_t specialUse)
 {
-    catchUpWithRows();
     CShowItem item;
     item.kind = ShowItemKind::title;
     item.document = graphics::CGraphicDocument::Create();
@@ -341,14 +317,12 @@ CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicEle
 
 void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 {
-    // The show takes the rows' times first: the title comes back as it was drawn.
-    writeRowsIntoShow();
     const std::size_t index = m_show->findItem(ShowTrack::titles, item->getShowId());
     if (index == CShow::npos) {
         removeSubtitleItem(item);
         return;
     }
-    m_takenTitles[item->getShowId()] = m_show->getItem(ShowTrack::titles, index);
+    item->keepTakenOut(m_show->getItem(ShowTrack::titles, index));
     m_titleInTransit = item;
     m_show->removeItem(ShowTrack::titles, index);
     m_titleInTransit = nullptr;
@@ -356,22 +330,18 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 
 void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 {
-    const auto taken = m_takenTitles.find(item->getShowId());
-    if (taken == m_takenTitles.end()) {
+    const std::unique_ptr<CShowItem> back = item->takeBackTakenOut();
+    if (!back) {
         addSubtitleItem(item);
         return;
     }
-    const CShowItem back = std::move(taken->second);
-    m_takenTitles.erase(taken);
-    catchUpWithRows();
     m_titleInTransit = item;
-    m_show->putBackItem(ShowTrack::titles, CShow::npos, back);
+    m_show->putBackItem(ShowTrack::titles, CShow::npos, *back);
     m_titleInTransit = nullptr;
 }
 
 void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
 {
-    catchUpWithRows();
     const std::size_t from = m_show->findItem(ShowTrack::titles, item->getShowId());
     if (from == CShow::npos) {
         if (last)
@@ -395,8 +365,6 @@ void CSlideshowTrackListBox::deleteSelectedItems()
 
 void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
 {
-    // The show first takes what other edits changed on the rows.
-    writeRowsIntoShow();
     std::vector<std::uint64_t> ids;
     for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
         CDynamicRowListBoxRowItem* drawn = item.get();
@@ -415,44 +383,108 @@ void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRo
     makeRowsFromShow(false);
 }
 
+void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
+{
+    CDynamicRowListBoxRowItem* drawn = item;
+    if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item))
+        drawn = partner->getCreditsItem();
+    const std::uint64_t id = drawn ? drawn->getShowId() : 0;
+    const bool main = m_show->findItem(ShowTrack::main, id) != CShow::npos;
+    if (!main && m_show->findItem(ShowTrack::titles, id) == CShow::npos) {
+        CTrackListBox::removeItem(item);
+        return;
+    }
+    const peru::P<CDynamicRowListBoxRowItem> keep(item);
+    removeFromShow({keep});
+    if (main && !isUpdating()) {
+        recomputeAutoLength();
+        relayoutWithCurrentValues(false);
+    }
+    Refresh(false);
+}
+
+void CSlideshowTrackListBox::clearAllItems()
+{
+    CTrackListBox::clearAllItems();
+    const ShowWriting writing(m_writingShow);
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
+    if (!m_show->getItems(ShowTrack::main).empty() || !m_show->getItems(ShowTrack::titles).empty())
+        m_show->restoreTracks({{}, {}, m_show->getMusic()});
+}
+
+bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
+{
+    const std::int32_t aspect = loaded.getAspectKind(), norm = loaded.getVideoNorm();
+    CShowTracks tracks = loaded.takeTracks();
+    tracks.music = m_show->getMusic();
+    // The loaded items take their places one after the other as the add commands give them (credits at the start,
+    // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
+    // engine finds of its sound, and one the engine cannot play is left out.
+    double end = 0;
+    bool unplayable = false;
+    for (CShowItem& item : tracks.main) {
+        if (item.kind == ShowItemKind::videoClip) {
+            item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
+            if (!(item.length > 0)) {
+                unplayable = true;
+                continue;
+            }
+        }
+        item.start = item.kind == ShowItemKind::credits ? 0 : end;
+        end = std::max(end, item.start + item.length);
+    }
+    if (unplayable)
+        std::erase_if(tracks.main, [](const CShowItem& item) {
+            return item.kind == ShowItemKind::videoClip && !(item.length > 0);
+        });
+    {
+        const ShowWriting writing(m_writingShow);
+        m_show->setDisplaySystem(aspect, norm);
+        m_show->restoreTracks(std::move(tracks));
+    }
+    CTrackListBox::clearAllItems();
+    // Drawn one after the other, which gives the rows the show's times.
+    if (addRowsOfShow(*m_show, progress))
+        return true;
+    // Stopped part of the way: the show keeps what the rows draw.
+    std::vector<std::uint64_t> undrawn;
+    const RowItemsById drawn = getRowItemsById();
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
+        for (const CShowItem& item : m_show->getItems(track))
+            if (drawn.count(item.id) == 0)
+                undrawn.push_back(item.id);
+    const ShowWriting writing(m_writingShow);
+    m_show->removeItems(undrawn);
+    return false;
+}
+
+bool CSlideshowTrackListBox::giveDefaultMotion(CTrackListBoxPictureItem* picture,
+                                               const peru::P<CKenBurnsParams>& motion)
+{
+    const int i = getMainRow().findItem(picture);
+    if (i < 0 || std::size_t(i) >= m_show->getItems(ShowTrack::main).size() ||
+        m_show->getItem(ShowTrack::main, std::size_t(i)).id != picture->getShowId())
+        return false;
+    // Runs whenever a picture is shown: one item's edit, its drawing kept.
+    m_show->changeItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
+    return true;
+}
+
 void CSlideshowTrackListBox::trimSubtitlesTo(double time)
 {
     // Asked of every refresh of the clip editor: the show is edited only when a title runs past the time.
-    CTrackListBoxSubtitleRow& row = getSubtitleRow();
-    bool past = false;
-    for (int i = 0; i < row.getItemCount() && !past; ++i)
-        past = row.getItem(i)->getEnd() > time;
-    if (!past)
-        return;
-    // An edge drag draws on the rows until it ends: the show takes them first.
-    writeRowsIntoShow();
     trimShowTitles(*m_show, time);
 }
 
 void CSlideshowTrackListBox::fitOverlayCredits()
 {
-    const double content = getContentLength();
-    CDynamicRowListBoxRowImpl& row = getMainRow();
-    bool longer = false;
-    for (int i = 0; i < row.getItemCount() && !longer; ++i)
-        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(row.getItem(i).get()))
-            longer = credits->getCredits() &&
-                     credits->getCredits()->getBackgroundType() == CCreditsWizardResult::bt_transparent &&
-                     credits->getEnd() - credits->getStart() > content;
-    if (!longer)
-        return;
-    writeRowsIntoShow();
     fitShowOverlayCredits(*m_show);
 }
 
-void CSlideshowTrackListBox::removeItemAt(int row, int index)
+double CSlideshowTrackListBox::getContentLength() const
 {
-    CTrackListBox::removeItemAt(row, index);
-    if (row == kMainRow && !isUpdating()) {
-        recomputeAutoLength();
-        relayoutWithCurrentValues(false);
-        Refresh(false);
-    }
+    return showContentLength(*m_show);
 }
 
 void CSlideshowTrackListBox::endDrag(bool cancelled)
@@ -474,8 +506,6 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
                                            double dropTime)
 {
-    // Every edit made on the rows since the last layout (a motion reset, say) reaches the show before it moves.
-    writeRowsIntoShow();
     const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
     std::vector<CTrackListDropItem> items(main.size());
     for (std::size_t i = 0; i < main.size(); ++i)
@@ -503,8 +533,6 @@ void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRow
 
 void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
 {
-    // The show takes the rows first: it moves the titles as they are drawn.
-    writeRowsIntoShow();
     const double shift = trackListSubtitleDropShift(dragged, dropTime, getTotalLength());
     if (shift == 0)
         return;
@@ -516,22 +544,60 @@ void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowLis
 void CSlideshowTrackListBox::endResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
+    // Before the titles are cut at the show's end and its overlay credits fitted, which the show does.
+    if (resized && !cancelled)
+        takeResizedTimes(resized.get());
     CTrackListBox::endResize(cancelled);
-    if (cancelled || !resized)
+    if (!resized)
         return;
-    if (resized->getOwnerRow() == &getSubtitleRow()) {
-        // A title's new times, which the rows drew while it was dragged, reach the show at once.
-        writeRowsIntoShow();
+    if (cancelled) {
+        // What the drag drew goes: the rows draw the show again, as it was.
+        makeRowsFromShow(false);
         return;
     }
     if (resized->getOwnerRow() != &getMainRow())
         return;
-    // The show takes the lengths the drag gave the rows, and the resized item keeps its length from now on.
-    editShowItemOf(resized.get(), [](CShowItem& item) { item.autoResizable = false; });
     if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resized.get()))
         media->clearCache();
     recomputeAutoLength();
     relayoutWithCurrentValues(false);
+}
+
+void CSlideshowTrackListBox::takeResizedTimes(CDynamicRowListBoxRowItem* resized)
+{
+    const ShowWriting writing(m_writingShow);
+    // The row's index first: the drag keeps the order, and a long show must not be searched for each item.
+    const auto takeTimes = [this](ShowTrack track, std::size_t at, CDynamicRowListBoxRowItem* rowItem, bool fixLength) {
+        const std::vector<CShowItem>& items = m_show->getItems(track);
+        const std::size_t i = at < items.size() && items[at].id == rowItem->getShowId()
+                                  ? at
+                                  : m_show->findItem(track, rowItem->getShowId());
+        if (i == CShow::npos)
+            return;
+        const CShowItem& item = m_show->getItem(track, i);
+        const double start = rowItem->getStart();
+        const double length = rowItem->getEnd() - rowItem->getStart();
+        if (item.start != start || item.length != length || (fixLength && item.autoResizable))
+            m_show->changeItem(track, i, [start, length, fixLength](CShowItem& shown) {
+                shown.start = start;
+                shown.length = length;
+                if (fixLength)
+                    shown.autoResizable = false;
+            });
+        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem); common && fixLength)
+            common->setAutoresizable(false);
+    };
+    if (resized->getOwnerRow() == &getSubtitleRow()) {
+        takeTimes(ShowTrack::titles, CShow::npos, resized, false);
+        return;
+    }
+    // The drag pushed the items after it along the main row.
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    for (int i = 0; i < row.getItemCount(); ++i) {
+        CDynamicRowListBoxRowItem* rowItem = row.getItem(i).get();
+        takeTimes(ShowTrack::main, std::size_t(i), rowItem, rowItem == resized);
+    }
+    placeTitles(getResizeSubtitlePositions(), false);
 }
 
 void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show)
@@ -587,11 +653,12 @@ void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wx
 peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                                          double length)
 {
-    catchUpWithRows();
     CShowItem item;
     item.kind = ShowItemKind::credits;
     item.credits = credits;
     item.length = length;
+    // Credits keep their own length.
+    item.autoResizable = false;
     // The show tells the list, which draws the credits; the layout puts them in their place.
     const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
     relayoutWithCurrentValues(false);
@@ -620,34 +687,14 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItems
     return items;
 }
 
-peru::P<CShow> CSlideshowTrackListBox::makeShow()
-{
-    writeRowsIntoShow();
-    return m_show;
-}
-
 bool CSlideshowTrackListBox::editShowItemOf(CDynamicRowListBoxRowItem* rowItem,
                                             const std::function<void(CShowItem&)>& edit)
 {
     const int i = getMainRow().findItem(rowItem);
     if (i < 0)
         return false;
-    writeRowsIntoShow();
     m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
     return true;
-}
-
-void CSlideshowTrackListBox::writeRowsIntoShow()
-{
-    const peru::P<CShow> rows = CShow::create(m_show->getSettings());
-    fillShowFromRows(getMainRow(), getSubtitleRow(), *rows);
-    CShowTracks tracks = rows->getTracks();
-    // The music is the show's own.
-    tracks.music = m_show->getMusic();
-    const ShowWriting writing(m_writingShow);
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
-    m_show->restoreTracks(tracks);
 }
 
 void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
@@ -673,7 +720,7 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
     drawnBefore.merge(m_offeredRowItems);
     m_offeredRowItems.clear();
     beginUpdate();
-    clearAllItems();
+    CTrackListBox::clearAllItems();
     addRowsOfShow(*m_show, {}, &drawnBefore);
     endUpdate();
     // The row items whose show items went: their thumbnails are no longer wanted, and the list's listener hears of
@@ -686,6 +733,9 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
         if (shown.count(item->getShowId()) == 0) {
             cancelThumbnailJobs(item.get());
             tellItemRemoved(item.get());
+            // Credits leave with their partner in the credits row.
+            if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(item.get()); credits && credits->getPartner())
+                tellItemRemoved(credits->getPartner().get());
         }
     if (resolver) {
         try {
@@ -758,7 +808,12 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
         makeRowsFromShow();
         return;
     }
+    auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get());
+    // A picture given only a motion keeps its drawing: a picture shown for the first time takes one.
+    bool drawnAlike = rowItem->getStart() == item.start && rowItem->getEnd() == item.start + item.length &&
+                      (!common || common->getAutoresizable() == item.autoResizable);
     if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(rowItem.get())) {
+        drawnAlike = drawnAlike && picture->getRotation() == item.rotation;
         picture->setKenBurns(item.kenBurns);
         if (picture->getRotation() != item.rotation) {
             picture->setRotation(item.rotation);
@@ -766,6 +821,9 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
             if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
                 resolver->addItem(picture, {});
         }
+    } else if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(rowItem.get())) {
+        clip->setFileOffset(item.fileOffset);
+        clip->setCuts(item.cuts);
     } else if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get())) {
         transition->setTransition(item.transition);
         transition->setManual(item.manual);
@@ -773,9 +831,10 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
         subtitle->setFadeDuration(item.fadeDuration);
         subtitle->setSpecialUse(item.specialUse);
     }
-    if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get())) {
+    if (common) {
         common->setAutoresizable(item.autoResizable);
-        common->clearCache();
+        if (!drawnAlike || !dynamic_cast<CTrackListBoxPictureItem*>(common))
+            common->clearCache();
     }
     rowItem->setStartTime(item.start);
     rowItem->setEndTime(item.start + item.length);
@@ -837,8 +896,7 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
     const int i = getMainRow().findItem(picture);
     if (i < 0)
         return;
-    // The show follows the rows at each layout; until the next one the picture may stand elsewhere in it, and
-    // that layout brings what it read.
+    // The rows draw the show item for item: the same index, unless the picture left the show since it was read.
     const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
     const std::size_t index = std::size_t(i);
     if (index >= items.size() || items[index].kind != ShowItemKind::picture ||
@@ -855,8 +913,6 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
-    // The show first takes the rows: it then holds what the copied item shows.
-    writeRowsIntoShow();
     const int target = getMainRow().findItem(item);
     if (target < 0) {
         CTrackListBox::pasteOntoItem(item);

@@ -3,7 +3,6 @@
 // out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
 // outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
 #include <cstdint>
-#include <unordered_map>
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
@@ -61,14 +60,28 @@ public:
     void moveTitle(CTrackListBoxSubtitleItem* item, bool last);
     // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
     void deleteSelectedItems() override;
+    // An item the show holds (a picture the thumbnail worker cannot read, say) leaves it as a deleted one does; any
+    // other leaves the rows alone.
+    void removeItem(CDynamicRowListBoxRowItem* item) override;
+    // The rows and the show's items and titles go (its music and settings stay), and the show takes the program's
+    // display system: a new project starts from it.
+    void clearAllItems() override;
+    // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids (they
+    // leave the loaded show) and its display system (the music it holds already, as the music list read it), and the
+    // rows are drawn from it. False when progress stopped the drawing; the show then holds only what was drawn.
+    bool takeShow(CShow& loaded, const RowsProgress& progress = {});
+    // A picture shown for the first time without a motion of its own takes the default one, in the show; the row
+    // item follows. False when the main row does not hold the picture.
+    bool giveDefaultMotion(CTrackListBoxPictureItem* picture, const peru::P<CKenBurnsParams>& motion);
     // The show items the row items draw leave the show, a credits' partner standing for its credits and
     // transitions staying (they belong to the layout); the rows follow it, without a layout.
     void removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
     // The show's titles are cut at the time (those that start there or later leave it), and overlay credits longer
-    // than the show's content are cut to it; the show first takes the rows, and the rows follow it.
+    // than the show's content are cut to it; the rows follow the show.
     void trimSubtitlesTo(double time) override;
     void fitOverlayCredits() override;
-    void removeItemAt(int row, int index) override;
+    // The end of the show's last item that is no credits, less the credits played before or between the pictures.
+    double getContentLength() const;
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
@@ -77,14 +90,11 @@ public:
     peru::P<CTrackListBoxCreditsItem> addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                      double length) override;
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
-    // The show the list draws, as its last layout left it.
+    // The show the list draws: saving, producing, the preview and the history take it as it stands.
     const peru::P<CShow>& getShow() const { return m_show; }
-    // Edits the show's item that a row item of the main row draws, the show first brought up to date with the rows;
-    // the row item follows when the show tells of the change. False when the main row does not hold the item.
+    // Edits the show's item that a row item of the main row draws; the row item follows when the show tells of the
+    // change. False when the main row does not hold the item.
     bool editShowItemOf(CDynamicRowListBoxRowItem* rowItem, const std::function<void(CShowItem&)>& edit);
-    // The same show with the rows as they are now: its items and titles with their times, the music, the settings
-    // and the display system, apart from the window.
-    peru::P<CShow> makeShow();
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
@@ -104,12 +114,6 @@ private:
     // A title more, last, or one less, or one moved first or last: the subtitle row follows without being drawn
     // again. False when the change is another.
     bool followTitles(const CShowChange& change);
-    // The rows, their times and the music into the show, told as one change the list itself does not answer.
-    void writeRowsIntoShow();
-    // Before an edit of the show: the show takes the rows when they went ahead of it (a load draws the items of
-    // another show, titles join the rows first). Told by the tracks' sizes and the main track's ends, so that
-    // adding one item after another costs no look over the whole show.
-    void catchUpWithRows();
     // A new main item at the index in the show; the row item that draws it.
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
@@ -123,6 +127,9 @@ private:
     // The main row takes the times and transitions of the show's main track, its items found by their ids: the
     // transitions the layout dropped leave it, those it made join it.
     void drawMainTrack(double pictureDuration, bool laidOut);
+    // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
+    // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
+    void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CPluginItem> m_currentTransition;
@@ -133,8 +140,6 @@ private:
     // Set while the list writes into its show.
     bool m_writingShow = false;
     RowItemsById m_offeredRowItems;
-    // What the show held of each title the clip editor took out, by id, until it comes back.
-    std::unordered_map<std::uint64_t, CShowItem> m_takenTitles;
     // The row item of the title on its way out of the show or back into it.
     CTrackListBoxSubtitleItem* m_titleInTransit = nullptr;
 };

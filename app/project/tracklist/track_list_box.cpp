@@ -9,7 +9,6 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "app/project/tracklist/notification_event.h"
-#include "app/project/tracklist/slideshow_layout.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
@@ -384,7 +383,7 @@ peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& 
 }
 
 double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximumLength,
-                                          kestrel::IDecoderProgress* status)
+                                          kestrel::IDecoderProgress* status, bool* hasAudio)
 {
     trackListAssertGuiThread();
     const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
@@ -393,6 +392,8 @@ double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximum
     const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
     if (!info || info->getVideoDecoder().empty() || info->getVideoDuration() <= 0)
         return 0;
+    if (hasAudio)
+        *hasAudio = !info->getAudioDecoder().empty();
     const double length = info->getVideoDuration();
     return maximumLength > 0 && maximumLength < length ? maximumLength : length;
 }
@@ -408,16 +409,6 @@ peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::addTransitionItem(const
     m_mainRow->addItem(item.get());
     markLinesStale();
     return item;
-}
-
-peru::P<CTrackListBoxSubtitleItem>
-CTrackListBox::addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
-                                       double length)
-{
-    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
-    for (const auto& element : elements)
-        document->AddElement(element);
-    return addSubtitleWithDocument(document, start, length);
 }
 
 peru::P<CTrackListBoxSubtitleItem>
@@ -438,24 +429,6 @@ CTrackListBox::addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>
         beginUpdate();
         endUpdate();
     }
-    return item;
-}
-
-peru::P<CTrackListBoxSubtitleItem>
-CTrackListBox::addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element, double start, double length)
-{
-    trackListAssertGuiThread();
-    peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    const peru::P<CKestrelHandler> engine = app->getKestrelHandler();
-    document->SetContentBox(CMovieEditorApp::referenceRectFor(engine ? engine->queryDisplayInfo()->getAspectRatio()
-                                                                     : app->getAspectRatioValue()));
-    document->AddElement(element);
-    peru::P<CTrackListBoxSubtitleItem> item =
-        peru::adoptPtr(new CTrackListBoxSubtitleItem(m_subtitleRow.get(), document, start, start + length));
-    m_subtitleRow->addItem(item.get());
-    m_hasItems = true;
-    Refresh(false);
     return item;
 }
 
@@ -702,14 +675,6 @@ void CTrackListBox::clearAllItems()
     Refresh(false);
 }
 
-void CTrackListBox::trimSubtitlesTo(double time)
-{
-    beginUpdate();
-    trimSubtitleRow(*m_subtitleRow, time,
-                    [this](IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item) { removeFromRow(row, item); });
-    endUpdate();
-}
-
 bool CTrackListBox::isSinglePictureSelected()
 {
     const auto selection = getSelection();
@@ -776,18 +741,6 @@ std::vector<peru::P<CTrackListBoxCreditsItem>> CTrackListBox::getCreditsAt(doubl
         if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(m_mainRow->getItem(i).get()))
             items.emplace_back(credits);
     return items;
-}
-
-double CTrackListBox::getContentLength()
-{
-    return computeContentLength(*m_mainRow);
-}
-
-void CTrackListBox::fitOverlayCredits()
-{
-    beginUpdate();
-    fitOverlayCreditsInRow(*m_mainRow);
-    endUpdate();
 }
 
 std::vector<peru::P<CSubtitlePosition>> CTrackListBox::captureSubtitlePositions()

@@ -136,16 +136,6 @@ public:
     double getDropTime();
     double findSnapPoint(IDynamicRowListBoxRow& row, double time, double fallback, double excludedTime, bool forward);
 
-    peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
-    peru::P<CTrackListBoxSubtitleItem>
-    addSubtitleWithElements(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
-                            double length);
-    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
-                                                              double start, double length);
-    // The document is the item's own from now on; its content box is set to the output's.
-    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document,
-                                                               double start, double length);
-
     // Every few hundred items hears how many are done of how many; answering false stops there.
     using RowsProgress = std::function<bool(std::size_t done, std::size_t total)>;
     // Row items by the id of the show's item they draw.
@@ -178,8 +168,9 @@ public:
     void clearSubtitleHighlights();
     void moveSubtitleToFront(CTrackListBoxSubtitleItem* item);
     void moveSubtitleToBack(CTrackListBoxSubtitleItem* item);
-    void clearAllItems();
-    virtual void trimSubtitlesTo(double time);
+    virtual void clearAllItems();
+    // The titles are cut at the time (those that start there or later go).
+    virtual void trimSubtitlesTo(double time) = 0;
     bool isSinglePictureSelected();
     bool isSingleVideoClipSelected();
     bool isSingleSubtitleSelected();
@@ -190,8 +181,8 @@ public:
     peru::P<CTrackListBoxVideoTransitionItem> findTransitionAt(double time);
     std::vector<peru::P<CTrackListBoxSubtitleItem>> getSubtitlesAt(double time);
     std::vector<peru::P<CTrackListBoxCreditsItem>> getCreditsAt(double time);
-    double getContentLength();
-    virtual void fitOverlayCredits();
+    // Overlay credits longer than the show's content are cut to it.
+    virtual void fitOverlayCredits() = 0;
     std::vector<peru::P<CSubtitlePosition>> captureSubtitlePositions();
     void applySubtitlePositions(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLength);
 
@@ -213,6 +204,8 @@ protected:
     // Takes an item out of the row through the list, so that selection and notifications follow.
     void removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item);
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
+    // The subtitles' places the edge drag running took at its start, which each of its steps applies.
+    const std::vector<peru::P<CSubtitlePosition>>& getResizeSubtitlePositions() const { return m_capturedSubtitles; }
     // A picture or clip of the list took what its thumbnail worker read.
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
     // The main row's part of the end of a move drag: the dragged items dropped at the time.
@@ -225,10 +218,17 @@ protected:
     // The row item of a title of the show, last in the subtitle row, holding its id; its elements name it their
     // owner. Null for a title without a document.
     peru::P<CTrackListBoxSubtitleItem> drawTitle(const CShowItem& item);
-    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video.
-    double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
+    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video. Given
+    // a place for it, whether the file has sound too.
+    double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
+                               bool* hasAudio = nullptr);
 
 private:
+    // The row item of a transition of the show, last in the main row.
+    peru::P<CTrackListBoxVideoTransitionItem> addTransitionItem(const peru::P<CPluginItem>& transition, double length);
+    // The row item of a title's document, last in the subtitle row; its content box is set to the output's.
+    peru::P<CTrackListBoxSubtitleItem> addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document,
+                                                               double start, double length);
     void onNotification(wxCommandEvent& event);
     void onCopyPasteCommand(wxCommandEvent& event);
     void onRightDownPosition(wxMouseEvent& event);

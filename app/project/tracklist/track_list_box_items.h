@@ -20,6 +20,7 @@
 #include "app/project/dynamic_row_list_box_row.h"
 #include "app/project/tracklist/picture_thumbnail_cache.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/show/show.h"
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
 
@@ -301,6 +302,10 @@ public:
     int getElementCount() const;
     // The text of the document's first text element becomes the text and the tooltip.
     void updateText();
+    // What the show held of the title while the clip editor keeps it out of the show (its undo took it out): it
+    // lives as long as the item, which the editor's step holds, and comes back with it.
+    void keepTakenOut(const CShowItem& item) { m_takenOut = std::make_unique<CShowItem>(item); }
+    std::unique_ptr<CShowItem> takeBackTakenOut() { return std::move(m_takenOut); }
 
     // The item's lane of the row, in window pixels.
     wxRect getLaneRect(const CDynamicRowListBoxPaintContext& context) const;
@@ -317,6 +322,7 @@ private:
     double m_fadeDuration = -1.0;
     std::int32_t m_order = 0;
     wxString m_plainText;
+    std::unique_ptr<CShowItem> m_takenOut;
 };
 
 } // namespace med

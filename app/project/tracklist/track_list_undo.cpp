@@ -29,10 +29,10 @@ bool trackListSameState(const CShowTracks& a, const CShowTracks& b)
 bool CTrackListHistory::record(CSlideshowTrackListBox& list, const wxString& name, CShowOperation::Edit edit,
                                std::int64_t stamp)
 {
-    // The step starts from the rows as they are.
-    const peru::P<CShow> show = list.makeShow();
+    const peru::P<CShow> show = list.getShow();
     CTrackListBox::RowItemsById rows = list.getRowItemsById();
-    const peru::P<CShowOperation> operation = CShowOperation::create(show, name, std::move(edit));
+    const peru::P<CShowOperation> operation =
+        CShowOperation::create(show, name, std::move(edit), CShowOperation::Holds::placesTimesAndTurns);
     operation->Do();
     if (trackListSameState(operation->getBefore(), operation->getAfter()))
         return false;
@@ -50,7 +50,7 @@ std::int64_t CTrackListHistory::undoStamp(CSlideshowTrackListBox& list)
     if (!canUndo())
         return -1;
     const Step& step = m_steps[static_cast<std::size_t>(m_current)];
-    if (!trackListSameState(list.makeShow()->getTracks(), step.operation->getAfter()))
+    if (!trackListSameState(list.getShow()->getTracks(), step.operation->getAfter()))
         return -1;
     return step.stamp;
 }
@@ -60,7 +60,7 @@ std::int64_t CTrackListHistory::redoStamp(CSlideshowTrackListBox& list)
     if (!canRedo())
         return -1;
     const Step& step = m_steps[static_cast<std::size_t>(m_current + 1)];
-    if (!trackListSameState(list.makeShow()->getTracks(), step.operation->getBefore()))
+    if (!trackListSameState(list.getShow()->getTracks(), step.operation->getBefore()))
         return -1;
     return step.stamp;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The undo history of the track list's own edits (deleting items, turning pictures). Each step is an operation on
-// the show the list draws, which keeps the show's tracks as they were before and after it; undo and redo put them
-// back, and the list makes its rows again from the same item objects (found by the show items' ids), at the step's
-// times and turns. A step is only
-// taken back (or redone) while the list is as the step left it (or found it): a change that no step holds is never
+// the show the list draws, which keeps the show's tracks as they were before and after it; undo and redo put back
+// the items' places, times and turns (what else an item holds, its motion or transition, stays as the show has it),
+// and the list makes its rows again from the same item objects (found by the show items' ids). A step is only
+// taken back (or redone) while the show is as the step left it (or found it): a change that no step holds is never
 // lost to an undo.
 #include <cstdint>
 #include <vector>
@@ -21,7 +21,7 @@ class CTrackListHistory
 public:
     static constexpr int kLimit = 20;
 
-    // Runs an edit of the list as a step: the rows are written into the show before and after it. A step that
+    // Runs an edit of the list's show as a step, taking the show as it stands before and after it. A step that
     // changed nothing is not kept. The stamp orders the step among the other histories of the window. Answers
     // whether the show changed; an edit that throws leaves the show as it was and the error goes on.
     bool record(CSlideshowTrackListBox& list, const wxString& name, CShowOperation::Edit edit, std::int64_t stamp);

@@ -176,6 +176,56 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
     show->removeListener(&listener);
 }
 
+// A step that holds only its items' places, times and turns (the track list's history): undo and redo put those
+// back, and every other field of an item the show still holds stays as it is then (a motion or a transition chosen
+// since); an item the step brings back comes as the step kept it.
+TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    show->appendItem(ShowTrack::main, picture("b.jpg", 4));
+    const P<CKenBurnsParams> first = CKenBurnsParams::create(1);
+    show->changeItem(ShowTrack::main, 1, [&first](CShowItem& item) { item.kenBurns = first; });
+    const P<CShowOperation> removal = CShowOperation::create(
+        show, "Delete",
+        [](CShow& s) {
+            s.removeItem(ShowTrack::main, 1);
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) {
+                item.length = 5;
+                item.rotation = 1.5;
+            });
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(removal->Do());
+    const P<CKenBurnsParams> since = CKenBurnsParams::create(4);
+    show->changeItem(ShowTrack::main, 0, [&since](CShowItem& item) {
+        item.kenBurns = since;
+        item.autoResizable = false;
+    });
+
+    removal->Undo();
+    ASSERT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).length, 3);
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).rotation, 0);
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).kenBurns, since) << "the motion chosen since stays";
+    EXPECT_FALSE(show->getItem(ShowTrack::main, 0).autoResizable);
+    EXPECT_EQ(show->getItem(ShowTrack::main, 1).kenBurns, first) << "back as the step kept it";
+    removal->Do();
+    ASSERT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg"}));
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).length, 5);
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).rotation, 1.5);
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).kenBurns, since);
+
+    // A step that holds everything puts the whole item back.
+    const P<CShowOperation> whole = CShowOperation::create(show, "Turn", [](CShow& s) {
+        s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 0; });
+    });
+    ASSERT_TRUE(whole->Do());
+    show->changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.kenBurns = nullptr; });
+    whole->Undo();
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).kenBurns, since);
+}
+
 TEST(Show, EveryItemKeepsAnIdOfItsOwnThroughEditsUndoAndLayout)
 {
     const P<CShow> show = CShow::create(nullptr);

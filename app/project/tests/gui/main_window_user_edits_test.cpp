@@ -428,7 +428,7 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
         if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
             transitions.emplace_back(transition);
     ASSERT_GE(transitions.size(), 2u);
-    transitions[0]->setManual(true);
+    ASSERT_TRUE(list.editShowItemOf(transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
     ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
     EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
     const CShow& show = *list.getShow();

@@ -800,8 +800,8 @@ TEST_F(ProduceFrame, SubtitlesShowAtTheirTimeAndLeaveTheClipEditorWithTheirItem)
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     const P<graphics::CGraphicElement> kept = graphics::CGraphicText::Create();
     const P<graphics::CGraphicElement> removed = graphics::CGraphicText::Create();
-    const P<CTrackListBoxSubtitleItem> first = list->addSubtitleWithElement(kept, 0.0, 1.0);
-    const P<CTrackListBoxSubtitleItem> second = list->addSubtitleWithElement(removed, 0.0, 1.0);
+    const P<CTrackListBoxSubtitleItem> first = list->addTitle({kept}, 0.0, 1.0, -1, 0);
+    const P<CTrackListBoxSubtitleItem> second = list->addTitle({removed}, 0.0, 1.0, -1, 0);
     ASSERT_TRUE(first && second);
     m_frame->selectTime(0.2, false);
     auto* editor = dynamic_cast<CVideoEditorPanelEditor*>(m_frame->getClipEditor());

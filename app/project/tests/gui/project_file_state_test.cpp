@@ -19,6 +19,7 @@
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -43,7 +44,10 @@ public:
     StateFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     void addPicture(const wxString& path, double duration = 5, bool autoresizable = true)
     {
-        getTrackList()->addPictureItem(wxFileName(path), duration, -1)->setAutoresizable(autoresizable);
+        const peru::P<med::CTrackListBoxPictureItem> added =
+            getTrackList()->addPictureItem(wxFileName(path), duration, -1);
+        projecttest::editShowItem(*getTrackList(), added.get(),
+                                  [autoresizable](med::CShowItem& item) { item.autoResizable = autoresizable; });
         layoutTrackList();
     }
     // "name length fixed|auto" of each picture of the main row, in order.

@@ -20,6 +20,7 @@
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -213,23 +214,29 @@ protected:
         std::vector<P<CTrackListBoxPictureItem>> pictures;
         for (int i = 0; i < 5; ++i)
             pictures.push_back(list.addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 7, -1));
-        pictures[1]->setRotation(kRoundTripPi / 2);
-        pictures[2]->setAutoresizable(false);
-        pictures[2]->setEndTime(pictures[2]->getStart() + 9);
+        ASSERT_TRUE(projecttest::editShowItem(list, pictures[1].get(),
+                                              [](CShowItem& item) { item.rotation = kRoundTripPi / 2; }));
+        ASSERT_TRUE(projecttest::editShowItem(list, pictures[2].get(), [](CShowItem& item) {
+            item.autoResizable = false;
+            item.length = 9;
+        }));
         const P<CKenBurnsParams> motion = CKenBurnsParams::create(4);
         motion->setStart(0.1, 0.2, 0.4);
         motion->setEnd(0.05, 0.0, 0.3);
-        pictures[3]->setKenBurns(motion);
+        ASSERT_TRUE(
+            projecttest::editShowItem(list, pictures[3].get(), [&](CShowItem& item) { item.kenBurns = motion; }));
         const P<CTrackListBoxVideoClipItem> clip =
             list.addVideoClipItem(wxFileName(media("clip.mp4")), 0.5, 2.0, nullptr);
         ASSERT_TRUE(clip);
-        clip->setCuts({{0.25, 0.5}});
+        ASSERT_TRUE(projecttest::editShowItem(list, clip.get(), [](CShowItem& item) { item.cuts = {{0.25, 0.5}}; }));
         frame.layoutTrackList();
         const P<CTrackListBoxVideoTransitionItem> manual = list.findTransitionAt(7.5);
         ASSERT_TRUE(manual);
-        manual->setManual(true);
-        manual->setAutoresizable(false);
-        manual->setEndTime(manual->getStart() + 3);
+        ASSERT_TRUE(projecttest::editShowItem(list, manual.get(), [](CShowItem& item) {
+            item.manual = true;
+            item.autoResizable = false;
+            item.length = 3;
+        }));
         frame.layoutTrackList();
 
         wxArrayString music;
@@ -256,8 +263,10 @@ protected:
         frame.addTitle(36.5, "Logo");
         CTrackListBoxSubtitleItem* themed = list.getSubtitleRow().getSubtitle(1);
         ASSERT_NE(themed, nullptr);
-        themed->setSpecialUse(1);
-        themed->setFadeDuration(2);
+        ASSERT_TRUE(projecttest::editShowItem(list, themed, [](CShowItem& item) {
+            item.specialUse = 1;
+            item.fadeDuration = 2;
+        }));
         // A picture inserted into the show's titles; it is kept in the project file itself.
         frame.addImage(25, media("photo.jpg"));
         frame.layoutTrackList();

@@ -3,6 +3,7 @@
 // show; and a counter of the show's own edits, which tells an edit made on the show from one the show took from the
 // rows.
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,8 @@
 namespace projecttest {
 
 // Empty when the rows draw exactly the list's show: the main row its main track item for item (id, kind,
-// times), the subtitle row its titles (by id, with their documents and times); else what differs.
+// times, and what the kind draws: file, turn, motion, fixed length, transition, credits), the subtitle row its titles
+// (by id, with their documents, times, fades and uses); else what differs.
 inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
 {
     using namespace med;
@@ -27,9 +29,27 @@ inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
                : dynamic_cast<CTrackListBoxCreditsItem*>(item)         ? ShowItemKind::credits
                                                                        : ShowItemKind::title;
     };
+    // What each kind of row item draws of its item beyond its times.
+    const auto sameContent = [](CDynamicRowListBoxRowItem* row, const CShowItem& item) {
+        auto* common = dynamic_cast<CTrackListBoxCommonItem*>(row);
+        if (common && item.kind != ShowItemKind::title && common->getAutoresizable() != item.autoResizable)
+            return false;
+        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row))
+            return picture->getFile() == item.file && picture->getRotation() == item.rotation &&
+                   picture->getKenBurns() == item.kenBurns;
+        if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(row))
+            return clip->getFile() == item.file && clip->getFileOffset() == item.fileOffset;
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(row))
+            return transition->getTransition() == item.transition && transition->isManual() == item.manual;
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(row))
+            return credits->getCredits() == item.credits;
+        if (auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(row))
+            return subtitle->getFadeDuration() == item.fadeDuration && subtitle->getSpecialUse() == item.specialUse;
+        return true;
+    };
     const auto compare = [&](const char* track, CDynamicRowListBoxRowItem* row, const CShowItem& item) {
         if (row->getShowId() != item.id || kindOf(row) != item.kind || std::fabs(row->getStart() - item.start) > 1e-9 ||
-            std::fabs(row->getEnd() - item.start - item.length) > 1e-9)
+            std::fabs(row->getEnd() - item.start - item.length) > 1e-9 || !sameContent(row, item))
             differences +=
                 wxString::Format("%s: row %llu %d %g+%g, show %llu %d %g+%g; ", track,
                                  static_cast<unsigned long long>(row->getShowId()), int(kindOf(row)), row->getStart(),
@@ -59,6 +79,21 @@ inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
             differences += "a subtitle draws another document; ";
     }
     return differences;
+}
+
+// An edit of the show's item that a row item of the list draws, on either track, as the window's commands make
+// them; the row item follows. False when the show holds no item of its id.
+inline bool editShowItem(med::CSlideshowTrackListBox& list, med::CDynamicRowListBoxRowItem* rowItem,
+                         const std::function<void(med::CShowItem&)>& edit)
+{
+    using namespace med;
+    CShow& show = *list.getShow();
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
+        if (const std::size_t i = show.findItem(track, rowItem->getShowId()); i != CShow::npos) {
+            show.changeItem(track, i, edit);
+            return true;
+        }
+    return false;
 }
 
 // Counts the show's own edits of one kind (on one track, or on any) from its making until it stops.

@@ -74,20 +74,11 @@ public:
 class SlideshowEditorFrame : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(main_window_test::prepareProgram());
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(main_window_test::prepareProgram()); }
     static void TearDownTestSuite() { main_window_test::releaseProgram(); }
 
-    void SetUp() override
-    {
-        m_frame = main_window_test::openWindow<SlideshowFrameUnderTest>();
-    }
-    void TearDown() override
-    {
-        main_window_test::closeWindow(m_frame);
-    }
+    void SetUp() override { m_frame = main_window_test::openWindow<SlideshowFrameUnderTest>(); }
+    void TearDown() override { main_window_test::closeWindow(m_frame); }
 
     wxWindow* named(const char* name) { return m_frame->FindWindow(XRCID(name)); }
 
@@ -160,12 +151,18 @@ TEST_F(SlideshowEditorFrame, SelectTimeGivesPicturesWithoutMotionOneOfTheSetting
     const P<CTrackListBoxPictureItem> first = m_frame->addPicture("a.jpg");
     const P<CTrackListBoxPictureItem> second = m_frame->addPicture("b.jpg");
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
-    second->setKenBurns(own);
+    ASSERT_TRUE(
+        m_frame->getTrackList()->editShowItemOf(second.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getSlideSettings()->setKenBurnsEffectType(1);
 
     m_frame->selectTime(first->getStart() + 0.1, true);
     ASSERT_TRUE(first->getKenBurns());
     EXPECT_EQ(first->getKenBurns()->getType(), 1);
+    const CShow& show = *m_frame->getTrackList()->getShow();
+    EXPECT_EQ(show.getItem(ShowTrack::main, show.findItem(ShowTrack::main, first->getShowId())).kenBurns.get(),
+              first->getKenBurns().get())
+        << "the motion is given in the show";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     m_frame->selectTime(second->getEnd() - 0.1, true);
     EXPECT_EQ(second->getKenBurns().get(), own.get()) << "a picture's own motion stays";
     EXPECT_EQ(CSlideshowEditorFrame::kenBurnsReferenceSize(16.0 / 9.0), wxSize(512, 288));
@@ -231,7 +228,8 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
     own->setStart(0.1, 0.2, 0.3);
     own->setEnd(0.25, 0.25, 0.4);
-    picture->setKenBurns(own);
+    ASSERT_TRUE(
+        m_frame->getTrackList()->editShowItemOf(picture.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
 
     {
@@ -581,8 +579,10 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
         settings->setKenBurnsEffectType(1);
         const P<CKenBurnsParams> before = CKenBurnsParams::create(1);
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
-        generated->setKenBurns(before);
-        custom->setKenBurns(own);
+        ASSERT_TRUE(m_frame->getTrackList()->editShowItemOf(generated.get(),
+                                                            [&before](CShowItem& item) { item.kenBurns = before; }));
+        ASSERT_TRUE(
+            m_frame->getTrackList()->editShowItemOf(custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
         main_window_test::DialogStep user([&c](wxDialog& dialog) {
             auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
             ASSERT_NE(type, nullptr);
@@ -675,11 +675,11 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
         settings->setPictureDuration(5);
         list->relayout(fixed, 5, 1, false, false);
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
-        ASSERT_TRUE(
-            list->editShowItemOf(generated.get(), [](CShowItem& item) { item.kenBurns = CKenBurnsParams::create(1); }));
+        const P<CKenBurnsParams> given = CKenBurnsParams::create(1);
+        ASSERT_TRUE(list->editShowItemOf(generated.get(), [&given](CShowItem& item) { item.kenBurns = given; }));
         ASSERT_TRUE(list->editShowItemOf(custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
         // As the window gives a picture without a motion the settings' one when it is shown.
-        shown->setKenBurns(CKenBurnsParams::create(1));
+        ASSERT_TRUE(list->giveDefaultMotion(shown.get(), CKenBurnsParams::create(1)));
         std::vector<std::uint64_t> oldTransitions;
         for (const CShowItem& item : show.getItems(ShowTrack::main))
             if (item.kind == ShowItemKind::transition)
@@ -727,10 +727,16 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
         const auto motionOf = [&show](const P<CTrackListBoxPictureItem>& picture) {
             return show.getItem(ShowTrack::main, show.findItem(ShowTrack::main, picture->getShowId())).kenBurns;
         };
-        EXPECT_FALSE(motionOf(generated));
-        EXPECT_FALSE(motionOf(shown));
+        // A picture shown after the change takes a motion of the new type, in the show.
+        const auto droppedOrNew = [&settings, &motionOf](const P<CTrackListBoxPictureItem>& picture,
+                                                         const P<CKenBurnsParams>& old) {
+            const P<CKenBurnsParams> motion = motionOf(picture);
+            return !motion || (motion != old && motion->getType() == settings->getKenBurnsEffectType());
+        };
+        EXPECT_TRUE(droppedOrNew(generated, given));
+        EXPECT_TRUE(droppedOrNew(shown, nullptr));
         EXPECT_EQ(motionOf(custom).get(), own.get());
-        EXPECT_FALSE(shown->getKenBurns()) << "the row follows the show";
+        EXPECT_EQ(shown->getKenBurns(), motionOf(shown)) << "the row follows the show";
         EXPECT_EQ(projecttest::rowsAgainstTheirShow(*list), "");
     }
 }
@@ -766,7 +772,7 @@ TEST_F(SlideshowEditorFrame, AutomaticLengthTakesFixedPicturesOutUnlessTheyOutla
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         list->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
     const P<CTrackListBoxPictureItem> fixed = list->addPictureItem(wxFileName("/pictures/long.jpg"), 20, -1);
-    fixed->setAutoresizable(false);
+    ASSERT_TRUE(list->editShowItemOf(fixed.get(), [](CShowItem& item) { item.autoResizable = false; }));
     list->relayout(nullptr, 5, 1, false, false);
     ASSERT_NEAR(fixed->getEnd() - fixed->getStart(), 20, 1e-9);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
@@ -798,7 +804,7 @@ TEST_F(SlideshowEditorFrame, ReapplyingAShorterShowTrimsSubtitlesAndRefitsOverla
     result->setBackgroundTransparent();
     result->setPosition(CCreditsWizardResult::cp_end);
     const P<CTrackListBoxCreditsItem> credits = list->addCreditsItem(result, 10);
-    const P<CTrackListBoxSubtitleItem> subtitle = list->addSubtitleWithElements({}, 8, 3);
+    const P<CTrackListBoxSubtitleItem> subtitle = list->addTitle({}, 8, 3, -1, 0);
     ASSERT_NEAR(list->getTotalLength(), 11, 1e-9);
     ASSERT_NEAR(credits->getEnd() - credits->getStart(), 10, 1e-9);
 

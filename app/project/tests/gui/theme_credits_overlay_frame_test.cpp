@@ -240,6 +240,15 @@ protected:
         list->ProcessWindowEvent(activated);
     }
     std::string rowsAgainstShow() { return projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()); }
+    // The show's titles go, and their rows with them.
+    void removeEveryTitle()
+    {
+        CShow& show = *m_frame->getTrackList()->getShow();
+        std::vector<std::uint64_t> ids;
+        for (const CShowItem& title : show.getItems(ShowTrack::titles))
+            ids.push_back(title.id);
+        show.removeItems(ids);
+    }
     // The ids of the show's titles in its order, and of the subtitles' show items.
     std::vector<std::uint64_t> titlesOfShow()
     {
@@ -392,7 +401,7 @@ TEST_F(ThemesFrame, ThemeFollowsTheProjectsAspectAndOneWithoutItsFormatIsIgnored
         m_app->setAspectRatio(c.aspect);
         useThemes(c.folder);
         m_frame->getClipEditor()->setDocument(nullptr);
-        m_frame->getTrackList()->getSubtitleRow().removeAllItems();
+        removeEveryTitle();
         activateTheme(0);
         const P<graphics::CGraphicContainer> overlay = m_frame->overlay();
         ASSERT_EQ(overlay->GetCount(), c.elements);
@@ -798,7 +807,7 @@ TEST_F(ThemesFrame, DamagedThemePackagesAreListedAppliedAndPainted)
         writeDamagedThemePackage(folder + "/Damaged.medtheme", c.settings, c.elements);
         useThemes(folder);
         m_frame->getClipEditor()->setDocument(nullptr);
-        m_frame->getTrackList()->getSubtitleRow().removeAllItems();
+        removeEveryTitle();
         m_frame->selectTime(3, true);
         activateTheme(0);
         ASSERT_EQ(m_frame->overlay()->GetCount(), static_cast<int>(c.elements.size()));

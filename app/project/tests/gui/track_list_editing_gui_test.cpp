@@ -19,6 +19,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tests/gui/rows_draw_show.h"
+#include "app/project/tests/named_transition.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -40,19 +41,6 @@ public:
     CTrackListKeys getKeyState() const override { return keys; }
     CTrackListKeys keys;
 };
-
-P<CPluginItem> editingTransition(const std::string& name)
-{
-    const wxString folder = wxFileName::CreateTempFileName("editing");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
-    const std::string path = (folder + "/transition_" + name + ".xml").ToStdString();
-    std::ofstream(path) << "<transitionfile><name text=\"" << name << "\"/><sequence src=\"" << name
-                        << ".kseq\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></transitionfile>";
-    P<CPluginItem> item = peru::adoptPtr(new CAnimationItem);
-    EXPECT_TRUE(item->load(path));
-    return item;
-}
 
 class TrackListEditingGui : public ::testing::Test
 {
@@ -257,7 +245,7 @@ TEST_F(TrackListEditingGui, ADraggedPictureLandsInTheGapTheDropMarkerShows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_list->setSelection({});
-        m_list->getMainRow().removeAllItems();
+        m_list->clearAllItems();
         const auto pictures = addShow(4);
         double shown = -1;
         int markerX = -1;
@@ -296,12 +284,34 @@ TEST_F(TrackListEditingGui, AnEdgeDragFixesThePictureAndLaysTheShowOut)
     const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8));
     fixings.stop();
     ASSERT_TRUE(dragged);
-    EXPECT_EQ(fixings.edits, 1) << "the show's picture itself was fixed";
+    EXPECT_EQ(fixings.edits, 5) << "the show's picture itself was fixed, and the four items it pushed along moved";
     EXPECT_FALSE(pictures[0]->getAutoresizable());
     EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
     const CShowItem& fixed = m_list->getShow()->getItem(ShowTrack::main, 0);
     EXPECT_FALSE(fixed.autoResizable) << "the show's picture keeps its length";
     EXPECT_EQ(fixed.length, 8);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
+}
+
+// An edge drag the window loses the mouse in (another window took it) is cancelled: what it drew goes, and the rows
+// draw the show as it was.
+TEST_F(TrackListEditingGui, ACancelledEdgeDragLeavesTheShowAndItsRowsAsTheyWere)
+{
+    const auto pictures = addShow();
+    projecttest::CShowEditCounter edits(m_list->getShow(), CShowChange::changed);
+    bool drawn = false;
+    const bool dragged = drag(mainPoint(5) - wxPoint(3, 0), mainPoint(8), 8, [&] {
+        drawn = pictures[0]->getEnd() > 7;
+        wxMouseCaptureLostEvent lost(m_list->GetId());
+        lost.SetEventObject(m_list);
+        m_list->ProcessWindowEvent(lost);
+    });
+    edits.stop();
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(drawn) << "the drag drew the longer picture";
+    EXPECT_EQ(edits.edits, 0);
+    EXPECT_TRUE(pictures[0]->getAutoresizable());
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_list), "");
 }
 
@@ -346,10 +356,13 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
     auto* source = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(1).get());
     auto* target = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(3).get());
     ASSERT_TRUE(source && target);
-    source->setTransition(editingTransition("swirl"));
-    source->setManual(true);
-    source->setAutoresizable(false);
-    source->setEndTime(source->getStart() + 3);
+    const P<CPluginItem> swirl = projecttest::namedTransition("swirl");
+    ASSERT_TRUE(m_list->editShowItemOf(source, [&swirl](CShowItem& item) {
+        item.transition = swirl;
+        item.manual = true;
+        item.autoResizable = false;
+        item.length = 3;
+    }));
     m_list->relayout(nullptr, 5, 2, false, false);
     ASSERT_EQ(describeMain(), "P0-5 T5-8 P8-13 T13-15 P15-20");
 
@@ -471,7 +484,7 @@ TEST_F(TrackListEditingGui, TheHoverLabelNearTheLeftEdgeTurnsToTheRight)
 TEST_F(TrackListEditingGui, HintsAndDropMarkersFollowTheDraggedRowAndKeys)
 {
     addShow();
-    m_list->addSubtitleWithElements({}, 9, 2);
+    m_list->addTitle({}, 9, 2, -1, 0);
     m_list->setMarker(CTrackListBox::kEditMarker, 3);
     // Most of the bottom 20 rows are red under the bar.
     const auto hintBar = [this](const wxImage& image) {

@@ -231,12 +231,13 @@ TEST_F(SlideshowBox, PicturesAddedAfterALoadJoinTheLoadedShow)
     loaded->appendItem(ShowTrack::titles, title);
     addPicture("old.jpg");
     m_list->clearAllItems();
-    ASSERT_TRUE(m_list->addRowsOfShow(*loaded));
+    const std::uint64_t loadedId = loaded->getItems(ShowTrack::main).front().id;
+    ASSERT_TRUE(m_list->takeShow(*loaded));
 
     const P<CTrackListBoxPictureItem> added = addPicture("b.jpg");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(describeMain(), "P0-5 P5-10");
-    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loaded->getItems(ShowTrack::main).front().id);
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loadedId);
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::titles).size(), 1u);
 }
 
@@ -248,7 +249,7 @@ TEST_F(SlideshowBox, ContextMenusFollowTheItemKind)
     auto transition = P<CTrackListBoxVideoTransitionItem>(
         dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_list->getMainRow().getItem(1).get()));
     ASSERT_TRUE(transition);
-    P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 1, 2);
+    P<CTrackListBoxSubtitleItem> subtitle = m_list->addTitle({}, 1, 2, -1, 0);
     P<CTrackListBoxCreditsItem> creditsItem = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 4);
 
     struct Case
@@ -300,6 +301,7 @@ TEST_F(SlideshowBox, AnUnreadablePictureRemovesOnlyItself)
     pump();
     ASSERT_EQ(m_list->getMainRow().getItemCount(), 1);
     EXPECT_EQ(m_list->getMainRow().getItem(0), first);
+    EXPECT_EQ(rowsAgainstShow(), "") << "the picture left the show";
     const wxArrayString failed = m_list->getResolver()->takeFailedFiles();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0], "same.jpg");
@@ -453,8 +455,8 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         addPicture(name);
     m_list->relayout(nullptr, 5, 2, false, false);
-    P<CTrackListBoxSubtitleItem> onSecond = m_list->addSubtitleWithElements({}, 8, 2);
-    P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addSubtitleWithElements({}, 4, 2);
+    P<CTrackListBoxSubtitleItem> onSecond = m_list->addTitle({}, 8, 2, -1, 0);
+    P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addTitle({}, 4, 2, -1, 0);
     projecttest::CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
     const CShow& show = *m_list->getShow();
     const auto titleOfShow = [&show](const P<CTrackListBoxSubtitleItem>& title) {
@@ -573,18 +575,18 @@ std::string describeShowMain(const CShow& show)
 
 } // namespace
 
-// The list draws one show: a layout writes the rows into it, an edit made on the show (an undo step) makes the rows
-// again at the show's times and its undo brings them back, and an item changed in place keeps its row item.
+// The list draws one show: a layout lays it out and the rows follow, an edit made on the show (an undo step) makes the
+// rows again at the show's times and its undo brings them back, and an item changed in place keeps its row item.
 TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         addPicture(name);
-    P<CTrackListBoxSubtitleItem> subtitle = m_list->addSubtitleWithElements({}, 6, 2);
+    P<CTrackListBoxSubtitleItem> subtitle = m_list->addTitle({}, 6, 2, -1, 0);
     m_list->relayout(nullptr, 5, 2, false, false);
     const auto span = std::make_pair(subtitle->getStart(), subtitle->getEnd());
     const P<CShow> show = m_list->getShow();
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
-    EXPECT_EQ(describeShowMain(*show), describeMain()) << "the layout wrote the rows into the show";
+    EXPECT_EQ(describeShowMain(*show), describeMain()) << "the rows draw the laid-out show";
     EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(show->getItems(ShowTrack::titles).size(), 1u);
     EXPECT_EQ(show->getItem(ShowTrack::titles, 0).document, subtitle->getDocument());
@@ -645,7 +647,7 @@ TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
     title.document = graphics::CGraphicDocument::Create();
     title.length = 2;
     const std::uint64_t titleId = loaded->appendItem(ShowTrack::titles, title);
-    ASSERT_TRUE(m_list->addRowsOfShow(*loaded));
+    ASSERT_TRUE(m_list->takeShow(*loaded));
     ASSERT_EQ(m_list->getMainRow().getItemCount(), 2);
     EXPECT_EQ(m_list->getMainRow().getItem(0)->getShowId(), ids[0]);
     EXPECT_EQ(m_list->getMainRow().getItem(1)->getShowId(), ids[1]);
@@ -680,7 +682,7 @@ TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
     const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
     const P<CTrackListBoxPictureItem> b = addPicture("b.jpg");
     addPicture("c.jpg");
-    const P<CTrackListBoxSubtitleItem> title = m_list->addSubtitleWithElements({}, 1, 2);
+    const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 1, 2, -1, 0);
     m_list->relayout(nullptr, 5, 2, false, false);
     const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 3);
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 C19-22");
@@ -849,12 +851,13 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
     EXPECT_EQ(sizes(), (std::vector<int>{43, 42, 512, 41, 512}));
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 2).averageColour, wxColour(20, 20, 20));
 
-    // The first picture goes without a layout: the rows and the show stand apart until the next one.
+    // The first picture goes without a layout: it leaves the show at once, and each read still lands on its own
+    // picture's item.
     m_list->beginUpdate();
     m_list->removeItem(pictures[0].get());
     read(*pictures[4], 44, 40);
     read(*pictures[2], 45, 50);
-    EXPECT_EQ(sizes(), (std::vector<int>{43, 42, 512, 41, 512})) << "no read lands on another picture's item";
+    EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44})) << "no read lands on another picture's item";
     m_list->endUpdate();
     m_list->relayout(nullptr, 5, 2, false, false);
     EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44}));
