@@ -227,9 +227,9 @@ int segmentedInstances(int width, int height)
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         cores = CPU_COUNT(&set);
-    // Below this size the encoder keeps up with the render on its own thread; on few cores the CPU is the limit
-    // either way, and more instances only queue more frames. On eight cores the render keeps four busy.
-    if (static_cast<int64_t>(width) * height < 1280 * 720 / 2 || cores < 4)
+    // Below this size the encoder keeps up with the render on its own thread. On two cores one instance left a
+    // sixth to a third of them idle while the render waited for it; on eight the render keeps four busy.
+    if (static_cast<int64_t>(width) * height < 1280 * 720 / 2 || cores < 2)
         return 1;
     return cores >= 8 ? 4 : cores >= 6 ? 3 : 2;
 }

@@ -189,8 +189,8 @@ TEST(SegmentedQueue, HoldsNoMoreFramesThanItsBoundAndReturnsThemAllInOrder)
     nvx_release(ctx);
 }
 
-// How many encoders a frame size gets side by side by the cores the process may use: one below 640 x 360 or on fewer
-// than four cores, then two, three from six cores and four from eight (where the render keeps four busy).
+// How many encoders a frame size gets side by side by the cores the process may use: one below 640 x 360 or on one
+// core, then two, three from six cores and four from eight (where the render keeps four busy).
 TEST(SegmentedQueue, InstancesFollowTheCoresAndTheFrameSize)
 {
     // The count a run forces stays out of this.
@@ -207,7 +207,7 @@ TEST(SegmentedQueue, InstancesFollowTheCoresAndTheFrameSize)
     {
         int cores;
         int at1080p, at720p, at360p;
-    } cases[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {4, 2, 2, 1}, {6, 3, 3, 1}, {8, 4, 4, 1}, {12, 4, 4, 1}};
+    } cases[] = {{1, 1, 1, 1}, {2, 2, 2, 1}, {3, 2, 2, 1}, {4, 2, 2, 1}, {6, 3, 3, 1}, {8, 4, 4, 1}, {12, 4, 4, 1}};
     for (const auto& c : cases) {
         if (static_cast<int>(cores.size()) < c.cores)
             continue; // this machine has fewer
