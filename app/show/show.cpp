@@ -232,6 +232,7 @@ void CShow::removeListener(IShowListener* listener)
 
 void CShow::tell(const CShowChange& change)
 {
+    ++m_editCount;
     // A listener may leave while it hears: the others still hear, from a copy.
     const std::vector<IShowListener*> listeners = m_listeners;
     for (IShowListener* listener : listeners)

@@ -182,6 +182,8 @@ public:
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);
+    // Grows with every change the listeners are told of: a show whose count is the same has not changed since.
+    std::uint64_t getEditCount() const { return m_editCount; }
 
 private:
     explicit CShow(const peru::P<CSlideDuration>& settings);
@@ -198,6 +200,7 @@ private:
     std::vector<CShowItem> m_titles;
     std::vector<CShowMusic> m_music;
     std::vector<IShowListener*> m_listeners;
+    std::uint64_t m_editCount = 0;
 };
 
 } // namespace med

@@ -286,15 +286,21 @@ bool CEditor::ExecuteOperation(const peru::P<COperation>& operation)
 
 void CEditor::Undo()
 {
-    StepHistory(true);
+    if (m_historyKeeper)
+        m_historyKeeper->TakeStep(false);
+    else
+        StepOwnHistory(true);
 }
 
 void CEditor::Redo()
 {
-    StepHistory(false);
+    if (m_historyKeeper)
+        m_historyKeeper->TakeStep(true);
+    else
+        StepOwnHistory(false);
 }
 
-void CEditor::StepHistory(bool undo)
+void CEditor::StepOwnHistory(bool undo)
 {
     if (undo ? !m_history->CanUndo() : !m_history->CanRedo())
         return;

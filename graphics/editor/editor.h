@@ -61,6 +61,18 @@ public:
     virtual void OnImageFileChosen(int /*kind*/, const wxFileName& /*folder*/) {}
 };
 
+// An owner that keeps the editor's steps in one history with edits of its own. The editor's undo and redo (keys,
+// menus, tool bar) then take the owner's newest step, which may be one of the editor's own: the owner takes those
+// back through StepOwnHistory.
+class IHistoryKeeper
+{
+public:
+    virtual ~IHistoryKeeper() = default;
+    // The step undo (or redo) would take, null when there is none.
+    virtual peru::P<COperation> GetStep(bool redo) = 0;
+    virtual void TakeStep(bool redo) = 0;
+};
+
 // Feature bits the editor core tests; the command surface has one per command besides.
 enum EditorFeature : int {
     kFeatureTooltips = 0x8000,
@@ -136,8 +148,13 @@ public:
     // The one road of every change: asks the listener, runs the operation through the history
     // and fires the hubs. An exception of the operation passes through.
     bool ExecuteOperation(const peru::P<COperation>& operation);
+    // The newest step back or forth: the keeper's when the editor has one, else the editor's own.
     void Undo();
     void Redo();
+    // One step back (undo) or forward through the editor's own history, with the listener's veto and the hubs.
+    void StepOwnHistory(bool undo);
+    void SetHistoryKeeper(IHistoryKeeper* keeper) { m_historyKeeper = keeper; }
+    IHistoryKeeper* GetHistoryKeeper() const { return m_historyKeeper; }
     const peru::P<COperationHistory>& GetOperationHistory() const { return m_history; }
     peru::P<COperation> GetUndoOperation() const { return m_history->GetUndoOperation(); }
     peru::P<COperation> GetRedoOperation() const { return m_history->GetRedoOperation(); }
@@ -338,6 +355,7 @@ protected:
     CDoubleRect m_dragBounds;
     bool m_dragBoundsSet = false;
     IEditorListener* m_listener = nullptr;
+    IHistoryKeeper* m_historyKeeper = nullptr;
     double m_scrollSpeed[4] = {0, 0, 0, 0};
     peru::P<CGraphicHandleMoveResize> m_handles[9];
     peru::P<CGraphicHandleRotate> m_rotateHandle;
@@ -351,8 +369,6 @@ protected:
     std::vector<ArrangePreset> m_arrangePresets;
 
 private:
-    // One step back (undo) or forward through the history, with the listener's veto and the hubs.
-    void StepHistory(bool undo);
     void readdHandleControls();
     void bindInteraction();
     void setHiddenWhileDragging(bool hidden);

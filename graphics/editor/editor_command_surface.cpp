@@ -297,9 +297,9 @@ bool CEditor::IsCommandEnabled(int id)
     case kCmdSelectAll:
         return !m_readOnly && count > 0;
     case kCmdUndo:
-        return writable && m_history->CanUndo();
+        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : m_history->CanUndo());
     case kCmdRedo:
-        return writable && m_history->CanRedo();
+        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : m_history->CanRedo());
     case kCmdEdit:
         return !m_readOnly && n == 1;
     case kCmdClear:
@@ -335,8 +335,10 @@ bool CEditor::IsCommandEnabled(int id)
 
 wxString CEditor::GetUndoRedoText(bool redo)
 {
-    const peru::P<COperation> operation = redo ? m_history->GetRedoOperation() : m_history->GetUndoOperation();
-    const bool available = redo ? m_history->CanRedo() : m_history->CanUndo();
+    const peru::P<COperation> operation = m_historyKeeper ? m_historyKeeper->GetStep(redo)
+                                          : redo          ? m_history->GetRedoOperation()
+                                                          : m_history->GetUndoOperation();
+    const bool available = m_historyKeeper ? operation != nullptr : redo ? m_history->CanRedo() : m_history->CanUndo();
     wxString text;
     if (available && operation) {
         text = redo ? surfaceText("graphics.CEditor.RedoName", "Redo: %REDONAME%")

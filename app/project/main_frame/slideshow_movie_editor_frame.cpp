@@ -229,6 +229,7 @@ void CSlideshowMovieEditorFrame::keepSplitterPanesWhole()
 CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
 {
     m_autosaveTimer->Stop();
+    setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
@@ -465,7 +466,7 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 void CSlideshowMovieEditorFrame::newProject()
 {
     m_fileState.reset();
-    m_trackListHistory.clear();
+    m_history.clear();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
@@ -596,13 +597,12 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
     if (index >= 0) {
         // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-        m_trackListHistory.record(
-            *m_trackList, wxS("Turn"),
-            [index, rotation](CShow& show) {
-                show.changeItem(ShowTrack::main, std::size_t(index),
-                                [rotation](CShowItem& item) { item.rotation = rotation; });
-            },
-            ++m_editStamp);
+        m_history.record(*m_trackList, getClipEditorEditor(),
+                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+                         [index, rotation](CShow& show) {
+                             show.changeItem(ShowTrack::main, std::size_t(index),
+                                             [rotation](CShowItem& item) { item.rotation = rotation; });
+                         });
     } else {
         picture->setRotation(rotation);
         if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
@@ -676,7 +676,7 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
         break;
     default:
         // Undo and redo of the window's edits also when a click in the track list took the focus; the clip
-        // editor with the focus keeps its own keys.
+        // editor with the focus takes its own keys, which reach the same history.
         if (graphics::components::CEditor* editor = getClipEditorEditor();
             event.GetModifiers() == wxMOD_CONTROL && (event.GetKeyCode() == 'Z' || event.GetKeyCode() == 'Y') &&
             !(editor && editor->HasFocus())) {
@@ -718,6 +718,15 @@ void CSlideshowMovieEditorFrame::onDeleteButton(wxCommandEvent&)
     deleteTrackListSelection();
 }
 
+void CSlideshowMovieEditorFrame::setClipEditor(CVideoEditorPanel* panel)
+{
+    if (graphics::components::CEditor* editor = getClipEditorEditor())
+        editor->SetHistoryKeeper(nullptr);
+    m_clipEditor = panel;
+    if (graphics::components::CEditor* editor = getClipEditorEditor())
+        editor->SetHistoryKeeper(this);
+}
+
 void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
 {
     m_trackList = list;
@@ -737,49 +746,50 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
     };
     const int before = itemCount();
     // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
-    m_trackListHistory.record(
-        *m_trackList, wxS("Delete"),
-        [this](CShow&) {
-            m_trackList->deleteSelectedItems();
-            updateItemCountStatus();
-            refreshClipEditor(true);
-        },
-        ++m_editStamp);
+    m_history.record(*m_trackList, getClipEditorEditor(),
+                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
+                         m_trackList->deleteSelectedItems();
+                         updateItemCountStatus();
+                         refreshClipEditor(true);
+                     });
     if (itemCount() != before)
         markModified();
 }
 
 bool CSlideshowMovieEditorFrame::undoLastEdit()
 {
-    graphics::components::CEditor* editor = getClipEditorEditor();
-    const std::int64_t listStep = m_trackList ? m_trackListHistory.undoStamp(*m_trackList) : -1;
-    const peru::P<graphics::components::COperation> editorStep = editor ? editor->GetUndoOperation() : nullptr;
-    const auto editorStamp = editorStep ? m_editorStepStamps.find(editorStep.get()) : m_editorStepStamps.end();
-    if (editorStep && (listStep < 0 || (editorStamp != m_editorStepStamps.end() && editorStamp->second > listStep))) {
-        editor->Undo();
-        return true;
-    }
-    if (listStep < 0 || !m_trackListHistory.undo(*m_trackList, ++m_editStamp))
-        return false;
-    afterTrackListHistoryStep();
-    return true;
+    return takeHistoryStep(false);
 }
 
 bool CSlideshowMovieEditorFrame::redoLastEdit()
 {
-    graphics::components::CEditor* editor = getClipEditorEditor();
-    const std::int64_t listStep = m_trackList ? m_trackListHistory.redoStamp(*m_trackList) : -1;
-    const peru::P<graphics::components::COperation> editorStep = editor ? editor->GetRedoOperation() : nullptr;
-    const auto editorStamp = editorStep ? m_editorStepStamps.find(editorStep.get()) : m_editorStepStamps.end();
-    // The step undone last is the first to be done again.
-    if (editorStep && (listStep < 0 || (editorStamp != m_editorStepStamps.end() && editorStamp->second > listStep))) {
-        editor->Redo();
-        return true;
-    }
-    if (listStep < 0 || !m_trackListHistory.redo(*m_trackList, ++m_editStamp))
+    return takeHistoryStep(true);
+}
+
+bool CSlideshowMovieEditorFrame::takeHistoryStep(bool redo)
+{
+    if (!m_trackList)
         return false;
-    afterTrackListHistoryStep();
+    switch (m_history.step(redo, *m_trackList, getClipEditorEditor())) {
+    case CShowHistory::Taken::nothing:
+        return false;
+    case CShowHistory::Taken::showStep:
+        afterTrackListHistoryStep();
+        break;
+    case CShowHistory::Taken::editorStep:
+        break;
+    }
     return true;
+}
+
+peru::P<graphics::components::COperation> CSlideshowMovieEditorFrame::GetStep(bool redo)
+{
+    return m_trackList ? m_history.nextStep(redo, *m_trackList, getClipEditorEditor()) : nullptr;
+}
+
+void CSlideshowMovieEditorFrame::TakeStep(bool redo)
+{
+    takeHistoryStep(redo);
 }
 
 void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
@@ -1035,21 +1045,13 @@ void CSlideshowMovieEditorFrame::onTimeSelected(CDynamicRowListBox* list, double
 }
 
 void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*) {}
-void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool, bool)
+void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo,
+                                                        bool isRedo)
 {
-    if (operation) {
-        // Only steps the clip editor can still take back or redo keep their stamp.
-        if (graphics::components::CEditor* editor = getClipEditorEditor(); editor && m_editorStepStamps.size() > 64) {
-            const peru::P<graphics::components::COperationHistory>& history = editor->GetOperationHistory();
-            std::map<const graphics::components::COperation*, std::int64_t> kept;
-            for (int i = 0; i < history->GetCount(); ++i)
-                if (const auto found = m_editorStepStamps.find(history->GetEntry(i).get());
-                    found != m_editorStepStamps.end())
-                    kept.insert(*found);
-            m_editorStepStamps.swap(kept);
-        }
-        m_editorStepStamps[operation] = ++m_editStamp;
-    }
+    // A step the clip editor has just recorded joins the window's history as its newest.
+    if (graphics::components::CEditor* editor = getClipEditorEditor();
+        operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
+        m_history.recordEditorStep(*editor, editor->GetUndoOperation());
     if (m_trackList)
         m_trackList->Refresh();
 }

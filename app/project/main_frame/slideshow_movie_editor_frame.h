@@ -19,7 +19,7 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
-#include "app/project/tracklist/track_list_undo.h"
+#include "app/project/tracklist/show_history.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
@@ -82,7 +82,8 @@ class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
                                    public IDynamicRowItemChangeListener,
                                    public IDynamicRowListBoxResizeListener,
                                    public ITrackListBoxEmptyClickListener,
-                                   public ICreditsWizardImagePreviewListener
+                                   public ICreditsWizardImagePreviewListener,
+                                   public graphics::components::IHistoryKeeper
 {
 public:
     // ---- Construction, layout and closing ----
@@ -219,10 +220,14 @@ public:
     // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
     // editor follow, and a removal marks the project modified.
     void deleteTrackListSelection();
-    // Ctrl+Z and Ctrl+Y outside the clip editor: the newest step of the track list's edits or of the clip
-    // editor's titles is taken back or done again. False when there was none.
+    // Ctrl+Z and Ctrl+Y, and the clip editor's undo and redo: the newest step of the window's one history (the
+    // track list's edits and the clip editor's steps on the titles) is taken back or done again. False when there
+    // was none that applies.
     bool undoLastEdit();
     bool redoLastEdit();
+    // The clip editor's undo and redo take the window's steps.
+    peru::P<graphics::components::COperation> GetStep(bool redo) override;
+    void TakeStep(bool redo) override;
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
     void onDragMoved(CDynamicRowListBox* list, int row, int index) override;
@@ -382,7 +387,7 @@ protected:
     void onUpdateDelete(wxUpdateUIEvent& event);
 
     // ---- The preview and the clip editor ----
-    void setClipEditor(CVideoEditorPanel* panel) { m_clipEditor = panel; }
+    void setClipEditor(CVideoEditorPanel* panel);
     graphics::components::CEditor* getClipEditorEditor() const;
     void onNewElementButton(wxCommandEvent& event);
     void onUpdateClipCommands(wxUpdateUIEvent& event);
@@ -453,11 +458,9 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
-    // The track list's own edits, and the order of every step of the window: each step done, undone or redone
-    // takes the next stamp, so undo takes back the newest step whichever history holds it.
-    CTrackListHistory m_trackListHistory;
-    std::int64_t m_editStamp = 0;
-    std::map<const graphics::components::COperation*, std::int64_t> m_editorStepStamps;
+    // The track list's own edits and the clip editor's steps, in the order made.
+    CShowHistory m_history;
+    bool takeHistoryStep(bool redo);
     // After a track-list step was taken back or redone: the count, the clip editor and the modified mark.
     void afterTrackListHistoryStep();
     // Project files.

@@ -45,6 +45,7 @@ public:
     EditsFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     void exitMainLoop() override { ++loopEnds; }
     int loopEnds = 0;
+    using CSlideshowEditorFrame::getClipEditorEditor;
 
     // A title as the clip editor's text command puts it on the overlay at the shown time.
     void addTitle(double at)
@@ -373,6 +374,70 @@ TEST_F(MainWindowUserEdits, UndoTakesBackTheNewestStepWhetherATitleOrATrackListE
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "abcdf");
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+}
+
+// The clip editor's own undo and redo (its keys with the focus in it, its menus) take the window's newest step too,
+// a track-list edit made after its title included, and its menu names that step.
+TEST_F(MainWindowUserEdits, TheClipEditorsUndoTakesTheWindowsNewestStepToo)
+{
+    loadSixPictures();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
+    getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
+    m_frame->addTitle(0.5);
+    getMovieEditorApp()->setGlobalElementDuration(elementDuration);
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    ASSERT_EQ(editor.GetOperationHistory()->GetCount(), 1) << "the title's step is still the editor's";
+
+    editor.SetFocus();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor.HasFocus(); }));
+    EXPECT_TRUE(editor.IsCommandEnabled(graphics::components::kCmdUndo));
+    EXPECT_TRUE(editor.GetUndoRedoText(false).StartsWith("Undo: Delete")) << editor.GetUndoRedoText(false);
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "the delete, made last, is taken back first";
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_TRUE(editor.GetUndoRedoText(true).StartsWith("Redo: Delete")) << editor.GetUndoRedoText(true);
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_FALSE(editor.IsCommandEnabled(graphics::components::kCmdUndo));
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    editor.Redo();
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_FALSE(editor.IsCommandEnabled(graphics::components::kCmdRedo));
+}
+
+// The clip editor's history ends with the document it shows; its steps leave the window's history with it, and the
+// steps around them keep their order.
+TEST_F(MainWindowUserEdits, TheClipEditorsStepsLeaveTheHistoryWithItsDocument)
+{
+    loadSixPictures();
+    // A short title on the first picture, then a delete far from it: the clip editor shows the deleted picture's
+    // time, without the title, and its history is over.
+    m_frame->addTitle(0.5);
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    ASSERT_LT(m_frame->getTrackList()->getSubtitleRow().getItem(0)->getEnd(), m_frame->pictureItems()[4]->getStart());
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    ASSERT_EQ(m_frame->getClipEditorEditor()->GetOperationHistory()->GetCount(), 0);
+
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1) << "the title's step went with its document";
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
 }
 
 TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)

@@ -16,7 +16,7 @@
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/project/tracklist/track_list_undo.h"
+#include "app/project/tracklist/show_history.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
 #include "app/show/show_operation.h"
@@ -779,19 +779,16 @@ TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
     EXPECT_DOUBLE_EQ(picture, expectedPicture);
     EXPECT_DOUBLE_EQ(transition, expectedTransition);
 
-    CTrackListHistory history;
-    ASSERT_TRUE(history.record(
-        *m_list, "Delete",
-        [this, c](CShow&) {
-            m_list->setSelection({c});
-            m_list->deleteSelectedItems();
-        },
-        1));
+    CShowHistory history;
+    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, c](CShow&) {
+        m_list->setSelection({c});
+        m_list->deleteSelectedItems();
+    }));
     m_music->add(peru::adoptPtr(new CMusicItem(wxS("Later"), wxS("/music/later.mp3"), 12)));
-    ASSERT_TRUE(history.undo(*m_list, 2));
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
     EXPECT_EQ(m_list->countPictures(), 3);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the undo keeps the music chosen since";
-    ASSERT_TRUE(history.redo(*m_list, 3));
+    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the redo too";
     EXPECT_EQ(rowsAgainstShow(), "");
 
@@ -876,23 +873,19 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     const std::string shown = describeMain();
     ASSERT_EQ(shown, "C0-4 P4-9 T9-11 P11-16");
 
-    CTrackListHistory history;
-    ASSERT_TRUE(history.record(
-        *m_list, "Delete",
-        [this, item](CShow&) {
-            m_list->setSelection({item});
-            m_list->deleteSelectedItems();
-        },
-        1));
+    CShowHistory history;
+    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, item](CShow&) {
+        m_list->setSelection({item});
+        m_list->deleteSelectedItems();
+    }));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_FALSE(history.record(
-        *m_list, "Nothing", [](CShow&) {}, 2))
-        << "a step that changed nothing is not kept";
+    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
+    EXPECT_EQ(history.getStepCount(), 1);
 
-    ASSERT_EQ(history.undoStamp(*m_list), 1);
-    ASSERT_TRUE(history.undo(*m_list, 3));
+    ASSERT_TRUE(history.nextStep(false, *m_list, nullptr));
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), shown);
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
@@ -901,8 +894,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     EXPECT_EQ(partner->getCreditsItem(), item.get());
     EXPECT_EQ(std::make_pair(partner->getStart(), partner->getEnd()), std::make_pair(0.0, 4.0));
 
-    ASSERT_EQ(history.redoStamp(*m_list), 3);
-    ASSERT_TRUE(history.redo(*m_list, 4));
+    ASSERT_TRUE(history.nextStep(true, *m_list, nullptr));
+    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
@@ -910,7 +903,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     // A picture added since: the delete's undo would lose it.
     addPicture("c.jpg");
     m_list->relayout(nullptr, 5, 2, false, false);
-    EXPECT_EQ(history.undoStamp(*m_list), -1);
-    EXPECT_FALSE(history.undo(*m_list, 5));
+    EXPECT_FALSE(history.nextStep(false, *m_list, nullptr));
+    EXPECT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::nothing);
     EXPECT_EQ(m_list->countPictures(), 3);
 }

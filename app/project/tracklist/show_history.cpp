@@ -1,0 +1,159 @@
+#include "app/project/tracklist/show_history.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "graphics/editor/editor.h"
+
+namespace med {
+
+namespace {
+
+// What a track-list step holds of the list: its items in their order (the same objects) with their times and turns.
+// The rest of an item (its motion, its transition) stays on the item through undo and redo.
+bool showHistorySameItems(const std::vector<CShowItem>& a, const std::vector<CShowItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CShowItem& x, const CShowItem& y) {
+        return x.id == y.id && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
+    });
+}
+
+bool showHistorySameState(const CShowTracks& a, const CShowTracks& b)
+{
+    return showHistorySameItems(a.main, b.main) && showHistorySameItems(a.titles, b.titles);
+}
+
+bool showHistorySameState(const CShow& show, const CShowTracks& b)
+{
+    return showHistorySameItems(show.getItems(ShowTrack::main), b.main) &&
+           showHistorySameItems(show.getItems(ShowTrack::titles), b.titles);
+}
+
+} // namespace
+
+bool CShowHistory::record(CSlideshowTrackListBox& list, const graphics::components::CEditor* editor,
+                          const wxString& name, CShowOperation::Edit edit)
+{
+    const peru::P<CShow> show = list.getShow();
+    CTrackListBox::RowItemsById rows = list.getRowItemsById();
+    const peru::P<CShowOperation> operation =
+        CShowOperation::create(show, name, std::move(edit), CShowOperation::Holds::placesTimesAndTurns);
+    operation->Do();
+    if (showHistorySameState(operation->getBefore(), operation->getAfter()))
+        return false;
+    rows.merge(list.getRowItemsById());
+    dropLostEditorSteps(editor);
+    append({operation, false, std::move(rows)});
+    return true;
+}
+
+void CShowHistory::recordEditorStep(const graphics::components::CEditor& editor,
+                                    const peru::P<graphics::components::COperation>& step)
+{
+    if (!step)
+        return;
+    dropLostEditorSteps(&editor);
+    append({step, true, {}});
+}
+
+void CShowHistory::append(Step step)
+{
+    m_steps.erase(m_steps.begin() + (m_current + 1), m_steps.end());
+    m_steps.push_back(std::move(step));
+    // Beyond the limit the oldest track-list step goes, with the editor's steps before it.
+    if (std::count_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) > kShowStepLimit)
+        m_steps.erase(m_steps.begin(),
+                      std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) + 1);
+    m_current = static_cast<int>(m_steps.size()) - 1;
+}
+
+void CShowHistory::dropLostEditorSteps(const graphics::components::CEditor* editor)
+{
+    std::unordered_set<const graphics::components::COperation*> held;
+    if (editor)
+        if (const peru::P<graphics::components::COperationHistory>& history = editor->GetOperationHistory())
+            for (int i = 0; i < history->GetCount(); ++i)
+                held.insert(history->GetEntry(i).get());
+    int current = m_current;
+    std::vector<Step> kept;
+    kept.reserve(m_steps.size());
+    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+        if (m_steps[i].ofEditor && !held.count(m_steps[i].operation.get())) {
+            if (static_cast<int>(i) <= m_current)
+                --current;
+            continue;
+        }
+        kept.push_back(std::move(m_steps[i]));
+    }
+    m_steps.swap(kept);
+    m_current = current;
+}
+
+int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
+                                 const graphics::components::CEditor* editor) const
+{
+    const int index = redo ? m_current + 1 : m_current;
+    if (index < 0 || index >= static_cast<int>(m_steps.size()))
+        return -1;
+    const Step& step = m_steps[static_cast<std::size_t>(index)];
+    if (step.ofEditor) {
+        // The editor's own history takes its steps in the same order.
+        if (!editor || (redo ? editor->GetRedoOperation() : editor->GetUndoOperation()) != step.operation)
+            return -1;
+        return index;
+    }
+    // Asked on every idle turn for the undo commands' state: the answer is kept until the show or the step changes.
+    const CShow& show = *list.getShow();
+    const Checked asked{&show, show.getEditCount(), step.operation.get(), redo, false};
+    if (!(m_checked.show == asked.show && m_checked.editCount == asked.editCount &&
+          m_checked.operation == asked.operation && m_checked.redo == asked.redo)) {
+        const auto& operation = static_cast<const CShowOperation&>(*step.operation);
+        m_checked = asked;
+        m_checked.applies = showHistorySameState(show, redo ? operation.getBefore() : operation.getAfter());
+    }
+    return m_checked.applies ? index : -1;
+}
+
+peru::P<graphics::components::COperation> CShowHistory::nextStep(bool redo, CSlideshowTrackListBox& list,
+                                                                 const graphics::components::CEditor* editor)
+{
+    dropLostEditorSteps(editor);
+    const int index = applicableStep(redo, list, editor);
+    return index < 0 ? nullptr : m_steps[static_cast<std::size_t>(index)].operation;
+}
+
+CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, graphics::components::CEditor* editor)
+{
+    dropLostEditorSteps(editor);
+    const int index = applicableStep(redo, list, editor);
+    if (index < 0)
+        return Taken::nothing;
+    Step& step = m_steps[static_cast<std::size_t>(index)];
+    if (step.ofEditor) {
+        const int before = editor->GetOperationHistory()->GetCurrent();
+        editor->StepOwnHistory(!redo);
+        if (editor->GetOperationHistory()->GetCurrent() == before)
+            return Taken::nothing;
+        m_current = redo ? index : index - 1;
+        return Taken::editorStep;
+    }
+    const peru::P<graphics::components::COperation> operation = step.operation;
+    list.offerRowItems(step.rows);
+    m_current = redo ? index : index - 1;
+    if (redo)
+        operation->Do();
+    else
+        operation->Undo();
+    return Taken::showStep;
+}
+
+void CShowHistory::clear()
+{
+    m_steps.clear();
+    m_current = -1;
+    m_checked = {};
+}
+
+} // namespace med
