@@ -287,6 +287,8 @@ TEST_F(View, TheHintBarIsTranslucentRedAndGetsOutOfThePointersWay)
     view->ShowHintBar(true);
     view->SetHintText("Drag to move");
     const wxColour bar(150, 0, 82); // stock red at alpha 150 over the background
+    // The pointer is placed in screen coordinates: a window manager must have put the frame where it stays.
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame, false));
 
     wxImage image = view->Render();
     EXPECT_TRUE(near(testsupport::pixelAt(image, 395, 290), bar, 2))
