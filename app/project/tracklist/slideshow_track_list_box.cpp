@@ -421,23 +421,17 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
     // The loaded items take their places one after the other as the add commands give them (credits at the start,
     // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
     // engine finds of its sound, and one the engine cannot play is left out.
-    double end = 0;
-    bool unplayable = false;
-    for (CShowItem& item : tracks.main) {
-        if (item.kind == ShowItemKind::videoClip) {
+    for (CShowItem& item : tracks.main)
+        if (item.kind == ShowItemKind::videoClip)
             item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
-            if (!(item.length > 0)) {
-                unplayable = true;
-                continue;
-            }
-        }
+    std::erase_if(tracks.main, [](const CShowItem& item) {
+        return item.kind == ShowItemKind::videoClip && !(item.length > 0);
+    });
+    double end = 0;
+    for (CShowItem& item : tracks.main) {
         item.start = item.kind == ShowItemKind::credits ? 0 : end;
         end = std::max(end, item.start + item.length);
     }
-    if (unplayable)
-        std::erase_if(tracks.main, [](const CShowItem& item) {
-            return item.kind == ShowItemKind::videoClip && !(item.length > 0);
-        });
     {
         const ShowWriting writing(m_writingShow);
         m_show->setDisplaySystem(aspect, norm);
