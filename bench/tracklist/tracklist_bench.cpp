@@ -4,8 +4,10 @@
 // milliseconds. The pictures are no files and their thumbnails are never made: the figures are the list's own
 // drawing. With T titles (one after another, each touching the next, over pictures enough to carry them; or with
 // --piled 1 heaped over the first minute), it first times, R times each, what a project's load does with them (the
-// rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Needs an X
-// server.
+// rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Without
+// titles it last times the undo history on the pictures: whether the delete of one picture can be taken back, as the
+// tool bar asks on every idle turn (the first ask after the delete, then again with the show unchanged), and the undo
+// itself. Needs an X server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
@@ -129,6 +132,34 @@ void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
     benchPrint("an edit's layout", editLayouts);
 }
 
+void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list)
+{
+    std::vector<double> firstAsks, laterAsks, undos;
+    for (int run = 0; run < options.runs; ++run) {
+        med::CShowHistory history;
+        const peru::P<med::CDynamicRowListBoxRowItem> second = list.getMainRow().getItem(2);
+        history.record(list, nullptr, "Delete", [&list, &second](med::CShow&) {
+            list.setSelection({second});
+            list.deleteSelectedItems();
+        });
+        auto start = std::chrono::steady_clock::now();
+        const bool applies = history.nextStep(false, list, nullptr) != nullptr;
+        firstAsks.push_back(benchMillisSince(start));
+        start = std::chrono::steady_clock::now();
+        for (int ask = 0; ask < 1000; ++ask)
+            if ((history.nextStep(false, list, nullptr) != nullptr) != applies)
+                std::abort();
+        laterAsks.push_back(benchMillisSince(start));
+        start = std::chrono::steady_clock::now();
+        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+            std::abort();
+        undos.push_back(benchMillisSince(start));
+    }
+    benchPrint("undo's state, first ask after a delete", firstAsks);
+    benchPrint("undo's state, 1000 asks of an unchanged show", laterAsks);
+    benchPrint("the delete's undo", undos);
+}
+
 int benchRun(const BenchOptions& options)
 {
     if (testsupport::formProgramFolderWithBuiltSkin({"default"}).empty()) {
@@ -171,6 +202,8 @@ int benchRun(const BenchOptions& options)
         std::printf("zoom step %2d (%5.2f px/s, %d lines): median %.2f ms, range %.2f .. %.2f ms\n", step + 1,
                     list->getTimeScale(), list->getLineCount(), times[times.size() / 2], times.front(), times.back());
     }
+    if (options.titles == 0 && options.pictures > 1)
+        benchHistory(options, *list);
     frame->Destroy();
     wxYield();
     return 0;

@@ -71,11 +71,17 @@ void CShowHistory::append(Step step)
 
 void CShowHistory::dropLostEditorSteps(const graphics::components::CEditor* editor)
 {
+    // Asked on every idle turn: nothing is rebuilt while the editor still holds every step.
+    if (std::none_of(m_steps.begin(), m_steps.end(), [](const Step& step) { return step.ofEditor; }))
+        return;
     std::unordered_set<const graphics::components::COperation*> held;
     if (editor)
         if (const peru::P<graphics::components::COperationHistory>& history = editor->GetOperationHistory())
             for (int i = 0; i < history->GetCount(); ++i)
                 held.insert(history->GetEntry(i).get());
+    if (std::all_of(m_steps.begin(), m_steps.end(),
+                    [&held](const Step& step) { return !step.ofEditor || held.count(step.operation.get()) != 0; }))
+        return;
     int current = m_current;
     std::vector<Step> kept;
     kept.reserve(m_steps.size());
