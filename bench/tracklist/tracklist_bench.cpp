@@ -7,13 +7,15 @@
 // rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Without
 // titles it last times the undo history on the pictures: whether the delete of one picture can be taken back, as the
 // tool bar asks on every idle turn (the first ask after the delete, then again with the show unchanged), and the undo
-// itself. Needs an X server.
+// itself, then the heap the history holds once it keeps as many deletes as it can. Needs an X server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <malloc.h>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -158,6 +160,29 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
     benchPrint("undo's state, first ask after a delete", firstAsks);
     benchPrint("undo's state, 1000 asks of an unchanged show", laterAsks);
     benchPrint("the delete's undo", undos);
+
+    // What the history holds: the heap in use with every delete it keeps, against the same list with none.
+    const auto heapInUse = [] {
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    };
+    const double before = heapInUse();
+    med::CShowHistory history;
+    for (int k = 0; k < med::CShowHistory::kShowStepLimit; ++k) {
+        const peru::P<med::CDynamicRowListBoxRowItem> item = list.getMainRow().getItem(2);
+        history.record(list, nullptr, "Delete", [&list, &item](med::CShow&) {
+            list.setSelection({item});
+            list.deleteSelectedItems();
+        });
+    }
+    const double kept = heapInUse();
+    while (history.step(false, list, nullptr) == med::CShowHistory::Taken::showStep) {
+    }
+    history.clear();
+    const double after = heapInUse();
+    std::printf("the history keeping %d deletes: %.1f MiB of heap (%.1f MiB once they are undone and let go)\n",
+                med::CShowHistory::kShowStepLimit, kept - before, after - before);
 }
 
 int benchRun(const BenchOptions& options)

@@ -11,24 +11,18 @@ namespace med {
 
 namespace {
 
-// What a track-list step holds of the list: its items in their order (the same objects) with their times and turns.
-// The rest of an item (its motion, its transition) stays on the item through undo and redo.
-bool showHistorySameItems(const std::vector<CShowItem>& a, const std::vector<CShowItem>& b)
+// The rows a step hands back to the list: those of the items one side of it has and the other lacks (the list still
+// draws the others when the step is taken).
+CTrackListBox::RowItemsById showHistoryRowsOfOneSidedItems(const CShowOperation& operation,
+                                                            const CTrackListBox::RowItemsById& rows)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CShowItem& x, const CShowItem& y) {
-        return x.id == y.id && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
-    });
-}
-
-bool showHistorySameState(const CShowTracks& a, const CShowTracks& b)
-{
-    return showHistorySameItems(a.main, b.main) && showHistorySameItems(a.titles, b.titles);
-}
-
-bool showHistorySameState(const CShow& show, const CShowTracks& b)
-{
-    return showHistorySameItems(show.getItems(ShowTrack::main), b.main) &&
-           showHistorySameItems(show.getItems(ShowTrack::titles), b.titles);
+    CTrackListBox::RowItemsById kept;
+    for (const CShowTracks* side : {&operation.getBefore(), &operation.getAfter()})
+        for (const std::vector<CShowItem>* items : {&side->main, &side->titles})
+            for (const CShowItem& item : *items)
+                if (const auto found = rows.find(item.id); found != rows.end())
+                    kept.insert(*found);
+    return kept;
 }
 
 } // namespace
@@ -41,11 +35,11 @@ bool CShowHistory::record(CSlideshowTrackListBox& list, const graphics::componen
     const peru::P<CShowOperation> operation =
         CShowOperation::create(show, name, std::move(edit), CShowOperation::Holds::placesTimesAndTurns);
     operation->Do();
-    if (showHistorySameState(operation->getBefore(), operation->getAfter()))
+    if (operation->getPlacesBefore() == operation->getPlacesAfter())
         return false;
     rows.merge(list.getRowItemsById());
     dropLostEditorSteps(editor);
-    append({operation, false, std::move(rows)});
+    append({operation, false, showHistoryRowsOfOneSidedItems(*operation, rows)});
     return true;
 }
 
@@ -117,7 +111,7 @@ int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
           m_checked.operation == asked.operation && m_checked.redo == asked.redo)) {
         const auto& operation = static_cast<const CShowOperation&>(*step.operation);
         m_checked = asked;
-        m_checked.applies = showHistorySameState(show, redo ? operation.getBefore() : operation.getAfter());
+        m_checked.applies = showHasPlaces(show, redo ? operation.getPlacesBefore() : operation.getPlacesAfter());
     }
     return m_checked.applies ? index : -1;
 }

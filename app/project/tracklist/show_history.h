@@ -2,8 +2,8 @@
 // The window's one undo history: the track list's own edits (deleting items, turning pictures) and the clip editor's
 // steps on the titles, in the order they were made; undo takes back the newest, redo does again the one undone last.
 //
-// A track-list step is an operation on the show the list draws, which keeps the show's tracks as they were before
-// and after it; undo and redo put back the items' places, times and turns (what else an item holds, its motion or
+// A track-list step is an operation on the show the list draws, which keeps where the show's items stood before and
+// after it, and whole only the items it took away or added; undo and redo put back the items' places, times and turns (what else an item holds, its motion or
 // transition, stays as the show has it), and the list makes its rows again from the same item objects (found by the
 // show items' ids). A step is only taken back (or redone) while the show is as the step left it (or found it): a
 // change that no step holds is never lost to an undo.
@@ -28,7 +28,7 @@ class CSlideshowTrackListBox;
 class CShowHistory
 {
 public:
-    // The most track-list steps kept: each holds the show's tracks twice.
+    // The most track-list steps kept: each holds the place of every item of the show twice.
     static constexpr int kShowStepLimit = 20;
 
     // Runs an edit of the list's show as a step, taking the show as it stands before and after it. A step that
@@ -55,8 +55,8 @@ private:
         peru::P<graphics::components::COperation> operation;
         // A step of the clip editor's history, else a CShowOperation on the list's show.
         bool ofEditor = false;
-        // The row items that drew the show's items before and after a track-list step, handed back to the list
-        // when it draws either again.
+        // The row items that drew the items one side of a track-list step has and the other lacks, handed back to
+        // the list when it draws that side again.
         CTrackListBox::RowItemsById rows;
     };
     // The editor's steps its history no longer holds leave this one.

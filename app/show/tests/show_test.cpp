@@ -197,6 +197,11 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
         },
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(removal->Do());
+    // Of the items both sides have it keeps only their places: a long show is not held twice by every step.
+    ASSERT_EQ(removal->getBefore().main.size(), 1u);
+    EXPECT_EQ(removal->getBefore().main[0].file, wxFileName("b.jpg"));
+    EXPECT_TRUE(removal->getAfter().main.empty());
+    EXPECT_EQ(removal->getPlacesBefore().main.size(), 2u);
     const P<CKenBurnsParams> since = CKenBurnsParams::create(4);
     show->changeItem(ShowTrack::main, 0, [&since](CShowItem& item) {
         item.kenBurns = since;
