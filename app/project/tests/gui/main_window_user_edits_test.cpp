@@ -123,6 +123,16 @@ protected:
         ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     }
 
+    // A title over the whole show: the clip editor keeps showing it, with its steps, wherever the user clicks.
+    void addTitleOverTheWholeShow()
+    {
+        const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
+        getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
+        m_frame->addTitle(0.5);
+        getMovieEditorApp()->setGlobalElementDuration(elementDuration);
+        ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    }
+
     // A point in the middle of the item's span that hits it, in screen coordinates.
     wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item)
     {
@@ -350,12 +360,7 @@ TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
 TEST_F(MainWindowUserEdits, UndoTakesBackTheNewestStepWhetherATitleOrATrackListEdit)
 {
     loadSixPictures();
-    // A title over the whole show: the clip editor keeps showing it, with its steps, wherever the user clicks.
-    const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
-    getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
-    m_frame->addTitle(0.5);
-    getMovieEditorApp()->setGlobalElementDuration(elementDuration);
-    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    addTitleOverTheWholeShow();
     // A picture deleted in the track list, which then has the focus: the delete is undone first, then the title.
     click(screenPointOf(m_frame->pictureItems()[4]));
     ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
@@ -382,11 +387,7 @@ TEST_F(MainWindowUserEdits, TheClipEditorsUndoTakesTheWindowsNewestStepToo)
 {
     loadSixPictures();
     graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
-    const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
-    getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
-    m_frame->addTitle(0.5);
-    getMovieEditorApp()->setGlobalElementDuration(elementDuration);
-    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    addTitleOverTheWholeShow();
     click(screenPointOf(m_frame->pictureItems()[4]));
     key(WXK_DELETE);
     ASSERT_EQ(m_frame->pictureNames(), "abcdf");
