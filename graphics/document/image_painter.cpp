@@ -24,6 +24,38 @@ wxBitmap cutPiece(const wxBitmap& bitmap, const wxRect* source)
     return bitmap.GetSubBitmap(clipped);
 }
 
+// A tile repeated across and down into one picture, its alpha and mask kept.
+wxBitmap repeatedTile(const wxBitmap& bitmap, int across, int down)
+{
+    const wxImage tile = bitmap.ConvertToImage();
+    if (!tile.IsOk())
+        return wxBitmap();
+    const int tw = tile.GetWidth(), th = tile.GetHeight();
+    wxImage wide(tw * across, th * down, false);
+    if (!wide.IsOk())
+        return wxBitmap();
+    const bool alpha = tile.HasAlpha();
+    if (alpha)
+        wide.InitAlpha();
+    const unsigned char* rgb = tile.GetData();
+    const unsigned char* a = alpha ? tile.GetAlpha() : nullptr;
+    unsigned char* wideRgb = wide.GetData();
+    unsigned char* wideA = alpha ? wide.GetAlpha() : nullptr;
+    const std::size_t wideWidth = static_cast<std::size_t>(tw) * across;
+    for (int y = 0; y < th * down; ++y) {
+        const std::size_t from = static_cast<std::size_t>(y % th) * tw;
+        for (int x = 0; x < across; ++x) {
+            const std::size_t to = y * wideWidth + static_cast<std::size_t>(x) * tw;
+            std::copy_n(rgb + 3 * from, 3 * static_cast<std::size_t>(tw), wideRgb + 3 * to);
+            if (alpha)
+                std::copy_n(a + from, static_cast<std::size_t>(tw), wideA + to);
+        }
+    }
+    if (tile.HasMask())
+        wide.SetMaskColour(tile.GetMaskRed(), tile.GetMaskGreen(), tile.GetMaskBlue());
+    return wxBitmap(wide, bitmap.GetDepth() == 32 || alpha ? 32 : -1);
+}
+
 } // namespace
 
 void CImagePainter::DrawScaled(const CDoubleRect& d, const wxBitmap& bitmap, const CMargins& margins, double)
@@ -119,14 +151,30 @@ void CImagePainter::DrawTiled(int x, int y, int w, int h, const wxBitmap& bitmap
 {
     if (w <= 0 || !bitmap.IsOk())
         return;
-    const int bw = bitmap.GetWidth();
-    const int bh = bitmap.GetHeight();
+    int bw = bitmap.GetWidth();
+    int bh = bitmap.GetHeight();
     if (bw <= 0 || bh <= 0)
         return;
+    // Every tile drawn costs the target far more than its pixels, and a skin may tile a single pixel over a whole
+    // page: a small picture over a large area is first repeated into a tile of up to kWideTileSide a side, in whole
+    // copies, so the same pixels are drawn in a few pieces.
+    const long long columns = (static_cast<long long>(w) + bw - 1) / bw;
+    const long long rows = (static_cast<long long>(h) + bh - 1) / bh;
+    wxBitmap tile = bitmap;
+    if (columns * rows > kTilesBeforeWidening) {
+        const int across = static_cast<int>(std::min<long long>(columns, std::max(1, kWideTileSide / bw)));
+        const int down = static_cast<int>(std::min<long long>(rows, std::max(1, kWideTileSide / bh)));
+        if (across > 1 || down > 1)
+            if (const wxBitmap wide = repeatedTile(bitmap, across, down); wide.IsOk()) {
+                tile = wide;
+                bw *= across;
+                bh *= down;
+            }
+    }
     for (int row = y; row < y + h; row += bh)
         for (int column = x; column < x + w; column += bw) {
             wxRect source(0, 0, std::min(bw, x + w - column), std::min(bh, y + h - row));
-            DrawAt(column, row, bitmap, &source);
+            DrawAt(column, row, tile, &source);
         }
 }
 

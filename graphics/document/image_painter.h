@@ -33,6 +33,10 @@ public:
 
     std::int32_t edgeMode = 0;
     std::int32_t overlap = 0;
+
+    // Beyond this many tiles, a tiled picture is first repeated into one of up to kWideTileSide pixels a side.
+    static constexpr int kTilesBeforeWidening = 64;
+    static constexpr int kWideTileSide = 256;
 };
 
 class CImagePainterDC : public CImagePainter

@@ -104,6 +104,63 @@ TEST(ImagePainter, TiledRowsAndColumns)
     EXPECT_TRUE(none.pieces.empty());
 }
 
+// A small picture tiled over a large area (a skin may tile one pixel over a page) is drawn in a few pieces, with the
+// same pixels, its transparency and its place in the grid kept.
+TEST(ImagePainter, ASmallPictureOverALargeAreaIsDrawnInAFewPiecesWithTheSamePixels)
+{
+    // Two pixels side by side: opaque red, then fully transparent.
+    wxImage two(2, 1);
+    two.SetRGB(0, 0, 255, 0, 0);
+    two.SetRGB(1, 0, 0, 0, 255);
+    two.InitAlpha();
+    two.SetAlpha(0, 0, 255);
+    two.SetAlpha(1, 0, 0);
+    const wxBitmap bitmap(two, 32);
+
+    const struct
+    {
+        const char* name;
+        wxRect area;
+    } cases[] = {
+        {"a whole page", wxRect(0, 0, 600, 400)},
+        {"an area off the grid, ending in half a tile", wxRect(3, 5, 301, 123)},
+        {"one row", wxRect(0, 7, 600, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingPainter recorded;
+        recorded.DrawTiled(c.area.x, c.area.y, c.area.width, c.area.height, bitmap);
+        EXPECT_LE(recorded.pieces.size(), 12u);
+        // The pieces cover the area exactly, each at a place a tile of the picture would start.
+        long long covered = 0;
+        for (const Piece& piece : recorded.pieces) {
+            EXPECT_TRUE(c.area.Contains(piece.destination)) << piece.destination.x << "," << piece.destination.y;
+            EXPECT_EQ((piece.destination.x - c.area.x) % 2, 0);
+            covered += static_cast<long long>(piece.destination.width) * piece.destination.height;
+        }
+        EXPECT_EQ(covered, static_cast<long long>(c.area.width) * c.area.height);
+
+        wxBitmap target(640, 480, 24);
+        {
+            wxMemoryDC dc(target);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            CImagePainterDC painter(&dc);
+            painter.DrawTiled(c.area.x, c.area.y, c.area.width, c.area.height, bitmap);
+        }
+        const wxImage drawn = target.ConvertToImage();
+        int wrong = 0;
+        for (int y = 0; y < drawn.GetHeight(); ++y)
+            for (int x = 0; x < drawn.GetWidth(); ++x) {
+                const bool red = c.area.Contains(x, y) && (x - c.area.x) % 2 == 0;
+                const wxColour expected = red ? wxColour(255, 0, 0) : wxColour(255, 255, 255);
+                if (wxColour(drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y)) != expected)
+                    ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A target that shows only part of what is drawn.
 class CWindowedPainter : public CRecordingPainter
 {
