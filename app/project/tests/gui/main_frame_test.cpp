@@ -964,7 +964,11 @@ TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
         EXPECT_EQ(m_frame->GetPosition(), c.at);
         auto* splitter = wxDynamicCast(m_frame->FindWindow(wxXmlResource::GetXRCID("MainSplitter")), wxSplitterWindow);
         ASSERT_NE(splitter, nullptr);
-        EXPECT_LE(splitter->GetSashPosition(), std::max(screen.width, screen.height));
+        // Held to the side the splitter divides (a horizontal sash to the screen's height), which on the tests'
+        // screen, wider than high, is not the larger side.
+        const int divided = splitter->GetSplitMode() == wxSPLIT_HORIZONTAL ? screen.height : screen.width;
+        EXPECT_GT(splitter->GetSashPosition(), 0);
+        EXPECT_LE(splitter->GetSashPosition(), divided);
         main_window_test::closeWindow(m_frame);
         m_frame = nullptr;
     }
