@@ -860,6 +860,25 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
     EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44}));
 }
 
+// The history keeps the newest 20 track-list steps: of 21 turns, undo takes back all but the first.
+TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
+{
+    const P<CTrackListBoxPictureItem> picture = addPicture("a.jpg");
+    m_list->relayout(nullptr, 5, 2, false, false);
+    CShowHistory history;
+    for (int turn = 1; turn <= CShowHistory::kShowStepLimit + 1; ++turn)
+        ASSERT_TRUE(history.record(*m_list, nullptr, "Turn", [turn](CShow& show) {
+            show.changeItem(ShowTrack::main, 0, [turn](CShowItem& item) { item.rotation = turn * 0.25; });
+        }));
+    EXPECT_EQ(history.getStepCount(), 20);
+    int undone = 0;
+    while (history.step(false, *m_list, nullptr) == CShowHistory::Taken::showStep)
+        ++undone;
+    EXPECT_EQ(undone, 20);
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 0).rotation, 0.25) << "the first turn stays";
+    EXPECT_EQ(picture->getRotation(), 0.25);
+}
+
 // A delete kept as a step of the list's history: undo brings back the same credits at their place, linked again
 // with their partner in the credits row, and redo takes both away again. A step does not apply once the list has
 // changed in a way it does not hold.
