@@ -399,7 +399,7 @@ TEST(ShowLayout, TitlesAndOverlayCreditsAreCutToTheShow)
     show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_begin, true, 0, 12));
     show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_end, true, 0, 12));
     show->appendItem(ShowTrack::main, credits(CCreditsWizardResult::cp_end, true, 4, 6));
-    for (const auto& [start, length] : std::vector<std::pair<double, double>>{{1, 3}, {8, 4}, {12, 1}}) {
+    for (const auto& [start, length] : std::vector<std::pair<double, double>>{{1, 3}, {8, 4}, {10, 1}, {12, 1}}) {
         CShowItem title;
         title.kind = ShowItemKind::title;
         title.start = start;
@@ -414,6 +414,7 @@ TEST(ShowLayout, TitlesAndOverlayCreditsAreCutToTheShow)
     trimShowTitles(*show, 10);
     show->removeListener(&listener);
     const std::vector<CShowItem>& main = show->getItems(ShowTrack::main);
+    ASSERT_EQ(main.size(), 6u);
     EXPECT_EQ(std::make_pair(main[3].start, main[3].length), std::make_pair(0.0, 10.0)) << "opening: cut at its end";
     EXPECT_EQ(std::make_pair(main[4].start, main[4].length), std::make_pair(2.0, 10.0)) << "closing: cut at its start";
     EXPECT_EQ(std::make_pair(main[5].start, main[5].length), std::make_pair(4.0, 6.0)) << "no longer than the content";
