@@ -264,7 +264,7 @@ TEST_F(RegistryFileTest, ManyKeysAreAllReadAndTheLastOfTwoNamesWins)
     const auto data = peru::win32::parseRegistry(text, &refused);
     EXPECT_TRUE(refused.empty());
     ASSERT_EQ(data.size(), 2001u) << "a key named twice is one key";
-    EXPECT_EQ(data[0].values.size(), 20000u);
+    ASSERT_EQ(data[0].values.size(), 20000u);
     EXPECT_EQ(data[0].values[7].name, "MED.KEY7") << "in its place, as the later line names it";
     EXPECT_EQ(data[0].values[7].bytes, std::string("\x09\0\0\0", 4)) << "the later line wins";
 

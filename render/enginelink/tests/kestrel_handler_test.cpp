@@ -199,6 +199,7 @@ TEST(KestrelHandler, FileTypesOfTheRealEngine)
 
     handler.getFileExtensions(0, defaults, extensions);
     EXPECT_EQ(defaults, 3);
+    ASSERT_GE(extensions.GetCount(), 3u);
     EXPECT_EQ(extensions[2], ".wav");
 }
 

@@ -398,6 +398,7 @@ TEST_F(FileAdd, ADroppedVideoFileIsRefusedAsNoPicture)
     EXPECT_EQ(text, "These files are not pictures. A slideshow is made of pictures only; videos and other files "
                     "cannot be added.\n\nclip.avi\n");
     EXPECT_EQ(mainRowNames(), std::vector<wxString>{"a.png"});
+    ASSERT_FALSE(m_frame->calls.empty());
     EXPECT_DOUBLE_EQ(m_frame->calls.back().position, -1);
 }
 

@@ -236,7 +236,7 @@ TEST_F(SlideshowBox, PicturesAddedAfterALoadJoinTheLoadedShow)
 
     const P<CTrackListBoxPictureItem> added = addPicture("b.jpg");
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_EQ(describeMain(), "P0-5 P5-10");
+    ASSERT_EQ(describeMain(), "P0-5 P5-10");
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loadedId);
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::titles).size(), 1u);
 }
