@@ -522,6 +522,7 @@ bool CSlideshowSelectMusicDialog::run(CMusicManager& music, const peru::P<CSlide
 {
     m_slideSettings = settings;
     m_pictureCount = pictureCount;
+    m_tookSlideSettings = false;
     return editMusic(music);
 }
 
@@ -531,7 +532,8 @@ void CSlideshowSelectMusicDialog::onAdjustToSlideshow(wxCommandEvent&)
     for (long row = 0; row < getTrackList()->GetItemCount(); ++row)
         seconds += static_cast<double>(getTrackList()->GetItemData(row));
     if (const SlideDurationOpener opener = getSlideDurationOpener())
-        opener(this, seconds, m_pictureCount, m_slideSettings, 2);
+        if (opener(this, seconds, m_pictureCount, m_slideSettings, 2))
+            m_tookSlideSettings = true;
 }
 
 void CSlideshowSelectMusicDialog::onUpdateAdjust(wxUpdateUIEvent& event)

@@ -66,13 +66,20 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
     if (!list || !music)
         return;
     const double before = list->getTotalLength();
+    // The music dialog opens the slideshow settings too.
+    const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
+    const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     auto* dialog = new CSlideshowSelectMusicDialog(this);
-    if (dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures())) {
+    const bool musicTaken = dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures());
+    // Settings confirmed in the dialog it opened are taken even when the music is not.
+    if (musicTaken || dialog->tookSlideSettings()) {
         markModified();
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
+        takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         layoutTrackList();
-        music->dump();
+        if (musicTaken)
+            music->dump();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -102,12 +109,8 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     if (dialog->loadFromController(m_slideSettings, 1)) {
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
-        // Laid out again with the list's own transition, the transitions just removed would all come back with
-        // the fixed one the user has given up.
-        if (hadFixedTransition && !m_slideSettings->getTransition())
-            list->relayout(nullptr, getPictureDuration(), getTransitionDuration(), false, false);
-        else
-            list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
+        // Laid out by the settings just taken, as the project will be saved and opened again.
+        list->relayout(false, false);
         Refresh(true);
         markModified();
         trimAfterShortening(before);

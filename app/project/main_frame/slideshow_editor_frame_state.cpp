@@ -269,7 +269,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     // The titles stand where the file put them: their times belong to the show as it was saved, which this
     // layout makes again. Fitted to the items they lie on before it, they would move with any item the replay
     // has not yet placed (credits, which the layout puts at the beginning or the end).
-    list->relayout(m_slideSettings->getTransition(), getPictureDuration(), getTransitionDuration(), false, true);
+    list->relayout(false, true);
     selectTime(0.0, true);
     if (list->hasItems())
         list->setEmptyText(wxString());

@@ -62,10 +62,7 @@ const wxBitmap* slideshowSkinBitmap(const char* name)
 CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
                                                const peru::P<CSlideDuration>& durations,
                                                const peru::P<CMusicManager>& music)
-    : CTrackListBox(parent, menuListener),
-      m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations),
-      m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
+    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
     m_show->addListener(this);
     m_show->setDisplaySystem(getMovieEditorApp()->getAspectRatio(), getMovieEditorApp()->getVideoNorm());
@@ -81,22 +78,16 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
     m_show->removeListener(this);
-    m_durations = nullptr;
-    m_currentTransition = nullptr;
 }
 
-void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, double pictureDuration,
-                                      double transitionDuration, bool keepSubtitleLengths, bool skipSubtitles)
+void CSlideshowTrackListBox::relayout(bool keepSubtitleLengths, bool skipSubtitles)
 {
     wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
     beginUpdate();
-    m_currentTransition = transition;
-    m_currentPictureDuration = pictureDuration;
-    m_currentTransitionDuration = transitionDuration;
     std::vector<peru::P<CSubtitlePosition>> positions;
     if (!skipSubtitles)
         positions = captureSubtitlePositions();
-    layoutSlideshow(transition, pictureDuration, transitionDuration);
+    layoutSlideshow();
     if (!skipSubtitles)
         placeTitles(positions, keepSubtitleLengths);
     endUpdate();
@@ -105,24 +96,6 @@ void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, do
     Refresh(false);
     if (wxWindow* parent = GetParent())
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
-}
-
-void CSlideshowTrackListBox::relayoutWithCurrentTransition(double pictureDuration, double transitionDuration,
-                                                           bool keepSubtitleLengths, bool skipSubtitles)
-{
-    relayout(m_currentTransition, pictureDuration, transitionDuration, keepSubtitleLengths, skipSubtitles);
-}
-
-void CSlideshowTrackListBox::relayoutWithCurrentValues(bool keepSubtitleLengths)
-{
-    relayout(m_currentTransition, m_currentPictureDuration, m_currentTransitionDuration, keepSubtitleLengths, false);
-}
-
-void CSlideshowTrackListBox::recomputeAutoLength()
-{
-    if (!m_durations || !m_durations->getAutoLengthEnabled())
-        return;
-    computeDurations(m_currentPictureDuration, m_currentTransitionDuration);
 }
 
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
@@ -176,8 +149,7 @@ void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosi
     }
 }
 
-void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
-                                             double transitionDuration)
+void CSlideshowTrackListBox::layoutSlideshow()
 {
     CShowLayoutSource source;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
@@ -185,12 +157,15 @@ void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transit
     if (const peru::P<CPluginManager> plugins = app->getPluginManager())
         for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
             source.installedTransitions.push_back(plugins->getTransition(i));
-    std::vector<peru::P<CPluginItem>> random;
-    if (m_durations)
-        random = m_durations->getRandomTransitions();
+    // The show's settings alone, as saving and producing read them: a value kept beside them would lay out a show
+    // other than the one the project names.
+    const CSlideDuration& settings = *m_show->getSettings();
+    double pictureDuration = 0, transitionDuration = 0;
+    computeDurations(pictureDuration, transitionDuration);
     std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
     bool laidOut = false;
-    layoutShowItems(items, source, random, transition, pictureDuration, transitionDuration, laidOut);
+    layoutShowItems(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
+                    transitionDuration, laidOut);
     {
         const ShowWriting writing(m_writingShow);
         m_show->replaceMainTrack(std::move(items));
@@ -358,8 +333,7 @@ void CSlideshowTrackListBox::deleteSelectedItems()
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
     setSelection({});
     removeFromShow(selected);
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
     Refresh(false);
 }
 
@@ -396,10 +370,8 @@ void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
     }
     const peru::P<CDynamicRowListBoxRowItem> keep(item);
     removeFromShow({keep});
-    if (main && !isUpdating()) {
-        recomputeAutoLength();
-        relayoutWithCurrentValues(false);
-    }
+    if (main && !isUpdating())
+        relayout(false, false);
     Refresh(false);
 }
 
@@ -492,7 +464,7 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
         positions = captureSubtitlePositions();
     CTrackListBox::endDrag(cancelled);
     if (!cancelled) {
-        relayoutWithCurrentValues(true);
+        relayout(true, false);
         placeTitles(positions, true);
     }
 }
@@ -553,8 +525,7 @@ void CSlideshowTrackListBox::endResize(bool cancelled)
         return;
     if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resized.get()))
         media->clearCache();
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
 }
 
 void CSlideshowTrackListBox::takeResizedTimes(CDynamicRowListBoxRowItem* resized)
@@ -655,7 +626,7 @@ peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const p
     item.autoResizable = false;
     // The show tells the list, which draws the credits; the layout puts them in their place.
     const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
     const RowItemsById drawn = getRowItemsById();
     const auto found = drawn.find(id);
     return peru::P<CTrackListBoxCreditsItem>(
@@ -910,7 +881,7 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
     const int target = getMainRow().findItem(item);
     if (target < 0) {
         CTrackListBox::pasteOntoItem(item);
-        relayoutWithCurrentValues(false);
+        relayout(false, false);
         return;
     }
     // The copied item may have left the show since it was copied: then what its row item last drew.
@@ -935,7 +906,7 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
             to.manual = from.manual;
         }
     });
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
 }
 
 void CSlideshowTrackListBox::onContextCommand(wxCommandEvent& event)

@@ -18,14 +18,10 @@ public:
                            const peru::P<CSlideDuration>& durations, const peru::P<CMusicManager>& music);
     ~CSlideshowTrackListBox() override;
 
-    // Takes the transition and durations as the current ones and lays the main row out; subtitles follow the
-    // pictures they lie on unless skipped. The parent is told afterwards (6480).
-    void relayout(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration,
-                  bool keepSubtitleLengths, bool skipSubtitles);
-    void relayoutWithCurrentTransition(double pictureDuration, double transitionDuration, bool keepSubtitleLengths,
-                                       bool skipSubtitles);
-    // With automatic length on: the current durations fit the show to the music.
-    void recomputeAutoLength();
+    // Lays the show's main track out by the show's own settings (its fixed or random transitions) at the durations
+    // computeDurations gives, and the main row follows; subtitles follow the pictures they lie on unless skipped.
+    // The parent is told afterwards (6480).
+    void relayout(bool keepSubtitleLengths, bool skipSubtitles);
     // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
     // or with automatic length those that fit the show to the music.
     void computeDurations(double& pictureDuration, double& transitionDuration);
@@ -34,10 +30,6 @@ public:
     // A new Ken Burns type: the show's pictures lose every motion but their own custom one, so that the show's
     // default applies; the rows follow.
     void resetKenBurnsEffects();
-
-    peru::P<CPluginItem> getCurrentTransition() const { return m_currentTransition; }
-    double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
-    double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
     // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
     // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
@@ -118,12 +110,11 @@ private:
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
-    void relayoutWithCurrentValues(bool keepSubtitleLengths);
     // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
     // their row items follow.
     void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
-    void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
+    void layoutSlideshow();
     // The main row takes the times and transitions of the show's main track, its items found by their ids: the
     // transitions the layout dropped leave it, those it made join it.
     void drawMainTrack(double pictureDuration, bool laidOut);
@@ -132,10 +123,6 @@ private:
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
     void onContextCommand(wxCommandEvent& event);
 
-    peru::P<CPluginItem> m_currentTransition;
-    double m_currentTransitionDuration;
-    double m_currentPictureDuration;
-    peru::P<CSlideDuration> m_durations;
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;

@@ -354,7 +354,7 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png"})
         list->addPictureItem(wxFileName(file(name, "existing")), 5, -1);
-    list->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*list, nullptr, 5, 1);
     list->setTimeScale(20);
     const wxString dropped = m_folder + "/dropped";
     for (const char* name : {"b.png", "a.png", "c.png", "notes.txt"})

@@ -43,6 +43,7 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/movie_editor_controls.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -221,7 +222,7 @@ public:
     {
         P<CTrackListBoxPictureItem> picture =
             getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
-        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        projecttest::layOut(*getTrackList(), nullptr, 5, 1);
         return picture;
     }
     void setModifiedForTest() { markModified(); }

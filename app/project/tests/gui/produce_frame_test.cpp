@@ -261,7 +261,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             m_frame->getTrackList()->addPictureItem(
                 wxFileName(wxString::FromUTF8(pictures.empty() ? picturePath(i) : pictures[i])), 1.0, -1);
-        m_frame->getTrackList()->relayout(plugins->getTransition(0), 1.0, 0.5, false, false);
+        projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
         m_frame->getMusicManager()->add(
             peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
         ASSERT_TRUE(m_frame->getTrackList()->hasItems());
@@ -362,7 +362,7 @@ TEST_F(ProduceFrame, NamesThatAreNotUtf8AreReadAndWrittenByteForByte)
         m_frame->getTrackList()->addPictureItem(wxFileName(peru::fromNativePathWx(folder + "/" + name)), 1.0, -1);
     }
     const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
-    m_frame->getTrackList()->relayout(plugins->getTransition(0), 1.0, 0.5, false, false);
+    projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
     const double total = m_frame->getTrackList()->getTotalLength();
 
     struct Case
@@ -832,7 +832,7 @@ TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTh
     settings.setBackgroundEnabled(false);
     const P<CTrackListBoxPictureItem> picture =
         m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(arrow)), 4.0, -1);
-    m_frame->getTrackList()->relayout(nullptr, 4.0, 0.5, false, false);
+    projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
     m_frame->selectTime(2.0, true);
 
     // The clip editor shows it upright first; the user presses "Rotate right" on it.

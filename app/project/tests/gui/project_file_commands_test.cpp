@@ -34,6 +34,7 @@
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
@@ -54,7 +55,7 @@ public:
     void addPicture(const wxString& path)
     {
         getTrackList()->addPictureItem(wxFileName(path), 5, -1);
-        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        projecttest::layOut(*getTrackList(), nullptr, 5, 1);
         markModified();
     }
     // As while a load or save waits for its worker.

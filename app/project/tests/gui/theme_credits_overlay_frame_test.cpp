@@ -62,7 +62,7 @@ public:
     {
         for (int i = 0; i < count; ++i)
             getTrackList()->addPictureItem(wxFileName(wxString::Format("/pictures/p%d.jpg", i)), seconds, -1);
-        getTrackList()->relayout(nullptr, seconds, 0, false, false);
+        projecttest::layOut(*getTrackList(), nullptr, seconds, 0);
     }
     graphics::components::CEditor& editor() { return *getClipEditorEditor(); }
     P<graphics::CGraphicContainer> overlay() { return getClipEditorEditor()->GetDocument(); }
@@ -680,7 +680,7 @@ TEST_F(ThemesFrame, TransitionDialogSetsTheChoiceOnOkAndChangesNothingOnCancel)
     const P<CPluginManager> before = m_app->getPluginManager();
     m_app->setService(AppService::pluginManager, plugins);
     m_frame->addPictures(2, 5);
-    m_frame->getTrackList()->relayout(plugins->getTransition(0), 5, 1, false, false);
+    projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 5, 1);
     P<CTrackListBoxVideoTransitionItem> item;
     CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
     for (int i = 0; i < row.getItemCount() && !item; ++i)

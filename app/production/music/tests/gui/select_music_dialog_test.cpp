@@ -119,10 +119,11 @@ struct OpenerCall
 };
 std::vector<OpenerCall> g_openerCalls;
 
-void recordSlideDurationOpener(wxWindow* parent, double musicLength, std::int32_t pictureCount,
+bool recordSlideDurationOpener(wxWindow* parent, double musicLength, std::int32_t pictureCount,
                                const peru::P<med::CSlideDuration>& settings, std::int32_t page)
 {
     g_openerCalls.push_back({parent, musicLength, pictureCount, settings.get(), page});
+    return true;
 }
 
 // Plays the user once the dialog's modal loop runs; message boxes are answered at once and their texts kept.
