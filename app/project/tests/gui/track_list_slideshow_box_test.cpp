@@ -862,7 +862,7 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
 TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
 {
     const P<CTrackListBoxPictureItem> picture = addPicture("a.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     CShowHistory history;
     for (int turn = 1; turn <= CShowHistory::kShowStepLimit + 1; ++turn)
         ASSERT_TRUE(history.record(*m_list, nullptr, "Turn", [turn](CShow& show) {
