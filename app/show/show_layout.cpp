@@ -319,10 +319,7 @@ void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowI
             peru::P<CKenBurnsParams> effect = item.kenBurns;
             if (!effect)
                 effect = showDefaultKenBurns(item, settings.getKenBurnsEffectType(), aspectRatio);
-            wxColour background = *wxBLACK;
-            if (settings.getBackgroundEnabled())
-                background =
-                    settings.getBackgroundAutomaticColor() ? item.averageColour : settings.getBackgroundColor();
+            const wxColour background = settings.getPictureBackground(item.averageColour);
             double renderStart = start - previous;
             double renderLength = length + previous + next;
             if (first) {
