@@ -163,7 +163,10 @@ public:
     // Writes the project through saveState into the file; false, with the error shown, when it cannot be
     // written. The old file stays as it was then.
     bool saveProjectFile(const wxFileName& file);
-    // Save: to the project file when it exists, else Save as. False when cancelled or failed.
+    // The box that says the project could not be saved to target, and why.
+    void showSaveError(const wxString& target, const wxString& reason);
+    // Save: to the project file when it exists, else Save as, after saying why when the project file is a link that
+    // leads nowhere. False when cancelled or failed.
     bool saveProject();
     bool saveProjectAs();
     // The question before a modified project is left: true when the caller may go on (saved or discarded).

@@ -465,7 +465,7 @@ TEST_F(ProjectFileCommands, AnAutosaveCutShortKeepsTheLastOneAndTheNextTurnWrite
 
 // A project opened through a symbolic link is saved through it: the file the link leads to gets the new project and
 // keeps its permissions, and the link stays a link. A link that cannot be followed is said in the save's message,
-// and nothing is written.
+// and nothing is written; Save of a project whose link leads nowhere says so before it asks where to save.
 TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
 {
     ASSERT_TRUE(wxFileName::Mkdir(m_folder + "/real"));
@@ -514,6 +514,27 @@ TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
         EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u)
             << boxes.texts[0];
         EXPECT_NE(boxes.texts[0].find(broken.said), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(isLink(link));
+    }
+
+    // File > Save of the project whose link now leads nowhere says why, as Save as does, before it asks where.
+    for (const Broken& broken : {Broken{"gone/target.sedprj", "which cannot be reached"},
+                                 Broken{"show.sedprj", "is a symbolic link that cannot be followed"},
+                                 Broken{"real/gone.sedprj", "which does not exist"}}) {
+        SCOPED_TRACE(broken.to);
+        ASSERT_EQ(::unlink(link.utf8_str()), 0);
+        ASSERT_EQ(::symlink(broken.to, link.utf8_str()), 0);
+        // Cancel to everything: the chooser saves nothing, whatever comes before it.
+        main_window_test::DialogAnswers answers;
+        std::vector<std::string> said;
+        answers.onBox = [&](const wxString& text) { said.push_back(text.utf8_string()); };
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_EQ(answers.seen.size(), 2u);
+        EXPECT_EQ(answers.seen[1], "file") << "then the Save chooser";
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(broken.said), std::string::npos) << said[0];
         EXPECT_TRUE(m_frame->isModified());
         EXPECT_TRUE(isLink(link));
     }
