@@ -944,7 +944,7 @@ TEST_F(ProduceFrame, TheBarsBesideANarrowPictureAreInTheClipEditorAsInTheProduce
     settings.setGlobalFadeInOut(false);
     settings.setBackgroundEnabled(false);
     ASSERT_TRUE(m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
-    m_frame->getTrackList()->relayout(nullptr, 4.0, 0.5, false, false);
+    projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
     m_frame->selectTime(2.0, true);
     auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
     ASSERT_NE(panel, nullptr);
