@@ -67,8 +67,8 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
         return;
     const double before = list->getTotalLength();
     auto* dialog = new CSlideshowSelectMusicDialog(this);
+    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.musicundo", u"Music"));
     if (dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures())) {
-        markModified();
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
         layoutTrackList();
@@ -100,6 +100,8 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.durationsundo", u"Durations"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         // Laid out again with the list's own transition, the transitions just removed would all come back with
@@ -109,7 +111,6 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
         else
             list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
         Refresh(true);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -124,6 +125,8 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.propertiesundo", u"Properties"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
@@ -132,7 +135,6 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
         selectTime(0.0, true);
         wxSizeEvent size(list->GetSize(), list->GetId());
         list->onSizeChanged(size);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -222,7 +224,6 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         editor->Refresh();
     }
     list->Refresh();
-    markModified();
 }
 
 void CSlideshowEditorFrame::onExtendedTransition(wxCommandEvent&)
@@ -279,7 +280,6 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         params->setType(4);
         if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
             picture->setKenBurns(params);
-        markModified();
     }
     dialog->Destroy();
 }
