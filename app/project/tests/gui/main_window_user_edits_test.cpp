@@ -16,6 +16,7 @@
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -36,6 +37,7 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/editor/editor_commands.h"
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
 #include "render/model/credits_wizard_result.h"
@@ -868,6 +870,46 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
         m_frame->layoutTrackList();
         expectAStepAfterTheTurn(c.make);
     }
+}
+
+// The tool bar's Undo and Redo say what Ctrl+Z and Ctrl+Y will do, wherever the focus is. Once every item was deleted
+// the clip editor shows and edits nothing; its Undo greyed out then, while its Ctrl+Z still brought everything back.
+TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusIs)
+{
+    loadSixPictures();
+    addTitleOverTheWholeShow();
+    wxToolBar& tools = *m_frame->getToolBar();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const auto buttons = [&] {
+        // Twice: the first pass may first make the clip editor read-only.
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return std::string(tools.GetToolEnabled(graphics::components::kCmdUndo) ? "undo" : "-") +
+               (tools.GetToolEnabled(graphics::components::kCmdRedo) ? " redo" : " -");
+    };
+    const auto focusEditor = [&editor] {
+        editor.SetFocus();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&editor] { return editor.HasFocus(); }));
+    };
+    focusTrackList();
+    key('a', wxMOD_CONTROL);
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "");
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(buttons(), "undo -") << "the track list has the focus";
+    focusEditor();
+    EXPECT_EQ(buttons(), "undo -") << "the clip editor has the focus";
+
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    // The title's own step went with the document the clip editor showed when everything was deleted.
+    EXPECT_EQ(buttons(), "- redo");
+    focusTrackList();
+    EXPECT_EQ(buttons(), "- redo");
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "");
+    EXPECT_EQ(buttons(), "undo -");
 }
 
 } // namespace
