@@ -296,10 +296,12 @@ bool CEditor::IsCommandEnabled(int id)
         return writable;
     case kCmdSelectAll:
         return !m_readOnly && count > 0;
+    // With a keeper the commands take the keeper's steps, which need no document here: their state is the
+    // keeper's, as the keys find it.
     case kCmdUndo:
-        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : m_history->CanUndo());
+        return m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : writable && m_history->CanUndo();
     case kCmdRedo:
-        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : m_history->CanRedo());
+        return m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : writable && m_history->CanRedo();
     case kCmdEdit:
         return !m_readOnly && n == 1;
     case kCmdClear:

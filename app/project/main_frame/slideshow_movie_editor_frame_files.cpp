@@ -129,6 +129,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
         return false;
     }
+    // The steps of the project that goes are no steps of the one that comes (nor of the old one read back).
+    m_history.clear();
     // A load that breaks off halfway must leave the project the user had: it is kept as text
     // and read back. An empty list needs nothing kept.
     const CProjectFileState previousState = m_fileState;

@@ -432,8 +432,8 @@ bool CSlideshowTrackListBox::giveDefaultMotion(CTrackListBoxPictureItem* picture
     if (i < 0 || std::size_t(i) >= m_show->getItems(ShowTrack::main).size() ||
         m_show->getItem(ShowTrack::main, std::size_t(i)).id != picture->getShowId())
         return false;
-    // Runs whenever a picture is shown: one item's edit, its drawing kept.
-    m_show->changeItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
+    // Runs whenever a picture is shown: one item's edit, its drawing kept, and no change of the project.
+    m_show->changeFoundOfItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
     return true;
 }
 
@@ -455,18 +455,18 @@ double CSlideshowTrackListBox::getContentLength() const
 
 void CSlideshowTrackListBox::endDrag(bool cancelled)
 {
-    if (!isDragging()) {
+    if (!isDragging() || cancelled) {
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    std::vector<peru::P<CSubtitlePosition>> positions;
-    if (getDragRow() == kMainRow)
-        positions = captureSubtitlePositions();
-    CTrackListBox::endDrag(cancelled);
-    if (!cancelled) {
+    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] {
+        std::vector<peru::P<CSubtitlePosition>> positions;
+        if (getDragRow() == kMainRow)
+            positions = captureSubtitlePositions();
+        CTrackListBox::endDrag(false);
         relayout(true, false);
         placeTitles(positions, true);
-    }
+    });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
@@ -508,6 +508,15 @@ void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowLis
 }
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
+{
+    if (cancelled || !getResizingItem()) {
+        takeResize(cancelled);
+        return;
+    }
+    asStep(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"), [this] { takeResize(false); });
+}
+
+void CSlideshowTrackListBox::takeResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     // Before the titles are cut at the show's end and its overlay credits fitted, which the show does.
@@ -868,7 +877,7 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
         items[index].file.GetFullPath() != picture->getFile().GetFullPath())
         return;
     const ShowWriting writing(m_writingShow);
-    m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
+    m_show->changeFoundOfItem(ShowTrack::main, index, [picture](CShowItem& shown) {
         shown.imageSize = picture->getImageSize();
         shown.averageColour = picture->getAverageColour();
     });
@@ -878,6 +887,11 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
+    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteOntoShowItem(item); });
+}
+
+void CSlideshowTrackListBox::pasteOntoShowItem(CDynamicRowListBoxRowItem* item)
+{
     const int target = getMainRow().findItem(item);
     if (target < 0) {
         CTrackListBox::pasteOntoItem(item);

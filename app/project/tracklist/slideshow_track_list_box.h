@@ -74,6 +74,7 @@ public:
     void fitOverlayCredits() override;
     // The end of the show's last item that is no credits, less the credits played before or between the pictures.
     double getContentLength() const;
+    // A drop and an edge drag end in the show, each one step of the history (a cancelled one changes nothing).
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
@@ -91,7 +92,7 @@ public:
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
-    // the show's item that the row item draws, and the show is laid out again.
+    // the show's item that the row item draws, and the show is laid out again: one step of the history.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -121,6 +122,9 @@ private:
     // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
     // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
+    // The end of an edge drag: the show takes what it drew and is laid out, or the rows draw it again as it was.
+    void takeResize(bool cancelled);
+    void pasteOntoShowItem(CDynamicRowListBoxRowItem* item);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CShow> m_show;

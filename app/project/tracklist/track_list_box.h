@@ -194,7 +194,14 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
     CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
 
+    // Keeps the list's own edits of its show (a drop, an edge drag, a paste, the removal of a picture that cannot be
+    // read) as steps of the window's undo history: the edit runs inside the recorder's call.
+    using StepRecorder = std::function<void(const wxString& name, const std::function<void()>& edit)>;
+    void setStepRecorder(StepRecorder recorder) { m_stepRecorder = std::move(recorder); }
+
 protected:
+    // Runs one of the list's own edits, as a step when there is a recorder.
+    void asStep(const wxString& name, const std::function<void()>& edit);
     void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
     ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
     // The client position of the last right press, where the context menu opened.
@@ -247,6 +254,7 @@ private:
     void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
+    StepRecorder m_stepRecorder;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
     ITracklistBoxMenuListener* m_menuListener;
     double m_markers[3] = {-1, -1, -1};
