@@ -114,10 +114,11 @@ bool surfaceDocumentHasTag(const peru::P<CGraphicContainer>& document, const wxS
     return false;
 }
 
+// What the clipboard's owner last told: a menu about to open does not wait for another program.
 bool surfaceClipboardOffers()
 {
     CClipboard* clipboard = CClipboard::Get();
-    return clipboard && (clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument());
+    return clipboard && clipboard->OffersPaste();
 }
 
 } // namespace
@@ -314,8 +315,8 @@ bool CEditor::IsCommandEnabled(int id)
     case kCmdClearBackground:
         return writable && surfaceDocumentHasTag(document, "background");
     case kCmdPaste:
-        // Asked on every idle turn: the clipboard's kept answer.
-        return writable && CClipboard::Get() && CClipboard::Get()->OffersPaste();
+        // Asked on every idle turn: what the clipboard's owner last told.
+        return writable && surfaceClipboardOffers();
     case kCmdToFront:
     case kCmdToBack:
         return !m_readOnly && n >= 1 && n < count;

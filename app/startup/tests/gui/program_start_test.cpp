@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <glib.h>
+
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -724,6 +728,59 @@ TEST_F(ProgramStart, TiffPicturesShowNoLibraryBoxesAndADamagedOneIsNamedOnce)
     EXPECT_NE(boxes[0].find("damaged.tif"), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[0].find("scan.tif"), std::string::npos) << boxes[0];
     EXPECT_NE(logText().find("TIFF library"), std::string::npos) << "the library's notes are in the log";
+}
+
+// Counts the modal boxes GTK runs while it watches, and answers each "go on" (the toolkit's assertion box takes the
+// response 1 for it), so that a box comes up as a failure rather than as a program that stands still.
+class CModalBoxWatch
+{
+public:
+    CModalBoxWatch() { m_source = g_timeout_add(50, &CModalBoxWatch::look, this); }
+    ~CModalBoxWatch() { g_source_remove(m_source); }
+    int shown = 0;
+
+private:
+    static gboolean look(gpointer self)
+    {
+        using Current = void* (*)();
+        using Respond = void (*)(void*, int);
+        static const auto current = reinterpret_cast<Current>(::dlsym(RTLD_DEFAULT, "gtk_grab_get_current"));
+        static const auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        if (void* box = current ? current() : nullptr) {
+            ++static_cast<CModalBoxWatch*>(self)->shown;
+            respond(box, 1);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    guint m_source = 0;
+};
+
+// A toolkit assertion in the running program (the clipboard closed while it is not open) goes to the program's log,
+// once however often it fails, and the program goes on: no box of the toolkit's comes up.
+TEST_F(ProgramStart, AToolkitAssertionIsLoggedAndTheProgramGoesOn)
+{
+    StartDialogAnswers answers(wxID_OK);
+    int boxes = -1;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&] {
+            {
+                CModalBoxWatch watch;
+                for (int i = 0; i < 3; ++i)
+                    wxTheClipboard->Close();
+                // A box would be up while the assertion waits for it: the watch has seen it by then.
+                boxes = watch.shown;
+            }
+            frame.closeFromOutside();
+        });
+    };
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_EQ(boxes, 0) << "a modal box came up";
+    EXPECT_TRUE(answers.messages.empty());
+    const std::string log = logText();
+    const std::size_t first = log.find("clipboard not open");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("clipboard not open", first + 1), std::string::npos) << "once: " << log;
 }
 
 // An event handler's exception leaves the main loop and takes the error path; the answer decides the report.

@@ -834,8 +834,9 @@ TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
             large.SetFontSize(72);
             text->SetStyleEx(text->GetBuffer().GetOwnRange(), large,
                              wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-            for (int i = 0; i < 20; ++i)
-                wxTheApp->Yield(true);
+            // A window manager takes a moment to give the window its new size.
+            testsupport::yieldAndPumpUntil(
+                [&] { return text->GetClientSize().y >= text->GetBuffer().GetCachedSize().y; });
             after = text->GetClientSize().y;
             content = text->GetBuffer().GetCachedSize().y;
         },
@@ -1074,8 +1075,12 @@ TEST_F(TextThroughEditor, TheBoxGrowsToHoldTheEditedTextBetweenWordsAndOnThePage
         editor->RunCommand(kCmdEdit);
         ASSERT_EQ(editor->GetOperationHistory()->GetCount(), 1) << "one step";
         ASSERT_EQ(element->GetPlainText(), c.text);
+        // The edited text is laid out when the page paints, which the window system may let it do a moment later.
         editor->Refresh(false);
-        editor->Update();
+        testsupport::yieldAndPumpUntil([&] {
+            editor->Update();
+            return !laidOutLines(*element).empty();
+        });
         const CDoubleSize size = text->GetSize();
         const CDoubleRect bounds = text->GetBoundingRect();
         if (c.points == 10) {
