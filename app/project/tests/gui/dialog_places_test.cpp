@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,10 +23,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
@@ -176,6 +179,24 @@ wxPoint centredPlace(const wxRect& place, const wxRect& owner, const wxRect& scr
             along(place.height, owner.y, owner.height, screen.y, screen.height)};
 }
 
+// The place of the window once it has stood still for a while (a manager places a new window a moment after it shows,
+// later on a busy machine); empty when it never did.
+wxRect placeOnceStill(Display* display, const wxWindow& window)
+{
+    wxRect place;
+    int still = 0;
+    testsupport::yieldAndPumpUntil(
+        [&] {
+            XSync(display, False);
+            const wxRect now = screenPlace(display, window);
+            still = !now.IsEmpty() && now == place ? still + 1 : 0;
+            place = now;
+            return still >= 8;
+        },
+        1000);
+    return still >= 8 ? place : wxRect();
+}
+
 } // namespace
 
 TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
@@ -205,19 +226,7 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsShownOnScreen(); }, 500));
-    // The manager places the main window a moment after it shows, later on a busy machine: its place counts once it
-    // has stood still for a while.
-    wxRect main;
-    int still = 0;
-    testsupport::yieldAndPumpUntil(
-        [&] {
-            XSync(display, False);
-            const wxRect now = screenPlace(display, *frame);
-            still = !now.IsEmpty() && now == main ? still + 1 : 0;
-            main = now;
-            return still >= 8;
-        },
-        1000);
+    const wxRect main = placeOnceStill(display, *frame);
     ASSERT_FALSE(main.IsEmpty());
 
     PlaceWatch watch(display, *frame);
@@ -263,6 +272,90 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
     }
+    main_window_test::closeWindow(frame);
+    testsupport::flushEvents();
+    XCloseDisplay(display);
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    main_window_test::releaseProgram();
+}
+
+// The progress of a load comes up centred on the main window, not at the screen's corner where the manager would
+// leave a window the toolkit makes only as it shows it: the load named at start-up, as soon as the main window is on
+// the screen, and File > Load. The load is one whose music the engine reads through (a recording whose sizes were
+// never written), so that its progress stands until Abort.
+TEST(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    ASSERT_TRUE(main_window_test::prepareProgram());
+    testsupport::CWindowManager manager;
+    ASSERT_EQ(manager.start(), "");
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    const wxString folder = wxFileName::CreateTempFileName("places");
+    wxRemoveFile(folder);
+    wxFileName::Mkdir(folder);
+    wxImage picture(64, 48);
+    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+    kestrel::media::testgen::writeRecording((folder + "/endless.wav").utf8_string(),
+                                            kestrel::media::testgen::unfinishedAdpcmRecording(2000 * 3600.0));
+    const wxString project = folder + "/music.sedprj";
+    std::ofstream(project.utf8_string())
+        << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+           "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://"
+        << folder.utf8_string() << "/a.png\" duration=\"4\"/></tracks><musicitems><music filename=\"file://"
+        << folder.utf8_string() << "/endless.wav\" duration=\"1\" index=\"1\"/></musicitems></movieeditor>";
+
+    // The progress's place once it has stood still; then Abort.
+    wxRect progress;
+    int still = 0;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
+            if (!status || !status->IsShown() || still >= 8)
+                continue;
+            XSync(display, False);
+            const wxRect now = screenPlace(display, *status);
+            still = !now.IsEmpty() && now == progress ? still + 1 : 0;
+            progress = now;
+            if (still >= 8)
+                if (wxWindow* abort = status->FindWindow(XRCID("AbortButton"))) {
+                    wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+                    click.SetEventObject(abort);
+                    abort->GetEventHandler()->ProcessEvent(click);
+                }
+        }
+    });
+    const auto expectCentred = [&](const wxRect& main, const char* load) {
+        SCOPED_TRACE(load);
+        ASSERT_GE(still, 8) << "the progress came and stood still";
+        const wxPoint wanted = centredPlace(progress, main, wxDisplay(0u).GetClientArea());
+        const std::string where = "at " + std::to_string(progress.x) + "," + std::to_string(progress.y) +
+                                  ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) +
+                                  " " + std::to_string(main.width) + "x" + std::to_string(main.height);
+        EXPECT_LE(std::abs(progress.x - wanted.x), 30) << where;
+        EXPECT_LE(std::abs(progress.y - wanted.y), 30) << where;
+    };
+
+    // As the program starts: the main window shown, and its opening step as soon as the server shows it.
+    auto* frame = main_window_test::openWindow<PlacesFrame>();
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(*frame); }, 500));
+    user.Start(30);
+    EXPECT_TRUE(frame->openInitialProject(true, 0, project));
+    user.Stop();
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+    expectCentred(main, "the load named at start-up");
+
+    progress = wxRect();
+    still = 0;
+    user.Start(30);
+    EXPECT_FALSE(frame->loadProjectFile(wxFileName(project), true)) << "stopped by Abort";
+    user.Stop();
+    expectCentred(main, "File > Load");
     main_window_test::closeWindow(frame);
     testsupport::flushEvents();
     XCloseDisplay(display);
