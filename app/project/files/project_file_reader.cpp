@@ -139,6 +139,22 @@ bool CSettingsReader::parse()
     m_cancelled = false;
     m_mediaMeasured = false;
     reportProgress(1);
+    // While the text is read and parsed, the bar sweeps once over its megabytes: the read is the first half of the
+    // work on them, the parse the second. Abort stops either.
+    int shownMegabytes = -1;
+    const auto bytesDone = [this, &shownMegabytes](std::uint64_t read, std::uint64_t parsed, std::uint64_t total) {
+        if (!m_statusFrame)
+            return true;
+        const int done = int(std::min<std::uint64_t>(((read + parsed) / 2) >> 20, INT32_MAX));
+        if (done != shownMegabytes) {
+            shownMegabytes = done;
+            m_statusFrame->setProgress(done, int(std::min<std::uint64_t>(total >> 20, INT32_MAX)));
+        }
+        if (!m_statusFrame->isAbortRequested())
+            return true;
+        m_cancelled = true;
+        return false;
+    };
     wxXmlDocument document;
     {
         // Read once: the text or the file's bytes are let go before the tree is built, which a large project needs
@@ -149,18 +165,15 @@ bool CSettingsReader::parse()
         if (!m_file.empty()) {
             wxString file;
             file.swap(m_file);
-            // The file is read here, on the load thread, with the bar showing how far; Abort stops it.
+            // The file is read here, on the load thread.
             const ProjectReadResult read =
-                readProjectBytes(file, fileBytes, [this](std::uint64_t done, std::uint64_t total) {
-                    if (m_statusFrame)
-                        m_statusFrame->setProgress(int(done >> 20), int(total >> 20));
-                    return !m_statusFrame || !m_statusFrame->isAbortRequested();
+                readProjectBytes(file, fileBytes, [&bytesDone](std::uint64_t done, std::uint64_t total) {
+                    return bytesDone(done, 0, total);
                 });
             if (read == ProjectReadResult::stopped)
                 m_cancelled = true;
             if (read != ProjectReadResult::read)
                 return false;
-            reportProgress(1);
             if (const std::optional<std::string_view> utf8 = peru::xmlBytesAsUtf8(fileBytes)) {
                 text = *utf8;
             } else {
@@ -185,8 +198,13 @@ bool CSettingsReader::parse()
         // project: they are left out of the tree.
         wxLogNull quiet;
         // Every text is UTF-8 by now, whatever its declaration says (the file's encoding it was decoded from).
-        if (!peru::loadDecodedXmlText(document, text, peru::kXmlLeaveOutComments) || !document.GetRoot())
+        const std::uint64_t total = text.size();
+        if (!peru::loadDecodedXmlText(
+                document, text, peru::kXmlLeaveOutComments,
+                [&bytesDone, total](std::size_t parsed) { return bytesDone(total, parsed, total); }) ||
+            !document.GetRoot())
             return false;
+        bytesDone(total, total, total);
     }
     const wxXmlNode* root = document.GetRoot();
     if (root->GetName() != "movieeditor")

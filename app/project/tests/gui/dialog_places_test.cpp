@@ -180,7 +180,7 @@ wxPoint centredPlace(const wxRect& place, const wxRect& owner, const wxRect& scr
 }
 
 // The place of the window once it has stood still for a while (a manager places a new window a moment after it shows,
-// later on a busy machine); empty when it never did.
+// later on a busy machine), or the last one seen; empty while it is not on the screen.
 wxRect placeOnceStill(Display* display, const wxWindow& window)
 {
     wxRect place;
@@ -194,7 +194,7 @@ wxRect placeOnceStill(Display* display, const wxWindow& window)
             return still >= 8;
         },
         1000);
-    return still >= 8 ? place : wxRect();
+    return place;
 }
 
 } // namespace

@@ -823,6 +823,101 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     std::filesystem::remove(endless.utf8_string());
 }
 
+// Abort at any step of a load ends the load there, with the program up, no box, and the project the window had back
+// as it was: while the file is read, while it is parsed, while its tracks are read, while its music is measured,
+// while its items are made and while their rows are drawn. Each step is told apart by what the bar counts: the
+// file's megabytes (read, then parsed), the reader's seven steps, the music files, the records, the rows.
+TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString tone = m_folder + "/tone.wav", endless = m_folder + "/endless.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    gen::writeRecording(endless.utf8_string(), gen::unfinishedAdpcmRecording(2000 * 3600.0));
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, withMusic(savedProjectText(), tone));
+    // 20,000 pictures, each with a note of a kilobyte the reader passes over: 21 MB.
+    const int count = 20000;
+    const auto project = [&](const wxString& music) {
+        const std::string entry = "<picture filename=\"file://" + picture("many.png").utf8_string() +
+                                  "\" duration=\"4\" note=\"" + std::string(1000, 'n') + "\"/>\n";
+        std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                           "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks>\n";
+        text.reserve(entry.size() * count + 1000);
+        for (int i = 0; i < count; ++i)
+            text += entry;
+        text += "</tracks><musicitems><music filename=\"file://" + music.utf8_string() +
+                "\" duration=\"1\" index=\"0\"/></musicitems></movieeditor>";
+        const wxString path = m_folder + "/" + wxFileName(music).GetName() + ".sedprj";
+        std::ofstream(path.utf8_string()) << text;
+        return std::pair(path, std::uint64_t(text.size() >> 20));
+    };
+    const auto [withTone, megabytes] = project(tone);
+    const auto [withEndless, megabytesToo] = project(endless);
+    ASSERT_GE(megabytes, 16u);
+    const std::uint64_t records = count + 2, rows = count;
+    enum Step { reading, parsing, tracks, music, items, drawing, other };
+    const auto stepOf = [&](std::uint64_t done, std::uint64_t total) {
+        if (total == megabytes)
+            return done <= megabytes / 2 ? reading : parsing;
+        if (total == 7)
+            return done >= 5 ? tracks : parsing;
+        if (total == 1)
+            return music;
+        if (total == records)
+            return items;
+        if (total == rows)
+            return drawing;
+        return other;
+    };
+    struct Case
+    {
+        const char* name;
+        Step step;
+        wxString project;
+    };
+    const Case cases[] = {{"reading", reading, withTone}, {"parsing", parsing, withTone},
+                          {"tracks", tracks, withTone},   {"music", music, withEndless},
+                          {"items", items, withTone},     {"drawing", drawing, withTone}};
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        // Pressed at the step's second report (parsing: once the parse itself reports), the one file of music at its
+        // first.
+        int seen = 0;
+        bool pressed = false;
+        std::vector<Step> after;
+        g_commandsProgressHook = [&](std::uint64_t done, std::uint64_t total) {
+            const Step step = stepOf(done, total);
+            if (pressed)
+                after.push_back(step);
+            else if (step == c.step && ++seen == (c.step == music ? 1 : 2)) {
+                pressed = true;
+                commandsPressAbort();
+            }
+        };
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(c.project), true));
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        g_commandsProgressHook = nullptr;
+        EXPECT_TRUE(pressed) << "the step came";
+        // (The bar of a music file read through counts its megabytes: no step of its own.)
+        for (const Step step : after)
+            EXPECT_TRUE(step <= c.step || step == other) << "no later step after Abort";
+        EXPECT_EQ(pictures(), 2);
+        ASSERT_EQ(m_frame->getMusicManager()->getCount(), 1);
+        EXPECT_EQ(m_frame->getMusicManager()->getItem(0)->getTitle(), "tone");
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_FALSE(m_frame->isModified());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    med::setTaskbarListCreator(nullptr);
+    std::filesystem::remove(endless.utf8_string());
+}
+
 // A large file is read on the load thread, with the bar showing how many of its megabytes are in; the project then
 // loads as any other. (The reader's own test presses Abort during the read.)
 TEST_F(ProjectFileCommands, ALargeFileIsReadOnTheLoadThreadWithItsProgress)
