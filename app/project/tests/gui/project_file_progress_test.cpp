@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +25,7 @@ namespace {
 using ProjectFileProgress = std::pair<std::uint64_t, std::uint64_t>;
 
 std::vector<ProjectFileProgress> g_projectFileProgress;
+std::function<void(const ProjectFileProgress&)> g_projectFileProgressHook;
 
 class ProjectFileTaskbarList : public peru::win32::CTaskbarList
 {
@@ -32,6 +34,8 @@ public:
     void setProgress(std::uint64_t completed, std::uint64_t total) override
     {
         g_projectFileProgress.emplace_back(completed, total);
+        if (g_projectFileProgressHook)
+            g_projectFileProgressHook(g_projectFileProgress.back());
     }
 };
 
@@ -139,6 +143,59 @@ TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
     }
     parent->Destroy();
     wxTheApp->ProcessPendingEvents();
+    wxRemoveFile(picture);
+}
+
+// Abort pressed while the text is parsed stops the parse itself: the reader keeps nothing of a tree it has not
+// finished, and the bar had swept over the megabytes parsed until then. (The parse runs on this thread here, where
+// each report reaches the taskbar as it is made, and Abort is pressed at the one of the parse's middle.)
+TEST(ProjectFileProgress, AbortStopsTheParseItself)
+{
+    ASSERT_TRUE(loadStatusFrameLayout());
+    const wxString picture = wxFileName::CreateTempFileName("progresspicture");
+    std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
+                       "aspect-ratio=\"4:3\"/><tracks>";
+    const std::string entry = "<picture filename=\"file://" + picture.utf8_string() + "\" duration=\"4\" note=\"" +
+                              std::string(200, 'n') + "\"/>";
+    std::size_t pictures = 0;
+    for (; text.size() < (std::size_t(4) << 20); ++pictures)
+        text += entry;
+    text += "</tracks></movieeditor>";
+    med::setTaskbarListCreator(&createProjectFileTaskbarList);
+    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
+        g_projectFileProgress.clear();
+        auto* frame = new med::CKestrelStatusFrame(parent);
+        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
+        reader->setText(wxString::FromUTF8(text));
+        reader->setStatusFrame(frame);
+        // A text's bytes are all there: the sweep starts at its half, 2 of its 4 megabytes.
+        g_projectFileProgressHook = [&](const ProjectFileProgress& step) {
+            if (abort && step == ProjectFileProgress(3, 4))
+                pressAbort(*frame);
+        };
+        const bool parsed = reader->parse();
+        g_projectFileProgressHook = nullptr;
+        EXPECT_EQ(parsed, !abort);
+        EXPECT_EQ(reader->wasCancelled(), abort);
+        const auto parseSteps = std::count_if(g_projectFileProgress.begin(), g_projectFileProgress.end(),
+                                              [](const ProjectFileProgress& step) { return step.second == 4; });
+        if (abort) {
+            EXPECT_TRUE(reader->getRecords().empty());
+            EXPECT_EQ(g_projectFileProgress.back(), ProjectFileProgress(3, 4)) << "nothing after Abort";
+        } else {
+            EXPECT_EQ(reader->getRecords().size(), pictures + 1);
+            EXPECT_EQ(parseSteps, 3) << "the parse's megabytes: 2, 3 and 4 of 4";
+            EXPECT_EQ(g_projectFileProgress.back(), ProjectFileProgress(7, 7));
+        }
+        reader->setStatusFrame(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+    parent->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    med::setTaskbarListCreator(nullptr);
     wxRemoveFile(picture);
 }
 
