@@ -447,8 +447,9 @@ TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingI
     }
 }
 
-// Ten hours of IMA ADPCM whose sizes were never written (1.6 GB, sparse).
-const testgen::RecordingSpec kLongAdpcm = testgen::unfinishedAdpcmRecording(36000);
+// A hundred hours of IMA ADPCM whose sizes were never written (16 GB, sparse): far more than a read in a fraction of a
+// second reaches.
+const testgen::RecordingSpec kLongAdpcm = testgen::unfinishedAdpcmRecording(100 * 3600.0);
 
 TEST(KestrelMediaInfo, AReadThroughAFileStopsAtTheSinksWordOrTakesTheGuessAtTheTimeLimit)
 {
@@ -475,7 +476,7 @@ TEST(KestrelMediaInfo, AReadThroughAFileStopsAtTheSinksWordOrTakesTheGuessAtTheT
         Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
         EXPECT_LT(bytesReadByProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
         ASSERT_TRUE(object) << lastError().message;
-        EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 36000.0, 360.0);
+        EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 360000.0, 3600.0);
     }
     std::filesystem::remove(path);
 }
