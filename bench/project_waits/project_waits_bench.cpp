@@ -216,26 +216,35 @@ bool writeProject(const std::string& path, const std::vector<std::string>& pictu
     return static_cast<bool>(out);
 }
 
-// Titles one after another, each touching the next, or piled up over one another, and enough pictures under them.
-int makeTitles(const std::string& dir)
+// The folder's full path and its two photos a.jpg and b.jpg, made as by --make-fixture when missing; false, said on
+// stderr, when there is no such folder or the photos cannot be written.
+bool twoPhotosIn(const std::string& dir, std::string& root, std::vector<std::string>& two)
 {
     char resolved[PATH_MAX];
     if (!::realpath(dir.c_str(), resolved)) {
         std::fprintf(stderr, "no folder %s\n", dir.c_str());
-        return 1;
+        return false;
     }
-    const std::string root = resolved;
-    const std::vector<std::string> two = {root + "/a.jpg", root + "/b.jpg"};
+    root = resolved;
+    two = {root + "/a.jpg", root + "/b.jpg"};
     struct stat status;
-    if (::stat(two[0].c_str(), &status) != 0 || ::stat(two[1].c_str(), &status) != 0) {
-        FreeImage_Initialise(FALSE);
-        const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
-        FreeImage_DeInitialise();
-        if (!made) {
-            std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
-            return 1;
-        }
-    }
+    if (::stat(two[0].c_str(), &status) == 0 && ::stat(two[1].c_str(), &status) == 0)
+        return true;
+    FreeImage_Initialise(FALSE);
+    const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
+    FreeImage_DeInitialise();
+    if (!made)
+        std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
+    return made;
+}
+
+// Titles one after another, each touching the next, or piled up over one another, and enough pictures under them.
+int makeTitles(const std::string& dir)
+{
+    std::string root;
+    std::vector<std::string> two;
+    if (!twoPhotosIn(dir, root, two))
+        return 1;
     for (const int count : {1000, 5000}) {
         std::vector<TitleSpan> after, piled;
         for (int k = 0; k < count; ++k) {
@@ -299,23 +308,10 @@ int makeFixture(const std::string& dir)
 // The two photos of the fixture, with a ten-hour recording as their music.
 int makeMusic(const std::string& dir)
 {
-    char resolved[PATH_MAX];
-    if (!::realpath(dir.c_str(), resolved)) {
-        std::fprintf(stderr, "no folder %s\n", dir.c_str());
+    std::string root;
+    std::vector<std::string> two;
+    if (!twoPhotosIn(dir, root, two))
         return 1;
-    }
-    const std::string root = resolved;
-    const std::vector<std::string> two = {root + "/a.jpg", root + "/b.jpg"};
-    struct stat status;
-    if (::stat(two[0].c_str(), &status) != 0 || ::stat(two[1].c_str(), &status) != 0) {
-        FreeImage_Initialise(FALSE);
-        const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
-        FreeImage_DeInitialise();
-        if (!made) {
-            std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
-            return 1;
-        }
-    }
     // The sizes a recorder leaves until it closes the file: 44.1 kHz stereo, 16-bit PCM or IMA ADPCM in blocks of
     // 2048 bytes.
     const auto recording = [&root, &two](const std::string& name, bool adpcm, double hours) {

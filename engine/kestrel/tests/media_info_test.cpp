@@ -1,6 +1,7 @@
 #include "engine/kestrel/tests/engine_loader.h"
 #include "engine/media/av_ptr.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/bytes_read.h"
 
 #include <cmath>
 #include <cstdio>
@@ -147,16 +148,6 @@ private:
     int m_stopAt;
     bool m_stopReading;
 };
-
-// Bytes this process has read from files so far (sparse holes count as read).
-int64_t bytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("rchar:", 0) == 0)
-            return std::atoll(line.c_str() + 6);
-    return 0;
-}
 
 // The frame code of a picture smaller than the code needs, read after a nearest-neighbour enlargement.
 int frameCodeEnlarged(const KestrelImage& image, int factor)
@@ -435,9 +426,9 @@ TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingI
         testgen::writeRecording(path, c.wav);
         CProgress progress;
         KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
-        const int64_t readBefore = bytesReadByProcess();
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
         Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
-        const int64_t read = bytesReadByProcess() - readBefore;
+        const int64_t read = testsupport::bytesReadByThisProcess() - readBefore;
         ASSERT_TRUE(object) << c.name << ": " << lastError().message;
         const MovieInfo info = readInfo(object->getXml());
         EXPECT_NEAR(info.audioDuration, c.seconds, 0.0011) << c.name;
@@ -459,9 +450,9 @@ TEST(KestrelMediaInfo, AReadThroughAFileStopsAtTheSinksWordOrTakesTheGuessAtTheT
         // Abort while the file is read: no information, and the read ends there.
         CProgress progress(0, true);
         KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
-        const int64_t readBefore = bytesReadByProcess();
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
         EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr);
-        EXPECT_LT(bytesReadByProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
         EXPECT_EQ(lastError().code, KESTREL_ERR_ABORTED);
         EXPECT_GE(progress.reads, 1);
         EXPECT_EQ(progress.fileBytes, int64_t(kLongAdpcm.fileBytes));
@@ -472,9 +463,9 @@ TEST(KestrelMediaInfo, AReadThroughAFileStopsAtTheSinksWordOrTakesTheGuessAtTheT
         CProgress progress;
         KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
         r.timeLimitMs = 300;
-        const int64_t readBefore = bytesReadByProcess();
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
         Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
-        EXPECT_LT(bytesReadByProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
         ASSERT_TRUE(object) << lastError().message;
         EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 360000.0, 3600.0);
     }

@@ -197,22 +197,54 @@ wxRect placeOnceStill(Display* display, const wxWindow& window)
     return place;
 }
 
+// Each case runs alone in a process of its own, with the program, a window manager, an X connection of its own and a
+// folder for its files.
+class DialogPlacesUnderAWindowManager : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+        if (m_elsewhere)
+            return;
+        ASSERT_TRUE(main_window_test::prepareProgram());
+        ASSERT_EQ(m_manager.start(), "");
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        folder = wxFileName::CreateTempFileName("places");
+        wxRemoveFile(folder);
+        wxFileName::Mkdir(folder);
+    }
+    void TearDown() override
+    {
+        if (m_elsewhere)
+            return;
+        main_window_test::closeWindow(frame);
+        testsupport::flushEvents();
+        if (display)
+            XCloseDisplay(display);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        main_window_test::releaseProgram();
+    }
+    // The case ran in a process of its own; this one has nothing more to do.
+    bool ranElsewhere() const { return m_elsewhere; }
+
+    Display* display = nullptr;
+    wxString folder;
+    PlacesFrame* frame = nullptr;
+
+private:
+    bool m_elsewhere = false;
+    testsupport::CWindowManager m_manager;
+};
+
 } // namespace
 
-TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
+TEST_F(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
 {
-    if (testsupport::ranInAProcessOfItsOwn())
+    if (ranElsewhere())
         return;
-    ASSERT_TRUE(main_window_test::prepareProgram());
-    testsupport::CWindowManager manager;
-    ASSERT_EQ(manager.start(), "");
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-
     // Two pictures for the file order, a song for the music list.
-    const wxString folder = wxFileName::CreateTempFileName("places");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
     wxArrayString pictures;
     for (const char* name : {"a.png", "b.png"}) {
         wxImage picture(64, 48);
@@ -221,7 +253,7 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
         pictures.Add(folder + "/" + name);
     }
 
-    auto* frame = main_window_test::openWindow<PlacesFrame>();
+    frame = main_window_test::openWindow<PlacesFrame>();
     frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("song"), folder + "/song.wav", 60.0)));
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
@@ -272,30 +304,16 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
     }
-    main_window_test::closeWindow(frame);
-    testsupport::flushEvents();
-    XCloseDisplay(display);
-    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
-    main_window_test::releaseProgram();
 }
 
 // The progress of a load comes up centred on the main window, not at the screen's corner where the manager would
 // leave a window the toolkit makes only as it shows it: the load named at start-up, as soon as the main window is on
 // the screen, and File > Load. The load is one whose music the engine reads through (a recording whose sizes were
 // never written), so that its progress stands until Abort.
-TEST(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
+TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
 {
-    if (testsupport::ranInAProcessOfItsOwn())
+    if (ranElsewhere())
         return;
-    ASSERT_TRUE(main_window_test::prepareProgram());
-    testsupport::CWindowManager manager;
-    ASSERT_EQ(manager.start(), "");
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-
-    const wxString folder = wxFileName::CreateTempFileName("places");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
     wxImage picture(64, 48);
     ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
     kestrel::media::testgen::writeRecording((folder + "/endless.wav").utf8_string(),
@@ -340,7 +358,7 @@ TEST(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
     };
 
     // As the program starts: the main window shown, and its opening step as soon as the server shows it.
-    auto* frame = main_window_test::openWindow<PlacesFrame>();
+    frame = main_window_test::openWindow<PlacesFrame>();
     frame->SetSize(40, 60, 900, 640);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(*frame); }, 500));
     user.Start(30);
@@ -356,9 +374,4 @@ TEST(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
     EXPECT_FALSE(frame->loadProjectFile(wxFileName(project), true)) << "stopped by Abort";
     user.Stop();
     expectCentred(main, "File > Load");
-    main_window_test::closeWindow(frame);
-    testsupport::flushEvents();
-    XCloseDisplay(display);
-    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
-    main_window_test::releaseProgram();
 }

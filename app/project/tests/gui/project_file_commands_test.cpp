@@ -43,6 +43,7 @@
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/file_size_limit.h"
 
 using namespace med;
@@ -734,16 +735,6 @@ TEST_F(ProjectFileCommands, TheOpeningStepShowsTheLoadsProgressAndAbort)
     EXPECT_TRUE(m_frame->IsEnabled());
 }
 
-// Bytes this process has read from files so far (sparse holes count as read).
-std::int64_t commandsBytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("rchar:", 0) == 0)
-            return std::atoll(line.c_str() + 6);
-    return 0;
-}
-
 // A project's text with its music: the file in the project's (empty) music list.
 wxString withMusic(const wxString& project, const wxString& music)
 {
@@ -779,13 +770,13 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
 
     const wxString long10 = m_folder + "/ten-hours.sedprj";
     commandsWrite(long10, withMusic(pictures2, tenHours));
-    std::int64_t readBefore = commandsBytesRead();
+    std::int64_t readBefore = testsupport::bytesReadByThisProcess();
     {
         main_window_test::DialogAnswers answers;
         EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(long10), true));
         EXPECT_EQ(answers.seen, Seen{});
     }
-    EXPECT_LT(commandsBytesRead() - readBefore, 64 << 20) << "the recording is not read through";
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 64 << 20) << "the recording is not read through";
     EXPECT_EQ(pictures(), 2);
     ASSERT_EQ(musicLengths().size(), 1u);
     EXPECT_NEAR(musicLengths().front(), 36000.0, 0.001);
@@ -797,10 +788,10 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     ASSERT_EQ(musicLengths().size(), 1u);
     // Abort is pressed once the window has handled its timer three times while the recording is read.
     int turnsWhileReading = 0;
-    readBefore = commandsBytesRead();
+    readBefore = testsupport::bytesReadByThisProcess();
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (commandsBytesRead() - readBefore < (64 << 20) || ++turnsWhileReading != 3)
+        if (testsupport::bytesReadByThisProcess() - readBefore < (64 << 20) || ++turnsWhileReading != 3)
             return;
         commandsPressAbort();
     });
@@ -812,7 +803,8 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     }
     user.Stop();
     EXPECT_GE(turnsWhileReading, 3) << "the window handles its events while the music is read";
-    EXPECT_LT(commandsBytesRead() - readBefore, std::int64_t(unmeasured.fileBytes / 100)) << "Abort stopped the read";
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, std::int64_t(unmeasured.fileBytes / 100))
+        << "Abort stopped the read";
     EXPECT_EQ(pictures(), 2);
     ASSERT_EQ(musicLengths().size(), 1u);
     EXPECT_NEAR(musicLengths().front(), 2.5, 0.01) << "the project the window had is back";

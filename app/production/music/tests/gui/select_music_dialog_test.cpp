@@ -38,6 +38,7 @@
 #include "framework/platform/help.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -306,16 +307,6 @@ TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsItsExactLengthOnOk
     EXPECT_EQ(m_music->getItem(0)->getTitle(), "tone");
 }
 
-// Bytes this process has read from files so far (sparse holes count as read).
-std::int64_t bytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("rchar:", 0) == 0)
-            return std::atoll(line.c_str() + 6);
-    return 0;
-}
-
 // Abort on "Analyzing files" stops a file the engine would read through (a recording of 2000 hours whose sizes were
 // never written), and the adding ends there: the music measured before it goes in, nothing after it is read, and no
 // file is named as one that cannot be opened.
@@ -330,11 +321,11 @@ TEST_F(SelectMusicDialog, AbortStopsALongReadAndEndsTheAdding)
     std::int64_t readWhileAdding = 0;
     bool aborted = false;
     CMusicDialogUser user([&](CSelectMusicDialog& d) {
-        const std::int64_t readBefore = bytesReadByProcess();
+        const std::int64_t readBefore = testsupport::bytesReadByThisProcess();
         // Pressed once the recording is being read: the tone before it is a few kilobytes.
         wxTimer user;
         user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (aborted || bytesReadByProcess() - readBefore < (64 << 20))
+            if (aborted || testsupport::bytesReadByThisProcess() - readBefore < (64 << 20))
                 return;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window)) {
@@ -349,7 +340,7 @@ TEST_F(SelectMusicDialog, AbortStopsALongReadAndEndsTheAdding)
         paths.Add(files.long1);
         d.addFiles(paths);
         user.Stop();
-        readWhileAdding = bytesReadByProcess() - readBefore;
+        readWhileAdding = testsupport::bytesReadByThisProcess() - readBefore;
         titles = musicTitles(d);
         clickMusic(d, "OKButton");
     });
