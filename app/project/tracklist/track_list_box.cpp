@@ -386,7 +386,14 @@ double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximum
                                           kestrel::IDecoderProgress* status, bool* hasAudio)
 {
     trackListAssertGuiThread();
-    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    return measureVideoClipLength(file, maximumLength, status, hasAudio);
+}
+
+double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
+                              bool* hasAudio)
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : peru::P<CKestrelHandler>();
     if (!engine)
         return 0;
     const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
@@ -473,7 +480,8 @@ CTrackListBox::RowItemsById CTrackListBox::getRowItemsById()
     return items;
 }
 
-bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore)
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore,
+                                  bool clipsMeasured)
 {
     trackListAssertGuiThread();
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
@@ -540,7 +548,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                 m_hasItems = true;
             } else if (const double length =
                            // The show's length caps the clip: the file may have become shorter.
-                       readVideoClipLength(item.file, item.length, nullptr);
+                       clipsMeasured ? item.length : readVideoClipLength(item.file, item.length, nullptr);
                        length > 0) {
                 CShowItem appended = item;
                 appended.start = m_mainRow->getLength();
