@@ -109,6 +109,23 @@ size_t editTextUndoCount(CRichTextCtrl* ctrl)
     return ctrl->GetBuffer().GetCommandProcessor()->GetCommands().GetCount();
 }
 
+// Lets the toolkit run for a number of short rounds, as a user's pauses would.
+void pump(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+}
+
+// Waits until the window is on the screen, then lets it settle.
+void waitUntilShown(wxWindow* window)
+{
+    for (int i = 0; i < 200 && !window->IsShownOnScreen(); ++i)
+        pump(1);
+    pump(20);
+}
+
 void editTextCommand(CEditTextDialog* dialog, int id, wxEventType type = wxEVT_MENU)
 {
     wxCommandEvent event(type, id);
@@ -260,15 +277,7 @@ TEST_F(EditTextDialog, TheFontButtonOfAnEmptyTextNamesTheFontTheTypedLettersGet)
     wxString before, after, letters;
     dialog->CallAfter([&] {
         CRichTextCtrl* text = dialog->GetTextCtrl();
-        const auto pump = [](int rounds) {
-            for (int i = 0; i < rounds; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(10);
-            }
-        };
-        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
-            pump(1);
-        pump(20);
+        waitUntilShown(text);
         // The window brings its controls up to date when it is idle.
         wxTheApp->ProcessIdle();
         before = dialog->GetFontButton()->GetLabel();
@@ -628,15 +637,7 @@ TEST_F(EditTextDialog, TheFirstLetterTypedAfterAClickLandsAtTheClick)
         wxString typed;
         dialog->CallAfter([&] {
             CRichTextCtrl* text = dialog->GetTextCtrl();
-            const auto pump = [](int rounds) {
-                for (int i = 0; i < rounds; ++i) {
-                    wxTheApp->Yield(true);
-                    wxMilliSleep(10);
-                }
-            };
-            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
-                pump(1);
-            pump(20);
+            waitUntilShown(text);
             wxUIActionSimulator user;
             if (c.text == Text::TypedFirst) {
                 user.Text("ommerurlaub");
@@ -674,15 +675,7 @@ TEST_F(EditTextDialog, ALetterTypedAfterAClickOnThePreviewLandsAtTheStart)
     bool textFocused = false;
     dialog->CallAfter([&] {
         CRichTextCtrl* text = dialog->GetTextCtrl();
-        const auto pump = [](int rounds) {
-            for (int i = 0; i < rounds; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(10);
-            }
-        };
-        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
-            pump(1);
-        pump(20);
+        waitUntilShown(text);
         wxUIActionSimulator user;
         CView* preview = dialog->GetPreviewView();
         const wxSize size = preview->GetClientSize();
@@ -774,15 +767,7 @@ TEST_F(EditTextDialog, AClickOnALetterInThePreviewPutsTheCaretThere)
         EditTextInk ink;
         dialog->CallAfter([&] {
             CRichTextCtrl* text = dialog->GetTextCtrl();
-            const auto pump = [](int rounds) {
-                for (int i = 0; i < rounds; ++i) {
-                    wxTheApp->Yield(true);
-                    wxMilliSleep(10);
-                }
-            };
-            for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
-                pump(1);
-            pump(20);
+            waitUntilShown(text);
             CView* preview = dialog->GetPreviewView();
             ink = editTextRedInk(testsupport::screenShotOf(preview));
             if (ink.runs.size() == 6) {
