@@ -17,7 +17,9 @@
 //       from another thread) and when it last took longer than half a second (answers_s: from then on it answers).
 //   project_waits_bench --cancel PROJECT --previous PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
 //       The previous project is open; Load of the other one shows its progress, Abort is pressed S seconds (1 by
-//       default) after the progress shows: how long the abort takes and whether the previous project is back.
+//       default) after the progress shows: how long the abort takes, where the bar stood then (its range tells the
+//       step: the file's megabytes, the reader's seven steps, the records, the rows) and whether the previous project
+//       is back.
 //   project_waits_bench --add FOLDER [--runs 5] [--cores 2|all]
 //       The folder's pictures dropped on the empty track list of a new project: the time until the last one is in,
 //       and until every thumbnail is made and every picture on the screen shows its photo; the program's processor
@@ -745,11 +747,11 @@ private:
             std::snprintf(
                 text, sizeof text,
                 "progress_shown_s=%.3f abort_pressed=%s abort_took_s=%.3f pictures_before=%d "
-                "pictures_after=%d load_returned_s=%.3f",
+                "pictures_after=%d load_returned_s=%.3f abort_bar_value=%d abort_bar_range=%d",
                 progressAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(progressAt - chosen).count(),
                 abortAt == Clock::time_point{} ? "no" : "yes",
                 abortAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(returned - abortAt).count(),
-                before, after, std::chrono::duration<double>(returned - chosen).count());
+                before, after, std::chrono::duration<double>(returned - chosen).count(), m_abortBar.x, m_abortBar.y);
             report(text);
         } else if (m_plan.mode == "start") {
             // The opening step, and with it the load, has ended.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/msgdlg.h>
@@ -34,8 +35,8 @@ namespace med {
 
 namespace {
 
-// The reader's records become a show; the music also goes to the window's music list, which reports the files it
-// cannot open, and the display system to the application, as the file names them.
+// The reader's records become a show, and its music a music list of the load's own: the window's project stays as it
+// is until the load has read the whole file. The music list reports the files it cannot open.
 class CSlideshowStateSink : public CShowProjectSink
 {
 public:
@@ -43,17 +44,6 @@ public:
         : CShowProjectSink(show, {}), m_parent(parent), m_show(show), m_music(music)
     {}
 
-    void setDisplaySystem(std::int32_t aspectRatioKind, std::int32_t videoNormKind) override
-    {
-        CShowProjectSink::setDisplaySystem(aspectRatioKind, videoNormKind);
-        const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-        if (!app)
-            return;
-        if (aspectRatioKind > 0)
-            app->setAspectRatio(aspectRatioKind);
-        if (videoNormKind > 0)
-            app->setVideoNorm(videoNormKind);
-    }
     void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) override
     {
         if (!m_music)
@@ -88,6 +78,50 @@ private:
     wxWindow* m_parent;
     CShow& m_show;
     peru::P<CMusicManager> m_music;
+};
+
+// The project the window shows, kept aside while a load hands the window the one it read: put back whole at once
+// when the drawing of the new one is stopped or breaks, its items with their ids and the row items that drew them
+// (the history's steps know them by those), so that the window's undo history still applies to it.
+class CShownProject
+{
+public:
+    CShownProject(CSlideshowTrackListBox& list, CSlideDuration& settings)
+        : m_list(list), m_settings(settings), m_keptSettings(settings), m_tracks(list.getShow()->getTracks()),
+          m_aspect(list.getShow()->getAspectKind()), m_norm(list.getShow()->getVideoNorm()),
+          m_rows(list.getRowItemsById())
+    {
+        if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp()) {
+            m_appAspect = app->getAspectRatio();
+            m_appNorm = app->getVideoNorm();
+        }
+    }
+    CShownProject(const CShownProject&) = delete;
+    CShownProject& operator=(const CShownProject&) = delete;
+
+    void putBack()
+    {
+        m_settings = m_keptSettings;
+        if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp()) {
+            app->setAspectRatio(m_appAspect);
+            app->setVideoNorm(m_appNorm);
+        }
+        const peru::P<CShow>& show = m_list.getShow();
+        show->setDisplaySystem(m_aspect, m_norm);
+        // The rows are made again from the same row items, at the show's times: no layout and no thumbnail is
+        // needed again.
+        m_list.offerRowItems(m_rows);
+        show->restoreTracks(std::move(m_tracks));
+    }
+
+private:
+    CSlideshowTrackListBox& m_list;
+    CSlideDuration& m_settings;
+    const CSlideDuration m_keptSettings;
+    CShowTracks m_tracks;
+    std::int32_t m_aspect, m_norm;
+    std::int32_t m_appAspect = 0, m_appNorm = 0;
+    CTrackListBox::RowItemsById m_rows;
 };
 
 // Ends the wait's side effects in every case, also when an error leaves the hook. While a load fills the list,
@@ -212,14 +246,13 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
 
     const peru::P<CMovieEditorApp> app = getMovieEditorApp();
     const peru::P<CPluginManager> transitions = app ? app->getPluginManager() : peru::P<CPluginManager>();
-    list->clearAllItems();
-    // The show the file describes, in the display system the window has until the file names another.
+    // The file is read into a show and a music list of its own, in the display system the window has until the file
+    // names another; the window's project stays whole until the new one is read.
     const peru::P<CShow> show = CShow::create(m_slideSettings);
     if (app)
         show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
-    // Loading replaces the project: the old show's music must not play under the new one.
-    if (getMusicManager())
-        getMusicManager()->clear();
+    const peru::P<CMusicManager> music =
+        getMusicManager() ? peru::adoptPtr(new CMusicManager) : peru::P<CMusicManager>();
     const peru::P<CSettingsReader> reader = CSettingsReader::create(transitions, showProgress);
 
     CKestrelStatusFrame* status = nullptr;
@@ -232,6 +265,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     reader->setStatusFrame(status);
 
     wxString failure;
+    std::optional<CShownProject> shown;
     {
         CSlideshowStateWork work(*this, status, true);
         try {
@@ -256,9 +290,8 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         reader->setStatusFrame(nullptr);
         if (reader->wasCancelled())
             throw CProjectLoadCancelled();
-        // The records make a show, and the show the rows. What was read before a refusal or an error stays on
-        // the list. A long list shows how far it is and can be stopped: the frame keeps dispatching events
-        // between every few hundred items.
+        // The records make a show, and the show the rows. What was read before a refusal stays. A long list shows
+        // how far it is and can be stopped: the frame keeps dispatching events between every few hundred items.
         const auto progress = [status](std::size_t done, std::size_t total) {
             if (!status)
                 return true;
@@ -267,39 +300,62 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
             graphics::DispatchPendingEvents();
             return !status->isAbortRequested();
         };
-        CSlideshowStateSink sink(this, *show, getMusicManager());
-        bool replayed = false;
+        CSlideshowStateSink sink(this, *show, music);
+        if (!reader->replay(sink, progress))
+            throw CProjectLoadCancelled();
+        // Only now does the window's project give way; kept aside, it comes back whole if the drawing is stopped.
+        shown.emplace(*list, *m_slideSettings);
+        bool taken = false;
         try {
-            replayed = reader->replay(sink, progress);
+            if (app) {
+                app->setAspectRatio(show->getAspectKind());
+                app->setVideoNorm(show->getVideoNorm());
+            }
+            if (music)
+                getMusicManager()->getShow()->replaceMusic(music->getShow()->getMusic());
+            // The bar goes once over the records as they are read, then once over the rows as they are made.
+            taken = list->takeShow(*show, progress, reader->isMediaMeasured());
         } catch (...) {
-            list->takeShow(*show);
+            shown->putBack();
             throw;
         }
-        if (!replayed)
+        if (!taken) {
+            shown->putBack();
             throw CProjectLoadCancelled();
-        // The bar goes once over the records as they are read, then once over the rows as they are made.
-        if (!list->takeShow(*show, progress, reader->isMediaMeasured()))
-            throw CProjectLoadCancelled();
+        }
     }
-    // The project may have brought another aspect ratio.
-    fitPreviewToShow(true);
+    try {
+        // The project may have brought another aspect ratio.
+        fitPreviewToShow(true);
+        if (!failure.empty()) {
+            // The part read before the refusal is the window's project now; the old project's steps go with it.
+            clearHistory();
+            showProjectFileError(this, getLoadingProjectFile().empty()
+                                           ? failure
+                                           : projectLoadErrorText(getLoadingProjectFile(), failure));
+            updateItemCountStatus();
+            return;
+        }
+        // Pictures left out because their file is missing, and music not reported at once.
+        if (!reader->getMessages().empty())
+            wxMessageBox(reader->getMessages(), peru::localizeWx("med.openfiles.error.title", "Error while opening"),
+                         wxOK | wxICON_INFORMATION, this);
 
-    if (!failure.empty()) {
-        showProjectFileError(
-            this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
-        updateItemCountStatus();
-        return;
+        // Taken whole once read: the settings are never half those of either project.
+        CSlideDuration settings = *m_slideSettings;
+        readSlideshowSettings(*reader, settings, transitions);
+        *m_slideSettings = settings;
+        // The titles stand where the file put them: their times belong to the show as it was saved, which this
+        // layout makes again. Fitted to the items they lie on before it, they would move with any item the replay
+        // has not yet placed (credits, which the layout puts at the beginning or the end).
+        list->relayout(false, true);
+    } catch (...) {
+        shown->putBack();
+        fitPreviewToShow(true);
+        throw;
     }
-    // Pictures left out because their file is missing, and music not reported at once.
-    if (!reader->getMessages().empty())
-        wxMessageBox(reader->getMessages(), peru::localizeWx("med.openfiles.error.title", "Error while opening"),
-                     wxOK | wxICON_INFORMATION, this);
-
-    readSlideshowSettings(*reader, *m_slideSettings, transitions);
-    // The titles stand where the file put them: their times belong to the show as it was saved, which this
-    // layout makes again. Fitted to the items they lie on before it, they would move with any item the replay
-    // has not yet placed (credits, which the layout puts at the beginning or the end).
-    list->relayout(false, true);
+    // The steps of the project that went are no steps of the one that came.
+    clearHistory();
     selectTime(0.0, true);
     if (list->hasItems())
         list->setEmptyText(wxString());

@@ -141,6 +141,8 @@ public:
     static wxString formatStatusTime(double seconds);
 
     // ---- The project and its files ----
+    // The project of the text becomes the window's. One that throws (Abort: CProjectLoadCancelled) leaves the
+    // project the window had as it was, with its history.
     virtual void loadState(const wxString& text, bool showProgress) = 0;
     // The project file read as loadState reads a text. A frame that can reads the file on its load thread, with the
     // load's progress; here the file is read as text and handed to loadState.
@@ -359,6 +361,8 @@ protected:
     // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
     // step of the window's history.
     CShowHistory::Recording recordStep(const wxString& name);
+    // A load gave the window another project: the steps of the one that went are no steps of it.
+    void clearHistory() { m_history.clear(); }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     void endProjectFileWork() { m_projectFileBusy = false; }
@@ -429,8 +433,6 @@ private:
     bool forwardToEditors(wxEvent& event);
     void forwardToTrackList(wxEvent& event);
     void finishInteractive();
-    // The project and its files: after a load that broke off, the project of that text again, or an empty one.
-    void restoreProject(const wxString& text);
     // The track list: a subtitle item left it, so its overlay elements leave the clip editor.
     void forgetRemovedSubtitle(CTrackListBoxSubtitleItem* subtitle);
     // Themes and credits.

@@ -129,21 +129,9 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
         return false;
     }
-    // The steps of the project that goes are no steps of the one that comes (nor of the old one read back).
-    m_history.clear();
-    // A load that breaks off halfway must leave the project the user had: it is kept as text
-    // and read back. An empty list needs nothing kept.
+    // A load that is stopped or breaks leaves the project the window had, with its history: the load reads the new
+    // one apart and hands it to the window only once it is read.
     const CProjectFileState previousState = m_fileState;
-    wxString previousText;
-    if (m_trackList && m_trackList->hasItems()) {
-        wxString ignored;
-        filesSaveOrReason(
-            [&] {
-                saveState(previousText, false);
-                return true;
-            },
-            ignored);
-    }
     noteProjectLoadResult(false);
     m_loadingProjectFile = file.GetFullPath();
     wxString reason;
@@ -161,10 +149,9 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         reason);
     m_loadingProjectFile.clear();
     if (cancelled) {
-        // The user stopped it: the project that was there comes back, and nothing more is said.
+        // The user stopped it: the project that was there stays, and nothing more is said.
         if (m_application)
             m_application->logMessage(wxS("loading the project was cancelled: ") + file.GetFullPath() + wxS("\n"));
-        restoreProject(previousText);
         m_fileState = previousState;
         updateTitle();
         return false;
@@ -172,7 +159,6 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     if (broke) {
         if (m_application)
             m_application->logError(wxS("loading the project failed: ") + reason);
-        restoreProject(previousText);
         m_fileState = previousState;
         updateTitle();
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), reason));
@@ -198,19 +184,6 @@ void CSlideshowMovieEditorFrame::loadStateFromFile(const wxString& path, bool sh
     if (!readProjectText(path, text))
         text.clear();
     loadState(text, showProgress);
-}
-
-void CSlideshowMovieEditorFrame::restoreProject(const wxString& text)
-{
-    wxString ignored;
-    const bool restored = !text.empty() && filesSaveOrReason(
-                                               [&] {
-                                                   loadState(text, false);
-                                                   return true;
-                                               },
-                                               ignored);
-    if (!restored && m_trackList)
-        m_trackList->clearAllItems();
 }
 
 bool CSlideshowMovieEditorFrame::saveProject()

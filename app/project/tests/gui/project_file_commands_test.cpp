@@ -26,6 +26,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/language/app_log.h"
@@ -46,6 +47,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "tests/support/bytes_read.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 
@@ -837,11 +839,12 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     std::filesystem::remove(endless.utf8_string());
 }
 
-// Abort at any step of a load ends the load, with the program up, no box, and the project the window had back as it
-// was: while the file is read, while it is parsed, while its tracks are read, while its music is measured, while its
-// items are made and while their rows are drawn. Each step is told apart by what the bar counts: the file's
-// megabytes (read, then parsed), the reader's seven steps, the music files, the records, the rows. (That the parse
-// itself stops is ProjectFileProgress's to show; how soon a step stops, project_waits_bench's.)
+// Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,
+// with its history: while the file is read, while it is parsed, while its tracks are read, while its music is
+// measured, while its items are made and while their rows are drawn. Each step is told apart by what the bar counts:
+// the file's megabytes (read, then parsed), the reader's seven steps, the music files, the records, the rows. A load
+// that breaks keeps it the same way. (That the parse itself stops is ProjectFileProgress's to show; how soon a step
+// stops, project_waits_bench's.)
 TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
 {
     namespace gen = kestrel::media::testgen;
@@ -850,6 +853,25 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
     gen::writeRecording(endless.utf8_string(), gen::unfinishedAdpcmRecording(2000 * 3600.0));
     const wxString good = m_folder + "/good.sedprj";
     commandsWrite(good, withMusic(savedProjectText(), tone));
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const std::int32_t aspect = app->getAspectRatio(), norm = app->getVideoNorm();
+    const wxString broken = m_folder + "/broken.sedprj";
+    commandsWrite(broken,
+                  wxS("<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                      "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://") +
+                      picture("c.png") +
+                      wxS("\" duration=\"4\"/></tracks><subtitles><subtitle fromposition=\"0\" duration=\"2\">"
+                          "<documentdata><text type-name=\"nosuch\"/></documentdata></subtitle></subtitles>"
+                          "</movieeditor>"));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const auto ids = [&list] {
+        std::vector<std::uint64_t> held;
+        for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
+            for (const CShowItem& item : list.getShow()->getItems(track))
+                held.push_back(item.id);
+        return held;
+    };
+    const auto firstTurn = [&list] { return list.getShow()->getItems(ShowTrack::main).front().rotation; };
     // 20,000 pictures, each with a note of a kilobyte the reader passes over: 21 MB.
     const int count = 20000;
     const auto project = [&](const wxString& music) {
@@ -890,13 +912,28 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
         Step step;
         wxString project;
     };
+    // other: not stopped, the load breaks.
     const Case cases[] = {{"reading", reading, withTone}, {"parsing", parsing, withTone},
                           {"tracks", tracks, withTone},   {"music", music, withEndless},
-                          {"items", items, withTone},     {"drawing", drawing, withTone}};
+                          {"items", items, withTone},     {"drawing", drawing, withTone},
+                          {"breaks", other, broken}};
     med::setTaskbarListCreator(&createCommandsTaskbarList);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        // The window's project in 4:3 NTSC with a picture length of its own, which the loaded files do not name.
+        app->setAspectRatio(2);
+        app->setVideoNorm(2);
+        list.getShow()->setDisplaySystem(2, 2);
+        m_frame->getSlideSettings()->setPictureDuration(7.5);
+        // A step since the load: the first picture turned, which marks the project.
+        const CShowItem& first = list.getShow()->getItems(ShowTrack::main).front();
+        m_frame->selectTime(first.start + first.length / 2, true);
+        wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
+        m_frame->ProcessWindowEvent(turn);
+        ASSERT_NE(firstTurn(), 0.0);
+        ASSERT_TRUE(m_frame->isModified());
+        const std::vector<std::uint64_t> held = ids();
         // Pressed at the step's first report; the parse's at its second, which the parse itself makes.
         int seen = 0;
         bool pressed = false;
@@ -907,21 +944,35 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
             }
         };
         {
-            main_window_test::DialogAnswers answers;
+            main_window_test::DialogAnswers answers({wxID_OK});
             EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(c.project), true));
-            EXPECT_EQ(answers.seen, Seen{});
+            EXPECT_EQ(answers.seen, c.step == other ? Seen{"box: Error"} : Seen{});
         }
         g_commandsProgressHook = nullptr;
-        EXPECT_TRUE(pressed) << "the step came";
-        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(pressed, c.step != other) << "the step came";
+        EXPECT_EQ(ids(), held) << "the same items, with their ids";
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
         ASSERT_EQ(m_frame->getMusicManager()->getCount(), 1);
         EXPECT_EQ(m_frame->getMusicManager()->getItem(0)->getTitle(), "tone");
+        EXPECT_EQ(list.getShow()->getAspectKind(), 2);
+        EXPECT_EQ(list.getShow()->getVideoNorm(), 2);
+        EXPECT_EQ(app->getAspectRatio(), 2);
+        EXPECT_EQ(app->getVideoNorm(), 2);
+        EXPECT_EQ(m_frame->getSlideSettings()->getPictureDuration(), 7.5);
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
-        EXPECT_FALSE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->isModified());
         EXPECT_FALSE(m_frame->isProjectFileBusy());
         EXPECT_TRUE(m_frame->IsEnabled());
+        // Ctrl+Z takes back the turn made before the load.
+        list.SetFocus();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&list] { return wxWindow::FindFocus() == &list; }));
+        wxUIActionSimulator().Char('z', wxMOD_CONTROL);
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return firstTurn() == 0.0; }));
+        EXPECT_EQ(ids(), held);
     }
     med::setTaskbarListCreator(nullptr);
+    app->setAspectRatio(aspect);
+    app->setVideoNorm(norm);
     std::filesystem::remove(endless.utf8_string());
 }
 
