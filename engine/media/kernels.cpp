@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -19,20 +20,29 @@ namespace {
 
 // Wide vectors (AVX2) and the widest (AVX-512 with byte permutes and word dot products) where the processor has
 // them: the same integer arithmetic as the narrower paths, so results are identical byte for byte.
+// ZVK_VECTOR_BITS (128 or 256) keeps them narrower, as on a processor without the wider ones: to measure those ways
+// on a machine that has more.
 int processorVectorBits()
 {
+    int bits = 128;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init(); // this runs among the static initialisers, maybe before the compiler's own
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
-        return 512;
-    return __builtin_cpu_supports("avx2") ? 256 : 128;
-#else
-    return 128;
+        bits = 512;
+    else if (__builtin_cpu_supports("avx2"))
+        bits = 256;
 #endif
+    if (const char* cap = std::getenv("ZVK_VECTOR_BITS")) {
+        const int most = std::atoi(cap);
+        if (most == 128 || most == 256 || most == 512)
+            bits = std::min(bits, most);
+    }
+    return bits;
 }
 
-std::atomic<int> g_bits{processorVectorBits()};
+const int g_processorBits = processorVectorBits();
+std::atomic<int> g_bits{g_processorBits};
 
 bool wideOn()
 {
@@ -946,7 +956,7 @@ int vectorBits()
 
 int useVectorBits(int bits)
 {
-    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, processorVectorBits());
+    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, g_processorBits);
     return g_bits.load();
 }
 
