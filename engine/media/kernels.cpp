@@ -1504,74 +1504,97 @@ void fillTintedGradient(CBgraFrame& frame, uint32_t rgb)
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels of luma per step; answers how many pixels it did.
+// The conversion's coefficients as 16-bit multipliers of word products: the matrices' green weight of luma is above
+// the largest signed word, so luma takes it less 65536 and adds the green back after the shift, which is exact (its
+// 65536 multiples leave the sum's fraction as it is). False where a coefficient fits neither way.
+bool wordCoefficients(const YuvCoefficients& k)
+{
+    const auto word = [](int c) { return c >= -32768 && c <= 32767; };
+    return word(k.yr) && word(k.yb) && k.yg > 32767 && k.yg <= 65535 && word(k.ur) && word(k.ug) && word(k.ub) &&
+           word(k.vr) && word(k.vg) && word(k.vb);
+}
+
+// Sixteen pixels of luma per step; answers how many pixels it did. Luma lies within 16 .. 235: no saturation.
 __attribute__((target("avx2"))) int lumaWide(const uint8_t* row, uint8_t* y, int width, const YuvCoefficients& k)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256i cr = _mm256_set1_epi32(k.yr), cg = _mm256_set1_epi32(k.yg), cb = _mm256_set1_epi32(k.yb);
+    if (!wordCoefficients(k))
+        return 0;
+    // Each pixel's blue and red as the words of its 32-bit lane, and its green and alpha: one multiply-add each.
+    const __m256i blueRed = _mm256_set1_epi32(static_cast<int>(
+        static_cast<uint32_t>(static_cast<uint16_t>(k.yb)) | static_cast<uint32_t>(static_cast<uint16_t>(k.yr)) << 16));
+    const __m256i green = _mm256_set1_epi32(static_cast<uint16_t>(k.yg - 65536));
+    const __m256i words = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i bias = _mm256_set1_epi32((16 << 16) + (1 << 15));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x * 4));
-        const __m256i b = _mm256_and_si256(p, mask);
-        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), mask);
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), mask);
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, cr), _mm256_mullo_epi32(g, cg)),
-                                             _mm256_add_epi32(_mm256_mullo_epi32(b, cb), bias));
-        const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(sum, 16), _mm256_setzero_si256());
-        const __m256i bytes = _mm256_packus_epi16(words, words); // per half: its four bytes first
-        const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
-        const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
-        std::memcpy(y + x, &low, 4);
-        std::memcpy(y + x + 4, &high, 4);
+    for (; x + 16 <= width; x += 16) {
+        __m256i luma[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + (x + 8 * h) * 4));
+            const __m256i br = _mm256_and_si256(p, words);
+            const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(p, 8), words);
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_madd_epi16(br, blueRed), _mm256_add_epi32(_mm256_madd_epi16(ga, green), bias));
+            luma[h] = _mm256_add_epi32(_mm256_srai_epi32(sum, 16), _mm256_and_si256(ga, low));
+        }
+        // Per half: pixels 0 .. 3 and 8 .. 11 (4 .. 7 and 12 .. 15) as bytes, twice; the four-byte groups into order.
+        const __m256i packed = _mm256_packs_epi32(luma[0], luma[1]);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(packed, packed), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), _mm256_castsi256_si128(bytes));
     }
     return x;
 }
 
-// The 2 x 2 sums of one channel (bits shift .. shift + 7) for eight chroma samples, in order: a0, a1 the
-// sixteen pixels of the upper row, b0, b1 of the lower.
-__attribute__((target("avx2"))) inline __m256i channelSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1, int shift)
+// Four chroma samples' sums of their 2 x 2 pixels as words B G R A, per half two of them: a, b eight pixels of the
+// upper and the lower row.
+__attribute__((target("avx2"))) inline __m256i blockSums(__m256i a, __m256i b)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256i first = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a0, shift), mask),
-                                           _mm256_and_si256(_mm256_srli_epi32(b0, shift), mask));
-    const __m256i second = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a1, shift), mask),
-                                            _mm256_and_si256(_mm256_srli_epi32(b1, shift), mask));
-    return _mm256_permute4x64_epi64(_mm256_hadd_epi32(first, second), 0xD8);
+    const __m256i zero = _mm256_setzero_si256();
+    // Per half: pixels 0, 1 (4, 5) of both rows added, and 2, 3 (6, 7); then each pair of neighbours.
+    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    return _mm256_unpacklo_epi64(_mm256_add_epi16(lo, _mm256_srli_si256(lo, 8)),
+                                 _mm256_add_epi16(hi, _mm256_srli_si256(hi, 8)));
 }
 
-// Eight chroma values from the channel sums, stored as bytes.
-__attribute__((target("avx2"))) inline void storeChroma(uint8_t* out, __m256i sr, __m256i sg, __m256i sb, int kr,
-                                                        int kg, int kb)
+// Eight chroma samples of one plane from their block sums (samples 0 .. 3 in `first`, 4 .. 7 in `second`), before
+// the narrowing: the products of each sample summed, in order.
+__attribute__((target("avx2"))) inline __m256i chromaValues(__m256i first, __m256i second, __m256i weights)
 {
     const __m256i bias = _mm256_set1_epi32((128 << 18) + (1 << 17));
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(sr, _mm256_set1_epi32(kr)), _mm256_mullo_epi32(sg, _mm256_set1_epi32(kg))),
-        _mm256_add_epi32(_mm256_mullo_epi32(sb, _mm256_set1_epi32(kb)), bias));
-    const __m256i words = _mm256_packus_epi32(_mm256_srai_epi32(sum, 18), _mm256_setzero_si256());
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
-    const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
-    std::memcpy(out, &low, 4);
-    std::memcpy(out + 4, &high, 4);
+    // Per half: samples 0, 1, 4, 5 (2, 3, 6, 7); the 64-bit quarters into order.
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(first, weights), _mm256_madd_epi16(second, weights));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_permute4x64_epi64(sums, 0xD8), bias), 18);
 }
 
 // Eight chroma samples (sixteen pixels of two rows) per step, where no sample reaches past the row's end;
-// answers how many samples it did.
+// answers how many samples it did. Chroma lies within 16 .. 240: no saturation.
 __attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
                                                const YuvCoefficients& k)
 {
+    if (!wordCoefficients(k))
+        return 0;
+    const auto weightsOf = [](int cr, int cg, int cb) {
+        return static_cast<long long>((static_cast<uint64_t>(static_cast<uint16_t>(cr)) << 32) |
+                                      (static_cast<uint64_t>(static_cast<uint16_t>(cg)) << 16) |
+                                      static_cast<uint16_t>(cb));
+    };
+    const __m256i uWeights = _mm256_set1_epi64x(weightsOf(k.ur, k.ug, k.ub));
+    const __m256i vWeights = _mm256_set1_epi64x(weightsOf(k.vr, k.vg, k.vb));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; 2 * x + 16 <= width; x += 8) {
-        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x));
-        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x + 32));
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x + 32));
-        const __m256i sb = channelSums(a0, a1, b0, b1, 0);
-        const __m256i sg = channelSums(a0, a1, b0, b1, 8);
-        const __m256i sr = channelSums(a0, a1, b0, b1, 16);
-        storeChroma(u + x, sr, sg, sb, k.ur, k.ug, k.ub);
-        storeChroma(v + x, sr, sg, sb, k.vr, k.vg, k.vb);
+        const __m256i first = blockSums(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x)));
+        const __m256i second = blockSums(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x + 32)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x + 32)));
+        // Per half: u 0 .. 3 and v 0 .. 3 (u and v 4 .. 7) as bytes, twice; the four-byte groups into order.
+        const __m256i words =
+            _mm256_packs_epi32(chromaValues(first, second, uWeights), chromaValues(first, second, vWeights));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x), _mm256_castsi256_si128(bytes));
+        _mm_storeh_pd(reinterpret_cast<double*>(v + x), _mm_castsi128_pd(_mm256_castsi256_si128(bytes)));
     }
     return x;
 }
