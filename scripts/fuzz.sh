@@ -8,6 +8,8 @@
 # Then the fuzz targets of the program's own readers (tests/fuzz) the same way, from the same build, each for
 # LUMETTA_PROGRAM_FUZZ_SECONDS (20 by default), two at a time on a virtual X server; their findings go to
 # <build>-asan/program-findings/<target>, their kept inputs to tests/fuzz/regressions/<target>.
+# The seeds name this build's folders, and so do the inputs found from them: a kept input names invented folders of
+# the same length instead (KeptInputs.NameNoMachineFolder fails one that names a machine's).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/sanitizer_build.sh"

@@ -598,13 +598,13 @@ void CAdjustSlideDurationDialog::onListSelection(wxCommandEvent&)
     previewTransition(selectedTransition());
 }
 
-void openSlideDurationDialog(wxWindow* parent, double musicLength, std::int32_t pictureCount,
+bool openSlideDurationDialog(wxWindow* parent, double musicLength, std::int32_t pictureCount,
                              const peru::P<CSlideDuration>& settings, std::int32_t page)
 {
     if (!settings)
-        return;
+        return false;
     CAdjustSlideDurationDialog dialog(parent, nullptr, musicLength, pictureCount);
-    dialog.loadFromController(settings, page);
+    return dialog.loadFromController(settings, page);
 }
 
 } // namespace med

@@ -97,8 +97,8 @@ private:
     wxColour m_backgroundColour{0, 0, 0};
 };
 
-// Opens the dialog for the music dialog's "fit to the slideshow" path.
-void openSlideDurationDialog(wxWindow* parent, double musicLength, std::int32_t pictureCount,
+// Opens the dialog for the music dialog's "fit to the slideshow" path; true when it took the user's OK.
+bool openSlideDurationDialog(wxWindow* parent, double musicLength, std::int32_t pictureCount,
                              const peru::P<CSlideDuration>& settings, std::int32_t page);
 
 } // namespace med

@@ -240,15 +240,22 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
         if (!showIsOverlay(all[k]))
             t += all[k].length;
     }
+    const auto lengthOf = [pictureDuration](const CShowItem& item) {
+        return item.autoResizable ? pictureDuration : item.length;
+    };
     for (std::size_t i = 0; i < sequence.size(); ++i) {
         CShowItem& s = all[sequence[i]];
         s.start = t;
-        t += s.autoResizable ? pictureDuration : s.length;
+        t += lengthOf(s);
         s.length = t - s.start;
         if (i + 1 < sequence.size()) {
             CShowItem& u = all[transitions[i]];
             u.start = t;
-            const double end = t + (u.autoResizable ? transitionDuration : u.length);
+            // A transition lasts no longer than either item it joins, as when the show is fitted to its music: a
+            // day's transition between pictures of seconds made a show of days.
+            const double wanted = u.autoResizable ? transitionDuration : u.length;
+            const double most = std::min(s.length, lengthOf(all[sequence[i + 1]]));
+            const double end = t + (wanted > 0 ? std::min(wanted, std::max(most, 0.0)) : 0.0);
             u.length = end - u.start;
             t += u.length;
             if (transition && !u.manual)
@@ -319,18 +326,19 @@ void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowI
             peru::P<CKenBurnsParams> effect = item.kenBurns;
             if (!effect)
                 effect = showDefaultKenBurns(item, settings.getKenBurnsEffectType(), aspectRatio);
-            wxColour background = *wxBLACK;
-            if (settings.getBackgroundEnabled())
-                background =
-                    settings.getBackgroundAutomaticColor() ? item.averageColour : settings.getBackgroundColor();
-            double renderStart = start - previous;
-            double renderLength = length + previous + next;
+            const wxColour background = settings.getPictureBackground(item.averageColour);
+            // The transitions beside it, held as the layout holds them: the length assumed where there is none
+            // would otherwise stretch a lone picture over a day.
+            const double before = std::clamp(previous, 0.0, std::max(length, 0.0));
+            const double after = std::clamp(next, 0.0, std::max(length, 0.0));
+            double renderStart = start - before;
+            double renderLength = length + before + after;
             if (first) {
                 renderStart = start;
-                renderLength = length + next;
+                renderLength = length + after;
                 first = false;
             } else if (i + 1 == items.size()) {
-                renderLength = length + previous;
+                renderLength = length + before;
             }
             writer.writePicture(item.file, length, renderStart, renderLength, item.rotation, background, true,
                                 settings.getBackgroundCastShadows(), item.autoResizable, effect);

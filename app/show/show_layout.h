@@ -30,8 +30,9 @@ void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideD
                               double& pictureDuration, double& transitionDuration);
 
 // Pictures, clips and time-stamped credits one after the other with a transition between each two, opening credits
-// first and closing credits last. The settings' fixed transition goes to every transition not set by hand; without
-// one, transitions not among the random ones get one of them.
+// first and closing credits last; no transition lasts longer than either item it joins. The settings' fixed
+// transition goes to every transition not set by hand; without one, transitions not among the random ones get one
+// of them.
 void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
 
 // The same rules over the items of a main track in its order, laid out in place with the given random and fixed
@@ -52,8 +53,8 @@ void fitShowOverlayCredits(CShow& show);
 void trimShowTitles(CShow& show, double time);
 
 // Every item of the main track and the titles in time order. Each picture is extended over the transitions beside
-// it so that the renderer can overlap pictures; a picture without a motion of its own gets the show's default one.
-// transitionDuration is the length assumed for the transition before the first picture and after the last;
+// it, by no more than its own length each side, so that the renderer can overlap pictures; a picture without a
+// motion of its own gets the show's default one. transitionDuration is the length assumed where no transition stands;
 // aspectRatio the output's width over height.
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer);
 // The same for the items of a main track and of the titles, with the given settings.

@@ -123,10 +123,10 @@ void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
         list.endUpdate();
         rows.push_back(benchMillisSince(start));
         start = std::chrono::steady_clock::now();
-        list.relayout(nullptr, 5, 2, false, true);
+        list.relayout(false, true);
         loadLayouts.push_back(benchMillisSince(start));
         start = std::chrono::steady_clock::now();
-        list.relayout(nullptr, 5, 2, false, false);
+        list.relayout(false, false);
         editLayouts.push_back(benchMillisSince(start));
     }
     benchPrint("rows of the show", rows);
@@ -196,6 +196,9 @@ int benchRun(const BenchOptions& options)
     auto* list = new med::CSlideshowTrackListBox(frame, nullptr, med::createSlideDurationOfApp(),
                                                  peru::adoptPtr(new med::CMusicManager));
     list->getResolver()->pause();
+    // Pictures of 5 s and transitions of 2 s, whatever the user's last choices were.
+    list->getShow()->getSettings()->setPictureDuration(5);
+    list->getShow()->getSettings()->setTransitionDuration(2);
     frame->Show();
     wxYield();
     if (options.titles > 0) {
@@ -203,7 +206,7 @@ int benchRun(const BenchOptions& options)
     } else {
         for (int i = 0; i < options.pictures; ++i)
             list->addPictureItem(wxFileName(wxString::Format("/pictures/%05d.jpg", i)), 5, -1);
-        list->relayout(nullptr, 5, 2, false, false);
+        list->relayout(false, false);
     }
     std::printf("%d pictures, %.0f s, window %dx%d, %d paints per step\n", options.pictures, list->getTotalLength(),
                 options.width, options.height, options.runs);

@@ -68,11 +68,15 @@ CSelectMusicDialog::CAddFilesThread::CAddFilesThread(const peru::P<peru::ISignal
 void CSelectMusicDialog::CAddFilesThread::Entry()
 {
     for (const wxString& path : m_paths) {
+        // Abort ends the adding: the file whose read it stopped, and those after it, were not measured, so they are
+        // neither added nor named as files that cannot be opened.
+        if (m_statusFrame && m_statusFrame->isAbortRequested())
+            break;
         try {
             const peru::P<CMusicItem> item = CMusicItem::createFromFile(path, m_statusFrame);
             if (item->isPlayable())
                 m_result.push_back(item);
-            else
+            else if (!m_statusFrame || !m_statusFrame->isAbortRequested())
                 m_failed.emplace_back(path);
         } catch (...) {
             // A file that breaks the probing is reported like one without sound; the others still go in.
@@ -522,6 +526,7 @@ bool CSlideshowSelectMusicDialog::run(CMusicManager& music, const peru::P<CSlide
 {
     m_slideSettings = settings;
     m_pictureCount = pictureCount;
+    m_tookSlideSettings = false;
     return editMusic(music);
 }
 
@@ -531,7 +536,8 @@ void CSlideshowSelectMusicDialog::onAdjustToSlideshow(wxCommandEvent&)
     for (long row = 0; row < getTrackList()->GetItemCount(); ++row)
         seconds += static_cast<double>(getTrackList()->GetItemData(row));
     if (const SlideDurationOpener opener = getSlideDurationOpener())
-        opener(this, seconds, m_pictureCount, m_slideSettings, 2);
+        if (opener(this, seconds, m_pictureCount, m_slideSettings, 2))
+            m_tookSlideSettings = true;
 }
 
 void CSlideshowSelectMusicDialog::onUpdateAdjust(wxUpdateUIEvent& event)

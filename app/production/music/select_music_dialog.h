@@ -37,9 +37,9 @@ namespace med {
 class CKestrelStatusFrame;
 
 // Opens the slide-duration dialog over parent for music of the given length and the given number of
-// pictures, on the given notebook page; on OK it writes its values into the settings. The dialog lives in a
-// library above this one, which registers the opener; without one, fitting to the music is not available.
-using SlideDurationOpener = void (*)(wxWindow* parent, double musicLength, std::int32_t pictureCount,
+// pictures, on the given notebook page; on OK it writes its values into the settings and answers true. The dialog
+// lives in a library above this one, which registers the opener; without one, fitting to the music is not available.
+using SlideDurationOpener = bool (*)(wxWindow* parent, double musicLength, std::int32_t pictureCount,
                                      const peru::P<CSlideDuration>& settings, std::int32_t page);
 void registerSlideDurationOpener(SlideDurationOpener opener);
 SlideDurationOpener getSlideDurationOpener();
@@ -74,7 +74,8 @@ public:
     bool editMusic(CMusicManager& music);
     virtual bool isMusicEnabled() = 0;
 
-    // Probes the files and appends a row for each that has sound; the others are named in one message.
+    // Probes the files and appends a row for each that has sound; the others are named in one message. Abort on the
+    // progress stops the file being read and leaves out those not measured yet.
     void addFiles(const wxArrayString& paths);
     // The audio files among the paths (folders are searched).
     wxArrayString collectAudioFiles(const wxArrayString& paths);
@@ -154,6 +155,8 @@ public:
     bool run(CMusicManager& music, const peru::P<CSlideDuration>& settings, double musicLength,
              std::int32_t pictureCount);
     bool isMusicEnabled() override { return true; }
+    // The slide-duration dialog this one opened wrote new settings, also when this one was then cancelled.
+    bool tookSlideSettings() const { return m_tookSlideSettings; }
 
 private:
     void onAdjustToSlideshow(wxCommandEvent& event);
@@ -161,6 +164,7 @@ private:
 
     peru::P<CSlideDuration> m_slideSettings;
     std::int32_t m_pictureCount = 0;
+    bool m_tookSlideSettings = false;
 };
 
 } // namespace med

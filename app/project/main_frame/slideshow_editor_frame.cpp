@@ -286,7 +286,7 @@ wxString CSlideshowEditorFrame::getNewProjectMessage()
 void CSlideshowEditorFrame::layoutTrackList()
 {
     if (CSlideshowTrackListBox* list = getTrackList())
-        list->relayout(m_slideSettings->getTransition(), getPictureDuration(), getTransitionDuration(), false, false);
+        list->relayout(false, false);
 }
 
 void CSlideshowEditorFrame::updateTitle()

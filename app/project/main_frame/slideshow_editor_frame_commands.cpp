@@ -66,13 +66,20 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
     if (!list || !music)
         return;
     const double before = list->getTotalLength();
+    // The music dialog opens the slideshow settings too.
+    const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
+    const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     auto* dialog = new CSlideshowSelectMusicDialog(this);
-    if (dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures())) {
-        markModified();
+    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.musicundo", u"Music"));
+    const bool musicTaken = dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures());
+    // Settings confirmed in the dialog it opened are taken even when the music is not.
+    if (musicTaken || dialog->tookSlideSettings()) {
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
+        takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         layoutTrackList();
-        music->dump();
+        if (musicTaken)
+            music->dump();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -100,16 +107,13 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.durationsundo", u"Durations"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
-        // Laid out again with the list's own transition, the transitions just removed would all come back with
-        // the fixed one the user has given up.
-        if (hadFixedTransition && !m_slideSettings->getTransition())
-            list->relayout(nullptr, getPictureDuration(), getTransitionDuration(), false, false);
-        else
-            list->relayoutWithCurrentTransition(getPictureDuration(), getTransitionDuration(), false, false);
+        // Laid out by the settings just taken, as the project will be saved and opened again.
+        list->relayout(false, false);
         Refresh(true);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -124,6 +128,8 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.propertiesundo", u"Properties"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
@@ -132,7 +138,6 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
         selectTime(0.0, true);
         wxSizeEvent size(list->GetSize(), list->GetId());
         list->onSizeChanged(size);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -222,7 +227,6 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         editor->Refresh();
     }
     list->Refresh();
-    markModified();
 }
 
 void CSlideshowEditorFrame::onExtendedTransition(wxCommandEvent&)
@@ -279,7 +283,6 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         params->setType(4);
         if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
             picture->setKenBurns(params);
-        markModified();
     }
     dialog->Destroy();
 }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/filename.h>
@@ -159,6 +161,39 @@ TEST(ShowLayoutRules, LaysTheMainTrackOut)
         for (const LayoutItem& item : c.items)
             show.add(item);
         show.layout(CShowLayoutSource{}, {}, nullptr);
+        EXPECT_EQ(show.describe(), c.expected);
+    }
+}
+
+// A transition lasts no longer than the shorter of the two items it joins, whatever length it was asked to take or
+// kept: a day's transition (the longest a project's setting reads as) between pictures of seconds made a show of
+// days. One of no length, or of a length that is no number, takes none.
+TEST(ShowLayoutRules, TransitionsLastNoLongerThanTheItemsTheyJoin)
+{
+    const double day = 86400;
+    const struct
+    {
+        double transitionDuration;
+        const char* expected;
+    } cases[] = {
+        {day, "P0-4 T4-8 P8-12 T12-13.5 P13.5-15 T15-16.5 P16.5-20.5"},
+        {1e300, "P0-4 T4-8 P8-12 T12-13.5 P13.5-15 T15-16.5 P16.5-20.5"},
+        {1, "P0-4 T4-8 P8-12 T12-13 P13-14.5 T14.5-15.5 P15.5-19.5"},
+        {0, "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
+        {-3, "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
+        {std::nan(""), "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transitionDuration);
+        // Pictures of 4 s but one kept at 1.5 s; the first transition kept at a day, the others resized by the
+        // layout.
+        LayoutItems show;
+        for (const LayoutItem item :
+             {LayoutItem{'P', 0, 1}, LayoutItem{'t', 1, 1 + day}, LayoutItem{'P', 2, 3}, LayoutItem{'T', 3, 4},
+              LayoutItem{'p', 4, 5.5}, LayoutItem{'T', 6, 7}, LayoutItem{'P', 7, 8}})
+            show.add(item);
+        bool laidOut = false;
+        layoutShowItems(show.items, CShowLayoutSource{}, {}, nullptr, 4, c.transitionDuration, laidOut);
         EXPECT_EQ(show.describe(), c.expected);
     }
 }
@@ -383,6 +418,22 @@ TEST(ShowLayoutRules, PicturesSpanTheTransitionsBesideThem)
     EXPECT_NE(made->getStartZ(), 0);
     EXPECT_FALSE(show.items[first].kenBurns);
     EXPECT_EQ(writer.effects[2].get(), static_cast<IExtraParams*>(own.get()));
+}
+
+// Where no transition stands beside a picture, it spans the length assumed for one, but no more than its own: a
+// lone picture of a show whose transitions are a day long made a production of a day.
+TEST(ShowLayoutRules, ALonePictureSpansNoMoreThanTwiceItsLength)
+{
+    const P<CSlideDuration> durations = createSlideDurationOfApp();
+    for (const auto& [transitionDuration, expected] :
+         {std::pair<double, const char*>{2, "picture 0 6"}, {86400, "picture 0 8"}, {0, "picture 0 4"}}) {
+        SCOPED_TRACE(transitionDuration);
+        LayoutItems show;
+        show.add({'P', 0, 4});
+        LayoutRecordingWriter writer;
+        writeShowItems(show.items, {}, *durations, transitionDuration, 16.0 / 9.0, writer);
+        EXPECT_EQ(writer.calls, std::vector<std::string>{expected});
+    }
 }
 
 TEST(ShowLayoutRules, ClipsCreditsAndBareTransitionsInTheirPlace)

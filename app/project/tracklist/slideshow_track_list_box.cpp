@@ -62,10 +62,7 @@ const wxBitmap* slideshowSkinBitmap(const char* name)
 CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
                                                const peru::P<CSlideDuration>& durations,
                                                const peru::P<CMusicManager>& music)
-    : CTrackListBox(parent, menuListener),
-      m_currentTransitionDuration(getMovieEditorApp()->getSingleTransitionDuration()),
-      m_currentPictureDuration(getMovieEditorApp()->getGlobalPictureDuration()), m_durations(durations),
-      m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
+    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
 {
     m_show->addListener(this);
     m_show->setDisplaySystem(getMovieEditorApp()->getAspectRatio(), getMovieEditorApp()->getVideoNorm());
@@ -81,22 +78,16 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
     m_show->removeListener(this);
-    m_durations = nullptr;
-    m_currentTransition = nullptr;
 }
 
-void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, double pictureDuration,
-                                      double transitionDuration, bool keepSubtitleLengths, bool skipSubtitles)
+void CSlideshowTrackListBox::relayout(bool keepSubtitleLengths, bool skipSubtitles)
 {
     wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
     beginUpdate();
-    m_currentTransition = transition;
-    m_currentPictureDuration = pictureDuration;
-    m_currentTransitionDuration = transitionDuration;
     std::vector<peru::P<CSubtitlePosition>> positions;
     if (!skipSubtitles)
         positions = captureSubtitlePositions();
-    layoutSlideshow(transition, pictureDuration, transitionDuration);
+    layoutSlideshow();
     if (!skipSubtitles)
         placeTitles(positions, keepSubtitleLengths);
     endUpdate();
@@ -105,24 +96,6 @@ void CSlideshowTrackListBox::relayout(const peru::P<CPluginItem>& transition, do
     Refresh(false);
     if (wxWindow* parent = GetParent())
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
-}
-
-void CSlideshowTrackListBox::relayoutWithCurrentTransition(double pictureDuration, double transitionDuration,
-                                                           bool keepSubtitleLengths, bool skipSubtitles)
-{
-    relayout(m_currentTransition, pictureDuration, transitionDuration, keepSubtitleLengths, skipSubtitles);
-}
-
-void CSlideshowTrackListBox::relayoutWithCurrentValues(bool keepSubtitleLengths)
-{
-    relayout(m_currentTransition, m_currentPictureDuration, m_currentTransitionDuration, keepSubtitleLengths, false);
-}
-
-void CSlideshowTrackListBox::recomputeAutoLength()
-{
-    if (!m_durations || !m_durations->getAutoLengthEnabled())
-        return;
-    computeDurations(m_currentPictureDuration, m_currentTransitionDuration);
 }
 
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
@@ -176,8 +149,7 @@ void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosi
     }
 }
 
-void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration,
-                                             double transitionDuration)
+void CSlideshowTrackListBox::layoutSlideshow()
 {
     CShowLayoutSource source;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
@@ -185,12 +157,15 @@ void CSlideshowTrackListBox::layoutSlideshow(const peru::P<CPluginItem>& transit
     if (const peru::P<CPluginManager> plugins = app->getPluginManager())
         for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
             source.installedTransitions.push_back(plugins->getTransition(i));
-    std::vector<peru::P<CPluginItem>> random;
-    if (m_durations)
-        random = m_durations->getRandomTransitions();
+    // The show's settings alone, as saving and producing read them: a value kept beside them would lay out a show
+    // other than the one the project names.
+    const CSlideDuration& settings = *m_show->getSettings();
+    double pictureDuration = 0, transitionDuration = 0;
+    computeDurations(pictureDuration, transitionDuration);
     std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
     bool laidOut = false;
-    layoutShowItems(items, source, random, transition, pictureDuration, transitionDuration, laidOut);
+    layoutShowItems(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
+                    transitionDuration, laidOut);
     {
         const ShowWriting writing(m_writingShow);
         m_show->replaceMainTrack(std::move(items));
@@ -358,8 +333,7 @@ void CSlideshowTrackListBox::deleteSelectedItems()
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
     setSelection({});
     removeFromShow(selected);
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
     Refresh(false);
 }
 
@@ -396,10 +370,8 @@ void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
     }
     const peru::P<CDynamicRowListBoxRowItem> keep(item);
     removeFromShow({keep});
-    if (main && !isUpdating()) {
-        recomputeAutoLength();
-        relayoutWithCurrentValues(false);
-    }
+    if (main && !isUpdating())
+        relayout(false, false);
     Refresh(false);
 }
 
@@ -413,7 +385,7 @@ void CSlideshowTrackListBox::clearAllItems()
         m_show->restoreTracks({{}, {}, m_show->getMusic()});
 }
 
-bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
+bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress, bool clipsMeasured)
 {
     const std::int32_t aspect = loaded.getAspectKind(), norm = loaded.getVideoNorm();
     CShowTracks tracks = loaded.takeTracks();
@@ -421,12 +393,12 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
     // The loaded items take their places one after the other as the add commands give them (credits at the start,
     // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
     // engine finds of its sound, and one the engine cannot play is left out.
-    for (CShowItem& item : tracks.main)
-        if (item.kind == ShowItemKind::videoClip)
-            item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
-    std::erase_if(tracks.main, [](const CShowItem& item) {
-        return item.kind == ShowItemKind::videoClip && !(item.length > 0);
-    });
+    if (!clipsMeasured)
+        for (CShowItem& item : tracks.main)
+            if (item.kind == ShowItemKind::videoClip)
+                item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
+    std::erase_if(tracks.main,
+                  [](const CShowItem& item) { return item.kind == ShowItemKind::videoClip && !(item.length > 0); });
     double end = 0;
     for (CShowItem& item : tracks.main) {
         item.start = item.kind == ShowItemKind::credits ? 0 : end;
@@ -438,8 +410,8 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
         m_show->restoreTracks(std::move(tracks));
     }
     CTrackListBox::clearAllItems();
-    // Drawn one after the other, which gives the rows the show's times.
-    if (addRowsOfShow(*m_show, progress))
+    // Drawn one after the other, which gives the rows the show's times; the clips were measured above.
+    if (addRowsOfShow(*m_show, progress, nullptr, true))
         return true;
     // Stopped part of the way: the show keeps what the rows draw.
     std::vector<std::uint64_t> undrawn;
@@ -460,8 +432,8 @@ bool CSlideshowTrackListBox::giveDefaultMotion(CTrackListBoxPictureItem* picture
     if (i < 0 || std::size_t(i) >= m_show->getItems(ShowTrack::main).size() ||
         m_show->getItem(ShowTrack::main, std::size_t(i)).id != picture->getShowId())
         return false;
-    // Runs whenever a picture is shown: one item's edit, its drawing kept.
-    m_show->changeItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
+    // Runs whenever a picture is shown: one item's edit, its drawing kept, and no change of the project.
+    m_show->changeFoundOfItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
     return true;
 }
 
@@ -483,18 +455,18 @@ double CSlideshowTrackListBox::getContentLength() const
 
 void CSlideshowTrackListBox::endDrag(bool cancelled)
 {
-    if (!isDragging()) {
+    if (!isDragging() || cancelled) {
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    std::vector<peru::P<CSubtitlePosition>> positions;
-    if (getDragRow() == kMainRow)
-        positions = captureSubtitlePositions();
-    CTrackListBox::endDrag(cancelled);
-    if (!cancelled) {
-        relayoutWithCurrentValues(true);
+    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] {
+        std::vector<peru::P<CSubtitlePosition>> positions;
+        if (getDragRow() == kMainRow)
+            positions = captureSubtitlePositions();
+        CTrackListBox::endDrag(false);
+        relayout(true, false);
         placeTitles(positions, true);
-    }
+    });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
@@ -537,6 +509,15 @@ void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowLis
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
 {
+    if (cancelled || !getResizingItem()) {
+        takeResize(cancelled);
+        return;
+    }
+    asStep(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"), [this] { takeResize(false); });
+}
+
+void CSlideshowTrackListBox::takeResize(bool cancelled)
+{
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     // Before the titles are cut at the show's end and its overlay credits fitted, which the show does.
     if (resized && !cancelled)
@@ -553,8 +534,7 @@ void CSlideshowTrackListBox::endResize(bool cancelled)
         return;
     if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(resized.get()))
         media->clearCache();
-    recomputeAutoLength();
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
 }
 
 void CSlideshowTrackListBox::takeResizedTimes(CDynamicRowListBoxRowItem* resized)
@@ -655,7 +635,7 @@ peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const p
     item.autoResizable = false;
     // The show tells the list, which draws the credits; the layout puts them in their place.
     const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
     const RowItemsById drawn = getRowItemsById();
     const auto found = drawn.find(id);
     return peru::P<CTrackListBoxCreditsItem>(
@@ -897,7 +877,7 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
         items[index].file.GetFullPath() != picture->getFile().GetFullPath())
         return;
     const ShowWriting writing(m_writingShow);
-    m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
+    m_show->changeFoundOfItem(ShowTrack::main, index, [picture](CShowItem& shown) {
         shown.imageSize = picture->getImageSize();
         shown.averageColour = picture->getAverageColour();
     });
@@ -907,10 +887,15 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
+    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteOntoShowItem(item); });
+}
+
+void CSlideshowTrackListBox::pasteOntoShowItem(CDynamicRowListBoxRowItem* item)
+{
     const int target = getMainRow().findItem(item);
     if (target < 0) {
         CTrackListBox::pasteOntoItem(item);
-        relayoutWithCurrentValues(false);
+        relayout(false, false);
         return;
     }
     // The copied item may have left the show since it was copied: then what its row item last drew.
@@ -935,7 +920,7 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
             to.manual = from.manual;
         }
     });
-    relayoutWithCurrentValues(false);
+    relayout(false, false);
 }
 
 void CSlideshowTrackListBox::onContextCommand(wxCommandEvent& event)

@@ -18,14 +18,10 @@ public:
                            const peru::P<CSlideDuration>& durations, const peru::P<CMusicManager>& music);
     ~CSlideshowTrackListBox() override;
 
-    // Takes the transition and durations as the current ones and lays the main row out; subtitles follow the
-    // pictures they lie on unless skipped. The parent is told afterwards (6480).
-    void relayout(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration,
-                  bool keepSubtitleLengths, bool skipSubtitles);
-    void relayoutWithCurrentTransition(double pictureDuration, double transitionDuration, bool keepSubtitleLengths,
-                                       bool skipSubtitles);
-    // With automatic length on: the current durations fit the show to the music.
-    void recomputeAutoLength();
+    // Lays the show's main track out by the show's own settings (its fixed or random transitions) at the durations
+    // computeDurations gives, and the main row follows; subtitles follow the pictures they lie on unless skipped.
+    // The parent is told afterwards (6480).
+    void relayout(bool keepSubtitleLengths, bool skipSubtitles);
     // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
     // or with automatic length those that fit the show to the music.
     void computeDurations(double& pictureDuration, double& transitionDuration);
@@ -34,10 +30,6 @@ public:
     // A new Ken Burns type: the show's pictures lose every motion but their own custom one, so that the show's
     // default applies; the rows follow.
     void resetKenBurnsEffects();
-
-    peru::P<CPluginItem> getCurrentTransition() const { return m_currentTransition; }
-    double getCurrentTransitionDuration() const { return m_currentTransitionDuration; }
-    double getCurrentPictureDuration() const { return m_currentPictureDuration; }
 
     // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
     // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
@@ -69,7 +61,9 @@ public:
     // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids (they
     // leave the loaded show) and its display system (the music it holds already, as the music list read it), and the
     // rows are drawn from it. False when progress stopped the drawing; the show then holds only what was drawn.
-    bool takeShow(CShow& loaded, const RowsProgress& progress = {});
+    // clipsMeasured: the loaded clips are as long as their files already and those the engine cannot play were left
+    // out (the load's thread measured them); otherwise their files are read here.
+    bool takeShow(CShow& loaded, const RowsProgress& progress = {}, bool clipsMeasured = false);
     // A picture shown for the first time without a motion of its own takes the default one, in the show; the row
     // item follows. False when the main row does not hold the picture.
     bool giveDefaultMotion(CTrackListBoxPictureItem* picture, const peru::P<CKenBurnsParams>& motion);
@@ -82,6 +76,7 @@ public:
     void fitOverlayCredits() override;
     // The end of the show's last item that is no credits, less the credits played before or between the pictures.
     double getContentLength() const;
+    // A drop and an edge drag end in the show, each one step of the history (a cancelled one changes nothing).
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
@@ -99,7 +94,7 @@ public:
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
-    // the show's item that the row item draws, and the show is laid out again.
+    // the show's item that the row item draws, and the show is laid out again: one step of the history.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -118,24 +113,22 @@ private:
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
-    void relayoutWithCurrentValues(bool keepSubtitleLengths);
     // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
     // their row items follow.
     void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
-    void layoutSlideshow(const peru::P<CPluginItem>& transition, double pictureDuration, double transitionDuration);
+    void layoutSlideshow();
     // The main row takes the times and transitions of the show's main track, its items found by their ids: the
     // transitions the layout dropped leave it, those it made join it.
     void drawMainTrack(double pictureDuration, bool laidOut);
     // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
     // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
+    // The end of an edge drag: the show takes what it drew and is laid out, or the rows draw it again as it was.
+    void takeResize(bool cancelled);
+    void pasteOntoShowItem(CDynamicRowListBoxRowItem* item);
     void onContextCommand(wxCommandEvent& event);
 
-    peru::P<CPluginItem> m_currentTransition;
-    double m_currentTransitionDuration;
-    double m_currentPictureDuration;
-    peru::P<CSlideDuration> m_durations;
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;

@@ -169,7 +169,7 @@ TEST(MenuPageBuilder, MainPageWithOneMovieAndNoOtherPages)
     for (int i = 0; i < b.page->getDocument()->GetCount(); ++i)
         EXPECT_TRUE(b.page->getDocument()->GetElement(i)->HasTag("theme"));
     // The format keeps its placeholders for the next page.
-    EXPECT_EQ(b.format->getDocument()->GetCount(), 15);
+    ASSERT_EQ(b.format->getDocument()->GetCount(), 15);
     EXPECT_EQ(graphics::AsGraphicSkinButton(b.format->getDocument()->GetElement(1).get())->GetLabel(), "SkinButton");
 }
 

@@ -80,6 +80,13 @@ TEST(PictureCanvas, QuarterTurnsAreExactAndExifIsHonoured)
     const auto free = renderer(shot, 320, 180)->renderFrame(0);
     EXPECT_EQ(channelDistance(free.pixel(160, 1), tint(0x8090A0, 1, 180)), 0) << "a corner of the turned box";
     EXPECT_GT(channelDistance(free.pixel(160, 90), tint(0x8090A0, 90, 180)), 8);
+    // Turned to the left as the quarter turn is: the 471 x 405 box fits at 0.445, and the white block's middle
+    // (-150, -112.5 from the picture's) lands at (-176.5, -63.2) from the box's, at (81, 62); the black block's
+    // (75, -131.25) at (175, 24). Turned to the right they would land at (111, 22) and (209, 44).
+    EXPECT_GT(luma(free.pixel(81, 62)), 230) << "the white block";
+    EXPECT_LT(luma(free.pixel(175, 24)), 30) << "the black block";
+    EXPECT_EQ(channelDistance(free.pixel(111, 22), tint(0x8090A0, 22, 180)), 0) << "outside the turned picture";
+    EXPECT_GT(luma(free.pixel(209, 44)), 30) << "no black block there";
 
     // EXIF orientation 6: the file is stored turned and displays upright.
     testgen::PictureSpec exif;

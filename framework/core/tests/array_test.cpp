@@ -87,7 +87,7 @@ TEST_F(ArrayTest, PlacingAndInserting)
     P<IBase> d = make();
     array.place(-1, d);
     array.place(1, make());
-    EXPECT_EQ(array.getCount(), 6);
+    ASSERT_EQ(array.getCount(), 6);
     EXPECT_EQ(array[5].get(), d.get());
     EXPECT_EQ(array[0].get(), e.get());
 

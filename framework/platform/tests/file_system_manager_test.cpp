@@ -144,6 +144,7 @@ TEST(FileSystemManager, DispatchGoesToTheMostRecentlyMountedHandler)
     EXPECT_EQ(f.other->calls, std::vector<std::string>{"getVolume"});
     EXPECT_EQ(f.manager->getFreeSpace(*uri("x://h/p")), 2);
     f.manager->getVolumeById(String("y:7"));
+    ASSERT_FALSE(f.other->calls.empty());
     EXPECT_EQ(f.other->calls.back(), "getVolumeById");
 
     // isVirtual asks in mount order.

@@ -211,7 +211,7 @@ TEST(GraphicContainer, TagsAndRemovals)
     EXPECT_TRUE(document->RemoveFlaggedElements());
     EXPECT_EQ(document->GetCount(), 2);
     EXPECT_TRUE(document->RemoveElementsWithTag("x"));
-    EXPECT_EQ(document->GetCount(), 1);
+    ASSERT_EQ(document->GetCount(), 1);
     EXPECT_FALSE(document->HasElementWithTag("x"));
     peru::P<CGraphicElement> d = box(0, 0, 1, 1);
     document->ReplaceElement(b.get(), d);

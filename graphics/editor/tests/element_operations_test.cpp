@@ -725,6 +725,7 @@ TEST_F(ElementOperations, AnOperationKeepsTheElementsItRemovedAlive)
     EXPECT_EQ(document->GetCount(), 2);
     EXPECT_EQ(removed->getRefCount(), 1); // the recorded operation's
     history->Undo();
+    ASSERT_EQ(document->GetCount(), 3);
     EXPECT_EQ(document->GetElement(2).get(), removed);
 }
 
@@ -803,7 +804,7 @@ TEST_F(ElementOperations, TextCirclesReplaceTheTextInsideMirroredDocumentsToo)
     op->Undo();
     EXPECT_EQ(document->GetElement(3), shown);
     EXPECT_EQ(nested->GetElement(1), shown);
-    EXPECT_EQ(nested->GetCount(), 2);
+    ASSERT_EQ(nested->GetCount(), 2);
 
     // A redo makes a new circle, not the first one again.
     ASSERT_TRUE(op->Do());

@@ -146,8 +146,8 @@ TEST(MediaFormatsFixture, KindsSlotsAndDefaults)
     EXPECT_EQ(first->getType(), profileHd);
     EXPECT_EQ(avi->getProfile(1)->getType(), profileUnknown);
     EXPECT_EQ(first->getIcon(), "i.png");
-    EXPECT_EQ(first->getVideoCount(), 2);
-    EXPECT_EQ(first->getAudioCount(), 1);
+    ASSERT_EQ(first->getVideoCount(), 2);
+    ASSERT_EQ(first->getAudioCount(), 1);
 
     const P<IVideo> video = first->getVideo(0);
     EXPECT_EQ(video->getType(), videoMpeg4);

@@ -112,7 +112,7 @@ TEST_F(TracklistWriterBase, TransitionsOfNoLengthAreSkippedOthersCarryTheirDefau
     const P<kestrel::infilexml::CFilter> expected = kestrel::infilexml::CFilter::create();
     crossfade()->createDefaultParams()->addToInfileParams(*expected);
     ASSERT_GT(expected->getParameterCount(), 0);
-    EXPECT_EQ(paramNames(track).size(), std::size_t(expected->getParameterCount()));
+    ASSERT_EQ(paramNames(track).size(), std::size_t(expected->getParameterCount()));
     EXPECT_EQ(paramNames(track)[0], "fadein");
     // Transitions do not lengthen the show.
     EXPECT_EQ(writer->getCurrentTime(), 0.0);

@@ -92,7 +92,7 @@ TEST(PluginManager, DedicatedSlotsAndTheGeneralList)
     std::vector<wxString> names;
     for (std::int32_t i = 0; i < manager->getTransitionCount(); ++i)
         names.push_back(manager->getTransitionName(i));
-    EXPECT_EQ(names, (std::vector<wxString>{"Crossfade", "WrongFamily", "Sepia", "FilterOne"}));
+    ASSERT_EQ(names, (std::vector<wxString>{"Crossfade", "WrongFamily", "Sepia", "FilterOne"}));
     EXPECT_EQ(manager->getTransitionName(manager->getTransitionCount()), "");
     EXPECT_EQ(manager->getTransitionName(-1), "");
     EXPECT_EQ(manager->getSpecialTransition2()->getName(), "Still later");

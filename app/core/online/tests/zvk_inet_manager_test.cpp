@@ -315,6 +315,7 @@ TEST_F(InetManagerTest, MenuEntriesAndChannelsComeAsFrameworkValuesAndTheLibrary
     EXPECT_EQ(manager->channelsGetDescription(String("news")), String("Description"));
     EXPECT_EQ(manager->channelsGetHint(String("news")), String("Hint"));
     manager->channelsEnable(String("news"), true);
+    ASSERT_FALSE(g_recorder.calls.empty());
     EXPECT_EQ(g_recorder.calls.back(), "ChannelsEnable(news,1)");
     EXPECT_EQ(manager->getProductDisplayVersion(String("1.0.2")), String("2013"));
 

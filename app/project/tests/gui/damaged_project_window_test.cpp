@@ -18,6 +18,7 @@
 #include <wx/image.h>
 #include <wx/statusbr.h>
 #include <wx/xml/xml.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
@@ -273,6 +274,61 @@ TEST_F(DamagedProjectWindow, DamagedValuesOpenAndSaveWithThePicturesInOrderAndSa
         if (boxes.empty()) {
             EXPECT_EQ(firstDifference(again, saved), "") << c.name;
         }
+    }
+}
+
+// However long a project asks its transitions to be (its setting, or a transition's own kept length), the show opens
+// with none longer than the pictures it joins, and so after the slideshow settings' OK: five pictures of 4 s never
+// make a show, or a production, longer than five pictures and four transitions of 4 s.
+TEST_F(DamagedProjectWindow, TransitionsOpenNoLongerThanThePicturesTheyJoin)
+{
+    std::vector<DamagedCase> cases;
+    const std::string pictures = "<picture filename=\"@a\"/><picture filename=\"@b\"/><picture filename=\"@a\"/>"
+                                 "<picture filename=\"@b\"/><picture filename=\"@a\"/>";
+    for (const char* value : {"1e20", "1e300", "86400", "4.5", "-5", "nan", "garbage", "0"})
+        cases.push_back({std::string("transition duration ") + value,
+                         setting("pictureduration", "4") + setting("transitionduration", value), pictures, ""});
+    cases.push_back({"a transition kept a day long",
+                     setting("pictureduration", "4") + setting("transitionduration", "1"),
+                     "<picture filename=\"@a\"/><transition name=\"crossfade\" duration=\"1e20\" "
+                     "autoresizable=\"false\"/><picture filename=\"@b\"/>",
+                     ""});
+    const std::regex productionLength("<videotracklist duration=\"([^\"]*)\"");
+    const auto expectHeld = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        // Every picture lasts 4 s.
+        double pictures = 0;
+        for (const CShowItem& item : m_frame->getTrackList()->getShow()->getItems(ShowTrack::main)) {
+            if (item.kind == ShowItemKind::picture) {
+                EXPECT_DOUBLE_EQ(item.length, 4);
+                pictures += item.length;
+            } else {
+                EXPECT_GE(item.length, 0);
+                EXPECT_LE(item.length, 4);
+            }
+        }
+        const double most = 2 * pictures;
+        EXPECT_LE(m_frame->getTrackList()->getTotalLength(), most);
+        wxString video, audio;
+        m_frame->writeRenderDescriptions(video, audio);
+        std::smatch length;
+        const std::string text = video.utf8_string();
+        ASSERT_TRUE(std::regex_search(text, length, productionLength));
+        EXPECT_LE(std::stod(length[1].str()), most);
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadPaintAndSave(project(c));
+        expectHeld("opened");
+        main_window_test::DialogStep user([](wxDialog& dialog) {
+            wxCommandEvent ok(wxEVT_BUTTON, XRCID("OKButton"));
+            ok.SetEventObject(dialog.FindWindow(XRCID("OKButton")));
+            dialog.ProcessWindowEvent(ok);
+        });
+        wxCommandEvent durations(wxEVT_BUTTON, XRCID("ChangePictureDurationButton"));
+        m_frame->ProcessWindowEvent(durations);
+        EXPECT_EQ(user.shown, 1);
+        expectHeld("after the slideshow settings' OK");
     }
 }
 

@@ -490,7 +490,7 @@ TEST_F(DynamicRowListBox, ContextMenuDelete)
     mouse(wxEVT_RIGHT_DOWN, 30, 25);
     wxCommandEvent command(wxEVT_MENU, CDynamicRowListBox::kDeleteMenuId);
     m_list->GetEventHandler()->ProcessEvent(command);
-    EXPECT_EQ(row->getItemCount(), 2);
+    ASSERT_EQ(row->getItemCount(), 2);
     // Removed once by the removal, once more by the command.
     EXPECT_EQ(m_recorder.removed, (std::vector<Item*>{first.get(), first.get()}));
     EXPECT_TRUE(selection().empty());

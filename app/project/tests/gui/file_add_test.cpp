@@ -354,7 +354,7 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png"})
         list->addPictureItem(wxFileName(file(name, "existing")), 5, -1);
-    list->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*list, nullptr, 5, 1);
     list->setTimeScale(20);
     const wxString dropped = m_folder + "/dropped";
     for (const char* name : {"b.png", "a.png", "c.png", "notes.txt"})
@@ -398,6 +398,7 @@ TEST_F(FileAdd, ADroppedVideoFileIsRefusedAsNoPicture)
     EXPECT_EQ(text, "These files are not pictures. A slideshow is made of pictures only; videos and other files "
                     "cannot be added.\n\nclip.avi\n");
     EXPECT_EQ(mainRowNames(), std::vector<wxString>{"a.png"});
+    ASSERT_FALSE(m_frame->calls.empty());
     EXPECT_DOUBLE_EQ(m_frame->calls.back().position, -1);
 }
 

@@ -43,6 +43,7 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/movie_editor_controls.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -221,7 +222,7 @@ public:
     {
         P<CTrackListBoxPictureItem> picture =
             getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
-        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        projecttest::layOut(*getTrackList(), nullptr, 5, 1);
         return picture;
     }
     void setModifiedForTest() { markModified(); }
@@ -964,7 +965,11 @@ TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
         EXPECT_EQ(m_frame->GetPosition(), c.at);
         auto* splitter = wxDynamicCast(m_frame->FindWindow(wxXmlResource::GetXRCID("MainSplitter")), wxSplitterWindow);
         ASSERT_NE(splitter, nullptr);
-        EXPECT_LE(splitter->GetSashPosition(), std::max(screen.width, screen.height));
+        // Held to the side the splitter divides (a horizontal sash to the screen's height), which on the tests'
+        // screen, wider than high, is not the larger side.
+        const int divided = splitter->GetSplitMode() == wxSPLIT_HORIZONTAL ? screen.height : screen.width;
+        EXPECT_GT(splitter->GetSashPosition(), 0);
+        EXPECT_LE(splitter->GetSashPosition(), divided);
         main_window_test::closeWindow(m_frame);
         m_frame = nullptr;
     }

@@ -23,9 +23,10 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 
-#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
+#include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
@@ -85,7 +86,7 @@ TEST(ProjectFileRecoveryChild, DISABLED_WorkUntilKilled)
         ASSERT_TRUE(wxImage(8, 8).SaveFile(path, wxBITMAP_TYPE_PNG));
         frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
     }
-    frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*frame->getTrackList(), nullptr, 5, 1);
     frame->markModified();
     wxTimer timer(frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
     wxTimerEvent tick(timer);

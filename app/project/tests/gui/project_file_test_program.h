@@ -25,6 +25,34 @@ inline void writeDescriptor(const wxString& path, const std::string& text)
     std::ofstream(path.utf8_string()) << text;
 }
 
+// The descriptors of the catalogue under the folder's "animations" and "filter": the dedicated ones, "crossfade"
+// and a general transition of each of the other names.
+inline void writeCatalogue(const wxString& program, const std::vector<std::string>& otherTransitions = {})
+{
+    const std::string fadeIn = "<params hide=\"false\"><param range=\"0,1\" default=\"1\">fadein</param></params>";
+    auto transition = [](const std::string& name, int use, const std::string& params) {
+        return "<transitionfile><name text=\"" + name + "\" specialuse=\"" + std::to_string(use) +
+               "\"/><sequence src=\"" + name + ".kseq\"/><icon-menu src=\"none.png\"/>" + params + "</transitionfile>";
+    };
+    auto filter = [](const std::string& name, int use) {
+        return "<filterfile><name text=\"" + name + "\" specialuse=\"" + std::to_string(use) + "\"/><filter src=\"" +
+               name + ".kfilter\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></filterfile>";
+    };
+    const std::string none = "<params hide=\"false\"/>";
+    for (const auto& [name, use] : {std::pair<const char*, int>{"blend", 1}, {"still", 2}, {"kenburns", 3}})
+        writeDescriptor(program + "/animations/" + name + "/transition_" + name + ".xml", transition(name, use, none));
+    writeDescriptor(program + "/animations/crossfade/transition_crossfade.xml", transition("crossfade", 0, fadeIn));
+    for (const std::string& name : otherTransitions)
+        writeDescriptor(program + "/animations/" + name + "/transition_" + name + ".xml", transition(name, 0, none));
+    writeDescriptor(program + "/filter/fade/filter_fade.xml",
+                    "<filterfile><name text=\"fade\" specialuse=\"100\"/><filter src=\"fade.kfilter\"/>"
+                    "<icon-menu src=\"none.png\"/>" +
+                        fadeIn + "</filterfile>");
+    for (const auto& [name, use] :
+         {std::pair<const char*, int>{"subtitle", 101}, {"special", 102}, {"overlay", 103}, {"mask", 105}})
+        writeDescriptor(program + "/filter/" + name + "/filter_" + name + ".xml", filter(name, use));
+}
+
 // Forms the folder once per process and gives the application its catalogue; false when the skins could not
 // be linked or a descriptor is missing.
 inline bool prepareProgram()
@@ -35,29 +63,7 @@ inline bool prepareProgram()
         if (program.empty())
             return false;
         graphics::CSkinManager::GetInstance()->SetArtDirectory(wxFileName::DirName(program + "/skins/graphics"));
-        const std::string fadeIn = "<params hide=\"false\"><param range=\"0,1\" default=\"1\">fadein</param></params>";
-        auto transition = [](const std::string& name, int use, const std::string& params) {
-            return "<transitionfile><name text=\"" + name + "\" specialuse=\"" + std::to_string(use) +
-                   "\"/><sequence src=\"" + name + ".kseq\"/><icon-menu src=\"none.png\"/>" + params +
-                   "</transitionfile>";
-        };
-        auto filter = [](const std::string& name, int use) {
-            return "<filterfile><name text=\"" + name + "\" specialuse=\"" + std::to_string(use) +
-                   "\"/><filter src=\"" + name +
-                   ".kfilter\"/><icon-menu src=\"none.png\"/><params hide=\"false\"/></filterfile>";
-        };
-        const std::string none = "<params hide=\"false\"/>";
-        for (const auto& [name, use] : {std::pair<const char*, int>{"blend", 1}, {"still", 2}, {"kenburns", 3}})
-            writeDescriptor(program + "/animations/" + name + "/transition_" + name + ".xml",
-                            transition(name, use, none));
-        writeDescriptor(program + "/animations/crossfade/transition_crossfade.xml", transition("crossfade", 0, fadeIn));
-        writeDescriptor(program + "/filter/fade/filter_fade.xml",
-                        "<filterfile><name text=\"fade\" specialuse=\"100\"/><filter src=\"fade.kfilter\"/>"
-                        "<icon-menu src=\"none.png\"/>" +
-                            fadeIn + "</filterfile>");
-        for (const auto& [name, use] :
-             {std::pair<const char*, int>{"subtitle", 101}, {"special", 102}, {"overlay", 103}, {"mask", 105}})
-            writeDescriptor(program + "/filter/" + name + "/filter_" + name + ".xml", filter(name, use));
+        writeCatalogue(program);
         if (!med::getMovieEditorApp()->loadXrc())
             return false;
         // Its own folders: other suites of the process may point the application at another program folder.

@@ -3,20 +3,27 @@
 // round gives the bytes of the first file; titles keep their place and length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/timer.h>
+#include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
+#include "app/production/music/select_music_dialog.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
@@ -423,4 +430,210 @@ TEST_F(ProjectRoundTripWindow, NamesThatAreNotUtf8KeepTheirBytesThroughSaveLoadA
         EXPECT_EQ(answers.seen, Seen{"box: Found an autosave file"});
     }
     EXPECT_EQ(showFileBytes(*m_frame), files);
+}
+
+namespace {
+
+// The catalogue of the round-trip tests with three general transitions more, for as long as it lives; the one before
+// comes back after it, also after a failure.
+class RoundTripTransitions
+{
+public:
+    RoundTripTransitions()
+    {
+        m_folder = wxFileName::CreateTempFileName("roundtriptransitions");
+        wxRemoveFile(m_folder);
+        project_file_test::writeCatalogue(m_folder, {"Dissolve", "Iris", "Checkerboard"});
+        const P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(
+            wxFileName::DirName(m_folder + "/animations"), wxFileName::DirName(m_folder + "/filter")));
+        EXPECT_TRUE(plugins->loadAll());
+        getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+    }
+    ~RoundTripTransitions()
+    {
+        getMovieEditorApp()->setService(AppService::pluginManager, m_before);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+    }
+    RoundTripTransitions(const RoundTripTransitions&) = delete;
+    RoundTripTransitions& operator=(const RoundTripTransitions&) = delete;
+
+    static P<CPluginItem> named(const char* name)
+    {
+        const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+        for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
+            if (plugins->getTransition(i)->getName() == name)
+                return plugins->getTransition(i);
+        ADD_FAILURE() << "no transition " << name;
+        return nullptr;
+    }
+
+private:
+    const P<CPluginManager> m_before = getMovieEditorApp()->getPluginManager();
+    wxString m_folder;
+};
+
+// The names of what matches the pattern's first group, in the order found.
+std::vector<std::string> roundTripMatches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> found;
+    const std::regex expression(pattern);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), expression); match != std::sregex_iterator();
+         ++match)
+        found.push_back((*match)[1].str());
+    return found;
+}
+
+// The slide-duration dialog as the user leaves it: a fixed transition of the name chosen from its list, or the
+// random ones when the name is null; then OK.
+void chooseSlideTransition(wxDialog& dialog, const char* fixed)
+{
+    auto* random = wxDynamicCast(dialog.FindWindow(XRCID("RandomTransitionCheckbox")), wxCheckBox);
+    auto* list = wxDynamicCast(dialog.FindWindow(XRCID("TransitionListbox")), wxListBox);
+    ASSERT_TRUE(random && list);
+    random->SetValue(fixed == nullptr);
+    if (fixed) {
+        const int row = list->FindString(fixed, true);
+        ASSERT_NE(row, wxNOT_FOUND) << fixed;
+        list->SetSelection(row);
+    }
+    wxCommandEvent ok(wxEVT_BUTTON, XRCID("OKButton"));
+    ok.SetEventObject(dialog.FindWindow(XRCID("OKButton")));
+    dialog.ProcessWindowEvent(ok);
+}
+
+void pressInDialog(wxDialog& dialog, const char* button)
+{
+    wxCommandEvent press(wxEVT_BUTTON, XRCID(button));
+    press.SetEventObject(dialog.FindWindow(XRCID(button)));
+    dialog.ProcessWindowEvent(press);
+}
+
+} // namespace
+
+// Whichever way the slideshow settings change, the show the window draws is the one the preview and the production
+// describe and the project keeps: its transitions are those the settings give, and the project saved, opened in a
+// fresh window and saved again keeps every byte.
+TEST_F(ProjectRoundTripWindow, EverySettingsRouteSavesTheTransitionsTheWindowShows)
+{
+    const RoundTripTransitions installed;
+    const std::vector<std::string> randomNames = {"Iris", "Checkerboard"};
+    // Five pictures with random transitions, or with the fixed one of the name.
+    const auto fivePictures = [&](RoundTripFrame& frame, const char* fixed) {
+        CSlideDuration& settings = *frame.getSlideSettings();
+        settings.setRandomTransitions({installed.named("Iris"), installed.named("Checkerboard")});
+        settings.setTransition(fixed ? installed.named(fixed) : nullptr);
+        settings.setPictureDuration(4);
+        settings.setTransitionDuration(1);
+        for (int i = 0; i < 5; ++i)
+            frame.getTrackList()->addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
+        frame.layoutTrackList();
+    };
+    const auto durationsDialog = [](RoundTripFrame& frame, const char* button, const char* fixed) {
+        main_window_test::DialogStep user([fixed](wxDialog& dialog) { chooseSlideTransition(dialog, fixed); });
+        wxCommandEvent press(wxEVT_BUTTON, XRCID(button));
+        frame.ProcessWindowEvent(press);
+        EXPECT_EQ(user.shown, 1);
+    };
+    struct Route
+    {
+        const char* name;
+        // The transition the show had, null for random ones.
+        const char* before;
+        std::function<void()> take;
+        // The transition the settings give afterwards, null for the random ones.
+        const char* after;
+        std::size_t transitions;
+    };
+    const Route routes[] = {
+        {"Durations: a fixed transition", nullptr,
+         [&] { durationsDialog(*m_frame, "ChangePictureDurationButton", "Dissolve"); }, "Dissolve", 4},
+        {"Properties: a fixed transition", nullptr, [&] { durationsDialog(*m_frame, "PropertiesButton", "Dissolve"); },
+         "Dissolve", 4},
+        {"Durations: random transitions again", "Dissolve",
+         [&] { durationsDialog(*m_frame, "ChangePictureDurationButton", nullptr); }, nullptr, 4},
+        {"Durations: another fixed transition", "Dissolve",
+         [&] { durationsDialog(*m_frame, "ChangePictureDurationButton", "Iris"); }, "Iris", 4},
+        {"the music dialog's settings, its music cancelled", nullptr,
+         [&] {
+             main_window_test::DialogStep user([](wxDialog& dialog) {
+                 if (dynamic_cast<CSlideshowSelectMusicDialog*>(&dialog)) {
+                     pressInDialog(dialog, "AdjustToSlideshowButton");
+                     pressInDialog(dialog, "CancelButton");
+                 } else {
+                     chooseSlideTransition(dialog, "Dissolve");
+                 }
+             });
+             wxCommandEvent press(wxEVT_BUTTON, XRCID("MovieMusicButton"));
+             m_frame->ProcessWindowEvent(press);
+             EXPECT_EQ(user.shown, 2);
+         },
+         "Dissolve", 4},
+        {"a new project after the settings", nullptr,
+         [&] {
+             durationsDialog(*m_frame, "ChangePictureDurationButton", "Dissolve");
+             m_frame->newProject();
+             for (int i = 0; i < 3; ++i)
+                 m_frame->getTrackList()->addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
+             m_frame->layoutTrackList();
+         },
+         "Dissolve", 2},
+        {"a project whose transitions are not those of its settings, opened", nullptr,
+         [&] {
+             // As a show saved after the settings changed without a layout: the setting names Dissolve.
+             const wxString file = m_folder + "/older.sedprj";
+             ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(file)));
+             std::string text = roundTripRead(file);
+             text = std::regex_replace(text, std::regex("<setting key=\"randomplugins\"[^>]*>(.|\\n)*?</setting>"),
+                                       "<setting key=\"transition\" value=\"Dissolve\"/>");
+             ASSERT_NE(text.find("\"Dissolve\""), std::string::npos);
+             roundTripWrite(file, text);
+             restart();
+             main_window_test::DialogAnswers answers;
+             ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(file), false));
+             EXPECT_EQ(answers.seen, Seen{});
+         },
+         "Dissolve", 4},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        fivePictures(*restart(), route.before);
+        route.take();
+        CSlideshowTrackListBox& list = *m_frame->getTrackList();
+        const auto expected = [&](const std::string& name) {
+            return route.after ? name == route.after
+                               : std::find(randomNames.begin(), randomNames.end(), name) != randomNames.end();
+        };
+
+        // The window.
+        std::vector<std::string> shown;
+        for (const CShowItem& item : list.getShow()->getItems(ShowTrack::main))
+            if (item.kind == ShowItemKind::transition && item.transition)
+                shown.push_back(item.transition->getName().utf8_string());
+        EXPECT_EQ(shown.size(), route.transitions);
+        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), expected)) << testing::PrintToString(shown);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+
+        // The preview's and the production's description.
+        wxString video, audio;
+        m_frame->writeRenderDescriptions(video, audio);
+        const std::vector<std::string> described =
+            roundTripMatches(video.utf8_string(), "animations[\\\\/](Dissolve|Iris|Checkerboard|crossfade)[\\\\/]");
+        EXPECT_EQ(described, shown);
+
+        // The project, saved, opened and saved again.
+        const wxString file = m_folder + "/route.sedprj";
+        ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(file)));
+        const std::string saved = roundTripRead(file);
+        EXPECT_EQ(roundTripMatches(saved, "<transition name=\"([^\"]*)\""), shown);
+        EXPECT_EQ(roundTripMatches(saved, "<setting key=\"transition\" value=\"([^\"]*)\""),
+                  route.after ? std::vector<std::string>{route.after} : std::vector<std::string>{});
+        restart();
+        {
+            main_window_test::DialogAnswers answers;
+            ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(file), false));
+            m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectId);
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        EXPECT_EQ(roundTripRead(file), saved);
+    }
 }

@@ -96,6 +96,20 @@ inline bool editShowItem(med::CSlideshowTrackListBox& list, med::CDynamicRowList
     return false;
 }
 
+// The show's settings take the durations of the items that resize themselves, automatic length off, and the
+// transition every transition not chosen by hand takes (null: the random ones); the list lays the show out by them.
+inline void layOut(med::CSlideshowTrackListBox& list, const peru::P<med::CPluginItem>& transition,
+                   double pictureDuration, double transitionDuration, bool keepSubtitleLengths = false,
+                   bool skipSubtitles = false)
+{
+    med::CSlideDuration& settings = *list.getShow()->getSettings();
+    settings.setAutoLengthEnabled(false);
+    settings.setPictureDuration(pictureDuration);
+    settings.setTransitionDuration(transitionDuration);
+    settings.setTransition(transition);
+    list.relayout(keepSubtitleLengths, skipSubtitles);
+}
+
 // Counts the show's own edits of one kind (on one track, or on any) from its making until it stops.
 class CShowEditCounter final : public med::IShowListener
 {

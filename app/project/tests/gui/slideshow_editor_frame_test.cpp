@@ -57,14 +57,17 @@ class SlideshowFrameUnderTest : public CSlideshowEditorFrame
 public:
     SlideshowFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
 
+    // Added as a project just saved holds it: the commands under test alone mark the project.
     P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
     {
         P<CTrackListBoxPictureItem> picture =
             getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
-        getTrackList()->relayout(nullptr, 5, 1, false, false);
+        projecttest::layOut(*getTrackList(), nullptr, 5, 1);
+        clearModified();
         return picture;
     }
     void modify() { markModified(); }
+    void unmodify() { clearModified(); }
     void exitMainLoop() override {}
     // The items the window's commands hand to the edit operation.
     void editContextItem(CDynamicRowListBoxRowItem* item) override { edited.push_back(item); }
@@ -224,13 +227,14 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     const wxString path = wxFileName::CreateTempFileName("slideshowkb") + ".png";
     ASSERT_TRUE(wxImage(64, 48).SaveFile(path, wxBITMAP_TYPE_PNG));
     const P<CTrackListBoxPictureItem> picture = m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
-    m_frame->getTrackList()->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*m_frame->getTrackList(), nullptr, 5, 1);
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
     own->setStart(0.1, 0.2, 0.3);
     own->setEnd(0.25, 0.25, 0.4);
     ASSERT_TRUE(
         m_frame->getTrackList()->editShowItemOf(picture.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
+    m_frame->unmodify();
 
     {
         main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "CancelButton"); });
@@ -388,7 +392,7 @@ TEST_F(SlideshowEditorFrame, TransitionPopupListsTheFirstHundredAndEntriesSetThe
     m_frame->addPicture("a.jpg");
     m_frame->addPicture("b.jpg");
     CSlideshowTrackListBox* list = m_frame->getTrackList();
-    list->relayout(plugins->getTransition(0), 5, 1, false, false);
+    projecttest::layOut(*list, plugins->getTransition(0), 5, 1);
     P<CTrackListBoxVideoTransitionItem> item;
     for (int i = 0; i < list->getMainRow().getItemCount() && !item; ++i)
         item = P<CTrackListBoxVideoTransitionItem>(
@@ -463,7 +467,7 @@ TEST_F(SlideshowEditorFrame, SelectTimeShowsThePictureControlsOnlyOverASinglePic
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     list->addPictureItem(wxFileName(a.path), 5, -1);
     list->addPictureItem(wxFileName(b.path), 5, -1);
-    list->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*list, nullptr, 5, 1);
     auto* editor = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
     ASSERT_NE(editor, nullptr);
     const wxBitmap shown(wxImage(64, 36, true));
@@ -511,6 +515,7 @@ TEST_F(SlideshowEditorFrame, MusicDialogRemovingAllMusicEndsAutomaticLength)
     m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30.0)));
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
     settings->setAutoLengthEnabled(true);
+    m_frame->unmodify();
     const auto removeAllThen = [](const char* button) {
         return [button](wxDialog& dialog) {
             auto* tracks = wxDynamicCast(dialog.FindWindow(XRCID("TrackList")), wxListCtrl);
@@ -627,7 +632,7 @@ TEST_F(SlideshowEditorFrame, GivingUpTheFixedTransitionRemovesItsTransitionItems
         SCOPED_TRACE(button);
         settings->setTransition(fixed);
         settings->setRandomTransitions({random});
-        list->relayout(fixed, 5, 1, false, false);
+        projecttest::layOut(*list, fixed, 5, 1);
         const std::vector<P<CTrackListBoxVideoTransitionItem>> old = slideshowFrameTransitionItems(*list);
         ASSERT_EQ(old.size(), 2u);
         ASSERT_EQ(old[0]->getTransition().get(), fixed.get());
@@ -673,7 +678,7 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
         settings->setKenBurnsEffectType(1);
         settings->setAutoLengthEnabled(false);
         settings->setPictureDuration(5);
-        list->relayout(fixed, 5, 1, false, false);
+        projecttest::layOut(*list, fixed, 5, 1);
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
         const P<CKenBurnsParams> given = CKenBurnsParams::create(1);
         ASSERT_TRUE(list->editShowItemOf(generated.get(), [&given](CShowItem& item) { item.kenBurns = given; }));
@@ -773,7 +778,7 @@ TEST_F(SlideshowEditorFrame, AutomaticLengthTakesFixedPicturesOutUnlessTheyOutla
         list->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
     const P<CTrackListBoxPictureItem> fixed = list->addPictureItem(wxFileName("/pictures/long.jpg"), 20, -1);
     ASSERT_TRUE(list->editShowItemOf(fixed.get(), [](CShowItem& item) { item.autoResizable = false; }));
-    list->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*list, nullptr, 5, 1);
     ASSERT_NEAR(fixed->getEnd() - fixed->getStart(), 20, 1e-9);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
     settings->setAutoLengthEnabled(true);
@@ -827,7 +832,7 @@ TEST_F(SlideshowEditorFrame, CreditsPreviewShowsThePictureAtTheTime)
     SlideshowFramePictureFile a("a");
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     list->addPictureItem(wxFileName(a.path), 5, -1);
-    list->relayout(nullptr, 5, 1, false, false);
+    projecttest::layOut(*list, nullptr, 5, 1);
     std::unique_ptr<wxBitmap> picture(m_frame->getPreviewImage(2.5));
     ASSERT_TRUE(picture);
     ASSERT_TRUE(picture->IsOk());

@@ -80,7 +80,7 @@ protected:
         for (int i = 0; i < count; ++i)
             pictures.push_back(
                 m_list->addPictureItem(wxFileName(wxString::Format("/pictures/%c.jpg", 'a' + i)), 5, -1));
-        m_list->relayout(nullptr, 5, 2, false, false);
+        projecttest::layOut(*m_list, nullptr, 5, 2);
         return pictures;
     }
 
@@ -363,7 +363,7 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
         item.autoResizable = false;
         item.length = 3;
     }));
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_EQ(describeMain(), "P0-5 T5-8 P8-13 T13-15 P15-20");
 
     // The menu chooses the command when it opens; Escape then closes it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,12 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
 #include "app/show/show_operation.h"
@@ -179,8 +180,6 @@ TEST_F(SlideshowBox, ANewListHasItsRowsAndNoMarkers)
     m_list->setMarker(3, 7);
     EXPECT_EQ(m_list->getMarker(1), 4.5);
     EXPECT_EQ(m_list->getMarker(3), -1);
-    EXPECT_EQ(m_list->getCurrentPictureDuration(), getMovieEditorApp()->getGlobalPictureDuration());
-    EXPECT_EQ(m_list->getCurrentTransitionDuration(), getMovieEditorApp()->getSingleTransitionDuration());
 }
 
 // A picture added goes into the list's show at once, at the end or at its start among the items, and the row item
@@ -211,7 +210,7 @@ TEST_F(SlideshowBox, AddsPicturesAtTheEndOrAtTheirStart)
     for (const P<CTrackListBoxPictureItem>& item : {appended, placed, next, between})
         EXPECT_NE(show.findItem(ShowTrack::main, item->getShowId()), CShow::npos);
 
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
     EXPECT_EQ(rowsAgainstShow(), "");
 }
@@ -236,7 +235,7 @@ TEST_F(SlideshowBox, PicturesAddedAfterALoadJoinTheLoadedShow)
 
     const P<CTrackListBoxPictureItem> added = addPicture("b.jpg");
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_EQ(describeMain(), "P0-5 P5-10");
+    ASSERT_EQ(describeMain(), "P0-5 P5-10");
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).front().id, loadedId);
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::titles).size(), 1u);
 }
@@ -245,7 +244,7 @@ TEST_F(SlideshowBox, ContextMenusFollowTheItemKind)
 {
     P<CTrackListBoxPictureItem> picture = addPicture();
     addPicture("b.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     auto transition = P<CTrackListBoxVideoTransitionItem>(
         dynamic_cast<CTrackListBoxVideoTransitionItem*>(m_list->getMainRow().getItem(1).get()));
     ASSERT_TRUE(transition);
@@ -295,7 +294,7 @@ TEST_F(SlideshowBox, AnUnreadablePictureRemovesOnlyItself)
 {
     P<CTrackListBoxPictureItem> first = addPicture("same.jpg");
     P<CTrackListBoxPictureItem> second = addPicture("same.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     second->markUnreadable();
     pump();
@@ -314,7 +313,7 @@ TEST_F(SlideshowBox, CreditsGoTogetherWithTheirPartner)
         SlideshowBoxRemovals removals;
         m_list->setItemChangeListener(&removals);
         addPicture();
-        m_list->relayout(nullptr, 5, 2, false, false);
+        projecttest::layOut(*m_list, nullptr, 5, 2);
         P<CTrackListBoxCreditsItem> item = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_begin), 4);
         ASSERT_EQ(describeMain(), "C0-4 P4-9");
         ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 1);
@@ -338,7 +337,7 @@ TEST_F(SlideshowBox, AnEmptyListTellsOfALeftPress)
     SlideshowBoxEmptyClicks clicks;
     m_list->setEmptyClickListener(&clicks);
     P<CTrackListBoxPictureItem> picture = addPicture();
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const auto press = [this] {
         wxMouseEvent event(wxEVT_LEFT_DOWN);
         event.SetPosition(wxPoint(300, 10));
@@ -361,8 +360,8 @@ TEST_F(SlideshowBox, EveryRelayoutTellsTheParent)
     addPicture();
     addPicture("b.jpg");
     P<CTrackListBoxPictureItem> third = addPicture("c.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
-    m_list->relayoutWithCurrentTransition(4, 1, false, true);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    projecttest::layOut(*m_list, nullptr, 4, 1, false, true);
     pump();
     EXPECT_EQ(m_laidOut, 2);
     EXPECT_EQ(describeMain(), "P0-4 T4-5 P5-9 T9-10 P10-14");
@@ -386,19 +385,19 @@ TEST_F(SlideshowBox, DeletingAPictureFitsTheRestToTheMusic)
     m_music->add(peru::adoptPtr(new CMusicItem("song", "/music/song.mp3", 60)));
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         addPicture(name);
-    m_list->recomputeAutoLength();
-    m_list->relayoutWithCurrentTransition(m_list->getCurrentPictureDuration(), m_list->getCurrentTransitionDuration(),
-                                          false, false);
+    m_list->relayout(false, false);
     double p = 0, t = 0, total = 0;
     m_durations->computeDurations(4, 3, 60, p, t, total);
-    EXPECT_DOUBLE_EQ(m_list->getCurrentPictureDuration(), p);
+    CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
+    const auto lengthOf = [&row](int i) { return row.getItem(i)->getEnd() - row.getItem(i)->getStart(); };
+    EXPECT_NEAR(lengthOf(0), p, 1e-9);
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 
-    m_list->setSelection({m_list->getMainRow().getItem(2)});
+    m_list->setSelection({row.getItem(2)});
     m_list->deleteSelectedItems();
     m_durations->computeDurations(3, 2, 60, p, t, total);
-    EXPECT_DOUBLE_EQ(m_list->getCurrentPictureDuration(), p);
-    EXPECT_DOUBLE_EQ(m_list->getCurrentTransitionDuration(), t);
+    EXPECT_NEAR(lengthOf(0), p, 1e-9);
+    EXPECT_NEAR(lengthOf(1), t, 1e-9);
     EXPECT_EQ(m_list->countPictures(), 3);
     EXPECT_NEAR(m_list->getTotalLength(), 60, 1e-9);
 }
@@ -409,7 +408,7 @@ TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         addPicture(name);
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const P<CTrackListBoxSubtitleItem> across = m_list->addTitle({}, 13, 4, -1, 0);
     const P<CTrackListBoxSubtitleItem> after = m_list->addTitle({}, 17, 2, -1, 0);
     const P<CCreditsWizardResult> overlay = credits(CCreditsWizardResult::cp_end);
@@ -429,7 +428,7 @@ TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
     EXPECT_EQ(std::make_pair(across->getStart(), across->getEnd()), std::make_pair(13.0, 15.0));
     EXPECT_EQ(rowsAgainstShow(), "");
 
-    m_list->relayout(nullptr, 0.5, 0.2, false, true);
+    projecttest::layOut(*m_list, nullptr, 0.5, 0.2, false, true);
     ASSERT_LT(m_list->getContentLength(), 3);
     projecttest::CShowEditCounter creditsFitted(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     m_list->fitOverlayCredits();
@@ -454,7 +453,7 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         addPicture(name);
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     P<CTrackListBoxSubtitleItem> onSecond = m_list->addTitle({}, 8, 2, -1, 0);
     P<CTrackListBoxSubtitleItem> acrossTransition = m_list->addTitle({}, 4, 2, -1, 0);
     projecttest::CShowEditCounter titleEdits(m_list->getShow(), CShowChange::changed, ShowTrack::titles);
@@ -467,7 +466,7 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
                                                      show.getItem(ShowTrack::titles, i).length);
     };
 
-    m_list->relayout(nullptr, 10, 2, true, false);
+    projecttest::layOut(*m_list, nullptr, 10, 2, true, false);
     EXPECT_EQ(describeMain(), "P0-10 T10-12 P12-22 T22-24 P24-34");
     EXPECT_NEAR(onSecond->getStart(), 14, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 16, 1e-9) << "the length is kept";
@@ -476,14 +475,14 @@ TEST_F(SlideshowBox, SubtitlesTravelWithThePicturesUnderThem)
     EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
     EXPECT_EQ(rowsAgainstShow(), "");
 
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9);
     EXPECT_NEAR(onSecond->getEnd(), 9, 1e-9) << "the end follows its picture";
     EXPECT_EQ(titleEdits.edits, 4);
     EXPECT_EQ(titleOfShow(onSecond), std::make_pair(onSecond->getStart(), onSecond->getEnd()));
     EXPECT_EQ(rowsAgainstShow(), "");
 
-    m_list->relayout(nullptr, 10, 2, false, true);
+    projecttest::layOut(*m_list, nullptr, 10, 2, false, true);
     EXPECT_NEAR(onSecond->getStart(), 8, 1e-9) << "skipped subtitles stay";
     EXPECT_EQ(titleEdits.edits, 4);
     EXPECT_EQ(rowsAgainstShow(), "");
@@ -582,7 +581,7 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         addPicture(name);
     P<CTrackListBoxSubtitleItem> subtitle = m_list->addTitle({}, 6, 2, -1, 0);
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const auto span = std::make_pair(subtitle->getStart(), subtitle->getEnd());
     const P<CShow> show = m_list->getShow();
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
@@ -654,7 +653,7 @@ TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
     EXPECT_EQ(m_list->getSubtitleRow().getItem(0)->getShowId(), titleId);
 
     const P<CTrackListBoxPictureItem> added = addPicture("c.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const CShow& show = *m_list->getShow();
     EXPECT_EQ(show.findItem(ShowTrack::main, ids[0]), 0u);
     EXPECT_EQ(show.findItem(ShowTrack::main, ids[1]), 2u);
@@ -667,7 +666,7 @@ TEST_F(SlideshowBox, RowItemsHoldTheIdsOfTheShowItemsTheyDraw)
     EXPECT_EQ(byId.at(added->getShowId()), added);
 
     // Laid out again with other durations, on the show: every row item stays with its id, at the show's new times.
-    m_list->relayout(nullptr, 3, 1, false, false);
+    projecttest::layOut(*m_list, nullptr, 3, 1);
     EXPECT_EQ(describeMain(), "P0-3 T3-4 P4-7 T7-8 P8-11");
     EXPECT_TRUE(m_list->getRowItemsById() == byId);
     EXPECT_EQ(describeShowMain(show), describeMain());
@@ -683,7 +682,7 @@ TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
     const P<CTrackListBoxPictureItem> b = addPicture("b.jpg");
     addPicture("c.jpg");
     const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 1, 2, -1, 0);
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const P<CTrackListBoxCreditsItem> closing = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_end), 3);
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 C19-22");
     ASSERT_EQ(rowsAgainstShow(), "");
@@ -729,12 +728,12 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
     addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_TRUE(m_list->editShowItemOf(a.get(), [](CShowItem& item) {
         item.length = 8;
         item.autoResizable = false;
     }));
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
     projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     m_list->copyItem(a.get());
@@ -759,7 +758,7 @@ TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
     addPicture("a.jpg");
     addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     projecttest::CShowEditCounter musicEdits(m_list->getShow(), CShowChange::music);
     m_music->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30)));
     musicEdits.stop();
@@ -803,7 +802,7 @@ TEST_F(SlideshowBox, APictureThatWasReadGivesTheShowItsSizeAndColour)
 {
     const P<CTrackListBoxPictureItem> read = addPicture("a.jpg");
     addPicture("b.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
 
     wxImage image(40, 30);
     image.SetRGB(wxRect(0, 0, 40, 30), 30, 60, 90);
@@ -825,7 +824,7 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
     std::vector<P<CTrackListBoxPictureItem>> pictures;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "a.jpg", "b.jpg"})
         pictures.push_back(addPicture(name));
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
     const auto read = [this](CTrackListBoxPictureItem& picture, int width, unsigned char grey) {
         wxImage image(width, 30);
@@ -856,8 +855,27 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
     read(*pictures[2], 45, 50);
     EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44})) << "no read lands on another picture's item";
     m_list->endUpdate();
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44}));
+}
+
+// The history keeps the newest 20 track-list steps: of 21 turns, undo takes back all but the first.
+TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
+{
+    const P<CTrackListBoxPictureItem> picture = addPicture("a.jpg");
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    CShowHistory history;
+    for (int turn = 1; turn <= CShowHistory::kShowStepLimit + 1; ++turn)
+        ASSERT_TRUE(history.record(*m_list, nullptr, "Turn", [turn](CShow& show) {
+            show.changeItem(ShowTrack::main, 0, [turn](CShowItem& item) { item.rotation = turn * 0.25; });
+        }));
+    EXPECT_EQ(history.getStepCount(), 20);
+    int undone = 0;
+    while (history.step(false, *m_list, nullptr) == CShowHistory::Taken::showStep)
+        ++undone;
+    EXPECT_EQ(undone, 20);
+    EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 0).rotation, 0.25) << "the first turn stays";
+    EXPECT_EQ(picture->getRotation(), 0.25);
 }
 
 // A delete kept as a step of the list's history: undo brings back the same credits at their place, linked again
@@ -867,7 +885,7 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
 {
     addPicture("a.jpg");
     addPicture("b.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     const P<CTrackListBoxCreditsItem> item = m_list->addCreditsItem(credits(CCreditsWizardResult::cp_begin), 4);
     const P<CTrackListBoxSubtitleCreditsItem> partner = item->getPartner();
     const std::string shown = describeMain();
@@ -881,7 +899,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
+    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {}))
+        << "a step that changed nothing is not kept";
     EXPECT_EQ(history.getStepCount(), 1);
 
     ASSERT_TRUE(history.nextStep(false, *m_list, nullptr));
@@ -902,8 +921,65 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
 
     // A picture added since: the delete's undo would lose it.
     addPicture("c.jpg");
-    m_list->relayout(nullptr, 5, 2, false, false);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
     EXPECT_FALSE(history.nextStep(false, *m_list, nullptr));
     EXPECT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::nothing);
     EXPECT_EQ(m_list->countPictures(), 3);
+}
+
+// What is done while a recording lives is one step, an edit recorded inside it included; its undo puts back the
+// places and the settings it changed. The history tells its listener of every step kept, undone or redone, and of
+// none that changed nothing. An edit that throws leaves the show as it was and no step.
+TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
+{
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    const std::string shown = describeMain();
+    CShowHistory history;
+    int told = 0;
+    history.setStepListener([&told] { ++told; });
+    const CShow& show = *m_list->getShow();
+    m_durations->setPictureDuration(5);
+    {
+        CShowHistory::Recording durations(history, *m_list, nullptr, "Durations");
+        m_durations->setPictureDuration(7);
+        projecttest::layOut(*m_list, nullptr, 7, 2);
+        EXPECT_TRUE(history.record(*m_list, nullptr, "Turn", [](CShow& s) {
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1.5; });
+        })) << "the show changed, as part of the recording's step";
+        EXPECT_EQ(told, 0);
+    }
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 1);
+    const std::string made = describeMain();
+    ASSERT_NE(made, shown);
+
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(show.getItem(ShowTrack::main, 0).rotation, 0);
+    EXPECT_EQ(m_durations->getPictureDuration(), 5);
+    EXPECT_EQ(told, 2);
+    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), made);
+    EXPECT_EQ(m_durations->getPictureDuration(), 7);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    {
+        CShowHistory::Recording nothing(history, *m_list, nullptr, "Nothing");
+    }
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 3);
+    EXPECT_THROW(
+        {
+            CShowHistory::Recording failing(history, *m_list, nullptr, "Failing");
+            m_list->removeItem(m_list->getMainRow().getItem(0).get());
+            throw std::runtime_error("refused");
+        },
+        std::runtime_error);
+    EXPECT_EQ(describeMain(), made) << "the show as it was";
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(rowsAgainstShow(), "");
 }

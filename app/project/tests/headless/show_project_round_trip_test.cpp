@@ -238,11 +238,12 @@ TEST_F(ShowProjectFiles, SaveLoadSaveThroughTheShowGivesTheSameBytes)
     std::string kinds;
     for (const CShowItem& item : loaded->getItems(ShowTrack::main))
         kinds += "PVTCt"[int(item.kind)];
-    EXPECT_EQ(kinds, "CPTPTV") << "the opening credits first, a new transition between the pictures and the clip";
+    ASSERT_EQ(kinds, "CPTPTV") << "the opening credits first, a new transition between the pictures and the clip";
     const std::vector<CShowItem>& items = loaded->getItems(ShowTrack::main);
     EXPECT_DOUBLE_EQ(items[1].start, 7);
     EXPECT_DOUBLE_EQ(items[1].length, 4.5);
     EXPECT_DOUBLE_EQ(items[2].length, 2.5);
+    ASSERT_TRUE(items[2].transition && items[4].transition);
     EXPECT_EQ(items[2].transition->getName(), transition(0)->getName());
     EXPECT_EQ(items[4].transition->getName(), transition(1)->getName()) << "the random list's";
     EXPECT_DOUBLE_EQ(items[5].fileOffset, 0.5);

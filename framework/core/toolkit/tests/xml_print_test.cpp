@@ -2,6 +2,7 @@
 // knows what to write.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include "framework/core/toolkit/xml_load.h"
 #include "framework/core/toolkit/xml_print.h"
 
 namespace {
@@ -41,13 +43,45 @@ void content(wxXmlNode* parent, wxXmlNodeType type, const wxString& text, const 
     parent->AddChild(new wxXmlNode(type, name, text));
 }
 
+// Characters at both ends of each length of UTF-8, one to four bytes, and one from the middle of each.
+const wxString& everyUtf8Length()
+{
+    static const wxString text = [] {
+        wxString out;
+        for (const std::uint32_t c : {0x41u, 0x7Fu, 0x80u, 0xE4u, 0x7FFu, 0x800u, 0x20ACu, 0xD7FFu, 0xE000u, 0xFFFDu,
+                                      0x10000u, 0x1F600u, 0x10FFFFu})
+            out += wxString(wchar_t(c));
+        return out;
+    }();
+    return text;
+}
+
 // Every character the printer writes itself: markup, the escaped ones, white space, one to four bytes of UTF-8.
 const wxString& unusualText()
 {
-    static const wxString text = wxString::FromUTF8("a<b>c&d\"e'f\tg\nh\ri ") + wxString(wchar_t(0xE4)) +
-                                 wxString(wchar_t(0x20AC)) + wxString(wchar_t(0xFFFD)) + wxString(wchar_t(0x1F600)) +
-                                 wxString(wchar_t(0x7F)) + wxString(wchar_t(0x1)) + wxS("&amp;]]>--?>");
+    static const wxString text =
+        wxString::FromUTF8("a<b>c&d\"e'f\tg\nh\ri ") + everyUtf8Length() + wxString(wchar_t(0x1)) + wxS("&amp;]]>--?>");
     return text;
+}
+
+// The elements in document order, each with its attributes and, where asked, the text directly under it.
+std::string describeElements(const wxXmlNode* node, bool withText)
+{
+    std::string out;
+    for (; node; node = node->GetNext()) {
+        if (node->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        out += "<" + node->GetName().utf8_string();
+        for (const wxXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext())
+            out += " " + a->GetName().utf8_string() + "=[" + a->GetValue().utf8_string() + "]";
+        out += ">";
+        if (withText)
+            for (const wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
+                if (child->GetType() == wxXML_TEXT_NODE)
+                    out += child->GetContent().utf8_string();
+        out += describeElements(node->GetChildren(), withText) + "</>";
+    }
+    return out;
 }
 
 wxXmlDocument* everyKindOfNode()
@@ -127,12 +161,15 @@ TEST(XmlPrint, RandomTreesPrintAsTheToolkitSavesThem)
                                           wxString(wchar_t(0xDF)),
                                           wxString(wchar_t(0x3042)),
                                           wxString(wchar_t(0x10348)),
+                                          everyUtf8Length(),
                                           "1.500000",
                                           "file:///p/a%20b.jpg"};
-    const auto text = [&] {
+    // Comments and sections without "]]>", which would end a section early: every tree then reads back.
+    const auto text = [&](bool inSection = false) {
         wxString out;
         for (int n = int(random() % 6); n > 0; --n)
-            out += pieces[random() % pieces.size()];
+            if (const wxString& piece = pieces[random() % pieces.size()]; !inSection || piece != "]]>")
+                out += piece;
         return out;
     };
     for (int round = 0; round < 200; ++round) {
@@ -147,7 +184,7 @@ TEST(XmlPrint, RandomTreesPrintAsTheToolkitSavesThem)
                 content(parent, wxXML_TEXT_NODE, text());
                 break;
             case 1:
-                content(parent, random() % 2 ? wxXML_COMMENT_NODE : wxXML_CDATA_SECTION_NODE, text());
+                content(parent, random() % 2 ? wxXML_COMMENT_NODE : wxXML_CDATA_SECTION_NODE, text(true));
                 break;
             default: {
                 wxXmlNode* child = element(parent, wxString::Format("e%d", int(random() % 9)));
@@ -164,6 +201,10 @@ TEST(XmlPrint, RandomTreesPrintAsTheToolkitSavesThem)
         const std::optional<std::string> printed = peru::printXmlDocument(document, step);
         ASSERT_TRUE(printed) << round;
         ASSERT_EQ(*printed, expected) << round;
+        // What was printed opens again as it was: the names and values whole, and without indentation the texts.
+        wxXmlDocument read;
+        ASSERT_TRUE(peru::loadXmlText(read, *printed, wxXMLDOC_KEEP_WHITESPACE_NODES)) << round << "\n" << *printed;
+        EXPECT_EQ(describeElements(read.GetRoot(), step < 0), describeElements(document.GetRoot(), step < 0)) << round;
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(TableDialog, ColumnsDeleteAsTheRectangleCoveringTheSelectedCells)
         ctrl->GetCell(1, 0)->SetSelected(true);
         ctrl->GetCell(3, 2)->SetSelected(true);
         command(CEditTableDialog::kDeleteColumns);
-        EXPECT_EQ(ctrl->GetColumnCount(), 2);
+        ASSERT_EQ(ctrl->GetColumnCount(), 2);
         EXPECT_EQ(ctrl->GetColumn(1)->GetWidth(), 70);
         EXPECT_EQ(listState(), "xx");
         ASSERT_TRUE(ctrl->GetUndoOperation());

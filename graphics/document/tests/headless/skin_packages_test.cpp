@@ -392,7 +392,7 @@ TEST(SkinPackages, PackagesThatUnpackLargeLoadInLittleMemory)
         EXPECT_GE(grown, 0);
         EXPECT_LT(grown, 100 * 1024);
         const peru::P<CPackage> package = load();
-        EXPECT_EQ(package->GetSkinCount(), c.skins);
+        ASSERT_EQ(package->GetSkinCount(), c.skins);
         if (c.skins > 0 && std::string(c.name) == "within") {
             auto* layer = dynamic_cast<CAnimationLayer*>(package->GetSkin(0)->GetState("normal")->GetLayer(0).get());
             ASSERT_NE(layer, nullptr);

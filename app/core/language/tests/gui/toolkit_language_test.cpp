@@ -190,6 +190,7 @@ TEST_F(ToolkitLanguageTest, ATranslationWhosePrintfFieldsDifferFromTheOriginalsI
         {"a field cut short", u"%s Warnung %", "%s Warning"},
         {"the field left out", u"Warnung", "%s Warning"},
         {"a field of another number", u"%2$s Warnung", "%s Warning"},
+        {"a field of another length", u"%ls Warnung", "%s Warning"},
     };
     wxLogGui* shown = new wxLogGui;
     wxLog* previous = wxLog::SetActiveTarget(shown);
@@ -210,7 +211,8 @@ TEST_F(ToolkitLanguageTest, ATranslationWhosePrintfFieldsDifferFromTheOriginalsI
         wxString title;
         wxLogWarning("A skin package has no skins.");
         wxTEST_DIALOG(wxLog::FlushActive(), ToolkitLogBox(title));
-        EXPECT_EQ(title, wxString::Format(wxString::FromUTF8(c.shown), wxTheApp->GetAppDisplayName()));
+        EXPECT_EQ(title.utf8_string(),
+                  wxString::Format(wxString::FromUTF8(c.shown), wxTheApp->GetAppDisplayName()).utf8_string());
         languages->setLanguage(CLanguageID::neutral());
     }
     delete wxLog::SetActiveTarget(previous);

@@ -137,6 +137,7 @@ TEST_F(StatusFrame, ProgressMovesBarLabelAndTaskbar)
     EXPECT_EQ(bar().GetRange(), 10);
     EXPECT_EQ(bar().GetValue(), 5);
     EXPECT_EQ(textOf(*m_frame, "ProgressLabel"), wxString());
+    ASSERT_FALSE(g_taskbarProgress.empty());
     EXPECT_EQ(g_taskbarProgress.back(), Progress(1, 4));
 }
 
