@@ -12,6 +12,8 @@
 //   engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]
 //                ours and the ffmpeg peer (peer.sh) side by side, interleaved, on all cores and on two
 //   engine_bench --grabber                         the frame grabber on a two-second window of 1080p H.264
+//   --vector-bits 128|256|512 (any mode)            the engine's kernels use vectors no wider, as on a processor
+//                without the wider ones (sets ZVK_VECTOR_BITS for the engine, and for our runs beside the peer)
 // Reports wall time, CPU time, peak RSS, frames per second, the driving thread's busy share, the preparation
 // time, each node's work time (from the status table) and the render counters; an output file is probed.
 #include "bench/engine/fixture.h"
@@ -443,11 +445,12 @@ int runGraphs(Options& o)
     const long rss = bench::peakRssKiB();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s); load average %.2f before, %.2f after (%ld cores)\n",
+    std::printf("%s %s%s %dx%d %.1f s%s, %ld cores (%s; %s); load average %.2f before, %.2f after (%ld cores)\n",
                 o.infile.empty() ? "test source" : o.infile.c_str(),
                 o.sink.empty() ? o.format.c_str() : ("sink " + o.sink).c_str(), o.twoPass ? " two passes" : "", o.width,
                 o.height, o.seconds, o.highEntropy ? " high entropy" : "", bench::usableCores(),
-                bench::cpuModel().c_str(), g_loadBefore, bench::loadAverage(), sysconf(_SC_NPROCESSORS_ONLN));
+                bench::cpuModel().c_str(), bench::vectorWidth().c_str(), g_loadBefore, bench::loadAverage(),
+                sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("result %s, %lld steps\n", run.ok ? "ok" : "FAILED", static_cast<long long>(run.steps));
     const double passes = o.twoPass ? 2.0 : 1.0;
     std::printf("wall %.3f s, cpu %.3f s (%.0f %%), peak rss %ld MiB, %.1f frames/s (%.1f rendered frames/s), "
@@ -512,7 +515,8 @@ int usage()
                  "       engine_bench [--infile SHOW.xml] [--format wmv|mux.mpeg2|mux.avi|mux.m2ts.mpeg2.lpcm | "
                  "--sink null|yuv|frames] [--twopass] [--seconds N] [--size WxH] [--highentropy] [--out FILE]\n"
                  "       engine_bench --infile DIR/show.xml --compare [--twopass] [--runs N] [--size WxH]\n"
-                 "       engine_bench --grabber\n");
+                 "       engine_bench --grabber\n"
+                 "       any of them with --vector-bits 128|256|512\n");
     return 2;
 }
 
@@ -567,7 +571,12 @@ int main(int argc, char** argv)
             o.machine = true;
         else if (a == "--no-probe")
             o.probe = false;
-        else
+        else if (a == "--vector-bits" && more) {
+            const std::string bits = argv[++i];
+            if (bits != "128" && bits != "256" && bits != "512")
+                return usage();
+            setenv("ZVK_VECTOR_BITS", bits.c_str(), 1); // read once by each of the engine's objects as it loads
+        } else
             return usage();
     }
     if (o.width < 0 || o.height < 0 || o.width > 1920 || o.height > 1080 || o.width % 2 || o.height % 2) {

@@ -74,6 +74,13 @@ std::string cpuModel()
     return "unknown CPU";
 }
 
+std::string vectorWidth()
+{
+    const char* bits = std::getenv("ZVK_VECTOR_BITS");
+    return bits ? std::string("kernels at most ") + bits + " bits"
+                : std::string("kernels as wide as the processor has");
+}
+
 double loadAverage()
 {
     std::ifstream in("/proc/loadavg");
@@ -307,11 +314,11 @@ int compare(const Options& o, const char* argv0)
 
     std::printf("## WMV %dx%d, %s, %.0f frames: ours beside the ffmpeg peer\n\n", o.width, o.height,
                 o.twoPass ? "two passes (the peer in two passes too)" : "one pass", frames);
-    std::printf("Machine: nproc %ld, %s; %s. One warm-up, then %d interleaved runs each; fps = frames of the show "
+    std::printf("Machine: nproc %ld, %s (%s); %s. One warm-up, then %d interleaved runs each; fps = frames of the show "
                 "/ wall time. Other work on the machine adds noise: the load is the machine's load average over the "
                 "last minute before each run (runnable threads; %ld cores).\n\n",
-                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), ffmpegVersion().c_str(), o.runs,
-                sysconf(_SC_NPROCESSORS_ONLN));
+                sysconf(_SC_NPROCESSORS_ONLN), cpuModel().c_str(), vectorWidth().c_str(), ffmpegVersion().c_str(),
+                o.runs, sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("| cores | side | fps, median (min–max) | wall s | CPU s | peak RSS MiB | load |\n"
                 "|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);

@@ -29,6 +29,8 @@ double threadCpuSeconds(); // the calling thread's
 long peakRssKiB();
 long usableCores();
 std::string cpuModel();
+// The widest vectors the engine's kernels may use: what --vector-bits (ZVK_VECTOR_BITS) allows.
+std::string vectorWidth();
 // The machine's load: runnable threads averaged over the last minute (/proc/loadavg), -1 where unknown.
 double loadAverage();
 // The show's length: the video list's duration (the benchmark's shows set it).

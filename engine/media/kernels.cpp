@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -19,20 +20,29 @@ namespace {
 
 // Wide vectors (AVX2) and the widest (AVX-512 with byte permutes and word dot products) where the processor has
 // them: the same integer arithmetic as the narrower paths, so results are identical byte for byte.
+// ZVK_VECTOR_BITS (128 or 256) keeps them narrower, as on a processor without the wider ones: to measure those ways
+// on a machine that has more.
 int processorVectorBits()
 {
+    int bits = 128;
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init(); // this runs among the static initialisers, maybe before the compiler's own
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni"))
-        return 512;
-    return __builtin_cpu_supports("avx2") ? 256 : 128;
-#else
-    return 128;
+        bits = 512;
+    else if (__builtin_cpu_supports("avx2"))
+        bits = 256;
 #endif
+    if (const char* cap = std::getenv("ZVK_VECTOR_BITS")) {
+        const int most = std::atoi(cap);
+        if (most == 128 || most == 256 || most == 512)
+            bits = std::min(bits, most);
+    }
+    return bits;
 }
 
-std::atomic<int> g_bits{processorVectorBits()};
+const int g_processorBits = processorVectorBits();
+std::atomic<int> g_bits{g_processorBits};
 
 bool wideOn()
 {
@@ -688,105 +698,180 @@ void sumRows(uint8_t* out, int k, int bytes, const uint16_t* const* tapRow, cons
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Two neighbouring pixels per step in the two halves of a register, each half computing exactly what
-// filterPixel does; pixels whose taps are not one run go the narrow way. `wideWeight` holds, for each pair of
-// pixels and tap pair, the first pixel's weights four times and then the second's.
-// KQuads: the number of tap quads when known at compile time (the inner loop unrolled), else 0.
-template <int KQuads>
-__attribute__((target("avx2"))) void filterRowWideN(const uint8_t* in, uint16_t* out, int width, const int* offset,
-                                                    const uint32_t* pairWeight, const uint32_t* wideWeight,
-                                                    const int* run, int anyQuads, int pairs)
+// Four taps of two pixels, one in each half of the register (from p0 and p1), times the weights of their first pair
+// and, if `second`, of their second, added to `acc`.
+__attribute__((target("avx2"))) inline void wideQuad(__m256i& acc, const uint8_t* p0, const uint8_t* p1, __m256i takeAB,
+                                                     __m256i takeCD, __m256i weightAB, __m256i weightCD, bool second)
 {
-    const int quads = KQuads > 0 ? KQuads : anyQuads;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i round = _mm256_set1_epi32(1 << (kTapBits - 9));
-    const __m256i bias = _mm256_set1_epi32(32768);
-    // Four pixels' bytes to two taps' channels side by side as 16-bit lanes: a0 b0 a1 b1 a2 b2 a3 b3, c0 d0 ..
+    const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p1), reinterpret_cast<const __m128i*>(p0));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeAB), weightAB));
+    if (second)
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), weightCD));
+}
+
+// Four neighbouring output pixels a step, two in each register (one in each 128-bit half), each computing exactly what
+// filterPixel does, in R rows (one or two) at once, which share the pixels' taps and weights. A pixel's taps are taken
+// as `pairs` tap pairs that carry weight: those of its run of taps, without the zero padding of its last quad.
+// `laneWeight` holds them in blocks of four pairs, for two neighbouring pixels at a time (the first's four, then the
+// second's; pairs past `pairs` zero), so that one load gives a block of both. A group with a pixel whose taps are not
+// one run goes the narrow way. P: `pairs` when known at compile time (the loops unrolled), else 0.
+template <int P, int R>
+__attribute__((target("avx2"))) void filterRowsWideN(const uint8_t* const* in, uint16_t* const* out, int width,
+                                                     const uint32_t* laneWeight, int anyPairs, const int* offset,
+                                                     const uint32_t* pairWeight, const int* run, int quads, int pairs)
+{
+    const int lanePairs = P > 0 ? P : anyPairs;
+    const int blocks = (lanePairs + 3) / 4;
+    // One 16-byte load holds four taps of a pixel: the first two taps' channels side by side as 16-bit lanes,
+    // a0 b0 a1 b1 a2 b2 a3 b3, then the last two's.
     const __m256i takeAB = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, //
                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
     const __m256i takeCD = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, //
                                             8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    // filterPixel's rounding, less its bias of 32768 in the units before the shift: one arithmetic shift then gives
+    // the kept value (the sum of products is never negative, and the bias is a multiple of the shift's unit).
+    const __m256i start = _mm256_set1_epi32((1 << (kTapBits - 9)) - (32768 << (kTapBits - 8)));
     int i = 0;
-    for (; i + 2 <= width; i += 2) {
-        if (run[i] < 0 || run[i + 1] < 0) {
-            filterRow(in, out + i * 4, 2, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
-                      pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+    for (; i + 4 <= width; i += 4) {
+        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + i));
+        if (_mm_movemask_ps(_mm_castsi128_ps(runs)) != 0) {
+            for (int r = 0; r < R; ++r)
+                filterRow(in[r], out[r] + i * 4, 4, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                          pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
             continue;
         }
-        const uint8_t* p0 = in + run[i];
-        const uint8_t* p1 = in + run[i + 1];
-        const uint32_t* w = wideWeight + static_cast<ptrdiff_t>(i / 2) * pairs * 8;
-        __m256i acc = zero;
-        for (int q = 0; q < quads; ++q) {
-            const __m256i x = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 16 * q))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 16 * q)), 1);
-            const __m256i wab = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16 * q));
-            const __m256i wcd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16 * q + 8));
-            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeAB), wab));
-            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, takeCD), wcd));
+        const int at0 = run[i], at1 = run[i + 1], at2 = run[i + 2], at3 = run[i + 3];
+        const uint32_t* w01 = laneWeight + static_cast<ptrdiff_t>(i / 2) * blocks * 8;
+        const uint32_t* w23 = w01 + blocks * 8;
+        __m256i acc01[R], acc23[R];
+        for (int r = 0; r < R; ++r)
+            acc01[r] = acc23[r] = start;
+        for (int b = 0; b < blocks; ++b) {
+            // Each pair's weight in all four lanes of its pixel's half, for the block's (up to) four pairs.
+            const __m256i block01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w01 + 8 * b));
+            const __m256i block23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w23 + 8 * b));
+            const __m256i p01[4] = {_mm256_shuffle_epi32(block01, 0x00), _mm256_shuffle_epi32(block01, 0x55),
+                                    _mm256_shuffle_epi32(block01, 0xAA), _mm256_shuffle_epi32(block01, 0xFF)};
+            const __m256i p23[4] = {_mm256_shuffle_epi32(block23, 0x00), _mm256_shuffle_epi32(block23, 0x55),
+                                    _mm256_shuffle_epi32(block23, 0xAA), _mm256_shuffle_epi32(block23, 0xFF)};
+            const int left = lanePairs - 4 * b; // pairs of this block and on
+            for (int r = 0; r < R; ++r) {
+                wideQuad(acc01[r], in[r] + at0 + 32 * b, in[r] + at1 + 32 * b, takeAB, takeCD, p01[0], p01[1],
+                         left > 1);
+                wideQuad(acc23[r], in[r] + at2 + 32 * b, in[r] + at3 + 32 * b, takeAB, takeCD, p23[0], p23[1],
+                         left > 1);
+                if (left > 2) {
+                    wideQuad(acc01[r], in[r] + at0 + 32 * b + 16, in[r] + at1 + 32 * b + 16, takeAB, takeCD, p01[2],
+                             p01[3], left > 3);
+                    wideQuad(acc23[r], in[r] + at2 + 32 * b + 16, in[r] + at3 + 32 * b + 16, takeAB, takeCD, p23[2],
+                             p23[3], left > 3);
+                }
+            }
         }
-        acc = _mm256_srli_epi32(_mm256_add_epi32(acc, round), kTapBits - 8);
-        const __m256i packed = _mm256_packs_epi32(_mm256_sub_epi32(acc, bias), zero);
-        // Each half holds its pixel's four words in its low 64 bits.
-        const __m256i both = _mm256_permute4x64_epi64(packed, 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm256_castsi256_si128(both));
+        for (int r = 0; r < R; ++r) {
+            // Per half: its pixel of the first register, then of the second; the quarters into order.
+            const __m256i packed = _mm256_packs_epi32(_mm256_srai_epi32(acc01[r], kTapBits - 8),
+                                                      _mm256_srai_epi32(acc23[r], kTapBits - 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + i * 4), _mm256_permute4x64_epi64(packed, 0xD8));
+        }
     }
-    filterRow(in, out + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
-              pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
+    for (int r = 0; r < R; ++r)
+        filterRow(in[r], out[r] + i * 4, width - i, offset + static_cast<ptrdiff_t>(i) * pairs * 2,
+                  pairWeight + static_cast<ptrdiff_t>(i) * pairs, run + i, quads, pairs);
 }
 
-__attribute__((target("avx2"))) void filterRowWide(const uint8_t* in, uint16_t* out, int width, const int* offset,
-                                                   const uint32_t* pairWeight, const uint32_t* wideWeight,
-                                                   const int* run, int quads, int pairs)
+template <int R>
+void filterRowsWide(int lanePairs, const uint8_t* const* in, uint16_t* const* out, int width,
+                    const uint32_t* laneWeight, const int* offset, const uint32_t* pairWeight, const int* run,
+                    int quads, int pairs)
 {
-    switch (quads) { // views from 1:1 to 4:1
+    switch (lanePairs) { // views from 1:1 to about 3:1
     case 1:
-        return filterRowWideN<1>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+        return filterRowsWideN<1, R>(in, out, width, laneWeight, 1, offset, pairWeight, run, quads, pairs);
     case 2:
-        return filterRowWideN<2>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+        return filterRowsWideN<2, R>(in, out, width, laneWeight, 2, offset, pairWeight, run, quads, pairs);
     case 3:
-        return filterRowWideN<3>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+        return filterRowsWideN<3, R>(in, out, width, laneWeight, 3, offset, pairWeight, run, quads, pairs);
     case 4:
-        return filterRowWideN<4>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+        return filterRowsWideN<4, R>(in, out, width, laneWeight, 4, offset, pairWeight, run, quads, pairs);
+    case 5:
+        return filterRowsWideN<5, R>(in, out, width, laneWeight, 5, offset, pairWeight, run, quads, pairs);
+    case 6:
+        return filterRowsWideN<6, R>(in, out, width, laneWeight, 6, offset, pairWeight, run, quads, pairs);
     default:
-        return filterRowWideN<0>(in, out, width, offset, pairWeight, wideWeight, run, quads, pairs);
+        return filterRowsWideN<0, R>(in, out, width, laneWeight, lanePairs, offset, pairWeight, run, quads, pairs);
     }
+}
+
+// Thirty-two bytes of sumRows a step, two rows of taps at a time: their values interleaved as 16-bit pairs, times the
+// two weights and summed in pairs. P: the tap pairs when known at compile time (pointers and weights held in registers
+// for the whole row), else 0. An odd last tap is paired with its own row at zero weight.
+template <int P>
+__attribute__((target("avx2"))) int sumRowsWideN(uint8_t* out, int bytes, const uint16_t* const* rowA,
+                                                 const uint16_t* const* rowB, const __m256i* weight, int anyPairs)
+{
+    const int pairs = P > 0 ? P : anyPairs;
+    const __m256i round = _mm256_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    int k = 0;
+    for (; k + 32 <= bytes; k += 32) {
+        __m256i lo0 = round, hi0 = round, lo1 = round, hi1 = round;
+        for (int t = 0; t < pairs; ++t) {
+            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA[t] + k));
+            const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA[t] + k + 16));
+            const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB[t] + k));
+            const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB[t] + k + 16));
+            lo0 = _mm256_add_epi32(lo0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), weight[t]));
+            hi0 = _mm256_add_epi32(hi0, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), weight[t]));
+            lo1 = _mm256_add_epi32(lo1, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), weight[t]));
+            hi1 = _mm256_add_epi32(hi1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), weight[t]));
+        }
+        lo0 = _mm256_srai_epi32(lo0, kTapBits + 8);
+        hi0 = _mm256_srai_epi32(hi0, kTapBits + 8);
+        lo1 = _mm256_srai_epi32(lo1, kTapBits + 8);
+        hi1 = _mm256_srai_epi32(hi1, kTapBits + 8);
+        // Per half its eight values in order as words, both to bytes in one pack, the quarters into order.
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return k;
 }
 
 __attribute__((target("avx2"))) void sumRowsWide(uint8_t* out, int bytes, const uint16_t* const* tapRow,
                                                  const uint32_t* tapWeight, size_t taps)
 {
-    const __m256i round = _mm256_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
-    const __m256i zero = _mm256_setzero_si256();
-    int k = 0;
-    // Thirty-two bytes a step, two rows at a time: each pair's weights are fetched once for both halves.
-    for (; k + 32 <= bytes; k += 32) {
-        __m256i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
-        for (size_t t = 0; t < taps; t += 2) {
-            const bool single = t + 1 == taps;
-            const uint16_t* rowA = tapRow[t] + k;
-            const __m256i w = _mm256_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
-            const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA));
-            const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowA + 16));
-            __m256i b0 = zero, b1 = zero;
-            if (!single) {
-                const uint16_t* rowB = tapRow[t + 1] + k;
-                b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB));
-                b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowB + 16));
-            }
-            lo0 = _mm256_add_epi32(lo0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w));
-            hi0 = _mm256_add_epi32(hi0, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w));
-            lo1 = _mm256_add_epi32(lo1, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w));
-            hi1 = _mm256_add_epi32(hi1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w));
-        }
-        lo0 = _mm256_srai_epi32(_mm256_add_epi32(lo0, round), kTapBits + 8);
-        hi0 = _mm256_srai_epi32(_mm256_add_epi32(hi0, round), kTapBits + 8);
-        lo1 = _mm256_srai_epi32(_mm256_add_epi32(lo1, round), kTapBits + 8);
-        hi1 = _mm256_srai_epi32(_mm256_add_epi32(hi1, round), kTapBits + 8);
-        // Per half its eight values in order as words, both to bytes in one pack, the quarters into order.
-        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(lo0, hi0), _mm256_packs_epi32(lo1, hi1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute4x64_epi64(packed, 0xD8));
+    // Footprints are held at 64 pixels: at most 195 taps.
+    constexpr size_t kMostPairs = 128;
+    const size_t pairs = (taps + 1) / 2;
+    if (pairs == 0 || pairs > kMostPairs) {
+        sumRows(out, 0, bytes, tapRow, tapWeight, taps);
+        return;
+    }
+    const uint16_t* rowA[kMostPairs];
+    const uint16_t* rowB[kMostPairs];
+    __m256i weight[kMostPairs];
+    for (size_t t = 0; t < pairs; ++t) {
+        const bool single = 2 * t + 1 == taps;
+        rowA[t] = tapRow[2 * t];
+        rowB[t] = single ? tapRow[2 * t] : tapRow[2 * t + 1];
+        weight[t] = _mm256_set1_epi32(static_cast<int>(tapWeight[2 * t] | (single ? 0 : tapWeight[2 * t + 1] << 16)));
+    }
+    int k;
+    switch (pairs) { // footprints down to 4:1
+    case 1:
+        k = sumRowsWideN<1>(out, bytes, rowA, rowB, weight, 1);
+        break;
+    case 2:
+        k = sumRowsWideN<2>(out, bytes, rowA, rowB, weight, 2);
+        break;
+    case 3:
+        k = sumRowsWideN<3>(out, bytes, rowA, rowB, weight, 3);
+        break;
+    case 4:
+        k = sumRowsWideN<4>(out, bytes, rowA, rowB, weight, 4);
+        break;
+    default:
+        k = sumRowsWideN<0>(out, bytes, rowA, rowB, weight, static_cast<int>(pairs));
+        break;
     }
     // The last few bytes of the row the narrower way.
     sumRows(out, k, bytes, tapRow, tapWeight, taps);
@@ -946,7 +1031,7 @@ int vectorBits()
 
 int useVectorBits(int bits)
 {
-    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, processorVectorBits());
+    g_bits = std::min(bits >= 512 ? 512 : bits >= 256 ? 256 : 128, g_processorBits);
     return g_bits.load();
 }
 
@@ -964,11 +1049,12 @@ struct AcrossPlan
     bool wide = false;
     std::vector<int> offset;
     std::vector<uint32_t> pairWeight;
-    std::vector<uint32_t> wideWeight;
     std::vector<int> run;
-    // The widest way: the tap pairs that carry weight (at most four, else 0: it is not taken), the groups of four
-    // output pixels and four tap-pair weights for each pixel.
-    int windowPairs = 0;
+    // The wide and widest ways: the tap pairs that carry weight and their weights in blocks of four for two pixels at a
+    // time (as filterRowsWideN takes them; for at most four pairs, four for each pixel in turn), and the groups of four
+    // output pixels of the widest way, which takes views of at most four pairs (`widest`).
+    int lanePairs = 0;
+    bool widest = false;
     std::vector<AcrossGroup> groups;
     std::vector<uint32_t> laneWeight;
     AxisTaps cols;
@@ -1015,17 +1101,18 @@ struct AcrossPlan
         }
         bits = g_bits.load(std::memory_order_relaxed);
         wide = bits >= 256;
-        windowPairs = bits >= 512 && cols.count <= 8 ? (cols.count + 1) / 2 : 0;
-        if (windowPairs > 0) {
-            prepareWindows(held);
-        } else if (wide) {
-            wideWeight.resize(static_cast<size_t>(width / 2) * pairs * 8);
-            for (int i = 0; i + 2 <= width; i += 2)
-                for (int t = 0; t < pairs; ++t)
-                    for (int half = 0; half < 2; ++half)
-                        std::fill_n(&wideWeight[(static_cast<size_t>(i / 2) * pairs + t) * 8 + half * 4], 4,
-                                    pairWeight[static_cast<size_t>(i + half) * pairs + t]);
+        lanePairs = wide ? (cols.count + 1) / 2 : 0;
+        widest = bits >= 512 && lanePairs <= 4;
+        if (wide) {
+            const int blocks = (lanePairs + 3) / 4;
+            laneWeight.assign(static_cast<size_t>(width + 1) / 2 * blocks * 8, 0);
+            for (int i = 0; i < width; ++i)
+                for (int t = 0; t < lanePairs; ++t)
+                    laneWeight[(static_cast<size_t>(i / 2) * blocks + t / 4) * 8 + (i % 2) * 4 + t % 4] =
+                        pairWeight[static_cast<size_t>(i) * pairs + t];
         }
+        if (widest)
+            prepareWindows(held);
     }
 
     struct Key
@@ -1040,12 +1127,8 @@ struct AcrossPlan
     // taps of their last pair, lie in the 64 bytes from the group's first tap, within the row's `held` pixels.
     void prepareWindows(int held)
     {
-        const int taps = 2 * windowPairs;
+        const int taps = 2 * lanePairs;
         groups.assign(static_cast<size_t>(width / 4), AcrossGroup{});
-        laneWeight.assign(static_cast<size_t>(width) * 4, 0);
-        for (int i = 0; i < width; ++i)
-            for (int t = 0; t < windowPairs; ++t)
-                laneWeight[static_cast<size_t>(i) * 4 + t] = pairWeight[static_cast<size_t>(i) * pairs + t];
         for (size_t g = 0; g < groups.size(); ++g) {
             const int start = cols.index[g * 4 * cols.count];
             bool fits = start + 16 <= held;
@@ -1069,29 +1152,33 @@ struct AcrossPlan
     void filter(const uint8_t* in, uint16_t* out) const
     {
 #if defined(__x86_64__) || defined(__i386__)
-        if (windowPairs > 0) {
-            filterRowsWidest<1>(windowPairs, &in, &out, width, groups.data(), laneWeight.data(), offset.data(),
+        if (widest) {
+            filterRowsWidest<1>(lanePairs, &in, &out, width, groups.data(), laneWeight.data(), offset.data(),
                                 pairWeight.data(), run.data(), quads, pairs);
             return;
         }
         if (wide) {
-            filterRowWide(in, out, width, offset.data(), pairWeight.data(), wideWeight.data(), run.data(), quads,
-                          pairs);
+            filterRowsWide<1>(lanePairs, &in, &out, width, laneWeight.data(), offset.data(), pairWeight.data(),
+                              run.data(), quads, pairs);
             return;
         }
 #endif
         filterRow(in, out, width, offset.data(), pairWeight.data(), run.data(), quads, pairs);
     }
 
-    // Two source rows, as filter() filters each: the widest way takes them together.
+    // Two source rows, as filter() filters each: the wide ways take them together, sharing their taps and weights.
     void filter(const uint8_t* in0, const uint8_t* in1, uint16_t* out0, uint16_t* out1) const
     {
 #if defined(__x86_64__) || defined(__i386__)
-        if (windowPairs > 0) {
+        if (wide) {
             const uint8_t* in[2] = {in0, in1};
             uint16_t* out[2] = {out0, out1};
-            filterRowsWidest<2>(windowPairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
-                                pairWeight.data(), run.data(), quads, pairs);
+            if (widest)
+                filterRowsWidest<2>(lanePairs, in, out, width, groups.data(), laneWeight.data(), offset.data(),
+                                    pairWeight.data(), run.data(), quads, pairs);
+            else
+                filterRowsWide<2>(lanePairs, in, out, width, laneWeight.data(), offset.data(), pairWeight.data(),
+                                  run.data(), quads, pairs);
             return;
         }
 #endif
@@ -1417,74 +1504,97 @@ void fillTintedGradient(CBgraFrame& frame, uint32_t rgb)
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels of luma per step; answers how many pixels it did.
+// The conversion's coefficients as 16-bit multipliers of word products: the matrices' green weight of luma is above
+// the largest signed word, so luma takes it less 65536 and adds the green back after the shift, which is exact (its
+// 65536 multiples leave the sum's fraction as it is). False where a coefficient fits neither way.
+bool wordCoefficients(const YuvCoefficients& k)
+{
+    const auto word = [](int c) { return c >= -32768 && c <= 32767; };
+    return word(k.yr) && word(k.yb) && k.yg > 32767 && k.yg <= 65535 && word(k.ur) && word(k.ug) && word(k.ub) &&
+           word(k.vr) && word(k.vg) && word(k.vb);
+}
+
+// Sixteen pixels of luma per step; answers how many pixels it did. Luma lies within 16 .. 235: no saturation.
 __attribute__((target("avx2"))) int lumaWide(const uint8_t* row, uint8_t* y, int width, const YuvCoefficients& k)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256i cr = _mm256_set1_epi32(k.yr), cg = _mm256_set1_epi32(k.yg), cb = _mm256_set1_epi32(k.yb);
+    if (!wordCoefficients(k))
+        return 0;
+    // Each pixel's blue and red as the words of its 32-bit lane, and its green and alpha: one multiply-add each.
+    const __m256i blueRed = _mm256_set1_epi32(static_cast<int>(
+        static_cast<uint32_t>(static_cast<uint16_t>(k.yb)) | static_cast<uint32_t>(static_cast<uint16_t>(k.yr)) << 16));
+    const __m256i green = _mm256_set1_epi32(static_cast<uint16_t>(k.yg - 65536));
+    const __m256i words = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i bias = _mm256_set1_epi32((16 << 16) + (1 << 15));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x * 4));
-        const __m256i b = _mm256_and_si256(p, mask);
-        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), mask);
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 16), mask);
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, cr), _mm256_mullo_epi32(g, cg)),
-                                             _mm256_add_epi32(_mm256_mullo_epi32(b, cb), bias));
-        const __m256i words = _mm256_packus_epi32(_mm256_srli_epi32(sum, 16), _mm256_setzero_si256());
-        const __m256i bytes = _mm256_packus_epi16(words, words); // per half: its four bytes first
-        const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
-        const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
-        std::memcpy(y + x, &low, 4);
-        std::memcpy(y + x + 4, &high, 4);
+    for (; x + 16 <= width; x += 16) {
+        __m256i luma[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + (x + 8 * h) * 4));
+            const __m256i br = _mm256_and_si256(p, words);
+            const __m256i ga = _mm256_and_si256(_mm256_srli_epi32(p, 8), words);
+            const __m256i sum =
+                _mm256_add_epi32(_mm256_madd_epi16(br, blueRed), _mm256_add_epi32(_mm256_madd_epi16(ga, green), bias));
+            luma[h] = _mm256_add_epi32(_mm256_srai_epi32(sum, 16), _mm256_and_si256(ga, low));
+        }
+        // Per half: pixels 0 .. 3 and 8 .. 11 (4 .. 7 and 12 .. 15) as bytes, twice; the four-byte groups into order.
+        const __m256i packed = _mm256_packs_epi32(luma[0], luma[1]);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(packed, packed), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + x), _mm256_castsi256_si128(bytes));
     }
     return x;
 }
 
-// The 2 x 2 sums of one channel (bits shift .. shift + 7) for eight chroma samples, in order: a0, a1 the
-// sixteen pixels of the upper row, b0, b1 of the lower.
-__attribute__((target("avx2"))) inline __m256i channelSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1, int shift)
+// Four chroma samples' sums of their 2 x 2 pixels as words B G R A, per half two of them: a, b eight pixels of the
+// upper and the lower row.
+__attribute__((target("avx2"))) inline __m256i blockSums(__m256i a, __m256i b)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256i first = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a0, shift), mask),
-                                           _mm256_and_si256(_mm256_srli_epi32(b0, shift), mask));
-    const __m256i second = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a1, shift), mask),
-                                            _mm256_and_si256(_mm256_srli_epi32(b1, shift), mask));
-    return _mm256_permute4x64_epi64(_mm256_hadd_epi32(first, second), 0xD8);
+    const __m256i zero = _mm256_setzero_si256();
+    // Per half: pixels 0, 1 (4, 5) of both rows added, and 2, 3 (6, 7); then each pair of neighbours.
+    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    return _mm256_unpacklo_epi64(_mm256_add_epi16(lo, _mm256_srli_si256(lo, 8)),
+                                 _mm256_add_epi16(hi, _mm256_srli_si256(hi, 8)));
 }
 
-// Eight chroma values from the channel sums, stored as bytes.
-__attribute__((target("avx2"))) inline void storeChroma(uint8_t* out, __m256i sr, __m256i sg, __m256i sb, int kr,
-                                                        int kg, int kb)
+// Eight chroma samples of one plane from their block sums (samples 0 .. 3 in `first`, 4 .. 7 in `second`), before
+// the narrowing: the products of each sample summed, in order.
+__attribute__((target("avx2"))) inline __m256i chromaValues(__m256i first, __m256i second, __m256i weights)
 {
     const __m256i bias = _mm256_set1_epi32((128 << 18) + (1 << 17));
-    const __m256i sum = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(sr, _mm256_set1_epi32(kr)), _mm256_mullo_epi32(sg, _mm256_set1_epi32(kg))),
-        _mm256_add_epi32(_mm256_mullo_epi32(sb, _mm256_set1_epi32(kb)), bias));
-    const __m256i words = _mm256_packus_epi32(_mm256_srai_epi32(sum, 18), _mm256_setzero_si256());
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const int low = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
-    const int high = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
-    std::memcpy(out, &low, 4);
-    std::memcpy(out + 4, &high, 4);
+    // Per half: samples 0, 1, 4, 5 (2, 3, 6, 7); the 64-bit quarters into order.
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(first, weights), _mm256_madd_epi16(second, weights));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_permute4x64_epi64(sums, 0xD8), bias), 18);
 }
 
 // Eight chroma samples (sixteen pixels of two rows) per step, where no sample reaches past the row's end;
-// answers how many samples it did.
+// answers how many samples it did. Chroma lies within 16 .. 240: no saturation.
 __attribute__((target("avx2"))) int chromaWide(const uint8_t* r0, const uint8_t* r1, uint8_t* u, uint8_t* v, int width,
                                                const YuvCoefficients& k)
 {
+    if (!wordCoefficients(k))
+        return 0;
+    const auto weightsOf = [](int cr, int cg, int cb) {
+        return static_cast<long long>((static_cast<uint64_t>(static_cast<uint16_t>(cr)) << 32) |
+                                      (static_cast<uint64_t>(static_cast<uint16_t>(cg)) << 16) |
+                                      static_cast<uint16_t>(cb));
+    };
+    const __m256i uWeights = _mm256_set1_epi64x(weightsOf(k.ur, k.ug, k.ub));
+    const __m256i vWeights = _mm256_set1_epi64x(weightsOf(k.vr, k.vg, k.vb));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; 2 * x + 16 <= width; x += 8) {
-        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x));
-        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x + 32));
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x + 32));
-        const __m256i sb = channelSums(a0, a1, b0, b1, 0);
-        const __m256i sg = channelSums(a0, a1, b0, b1, 8);
-        const __m256i sr = channelSums(a0, a1, b0, b1, 16);
-        storeChroma(u + x, sr, sg, sb, k.ur, k.ug, k.ub);
-        storeChroma(v + x, sr, sg, sb, k.vr, k.vg, k.vb);
+        const __m256i first = blockSums(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x)));
+        const __m256i second = blockSums(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8 * x + 32)),
+                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8 * x + 32)));
+        // Per half: u 0 .. 3 and v 0 .. 3 (u and v 4 .. 7) as bytes, twice; the four-byte groups into order.
+        const __m256i words =
+            _mm256_packs_epi32(chromaValues(first, second, uWeights), chromaValues(first, second, vWeights));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x), _mm256_castsi256_si128(bytes));
+        _mm_storeh_pd(reinterpret_cast<double*>(v + x), _mm_castsi128_pd(_mm256_castsi256_si128(bytes)));
     }
     return x;
 }

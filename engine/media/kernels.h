@@ -155,7 +155,8 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
 // AVX-512 with byte permutes and word dot products, with the same results byte for byte. `useVectorBits` keeps them
 // to at most 128, 256 or 512 bits (to compare the ways) and answers the width now used; `useWideVectors(false)` keeps
 // them to 128 bits, `useWideVectors(true)` lets them use all the processor has, and both answer whether 256 bits or
-// more are used.
+// more are used. The environment variable ZVK_VECTOR_BITS (128 or 256), read once as the engine loads, takes what
+// the processor has to that width, as a processor without the wider vectors would.
 bool wideVectors();
 bool useWideVectors(bool on);
 int vectorBits();

@@ -67,6 +67,7 @@ TEST(Kernels, OverMatchesTheFloatReferenceWithinOneLsb)
 // Exact under both vector widths, for lengths that are no multiple of the vector, and written over either input.
 TEST(Kernels, LerpIsExact)
 {
+    const bool wideHere = useWideVectors(true);
     CBgraFrame a = randomFrame(1024, 1, 3, false), b = randomFrame(1024, 1, 4, false);
     for (const bool wide : {true, false}) {
         useWideVectors(wide);
@@ -84,6 +85,8 @@ TEST(Kernels, LerpIsExact)
             }
     }
     useWideVectors(true);
+    if (!wideHere)
+        GTEST_SKIP() << "no 256-bit vectors here: only the 128-bit way was tried";
 }
 
 TEST(Kernels, BilinearMatchesReference)
@@ -123,6 +126,7 @@ TEST(Kernels, BilinearRowsAreEachRowSampledAlone)
         {60.2, -1.3, {20.0, 19.2, 19.2, 7.51, 7.5, 3.0}},            // backwards, rows falling and repeated
         {0.5, 1.0, {0.5, 1.5, 2.5}},                                 // pixel centres: the pixels themselves
     };
+    const bool wideHere = useWideVectors(true);
     for (const bool wide : {true, false}) {
         useWideVectors(wide);
         for (const auto& c : cases) {
@@ -151,6 +155,8 @@ TEST(Kernels, BilinearRowsAreEachRowSampledAlone)
     const int32_t v = (4 << 16) + 32768;
     sampleBilinearRows(centres.data(), 12, ImageView(src), (2 << 16) + 32768, 1 << 16, 3, &v, 1);
     EXPECT_EQ(maxDifference(centres.data(), src.row(4) + 8, 12), 0);
+    if (!wideHere)
+        GTEST_SKIP() << "no 256-bit vectors here: only the 128-bit way was tried";
 }
 
 TEST(Kernels, PyramidIsExactAndHalvesEachLevel)
@@ -367,132 +373,142 @@ TEST(Kernels, YuvMatchesReferenceAndSplitsByRows)
     }
 }
 
-// Wide vectors (256 and 512 bits, each against 128) change the speed of the view filter and the YUV conversion, never a
-// byte: odd widths (a last pixel alone), views reaching past the edges (taps that are not one run), magnification and
-// minification up to the held footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does
-// filtering a view in two bands of rows, nor resampling it from its source rows filtered across beforehand (in two
-// bands, under both vector widths) and kept, as views that share their pass across do; nor reading a halving view from
-// its source halved beforehand (in two bands, under both vector widths); nor reading a view from the part of its source
-// that holds its taps (whole, halved or kept across).
-TEST(Kernels, WideVectorsAndBandsChangeNoByte)
+// Each width of wide vectors (512 and 256 bits), against 128. A width the processor lacks is reported as skipped, so
+// that a run says which kernels it did not try (ZVK_VECTOR_BITS makes the processor answer so).
+class VectorWidth : public ::testing::TestWithParam<int>
 {
-    if (!useWideVectors(true))
-        GTEST_SKIP() << "no AVX2 on this processor";
-    const CBgraFrame source = randomFrame(203, 117, 11);
-    for (const int bits : {512, 256}) {
-        if (useVectorBits(bits) != bits)
-            continue; // not on this processor
-        SCOPED_TRACE(std::to_string(bits) + " bits");
-        std::mt19937 rng(5);
-        std::uniform_real_distribution<double> position(-30.0, 150.0);
-        std::uniform_real_distribution<double> step(0.3, 9.0);
-        for (int n = 0; n < 60; ++n) {
-            const int w = 1 + static_cast<int>(rng() % 77);
-            const int h = 1 + static_cast<int>(rng() % 41);
-            const double u = position(rng), v = position(rng), du = n == 0 ? 70.0 : step(rng), dv = step(rng);
-            CBgraFrame wide = CBgraFrame::allocate(w, h);
-            CBgraFrame narrow = CBgraFrame::allocate(w, h);
-            resampleView(wide.data(), wide.stride(), w, h, ImageView(source), u, v, du, dv);
-            useVectorBits(128);
-            resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), u, v, du, dv);
-            useVectorBits(bits);
-            CBgraFrame banded = CBgraFrame::allocate(w, h);
-            const int split = h / 3;
-            resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
-            resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
-            ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
-            // The part of the source the view's taps fall in (with room to spare), read as the whole source.
-            const auto span = [](double start, double step, int count, int size) {
-                const double reach = 3 * std::max(step, 1.0) + 10;
-                int from = static_cast<int>(std::floor(std::min(start, start + (count - 1) * step) - reach)) & ~1;
-                int to = static_cast<int>(std::ceil(std::max(start, start + (count - 1) * step) + reach)) + 1;
-                from = std::clamp(from, 0, size);
-                to = std::clamp(to + (to & 1), from, size);
-                return std::pair{from, to};
-            };
-            const auto [px0, px1] = span(u, du, w, source.width());
-            const auto [py0, py1] = span(v, dv, h, source.height());
-            if (px1 > px0 && py1 > py0) {
-                ImageView part(source.row(py0) + px0 * 4, px1 - px0, py1 - py0, source.stride());
-                part.x0 = px0;
-                part.y0 = py0;
-                part.wholeWidth = source.width();
-                part.wholeHeight = source.height();
-                CBgraFrame fromPart = CBgraFrame::allocate(w, h);
-                resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv);
-                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source";
-                if (resampleHalves(du, dv)) {
-                    CBgraFrame halvedPart = CBgraFrame::allocate((part.width + 1) / 2, (part.height + 1) / 2);
-                    halveImage(part, halvedPart.data(), halvedPart.stride(), 0, halvedPart.height());
-                    ImageView given(halvedPart);
-                    given.x0 = px0 / 2;
-                    given.y0 = py0 / 2;
-                    given.wholeWidth = (source.width() + 1) / 2;
-                    given.wholeHeight = (source.height() + 1) / 2;
-                    resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv, &given);
-                    ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source halved";
-                } else {
-                    AcrossRows across;
-                    across.prepare(part, w, u, du);
-                    across.filter(part, 0, part.height);
-                    resampleViewRows(fromPart.data(), fromPart.stride(), h, across, v, dv, 0, h);
-                    ASSERT_EQ(maxDifference(fromPart, wide), 0) << "from the part's rows filtered across beforehand";
-                }
-            }
-            if (resampleHalves(du, dv)) {
-                CBgraFrame halved = CBgraFrame::allocate((source.width() + 1) / 2, (source.height() + 1) / 2);
-                const int middle = halved.height() / 2;
-                useVectorBits(128);
-                halveImage(ImageView(source), halved.data(), halved.stride(), 0, middle);
-                useVectorBits(bits);
-                halveImage(ImageView(source), halved.data(), halved.stride(), middle, halved.height());
-                const ImageView given(halved);
-                CBgraFrame fromHalved = CBgraFrame::allocate(w, h);
-                resampleView(fromHalved.data(), fromHalved.stride(), w, h, ImageView(source), u, v, du, dv, &given);
-                ASSERT_EQ(maxDifference(fromHalved, wide), 0) << "read from the source halved beforehand";
-            }
-            for (const bool wideAcross : {true, false}) {
-                if (resampleHalves(du, dv))
-                    break; // rows kept at full size serve only views that do not halve
-                AcrossRows across;
-                across.prepare(ImageView(source), w, u, du);
-                useVectorBits(wideAcross ? bits : 128);
-                across.filter(ImageView(source), 0, source.height() / 2);
-                useVectorBits(wideAcross ? 128 : bits);
-                across.filter(ImageView(source), source.height() / 2, source.height());
-                useVectorBits(bits);
-                CBgraFrame kept = CBgraFrame::allocate(w, h);
-                resampleViewRows(kept.data(), kept.stride(), h, across, v, dv, 0, split);
-                resampleViewRows(kept.row(split), kept.stride(), h, across, v, dv, split, h);
-                ASSERT_EQ(maxDifference(kept, wide), 0) << "from rows filtered across beforehand";
-            }
-            ASSERT_EQ(maxDifference(wide, narrow), 0)
-                << w << "x" << h << " at " << u << "," << v << " step " << du << "," << dv;
-        }
-        // Views of one to four tap pairs across, each wide enough for many groups of four pixels, from past the left
-        // edge to past the right one.
-        for (const double du : {0.45, 0.9, 1.3, 1.75, 2.1, 2.35}) {
-            const int w = 160, h = 9;
-            CBgraFrame wide = CBgraFrame::allocate(w, h);
-            CBgraFrame narrow = CBgraFrame::allocate(w, h);
-            resampleView(wide.data(), wide.stride(), w, h, ImageView(source), 0.5 * du - 3.0, 20.25, du, 1.1);
-            useVectorBits(128);
-            resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), 0.5 * du - 3.0, 20.25, du, 1.1);
-            useVectorBits(bits);
-            ASSERT_EQ(maxDifference(wide, narrow), 0) << "step " << du;
-        }
-        for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709})
-            for (auto [w, h] : {std::pair{1280, 720}, std::pair{47, 9}, std::pair{16, 2}, std::pair{1, 1}}) {
-                const CBgraFrame src = randomFrame(w, h, 3, false);
-                Planes wide(w, h), narrow(w, h);
-                bgraToYuv420p(ImageView(src), wide.view, matrix);
-                useVectorBits(128);
-                bgraToYuv420p(ImageView(src), narrow.view, matrix);
-                useVectorBits(bits);
-                EXPECT_TRUE(wide.y == narrow.y && wide.u == narrow.u && wide.v == narrow.v) << w << "x" << h;
-            }
+protected:
+    void SetUp() override
+    {
+        if (useVectorBits(GetParam()) != GetParam())
+            GTEST_SKIP() << GetParam() << "-bit vectors: not on this processor, or kept narrower by ZVK_VECTOR_BITS; "
+                         << "their kernels were not tried";
     }
-    useWideVectors(true);
+    void TearDown() override { useWideVectors(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, VectorWidth, ::testing::Values(512, 256),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });
+
+// Wide vectors change the speed of the view filter and the YUV conversion, never a byte: odd widths (a last pixel
+// alone), views reaching past the edges (taps that are not one run), magnification and minification up to the held
+// footprint; rows not a multiple of the vector's pixels, an odd last row. Nor does filtering a view in two bands of
+// rows, nor resampling it from its source rows filtered across beforehand (in two bands, under both vector widths) and
+// kept, as views that share their pass across do; nor reading a halving view from its source halved beforehand (in two
+// bands, under both vector widths); nor reading a view from the part of its source that holds its taps (whole, halved
+// or kept across).
+TEST_P(VectorWidth, WideVectorsAndBandsChangeNoByte)
+{
+    const CBgraFrame source = randomFrame(203, 117, 11);
+    const int bits = GetParam();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> position(-30.0, 150.0);
+    std::uniform_real_distribution<double> step(0.3, 9.0);
+    for (int n = 0; n < 60; ++n) {
+        const int w = 1 + static_cast<int>(rng() % 77);
+        const int h = 1 + static_cast<int>(rng() % 41);
+        const double u = position(rng), v = position(rng), du = n == 0 ? 70.0 : step(rng), dv = step(rng);
+        CBgraFrame wide = CBgraFrame::allocate(w, h);
+        CBgraFrame narrow = CBgraFrame::allocate(w, h);
+        resampleView(wide.data(), wide.stride(), w, h, ImageView(source), u, v, du, dv);
+        useVectorBits(128);
+        resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), u, v, du, dv);
+        useVectorBits(bits);
+        CBgraFrame banded = CBgraFrame::allocate(w, h);
+        const int split = h / 3;
+        resampleViewRows(banded.data(), banded.stride(), w, h, ImageView(source), u, v, du, dv, 0, split);
+        resampleViewRows(banded.row(split), banded.stride(), w, h, ImageView(source), u, v, du, dv, split, h);
+        ASSERT_EQ(maxDifference(banded, wide), 0) << "bands split at row " << split;
+        // The part of the source the view's taps fall in (with room to spare), read as the whole source.
+        const auto span = [](double start, double step, int count, int size) {
+            const double reach = 3 * std::max(step, 1.0) + 10;
+            int from = static_cast<int>(std::floor(std::min(start, start + (count - 1) * step) - reach)) & ~1;
+            int to = static_cast<int>(std::ceil(std::max(start, start + (count - 1) * step) + reach)) + 1;
+            from = std::clamp(from, 0, size);
+            to = std::clamp(to + (to & 1), from, size);
+            return std::pair{from, to};
+        };
+        const auto [px0, px1] = span(u, du, w, source.width());
+        const auto [py0, py1] = span(v, dv, h, source.height());
+        if (px1 > px0 && py1 > py0) {
+            ImageView part(source.row(py0) + px0 * 4, px1 - px0, py1 - py0, source.stride());
+            part.x0 = px0;
+            part.y0 = py0;
+            part.wholeWidth = source.width();
+            part.wholeHeight = source.height();
+            CBgraFrame fromPart = CBgraFrame::allocate(w, h);
+            resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv);
+            ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source";
+            if (resampleHalves(du, dv)) {
+                CBgraFrame halvedPart = CBgraFrame::allocate((part.width + 1) / 2, (part.height + 1) / 2);
+                halveImage(part, halvedPart.data(), halvedPart.stride(), 0, halvedPart.height());
+                ImageView given(halvedPart);
+                given.x0 = px0 / 2;
+                given.y0 = py0 / 2;
+                given.wholeWidth = (source.width() + 1) / 2;
+                given.wholeHeight = (source.height() + 1) / 2;
+                resampleView(fromPart.data(), fromPart.stride(), w, h, part, u, v, du, dv, &given);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "read from a part of the source halved";
+            } else {
+                AcrossRows across;
+                across.prepare(part, w, u, du);
+                across.filter(part, 0, part.height);
+                resampleViewRows(fromPart.data(), fromPart.stride(), h, across, v, dv, 0, h);
+                ASSERT_EQ(maxDifference(fromPart, wide), 0) << "from the part's rows filtered across beforehand";
+            }
+        }
+        if (resampleHalves(du, dv)) {
+            CBgraFrame halved = CBgraFrame::allocate((source.width() + 1) / 2, (source.height() + 1) / 2);
+            const int middle = halved.height() / 2;
+            useVectorBits(128);
+            halveImage(ImageView(source), halved.data(), halved.stride(), 0, middle);
+            useVectorBits(bits);
+            halveImage(ImageView(source), halved.data(), halved.stride(), middle, halved.height());
+            const ImageView given(halved);
+            CBgraFrame fromHalved = CBgraFrame::allocate(w, h);
+            resampleView(fromHalved.data(), fromHalved.stride(), w, h, ImageView(source), u, v, du, dv, &given);
+            ASSERT_EQ(maxDifference(fromHalved, wide), 0) << "read from the source halved beforehand";
+        }
+        for (const bool wideAcross : {true, false}) {
+            if (resampleHalves(du, dv))
+                break; // rows kept at full size serve only views that do not halve
+            AcrossRows across;
+            across.prepare(ImageView(source), w, u, du);
+            useVectorBits(wideAcross ? bits : 128);
+            across.filter(ImageView(source), 0, source.height() / 2);
+            useVectorBits(wideAcross ? 128 : bits);
+            across.filter(ImageView(source), source.height() / 2, source.height());
+            useVectorBits(bits);
+            CBgraFrame kept = CBgraFrame::allocate(w, h);
+            resampleViewRows(kept.data(), kept.stride(), h, across, v, dv, 0, split);
+            resampleViewRows(kept.row(split), kept.stride(), h, across, v, dv, split, h);
+            ASSERT_EQ(maxDifference(kept, wide), 0) << "from rows filtered across beforehand";
+        }
+        ASSERT_EQ(maxDifference(wide, narrow), 0)
+            << w << "x" << h << " at " << u << "," << v << " step " << du << "," << dv;
+    }
+    // Views of one to four tap pairs across, each wide enough for many groups of four pixels, from past the left
+    // edge to past the right one.
+    for (const double du : {0.45, 0.9, 1.3, 1.75, 2.1, 2.35}) {
+        const int w = 160, h = 9;
+        CBgraFrame wide = CBgraFrame::allocate(w, h);
+        CBgraFrame narrow = CBgraFrame::allocate(w, h);
+        resampleView(wide.data(), wide.stride(), w, h, ImageView(source), 0.5 * du - 3.0, 20.25, du, 1.1);
+        useVectorBits(128);
+        resampleView(narrow.data(), narrow.stride(), w, h, ImageView(source), 0.5 * du - 3.0, 20.25, du, 1.1);
+        useVectorBits(bits);
+        ASSERT_EQ(maxDifference(wide, narrow), 0) << "step " << du;
+    }
+    for (EColorMatrix matrix : {EColorMatrix::Bt601, EColorMatrix::Bt709})
+        for (auto [w, h] : {std::pair{1280, 720}, std::pair{47, 9}, std::pair{16, 2}, std::pair{1, 1}}) {
+            const CBgraFrame src = randomFrame(w, h, 3, false);
+            Planes wide(w, h), narrow(w, h);
+            bgraToYuv420p(ImageView(src), wide.view, matrix);
+            useVectorBits(128);
+            bgraToYuv420p(ImageView(src), narrow.view, matrix);
+            useVectorBits(bits);
+            EXPECT_TRUE(wide.y == narrow.y && wide.u == narrow.u && wide.v == narrow.v) << w << "x" << h;
+        }
 }
 
 // The per-pixel weight rounds as std::lround does, halves away from zero and the doubles just below them.
