@@ -363,8 +363,9 @@ double PassTwoPlan::expectedBits(double rateFactor, Search& state) const
         const double newQ = modified(e, blurred[i], state);
         double bits = e.qscale * (e.tex + 1) / newQ + e.fixedBits;
         if (m_bufferSize) {
-            // The buffer model: drained by the frame, filled at the rate, stuffed when it overflows.
-            state.buffer -= bits;
+            // The buffer model: drained by the frame (in whole bits), filled at the rate, stuffed when it
+            // overflows.
+            state.buffer -= static_cast<int>(bits);
             if (state.buffer < 0)
                 state.buffer = 0;
             const int left = static_cast<int>(m_bufferSize - state.buffer - 1);
