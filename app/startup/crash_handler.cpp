@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <fcntl.h>
 #include <link.h>
+#include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include "framework/platform/thread.h"
 
@@ -427,10 +428,77 @@ bool crashDumpBytes(std::uint64_t start, std::uint64_t end)
     return true;
 }
 
+// One frame of the walk: where it runs, and its frame address (the caller's stack pointer at the call).
+struct CrashFrame
+{
+    std::uint64_t address;
+    std::uint64_t frame;
+};
+
+struct CrashUnwind
+{
+    CrashFrame frames[kMaxFrames + 64];
+    int count;
+    std::uint64_t faultAddress;
+    bool found; // the fault's frame was reached
+};
+
+CrashUnwind g_crashUnwind;
+
+_Unwind_Reason_Code crashCollectFrame(_Unwind_Context* context, void* user)
+{
+    auto* unwind = static_cast<CrashUnwind*>(user);
+    int beforeInstruction = 0;
+    const std::uint64_t address = _Unwind_GetIPInfo(context, &beforeInstruction);
+    // The handler's own frames and the signal's trampoline come first: the walk starts at the fault's frame.
+    if (!unwind->found) {
+        if (address != unwind->faultAddress)
+            return ++unwind->count > 64 ? _URC_END_OF_STACK : _URC_NO_REASON;
+        unwind->found = true;
+        unwind->count = 0;
+    }
+    unwind->frames[unwind->count++] = {address, static_cast<std::uint64_t>(_Unwind_GetCFA(context))};
+    return unwind->count >= kMaxFrames ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// The walk by the unwind tables, which also crosses code built without frame pointers (the C library, FFmpeg):
+// each frame's bytes run from the fault's stack pointer, or the frame before's frame address, up to its own.
+// false when the fault's frame cannot be found.
+bool crashAppendUnwoundStack(const ucontext_t* context)
+{
+    g_crashUnwind.count = 0;
+    g_crashUnwind.found = false;
+    g_crashUnwind.faultAddress = static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RIP]);
+    _Unwind_Backtrace(&crashCollectFrame, &g_crashUnwind);
+    if (!g_crashUnwind.found || g_crashUnwind.count == 0)
+        return false;
+    crashAppend("Stack Dump:\n");
+    std::uint64_t start = static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RSP]);
+    for (int n = 0; n < g_crashUnwind.count; ++n) {
+        const CrashFrame& f = g_crashUnwind.frames[n];
+        crashAppend("Current Address: ");
+        crashAppendHex(f.address, 8);
+        crashAppend("\n");
+        // A frame that pushed nothing yet has no bytes of its own.
+        const bool climbs = f.frame >= start && f.frame - start <= (1U << 20);
+        if (climbs && !crashDumpBytes(start, f.frame)) {
+            crashAppend("\n");
+            return true;
+        }
+        crashAppend("\n");
+        if (!climbs)
+            return true;
+        start = f.frame;
+    }
+    return true;
+}
+
 // Frame-pointer walk from the fault's frame: each saved frame pointer leads to the caller's, the word above it
-// is the return address into the caller.
+// is the return address into the caller. Used where the unwind tables do not reach the fault.
 void crashAppendStack(const ucontext_t* context)
 {
+    if (crashAppendUnwoundStack(context))
+        return;
     crashAppend("Stack Dump:\n");
     std::uint64_t address = static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RIP]);
     std::uint64_t frame = static_cast<std::uint64_t>(context->uc_mcontext.gregs[REG_RBP]);
@@ -459,6 +527,11 @@ void crashAppendStack(const ucontext_t* context)
 }
 
 } // namespace
+
+void warmUpUnwinder() noexcept
+{
+    _Unwind_Backtrace([](_Unwind_Context*, void*) { return _URC_END_OF_STACK; }, nullptr);
+}
 
 void refreshCrashModules() noexcept
 {
@@ -596,18 +669,25 @@ void CCrashHandler::writeReport(const char* path, int signal, const siginfo_t* i
         g_crashReport[g_crashLength] = '\0';
     }
     crashAppend("\n");
-    if (context)
-        crashAppendStack(context);
 
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     ::fchmod(fd, 0600);
-    for (std::size_t written = 0; written < g_crashLength;) {
-        const ssize_t n = ::write(fd, g_crashReport + written, g_crashLength - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
+    // What is known so far goes out before the walk, which reads a stack that may be damaged.
+    std::size_t written = 0;
+    const auto writeOut = [fd, &written] {
+        while (written < g_crashLength) {
+            const ssize_t n = ::write(fd, g_crashReport + written, g_crashLength - written);
+            if (n <= 0)
+                return;
+            written += static_cast<std::size_t>(n);
+        }
+    };
+    writeOut();
+    if (context) {
+        crashAppendStack(context);
+        writeOut();
     }
     ::close(fd);
 }
@@ -652,6 +732,8 @@ void installCrashHandler(const char* reportPath)
     // The modules are known before any crash; every thread started later looks again for new ones.
     crashhandler::refreshCrashModules();
     peru::win32::setThreadStartHook(&crashhandler::refreshCrashModules);
+    // The unwinder sets itself up on its first walk: here, not in a handler with the heap perhaps broken.
+    crashhandler::warmUpUnwinder();
     struct sigaction action
     {
     };

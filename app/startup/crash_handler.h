@@ -47,6 +47,9 @@ const char* describeExceptionCode(std::uint32_t code);
 // from the handler, which must not take the loader's lock: at installation and at the start of every thread.
 void refreshCrashModules() noexcept;
 
+// Lets the unwinder set itself up before any crash.
+void warmUpUnwinder() noexcept;
+
 } // namespace crashhandler
 
 namespace med {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zvk {
 
@@ -28,8 +29,7 @@ private:
 class EncoderInput
 {
 public:
-    enum class Step
-    {
+    enum class Step {
         Idle,  // nothing queued, or the codec had no room within the budget (the table stays queued)
         Took,  // the codec took the front table
         Ended, // the front table was the end of stream (taken off the queue)
@@ -80,6 +80,68 @@ void setPass(AVCodecContext* c, int pass, const std::string& statsIn);
 std::string readStats(const std::string& path);
 // Frames a first pass's statistics describe (each entry ends with ';').
 int64_t statsFrameCount(const std::string& stats);
+
+// What the second pass of FFmpeg's MPEG-family encoders (mpeg1video, mpeg2video, mpeg4, wmv2) plans from the first
+// pass's statistics, redone with the same arithmetic (libavcodec 59's rate control: its search for the rate factor,
+// the quantiser limits between frames, the blur, the buffer model). That search refuses a bit rate below what it can
+// make of the frames, and on that refusal libavcodec 59 frees its rate-control state twice and corrupts the heap:
+// so the second pass is only ever opened with a rate this plan accepts.
+class PassTwoPlan
+{
+public:
+    // stats as the first pass wrote them; c: the second pass's settings (size, frame rate, quantiser settings,
+    // buffer, B-frames), set but not opened. Throws std::runtime_error on statistics FFmpeg would not read.
+    PassTwoPlan(const std::string& stats, const AVCodecContext* c);
+
+    int64_t entries() const noexcept { return static_cast<int64_t>(m_entries.size()); }
+    double seconds() const noexcept { return static_cast<double>(entries()) / m_fps; }
+    // Whether the second pass opens at bitRate (with the buffer and maximum rate of the settings it was made from).
+    bool accepts(int64_t bitRate) const;
+    // The lowest bit rate, up to maxRate, that the second pass accepts with room to spare; 0 when none does.
+    int64_t lowestRate(int64_t maxRate) const;
+    // Bits of the whole stream with the P-frames at lambda and the other types by their factors: how the bits
+    // would spread at one quantiser.
+    double bitsAt(double lambda) const;
+    double availableBits(int64_t bitRate) const;
+    double lambdaMin() const noexcept { return m_lmin; }
+    double lambdaMax() const noexcept { return m_lmax; }
+
+private:
+    struct Entry
+    {
+        int type = 2; // AV_PICTURE_TYPE_*
+        double qscale = 0;
+        double tex = 0;       // texture bits of the first pass
+        double fixedBits = 0; // motion and header bits, the same at any quantiser
+    };
+    struct Search
+    {
+        double lastQ[5];
+        int lastNonB;
+        double buffer;
+    };
+    double expectedBits(double rateFactor, Search& state) const;
+    double diffLimited(const Entry& e, double q, Search& state) const;
+    double modified(const Entry& e, double q, Search& state) const;
+    double typeLambda(int type, double lambda) const;
+    void bounds(int type, double& low, double& high) const;
+
+    std::vector<Entry> m_entries;
+    double m_fps = 25;
+    double m_lmin = 0, m_lmax = 0;
+    double m_iFactor = -0.8, m_iOffset = 0, m_bFactor = 1.25, m_bOffset = 1.25;
+    double m_qcompress = 0.5, m_qblur = 0.5, m_maxQDiff = 3;
+    double m_bufferSize = 0, m_minRate = 0, m_maxRate = 0, m_maxVbvUse = 1, m_minVbvOverflowUse = 3;
+    double m_aggressivity = 1.0;
+    bool m_mpeg4 = false;
+};
+
+// The second-pass bit rates of encoders that each encode a share of the stream's frames from their own first
+// pass: together they spend rate over the whole stream, shared as one encoder at one quantiser would share it,
+// and each gets a rate its rate control accepts (more than rate when the pictures need it, up to maxRate). Throws
+// std::runtime_error when no rate up to maxRate will do.
+std::vector<int64_t> passTwoRates(const std::vector<PassTwoPlan>& plans, int64_t rate, int64_t maxRate);
+
 // avcodec_open2 with FFmpeg's lines in ctx's log; throws with FFmpeg's reason.
 void openEncoder(NVXContext ctx, AVCodecContext* c, const AVCodec* codec);
 

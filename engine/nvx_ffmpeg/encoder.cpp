@@ -190,6 +190,26 @@ struct Encoder
         av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
     }
 
+    // The second pass's rate control refuses a rate it cannot plan the first pass's frames at, and libavcodec then
+    // corrupts the heap: such a stream gets the lowest rate it accepts, up to the maximum rate; none, and the
+    // encode fails here.
+    void keepToAcceptedRate(AVCodecContext* c)
+    {
+        const PassTwoPlan plan(statsIn, c);
+        if (plan.accepts(c->bit_rate))
+            return;
+        const int64_t cap = c->rc_max_rate > 0 ? c->rc_max_rate : 16 * std::max<int64_t>(c->bit_rate, 1);
+        const int64_t lowest = plan.lowestRate(cap);
+        if (lowest <= 0)
+            throw std::runtime_error("the second pass needs more than " + std::to_string(cap) +
+                                     " bit/s for these pictures");
+        nvx_logWrite(context(), NVX_LOG_WARNING,
+                     "ffmpeg05.encoder: the second pass needs %lld bit/s for these pictures; %lld were asked",
+                     static_cast<long long>(lowest), static_cast<long long>(c->bit_rate));
+        c->bit_rate = lowest;
+        c->rc_min_rate = std::min(c->rc_min_rate, lowest);
+    }
+
     bool openCodec(NVXTable first)
     {
         AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
@@ -202,6 +222,9 @@ struct Encoder
             if (type == AVMEDIA_TYPE_VIDEO)
                 input.limitFrames(statsFrameCount(statsIn));
         }
+        if (pass == 2 && (codec->id == AV_CODEC_ID_MPEG1VIDEO || codec->id == AV_CODEC_ID_MPEG2VIDEO ||
+                          codec->id == AV_CODEC_ID_MPEG4))
+            keepToAcceptedRate(c.get());
         setPass(c.get(), pass, statsIn);
         if (std::strcmp(codec->name, "libx264") == 0)
             applyX264Settings(c.get());

@@ -63,13 +63,14 @@ struct WmfEncoder
     bool started = false;
     bool twoPass = false;
     bool firstPass = false; // reading video.in for the statistics
-    std::string stats;
+    std::string stats;      // the first pass's statistics on one encoder
     std::shared_ptr<Doorbell> bell = std::make_shared<Doorbell>();
     std::unique_ptr<ICodecQueue> videoCodec;
     std::unique_ptr<CodecThread> audioCodec;
     int instances = 1;                     // wmv2 instances side by side, decided in the first (or only) pass
     SegmentedCodec* segmented = nullptr;   // videoCodec when instances > 1
     std::vector<std::string> segmentStats; // the first pass's statistics of each instance
+    int64_t outputRate = 0;                // the second pass's rate over all instances
     AvCodecContextPtr audioPrepared;       // opened at the properties, handed to its thread when audio flows
     int width = 0, height = 0;
     AVRational rate{25, 1};
@@ -144,28 +145,67 @@ struct WmfEncoder
         return true;
     }
 
-    // An opened wmv2 encoder with the node's settings; in pass 2 statsIn must outlive it.
-    AvCodecContextPtr videoContext(NVXTable first, int pass, const std::string& statsIn)
+    // A wmv2 encoder with the node's settings, not opened yet.
+    AvCodecContextPtr videoContext(NVXTable first)
     {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
         if (!codec)
             throw std::runtime_error("no WMV2 encoder");
         AvCodecContextPtr c = kestrel::media::allocCodecContext(codec);
         setVideoBasics(c.get(), width, height, AV_PIX_FMT_YUV420P, rate, tableDouble(first, "pixelaspectratio", 1.0));
-        c->bit_rate = bitRate;
-        if (maxRate > 0) {
-            // wmv2 refuses a maximum rate without a buffer: one second of it.
-            c->rc_max_rate = maxRate;
-            c->rc_buffer_size = static_cast<int>(std::min<int64_t>(maxRate, std::numeric_limits<int>::max()));
-        }
+        setVideoRate(c.get(), bitRate);
         c->gop_size = gopSize();
         // wmv2 stops at quantiser 2 by default, far below the bit rate asked for when still pictures move
         // slowly; quantiser 1 lets it spend the rate (lmin bounds the rate control, qmin the picture).
         c->qmin = 1;
         av_opt_set_int(c->priv_data, "lmin", FF_QP2LAMBDA, 0);
-        setPass(c.get(), pass, statsIn);
-        openEncoder(context(), c.get(), codec);
         return c;
+    }
+
+    void setVideoRate(AVCodecContext* c, int64_t videoRate) const
+    {
+        c->bit_rate = videoRate;
+        if (maxRate > 0) {
+            // wmv2 refuses a maximum rate without a buffer: one second of it.
+            c->rc_max_rate = std::max(maxRate, videoRate);
+            c->rc_buffer_size = static_cast<int>(std::min<int64_t>(c->rc_max_rate, std::numeric_limits<int>::max()));
+        }
+    }
+
+    // Opens the encoders of one pass; in pass 2 each one's statistics must outlive it.
+    std::vector<AvCodecContextPtr> openVideoContexts(NVXTable first, int pass, const std::vector<std::string*>& statsIn)
+    {
+        std::vector<AvCodecContextPtr> codecs;
+        for (int i = 0; i < instances; ++i)
+            codecs.push_back(videoContext(first));
+        if (pass == 2) {
+            // The rates the second passes accept, shared over them as one encoder would share the stream's.
+            std::vector<PassTwoPlan> plans;
+            for (size_t i = 0; i < codecs.size(); ++i)
+                plans.emplace_back(*statsIn[i], codecs[i].get());
+            const std::vector<int64_t> rates =
+                passTwoRates(plans, bitRate, maxRate > 0 ? std::max(maxRate, bitRate) : 16 * bitRate);
+            double bits = 0, seconds = 0;
+            for (size_t i = 0; i < codecs.size(); ++i) {
+                setVideoRate(codecs[i].get(), rates[i]);
+                if (!plans[i].accepts(rates[i]))
+                    throw std::runtime_error("the second pass refuses every bit rate these pictures allow");
+                bits += static_cast<double>(rates[i]) * plans[i].seconds();
+                seconds += plans[i].seconds();
+            }
+            outputRate = static_cast<int64_t>(bits / std::max(seconds, 1e-9));
+            if (outputRate > bitRate + bitRate / 100)
+                nvx_logWrite(context(), NVX_LOG_WARNING,
+                             "wmf.encoder: the second pass needs %lld bit/s for these pictures; %lld were asked",
+                             static_cast<long long>(outputRate), static_cast<long long>(bitRate));
+        }
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_WMV2);
+        const std::string none;
+        for (size_t i = 0; i < codecs.size(); ++i) {
+            setPass(codecs[i].get(), pass, pass == 2 ? *statsIn[i] : none);
+            openEncoder(context(), codecs[i].get(), codec);
+        }
+        return codecs;
     }
 
     int gopSize() const { return std::max(1, static_cast<int>(2 * rate.num / rate.den)); }
@@ -182,14 +222,6 @@ struct WmfEncoder
         const int pass = pass1 ? 1 : pass2 ? 2 : 0;
         if (!pass2)
             instances = segmentedInstances(width, height);
-        if (instances == 1) {
-            // Counted before opening: the rate control cuts the text up in place.
-            if (pass2)
-                in.feed.limitFrames(statsFrameCount(stats));
-            videoCodec = std::make_unique<CodecThread>(context(), videoContext(first, pass, stats), pass1, bell);
-            segmented = nullptr;
-            return;
-        }
         if (pass2) {
             if (segmentStats.size() != static_cast<size_t>(instances))
                 throw std::runtime_error("the first pass left no statistics for the second");
@@ -198,9 +230,15 @@ struct WmfEncoder
                 frames += statsFrameCount(s);
             in.feed.limitFrames(frames);
         }
-        std::vector<AvCodecContextPtr> codecs;
-        for (int i = 0; i < instances; ++i)
-            codecs.push_back(videoContext(first, pass, pass2 ? segmentStats[static_cast<size_t>(i)] : std::string()));
+        std::vector<std::string*> statsIn;
+        for (std::string& s : segmentStats)
+            statsIn.push_back(&s);
+        std::vector<AvCodecContextPtr> codecs = openVideoContexts(first, pass, statsIn);
+        if (instances == 1) {
+            videoCodec = std::make_unique<CodecThread>(context(), std::move(codecs.front()), pass1, bell);
+            segmented = nullptr;
+            return;
+        }
         auto codec = std::make_unique<SegmentedCodec>(context(), std::move(codecs), gopSize(), pass1, bell,
                                                       segmentQueueBytes(instances), 1);
         segmented = codec.get();
@@ -222,6 +260,8 @@ struct WmfEncoder
         if (!videoStream || avcodec_parameters_from_context(videoStream->codecpar, videoCodec->codec()) < 0)
             throw std::runtime_error("cannot add the video stream");
         videoStream->time_base = videoCodec->codec()->time_base;
+        // The stream's rate, not the first instance's share of it.
+        videoStream->codecpar->bit_rate = outputRate > 0 ? outputRate : bitRate;
         videoStream->avg_frame_rate = videoStream->r_frame_rate = rate;
         if (audioCodec) {
             audioStream = avformat_new_stream(raw, nullptr);
@@ -335,10 +375,8 @@ struct WmfEncoder
                     while (segmentStats.size() > 1 && segmentStats.back().empty())
                         segmentStats.pop_back();
                     instances = static_cast<int>(segmentStats.size());
-                    if (instances == 1) {
-                        stats = segmentStats.front();
-                        segmentStats.clear();
-                    }
+                } else {
+                    segmentStats = {std::move(stats)};
                 }
                 segmented = nullptr;
                 videoCodec.reset();

@@ -9,9 +9,9 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +178,33 @@ TEST_F(CrashHandler, StackDumpHasAtMostThirtyTwoFramesAndRegisters)
     EXPECT_NE(text.find("Module Addresses:\n"), std::string::npos);
     // A frame's bytes: an address, a colon and sixteen two-digit bytes.
     EXPECT_NE(text.find(": 00 00 00 00 "), std::string::npos);
+}
+
+__attribute__((noinline)) int crashAbortBelow(int depth)
+{
+    volatile int local = depth;
+    if (depth < 0)
+        return 0;
+    if (depth == 0)
+        std::abort();
+    const int below = crashAbortBelow(depth - 1);
+    __asm__ volatile("" ::: "memory");
+    return below + local;
+}
+
+// An abort raised inside the C library (as its heap checks raise one) on a thread the engine started: the walk
+// crosses the library's frames, which keep no frame pointers, down to the calls that led there.
+TEST_F(CrashHandler, AnAbortInsideTheCLibraryOnAWorkerThreadLeavesTheCallers)
+{
+    EXPECT_EQ(crashInChild(m_report, [] { std::thread([] { crashAbortBelow(5); }).join(); }), SIGABRT);
+    const std::string text = testsupport::readFileText(m_report);
+    const std::size_t dump = text.find("Stack Dump:\n");
+    ASSERT_NE(dump, std::string::npos) << text.substr(0, 600);
+    EXPECT_GE(crashCount(text.substr(dump), "Current Address: "), 8) << text.substr(dump, 2000);
+    // The first frame is the fault's own address, as the report's heading names it.
+    const std::size_t heading = text.find("Fatal Exception at 0x") + 21;
+    const std::string fault = text.substr(heading, text.find(' ', heading) - heading);
+    EXPECT_EQ(text.substr(dump + 12, 17 + fault.size()), "Current Address: " + fault);
 }
 
 TEST_F(CrashHandler, ReplacesAnOldReportButNeverFollowsALink)

@@ -280,6 +280,115 @@ TEST(Slideshow, WindowsMediaInTwoPassesAt720p)
     EXPECT_GT(psnr(decoded, middle), 30.0);
 }
 
+// Four pictures of 3 s with a 1 s dissolve between each two (9 s) and 8 s of music: a dissolve is fresh noise in
+// every frame, more than the coder can make as small as the rest of the show asks.
+std::string dissolveShowText()
+{
+    std::string tracks;
+    for (int i = 0; i < 4; ++i)
+        tracks += pictureTrack(2.0 * i, 3, -100000 + i, pictureFiles()[static_cast<size_t>(i % 3)], 0, "#000000");
+    for (int i = 1; i < 4; ++i)
+        tracks += filterTrack(2.0 * i, 1, 0, "dissolve\\dissolve.kseq", "");
+    return "<infile><videotracklist duration=\"9\">" + tracks +
+           "</videotracklist><audiotracklist duration=\"9\"><track start=\"0\" duration=\"8\" index=\"0\"><audio "
+           "duration=\"8\" starttime=\"0\" src=\"file://" +
+           musicFile() + "\"/></track></audiotracklist></infile>";
+}
+
+// Runs the WMV encoder on this many wmv2 instances side by side while it lives.
+class Instances
+{
+public:
+    explicit Instances(int n) { setenv("ZVK_SEGMENTED_ENCODERS", std::to_string(n).c_str(), 1); }
+    ~Instances() { unsetenv("ZVK_SEGMENTED_ENCODERS"); }
+};
+
+// Two passes on one to four wmv2 encoders, at a rate that the dissolves' noise alone nearly fills (and the maximum
+// rate of the producing dialog's HD 720p): the second pass's rate control refused it, and libavcodec then
+// corrupted the heap. Every show is produced whole, near the rate asked.
+TEST(Slideshow, DissolvesInTwoPassesOnSideBySideEncoders)
+{
+    const std::string text = dissolveShowText();
+    constexpr int64_t frames = 225;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(std::to_string(n) + " encoders");
+        Instances instances(n);
+        probe::Engine engine;
+        NVXContext ctx = engine.ctx;
+        probe::Listener listener;
+        const auto status0 = probe::statusPlugin(ctx, "nvxstatus.0", listener);
+        const auto status1 = probe::statusPlugin(ctx, "nvxstatus.1", listener);
+        probe::WmfSettings settings;
+        settings.out = slideshowFolder() + "/dissolves" + std::to_string(n) + ".wmv";
+        settings.bitrate = 300000;
+        settings.maxRate = 6983680;
+        settings.audioKbits = 0;
+        NVXGraph g = nvx_newGraph(ctx, 0);
+        Ref<KestrelINVXSourceNode> pass1(slideshowAnimationNode(g, 640, 360, text));
+        Ref<KestrelINVXSourceNode> pass2(slideshowAnimationNode(g, 640, 360, text));
+        ASSERT_TRUE(pass1 && pass2);
+        probe::buildWmfGraph(g, settings, {pass1->outputPortId(), pass2->outputPortId()}, 0);
+        const bool ok = probe::run(g, 2000000);
+        nvx_release(g);
+        ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+
+        const probe::File f = probe::probeFile(settings.out);
+        probe::expectStreams(f, {"asf", "wmv2", 640, 360, frames, "", 0, 0, 9.0});
+        EXPECT_EQ(f.decodeErrors, 0);
+        const double rate = probe::meanBitsPerSecond(f.video);
+        EXPECT_GT(rate, 0.5 * settings.bitrate);
+        EXPECT_LT(rate, 1.15 * settings.bitrate);
+    }
+}
+
+// The same show in two passes through the multiplexer builder's graphs, for each format whose encoder takes two
+// passes: the second pass opens at a rate it accepts, and the file holds the show near that rate.
+TEST(Slideshow, DissolvesInTwoPassesThroughTheMultiplexer)
+{
+    const std::string text = dissolveShowText();
+    const struct
+    {
+        const char *format, *videoCodec, *audioCodec, *container, *probedVideo, *probedAudio;
+        int sampleRate;
+    } formats[] = {{"mux.avi", "mpeg4.video", "mp3.audio", "avi", "mpeg4", "mp3", 44100},
+                   {"mux.mpeg1", "mpeg1.video", "mp2.audio", "mpeg", "mpeg1video", "mp2", 44100},
+                   {"mux.mpeg2", "mpeg2.video", "mp2.audio", "mpeg", "mpeg2video", "mp2", 48000}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.format);
+        probe::Engine engine;
+        NVXContext ctx = engine.ctx;
+        probe::EncodeSettings settings;
+        settings.width = 640;
+        settings.height = 360;
+        settings.bitrate = 300000;
+        settings.maxRate = 6983680;
+        settings.sampleRate = format.sampleRate;
+        settings.status.clear();
+        settings.stats = slideshowFolder() + "/dissolves." + format.format + ".firstpass";
+        settings.out = slideshowFolder() + "/dissolves." + format.format + ".first";
+        settings.pass = 1;
+        NVXGraph g = nvx_newGraph(ctx, 0);
+        Ref<KestrelINVXSourceNode> pass1(slideshowAnimationNode(g, settings.width, settings.height, text));
+        ASSERT_TRUE(pass1);
+        probe::buildFirstPass(g, format.videoCodec, settings, pass1->outputPortId());
+        const bool ok = probe::run(g, 2000000);
+        nvx_release(g);
+        ASSERT_TRUE(ok) << probe::lastError(ctx) << "\n" << probe::logText(ctx);
+
+        settings.pass = 2;
+        settings.out = slideshowFolder() + "/dissolves." + format.format;
+        ASSERT_TRUE(
+            encodeShow(ctx, text, probe::multiplexed(format.format, format.videoCodec, format.audioCodec), settings));
+        const probe::File f = probe::probeFile(settings.out);
+        probe::expectStreams(f, {format.container, format.probedVideo, 640, 360, 225, format.probedAudio,
+                                 format.sampleRate, 2, 9.0, 0.05});
+        // Raised where the second pass needs it (MPEG-2's B-frames), never far.
+        const double rate = probe::meanBitsPerSecond(f.video);
+        EXPECT_GT(rate, 0.5 * settings.bitrate);
+        EXPECT_LT(rate, 1.5 * settings.bitrate);
+    }
+}
+
 TEST(Slideshow, Mpeg2ProgramStreamAtPalSize)
 {
     probe::Engine engine;

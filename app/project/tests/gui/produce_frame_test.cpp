@@ -345,6 +345,41 @@ TEST_F(ProduceFrame, WmvInTwoPassesAndInOnePassProbesAtItsSizeRateAndLength)
               (std::vector<std::string>{"zvk_ffmpeg05.dll", "zvk_wmf.dll", "zvk_ffmpeg05.dll", "zvk_wmf.dll"}));
 }
 
+// Four pictures of 3 s with a Dissolve of 1 s between each two and music, produced as HD 720p at the slider's
+// middle (two passes) on four wmv2 encoders side by side: the file is produced and every frame decodes.
+TEST_F(ProduceFrame, FourPicturesWithDissolvesProduceAsHd720pInTwoPasses)
+{
+    const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+    const std::int32_t dissolve = plugins->findByName(wxS("Dissolve"));
+    ASSERT_GE(dissolve, 0);
+    for (int i = 0; i < 4; ++i)
+        m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(picturePath(i % 3))), 3.0, -1);
+    projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(dissolve), 3.0, 1.0);
+    m_frame->getMusicManager()->add(
+        peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
+    const double total = m_frame->getTrackList()->getTotalLength();
+    ASSERT_GT(total, 8.0);
+    struct Instances
+    {
+        Instances() { setenv("ZVK_SEGMENTED_ENCODERS", "4", 1); }
+        ~Instances() { unsetenv("ZVK_SEGMENTED_ENCODERS"); }
+    } instances;
+    m_frame->wizard = fileChoice("med.format.wmv", 0, 0, 0.5, target("dissolves.wmv"));
+    ProduceUser user;
+    m_frame->produce(0);
+    EXPECT_TRUE(user.messages.empty()) << (user.messages.empty() ? "" : user.messages[0].utf8_string());
+    EXPECT_EQ(user.finishedShown, 1);
+    EXPECT_TRUE(m_frame->IsEnabled());
+    const probe::File file = probe::probeFile(target("dissolves.wmv"));
+    EXPECT_EQ(file.container, "asf");
+    EXPECT_EQ(file.video.codec, "wmv2");
+    EXPECT_EQ(file.video.width, 1280);
+    EXPECT_EQ(file.video.height, 720);
+    EXPECT_NEAR(static_cast<double>(file.video.frames), total * 25, 1.0);
+    EXPECT_EQ(file.decodeErrors, 0) << "every frame decodes";
+    EXPECT_EQ(file.audio.codec, "wmav2");
+}
+
 // Pictures whose names and folder are Latin-1 bytes, produced to files of such names, in one pass through the
 // program's own encoder and in two through the worker: everything is found, and the folder holds the outputs under
 // the very bytes given and nothing else.
