@@ -450,9 +450,11 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         auto info = std::make_unique<CMediaInfo>(std::move(xml), position, std::move(video));
         if (pictureNow)
             info->decodeNow();
-        // The probe is over; a picture asked for later is decoded at the caller's pace.
-        if (media::CInputWatch* watch = media::CInputWatch::of(file); watch && !pictureNow)
-            watch->disarm();
+        // The probe is over; a picture asked for later is decoded at the caller's pace. A picture decoded now
+        // has closed the file already, and its watch with it.
+        if (!pictureNow)
+            if (media::CInputWatch* watch = media::CInputWatch::of(file))
+                watch->disarm();
         record.result = "ok";
         remember(record);
         return info.release();
