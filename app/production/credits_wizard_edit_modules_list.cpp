@@ -237,7 +237,9 @@ CCreditsWizardEditModulesListParser::CCreditsWizardEditModulesListParser(const w
     wxXmlDocument document;
     // A broken skin file only means there are no modules to offer.
     const wxLogNull quiet;
-    if (!file.FileExists() || !peru::loadXmlFileWithinNesting(document, file.GetFullPath()) || !document.GetRoot())
+    if (!file.FileExists() ||
+        !peru::loadXmlFileWithinNesting(document, file.GetFullPath(), peru::kMaxDescriptionXmlBytes) ||
+        !document.GetRoot())
         return;
     const wxXmlNode* modules = wxutil::findChildElement(document.GetRoot(), wxT("creditsmodules"));
     if (!modules)

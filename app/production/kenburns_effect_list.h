@@ -35,7 +35,8 @@ private:
     wxImageList* m_images;
     peru::P<CKenBurnsEffectListLoader> m_defaults;
     peru::P<CKenBurnsEffectListLoader> m_user;
-    // False when an unreadable user file could not be set aside: saving would destroy it.
+    // False when the user file could not be set aside when unreadable, or holds more than the list: saving would
+    // destroy it.
     bool m_saveOnClose = true;
 };
 

@@ -259,7 +259,8 @@ double CMovieTheme::getMinDuration()
         return getStoredMinDuration();
     wxLogNull quiet;
     wxXmlDocument document;
-    if (!peru::loadXmlFileWithinNesting(document, file.GetFullPath()) || !document.GetRoot())
+    if (!peru::loadXmlFileWithinNesting(document, file.GetFullPath(), peru::kMaxDescriptionXmlBytes) ||
+        !document.GetRoot())
         return getStoredMinDuration();
     double length = 0;
     if (graphics::GetXmlDouble(document.GetRoot(), "length", length) && length > 0)

@@ -93,7 +93,7 @@ bool CTheme::load(const peru::P<graphics::skin::CPackages>& packages, const wxFi
         return false;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;
-    if (!peru::loadXmlWithinNesting(xml, text) || !xml.GetRoot())
+    if (!peru::loadXmlWithinNesting(xml, text, graphics::kMaxArchiveXmlBytes) || !xml.GetRoot())
         return false;
     readFormats(xml.GetRoot(), catalogue.get(), thumbnailOnly);
     m_file = file;

@@ -190,7 +190,7 @@ void CTheme::loadContent(bool documents)
         return;
     wxMemoryInputStream text(bytes.data(), bytes.size());
     wxXmlDocument xml;
-    if (!peru::loadXmlWithinNesting(xml, text) || !xml.GetRoot())
+    if (!peru::loadXmlWithinNesting(xml, text, graphics::kMaxArchiveXmlBytes) || !xml.GetRoot())
         return;
     if (documents)
         readDocuments(xml.GetRoot(), catalogue.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include <glib-object.h>
 
@@ -90,7 +91,13 @@ bool CDataObjectGraphicDocument::GetDocument(CGraphicContainer& target)
     if (!catalogue->OpenEntry(kDocumentEntry))
         return false;
     wxXmlDocument xml;
-    if (peru::loadXmlWithinNesting(xml, zip) && xml.GetRoot()) {
+    bool tooLarge = false;
+    const bool loaded = peru::loadXmlWithinNesting(xml, zip, kMaxClipboardDocumentXmlBytes, &tooLarge);
+    if (tooLarge)
+        throw peru::CError(
+            peru::String("its document is larger than " + std::to_string(kMaxClipboardDocumentXmlBytes >> 20) + " MB"),
+            peru::String());
+    if (loaded && xml.GetRoot()) {
         target.BeginUpdate();
         try {
             target.LoadXml(xml.GetRoot(), catalogue.get());

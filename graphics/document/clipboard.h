@@ -6,6 +6,7 @@
 //
 // On X the private format is an atom, pictures travel as image/png and texts as UTF8_STRING.
 // Flushing keeps the data after the program ends only where a clipboard manager runs.
+#include <cstdint>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -22,6 +23,10 @@ class CGraphicDocument;
 
 // The identifier of the private clipboard format.
 extern const char* const kGraphicDocumentFormatId;
+// The bound of the document's XML entry in the private format. Pictures and rich texts travel as entries of their
+// own, so the entry holds only the elements' settings; the bound keeps what another process can make a paste read,
+// and the tree built of it, within a few hundred megabytes.
+inline constexpr std::uint64_t kMaxClipboardDocumentXmlBytes = std::uint64_t(8) << 20;
 
 class CDataObjectGraphicDocument : public wxCustomDataObject
 {
@@ -32,7 +37,8 @@ public:
     // Replaces the data with the document's zip form; errors of saving propagate.
     void SetDocument(CGraphicContainer& document);
     // Loads the data into the target; false when the data holds no document entry. XML that does
-    // not parse leaves the target as it was; errors of loading the elements propagate.
+    // not parse leaves the target as it was; errors of loading the elements propagate, and so does an
+    // entry larger than kMaxClipboardDocumentXmlBytes, which is read no further than its bound.
     bool GetDocument(CGraphicContainer& target);
 };
 

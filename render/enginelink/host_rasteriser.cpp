@@ -10,12 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/thread.h>
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
@@ -27,6 +27,7 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/file_input.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/base64_resources.h"
@@ -233,13 +234,14 @@ bool rasteriseDocument(const KestrelRasterRequest& request, CRasterPicture& out,
         return false;
     }
     try {
-        wxMemoryInputStream input(request.documentXml, std::strlen(request.documentXml));
         wxXmlDocument xml;
         bool loaded;
         {
             // The reason goes into our own failure text, not into a message of the toolkit.
             wxLogNull quiet;
-            loaded = peru::loadXmlWithinNesting(xml, input);
+            // The text is in memory already, held to the bound of the project it came from: parsed where it is.
+            const std::string_view text(request.documentXml);
+            loaded = peru::isXmlNestingWithin(text) && peru::loadXmlText(xml, text);
         }
         if (!loaded || !xml.GetRoot()) {
             failure = "the document XML does not parse";

@@ -159,7 +159,8 @@ bool CPluginItem::loadDescriptor(const wxString& path, const char* rootName, con
     {
         // A bad file is dropped quietly, never with a message box.
         wxLogNull quiet;
-        rootAccepted = peru::loadXmlFileWithinNesting(document, path) && document.GetRoot();
+        rootAccepted =
+            peru::loadXmlFileWithinNesting(document, path, peru::kMaxDescriptionXmlBytes) && document.GetRoot();
     }
     if (rootAccepted) {
         const wxXmlNode* root = document.GetRoot();

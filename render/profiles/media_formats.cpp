@@ -366,7 +366,7 @@ peru::P<IMediaFormats> loadMediaFormats(const wxString& path)
     {
         // A broken file means no profiles, never a message box from the toolkit.
         wxLogNull quiet;
-        if (!peru::loadXmlFileWithinNesting(document, path) || !document.GetRoot())
+        if (!peru::loadXmlFileWithinNesting(document, path, peru::kMaxDescriptionXmlBytes) || !document.GetRoot())
             return nullptr;
     }
     const wxXmlNode* root = document.GetRoot();

@@ -15,6 +15,7 @@
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
+#include "graphics/document/clipboard.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
@@ -145,6 +146,15 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
     if (target == "document")
         return {{"document.xml", seedsDocumentXml(seedsDocument())},
                 {"empty.xml", seedsDocumentXml(graphics::CGraphicDocument::Create())}};
+    if (target == "clipboard_document") {
+        // The program's own copy of the document, and the same copy with its document entry alone.
+        graphics::CDataObjectGraphicDocument object;
+        object.SetDocument(*seedsDocument());
+        const std::string copy(static_cast<const char*>(object.GetData()), object.GetSize());
+        return {{"copy.zip", copy},
+                {"document-only.zip",
+                 testsupport::zipBytes({{"graphic-document.xml", seedsDocumentXml(seedsDocument())}}, false)}};
+    }
     if (target == "credits")
         return {{"scrolling.xml", seedsCreditsXml(med::CCreditsWizardResult::ct_scrolling)},
                 {"fading.xml", seedsCreditsXml(med::CCreditsWizardResult::ct_fading)}};

@@ -46,6 +46,7 @@
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/base64_resources.h"
+#include "graphics/document/clipboard.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/free_image_reader.h"
 #include "graphics/document/graphic_container.h"
@@ -283,6 +284,21 @@ int document(const std::uint8_t* data, std::size_t size)
         const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
         const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
         document->LoadXml(xml->GetRoot(), store.get());
+        fuzzPaint(document.get());
+        fuzzCloneAndSave(*document);
+    });
+    return 0;
+}
+
+int clipboardDocument(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        graphics::CDataObjectGraphicDocument object;
+        object.SetData(size, data);
+        const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
+        if (!object.GetDocument(*document))
+            return;
         fuzzPaint(document.get());
         fuzzCloneAndSave(*document);
     });

@@ -18,6 +18,10 @@ int projectFile(const std::uint8_t* data, std::size_t size);
 // A graphic document's XML: loaded, painted into a memory bitmap, cloned and saved.
 int document(const std::uint8_t* data, std::size_t size);
 
+// Another process's data of the private clipboard format (a zip of a document's XML and its pictures): pasted as
+// the editors paste it, then painted, cloned and saved.
+int clipboardDocument(const std::uint8_t* data, std::size_t size);
+
 // The body of a project's "credits" element: read into a credits result, copied and written back.
 int credits(const std::uint8_t* data, std::size_t size);
 

@@ -51,17 +51,23 @@ void CKenBurnsEffectListLoader::remove(std::size_t index)
 bool CKenBurnsEffectListLoader::load(const wxString& path)
 {
     m_items.clear();
+    m_partial = false;
     if (!wxFileName::FileExists(path))
         return false;
     wxLogNull quiet;
     wxXmlDocument document;
-    if (!peru::loadXmlFileWithinNesting(document, path) || !document.GetRoot())
+    if (!peru::loadXmlFileWithinNesting(document, path, kMaxKenBurnsTemplateFileBytes, &m_partial) ||
+        !document.GetRoot())
         return false;
     const wxXmlNode* effects = wxutil::findChildElement(document.GetRoot(), "effects");
     if (!effects)
         return true;
     std::vector<wxXmlNode*> elements;
     wxutil::findChildElements(effects, "effect", elements);
+    m_partial = elements.size() > kMaxKenBurnsTemplates;
+    if (m_partial)
+        elements.resize(kMaxKenBurnsTemplates);
+    m_items.reserve(elements.size());
     for (const wxXmlNode* element : elements) {
         peru::P<CKenBurnsEffectListLoaderItem> item = CKenBurnsEffectListLoaderItem::create();
         item->read(element);
@@ -101,7 +107,15 @@ wxString loadUserKenBurnsTemplates(CKenBurnsEffectListLoader& loader, const wxSt
         loader.load(wxString());
         return wxString();
     }
-    if (loader.load(path))
+    const bool loaded = loader.load(path);
+    if (loader.isPartial())
+        return wxString::Format("The Ken Burns templates in \"%s\" are more than the list can show (at most %zu "
+                                "templates in %llu KB); the list shows %zu of them, and the file is kept as it is: "
+                                "templates added or removed now are not saved.",
+                                path, kMaxKenBurnsTemplates,
+                                static_cast<unsigned long long>(kMaxKenBurnsTemplateFileBytes >> 10),
+                                loader.getCount());
+    if (loaded)
         return wxString();
     const wxString kept = path + ".broken";
     if (std::rename(path.fn_str(), kept.fn_str()) != 0)

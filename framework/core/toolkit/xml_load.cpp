@@ -507,24 +507,43 @@ bool decodeXmlText(std::string_view bytes, wxString& text)
     return !text.empty() || bytes.empty();
 }
 
-bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxString&)
+bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, std::uint64_t maxBytes, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
+    const auto refuse = [&] {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    };
+    const wxFileOffset told = in.GetLength();
+    if (told != wxInvalidOffset && std::uint64_t(told) > maxBytes)
+        return refuse();
     std::string bytes;
+    // What the stream tells is taken as a hint only: the read below holds it to the bound whatever it tells.
+    if (told > 0)
+        bytes.reserve(std::size_t(told));
     char buffer[65536];
     while (in.IsOk() && !in.Eof()) {
-        in.Read(buffer, sizeof buffer);
+        // One byte beyond the bound is enough to know the stream is too long.
+        const std::uint64_t left = maxBytes - bytes.size();
+        in.Read(buffer, left >= sizeof buffer ? sizeof buffer : std::size_t(left) + 1);
         const std::size_t got = in.LastRead();
         if (got == 0)
             break;
+        if (bytes.size() + got > maxBytes)
+            return refuse();
         bytes.append(buffer, got);
     }
     return isXmlNestingWithin(bytes) && loadXmlText(document, bytes);
 }
 
-bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, const wxString& encoding)
+bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, std::uint64_t maxBytes, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     const std::unique_ptr<wxInputStream> in = openRegularFileInput(path);
-    return in && loadXmlWithinNesting(document, *in, encoding);
+    return in && loadXmlWithinNesting(document, *in, maxBytes, tooLarge);
 }
 
 bool isXmlTextWithinNesting(const wxString& text)

@@ -4,6 +4,7 @@
 // per level, so a text nested deeper than peru::kMaxXmlNesting is refused before it is parsed:
 // such a load fails like one of text that does not parse.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -19,16 +20,24 @@ namespace peru {
 // to which they mean nothing.
 inline constexpr int kXmlLeaveOutComments = 0x10000;
 
+// The bound of one description file of the program's data (a transition's or a filter's descriptor, the media
+// profiles, the credits' modules, a menu's animated theme): each is a few kilobytes, anyone may put one beside the
+// program, and the tree of a text takes far more memory than the text. The same as a package's description.
+inline constexpr std::uint64_t kMaxDescriptionXmlBytes = std::uint64_t(256) << 10;
+
 // The tree of a whole XML text (UTF-8, or the encoding it declares), as the toolkit's reader builds it, in time
 // and memory that grow with the text's length alone, however long one comment, attribute or text in it is.
 // Elements nested deeper than peru::kMaxXmlNesting fail the load. flags are the toolkit's (wxXMLDOC_...).
 bool loadXmlText(wxXmlDocument& document, std::string_view text, int flags = 0);
 
-// The whole stream through loadXmlText, once its nesting is measured. The encoding is the one the text
-// declares; the argument is kept for the callers' sake.
-bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, const wxString& encoding = "UTF-8");
-// A file by its path.
-bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, const wxString& encoding = "UTF-8");
+// The whole stream through loadXmlText, once its nesting is measured, when it holds at most maxBytes (each caller
+// names the bound of what it reads). A longer stream fails the load once one byte beyond the bound is read, or
+// before any is read when it tells a longer length, so it costs no more memory than the bound; tooLarge then tells
+// it apart from text that does not parse. The encoding is the one the text declares.
+bool loadXmlWithinNesting(wxXmlDocument& document, wxInputStream& in, std::uint64_t maxBytes, bool* tooLarge = nullptr);
+// A file by its path; one larger than maxBytes is refused by its size before any of it is read.
+bool loadXmlFileWithinNesting(wxXmlDocument& document, const wxString& path, std::uint64_t maxBytes,
+                              bool* tooLarge = nullptr);
 // Whether the text nests no deeper than peru::kMaxXmlNesting.
 bool isXmlTextWithinNesting(const wxString& text);
 

@@ -89,7 +89,8 @@ void CPackage::Load(const wxFileName& file)
                 problem = "it is no skin package";
             else if (!catalogue->ReadXmlEntry(kPackageEntry, bytes))
                 problem = "its description cannot be read or is too large";
-            else if (wxMemoryInputStream xml(bytes.data(), bytes.size()); !peru::loadXmlWithinNesting(document, xml))
+            else if (wxMemoryInputStream xml(bytes.data(), bytes.size());
+                     !peru::loadXmlWithinNesting(document, xml, kMaxArchiveXmlBytes))
                 problem = "its description is no XML";
             else
                 ReadContent(document.GetRoot(), catalogue.get());

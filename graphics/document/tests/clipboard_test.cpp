@@ -20,6 +20,7 @@
 #include <wx/zipstrm.h>
 
 #include "cmake/test_main/test_paths.h"
+#include "framework/core/error/error.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_basic_elements.h"
@@ -30,6 +31,7 @@
 #include "graphics/document/wx_error.h"
 #include "graphics/document/zip_resources.h"
 #include "tests/support/clipboard_owner.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/window_checks.h"
 
 #include <X11/Xatom.h>
@@ -420,6 +422,8 @@ TEST(Clipboard, UnreadablePrivateDataPastesEmpty)
         {"unknown kind", xmlOnly("<project><rectangle/><rectangle type-name=\"no-such-kind\"/></project>"), true},
         {"unknown shape", xmlOnly("<project><rectangle/><shape shape=\"square\"/></project>"), true},
         {"type clash", xmlOnly("<project><rectangle unique=\"5\"/><circle unique=\"5\"/></project>"), true},
+        {"document beyond its bound",
+         xmlOnly("<project><rectangle/>" + std::string(kMaxClipboardDocumentXmlBytes, ' ') + "</project>"), true},
     };
     CClipboard* clipboard = CClipboard::Get();
     for (const Case& c : cases) {
@@ -444,4 +448,35 @@ TEST(Clipboard, UnreadablePrivateDataPastesEmpty)
     peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
     ASSERT_TRUE(pasted);
     EXPECT_EQ(pasted->GetCount(), 2);
+}
+
+// A few hundred kilobytes of another process's data that inflate to a document of 256 MB are read no further than
+// the document's bound: the paste ends in its error within a few megabytes.
+TEST(Clipboard, ADocumentInflatingFarBeyondItsBoundIsReadNoFurther)
+{
+    wxMemoryOutputStream memory;
+    {
+        wxZipOutputStream zip(memory, 9, wxConvUTF8);
+        zip.PutNextEntry("graphic-document.xml");
+        zip.Write("<project><rectangle/>", 21);
+        const std::string spaces(1u << 20, ' ');
+        for (int i = 0; i < 256; ++i)
+            zip.Write(spaces.data(), spaces.size());
+        zip.Write("</project>", 10);
+        zip.Close();
+    }
+    std::string bomb(memory.GetLength(), '\0');
+    memory.CopyTo(bomb.data(), bomb.size());
+    ASSERT_LT(bomb.size(), std::size_t(1) << 20);
+    const auto paste = [&] {
+        CDataObjectGraphicDocument data;
+        data.SetData(bomb.size(), bomb.data());
+        peru::P<CGraphicDocument> target = CGraphicDocument::Create();
+        data.GetDocument(*target);
+        return target->GetCount();
+    };
+    const long growth = testsupport::peakMemoryGrowthKiB([&] { paste(); });
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 3 * long(kMaxClipboardDocumentXmlBytes >> 10));
+    EXPECT_THROW(paste(), peru::CError);
 }

@@ -51,6 +51,7 @@ struct ReplayTarget
 const ReplayTarget kTargets[] = {
     {"project_file", &programfuzz::projectFile, nullptr},
     {"document", &programfuzz::document, nullptr},
+    {"clipboard_document", &programfuzz::clipboardDocument, nullptr},
     {"credits", &programfuzz::credits, nullptr},
     {"ken_burns_templates", &programfuzz::kenBurnsTemplates, nullptr},
     {"theme_package", &programfuzz::themePackage, ".medtheme"},

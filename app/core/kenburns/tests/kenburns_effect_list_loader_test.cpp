@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "cmake/test_main/test_paths.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
+#include "tests/support/crafted_pictures.h"
 #include "tests/support/plain_host.h"
 
 namespace {
@@ -165,6 +167,83 @@ TEST_F(KenBurnsTemplates, CraftedValuesLoadInRangeAndSaveSo)
     EXPECT_DOUBLE_EQ(params->getStartZ(), -4.95);
     EXPECT_DOUBLE_EQ(params->getEndY(), 0);
     EXPECT_DOUBLE_EQ(params->getEndZ(), 0.495);
+}
+
+// A user template as the dialog writes it, about 330 bytes.
+std::string userTemplate(std::size_t number)
+{
+    return "  <effect text=\"Template " + std::to_string(number) +
+           "\">\n"
+           "   <float name=\"startx\" value=\"0.100000\"/>\n   <float name=\"starty\" value=\"0.050000\"/>\n"
+           "   <float name=\"startz\" value=\"0.150000\"/>\n   <float name=\"endx\" value=\"0.000000\"/>\n"
+           "   <float name=\"endy\" value=\"0.000000\"/>\n   <float name=\"endz\" value=\"0.000000\"/>\n"
+           "  </effect>\n";
+}
+
+std::string templateFile(std::size_t count, const std::string& padding = "")
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movieeditor>\n <effects>\n";
+    for (std::size_t i = 0; i < count; ++i)
+        text += userTemplate(i);
+    return text + padding + " </effects>\n</movieeditor>\n";
+}
+
+// The list shows at most kMaxKenBurnsTemplates of a file of at most kMaxKenBurnsTemplateFileBytes. A file beyond
+// either is shown in part (or not at all), said so, and kept as it is: nothing sets it aside or saves over it.
+TEST_F(KenBurnsTemplates, AFileBeyondTheBoundsIsShownInPartAndKeptAsItIs)
+{
+    const std::size_t most = med::kMaxKenBurnsTemplates;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+        std::size_t count;
+        bool partial;
+    } cases[] = {
+        {"as many as shown", templateFile(most), true, most, false},
+        {"more than shown", templateFile(most + 3), true, most, true},
+        {"more bytes than read", templateFile(2, "<!--" + std::string(med::kMaxKenBurnsTemplateFileBytes, '-') + "-->"),
+         false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.text.size() > med::kMaxKenBurnsTemplateFileBytes, !c.loads);
+        writeAll(path("kenburns_effects.xml"), c.text);
+        P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+        EXPECT_EQ(loader->load(path("kenburns_effects.xml")), c.loads);
+        EXPECT_EQ(loader->isPartial(), c.partial);
+        ASSERT_EQ(loader->getCount(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(loader->getItem(c.count - 1)->getText(), "Template " + std::to_string(c.count - 1));
+        }
+
+        P<CKenBurnsEffectListLoader> user = CKenBurnsEffectListLoader::create();
+        const wxString message = med::loadUserKenBurnsTemplates(*user, path("kenburns_effects.xml"));
+        EXPECT_EQ(message.empty(), !c.partial) << message;
+        EXPECT_EQ(user->getCount(), c.count);
+        EXPECT_EQ(readAll(path("kenburns_effects.xml")), c.text);
+        EXPECT_FALSE(wxFileName::FileExists(path("kenburns_effects.xml.broken")));
+    }
+}
+
+// The tester's file of 200,000 templates (66 MB) costs the reader next to nothing: refused by its size, unread.
+TEST_F(KenBurnsTemplates, AHugeFileIsRefusedWithoutBeingRead)
+{
+    {
+        std::ofstream out(path("kenburns_effects.xml"), std::ios::binary);
+        out << "<movieeditor><effects>\n";
+        for (std::size_t i = 0; i < 200000; ++i)
+            out << userTemplate(i);
+        out << "</effects></movieeditor>\n";
+    }
+    const long growth = testsupport::peakMemoryGrowthKiB([&] {
+        P<CKenBurnsEffectListLoader> loader = CKenBurnsEffectListLoader::create();
+        med::loadUserKenBurnsTemplates(*loader, path("kenburns_effects.xml"));
+    });
+    EXPECT_GE(growth, 0);
+    EXPECT_LT(growth, 8 * 1024);
+    std::remove(path("kenburns_effects.xml").c_str());
 }
 
 TEST_F(KenBurnsTemplates, ShippedDefaultsLoad)

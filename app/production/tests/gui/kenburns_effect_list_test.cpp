@@ -112,7 +112,7 @@ TEST_F(KenBurnsEffectList, DefaultsThenUserTemplatesWithTheirIcons)
     EXPECT_EQ(imageOf(1).GetRed(2, 2), 200);
     EXPECT_NE(imageOf(0).GetRed(2, 24), imageOf(1).GetRed(2, 24));
     const wxImage user = imageOf(3);
-    EXPECT_EQ(user.GetRed(24, 6), 250);  // the sheet of the user icon
+    EXPECT_EQ(user.GetRed(24, 6), 250); // the sheet of the user icon
     EXPECT_EQ(m_list->getTemplateParams(0).get(),
               med::getMovieEditorApp()->getKenBurnsTemplates()->getItem(0)->getParams().get());
 }
@@ -130,7 +130,7 @@ TEST_F(KenBurnsEffectList, AddAndRemoveRefreshRowsAndImagesAndAreSavedOnClose)
     EXPECT_EQ(m_list->getTemplateParams(5)->getType(), 4);
     EXPECT_NE(m_list->getTemplateParams(5).get(), motion.get());
 
-    m_list->removeTemplate(0);  // a default: nothing goes
+    m_list->removeTemplate(0); // a default: nothing goes
     m_list->removeTemplate(3);
     expectRows({"In", "No icon", "Out", "Mine", "Second"});
     EXPECT_DOUBLE_EQ(m_list->getTemplateParams(4)->getStartX(), 0.1);
@@ -145,6 +145,37 @@ TEST_F(KenBurnsEffectList, AddAndRemoveRefreshRowsAndImagesAndAreSavedOnClose)
     EXPECT_NE(saved.find(R"(<effect text="Mine">)"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"(<effect text="Second">)"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"(<float name="startx" value="0.100000"/>)"), std::string::npos) << saved;
+}
+
+// A user file of more templates than the list shows is shown in part and never saved over: what the list did not
+// read would be lost.
+TEST_F(KenBurnsEffectList, AUserFileBeyondTheListIsShownInPartAndKeptOnClose)
+{
+    // The list of SetUp writes its file as it goes.
+    m_frame->Destroy();
+    for (int round = 0; round < 5; ++round) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    std::string file = "<movieeditor><effects>";
+    for (std::size_t i = 0; i < med::kMaxKenBurnsTemplates + 2; ++i)
+        file += "<effect text=\"T" + std::to_string(i) + "\"/>";
+    file += "</effects></movieeditor>";
+    std::ofstream(CKenBurnsEffectList::userFilePath().fn_str(), std::ios::binary) << file;
+    m_frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(600, 400));
+    m_list = new CKenBurnsEffectList(m_frame, 6486);
+    EXPECT_EQ(m_list->getTemplateCount(), 3 + med::kMaxKenBurnsTemplates);
+    EXPECT_EQ(m_list->GetItemText(static_cast<long>(2 + med::kMaxKenBurnsTemplates)),
+              "T" + std::to_string(med::kMaxKenBurnsTemplates - 1));
+    m_list->addTemplate("Added", *med::CKenBurnsParams::create(1));
+
+    m_frame->Destroy();
+    m_frame = nullptr;
+    for (int round = 0; round < 5; ++round) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    EXPECT_TRUE(readKenBurnsFile(CKenBurnsEffectList::userFilePath()) == file) << "the file was written over";
 }
 
 // Clicks OK on an empty name (the message box answers), then accepts a name of blanks.

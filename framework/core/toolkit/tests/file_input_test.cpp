@@ -31,7 +31,7 @@ TEST(FileInput, OnlyRegularFilesAreRead)
 
     ::alarm(30);
     wxXmlDocument document;
-    ASSERT_TRUE(peru::loadXmlFileWithinNesting(document, wxString::FromUTF8(xml)));
+    ASSERT_TRUE(peru::loadXmlFileWithinNesting(document, wxString::FromUTF8(xml), 1024));
     EXPECT_EQ(document.GetRoot()->GetName(), "root");
     const std::unique_ptr<wxInputStream> stream = peru::openRegularFileInput(wxString::FromUTF8(xml));
     ASSERT_TRUE(stream);
@@ -41,7 +41,7 @@ TEST(FileInput, OnlyRegularFilesAreRead)
         SCOPED_TRACE(path);
         EXPECT_FALSE(peru::openRegularFileInput(wxString::FromUTF8(path)));
         wxXmlDocument refused;
-        EXPECT_FALSE(peru::loadXmlFileWithinNesting(refused, wxString::FromUTF8(path)));
+        EXPECT_FALSE(peru::loadXmlFileWithinNesting(refused, wxString::FromUTF8(path), 1024));
     }
     ::alarm(0);
     for (const std::string& path : {xml, fifo, zero})

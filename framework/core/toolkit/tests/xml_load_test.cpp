@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -365,4 +367,78 @@ TEST(XmlLoad, TextIsDecodedByTheEncodingItCarries)
         ASSERT_TRUE(document.GetRoot());
         EXPECT_EQ(document.GetRoot()->GetAttribute("n").utf8_string(), c.value);
     }
+}
+
+// A stream over a text that counts what is taken from it and tells its length only when asked to, as a file does
+// and an inflating stream does not.
+class CCountingInput : public wxInputStream
+{
+public:
+    CCountingInput(std::string text, bool tellsLength) : m_text(std::move(text)), m_tellsLength(tellsLength) {}
+    wxFileOffset GetLength() const override { return m_tellsLength ? wxFileOffset(m_text.size()) : wxInvalidOffset; }
+    std::size_t taken() const { return m_at; }
+
+protected:
+    std::size_t OnSysRead(void* buffer, std::size_t size) override
+    {
+        const std::size_t n = std::min(size, m_text.size() - m_at);
+        std::copy_n(m_text.data() + m_at, n, static_cast<char*>(buffer));
+        m_at += n;
+        if (n == 0)
+            m_lasterror = wxSTREAM_EOF;
+        return n;
+    }
+
+private:
+    std::string m_text;
+    bool m_tellsLength;
+    std::size_t m_at = 0;
+};
+
+// Each reader names its bound: a stream within it loads, one beyond it fails as too large once one byte beyond the
+// bound is taken (none when it tells its length), and text within the bound that does not parse is not too large.
+TEST(XmlLoad, AStreamIsReadNoFurtherThanItsBound)
+{
+    const std::string fits = "<r>" + std::string(100000, ' ') + "<e/></r>";
+    const std::uint64_t bound = fits.size();
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool tellsLength;
+        bool loads;
+        bool tooLarge;
+        std::size_t mostTaken;
+    } cases[] = {
+        {"just within, told", fits, true, true, false, fits.size()},
+        {"just within, untold", fits, false, true, false, fits.size()},
+        {"one byte beyond, told", fits + " ", true, false, true, 0},
+        {"one byte beyond, untold", fits + " ", false, false, true, fits.size() + 1},
+        {"far beyond, untold", fits + std::string(4u << 20, ' '), false, false, true, fits.size() + 1},
+        {"within but broken", fits.substr(0, fits.size() - 2), false, false, false, fits.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCountingInput in(c.text, c.tellsLength);
+        wxXmlDocument document;
+        bool tooLarge = !c.tooLarge;
+        EXPECT_EQ(peru::loadXmlWithinNesting(document, in, bound, &tooLarge), c.loads);
+        EXPECT_EQ(tooLarge, c.tooLarge);
+        EXPECT_LE(in.taken(), c.mostTaken);
+        if (c.loads)
+            EXPECT_EQ(document.GetRoot()->GetChildren()->GetName(), "e");
+    }
+
+    // A file by its size, before any of it is read.
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/xml_bound_" +
+                             std::to_string(::getpid()) + ".xml";
+    std::ofstream(path, std::ios::binary) << fits;
+    for (const std::uint64_t fileBound : {bound, bound - 1}) {
+        wxXmlDocument document;
+        bool tooLarge = false;
+        EXPECT_EQ(peru::loadXmlFileWithinNesting(document, wxString::FromUTF8(path), fileBound, &tooLarge),
+                  fileBound == bound);
+        EXPECT_EQ(tooLarge, fileBound != bound);
+    }
+    std::remove(path.c_str());
 }
