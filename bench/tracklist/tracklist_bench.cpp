@@ -152,7 +152,15 @@ void benchPrintMib(const char* what, std::vector<double> values)
 
 void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list)
 {
-    std::vector<double> deletes, deleteKept, firstAsks, laterAsks, undos, undoKept;
+    std::vector<double> deletes, deleteKept, firstAsks, laterAsks, undos, undoKept, bare;
+    // The list's own part of a delete, without a step: each takes one more picture away.
+    for (int run = 0; run < options.runs; ++run) {
+        list.setSelection({list.getMainRow().getItem(2)});
+        const auto start = std::chrono::steady_clock::now();
+        list.deleteSelectedItems();
+        bare.push_back(benchMillisSince(start));
+    }
+    benchPrint("a delete without the history", bare);
     for (int run = 0; run < options.runs; ++run) {
         med::CShowHistory history;
         const peru::P<med::CDynamicRowListBoxRowItem> second = list.getMainRow().getItem(2);
