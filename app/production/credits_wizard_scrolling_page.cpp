@@ -73,8 +73,8 @@ CCreditsWizard::CEditScrollingPage::CEditScrollingPage(CCreditsWizard* wizard,
 {
     loadPanel(peru::localizeWx(u"med.CCreditsWizard.EditScrolling.firsttitle", u"Edit credits page"),
               peru::localizeWx(u"med.CCreditsWizard.EditScrolling.seconddtitle",
-                               u"Please edit your credits pages. This page will be scrolled from top to bottom "
-                               u"during playback."),
+                               u"Please edit your credits pages. This page will be scrolled from the bottom to the "
+                               u"top of the screen during playback."),
               creditsWizardSkinBitmap(wxS("32x32_creditswizard_editscrolling.png")));
     m_holdTimer = std::make_unique<wxTimer>(this, kHoldTimerId);
 

@@ -71,35 +71,103 @@ std::vector<wxString> valueNames(peru::win32::CRegistryValueStore& store)
     return names;
 }
 
+// The longest texts taken from the settings, in characters: anything longer was not written by the program.
+constexpr std::size_t kMaxFolderLength = 4096;
+constexpr std::size_t kMaxLanguageLength = 64;
+constexpr std::size_t kMaxNameLength = 1024;
+constexpr std::size_t kMaxNameListLength = 65536;
+// No screen is this many pixels wide: sizes, places and the splitter's sash beyond it were not written by the
+// program.
+constexpr std::int32_t kMaxScreenPixels = 1 << 16;
+constexpr std::int32_t kMaxDriveIndex = 1000;
+
+// Reads each value by the kind its setting has. A value of another kind, beyond its length or outside its range is
+// not taken: its setting keeps the default it has, and the log says so, one line for each.
 class CSettingsReader
 {
 public:
-    explicit CSettingsReader(peru::win32::CRegistryValueStore& store) : m_store(store) {}
+    CSettingsReader(peru::win32::CRegistryValueStore& store, std::function<void(const wxString&)> log)
+        : m_store(store), m_log(std::move(log))
+    {}
 
     bool dword(const char* name, std::int32_t& out)
     {
-        if (!m_store.hasValue(name))
+        std::uint32_t type = 0;
+        std::size_t size = 0;
+        if (!m_store.describeValue(name, type, size))
             return false;
+        if (type != peru::win32::kRegDword || size != 4) {
+            say(name, "is not a number: it keeps its default");
+            return false;
+        }
         bool found = false;
         const std::int32_t value = m_store.getInt(name, 0, &found);
         if (found)
             out = value;
         return found;
     }
-    bool text(const wxString& name, wxString& out)
+    // A number from low to high.
+    bool ranged(const char* name, std::int32_t low, std::int32_t high, std::int32_t& out)
+    {
+        std::int32_t value = 0;
+        if (!dword(name, value))
+            return false;
+        if (value < low || value > high) {
+            say(name, wxString::Format("is %d, outside %d to %d: it keeps its default", value, low, high));
+            return false;
+        }
+        out = value;
+        return true;
+    }
+    // Seconds stored as whole units of 1 / scale seconds, taken by the rule of every item's duration: a value below
+    // 0 keeps the default, one beyond a day is a day.
+    void seconds(const char* name, double scale, double& member)
+    {
+        std::int32_t value = 0;
+        if (!dword(name, value))
+            return;
+        const double stored = value / scale;
+        const double taken = peru::number_rule::duration(stored, member);
+        if (taken != stored)
+            say(name, wxString::Format("is %g seconds, outside 0 to %g: %g seconds are taken", stored,
+                                       peru::number_rule::kMaxItemSeconds, taken));
+        member = taken;
+    }
+    bool text(const wxString& name, wxString& out, std::size_t maxLength)
     {
         const peru::String key = settingsToPeru(name);
-        if (!m_store.hasValue(key))
+        std::uint32_t type = 0;
+        std::size_t size = 0;
+        if (!m_store.describeValue(key, type, size))
             return false;
+        if (type != peru::win32::kRegSz) {
+            say(name, "is not a text: it keeps its default");
+            return false;
+        }
         bool found = false;
         const peru::String value = m_store.getString(key, peru::String(), &found);
-        if (found)
-            out = fromPeru(value);
-        return found;
+        if (!found)
+            return false;
+        const wxString text = fromPeru(value);
+        if (text.length() > maxLength) {
+            say(name, wxString::Format("is longer than %zu characters: it keeps its default", maxLength));
+            return false;
+        }
+        out = text;
+        return true;
     }
+    // A value the setting takes otherwise than it is stored.
+    void said(const wxString& name, const wxString& why) { say(name, why); }
 
 private:
+    void say(const wxString& name, const wxString& why)
+    {
+        if (m_log)
+            m_log("the setting " + name + " " + why);
+    }
+
     peru::win32::CRegistryValueStore& m_store;
+    std::function<void(const wxString&)> m_log;
 };
 
 } // namespace
@@ -116,41 +184,44 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
     const peru::P<peru::win32::CRegistryValueStore> store = openFilled(peru::win32::kHKeyCurrentUser, keyPath);
     if (!store)
         return;
-    CSettingsReader reader(*store);
+    CSettingsReader reader(*store, [this](const wxString& text) { logError(text); });
     RememberedSettings s = getSettings();
     std::int32_t number = 0;
     wxString text;
-    if (reader.dword("med.globalpictureduration", number))
-        s.globalPictureDuration = peru::number_rule::duration(number, s.globalPictureDuration);
-    if (reader.dword("med.globalelementduration", number))
-        s.globalElementDuration = peru::number_rule::duration(number, s.globalElementDuration);
-    if (reader.dword("med.globalfadeinoutduration", number))
-        s.globalFadeInOutDuration = peru::number_rule::duration(number, s.globalFadeInOutDuration);
+    reader.seconds("med.globalpictureduration", 1, s.globalPictureDuration);
+    reader.seconds("med.globalelementduration", 1, s.globalElementDuration);
+    reader.seconds("med.globalfadeinoutduration", 1, s.globalFadeInOutDuration);
     if (reader.dword("med.displaysafezone", number))
         s.displaySafeZone = number != 0;
     if (reader.dword("med.lastfadeinout", number))
         s.lastFadeInOut = number != 0;
     if (reader.dword("med.lastkenburns", number))
         s.lastKenBurns = number != 0;
-    if (reader.text("med.lastrandomplugins", text))
+    if (reader.text("med.lastrandomplugins", text, kMaxNameListLength))
         s.lastRandomPlugins = splitNameList(text);
-    if (reader.dword("med.singlepictureduration", number))
-        s.singlePictureDuration = peru::number_rule::duration(number / 100.0, s.singlePictureDuration);
-    if (reader.dword("med.singletransitionduration", number))
-        s.singleTransitionDuration = peru::number_rule::duration(number / 100.0, s.singleTransitionDuration);
-    if (reader.dword("med.lastsashposition", number) && number > 0)
+    reader.seconds("med.singlepictureduration", 100, s.singlePictureDuration);
+    reader.seconds("med.singletransitionduration", 100, s.singleTransitionDuration);
+    // Not above 0: the splitter keeps its own place.
+    if (reader.ranged("med.lastsashposition", -kMaxScreenPixels, kMaxScreenPixels, number) && number > 0)
         s.lastSashPosition = number;
     if (reader.dword("med.hardwaresupport", number))
         s.hardwareSupport = number != 0;
-    if (reader.dword("med.aspectratio", number))
+    if (reader.dword("med.aspectratio", number)) {
+        if (number != 1 && number != 2)
+            reader.said("med.aspectratio", wxString::Format("is %d, neither 1 (16:9) nor 2 (4:3): 2 is taken", number));
         m_aspectRatio = number == 1 ? 1 : 2;
-    if (reader.dword("med.lastqualitysliderposition", number))
+    }
+    if (reader.dword("med.lastqualitysliderposition", number)) {
         s.lastQualitySliderPosition = std::clamp(number, 0, 100);
+        if (s.lastQualitySliderPosition != number)
+            reader.said("med.lastqualitysliderposition",
+                        wxString::Format("is %d, outside 0 to 100: %d is taken", number, s.lastQualitySliderPosition));
+    }
 
     // Folders fall back to the home folder when absent or not a valid name.
     const auto folder = [&](const char* name, wxFileName& member, const wxFileName& fallback, bool mustBeValid) {
         member = fallback;
-        if (!reader.text(name, text))
+        if (!reader.text(name, text, kMaxFolderLength))
             return false;
         const wxFileName parsed = wxFileName::DirName(text);
         member = mustBeValid && (!parsed.IsOk() || text.empty()) ? fallback : parsed;
@@ -166,28 +237,38 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
         s.addFileFolder = getMyPicturesFolder();
 
     wxString language;
-    const bool hasLanguage = reader.text("med.language", language);
-    if (reader.text("med.lastdisctitle", text))
+    const bool hasLanguage = reader.text("med.language", language, kMaxLanguageLength);
+    if (reader.text("med.lastdisctitle", text, kMaxNameLength))
         s.lastDiscTitle = text;
     if (reader.dword("med.lastaddmenustate", number))
         s.lastAddMenuState = number != 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (reader.dword("med.lastwindowsize.x", x) && reader.dword("med.lastwindowsize.y", y))
-        s.lastWindowSize = {x, y};
-    if (reader.dword("med.lastwindowposition.x", x) && reader.dword("med.lastwindowposition.y", y))
-        s.lastWindowPosition = {x, y};
+    // Both of a pair or neither; not above 0, the window keeps its own size or place.
+    const auto pair = [&](const char* xName, const char* yName, std::pair<std::int32_t, std::int32_t>& member) {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        const bool hasX = reader.ranged(xName, -kMaxScreenPixels, kMaxScreenPixels, x);
+        const bool hasY = reader.ranged(yName, -kMaxScreenPixels, kMaxScreenPixels, y);
+        if (hasX && hasY)
+            member = {x, y};
+    };
+    pair("med.lastwindowsize.x", "med.lastwindowsize.y", s.lastWindowSize);
+    pair("med.lastwindowposition.x", "med.lastwindowposition.y", s.lastWindowPosition);
     if (reader.dword("med.windowmaximized", number))
         s.windowMaximized = number != 0;
-    if (reader.dword("med.lastdriveindex", number))
+    if (reader.ranged("med.lastdriveindex", 0, kMaxDriveIndex, number))
         s.lastDriveIndex = number;
-    if (reader.text("med.lastselectedprofile", text))
+    if (reader.text("med.lastselectedprofile", text, kMaxNameLength))
         s.lastSelectedProfile = text;
-    if (reader.text("med.lastselectedformat", text))
+    if (reader.text("med.lastselectedformat", text, kMaxNameLength))
         s.lastSelectedFormat = text;
-    if (reader.dword("med.autosaveinterval", number))
+    if (reader.dword("med.autosaveinterval", number)) {
         s.autosaveInterval = peru::number_rule::autosaveMinutes(number);
-    if (reader.dword("med.lastaverageuploadspeed", number))
+        if (s.autosaveInterval != number)
+            reader.said("med.autosaveinterval",
+                        wxString::Format("is %d, outside 0 to %d minutes: %d is taken", number,
+                                         peru::number_rule::kMaxAutosaveMinutes, s.autosaveInterval));
+    }
+    if (reader.ranged("med.lastaverageuploadspeed", 0, std::numeric_limits<std::int32_t>::max(), number))
         s.lastAverageUploadSpeed = number / 100.0;
 
     // Passwords are never in this store but in the keyring; without one, those of this run stay.
@@ -197,7 +278,7 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
             continue;
         const wxString portal = name.Mid(wxStrlen(kPortalPrefix)).BeforeFirst('.');
         wxString user;
-        if (logins.count(portal) || !reader.text(kPortalPrefix + portal + ".username", user))
+        if (logins.count(portal) || !reader.text(kPortalPrefix + portal + ".username", user, kMaxNameLength))
             continue;
         wxString password;
         if (!getPasswordKeyring().lookup(portal, user, password)) {
@@ -224,7 +305,8 @@ void CMovieEditorApp::readDefaultLanguage(const wxString& keyPath)
     if (!store)
         return;
     wxString language;
-    if (CSettingsReader(*store).text("defaultLangID", language))
+    CSettingsReader reader(*store, [this](const wxString& text) { logError(text); });
+    if (reader.text("defaultLangID", language, kMaxLanguageLength))
         setLanguage(language);
 }
 
@@ -296,6 +378,9 @@ void CMovieEditorApp::saveSettings(const wxString& keyPath)
         logError("could not write the settings to " + keyPath + ": " + fromPeru(error.getText()));
         return;
     }
+    // What the file held beyond what was read is not lost: the file is kept beside, and the log says where.
+    for (const std::string& kept : peru::win32::takeRegistryKeptCopies())
+        logError(wxString::FromUTF8(kept));
     if (failed)
         logError("could not write every setting to " + keyPath);
 }

@@ -163,17 +163,38 @@ void CShow::moveItem(ShowTrack track, std::size_t from, std::size_t to)
 
 void CShow::changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit)
 {
+    changeItemTold(track, index, edit, false);
+}
+
+void CShow::changeFoundOfItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit)
+{
+    changeItemTold(track, index, edit, true);
+}
+
+void CShow::changeItemTold(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit, bool found)
+{
     checkIndex(track, index);
     // Edited on a copy: an edit that throws leaves the item as it was.
     CShowItem item = itemsOf(track)[index];
     edit(item);
     item.id = itemsOf(track)[index].id;
     itemsOf(track)[index] = std::move(item);
-    tell({CShowChange::changed, track, index});
+    CShowChange change{CShowChange::changed, track, index};
+    change.found = found;
+    tell(change);
 }
 
 void CShow::replaceMainTrack(std::vector<CShowItem> items)
 {
+    // Only what a layout sets is compared: the layout works on a copy of the track and changes nothing else.
+    const auto alike = [](const CShowItem& a, const CShowItem& b) {
+        return a.id == b.id && a.kind == b.kind && a.start == b.start && a.length == b.length &&
+               a.autoResizable == b.autoResizable && a.transition == b.transition && a.manual == b.manual;
+    };
+    if (std::equal(m_main.begin(), m_main.end(), items.begin(), items.end(), alike)) {
+        m_main = std::move(items);
+        return;
+    }
     m_main = std::move(items);
     showGiveIds(m_main);
     tell({CShowChange::laidOut});

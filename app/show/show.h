@@ -156,6 +156,9 @@ struct CShowChange
     std::size_t index = 0;
     // For a move, the index it took.
     std::size_t to = 0;
+    // What the program found of an item's file (its size, its colour) or gave it by default (a motion): no edit of
+    // the project.
+    bool found = false;
 };
 
 struct IShowListener
@@ -215,8 +218,11 @@ public:
     void moveItem(ShowTrack track, std::size_t from, std::size_t to);
     // edit changes the item in place, its id kept; the listeners hear of it once.
     void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
+    // As changeItem, for what the program found of the item's file or gives it by default; told as found.
+    void changeFoundOfItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
     // For the layout: every item of the main track at once, told as one change. The items keep their ids; one
-    // without (a transition the layout made) gets a new one.
+    // without (a transition the layout made) gets a new one. A layout that left every item where it was, with its
+    // length and transition, changed nothing and is not told.
     void replaceMainTrack(std::vector<CShowItem> items);
     // For the layout: the main track laid out in place. layout answers the first index whose item is another or has
     // other times or another transition (the items before it are as they were; the size when the track only lost its
@@ -250,6 +256,7 @@ private:
     std::vector<CShowItem>& itemsOf(ShowTrack track);
     void checkIndex(ShowTrack track, std::size_t index) const;
     std::uint64_t insertWithId(ShowTrack track, std::size_t index, const CShowItem& item, std::uint64_t id);
+    void changeItemTold(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit, bool found);
     void tell(const CShowChange& change);
 
     peru::P<CSlideDuration> m_settings;

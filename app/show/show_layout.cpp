@@ -425,10 +425,7 @@ void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowI
             peru::P<CKenBurnsParams> effect = item.kenBurns;
             if (!effect)
                 effect = showDefaultKenBurns(item, settings.getKenBurnsEffectType(), aspectRatio);
-            wxColour background = *wxBLACK;
-            if (settings.getBackgroundEnabled())
-                background =
-                    settings.getBackgroundAutomaticColor() ? item.averageColour.get() : settings.getBackgroundColor();
+            const wxColour background = settings.getPictureBackground(item.averageColour.get());
             // The transitions beside it, held as the layout holds them: the length assumed where there is none
             // would otherwise stretch a lone picture over a day.
             const double before = std::clamp(previous, 0.0, std::max(length, 0.0));

@@ -1,9 +1,10 @@
 #pragma once
 // An edit of the show as a step of the program's undo history: the edit runs on the show once, and the step keeps
-// the show's tracks and music as they were before and after it, so that undo and redo put them back whole. Music the
-// edit left alone is no part of the step: undo and redo keep the music the show has then.
+// the show's tracks and music as they were before and after it, so that undo and redo put them back whole. Music and
+// settings the edit left alone are no part of the step: undo and redo keep the music and settings the show has then.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/show/show.h"
@@ -39,8 +40,9 @@ class CShowOperation : public graphics::components::COperation
 public:
     using Edit = std::function<void(CShow& show)>;
 
-    // What undo and redo put back of an item the show still holds: all of it, or only its place, times and turn,
-    // the rest (its motion, its transition, its fixed length) staying as the show has it then.
+    // What undo and redo put back of an item the show still holds: all of it, or only its place, times and turn and
+    // what else the edit changed of it (its fixed length, its transition), the rest (a motion given since, what the
+    // program read of its file) staying as the show has it then.
     enum class Holds { everything, placesTimesAndTurns };
 
     static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit,
@@ -50,11 +52,20 @@ public:
     // later time (a redo) puts back what the edit made.
     bool Do() override;
     void Undo() override;
+    // An edit made outside Do, between the two: begin takes the show as it stands, finish as the edit left it, and
+    // abandon puts the show back as begin found it. Do then only redoes.
+    void begin();
+    void finish();
+    void abandon();
+    // Once finished: whether the edit changed what the step holds (places, items, music or settings); a step that
+    // holds everything always has.
+    bool changedShow() const;
+    bool changedSettings() const { return m_settingsEdited; }
 
     // The show's tracks before and after the edit, once it ran. A step of places, times and turns keeps whole only
-    // the items one side has and the other lacks (those undo or redo brings back); of the others it keeps their
-    // places, and they are taken from the show when the step is undone or redone, which is then as the step left
-    // (or found) it.
+    // the items one side has and the other lacks (those undo or redo brings back) and those the edit changed
+    // otherwise than in place; of the others it keeps their places, and they are taken from the show when the step
+    // is undone or redone, which is then as the step left (or found) it.
     const CShowTracks& getBefore() const { return m_before; }
     const CShowTracks& getAfter() const { return m_after; }
     const CShowPlaces& getPlacesBefore() const { return m_placesBefore; }
@@ -62,13 +73,21 @@ public:
 
 private:
     CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds);
-    void putBack(const CShowTracks& tracks, const CShowPlaces& places);
+    // The settings' values apart from their object, which the show and the window share.
+    struct Settings;
+    void putBack(const CShowTracks& tracks, const CShowTracks& other, const CShowPlaces& places,
+                 const std::shared_ptr<const Settings>& settings, const std::shared_ptr<const Settings>& otherSettings);
 
     peru::P<CShow> m_show;
     Edit m_edit;
     Holds m_holds;
+    bool m_begun = false;
     bool m_done = false;
     bool m_musicEdited = false;
+    bool m_settingsEdited = false;
+    bool m_itemsEdited = false;
+    std::shared_ptr<const Settings> m_settingsBefore;
+    std::shared_ptr<const Settings> m_settingsAfter;
     CShowTracks m_before;
     CShowTracks m_after;
     CShowPlaces m_placesBefore;

@@ -32,6 +32,14 @@ void CSlideDuration::setRandomTransitions(const std::vector<peru::P<CPluginItem>
     m_randomTransitions = transitions;
 }
 
+wxColour CSlideDuration::pictureBackground(bool backgroundEnabled, bool automaticColour, const wxColour& chosen,
+                                           const wxColour& average)
+{
+    if (!backgroundEnabled)
+        return *wxBLACK;
+    return automaticColour ? average : chosen;
+}
+
 double CSlideDuration::getTransitionDurationIfEnabled() const
 {
     return m_transitionsEnabled ? m_transitionDuration : 0.0;

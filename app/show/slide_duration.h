@@ -64,6 +64,15 @@ public:
     static wxColour defaultBackgroundColor() { return wxColour(0, 0, 0); }
     wxColour getBackgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const wxColour& value) { m_backgroundColor = value; }
+    // The colour a picture is drawn over, in a gradient, wherever it does not fill the frame (beside a narrower
+    // picture, or where a pan-and-zoom view leaves it): black, or with the background on, the picture's average
+    // colour or the chosen one. The video, the preview and the clip editor all draw by this.
+    static wxColour pictureBackground(bool backgroundEnabled, bool automaticColour, const wxColour& chosen,
+                                      const wxColour& average);
+    wxColour getPictureBackground(const wxColour& average) const
+    {
+        return pictureBackground(m_backgroundEnabled, m_backgroundAutomaticColor, m_backgroundColor, average);
+    }
     std::vector<peru::P<CPluginItem>> getRandomTransitions() const;
     void setRandomTransitions(const std::vector<peru::P<CPluginItem>>& transitions);
 

@@ -40,6 +40,7 @@
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/tiff_messages.h"
+#include "framework/core/toolkit/toolkit_assertions.h"
 #include "framework/core/util/lock_file.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
@@ -392,6 +393,10 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
 {
     peru::win32::registerPlatformServices();
     peru::win32::registerPlatformToolkitServices();
+#ifdef NDEBUG
+    // A built program logs the toolkit's assertions and goes on; a debug build keeps the toolkit's box.
+    wxutil::logToolkitAssertions();
+#endif
     // The instance check comes before the toolkit, so its failure can only be told on stderr.
     try {
         if (isAnotherInstanceRunning())

@@ -25,7 +25,16 @@
 //   project_waits_bench --start PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
 //       The program started with "-open PROJECT": from the program's start, when the load's progress shows, when
 //       the load is done and when the window is usable, as for --open; with --abort-after, Abort is pressed S seconds
-//       after the progress shows, and how long the abort takes and what the window holds then are told.
+//       after the progress shows, and how long the abort takes, where the bar stood then and what the window holds
+//       afterwards are told. Also where the progress stands on the screen, once it stands still, against the main
+//       window (progress_off_x/y: its middle from the main window's middle, as the X server has them), and the
+//       longest the window took to answer while the load ran (a ping every 50 ms from another thread).
+//   project_waits_bench --make-music DIR
+//       Beside DIR/a.jpg and DIR/b.jpg (made as by --make-fixture when missing): DIR/music10h.wav, ten hours of 44.1
+//       kHz stereo whose RIFF and data sizes were never written (6.35 GB, sparse: no disk is used), and
+//       DIR/music10h.sedprj, the two photos with that music; DIR/musicread.wav, 100 hours of IMA ADPCM whose sizes
+//       were never written either (16 GB, sparse), which no header measures so that the engine reads it through, and
+//       DIR/musicread.sedprj with that music.
 //   project_waits_bench --edit PROJECT [--runs 5] [--cores 2|all]
 //       File > Load of the project, then, once every thumbnail is made, 20 pictures deleted one after another (each
 //       clicked, then the Delete key) and 20 x Ctrl+Z: for each kind the median and longest time the key held the
@@ -214,26 +223,35 @@ bool writeProject(const std::string& path, const std::vector<std::string>& pictu
     return static_cast<bool>(out);
 }
 
-// Titles one after another, each touching the next, or piled up over one another, and enough pictures under them.
-int makeTitles(const std::string& dir)
+// The folder's full path and its two photos a.jpg and b.jpg, made as by --make-fixture when missing; false, said on
+// stderr, when there is no such folder or the photos cannot be written.
+bool twoPhotosIn(const std::string& dir, std::string& root, std::vector<std::string>& two)
 {
     char resolved[PATH_MAX];
     if (!::realpath(dir.c_str(), resolved)) {
         std::fprintf(stderr, "no folder %s\n", dir.c_str());
-        return 1;
+        return false;
     }
-    const std::string root = resolved;
-    const std::vector<std::string> two = {root + "/a.jpg", root + "/b.jpg"};
+    root = resolved;
+    two = {root + "/a.jpg", root + "/b.jpg"};
     struct stat status;
-    if (::stat(two[0].c_str(), &status) != 0 || ::stat(two[1].c_str(), &status) != 0) {
-        FreeImage_Initialise(FALSE);
-        const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
-        FreeImage_DeInitialise();
-        if (!made) {
-            std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
-            return 1;
-        }
-    }
+    if (::stat(two[0].c_str(), &status) == 0 && ::stat(two[1].c_str(), &status) == 0)
+        return true;
+    FreeImage_Initialise(FALSE);
+    const bool made = writePhoto(two[0], 0) && writePhoto(two[1], 1);
+    FreeImage_DeInitialise();
+    if (!made)
+        std::fprintf(stderr, "cannot write the photos in %s\n", root.c_str());
+    return made;
+}
+
+// Titles one after another, each touching the next, or piled up over one another, and enough pictures under them.
+int makeTitles(const std::string& dir)
+{
+    std::string root;
+    std::vector<std::string> two;
+    if (!twoPhotosIn(dir, root, two))
+        return 1;
     for (const int count : {1000, 5000}) {
         std::vector<TitleSpan> after, piled;
         for (int k = 0; k < count; ++k) {
@@ -291,6 +309,57 @@ int makeFixture(const std::string& dir)
         return 1;
     }
     std::printf("fixture in %s: 202 photos, p400.sedprj, p10000.sedprj, p100000.sedprj\n", root.c_str());
+    return 0;
+}
+
+// The two photos of the fixture, with a ten-hour recording as their music.
+int makeMusic(const std::string& dir)
+{
+    std::string root;
+    std::vector<std::string> two;
+    if (!twoPhotosIn(dir, root, two))
+        return 1;
+    // The sizes a recorder leaves until it closes the file: 44.1 kHz stereo, 16-bit PCM or IMA ADPCM in blocks of
+    // 2048 bytes.
+    const auto recording = [&root, &two](const std::string& name, bool adpcm, double hours) {
+        const std::string wav = root + "/" + name + ".wav";
+        const unsigned block = adpcm ? 2048 : 4, rate = adpcm ? 44100 * 2048 / 2041 : 44100 * 4;
+        {
+            std::ofstream out(wav, std::ios::binary | std::ios::trunc);
+            const auto u16 = [&out](unsigned v) { out.put(char(v & 0xFF)).put(char((v >> 8) & 0xFF)); };
+            const auto u32 = [&u16](unsigned v) {
+                u16(v & 0xFFFF);
+                u16(v >> 16);
+            };
+            out << "RIFF";
+            u32(0xFFFFFFFFu);
+            out << "WAVEfmt ";
+            u32(adpcm ? 20 : 16), u16(adpcm ? 0x11 : 1), u16(2), u32(44100), u32(rate), u16(block), u16(adpcm ? 4 : 16);
+            if (adpcm)
+                u16(2), u16(2041);
+            out << "data";
+            u32(0xFFFFFFFFu);
+        }
+        std::filesystem::resize_file(wav, (adpcm ? 48 : 44) + static_cast<std::uint64_t>(hours * 3600 * rate));
+        const std::string project = root + "/" + name + ".sedprj";
+        if (!writeProject(project, two, 2))
+            return false;
+        std::string text;
+        {
+            std::ifstream in(project);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        text.replace(text.rfind("</movieeditor>"), std::string::npos,
+                     " <musicitems>\n  <music filename=\"" + fileUrl(wav) +
+                         "\" duration=\"1.000000\" index=\"2\"/>\n </musicitems>\n</movieeditor>\n");
+        std::ofstream(project, std::ios::trunc) << text;
+        return true;
+    };
+    if (!recording("music10h", false, 10) || !recording("musicread", true, 100)) {
+        std::fprintf(stderr, "cannot write the music projects in %s\n", root.c_str());
+        return 1;
+    }
+    std::printf("music10h.wav (6.35 GB), musicread.wav (16 GB), both sparse, and their projects in %s\n", root.c_str());
     return 0;
 }
 
@@ -490,9 +559,12 @@ public:
                 m_frame = &frame;
                 steps();
             },
-            [this](med::CSlideshowMovieEditorFrame&) {
-                if (m_plan.mode == "start")
+            [this](med::CSlideshowMovieEditorFrame& frame) {
+                if (m_plan.mode == "start") {
+                    m_frame = &frame;
                     watchProgress(m_plan.abortAfter);
+                    m_loadPinger = std::make_unique<CPinger>(frame, Clock::now());
+                }
             });
     }
 
@@ -693,6 +765,15 @@ private:
             const Clock::time_point returned = Clock::now();
             if (m_watch)
                 m_watch->Stop();
+            if (m_loadPinger)
+                m_loadPinger->stop();
+            std::snprintf(text, sizeof text,
+                          "load_longest_answer_s=%.3f progress_off_x=%d progress_off_y=%d progress_at=%d,%d,%dx%d "
+                          "main_at=%d,%d,%dx%d",
+                          m_loadPinger ? m_loadPinger->longest() : -1.0, progressOffset().x, progressOffset().y,
+                          m_progressPlace.x, m_progressPlace.y, m_progressPlace.width, m_progressPlace.height,
+                          m_mainPlace.x, m_mainPlace.y, m_mainPlace.width, m_mainPlace.height);
+            report(text);
             const auto since = [](Clock::time_point at) {
                 return at == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(at - g_childStart).count();
             };
@@ -701,9 +782,10 @@ private:
                           pictureCount());
             report(text);
             if (m_abortAt != Clock::time_point{}) {
-                std::snprintf(text, sizeof text, "abort_took_s=%.3f pictures_after=%d enabled=%d",
+                std::snprintf(text, sizeof text,
+                              "abort_took_s=%.3f pictures_after=%d enabled=%d abort_bar_value=%d abort_bar_range=%d",
                               std::chrono::duration<double>(returned - m_abortAt).count(), pictureCount(),
-                              m_frame->IsEnabled() ? 1 : 0);
+                              m_frame->IsEnabled() ? 1 : 0, m_abortBar.x, m_abortBar.y);
             } else {
                 int visible = 0, shown = 0;
                 const bool usable =
@@ -919,6 +1001,29 @@ private:
 
     // From a timer, which the load's wait runs while the load holds the main loop: when the load's progress first
     // shows, and Abort pressed abortAfter seconds later (never when negative).
+    // Where a top-level window's inside is on the screen as the X server has it; empty while it is not shown.
+    static wxRect screenPlace(const wxWindow& window)
+    {
+        Display* display = testsupport::toolkitDisplay();
+        const unsigned long id = testsupport::xWindowOf(window);
+        XWindowAttributes attributes;
+        if (!display || !id || !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
+            return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        return wxRect(x, y, attributes.width, attributes.height);
+    }
+
+    // The progress's middle from the main window's middle.
+    wxPoint progressOffset() const
+    {
+        if (m_progressPlace.IsEmpty() || m_mainPlace.IsEmpty())
+            return wxPoint(-99999, -99999);
+        return wxPoint(m_progressPlace.x + m_progressPlace.width / 2 - (m_mainPlace.x + m_mainPlace.width / 2),
+                       m_progressPlace.y + m_progressPlace.height / 2 - (m_mainPlace.y + m_mainPlace.height / 2));
+    }
+
     void watchProgress(double abortAfter)
     {
         m_progressAt = m_abortAt = Clock::time_point{};
@@ -930,8 +1035,17 @@ private:
                     continue;
                 if (m_progressAt == Clock::time_point{})
                     m_progressAt = Clock::now();
+                // Its place once it has stood still for 100 ms: a manager may move a new window once it appears.
+                if (m_stillFor < 5 && m_frame) {
+                    const wxRect place = screenPlace(*status);
+                    m_stillFor = !place.IsEmpty() && place == m_progressPlace ? m_stillFor + 1 : 0;
+                    m_progressPlace = place;
+                    m_mainPlace = screenPlace(*m_frame);
+                }
                 if (abortAfter >= 0 && m_abortAt == Clock::time_point{} && secondsSince(m_progressAt) >= abortAfter) {
                     if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
+                        if (auto* bar = wxDynamicCast(status->FindWindow(XRCID("ProgressBar")), wxGauge))
+                            m_abortBar = wxPoint(bar->GetValue(), bar->GetRange());
                         m_abortAt = Clock::now();
                         wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
                         click.SetEventObject(abort);
@@ -947,8 +1061,12 @@ private:
     CBenchUser m_user;
     med::CSlideshowMovieEditorFrame* m_frame = nullptr;
     std::unique_ptr<wxTimer> m_watch;
+    std::unique_ptr<CPinger> m_loadPinger;
     Clock::time_point m_progressAt{};
     Clock::time_point m_abortAt{};
+    wxPoint m_abortBar{-1, -1};
+    wxRect m_progressPlace, m_mainPlace;
+    int m_stillFor = 0;
 };
 
 int runChild(const ChildPlan& plan)
@@ -1205,7 +1323,8 @@ int runParent(int argc, char** argv)
     }
     if (mode.empty() || (mode == "cancel" && previous.empty())) {
         std::fprintf(stderr,
-                     "usage: project_waits_bench --make-fixture DIR | --make-large DIR | --open PROJECT | --add "
+                     "usage: project_waits_bench --make-fixture DIR | --make-large DIR | --make-music DIR | --open "
+                     "PROJECT | --add "
                      "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT | --edit "
                      "PROJECT [--runs "
                      "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] | --produce-kill FOLDER "
@@ -1250,12 +1369,12 @@ int runParent(int argc, char** argv)
         results.push_back(result);
     }
     printSummary(results,
-                 {"loaded_s",         "usable_s",       "all_thumbnails_s",  "window_cpu_s",  "program_cpu_s",
-                  "longest_answer_s", "answers_s",      "added_s",           "add_cpu_s",     "progress_shown_s",
-                  "abort_took_s",     "pictures_after", "saved_s",           "saved_again_s", "bytes",
-                  "delete_s",         "delete_max_s",   "delete_held_cpu_s", "delete_cpu_s",  "delete_kept_mib",
-                  "undo_s",           "undo_max_s",     "undo_held_cpu_s",   "undo_cpu_s",    "undo_kept_mib",
-                  "deletes_kept_mib", "load_wait_s",    "after_load_wait_s", "edit_wait_s"});
+                 {"loaded_s", "usable_s", "all_thumbnails_s", "window_cpu_s", "program_cpu_s", "longest_answer_s",
+                  "answers_s", "added_s", "add_cpu_s", "progress_shown_s", "abort_took_s", "pictures_after", "saved_s",
+                  "saved_again_s", "bytes", "load_longest_answer_s", "progress_off_x", "progress_off_y", "delete_s",
+                  "delete_max_s", "delete_held_cpu_s", "delete_cpu_s", "delete_kept_mib", "undo_s", "undo_max_s",
+                  "undo_held_cpu_s", "undo_cpu_s", "undo_kept_mib", "deletes_kept_mib", "load_wait_s",
+                  "after_load_wait_s", "edit_wait_s"});
     return 0;
 }
 
@@ -1269,6 +1388,8 @@ int main(int argc, char** argv)
         return makeLargeProjects(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--make-titles") == 0)
         return makeTitles(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--make-music") == 0)
+        return makeMusic(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
         ChildPlan plan;
         plan.mode = argv[2];

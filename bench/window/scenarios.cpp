@@ -1,8 +1,14 @@
 #include "bench/window/scenarios.h"
 
+#include <sys/resource.h>
+
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -16,7 +22,9 @@
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "graphics/dialogs/text/edit_text_dialog.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/clipboard_owner.h"
 
 namespace windowbench {
 
@@ -192,6 +200,91 @@ void openProduction(CProgramDriver& driver)
     driver.figure("production wizard", millis);
 }
 
+// Milliseconds of processor time the program has used, in all its threads.
+double processorMillis()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// How long the program is left alone for the processor-time figures.
+constexpr int kIdleMillis = 10000;
+
+// The processor time the program uses in ten seconds of nothing happening: its own loop runs meanwhile, and no turn
+// of the benchmark's wakes it.
+double idleProcessorMillis()
+{
+    const double from = processorMillis();
+    wxGUIEventLoop loop;
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce(kIdleMillis);
+    loop.Run();
+    return processorMillis() - from;
+}
+
+// The text editor, opened by a real click on the clip editor's Text button, left alone for ten seconds with nobody
+// owning the clipboard and with another program owning a text on it; the main window alone before.
+void idleTextEditor(CProgramDriver& driver)
+{
+    med::CSlideshowMovieEditorFrame& frame = driver.frame();
+    if (!driver.addPhotos(kShowPhotos) || !selectFirstPicture(driver))
+        return;
+    wxWindow* button = frame.FindWindow(med::CSlideshowMovieEditorFrame::kNewTextId);
+    if (!button) {
+        driver.fail("no Text button");
+        return;
+    }
+    const std::filesystem::path helper =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lumetta_clipboard_owner";
+    testsupport::CClipboardOwner owner(helper.string());
+    if (!owner.isReady() || !owner.release()) {
+        driver.fail("the other program that owns the clipboard did not start: " + helper.string());
+        return;
+    }
+    driver.figure("CPU in 10 s: idle main window", idleProcessorMillis());
+
+    const struct
+    {
+        const char* figure;
+        bool owned;
+    } cases[] = {{"CPU in 10 s: idle text editor", false}, {"CPU in 10 s: text editor, text owned", true}};
+    for (const auto& c : cases) {
+        if (!(c.owned ? owner.offerText("another program's text") : owner.release())) {
+            driver.fail("the clipboard's owner did not answer");
+            return;
+        }
+        const wxRect rect = button->GetScreenRect();
+        driver.movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+        // The editor's run is modal: the measure runs inside it, once the editor is on the screen with the keyboard.
+        double millis = -1;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            graphics::components::CEditTextDialog* editor = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                    found && found->IsShown())
+                    editor = found;
+            if (!editor || !onScreen(*editor) || !editor->IsActive())
+                return;
+            look.Stop();
+            millis = idleProcessorMillis();
+            editor->EndModal(wxID_CANCEL);
+        });
+        look.Start(50);
+        wxUIActionSimulator().MouseClick();
+        const bool came = driver.waitFor([&] { return millis >= 0; }, 120);
+        look.Stop();
+        if (!came) {
+            driver.fail("the text editor did not come");
+            return;
+        }
+        driver.figure(c.figure, millis);
+    }
+}
+
 } // namespace
 
 std::vector<Scenario> scenarios()
@@ -232,6 +325,14 @@ std::vector<Scenario> scenarios()
          kShowPhotos,
          {{"production wizard", 500}},
          openProduction},
+        {"textidle",
+         "add the photos, leave the main window alone for 10 s, then open the text editor with its Text button and "
+         "leave it alone for 10 s, with nobody owning the clipboard and with another program owning a text",
+         kShowPhotos,
+         {{"CPU in 10 s: idle main window", 0},
+          {"CPU in 10 s: idle text editor", 0},
+          {"CPU in 10 s: text editor, text owned", 0}},
+         idleTextEditor},
     };
 }
 

@@ -100,7 +100,8 @@ typedef struct KestrelMediaInfoRequest
     uint32_t flags;                    /* bit0: a licence-free video stream is required; bit1: the same for audio */
     double position;                   /* seconds */
     KestrelIDecoderProgress* progress; /* or NULL */
-    uint32_t reserved[3];
+    uint32_t timeLimitMs;              /* how long the probe may take; 0: the engine's own limit (30 s) */
+    uint32_t reserved[2];
 } KestrelMediaInfoRequest;
 
 typedef struct KestrelAnimationRequest
@@ -389,6 +390,8 @@ struct IDecoderProgress
     virtual void probeBegin() noexcept = 0;
     virtual void probeEnd() noexcept = 0;
     virtual int32_t decoderProgress(const char* decoderUtf8, const char* portUtf8) noexcept = 0; // 0 go on, -1 stop
+    // While the probe reads the file, about every 100 ms: the bytes read so far and the file's size. 0 go on, -1 stop.
+    virtual int32_t readProgress(int64_t bytesRead, int64_t fileBytes) noexcept = 0;
 
 protected:
     ~IDecoderProgress() = default;

@@ -5,12 +5,16 @@
 #include "engine/kestrel/ref_object.h"
 #include "engine/kestrel/xml_text.h"
 #include "engine/media/file_reference.h"
+#include "engine/media/input_watch.h"
 #include "engine/media/media_decoder.h"
 #include "engine/media/media_error.h"
+#include "engine/media/wav_length.h"
 
 #include <FreeImage.h>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,6 +30,8 @@ namespace {
 constexpr const char* kDecoderName = "zvk.avdecoder";
 constexpr const char* kDecoderModule = "zvk_ffmpeg05.dll";
 constexpr int kMaxPictureSide = 16384;
+// After a scan of the packets ran out of time, what is left of the probe (the first picture) gets this long.
+constexpr std::chrono::seconds kAfterScanLimit{5};
 
 // ---- the record of probed files ------------------------------------------------------------------------------
 
@@ -72,10 +78,10 @@ int findStream(const AVFormatContext* format, AVMediaType type)
     return -1;
 }
 
-media::AvInputPtr openProbe(const std::string& path)
+media::AvInputPtr openProbe(const std::string& path, media::CInputWatch::Plan plan)
 {
     AVFormatContext* raw = nullptr;
-    const int result = media::openFormatInput(&raw, path);
+    const int result = media::openFormatInput(&raw, path, std::move(plan));
     if (result < 0)
         throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT,
                            "cannot open \"" + path + "\": " + media::avErrorText(result), result);
@@ -113,7 +119,14 @@ std::optional<double> streamEnd(const AVFormatContext* format, const AVStream* s
     return std::nullopt;
 }
 
-// Absolute end of a stream measured from its packets (a VBR MP3 without a header has only a bit-rate guess).
+// Samples of a constant size: a length from the file's size and the bit rate is as good as one measured.
+bool constantRate(const AVStream* stream)
+{
+    return av_get_exact_bits_per_sample(stream->codecpar->codec_id) > 0;
+}
+
+// Absolute end of a stream measured from its packets (a VBR MP3 without a header has only a bit-rate guess). The
+// file's watch may end the scan early; the caller asks it why.
 std::optional<double> scanStreamEnd(AVFormatContext* format, int index)
 {
     // The file is shared with the decoder that shows the picture: leave its stream choice as it was.
@@ -254,7 +267,7 @@ private:
     bool m_hasVideo;
     std::unique_ptr<media::CVideoDecoder> m_video; // the opened file, until the picture is decoded
     media::CBgraFrame m_full;                      // displayed picture at full size, once decoded
-    media::CBgraFrame m_picture; // the last size asked for
+    media::CBgraFrame m_picture;                   // the last size asked for
     KestrelImage m_image{};
 };
 
@@ -286,6 +299,7 @@ private:
 
 IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
 {
+    using Clock = media::CInputWatch::Clock;
     if (!request)
         throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "no request");
     // Every failed entry point is logged, so this reaches kestrel.log as well.
@@ -295,16 +309,35 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         throw CEngineError(KESTREL_ERR_INVALID_ARGUMENT, "no file given");
 
     ProbeRecord record{request->pathUtf8, "", "", "error"};
+    const Clock::duration limit = request->timeLimitMs > 0
+                                      ? Clock::duration(std::chrono::milliseconds(request->timeLimitMs))
+                                      : Clock::duration(media::CInputWatch::kDefaultLimit);
+    Clock::time_point deadline = Clock::now() + limit;
+    bool userStopped = false;
+    std::string path;
+    auto aborted = [&]() -> IMediaInfo* {
+        remember(record);
+        setLastError(KESTREL_ERR_ABORTED, "probing \"" + path + "\" stopped");
+        return nullptr;
+    };
     try {
         const bool needVideo = request->flags & 1u;
         const bool needAudio = request->flags & 2u;
         const double position = std::isfinite(request->position) && request->position > 0 ? request->position : 0.0;
-        const std::string path = media::resolveFileReference(request->pathUtf8);
+        path = media::resolveFileReference(request->pathUtf8);
         struct stat st;
         if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             throw CEngineError(KESTREL_ERR_FILE_NOT_FOUND, std::string("no file \"") + request->pathUtf8 + "\"");
 
-        media::AvInputPtr format = openProbe(path);
+        // Every read of the probe asks the sink now and then whether to go on, and ends at the time limit.
+        IDecoderProgress* const sink = request->progress;
+        const media::CInputWatch::Asked asked = [sink, &userStopped](int64_t read, int64_t total) {
+            userStopped = userStopped || (sink && sink->readProgress(read, total) == -1);
+            return userStopped;
+        };
+        const auto plan = [&] { return media::CInputWatch::Plan{deadline - Clock::now(), asked, st.st_size}; };
+
+        media::AvInputPtr format = openProbe(path, plan());
         const int videoIndex = findStream(format.get(), AVMEDIA_TYPE_VIDEO);
         const int audioIndex = findStream(format.get(), AVMEDIA_TYPE_AUDIO);
         if ((needVideo && videoIndex < 0) || (needAudio && audioIndex < 0)) {
@@ -316,11 +349,6 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         }
 
         CProgressScope progress(request->progress);
-        auto aborted = [&]() -> IMediaInfo* {
-            remember(record);
-            setLastError(KESTREL_ERR_ABORTED, "probing \"" + path + "\" stopped");
-            return nullptr;
-        };
 
         // The file is opened once: the video decoder takes it over; sound is checked on the same file.
         std::unique_ptr<media::CVideoDecoder> video;
@@ -332,10 +360,10 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
                 video = std::make_unique<media::CVideoDecoder>(std::move(format), path, 1);
                 record.videoDecoder = kDecoderName;
             } catch (const media::CMediaError& e) {
-                if (needVideo)
+                if (needVideo || userStopped || Clock::now() >= deadline)
                     throw CEngineError(KESTREL_ERR_DECODE, e.what(), e.avError());
                 logf(NVX_LOG_WARNING, "video of \"%s\" left out: %s", path.c_str(), e.what());
-                format = openProbe(path); // the failed decoder closed it
+                format = openProbe(path, plan()); // the failed decoder closed it
             }
         }
         AVFormatContext* file = video ? video->format() : format.get();
@@ -350,9 +378,9 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
                     // The picture sets media time 0 (or, when it cannot be decoded, the sound keeps its own).
                     checkAudioDecoder(audioStream);
                     origin = video ? video->origin()
-                         : audioStream->start_time != AV_NOPTS_VALUE
-                             ? static_cast<double>(audioStream->start_time) * av_q2d(audioStream->time_base)
-                             : 0.0;
+                             : audioStream->start_time != AV_NOPTS_VALUE
+                                 ? static_cast<double>(audioStream->start_time) * av_q2d(audioStream->time_base)
+                                 : 0.0;
                 } else {
                     audioOnly = std::make_unique<media::CAudioDecoder>(std::move(format), path);
                     file = audioOnly->format();
@@ -361,7 +389,7 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
                 hasAudio = true;
                 record.audioDecoder = kDecoderName;
             } catch (const media::CMediaError& e) {
-                if (needAudio)
+                if (needAudio || userStopped || Clock::now() >= deadline)
                     throw CEngineError(KESTREL_ERR_DECODE, e.what(), e.avError());
                 logf(NVX_LOG_WARNING, "sound of \"%s\" left out: %s", path.c_str(), e.what());
             }
@@ -383,10 +411,27 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         }
         if (hasAudio) {
             std::optional<double> end;
-            if (file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+            // A WAV of PCM samples says how long it is in its header and its size, even where its sizes were never
+            // written; nothing of it is read through.
+            if (!video && constantRate(audioStream) && std::strcmp(file->iformat->name, "wav") == 0)
+                if (const std::optional<media::WavLength> wav = media::readWavLength(path))
+                    end = origin + wav->seconds;
+            if (!end && (file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || constantRate(audioStream)))
                 end = streamEnd(file, audioStream);
-            if (!end)
+            if (!end) {
                 end = scanStreamEnd(file, audioIndex);
+                if (userStopped)
+                    return aborted();
+                if (Clock::now() >= deadline) {
+                    // Measured as far as the time allowed: the bit rate's guess stands for the rest.
+                    logf(NVX_LOG_WARNING, "\"%s\" was not read through within the time limit; its length is a guess",
+                         path.c_str());
+                    end = streamEnd(file, audioStream);
+                    deadline = Clock::now() + kAfterScanLimit;
+                    if (media::CInputWatch* watch = media::CInputWatch::of(file))
+                        watch->arm(plan());
+                }
+            }
             xml += "<audio duration=\"" + seconds(end.value_or(origin) - origin) + "\"/>";
         }
         if (video) {
@@ -405,11 +450,19 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         auto info = std::make_unique<CMediaInfo>(std::move(xml), position, std::move(video));
         if (pictureNow)
             info->decodeNow();
+        // The probe is over; a picture asked for later is decoded at the caller's pace.
+        if (media::CInputWatch* watch = media::CInputWatch::of(file); watch && !pictureNow)
+            watch->disarm();
         record.result = "ok";
         remember(record);
         return info.release();
     } catch (...) {
+        if (userStopped)
+            return aborted();
         remember(record);
+        if (Clock::now() >= deadline)
+            throw CEngineError(KESTREL_ERR_UNSUPPORTED_FORMAT,
+                               "reading \"" + path + "\" took longer than the probe's time limit");
         throw;
     }
 }

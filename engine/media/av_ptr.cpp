@@ -1,8 +1,16 @@
 #include "engine/media/av_ptr.h"
 
+#include "engine/media/input_watch.h"
 #include "engine/media/media_error.h"
 
 namespace kestrel::media {
+
+void AvInputDeleter::operator()(AVFormatContext* p) const noexcept
+{
+    CInputWatch* watch = CInputWatch::of(p);
+    avformat_close_input(&p);
+    delete watch;
+}
 
 AvFramePtr allocFrame()
 {

@@ -27,9 +27,10 @@ extern "C" {
 
 namespace kestrel::media {
 
+// Closes the input and lets its watch go (input_watch.h).
 struct AvInputDeleter
 {
-    void operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
+    void operator()(AVFormatContext* p) const noexcept;
 };
 // An output context owns its AVIOContext as well (closed without writing a trailer).
 struct AvOutputDeleter

@@ -70,24 +70,40 @@ int openRegularFilesOnly(AVFormatContext* s, AVIOContext** pb, const char* url, 
 
 } // namespace
 
-int openFormatInput(AVFormatContext** format, const std::string& path)
+int openFormatInput(AVFormatContext** format, const std::string& path, CInputWatch::Plan plan)
 {
     *format = avformat_alloc_context();
     if (!*format)
         return AVERROR(ENOMEM);
     (*format)->io_open = &openRegularFilesOnly;
-    // Frees the context when it fails.
-    return avformat_open_input(format, path.c_str(), nullptr, nullptr);
+    CInputWatch* watch = nullptr;
+    try {
+        watch = &CInputWatch::install(*format);
+        watch->arm(std::move(plan));
+    } catch (...) {
+        delete watch;
+        avformat_free_context(*format);
+        *format = nullptr;
+        return AVERROR(ENOMEM);
+    }
+    // Frees the context when it fails, and with it the watch's place.
+    const int result = avformat_open_input(format, path.c_str(), nullptr, nullptr);
+    if (result < 0)
+        delete watch;
+    return result;
 }
 
-AvInputPtr openMediaInput(const std::string& path)
+AvInputPtr openMediaInput(const std::string& path, CInputWatch::Clock::duration limit)
 {
     AVFormatContext* raw = nullptr;
-    const int result = openFormatInput(&raw, path);
+    const int result = openFormatInput(&raw, path, CInputWatch::Plan{limit, {}, 0});
     if (result < 0)
         throw CMediaError("cannot open \"" + path + "\": " + avErrorText(result), result);
     AvInputPtr format(raw);
     checkAv(findStreamInfo(format.get()), ("cannot read \"" + path + "\"").c_str());
+    // Opened: a decoder reads the file at the pace it is played or rendered.
+    if (CInputWatch* watch = CInputWatch::of(format.get()))
+        watch->disarm();
     return format;
 }
 

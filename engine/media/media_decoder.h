@@ -7,6 +7,7 @@
 #include "engine/media/av_ptr.h"
 #include "engine/media/bgra_frame.h"
 #include "engine/media/colour.h"
+#include "engine/media/input_watch.h"
 #include "engine/media/resampler.h"
 #include "engine/media/scaler.h"
 
@@ -148,12 +149,16 @@ private:
 // Media time 0 of a file in absolute seconds (see above); throws when the file has neither stream.
 double probeMediaOrigin(const std::string& path);
 
-// Opens a file for reading and reads its stream information; throws CMediaError.
-AvInputPtr openMediaInput(const std::string& path);
+// Opens a file for reading and reads its stream information within `limit`; throws CMediaError. From then on the file
+// is read without limit.
+AvInputPtr
+openMediaInput(const std::string& path,
+               CInputWatch::Clock::duration limit = CInputWatch::Clock::duration(CInputWatch::kDefaultLimit));
 
 // avformat_open_input of a file named from outside, with its result: the file, and any file its demuxer opens beside
-// it, is read only when it is a regular file (an open of a FIFO would wait for a writer for ever).
-int openFormatInput(AVFormatContext** format, const std::string& path);
+// it, is read only when it is a regular file (an open of a FIFO would wait for a writer for ever). The context
+// carries a CInputWatch, armed with `plan` (the default limit when none is given) until its caller disarms it.
+int openFormatInput(AVFormatContext** format, const std::string& path, CInputWatch::Plan plan = {});
 
 // avformat_find_stream_info with the decoders it opens held to kMaxDecodedPixels, as the engine's own are; its
 // result.

@@ -1,5 +1,6 @@
 #include "framework/platform/registry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -269,6 +270,8 @@ struct ParsedRegistry
 {
     RegistryData data;
     std::vector<std::string> refused;
+    // Every line of the file was read: nothing of it is lost when the data is written back.
+    bool whole = true;
     std::unordered_map<std::string, std::size_t> keys;
     std::vector<std::unordered_map<std::string, std::size_t>> values;
 
@@ -291,71 +294,204 @@ struct ParsedRegistry
 
 // How many refusals are said one by one; the rest are counted.
 constexpr std::size_t kSaidRefusals = 5;
+// How much of a line is kept to name it in the log.
+constexpr std::size_t kShownBytes = 60;
 
 // The start of a line for a log: printable ASCII only, whatever the line holds.
 std::string shortened(std::string_view text)
 {
-    constexpr std::size_t kShown = 60;
     std::string out;
-    for (const char c : text.substr(0, kShown))
+    for (const char c : text.substr(0, kShownBytes))
         out += c >= 0x20 && c < 0x7F ? c : '?';
-    return text.size() > kShown ? out + "..." : out;
+    return text.size() > kShownBytes ? out + "..." : out;
 }
 
-void parseInto(std::string_view text, ParsedRegistry& out)
+// Takes a settings text line by line into the data, whether the lines come from a text in memory or from a file
+// read piece by piece; what it leaves out is said (the first few lines, then how many more).
+class CRegistryLines
 {
-    std::size_t current = std::string::npos;
-    std::size_t longLines = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+public:
+    explicit CRegistryLines(ParsedRegistry& out) : m_out(out) {}
+
+    // One line without its '\n'; a '\r' before it is taken off here.
+    void take(std::string_view line)
+    {
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
+            return;
         const bool section = line.front() == '[' && line.back() == ']';
         if (line.size() > kMaxRegistryLineBytes) {
-            if (++longLines <= kSaidRefusals)
-                out.refused.push_back("a line of " + std::to_string(line.size()) + " bytes in the settings (" +
-                                      shortened(line) + ") is longer than " + std::to_string(kMaxRegistryLineBytes) +
-                                      " bytes: it is left out, and what it sets keeps its default");
-            // The values that follow a key left out belong to no key.
-            if (section)
-                current = std::string::npos;
-            continue;
+            takeLong(line.size(), line.substr(0, kShownBytes + 1), section);
+            return;
         }
         if (section) {
             const std::string path = normalKey(unescape(std::string(line.substr(1, line.size() - 2))));
-            const auto [at, made] = out.keys.try_emplace(lowerAscii(path), out.data.size());
+            const auto [at, made] = m_out.keys.try_emplace(lowerAscii(path), m_out.data.size());
             if (made) {
-                out.data.push_back({path, {}});
-                out.values.emplace_back();
+                m_out.data.push_back({path, {}});
+                m_out.values.emplace_back();
             }
-            current = at->second;
-            continue;
+            m_current = at->second;
+            m_underLeftOutKey = false;
+            return;
+        }
+        // The values under a key left out go with it, said with it.
+        if (m_underLeftOutKey) {
+            m_out.whole = false;
+            return;
         }
         const std::size_t equals = line.find('=');
-        if (current == std::string::npos || equals == std::string_view::npos)
-            continue;
         RegistryValue value;
-        value.name = unescape(std::string(line.substr(0, equals)));
         // A line this version cannot read is left out rather than guessed at.
-        if (!parseValueData(std::string(line.substr(equals + 1)), value))
-            continue;
-        std::vector<RegistryValue>& values = out.data[current].values;
-        const auto [at, made] = out.values[current].try_emplace(lowerAscii(value.name), values.size());
+        if (m_current == std::string::npos || equals == std::string_view::npos ||
+            !parseValueData(std::string(line.substr(equals + 1)), value)) {
+            leftOut("a line of the settings (" + shortened(line) +
+                    ") cannot be read: it is left out, and what it sets keeps its default");
+            return;
+        }
+        value.name = unescape(std::string(line.substr(0, equals)));
+        std::vector<RegistryValue>& values = m_out.data[m_current].values;
+        const auto [at, made] = m_out.values[m_current].try_emplace(lowerAscii(value.name), values.size());
         if (made)
             values.push_back(std::move(value));
         else
             values[at->second] = std::move(value);
     }
-    if (longLines > kSaidRefusals)
-        out.refused.push_back("and " + std::to_string(longLines - kSaidRefusals) +
-                              " more lines of the settings longer than " + std::to_string(kMaxRegistryLineBytes) +
-                              " bytes are left out");
+
+    // A line longer than kMaxRegistryLineBytes (without its '\r'), known by its length, its start and whether it
+    // is a key.
+    void takeLong(std::size_t length, std::string_view start, bool section)
+    {
+        // A comment is passed over whatever its length.
+        if (!start.empty() && (start[0] == ';' || start[0] == '#'))
+            return;
+        leftOut("a line of " + std::to_string(length) + " bytes in the settings (" + shortened(start) +
+                ") is longer than " + std::to_string(kMaxRegistryLineBytes) +
+                " bytes: it is left out, and what it sets keeps its default");
+        // The values that follow a key left out belong to no key.
+        if (section) {
+            m_current = std::string::npos;
+            m_underLeftOutKey = true;
+        }
+    }
+
+    // The rest of the file is not read.
+    void stop(std::string why)
+    {
+        m_out.whole = false;
+        m_out.refused.push_back(std::move(why));
+    }
+
+    void finish()
+    {
+        if (m_leftOut > kSaidRefusals)
+            m_out.refused.push_back("and " + std::to_string(m_leftOut - kSaidRefusals) +
+                                    " more lines of the settings are left out");
+        m_leftOut = 0;
+    }
+
+private:
+    void leftOut(std::string why)
+    {
+        m_out.whole = false;
+        if (++m_leftOut <= kSaidRefusals)
+            m_out.refused.push_back(std::move(why));
+    }
+
+    ParsedRegistry& m_out;
+    std::size_t m_current = std::string::npos;
+    bool m_underLeftOutKey = false;
+    std::size_t m_leftOut = 0;
+};
+
+void parseInto(std::string_view text, ParsedRegistry& out)
+{
+    CRegistryLines lines(out);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.take(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.finish();
+}
+
+// Reads a settings file as parseInto reads its text, in pieces, holding no more than kMaxRegistryFileBytes of the
+// lines it takes and one line: a longer line is stepped over, and the file is read no further than
+// kMaxRegistryFileBytes of lines or kMaxRegistryScanBytes of the file.
+void readInto(std::FILE* file, const std::string& path, ParsedRegistry& out)
+{
+    CRegistryLines lines(out);
+    std::string line;
+    // While a line longer than the limit is stepped over: its length, its start and its last two bytes.
+    bool stepping = false;
+    std::size_t length = 0;
+    std::string start;
+    char last = 0;
+    char beforeLast = 0;
+    std::size_t taken = 0;
+    std::size_t scanned = 0;
+    bool ended = false;
+    const auto stepOver = [&](std::string_view bytes) {
+        length += bytes.size();
+        for (const char c : bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 2))) {
+            beforeLast = last;
+            last = c;
+        }
+    };
+    const auto endLine = [&] {
+        if (stepping) {
+            const bool returned = last == '\r';
+            const char final = returned ? beforeLast : last;
+            lines.takeLong(length - (returned ? 1 : 0), start, start.front() == '[' && final == ']');
+            stepping = false;
+            return true;
+        }
+        if (taken + line.size() + 1 > kMaxRegistryFileBytes) {
+            lines.stop("the settings file " + path + " holds more than " + std::to_string(kMaxRegistryFileBytes) +
+                       " bytes of settings: what follows them is not read, and what it sets keeps its default");
+            return false;
+        }
+        taken += line.size() + 1;
+        lines.take(line);
+        line.clear();
+        return true;
+    };
+    char buffer[65536];
+    for (std::size_t got; !ended && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        scanned += got;
+        for (std::size_t at = 0; at < got && !ended;) {
+            const char* newline = static_cast<const char*>(std::memchr(buffer + at, '\n', got - at));
+            const std::size_t end = newline ? std::size_t(newline - buffer) : got;
+            const std::string_view piece(buffer + at, end - at);
+            if (!stepping && line.size() + piece.size() > kMaxRegistryLineBytes + 1) {
+                // Too long even with a '\r' at its end: only what names it is kept.
+                stepping = true;
+                length = 0;
+                start = (line + std::string(piece.substr(0, kShownBytes + 1))).substr(0, kShownBytes + 1);
+                stepOver(line);
+                line.clear();
+            }
+            if (stepping)
+                stepOver(piece);
+            else
+                line.append(piece);
+            at = end + 1;
+            if (newline)
+                ended = !endLine();
+        }
+        if (!ended && scanned >= kMaxRegistryScanBytes && std::fgetc(file) != EOF) {
+            lines.stop("the settings file " + path + " is read no further than its first " +
+                       std::to_string(kMaxRegistryScanBytes) + " bytes: what follows is not read");
+            ended = true;
+        }
+    }
+    // The last line may have no end of its own.
+    if (!ended && (stepping || !line.empty()))
+        endLine();
+    lines.finish();
 }
 
 bool keyExists(const ParsedRegistry& parsed, const std::string& path)
@@ -413,18 +549,26 @@ std::shared_ptr<const ParsedRegistry> readRegistry(std::uintptr_t root, bool fre
     const std::string path = registryFilePath(root);
     if (path.empty())
         return noRegistry();
-    // Settings are a regular file of the user's: anything else in their place is taken for no settings.
-    std::FILE* file = openRegularFileStream(path);
-    if (!file)
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT)
         return noRegistry();
+    // Settings are a regular file of the user's: anything else in their place is taken for no settings, and kept
+    // beside before a write replaces it.
+    std::FILE* file = openRegularFileStream(path);
+    if (!file) {
+        auto unread = std::make_shared<ParsedRegistry>();
+        unread->whole = false;
+        unread->refused.push_back("the settings file " + path +
+                                  " cannot be read: every setting starts from its default");
+        return unread;
+    }
     struct Close
     {
         std::FILE* file;
         ~Close() { std::fclose(file); }
     } close{file};
-    struct stat info
-    {
-    };
     if (::fstat(::fileno(file), &info) != 0)
         return noRegistry();
     const RegistryFileState state(info);
@@ -434,23 +578,7 @@ std::shared_ptr<const ParsedRegistry> readRegistry(std::uintptr_t root, bool fre
             return found->second.parsed;
     }
     auto parsed = std::make_shared<ParsedRegistry>();
-    std::string text;
-    bool tooLarge = std::uint64_t(info.st_size) > kMaxRegistryFileBytes;
-    if (!tooLarge) {
-        char buffer[65536];
-        // Read no further than the limit, should the file grow meanwhile.
-        for (std::size_t got; !tooLarge && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            text.append(buffer, got);
-            tooLarge = text.size() > kMaxRegistryFileBytes;
-        }
-    }
-    if (tooLarge) {
-        parsed->refused.push_back("the settings file " + path + " holds more than " +
-                                  std::to_string(kMaxRegistryFileBytes) +
-                                  " bytes: it is not read, and every setting starts from its default");
-    } else {
-        parseInto(text, *parsed);
-    }
+    readInto(file, path, *parsed);
     std::lock_guard<std::mutex> lock(g_cacheGuard);
     g_cache.insert_or_assign(path, CachedRegistry{state, parsed});
     return parsed;
@@ -464,8 +592,106 @@ void makeFolders(const std::string& folder)
     }
 }
 
-// One change of the user's registry under its file lock: read, change, replace atomically.
-template <class Change> void changeRegistry(std::uintptr_t root, Change change)
+std::mutex g_keptGuard;
+std::vector<std::string> g_kept;
+
+// How many copies of files that could not be read whole are kept beside a settings file at most.
+constexpr int kMaxKeptCopies = 99;
+
+// Keeps the file as it is under the first free name "<file>.~N~" beside it, before a write replaces it: as a
+// second name of the same file, or, where the file system gives none, by moving the file there (`moved`: the
+// writer moves it back when its write fails). The name; empty, with errno set, when none could be taken, or with
+// errno 0 when there is no file to keep.
+std::string keepBeside(const std::string& file, bool& moved)
+{
+    moved = false;
+    for (int number = 1; number <= kMaxKeptCopies; ++number) {
+        const std::string name = file + ".~" + std::to_string(number) + "~";
+        if (::link(file.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        if (errno == ENOENT) {
+            // Nothing there to keep.
+            errno = 0;
+            return std::string();
+        }
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = true;
+            return name;
+        }
+        if (errno != EEXIST)
+            return std::string();
+    }
+    errno = EEXIST;
+    return std::string();
+}
+
+// The data cut to what the next read takes whole: no more than kMaxRegistryFileBytes of the file, no line beyond
+// kMaxRegistryLineBytes. What does not fit goes, from the end, all but the key `changedKey` and the values of it
+// named in `changedNames` (this change's own). False when something went.
+bool fitRegistry(RegistryData& data, const std::string& changedKey, const std::vector<std::string>& changedNames)
+{
+    const auto keyBytes = [](const RegistryKey& key) { return escape(key.path, true).size() + 4; };
+    const auto valueBytes = [](const RegistryValue& value) {
+        return escape(value.name, true).size() + 2 + formatValueData(value).size();
+    };
+    const auto changed = [&](const RegistryKey& key, const RegistryValue* value) {
+        if (!sameName(key.path, changedKey))
+            return false;
+        return !value || std::any_of(changedNames.begin(), changedNames.end(),
+                                     [&](const std::string& name) { return sameName(name, value->name); });
+    };
+    std::size_t total = 0;
+    bool longLine = false;
+    for (const RegistryKey& key : data) {
+        total += keyBytes(key);
+        longLine = longLine || keyBytes(key) - 2 > kMaxRegistryLineBytes;
+        for (const RegistryValue& value : key.values) {
+            total += valueBytes(value);
+            longLine = longLine || valueBytes(value) - 1 > kMaxRegistryLineBytes;
+        }
+    }
+    if (total <= kMaxRegistryFileBytes && !longLine)
+        return true;
+    // Cut well below the limit, so that the program's own settings grow into the room left without another cut.
+    const std::size_t room = kMaxRegistryFileBytes / 4 * 3;
+    std::size_t reserved = 0;
+    for (const RegistryKey& key : data) {
+        if (changed(key, nullptr))
+            reserved += keyBytes(key);
+        for (const RegistryValue& value : key.values)
+            if (changed(key, &value))
+                reserved += valueBytes(value);
+    }
+    std::size_t left = room > reserved ? room - reserved : 0;
+    const auto fits = [&](std::size_t bytes) {
+        if (bytes > left)
+            return false;
+        left -= bytes;
+        return true;
+    };
+    RegistryData kept;
+    for (RegistryKey& key : data) {
+        if (!changed(key, nullptr) && (keyBytes(key) - 2 > kMaxRegistryLineBytes || !fits(keyBytes(key))))
+            continue;
+        RegistryKey fitted{key.path, {}};
+        for (RegistryValue& value : key.values)
+            if (changed(key, &value) || (valueBytes(value) - 1 <= kMaxRegistryLineBytes && fits(valueBytes(value))))
+                fitted.values.push_back(std::move(value));
+        kept.push_back(std::move(fitted));
+    }
+    data = std::move(kept);
+    return false;
+}
+
+// One change of the user's registry under its file lock: read, change, replace atomically. The key `changedKey`
+// and the values of it named in `changedNames` are what the change writes: the new file is cut to what the next
+// read takes whole, never those. A file that could not be read whole, or lost something to the cut, is kept
+// beside before it is replaced.
+template <class Change>
+void changeRegistry(std::uintptr_t root, const std::string& changedKey, const std::vector<std::string>& changedNames,
+                    Change change)
 {
     if (root != kHKeyCurrentUser)
         throwSystemError(kErrorAccessDenied, String::null(), nullptr);
@@ -484,9 +710,11 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
         if (errno != EINTR)
             throwErrno(errno, String::null(), nullptr);
     }
-    RegistryData data = readRegistry(root, true)->data;
+    const std::shared_ptr<const ParsedRegistry> read = readRegistry(root, true);
+    RegistryData data = read->data;
     const std::string before = formatRegistry(data);
     change(data);
+    const bool fitted = fitRegistry(data, changedKey, changedNames);
     const std::string text = formatRegistry(data);
     // A change that changes nothing leaves the file as it is.
     if (text == before && ::access(path.c_str(), F_OK) == 0)
@@ -494,8 +722,31 @@ template <class Change> void changeRegistry(std::uintptr_t root, Change change)
     // Written beside the file (through a link in its place) and moved over it: a write cut short keeps the
     // settings there were.
     CFileReplacement replacement;
-    if (!replacement.beginOwn(path, 0600) || !replacement.write(text) || !replacement.commit())
+    if (!replacement.beginOwn(path, 0600) || !replacement.write(text))
         throwErrno(replacement.failureError(), String::null(), nullptr);
+    std::string kept;
+    bool moved = false;
+    if (!read->whole || !fitted) {
+        errno = 0;
+        kept = keepBeside(replacement.replacedPath(), moved);
+        if (kept.empty() && errno != 0)
+            throwErrno(errno, String::null(), nullptr);
+    }
+    if (!replacement.commit()) {
+        // The file stays as it was, under its own name alone.
+        const int error = replacement.failureError();
+        if (moved)
+            ::renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, replacement.replacedPath().c_str(), RENAME_NOREPLACE);
+        else if (!kept.empty())
+            ::unlink(kept.c_str());
+        throwErrno(error, String::null(), nullptr);
+    }
+    if (!kept.empty()) {
+        std::lock_guard<std::mutex> lock(g_keptGuard);
+        g_kept.push_back("the settings file " + replacement.replacedPath() +
+                         (read->whole ? " grew beyond what is read of it" : " could not be read whole") +
+                         ": it is kept as " + kept + " and a new one is written");
+    }
 }
 
 // Sets or replaces one value of a key's list.
@@ -582,6 +833,25 @@ std::vector<std::string> registryRefusals(std::uintptr_t root)
     return readRegistry(root)->refused;
 }
 
+std::vector<std::string> takeRegistryKeptCopies()
+{
+    std::lock_guard<std::mutex> lock(g_keptGuard);
+    std::vector<std::string> kept;
+    kept.swap(g_kept);
+    return kept;
+}
+
+RegistryData readRegistryFile(std::FILE* file, const std::string& name, std::vector<std::string>* refused, bool* whole)
+{
+    ParsedRegistry parsed;
+    readInto(file, name, parsed);
+    if (refused)
+        *refused = std::move(parsed.refused);
+    if (whole)
+        *whole = parsed.whole;
+    return std::move(parsed.data);
+}
+
 std::string formatRegistry(const RegistryData& data)
 {
     std::string text;
@@ -611,7 +881,7 @@ bool CRegistryValueStore::createKey(std::uintptr_t root, const std::string& subK
 {
     if (root != kHKeyCurrentUser)
         return false;
-    changeRegistry(root, [&](RegistryData& data) {
+    changeRegistry(root, subKey, {}, [&](RegistryData& data) {
         // Every missing level gets a section of its own.
         std::string path;
         std::size_t start = 0;
@@ -637,7 +907,7 @@ void CRegistryValueStore::setValue(const String& name, std::uint32_t type, const
         putValue(m_pending, value);
         return;
     }
-    changeRegistry(m_root, [&](RegistryData& registry) {
+    changeRegistry(m_root, m_key, {value.name}, [&](RegistryData& registry) {
         RegistryKey* key = findKey(registry, m_key);
         if (!key) {
             registry.push_back({m_key, {}});
@@ -662,7 +932,10 @@ void CRegistryValueStore::commitChanges()
         return;
     if (!m_open || m_root != kHKeyCurrentUser)
         throwSystemError(kErrorAccessDenied, String::null(), nullptr);
-    changeRegistry(m_root, [&](RegistryData& registry) {
+    std::vector<std::string> names;
+    for (const RegistryValue& value : pending)
+        names.push_back(value.name);
+    changeRegistry(m_root, m_key, names, [&](RegistryData& registry) {
         RegistryKey* key = findKey(registry, m_key);
         if (!key) {
             registry.push_back({m_key, {}});
@@ -731,6 +1004,16 @@ bool CRegistryValueStore::query(const String& name, RegistryValue& out) const
     if (!value)
         return false;
     out = *value;
+    return true;
+}
+
+bool CRegistryValueStore::describeValue(const String& name, std::uint32_t& type, std::size_t& size) const
+{
+    RegistryValue value;
+    if (!query(name, value))
+        return false;
+    type = value.type;
+    size = value.bytes.size();
     return true;
 }
 
@@ -870,7 +1153,7 @@ void CRegistryValueStore::deleteValue(const String& name)
         throwSystemError(kErrorFileNotFound, String::null(), nullptr);
     const std::string wanted = utf8(name);
     bool removed = false;
-    changeRegistry(m_root, [&](RegistryData& data) {
+    changeRegistry(m_root, m_key, {}, [&](RegistryData& data) {
         if (RegistryKey* key = findKey(data, m_key)) {
             const auto before = key->values.size();
             std::erase_if(key->values, [&](const RegistryValue& value) { return sameName(value.name, wanted); });
@@ -889,7 +1172,7 @@ void CRegistryValueStore::deleteSubStore(const String& name)
     const std::string path = joinKey(m_key, child);
     bool removed = false;
     // With everything below it.
-    changeRegistry(m_root, [&](RegistryData& data) {
+    changeRegistry(m_root, m_key, {}, [&](RegistryData& data) {
         const auto before = data.size();
         std::erase_if(data, [&](const RegistryKey& key) { return sameName(key.path, path) || isBelow(key.path, path); });
         removed = data.size() != before;

@@ -4,9 +4,11 @@
 // beside the program, HKCR always empty. The file is text: keys as sections, values as
 // name=type:data (sz, dword, qword, binary in hex). Every change takes the file lock, reads the
 // file again, applies its one change and replaces the file atomically, so processes that write
-// at the same time keep each other's values.
+// at the same time keep each other's values; a file that could not be read whole is kept beside
+// it first.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,19 +47,30 @@ std::string registryFilePath(std::uintptr_t root);
 // Redirects a root's file (tests); an empty path restores the usual one.
 void setRegistryFilePath(std::uintptr_t root, const std::string& path);
 
-// A user's settings take a few kilobytes: a larger file is not read, and every setting starts from its default.
+// A user's settings take a few kilobytes: no more than this many bytes of a file's lines are read, and what
+// follows them keeps its defaults.
 inline constexpr std::size_t kMaxRegistryFileBytes = std::size_t(1) << 20;
 // The longest line read (a value with its name, or a key): the longest values the program writes are folder paths
-// and lists of names. A longer line is left out, and its setting keeps its default.
+// and lists of names. A longer line is stepped over, not held, and its setting keeps its default.
 inline constexpr std::size_t kMaxRegistryLineBytes = std::size_t(64) << 10;
+// How far into a file a read goes at most, long lines stepped over included: a read takes bounded time.
+inline constexpr std::size_t kMaxRegistryScanBytes = std::size_t(64) << 20;
 
-// Time linear in the text's length. Lines that cannot be read are left out; what was refused for its size is
-// said in `refused`, when given, one line each (the first few, then how many more).
+// Time linear in the text's length. Lines that cannot be read are left out; what was left out is said in
+// `refused`, when given, one line each (the first few, then how many more).
 RegistryData parseRegistry(std::string_view text, std::vector<std::string>* refused = nullptr);
+// A settings file read as the store reads it: as parseRegistry reads its text, within the limits above, in
+// memory of kMaxRegistryFileBytes and one line; `whole` tells whether every line of it was read. `name` names
+// the file in what is refused.
+RegistryData readRegistryFile(std::FILE* file, const std::string& name, std::vector<std::string>* refused = nullptr,
+                              bool* whole = nullptr);
 std::string formatRegistry(const RegistryData& data);
-// What the last read of the root's file refused for its size (the file itself, or lines of it), read now when the
-// file is not read yet or has changed since; empty when everything was read.
+// What the last read of the root's file left out (the file itself, or lines of it), read now when the file is not
+// read yet or has changed since; empty when everything was read.
 std::vector<std::string> registryRefusals(std::uintptr_t root);
+// A file that could not be read whole is kept beside itself ("registry.~1~", the next free number) before a write
+// replaces it; what was kept since the last call, one line each for the log.
+std::vector<std::string> takeRegistryKeptCopies();
 
 class CRegistryValueStore : public CObject, public virtual IValueStore
 {
@@ -99,6 +112,9 @@ public:
     void commitChanges();
 
     bool isOpen() const noexcept { return m_open; }
+    // The stored value's type and size in bytes; false when there is none. Read a value by its kind with this:
+    // a fixed-size read of a longer value raises, as the system's does.
+    bool describeValue(const String& name, std::uint32_t& type, std::size_t& size) const;
 
 private:
     // The stored value, or false when there is none (or no key).

@@ -1,8 +1,12 @@
 #include "graphics/document/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
+#include <glib-object.h>
+
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/datetime.h>
 #include <wx/log.h>
@@ -21,6 +25,14 @@
 #include "graphics/document/picture_file.h"
 #include "graphics/document/zip_resources.h"
 
+// GTK's clipboard, asked without its development headers (the toolkit's own GTK is in the process).
+extern "C" {
+void* gdk_display_get_default();
+GdkAtom gdk_atom_intern(const char* name, int onlyIfExists);
+void* gtk_clipboard_get(GdkAtom selection);
+void gtk_clipboard_request_targets(void* clipboard, void (*received)(void*, GdkAtom*, int, void*), void* data);
+}
+
 namespace graphics {
 
 const char* const kGraphicDocumentFormatId = "tarvolen.graphics.graphic-document";
@@ -28,6 +40,9 @@ const char* const kGraphicDocumentFormatId = "tarvolen.graphics.graphic-document
 namespace {
 
 const char* const kDocumentEntry = "graphic-document.xml";
+
+// The formats of an owner's answer that are kept; a program offers a few dozen at most.
+constexpr int kOfferedFormatsKept = 256;
 
 wxString describe(const std::exception& error)
 {
@@ -131,14 +146,21 @@ wxDataObjectComposite* CClipboard::NewDataObject(CGraphicContainer& document)
 
 void CClipboard::SetGraphicDocument(CGraphicContainer& document)
 {
-    m_offersKnown = false;
+    WatchOwner();
     wxClipboardLocker locker;
     if (!locker)
         return;
     // Written before the clipboard is cleared, so that a copy that fails leaves what was there.
     wxDataObjectComposite* data = NewDataObject(document);
+    std::vector<wxDataFormat> formats(data->GetFormatCount());
+    data->GetAllFormats(formats.data());
     wxTheClipboard->Clear();
-    wxTheClipboard->SetData(data);
+    if (!wxTheClipboard->SetData(data))
+        return;
+    // What we offer is known at once; an answer on its way may be older.
+    m_offered = std::move(formats);
+    if (m_asking)
+        m_askAgain = true;
     wxTheClipboard->Flush();
 }
 
@@ -221,13 +243,74 @@ bool CClipboard::HasBitmap()
 
 bool CClipboard::OffersPaste()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_offersKnown || now - m_offersAskedAt >= std::chrono::milliseconds(500)) {
-        m_offers = HasBitmap() || HasText() || HasGraphicDocument();
-        m_offersKnown = true;
-        m_offersAskedAt = now;
+    return OffersBitmap() || OffersText() || Offers(wxDataFormat(kGraphicDocumentFormatId));
+}
+
+bool CClipboard::OffersText()
+{
+    // As HasText: UTF-8 first, the plain STRING of older programs too.
+    return Offers(wxDataFormat(wxDF_UNICODETEXT)) || Offers(wxDataFormat(wxDF_TEXT));
+}
+
+bool CClipboard::OffersBitmap()
+{
+    return Offers(wxDataFormat(wxDF_BITMAP));
+}
+
+bool CClipboard::Offers(const wxDataFormat& format)
+{
+    WatchOwner();
+    return std::find(m_offered.begin(), m_offered.end(), format) != m_offered.end();
+}
+
+void CClipboard::WatchOwner()
+{
+    if (m_watched)
+        return;
+    m_watched = true;
+    if (!gdk_display_get_default())
+        return;
+    m_system = gtk_clipboard_get(gdk_atom_intern("CLIPBOARD", 0));
+    if (!m_system)
+        return;
+    // This service lives until the program ends, the display's clipboard as long as the display.
+    g_signal_connect(m_system, "owner-change", G_CALLBACK(&CClipboard::OwnerChanged), this);
+    AskOwner();
+}
+
+void CClipboard::AskOwner()
+{
+    if (!m_system)
+        return;
+    if (m_asking) {
+        m_askAgain = true;
+        return;
     }
-    return m_offers;
+    m_asking = true;
+    // GTK gives up on an owner that does not answer and then tells nothing offered.
+    gtk_clipboard_request_targets(m_system, &CClipboard::OfferReceived, this);
+}
+
+void CClipboard::OwnerChanged(void*, void*, void* self)
+{
+    static_cast<CClipboard*>(self)->AskOwner();
+}
+
+void CClipboard::OfferReceived(void*, GdkAtom* formats, int count, void* self)
+{
+    auto* clipboard = static_cast<CClipboard*>(self);
+    clipboard->m_asking = false;
+    if (clipboard->m_askAgain) {
+        clipboard->m_askAgain = false;
+        clipboard->AskOwner();
+        return;
+    }
+    // An owner may list anything: what no paste reads is never looked at.
+    clipboard->m_offered.clear();
+    for (int i = 0; formats && i < std::min(count, kOfferedFormatsKept); ++i)
+        clipboard->m_offered.emplace_back(formats[i]);
+    // The paste commands show the new state at the next idle turn.
+    wxWakeUpIdle();
 }
 
 } // namespace graphics

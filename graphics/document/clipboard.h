@@ -6,7 +6,7 @@
 //
 // On X the private format is an atom, pictures travel as image/png and texts as UTF8_STRING.
 // Flushing keeps the data after the program ends only where a clipboard manager runs.
-#include <chrono>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dataobj.h>
@@ -54,10 +54,17 @@ public:
     wxBitmap GetBitmap(CPictureBytes* read = nullptr);
     bool HasText();
     bool HasBitmap();
-    // Whether there is anything to paste: a graphic document, a picture or a text. Each of those questions is a round
-    // trip to the clipboard's owner, which may be another program; the paste command's state asks on every idle
-    // turn of the window, so the answer is kept for half a second. A copy of ours renews it at once.
+
+    // What the clipboard offers, for the state of paste commands, which windows ask on every idle turn. Each Has
+    // question above waits for the clipboard's owner, which may be another program that is slow or never answers.
+    // These wait for nothing: the owner is asked in the background only when it changes (the display tells every
+    // change, ours too) and its answer is kept. A copy of ours is known at once; nothing is offered until the first
+    // answer has come, and nothing in a process without a display.
+    // Whether there is anything to paste: a graphic document, a picture or a text.
     bool OffersPaste();
+    bool OffersText();
+    bool OffersBitmap();
+    bool Offers(const wxDataFormat& format);
 
     // What SetGraphicDocument hands to the clipboard, the preferred format first (the caller owns it).
     static wxDataObjectComposite* NewDataObject(CGraphicContainer& document);
@@ -67,9 +74,19 @@ protected:
     static peru::P<CClipboard> Create();
 
 private:
-    bool m_offersKnown = false;
-    bool m_offers = false;
-    std::chrono::steady_clock::time_point m_offersAskedAt;
+    // The display's clipboard, watched from the first question on.
+    void WatchOwner();
+    void AskOwner();
+    // The display's callbacks (GTK's clipboard, its atoms as pointers).
+    static void OwnerChanged(void* system, void* event, void* self);
+    static void OfferReceived(void* system, GdkAtom* formats, int count, void* self);
+
+    void* m_system = nullptr;
+    bool m_watched = false;
+    bool m_asking = false;
+    // The owner changed while it was being asked: the answer on its way is an old one.
+    bool m_askAgain = false;
+    std::vector<wxDataFormat> m_offered;
 };
 
 } // namespace graphics

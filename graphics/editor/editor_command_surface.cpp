@@ -114,10 +114,11 @@ bool surfaceDocumentHasTag(const peru::P<CGraphicContainer>& document, const wxS
     return false;
 }
 
+// What the clipboard's owner last told: a menu about to open does not wait for another program.
 bool surfaceClipboardOffers()
 {
     CClipboard* clipboard = CClipboard::Get();
-    return clipboard && (clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument());
+    return clipboard && clipboard->OffersPaste();
 }
 
 } // namespace
@@ -296,10 +297,12 @@ bool CEditor::IsCommandEnabled(int id)
         return writable;
     case kCmdSelectAll:
         return !m_readOnly && count > 0;
+    // With a keeper the commands take the keeper's steps, which need no document here: their state is the
+    // keeper's, as the keys find it.
     case kCmdUndo:
-        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : m_history->CanUndo());
+        return m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : writable && m_history->CanUndo();
     case kCmdRedo:
-        return writable && (m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : m_history->CanRedo());
+        return m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : writable && m_history->CanRedo();
     case kCmdEdit:
         return !m_readOnly && n == 1;
     case kCmdClear:
@@ -312,8 +315,8 @@ bool CEditor::IsCommandEnabled(int id)
     case kCmdClearBackground:
         return writable && surfaceDocumentHasTag(document, "background");
     case kCmdPaste:
-        // Asked on every idle turn: the clipboard's kept answer.
-        return writable && CClipboard::Get() && CClipboard::Get()->OffersPaste();
+        // Asked on every idle turn: what the clipboard's owner last told.
+        return writable && surfaceClipboardOffers();
     case kCmdToFront:
     case kCmdToBack:
         return !m_readOnly && n >= 1 && n < count;

@@ -212,14 +212,15 @@ void CModalFrame::RunShownModal(CDialogModalData& data)
     std::optional<Clock::time_point> mappedAt;
     wxTimer check;
     check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // Also when the activation told it: a check left running would wake the program a hundred times a second.
+        if (!told && self) {
+            const auto now = Clock::now();
+            if (!mappedAt && mappedOnScreen(*self))
+                mappedAt = now;
+            if (self->IsActive() || (mappedAt && now >= *mappedAt + std::chrono::milliseconds(500)) || now >= until)
+                tell();
+        }
         if (told || !self)
-            return;
-        const auto now = Clock::now();
-        if (!mappedAt && mappedOnScreen(*self))
-            mappedAt = now;
-        if (self->IsActive() || (mappedAt && now >= *mappedAt + std::chrono::milliseconds(500)) || now >= until)
-            tell();
-        if (told)
             check.Stop();
     });
     const auto activated = [&](wxActivateEvent& event) {

@@ -170,7 +170,12 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
                                  "med.ratio=binary:000000000000f83f\nodd%3Dname=hex(7):6100\n"
                                  "text=sz:line one%0Aline two 100%25\n[software\\TARVOLEN\\tarvolen lumetta 2013]\n"
                                  "MED.LANGUAGE=sz:fr-FR\nbad=dword:xyz\nnoequals\n; comment\n"},
-                {"long.txt", "[K]\nv=sz:" + std::string(70000, 'a') + "\nw=dword:1\r\n"}};
+                {"long.txt", "[K]\nv=sz:" + std::string(70000, 'a') + "\nw=dword:1\r\n"},
+                // A line just within the limit with its '\r', a long key, a long comment and a long last line
+                // without an end.
+                {"edges.txt", "[K]\nv=sz:" + std::string(65530, 'b') + "\r\n[" + std::string(65537, 'k') +
+                                  "]\r\nx=dword:1\n[K]\n#" + std::string(66000, 'd') +
+                                  "\nw=sz:" + std::string(66000, 'c')}};
     if (target == "http_response")
         return {{"length.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 11\r\n\r\n<ok>1</ok>\n"},
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"

@@ -657,6 +657,21 @@ int settingsFile(const std::uint8_t* data, std::size_t size)
     if (longest <= peru::win32::kMaxRegistryLineBytes)
         numbersExpect(peru::win32::formatRegistry(peru::win32::parseRegistry(written)) == written,
                       "the settings written read back the same", text.substr(0, 64));
+    // The file is read in pieces as its text is parsed whole, and is whole when nothing of it was left out.
+    if (size > 0 && size < peru::win32::kMaxRegistryFileBytes) {
+        std::FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "r");
+        if (file) {
+            std::vector<std::string> fileRefused;
+            bool whole = false;
+            const std::string read =
+                peru::win32::formatRegistry(peru::win32::readRegistryFile(file, "settings", &fileRefused, &whole));
+            std::fclose(file);
+            numbersExpect(read == peru::win32::formatRegistry(parsed) && fileRefused == refused,
+                          "the file reads as its text parses", text.substr(0, 64));
+            numbersExpect(whole == refused.empty(), "a file is whole when nothing of it is left out",
+                          text.substr(0, 64));
+        }
+    }
     return 0;
 }
 

@@ -55,8 +55,9 @@ int zipAnimation(const std::uint8_t* data, std::size_t size);
 // (the first byte picks a radix and a nesting limit). What each promises is checked: a broken promise aborts.
 int numbersAndNesting(const std::uint8_t* data, std::size_t size);
 
-// The settings file (the registry store's text): parsed, written and parsed again. A value is never longer than the
-// line it came from, and what is written reads back the same: a broken promise aborts.
+// The settings file (the registry store's text): parsed, written and parsed again, and read as a file. A value is
+// never longer than the line it came from, what is written reads back the same, and the file read in pieces gives
+// what its text parsed whole gives: a broken promise aborts.
 int settingsFile(const std::uint8_t* data, std::size_t size);
 
 } // namespace programfuzz

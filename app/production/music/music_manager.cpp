@@ -116,13 +116,21 @@ void CMusicManager::dump() const
 
 void CMusicManager::addFiles(wxWindow* parent, const wxArrayString& paths, bool showMessage, wxString& message)
 {
+    std::vector<peru::P<CMusicItem>> items;
+    for (const wxString& path : paths)
+        items.push_back(CMusicItem::createFromFile(path, nullptr));
+    addItems(parent, items, showMessage, message);
+}
+
+void CMusicManager::addItems(wxWindow* parent, const std::vector<peru::P<CMusicItem>>& items, bool showMessage,
+                             wxString& message)
+{
     std::vector<wxFileName> failed;
-    for (const wxString& path : paths) {
-        const peru::P<CMusicItem> item = CMusicItem::createFromFile(path, nullptr);
+    for (const peru::P<CMusicItem>& item : items) {
         if (item->isPlayable())
             add(item);
         else
-            failed.emplace_back(path);
+            failed.push_back(item->getFile());
     }
     if (failed.empty())
         return;

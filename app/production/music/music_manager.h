@@ -67,6 +67,8 @@ public:
     // Appends every file that has sound. The names of the others go into a message: shown over the
     // parent, or else put into message; message keeps its text when every file was taken.
     void addFiles(wxWindow* parent, const wxArrayString& paths, bool showMessage, wxString& message);
+    // The same for items measured already (createFromFile on a worker): the playable ones go in, the others are named.
+    void addItems(wxWindow* parent, const std::vector<peru::P<CMusicItem>>& items, bool showMessage, wxString& message);
 
 private:
     peru::P<CShow> m_show;

@@ -68,11 +68,15 @@ CSelectMusicDialog::CAddFilesThread::CAddFilesThread(const peru::P<peru::ISignal
 void CSelectMusicDialog::CAddFilesThread::Entry()
 {
     for (const wxString& path : m_paths) {
+        // Abort ends the adding: the file whose read it stopped, and those after it, were not measured, so they are
+        // neither added nor named as files that cannot be opened.
+        if (m_statusFrame && m_statusFrame->isAbortRequested())
+            break;
         try {
             const peru::P<CMusicItem> item = CMusicItem::createFromFile(path, m_statusFrame);
             if (item->isPlayable())
                 m_result.push_back(item);
-            else
+            else if (!m_statusFrame || !m_statusFrame->isAbortRequested())
                 m_failed.emplace_back(path);
         } catch (...) {
             // A file that breaks the probing is reported like one without sound; the others still go in.

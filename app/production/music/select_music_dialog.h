@@ -74,7 +74,8 @@ public:
     bool editMusic(CMusicManager& music);
     virtual bool isMusicEnabled() = 0;
 
-    // Probes the files and appends a row for each that has sound; the others are named in one message.
+    // Probes the files and appends a row for each that has sound; the others are named in one message. Abort on the
+    // progress stops the file being read and leaves out those not measured yet.
     void addFiles(const wxArrayString& paths);
     // The audio files among the paths (folders are searched).
     wxArrayString collectAudioFiles(const wxArrayString& paths);

@@ -12,6 +12,7 @@
 #include "app/core/catalogues/skin_manager.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/wx_util.h"
@@ -402,22 +403,26 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
         rectHeight = ph / scaleY - 1;
     }
 
-    if (drawBackground) {
-        wxImage gradient = picturesTintedGradient(useOwnColour ? item.backgroundColour : backgroundColour);
-        if (gradient.IsOk()) {
-            gradient.Rescale(canvasWidth, canvasHeight, wxIMAGE_QUALITY_HIGH);
-            picturesDrawOver(canvas, gradient, 0, 0);
-        }
-        if (drawEdgeShadows) {
-            const int l = static_cast<int>(left), t = static_cast<int>(top);
-            const int w = static_cast<int>(rectWidth), h = static_cast<int>(rectHeight);
-            if (rectWidth < canvasWidth) {
-                picturesDrawOver(canvas, picturesShadowRamp(true, false, h), l - 10, 0);
-                picturesDrawOver(canvas, picturesShadowRamp(true, true, h), l + w, 0);
-            } else {
-                picturesDrawOver(canvas, picturesShadowRamp(false, false, w), 0, t - 10);
-                picturesDrawOver(canvas, picturesShadowRamp(false, true, w), 0, t + h);
-            }
+    // Where the picture does not fill the frame the video shows its background, black while the background is off.
+    const wxColour bars =
+        CSlideDuration::pictureBackground(drawBackground, useOwnColour, backgroundColour, item.backgroundColour);
+    wxImage gradient = picturesTintedGradient(bars);
+    if (gradient.IsOk()) {
+        gradient.Rescale(canvasWidth, canvasHeight, wxIMAGE_QUALITY_HIGH);
+        picturesDrawOver(canvas, gradient, 0, 0);
+    } else {
+        canvas.SetRGB(wxRect(0, 0, canvas.GetWidth(), canvas.GetHeight()), bars.Red(), bars.Green(), bars.Blue());
+        std::memset(canvas.GetAlpha(), 255, static_cast<std::size_t>(canvas.GetWidth()) * canvas.GetHeight());
+    }
+    if (drawBackground && drawEdgeShadows) {
+        const int l = static_cast<int>(left), t = static_cast<int>(top);
+        const int w = static_cast<int>(rectWidth), h = static_cast<int>(rectHeight);
+        if (rectWidth < canvasWidth) {
+            picturesDrawOver(canvas, picturesShadowRamp(true, false, h), l - 10, 0);
+            picturesDrawOver(canvas, picturesShadowRamp(true, true, h), l + w, 0);
+        } else {
+            picturesDrawOver(canvas, picturesShadowRamp(false, false, w), 0, t - 10);
+            picturesDrawOver(canvas, picturesShadowRamp(false, true, w), 0, t + h);
         }
     }
 

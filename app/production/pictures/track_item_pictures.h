@@ -77,8 +77,9 @@ struct ThumbnailStripRequest
 // rounded frame; the corners are transparent. Invalid for an empty size.
 wxBitmap renderThumbnailStrip(const ThumbnailStripRequest& request);
 
-// The picture in a frame of the preview size at a position (0 ... 1) along its pan-and-zoom path.
-// The empty canvas when the picture does not load.
+// The picture in a frame of the preview size at a position (0 ... 1) along its pan-and-zoom path, over the
+// background the video draws it on (CSlideDuration::pictureBackground). The empty canvas when the picture does not
+// load.
 wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double position, bool drawBackground,
                                 bool useOwnColour, bool drawEdgeShadows, const wxColour& backgroundColour);
 

@@ -31,6 +31,11 @@ std::int32_t CKestrelStatusFrame::decoderProgress(const char* decoderUtf8, const
     return isAbortRequested() ? -1 : 0;
 }
 
+std::int32_t CKestrelStatusFrame::readProgress(std::int64_t, std::int64_t) noexcept
+{
+    return isAbortRequested() ? -1 : 0;
+}
+
 void CKestrelStatusFrame::onUpdateStatus(CUpdateKestrelStatusEvent& event)
 {
     setStatusText3(event.GetString());

@@ -29,6 +29,8 @@ public:
     void probeBegin() noexcept override {}
     void probeEnd() noexcept override {}
     std::int32_t decoderProgress(const char* decoderUtf8, const char* portUtf8) noexcept override;
+    // -1 once Abort was pressed, so that a long read stops at once.
+    std::int32_t readProgress(std::int64_t bytesRead, std::int64_t fileBytes) noexcept override;
 
 private:
     void onUpdateStatus(CUpdateKestrelStatusEvent& event);

@@ -11,6 +11,7 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/animation_control.h"
@@ -74,11 +75,17 @@ CStatusFrame::CStatusFrame(wxWindow* parent, const wxString& animation)
 
     SetSize(kWidth, kHeight);
     if (parent) {
+        // Centred on its window, as far as the screen lets it.
         const wxRect area = parent->GetScreenRect();
-        Move(area.x + (area.width - kWidth) / 2, area.y + (area.height - kHeight) / 2);
+        SetSize(peru::fitRectInto(
+            wxRect(area.x + (area.width - kWidth) / 2, area.y + (area.height - kHeight) / 2, kWidth, kHeight),
+            peru::displayAreaOf(*parent)));
     } else {
         CentreOnScreen();
     }
+    // Made now, where it was put: left to the toolkit until it is shown, it comes up at the screen's corner, and a
+    // window manager may leave it there.
+    peru::makeWindowAtItsPlace(*this);
 
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     m_taskbarList = createTaskbarList(top ? static_cast<void*>(top->GetHandle()) : nullptr);

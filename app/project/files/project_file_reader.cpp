@@ -1,6 +1,7 @@
 #include "app/project/files/project_file_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,35 @@ peru::P<CPluginItem> projectFileReaderFindTransition(const peru::P<CPluginManage
     return peru::P<CPluginItem>();
 }
 
+// The load's status frame as the engine's probe sink: the probe's decoders shown as they are tried, the bar in
+// megabytes of a file read through, and Abort stopping the read at once.
+class CLoadProbeSink final : public kestrel::IDecoderProgress
+{
+public:
+    explicit CLoadProbeSink(CKestrelStatusFrame* frame) : m_frame(frame) {}
+    void probeBegin() noexcept override {}
+    void probeEnd() noexcept override {}
+    std::int32_t decoderProgress(const char* decoderUtf8, const char* portUtf8) noexcept override
+    {
+        return m_frame ? m_frame->decoderProgress(decoderUtf8, portUtf8) : 0;
+    }
+    std::int32_t readProgress(std::int64_t bytesRead, std::int64_t fileBytes) noexcept override
+    {
+        if (!m_frame)
+            return 0;
+        try {
+            m_frame->setProgress(int(std::min<std::int64_t>(bytesRead >> 20, INT32_MAX)),
+                                 int(std::min<std::int64_t>(fileBytes >> 20, INT32_MAX)));
+        } catch (...) {
+            // The bar stands still; the read goes on.
+        }
+        return m_frame->readProgress(bytesRead, fileBytes);
+    }
+
+private:
+    CKestrelStatusFrame* m_frame;
+};
+
 } // namespace
 
 peru::P<CSettingsReader> CSettingsReader::create(const peru::P<CPluginManager>& transitions, bool reportAtOnce)
@@ -107,7 +137,24 @@ bool CSettingsReader::parse()
     m_messages.clear();
     m_recentFiles = {};
     m_cancelled = false;
+    m_mediaMeasured = false;
     reportProgress(1);
+    // While the text is read and parsed, the bar sweeps once over its megabytes: the read is the first half of the
+    // work on them, the parse the second. Abort stops either.
+    int shownMegabytes = -1;
+    const auto bytesDone = [this, &shownMegabytes](std::uint64_t read, std::uint64_t parsed, std::uint64_t total) {
+        if (!m_statusFrame)
+            return true;
+        const int done = int(std::min<std::uint64_t>(((read + parsed) / 2) >> 20, INT32_MAX));
+        if (done != shownMegabytes) {
+            shownMegabytes = done;
+            m_statusFrame->setProgress(done, int(std::min<std::uint64_t>(total >> 20, INT32_MAX)));
+        }
+        if (!m_statusFrame->isAbortRequested())
+            return true;
+        m_cancelled = true;
+        return false;
+    };
     wxXmlDocument document;
     {
         // Read once: the text or the file's bytes are let go before the tree is built, which a large project needs
@@ -118,18 +165,15 @@ bool CSettingsReader::parse()
         if (!m_file.empty()) {
             wxString file;
             file.swap(m_file);
-            // The file is read here, on the load thread, with the bar showing how far; Abort stops it.
+            // The file is read here, on the load thread.
             const ProjectReadResult read =
-                readProjectBytes(file, fileBytes, [this](std::uint64_t done, std::uint64_t total) {
-                    if (m_statusFrame)
-                        m_statusFrame->setProgress(int(done >> 20), int(total >> 20));
-                    return !m_statusFrame || !m_statusFrame->isAbortRequested();
+                readProjectBytes(file, fileBytes, [&bytesDone](std::uint64_t done, std::uint64_t total) {
+                    return bytesDone(done, 0, total);
                 });
             if (read == ProjectReadResult::stopped)
                 m_cancelled = true;
             if (read != ProjectReadResult::read)
                 return false;
-            reportProgress(1);
             if (const std::optional<std::string_view> utf8 = peru::xmlBytesAsUtf8(fileBytes)) {
                 text = *utf8;
             } else {
@@ -154,8 +198,13 @@ bool CSettingsReader::parse()
         // project: they are left out of the tree.
         wxLogNull quiet;
         // Every text is UTF-8 by now, whatever its declaration says (the file's encoding it was decoded from).
-        if (!peru::loadDecodedXmlText(document, text, peru::kXmlLeaveOutComments) || !document.GetRoot())
+        const std::uint64_t total = text.size();
+        if (!peru::loadDecodedXmlText(
+                document, text, peru::kXmlLeaveOutComments,
+                [&bytesDone, total](std::size_t parsed) { return bytesDone(total, parsed, total); }) ||
+            !document.GetRoot())
             return false;
+        bytesDone(total, total, total);
     }
     const wxXmlNode* root = document.GetRoot();
     if (root->GetName() != "movieeditor")
@@ -449,6 +498,51 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
     return true;
 }
 
+void CSettingsReader::measureMedia(const ProjectMediaMeasures& measures)
+{
+    std::size_t total = 0;
+    for (const ProjectFileRecord& record : m_records) {
+        if (std::holds_alternative<ProjectVideoClipRecord>(record))
+            total += measures.clip ? 1 : 0;
+        else if (const auto* music = std::get_if<ProjectMusicRecord>(&record))
+            total += measures.music ? music->files.size() : 0;
+    }
+    CLoadProbeSink sink(m_statusFrame);
+    std::size_t done = 0;
+    // Before each file: the bar counts the files, and Abort ends the measuring (a read under way ends through the
+    // sink).
+    const auto next = [&] {
+        if (m_statusFrame && m_statusFrame->isAbortRequested()) {
+            m_cancelled = true;
+            return false;
+        }
+        if (m_statusFrame)
+            m_statusFrame->setProgress(int(std::min<std::size_t>(done, INT32_MAX)),
+                                       int(std::min<std::size_t>(total, INT32_MAX)));
+        ++done;
+        return true;
+    };
+    for (ProjectFileRecord& record : m_records) {
+        if (auto* clip = std::get_if<ProjectVideoClipRecord>(&record); clip && measures.clip) {
+            if (!next())
+                return;
+            clip->measured = measures.clip(clip->file, clip->duration, &sink);
+        } else if (auto* music = std::get_if<ProjectMusicRecord>(&record); music && measures.music) {
+            music->lengths.clear();
+            for (const wxString& file : music->files) {
+                if (!next())
+                    return;
+                music->lengths.push_back(measures.music(file, &sink));
+            }
+        }
+    }
+    if (m_statusFrame && m_statusFrame->isAbortRequested()) {
+        m_cancelled = true;
+        return;
+    }
+    m_mediaMeasured = measures.clip && measures.music;
+}
+
 bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progress)
 {
     struct Replay
@@ -462,7 +556,10 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         }
         void operator()(const ProjectVideoClipRecord& r)
         {
-            sink.addVideoClipItem(r.file, r.startTime, r.duration, r.cuts);
+            if (r.measured)
+                sink.addMeasuredVideoClipItem(r.file, r.startTime, r.duration, r.cuts, *r.measured);
+            else
+                sink.addVideoClipItem(r.file, r.startTime, r.duration, r.cuts);
         }
         void operator()(const ProjectPictureRecord& r)
         {
@@ -483,7 +580,10 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         void operator()(const ProjectMusicRecord& r)
         {
             wxString messages;
-            sink.addMusicFiles(r.files, reader.m_reportAtOnce, messages);
+            if (r.lengths.size() == r.files.size())
+                sink.addMeasuredMusicFiles(r.files, r.lengths, reader.m_reportAtOnce, messages);
+            else
+                sink.addMusicFiles(r.files, reader.m_reportAtOnce, messages);
             reader.m_messages += messages;
         }
         void operator()(const ProjectSubtitleRecord& r)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,6 +28,10 @@ namespace graphics {
 class CGraphicElement;
 }
 
+namespace kestrel {
+struct IDecoderProgress;
+}
+
 namespace med {
 
 class CCreditsWizardResult;
@@ -34,6 +39,14 @@ class CKenBurnsParams;
 class CKestrelStatusFrame;
 
 using ProjectCutList = std::vector<std::pair<double, double>>;
+
+// What the load thread measured of a clip's file.
+struct ProjectClipMeasure
+{
+    // The file's video length, at most the clip's duration; 0 when the engine cannot play it.
+    double length = 0;
+    bool hasAudio = false;
+};
 
 // A load the user stopped with Abort: the window goes back to the project it had, without a word.
 class CProjectLoadCancelled : public CError
@@ -60,6 +73,18 @@ public:
     virtual void addCreditsItem(const peru::P<CCreditsWizardResult>& credits, double duration) = 0;
     // Files it cannot open are shown at once when reportAtOnce is set, else described in messages.
     virtual void addMusicFiles(const wxArrayString& files, bool reportAtOnce, wxString& messages) = 0;
+    // The same for a clip and music files the load thread measured: their lengths need no probe here (a length of 0:
+    // the engine cannot play the file). By default as if nothing had been measured.
+    virtual void addMeasuredVideoClipItem(const wxString& file, double startTime, double duration,
+                                          const ProjectCutList& cuts, const ProjectClipMeasure&)
+    {
+        addVideoClipItem(file, startTime, duration, cuts);
+    }
+    virtual void addMeasuredMusicFiles(const wxArrayString& files, const std::vector<double>&, bool reportAtOnce,
+                                       wxString& messages)
+    {
+        addMusicFiles(files, reportAtOnce, messages);
+    }
     // Both answer the new subtitle item (null when none was made); its elements are pointed at it.
     virtual peru::P<peru::IBase> addSubtitleWithElement(const peru::P<graphics::CGraphicElement>& element,
                                                         double fromPosition, double duration, double fadeDuration,
@@ -81,6 +106,8 @@ struct ProjectVideoClipRecord
     double startTime = 0;
     double duration = 0;
     ProjectCutList cuts;
+    // Set by measureMedia.
+    std::optional<ProjectClipMeasure> measured;
 };
 
 struct ProjectPictureRecord
@@ -110,6 +137,17 @@ struct ProjectCreditsRecord
 struct ProjectMusicRecord
 {
     wxArrayString files;
+    // Each file's play length, set by measureMedia (0: the engine cannot play it); empty until then.
+    std::vector<double> lengths;
+};
+
+// How the load thread measures the media a project names (any thread; the sink reports and may stop the probe).
+struct ProjectMediaMeasures
+{
+    // A music file's play length; 0 when the engine cannot play it.
+    std::function<double(const wxString& file, kestrel::IDecoderProgress* sink)> music;
+    // A clip's video length, capped by its duration (`maximumLength`) when that is above 0.
+    std::function<ProjectClipMeasure(const wxString& file, double maximumLength, kestrel::IDecoderProgress* sink)> clip;
 };
 
 struct ProjectSubtitleRecord
@@ -158,6 +196,11 @@ public:
     // false (the load was cancelled).
     using ReplayProgress = std::function<bool(std::size_t done, std::size_t total)>;
     bool replay(IProjectFileSink& sink, const ReplayProgress& progress = {});
+    // On the load thread, after parse: the length of every music file and clip the records name, so that the replay
+    // probes nothing. The status frame shows how far and which file is read; its Abort stops it (wasCancelled).
+    void measureMedia(const ProjectMediaMeasures& measures);
+    // Every clip and music file of the records was measured.
+    bool isMediaMeasured() const { return m_mediaMeasured; }
     const std::vector<ProjectFileRecord>& getRecords() const { return m_records; }
 
     wxString getDefaultTitle() const { return m_defaultTitle; }
@@ -200,6 +243,7 @@ private:
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
     bool m_cancelled = false;
+    bool m_mediaMeasured = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;

@@ -44,6 +44,21 @@ bool writeProjectTextAtomically(const wxString& target, const wxString& text, mo
     return writeProjectBytesAtomically(target, std::string_view(bytes.data(), bytes.length()), newFileMode, errorText);
 }
 
+wxString projectLinkProblem(const wxString& path)
+{
+    const std::string native = peru::toNativePathWx(wxFileName(path).GetFullPath());
+    struct stat info
+    {
+    };
+    if (::lstat(native.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || ::stat(native.c_str(), &info) == 0)
+        return wxString();
+    std::string replaced;
+    std::string reason;
+    if (!peru::followToReplacedFile(native, replaced, reason))
+        return wxString::FromUTF8(reason);
+    return wxString::FromUTF8("\"" + native + "\" is a symbolic link to \"" + replaced + "\", which does not exist");
+}
+
 wxString projectFileRefusal(const wxString& path)
 {
     struct stat info

@@ -55,6 +55,10 @@ bool isAutosaveYoungEnough(const wxDateTime& modified, const wxDateTime& now);
 // The autosave file when it exists and is young enough to be offered; an invalid name otherwise.
 wxFileName findOfferableAutosave(const wxFileName& autosaveFile, const wxDateTime& now);
 
+// Why path, a symbolic link, leads to no file: it loops, cannot be followed, or the file it leads to is not there.
+// Empty when path is no link, or a link to a file that exists.
+wxString projectLinkProblem(const wxString& path);
+
 // A path given at start-up is opened directly only when it names an existing file with the
 // project extension written exactly so.
 bool opensDirectly(const wxString& path, const wxString& extension);

@@ -68,10 +68,22 @@ wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxSt
 
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader)
 {
+    return parseProjectOnWorker(reader, ProjectMediaMeasures{});
+}
+
+wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const ProjectMediaMeasures& measures)
+{
     const wxString failure =
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.projectfileerror", u"could not read the project xml");
-    return projectWorkerStartAndWait([reader, failure]() -> wxString { return reader->parse() ? wxString() : failure; },
-                                     "loading");
+    return projectWorkerStartAndWait(
+        [reader, failure, measures]() -> wxString {
+            const bool parsed = reader->parse();
+            // What was read before a refusal is replayed too: its media are measured here as well.
+            if (!reader->wasCancelled() && (measures.music || measures.clip))
+                reader->measureMedia(measures);
+            return parsed ? wxString() : failure;
+        },
+        "loading");
 }
 
 wxString printProjectOnWorker(std::function<wxString()> print)

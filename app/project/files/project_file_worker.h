@@ -11,10 +11,14 @@ namespace med {
 
 class CSettingsReader;
 
-// The reader parses what it was given (a text or a file) on a worker. Answers "" when it succeeded, else the
+struct ProjectMediaMeasures;
+
+// The reader parses what it was given (a text or a file) on a worker, and measures the media its records name there
+// with `measures` (measureMedia; nothing when they are empty). Answers "" when the parse succeeded, else the
 // message for the "Error" box; throws the CError the parse raised (an unknown element among the tracks) on this
 // thread.
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader);
+wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const ProjectMediaMeasures& measures);
 // The same for text.
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const wxString& text);
 

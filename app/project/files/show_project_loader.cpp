@@ -33,6 +33,20 @@ void CShowProjectSink::addVideoClipItem(const wxString& file, double startTime, 
     append(std::move(item), duration);
 }
 
+void CShowProjectSink::addMeasuredVideoClipItem(const wxString& file, double startTime, double,
+                                                const ProjectCutList& cuts, const ProjectClipMeasure& measured)
+{
+    if (!(measured.length > 0))
+        return;
+    CShowItem item;
+    item.kind = ShowItemKind::videoClip;
+    item.file = wxFileName(file);
+    item.fileOffset = startTime;
+    item.cuts = cuts;
+    item.hasAudio = measured.hasAudio;
+    append(std::move(item), measured.length);
+}
+
 void CShowProjectSink::addPictureItem(const wxString& file, double duration, double rotation, bool autoResizable,
                                       const peru::P<CKenBurnsParams>& kenBurns)
 {

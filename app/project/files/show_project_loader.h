@@ -22,6 +22,9 @@ public:
 
     void setDisplaySystem(std::int32_t aspectRatioKind, std::int32_t videoNormKind) override;
     void addVideoClipItem(const wxString& file, double startTime, double duration, const ProjectCutList& cuts) override;
+    // A clip the engine cannot play is left out; the others are as long as the load measured them.
+    void addMeasuredVideoClipItem(const wxString& file, double startTime, double duration, const ProjectCutList& cuts,
+                                  const ProjectClipMeasure& measured) override;
     void addPictureItem(const wxString& file, double duration, double rotation, bool autoResizable,
                         const peru::P<CKenBurnsParams>& kenBurns) override;
     void addTransitionItem(const peru::P<CPluginItem>& descriptor, double duration, bool autoResizable,

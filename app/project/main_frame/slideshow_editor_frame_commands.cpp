@@ -70,10 +70,10 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     auto* dialog = new CSlideshowSelectMusicDialog(this);
+    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.musicundo", u"Music"));
     const bool musicTaken = dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures());
     // Settings confirmed in the dialog it opened are taken even when the music is not.
     if (musicTaken || dialog->tookSlideSettings()) {
-        markModified();
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
@@ -107,12 +107,13 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.durationsundo", u"Durations"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         // Laid out by the settings just taken, as the project will be saved and opened again.
         list->relayout(false, false);
         Refresh(true);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -127,6 +128,8 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.propertiesundo", u"Properties"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
@@ -135,7 +138,6 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
         selectTime(0.0, true);
         wxSizeEvent size(list->GetSize(), list->GetId());
         list->onSizeChanged(size);
-        markModified();
         trimAfterShortening(before);
     }
     dialog->Destroy();
@@ -225,7 +227,6 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         editor->Refresh();
     }
     list->Refresh();
-    markModified();
 }
 
 void CSlideshowEditorFrame::onExtendedTransition(wxCommandEvent&)
@@ -282,7 +283,6 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         params->setType(4);
         if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
             picture->setKenBurns(params);
-        markModified();
     }
     dialog->Destroy();
 }

@@ -60,12 +60,31 @@ public:
             return;
         const std::int32_t before = m_music->getCount();
         m_music->addFiles(m_parent, files, reportAtOnce, messages);
-        for (std::int32_t i = before; i < m_music->getCount(); ++i)
+        showMusicFrom(before);
+    }
+    void addMeasuredMusicFiles(const wxArrayString& files, const std::vector<double>& lengths, bool reportAtOnce,
+                               wxString& messages) override
+    {
+        if (!m_music)
+            return;
+        std::vector<peru::P<CMusicItem>> items;
+        for (std::size_t i = 0; i < files.size() && i < lengths.size(); ++i) {
+            const wxFileName file(files[i]);
+            items.push_back(peru::adoptPtr(new CMusicItem(file.GetName(), file.GetFullPath(), lengths[i])));
+        }
+        const std::int32_t before = m_music->getCount();
+        m_music->addItems(m_parent, items, reportAtOnce, messages);
+        showMusicFrom(before);
+    }
+
+private:
+    void showMusicFrom(std::int32_t first)
+    {
+        for (std::int32_t i = first; i < m_music->getCount(); ++i)
             if (const peru::P<CMusicItem> item = m_music->getItem(i))
                 m_show.addMusic({item->getFile(), item->getDuration()});
     }
 
-private:
     wxWindow* m_parent;
     CShow& m_show;
     peru::P<CMusicManager> m_music;
@@ -217,7 +236,18 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         CSlideshowStateWork work(*this, status, true);
         try {
             given(*reader);
-            failure = parseProjectOnWorker(reader);
+            // The music and the clips are measured on the load's thread too: a file the engine must read for a
+            // while holds no window, and Abort stops its read.
+            ProjectMediaMeasures measures;
+            measures.music = [](const wxString& file, kestrel::IDecoderProgress* sink) {
+                return CMusicItem::createFromFile(file, sink)->getDuration();
+            };
+            measures.clip = [](const wxString& file, double maximumLength, kestrel::IDecoderProgress* sink) {
+                ProjectClipMeasure measured;
+                measured.length = measureVideoClipLength(wxFileName(file), maximumLength, sink, &measured.hasAudio);
+                return measured;
+            };
+            failure = parseProjectOnWorker(reader, measures);
         } catch (const CError& error) {
             if (app)
                 app->logError(wxS("reading the project failed: ") + wxString::FromUTF8(error.getMessage()));
@@ -248,7 +278,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         if (!replayed)
             throw CProjectLoadCancelled();
         // The bar goes once over the records as they are read, then once over the rows as they are made.
-        if (!list->takeShow(*show, progress))
+        if (!list->takeShow(*show, progress, reader->isMediaMeasured()))
             throw CProjectLoadCancelled();
     }
     // The project may have brought another aspect ratio.

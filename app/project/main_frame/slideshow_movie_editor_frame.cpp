@@ -229,6 +229,8 @@ void CSlideshowMovieEditorFrame::keepSplitterPanesWhole()
 CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
 {
     m_autosaveTimer->Stop();
+    if (m_listenedShow)
+        m_listenedShow->removeListener(this);
     setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
@@ -439,6 +441,18 @@ void CSlideshowMovieEditorFrame::markModified()
     Refresh();
 }
 
+void CSlideshowMovieEditorFrame::showChanged(const CShowChange& change)
+{
+    // Heard for every item of a long add: the title changes once.
+    if (!change.found && !(isModified() && isModifiedSinceAutosave()))
+        markModified();
+}
+
+CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
+{
+    return CShowHistory::Recording(m_history, *m_trackList, getClipEditorEditor(), name);
+}
+
 void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 {
     if (!m_trackList)
@@ -608,7 +622,6 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
         if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
             resolver->addItem(picture, {});
     }
-    markModified();
     selectTime(m_clipEditor->getPosition(), true);
     if (m_trackList)
         m_trackList->Refresh();
@@ -729,22 +742,25 @@ void CSlideshowMovieEditorFrame::setClipEditor(CVideoEditorPanel* panel)
 
 void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
 {
+    if (m_listenedShow)
+        m_listenedShow->removeListener(this);
+    m_listenedShow = nullptr;
     m_trackList = list;
-    if (m_trackList)
-        m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
+    if (!m_trackList)
+        return;
+    m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
+    m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
+        m_history.record(*m_trackList, getClipEditorEditor(), name, [&edit](CShow&) { edit(); });
+    });
+    m_history.setStepListener([this] { markModified(); });
+    m_listenedShow = m_trackList->getShow();
+    m_listenedShow->addListener(this);
 }
 
 void CSlideshowMovieEditorFrame::deleteTrackListSelection()
 {
     if (!m_trackList)
         return;
-    const auto itemCount = [this] {
-        int count = 0;
-        for (int row = 0; row < m_trackList->getRowCount(); ++row)
-            count += m_trackList->getRow(row)->getItemCount();
-        return count;
-    };
-    const int before = itemCount();
     // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
     m_history.record(*m_trackList, getClipEditorEditor(),
                      peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
@@ -752,8 +768,6 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
                          updateItemCountStatus();
                          refreshClipEditor(true);
                      });
-    if (itemCount() != before)
-        markModified();
 }
 
 bool CSlideshowMovieEditorFrame::undoLastEdit()
@@ -796,7 +810,6 @@ void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
 {
     updateItemCountStatus();
     selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
-    markModified();
 }
 
 void CSlideshowMovieEditorFrame::onRotateButton(wxCommandEvent& event)
@@ -1078,7 +1091,6 @@ void CSlideshowMovieEditorFrame::onDragMoved(CDynamicRowListBox*, int, int) {}
 
 void CSlideshowMovieEditorFrame::onDragEnded(CDynamicRowListBox*, int, int, int)
 {
-    markModified();
     refreshClipEditor(false);
     selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, false);
 }
@@ -1139,7 +1151,6 @@ void CSlideshowMovieEditorFrame::onResizeStarted(CDynamicRowListBox*, int, int) 
 
 void CSlideshowMovieEditorFrame::onResizeEnded(CDynamicRowListBox*, int, int, int)
 {
-    markModified();
     selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
 }
 
@@ -1148,9 +1159,6 @@ void CSlideshowMovieEditorFrame::onEmptyClick(CTrackListBox*)
     addFiles(-1);
 }
 
-void CSlideshowMovieEditorFrame::contextItemPasted(CDynamicRowListBoxRowItem*)
-{
-    markModified();
-}
+void CSlideshowMovieEditorFrame::contextItemPasted(CDynamicRowListBoxRowItem*) {}
 
 } // namespace med

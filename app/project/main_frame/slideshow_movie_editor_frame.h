@@ -83,7 +83,8 @@ class CSlideshowMovieEditorFrame : public graphics::components::CModalFrame,
                                    public IDynamicRowListBoxResizeListener,
                                    public ITrackListBoxEmptyClickListener,
                                    public ICreditsWizardImagePreviewListener,
-                                   public graphics::components::IHistoryKeeper
+                                   public graphics::components::IHistoryKeeper,
+                                   private IShowListener
 {
 public:
     // ---- Construction, layout and closing ----
@@ -155,6 +156,8 @@ public:
     virtual void promptAddFiles();
     virtual bool confirmFinish() = 0;
     virtual wxString getNewProjectMessage() = 0;
+    // "Modified" follows the project: every change of the list's show but what the program found of its files, and
+    // every step of the window's history kept, undone or redone (the clip editor's on the titles too), mark it.
     void markModified();
     bool isModified() const { return m_fileState.isModified(); }
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
@@ -163,7 +166,10 @@ public:
     // Writes the project through saveState into the file; false, with the error shown, when it cannot be
     // written. The old file stays as it was then.
     bool saveProjectFile(const wxFileName& file);
-    // Save: to the project file when it exists, else Save as. False when cancelled or failed.
+    // The box that says the project could not be saved to target, and why.
+    void showSaveError(const wxString& target, const wxString& reason);
+    // Save: to the project file when it exists, else Save as, after saying why when the project file is a link that
+    // leads nowhere. False when cancelled or failed.
     bool saveProject();
     bool saveProjectAs();
     // The question before a modified project is left: true when the caller may go on (saved or discarded).
@@ -217,8 +223,8 @@ public:
     void rotateShownPicture(double delta);
     // Wrapped into (-pi, pi] and snapped to 0, pi/2 and pi within 0.1.
     static double nextRotation(double rotation, double delta);
-    // Delete of the key, the button and the track list's menu: the selected items go, the item count and the clip
-    // editor follow, and a removal marks the project modified.
+    // Delete of the key, the button and the track list's menu: the selected items go, and the item count and the
+    // clip editor follow.
     void deleteTrackListSelection();
     // Ctrl+Z and Ctrl+Y, and the clip editor's undo and redo: the newest step of the window's one history (the
     // track list's edits and the clip editor's steps on the titles) is taken back or done again. False when there
@@ -350,6 +356,9 @@ protected:
     void onSaveProjectAs(wxCommandEvent& event);
     void onLoadProject(wxCommandEvent& event);
     void clearModified() { m_fileState.clearModified(); }
+    // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
+    // step of the window's history.
+    CShowHistory::Recording recordStep(const wxString& name);
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     void endProjectFileWork() { m_projectFileBusy = false; }
@@ -461,8 +470,12 @@ private:
     // The track list's own edits and the clip editor's steps, in the order made.
     CShowHistory m_history;
     bool takeHistoryStep(bool redo);
-    // After a track-list step was taken back or redone: the count, the clip editor and the modified mark.
+    // After a track-list step was taken back or redone: the count and the clip editor; the layout takes the
+    // settings the step put back.
     void afterTrackListHistoryStep();
+    // Every change of the list's show but what the program found of its files marks the project.
+    void showChanged(const CShowChange& change) override;
+    peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;

@@ -287,6 +287,8 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
         if (!accepted)
             return;
     }
+    // The files that go in and the layout that places them are one step of the history.
+    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
     m_fileAddRunning = true;
     // Cleared however the run ends, so that a failed run does not lock the commands out for good.
     const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
@@ -325,7 +327,6 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
     layoutTrackList();
     wxSizeEvent size(m_trackList->GetSize(), m_trackList->GetId());
     m_trackList->onSizeChanged(size);
-    markModified();
     if (m_clipEditor)
         m_clipEditor->Refresh();
     Refresh();

@@ -129,6 +129,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
         return false;
     }
+    // The steps of the project that goes are no steps of the one that comes (nor of the old one read back).
+    m_history.clear();
     // A load that breaks off halfway must leave the project the user had: it is kept as text
     // and read back. An empty list needs nothing kept.
     const CProjectFileState previousState = m_fileState;
@@ -213,8 +215,14 @@ void CSlideshowMovieEditorFrame::restoreProject(const wxString& text)
 
 bool CSlideshowMovieEditorFrame::saveProject()
 {
-    if (m_fileState.saveNeedsFileChoice())
+    if (m_fileState.saveNeedsFileChoice()) {
+        // A project opened through a link that now leads nowhere: the user hears why Save asks where to save it.
+        const wxFileName file = m_fileState.getProjectFile();
+        if (file.IsOk())
+            if (const wxString problem = projectLinkProblem(file.GetFullPath()); !problem.empty())
+                showSaveError(file.GetFullPath(), problem);
         return saveProjectAs();
+    }
     const wxFileName file = m_fileState.getProjectFile();
     return saveProjectFile(file);
 }
@@ -269,19 +277,24 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
             m_application->logError(wxS("saving the project failed: ") + reason);
         // Nothing reached the file: the changes are still unsaved.
         m_fileState = previous;
-        wxString message = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
-                                            u"The project could not be saved to \"%FILENAME%\".");
-        message.Replace(wxS("%FILENAME%"), target);
-        // The system's reason ("No space left on device") tells the user what to do about it.
-        if (!reason.empty())
-            message += wxS("\n\n") + reason;
-        wxMessageBox(message, kProductName, wxOK | wxICON_ERROR, this);
+        showSaveError(target, reason);
         updateTitle();
         return false;
     }
     m_fileState.saved(file);
     updateTitle();
     return true;
+}
+
+void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxString& reason)
+{
+    wxString message = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.saveerror",
+                                        u"The project could not be saved to \"%FILENAME%\".");
+    message.Replace(wxS("%FILENAME%"), target);
+    // The system's reason ("No space left on device") tells the user what to do about it.
+    if (!reason.empty())
+        message += wxS("\n\n") + reason;
+    wxMessageBox(message, kProductName, wxOK | wxICON_ERROR, this);
 }
 
 void CSlideshowMovieEditorFrame::autosave()

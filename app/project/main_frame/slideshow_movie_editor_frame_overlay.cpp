@@ -1,6 +1,7 @@
 // Keeps the subtitle items in step with the overlay edits of the clip editor: new elements get a new subtitle
 // item, removed ones leave theirs, an item without elements leaves the track list, and the subtitle row's
 // order follows the elements' order. Undo and redo bring back the same item objects, which the operations keep.
+// The project is marked modified by the window's history, which keeps every step the editor makes, of any kind.
 #include "app/core/themes/theme_manager.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/theme_apply.h"
@@ -58,7 +59,6 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
     }
     case gc::kOperationNewElement: {
         auto* insertion = static_cast<gc::COperationElement*>(operation);
-        markModified();
         if (isRedo) {
             for (int i = 0; i < insertion->GetElementCount(); ++i) {
                 const peru::P<graphics::CGraphicElement> element = insertion->GetElement(i);
@@ -106,7 +106,6 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
     }
     case gc::kOperationDeleteElement: {
         auto* removal = static_cast<gc::COperationElement*>(operation);
-        markModified();
         for (int i = 0; i < removal->GetElementCount(); ++i) {
             const peru::P<graphics::CGraphicElement> element = removal->GetElement(i);
             CTrackListBoxSubtitleItem* item = overlayOwnerOf(*element);
@@ -129,7 +128,6 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
     }
     case gc::kOperationFrontBack: {
         auto* order = static_cast<gc::COperationFrontBack*>(operation);
-        markModified();
         CTrackListBoxSubtitleRow& row = m_trackList->getSubtitleRow();
         if (isUndo && !isRedo) {
             const auto recorded = m_subtitleOrderBeforeStep.find(operation);

@@ -213,6 +213,9 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
             wxOK | wxICON_ERROR, this);
         return false;
     }
+    // The credits replaced and those added, laid out, are one step of the history.
+    CShowHistory::Recording step =
+        recordStep(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsundo", u"Add credits"));
     if (credits->getPosition() == CCreditsWizardResult::cp_begin && !beginItems.empty())
         m_trackList->removeFromShow({beginItems.front()});
     if (credits->getPosition() == CCreditsWizardResult::cp_end && !endItems.empty())
@@ -232,7 +235,6 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
         credits->setBackgroundColour(*wxBLACK);
     }
     m_trackList->addCreditsItem(credits, credits->getDuration());
-    markModified();
     return true;
 }
 
@@ -254,7 +256,6 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
             item->setTransition(chosen);
             item->setManual(true);
         }
-        markModified();
     }
     dialog->Destroy();
     if (m_trackList)

@@ -1,6 +1,7 @@
 #include "app/project/tracklist/show_history.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 #include <utility>
 
@@ -14,7 +15,7 @@ namespace {
 // The rows a step hands back to the list: those of the items one side of it has and the other lacks (the list still
 // draws the others when the step is taken).
 CTrackListBox::RowItemsById showHistoryRowsOfOneSidedItems(const CShowOperation& operation,
-                                                            const CTrackListBox::RowItemsById& rows)
+                                                           const CTrackListBox::RowItemsById& rows)
 {
     CTrackListBox::RowItemsById kept;
     for (const CShowTracks* side : {&operation.getBefore(), &operation.getAfter()})
@@ -27,20 +28,78 @@ CTrackListBox::RowItemsById showHistoryRowsOfOneSidedItems(const CShowOperation&
 
 } // namespace
 
+CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox& list,
+                                   const graphics::components::CEditor* editor, const wxString& name)
+    : m_history(&history), m_list(&list), m_editor(editor), m_exceptions(std::uncaught_exceptions())
+{
+    if (history.m_recording++ > 0)
+        return;
+    m_rows = list.getRowItemsById();
+    m_operation = CShowOperation::create(list.getShow(), name, {}, CShowOperation::Holds::placesTimesAndTurns);
+    m_operation->begin();
+}
+
+CShowHistory::Recording::Recording(Recording&& other) noexcept
+    : m_history(other.m_history), m_list(other.m_list), m_editor(other.m_editor),
+      m_operation(std::move(other.m_operation)), m_rows(std::move(other.m_rows)), m_exceptions(other.m_exceptions)
+{
+    other.m_history = nullptr;
+}
+
+CShowHistory::Recording::~Recording()
+{
+    if (!m_history)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions) {
+        // The edit failed half way: the show goes back to where it was.
+        if (m_operation)
+            m_operation->abandon();
+        m_operation = nullptr;
+        --m_history->m_recording;
+        return;
+    }
+    try {
+        finish();
+    } catch (...) {
+        // A step that cannot be kept (no memory for it) leaves the history as it was.
+    }
+}
+
+bool CShowHistory::Recording::finish()
+{
+    if (!m_history)
+        return false;
+    CShowHistory& history = *m_history;
+    m_history = nullptr;
+    --history.m_recording;
+    if (!m_operation)
+        return false;
+    const peru::P<CShowOperation> operation = std::move(m_operation);
+    operation->finish();
+    if (!operation->changedShow())
+        return false;
+    m_rows.merge(m_list->getRowItemsById());
+    history.dropLostEditorSteps(m_editor);
+    history.append({operation, false, showHistoryRowsOfOneSidedItems(*operation, m_rows)});
+    history.told();
+    return true;
+}
+
 bool CShowHistory::record(CSlideshowTrackListBox& list, const graphics::components::CEditor* editor,
                           const wxString& name, CShowOperation::Edit edit)
 {
+    Recording recording(*this, list, editor, name);
     const peru::P<CShow> show = list.getShow();
-    CTrackListBox::RowItemsById rows = list.getRowItemsById();
-    const peru::P<CShowOperation> operation =
-        CShowOperation::create(show, name, std::move(edit), CShowOperation::Holds::placesTimesAndTurns);
-    operation->Do();
-    if (operation->getPlacesBefore() == operation->getPlacesAfter())
-        return false;
-    rows.merge(list.getRowItemsById());
-    dropLostEditorSteps(editor);
-    append({operation, false, showHistoryRowsOfOneSidedItems(*operation, rows)});
-    return true;
+    const std::uint64_t edits = show->getEditCount();
+    edit(*show);
+    // Inside another recording the outer one keeps the step.
+    return recording.finish() || (m_recording > 0 && show->getEditCount() != edits);
+}
+
+void CShowHistory::told()
+{
+    if (m_stepListener)
+        m_stepListener();
 }
 
 void CShowHistory::recordEditorStep(const graphics::components::CEditor& editor,
@@ -50,6 +109,7 @@ void CShowHistory::recordEditorStep(const graphics::components::CEditor& editor,
         return;
     dropLostEditorSteps(&editor);
     append({step, true, {}});
+    told();
 }
 
 void CShowHistory::append(Step step)
@@ -137,6 +197,7 @@ CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, 
         if (editor->GetOperationHistory()->GetCurrent() == before)
             return Taken::nothing;
         m_current = redo ? index : index - 1;
+        told();
         return Taken::editorStep;
     }
     const peru::P<graphics::components::COperation> operation = step.operation;
@@ -146,6 +207,7 @@ CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, 
         operation->Do();
     else
         operation->Undo();
+    told();
     return Taken::showStep;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
-// The window's one undo history: the track list's own edits (deleting items, turning pictures) and the clip editor's
-// steps on the titles, in the order they were made; undo takes back the newest, redo does again the one undone last.
+// The window's one undo history: the window's edits of its show (deleting items, turning pictures, drops, edge drags,
+// adds, the settings dialogs...) and the clip editor's steps on the titles, in the order they were made; undo takes
+// back the newest, redo does again the one undone last.
 //
-// A track-list step is an operation on the show the list draws, which keeps where the show's items stood before and
-// after it, and whole only the items it took away or added; undo and redo put back the items' places, times and turns (what else an item holds, its motion or
-// transition, stays as the show has it), and the list makes its rows again from the same item objects (found by the
-// show items' ids). A step is only taken back (or redone) while the show is as the step left it (or found it): a
-// change that no step holds is never lost to an undo.
+// A show step is an operation on the show the list draws, which keeps where the show's items stood before and after
+// it, whole only the items it took away or added and those it changed otherwise (a fixed length, a transition), and the
+// settings it changed; undo and redo put back the items' places, times and turns and what else the step changed (what
+// an item gained since in other ways, a motion, stays as the show has it), and the list makes its rows again from the
+// same item objects (found by the show items' ids). A step is only taken back (or redone) while the show is as the
+// step left it (or found it): a change that no step holds is never lost to an undo.
 //
 // A clip editor step stays in the editor's own history, which does and undoes it; this history holds its place among
 // the others. The editor's history ends with the document it shows, and its steps leave this one with it.
+//
+// Every step kept, undone or redone is told to the history's listener: the window's "modified" follows it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/project/tracklist/track_list_box.h"
@@ -34,8 +39,34 @@ public:
     // Runs an edit of the list's show as a step, taking the show as it stands before and after it. A step that
     // changed nothing is not kept. Answers whether the show changed; an edit that throws leaves the show as it was
     // and the error goes on. The editor is the clip editor, whose lost steps leave the history (it may be none).
+    // An edit recorded while another is being recorded is part of that one.
     bool record(CSlideshowTrackListBox& list, const graphics::components::CEditor* editor, const wxString& name,
                 CShowOperation::Edit edit);
+    // The same for an edit made in the recording's lifetime (a dialog that changes the show's settings itself):
+    // the step is kept as the recording ends, or at finish; an exception that ends it puts the show back.
+    class Recording
+    {
+    public:
+        Recording(CShowHistory& history, CSlideshowTrackListBox& list, const graphics::components::CEditor* editor,
+                  const wxString& name);
+        Recording(Recording&& other) noexcept;
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
+        Recording& operator=(Recording&&) = delete;
+        ~Recording();
+        // Keeps the step now; whether the show changed.
+        bool finish();
+
+    private:
+        CShowHistory* m_history;
+        CSlideshowTrackListBox* m_list;
+        const graphics::components::CEditor* m_editor;
+        peru::P<CShowOperation> m_operation;
+        CTrackListBox::RowItemsById m_rows;
+        int m_exceptions = 0;
+    };
+    // Told after a step was kept, undone or redone.
+    void setStepListener(std::function<void()> listener) { m_stepListener = std::move(listener); }
     // A step the clip editor has just done for the first time and keeps as its newest.
     void recordEditorStep(const graphics::components::CEditor& editor,
                           const peru::P<graphics::components::COperation>& step);
@@ -65,9 +96,14 @@ private:
     // The index of the step undo (or redo) would take when it applies, else -1.
     int applicableStep(bool redo, CSlideshowTrackListBox& list, const graphics::components::CEditor* editor) const;
 
+    void told();
+
     std::vector<Step> m_steps;
     // The last step done; -1 when every step is undone.
     int m_current = -1;
+    // Recordings under way: only the outermost makes a step.
+    int m_recording = 0;
+    std::function<void()> m_stepListener;
     // Whether a track-list step applied to the show when last asked, and what was asked.
     struct Checked
     {

@@ -513,7 +513,7 @@ void CSlideshowTrackListBox::clearAllItems()
         m_show->restoreTracks({{}, {}, m_show->getMusic()});
 }
 
-bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
+bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress, bool clipsMeasured)
 {
     const std::int32_t aspect = loaded.getAspectKind(), norm = loaded.getVideoNorm();
     CShowTracks tracks = loaded.takeTracks();
@@ -521,9 +521,10 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
     // The loaded items take their places one after the other as the add commands give them (credits at the start,
     // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
     // engine finds of its sound, and one the engine cannot play is left out.
-    for (CShowItem& item : tracks.main)
-        if (item.kind == ShowItemKind::videoClip)
-            item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
+    if (!clipsMeasured)
+        for (CShowItem& item : tracks.main)
+            if (item.kind == ShowItemKind::videoClip)
+                item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
     std::erase_if(tracks.main,
                   [](const CShowItem& item) { return item.kind == ShowItemKind::videoClip && !(item.length > 0); });
     double end = 0;
@@ -537,8 +538,8 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
         m_show->restoreTracks(std::move(tracks));
     }
     CTrackListBox::clearAllItems();
-    // Drawn one after the other, which gives the rows the show's times.
-    if (addRowsOfShow(*m_show, progress))
+    // Drawn one after the other, which gives the rows the show's times; the clips were measured above.
+    if (addRowsOfShow(*m_show, progress, nullptr, true))
         return true;
     // Stopped part of the way: the show keeps what the rows draw.
     std::vector<std::uint64_t> undrawn;
@@ -559,8 +560,8 @@ bool CSlideshowTrackListBox::giveDefaultMotion(CTrackListBoxPictureItem* picture
     if (i < 0 || std::size_t(i) >= m_show->getItems(ShowTrack::main).size() ||
         m_show->getItem(ShowTrack::main, std::size_t(i)).id != picture->getShowId())
         return false;
-    // Runs whenever a picture is shown: one item's edit, its drawing kept.
-    m_show->changeItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
+    // Runs whenever a picture is shown: one item's edit, its drawing kept, and no change of the project.
+    m_show->changeFoundOfItem(ShowTrack::main, std::size_t(i), [&motion](CShowItem& item) { item.kenBurns = motion; });
     return true;
 }
 
@@ -582,18 +583,18 @@ double CSlideshowTrackListBox::getContentLength() const
 
 void CSlideshowTrackListBox::endDrag(bool cancelled)
 {
-    if (!isDragging()) {
+    if (!isDragging() || cancelled) {
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    std::vector<peru::P<CSubtitlePosition>> positions;
-    if (getDragRow() == kMainRow)
-        positions = captureSubtitlePositions();
-    CTrackListBox::endDrag(cancelled);
-    if (!cancelled) {
+    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] {
+        std::vector<peru::P<CSubtitlePosition>> positions;
+        if (getDragRow() == kMainRow)
+            positions = captureSubtitlePositions();
+        CTrackListBox::endDrag(false);
         relayout(true, false);
         placeTitles(positions, true);
-    }
+    });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
@@ -635,6 +636,15 @@ void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowLis
 }
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
+{
+    if (cancelled || !getResizingItem()) {
+        takeResize(cancelled);
+        return;
+    }
+    asStep(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"), [this] { takeResize(false); });
+}
+
+void CSlideshowTrackListBox::takeResize(bool cancelled)
 {
     const peru::P<CDynamicRowListBoxRowItem> resized = getResizingItem();
     // Before the titles are cut at the show's end and its overlay credits fitted, which the show does.
@@ -1001,7 +1011,7 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
         items[index].file.GetFullPath() != picture->getFile().GetFullPath())
         return;
     const ShowWriting writing(m_writingShow);
-    m_show->changeItem(ShowTrack::main, index, [picture](CShowItem& shown) {
+    m_show->changeFoundOfItem(ShowTrack::main, index, [picture](CShowItem& shown) {
         shown.imageSize = picture->getImageSize();
         shown.averageColour = picture->getAverageColour();
     });
@@ -1011,6 +1021,11 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
+    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteOntoShowItem(item); });
+}
+
+void CSlideshowTrackListBox::pasteOntoShowItem(CDynamicRowListBoxRowItem* item)
+{
     const int target = getMainRow().findItem(item);
     if (target < 0) {
         CTrackListBox::pasteOntoItem(item);

@@ -61,7 +61,9 @@ public:
     // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids (they
     // leave the loaded show) and its display system (the music it holds already, as the music list read it), and the
     // rows are drawn from it. False when progress stopped the drawing; the show then holds only what was drawn.
-    bool takeShow(CShow& loaded, const RowsProgress& progress = {});
+    // clipsMeasured: the loaded clips are as long as their files already and those the engine cannot play were left
+    // out (the load's thread measured them); otherwise their files are read here.
+    bool takeShow(CShow& loaded, const RowsProgress& progress = {}, bool clipsMeasured = false);
     // A picture shown for the first time without a motion of its own takes the default one, in the show; the row
     // item follows. False when the main row does not hold the picture.
     bool giveDefaultMotion(CTrackListBoxPictureItem* picture, const peru::P<CKenBurnsParams>& motion);
@@ -74,6 +76,7 @@ public:
     void fitOverlayCredits() override;
     // The end of the show's last item that is no credits, less the credits played before or between the pictures.
     double getContentLength() const;
+    // A drop and an edge drag end in the show, each one step of the history (a cancelled one changes nothing).
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
     void fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show) override;
@@ -91,7 +94,7 @@ public:
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
-    // the show's item that the row item draws, and the show is laid out again.
+    // the show's item that the row item draws, and the show is laid out again: one step of the history.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -129,6 +132,9 @@ private:
     // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
     // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
+    // The end of an edge drag: the show takes what it drew and is laid out, or the rows draw it again as it was.
+    void takeResize(bool cancelled);
+    void pasteOntoShowItem(CDynamicRowListBoxRowItem* item);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CShow> m_show;

@@ -386,7 +386,14 @@ double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximum
                                           kestrel::IDecoderProgress* status, bool* hasAudio)
 {
     trackListAssertGuiThread();
-    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    return measureVideoClipLength(file, maximumLength, status, hasAudio);
+}
+
+double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
+                              bool* hasAudio)
+{
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : peru::P<CKestrelHandler>();
     if (!engine)
         return 0;
     const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
@@ -522,7 +529,8 @@ bool CTrackListBox::followShowRemovals(const CShow& show)
     return true;
 }
 
-bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore)
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore,
+                                  bool clipsMeasured)
 {
     trackListAssertGuiThread();
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
@@ -543,12 +551,24 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
         rowItem->setStartTime(item.start);
         rowItem->setEndTime(item.start + length);
     };
-    // An item drawn before comes back as the user left it (its motion, transition and lengths' kind stay): it takes
-    // its place, its times and its turn from the show.
+    // An item drawn before comes back with its drawings: it takes its place, its times, its turn and what else the
+    // row draws of it (its kind of length, its motion, its transition) from the show, which a step may have put back.
     const auto addAgain = [this, &place](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item) {
         m_mainRow->addItem(rowItem);
         markLinesStale();
         place(rowItem, item, item.length);
+        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem))
+            common->setAutoresizable(item.autoResizable);
+        if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(rowItem))
+            picture->setKenBurns(item.kenBurns);
+        if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem)) {
+            transition->setTransition(item.transition);
+            transition->setManual(item.manual);
+        }
+        if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(rowItem)) {
+            clip->setFileOffset(item.fileOffset);
+            clip->setCuts(item.cuts);
+        }
     };
     bool partners = false;
     for (const CShowItem& item : main) {
@@ -577,7 +597,7 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                 m_hasItems = true;
             } else if (const double length =
                            // The show's length caps the clip: the file may have become shorter.
-                       readVideoClipLength(item.file, item.length, nullptr);
+                       clipsMeasured ? item.length : readVideoClipLength(item.file, item.length, nullptr);
                        length > 0) {
                 CShowItem appended = item;
                 appended.start = m_mainRow->getLength();
@@ -629,6 +649,8 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
             // Placed before it joins the row, which sorts its titles into lanes by their spans.
             again->setStartTime(item.start);
             again->setEndTime(item.start + item.length);
+            again->setFadeDuration(item.fadeDuration);
+            again->setSpecialUse(item.specialUse);
             addSubtitleItem(again.get());
         } else {
             drawTitle(item);
@@ -1047,6 +1069,14 @@ void CTrackListBox::layoutButtons()
         m_buttons->layout(wxSize(client.x, client.y - barSize.y));
 }
 
+void CTrackListBox::asStep(const wxString& name, const std::function<void()>& edit)
+{
+    if (m_stepRecorder)
+        m_stepRecorder(name, edit);
+    else
+        edit();
+}
+
 void CTrackListBox::onNotification(wxCommandEvent& event)
 {
     if (event.GetId() == kNotifyPictureUnreadable) {
@@ -1056,7 +1086,9 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
             if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
                 m_resolver->addFailedFile(media->getFile().GetFullName());
             const peru::P<CDynamicRowListBoxRowItem> keep(item);
-            removeItem(item);
+            // A step like a delete: should the file come back, so can the picture.
+            asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
+                   [this, item] { removeItem(item); });
         }
         return;
     }

@@ -58,6 +58,11 @@ struct ITracklistBoxMenuListener
     virtual void contextItemPasted(CDynamicRowListBoxRowItem* /*item*/) {}
 };
 
+// The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video. Given a
+// place for it, whether the file has sound too. Any thread: a load measures its clips on its own thread.
+double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
+                              bool* hasAudio = nullptr);
+
 struct ITrackListBoxEmptyClickListener
 {
     virtual ~ITrackListBoxEmptyClickListener() = default;
@@ -145,8 +150,10 @@ public:
     // elements then belong to the new item. Each row item holds its show item's id. False when progress stopped
     // it; what was made until then stays. Given row items drawn before, the items take the show's times instead (a
     // clip no longer than its file), and a show item whose id is among them comes back as that row item, as the
-    // user left it, at the show's times and turn.
-    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, const RowItemsById* drawnBefore = nullptr);
+    // user left it, at the show's times and turn. With clipsMeasured the show's clips are as long as their files
+    // already (a load measured them), and no file is read again.
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, const RowItemsById* drawnBefore = nullptr,
+                       bool clipsMeasured = false);
     // The items of the main and the subtitle row that draw an item of the show, by its id.
     RowItemsById getRowItemsById();
     // After items left the show: their row items leave the rows (a credits' partner the credits row), in one pass
@@ -199,7 +206,14 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
     CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
 
+    // Keeps the list's own edits of its show (a drop, an edge drag, a paste, the removal of a picture that cannot be
+    // read) as steps of the window's undo history: the edit runs inside the recorder's call.
+    using StepRecorder = std::function<void(const wxString& name, const std::function<void()>& edit)>;
+    void setStepRecorder(StepRecorder recorder) { m_stepRecorder = std::move(recorder); }
+
 protected:
+    // Runs one of the list's own edits, as a step when there is a recorder.
+    void asStep(const wxString& name, const std::function<void()>& edit);
     void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
     ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
     // The client position of the last right press, where the context menu opened.
@@ -257,6 +271,7 @@ private:
     void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
+    StepRecorder m_stepRecorder;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
     ITracklistBoxMenuListener* m_menuListener;
     double m_markers[3] = {-1, -1, -1};

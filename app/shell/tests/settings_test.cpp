@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "app/shell/keyring.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/platform/registry.h"
+#include "tests/support/file_text.h"
 
 namespace {
 
@@ -163,7 +166,7 @@ public:
     std::vector<std::string> errors;
 };
 
-TEST_F(Settings, WhatTheFileHoldsBeyondItsLimitsStartsFromTheDefaultsAndIsLogged)
+TEST_F(Settings, WhatTheFileHoldsBeyondItsLimitsKeepsItsDefaultsAndIsLogged)
 {
     med::CMovieEditorApp app;
     const peru::P<SettingsLog> log = peru::adoptPtr(new SettingsLog);
@@ -177,17 +180,179 @@ TEST_F(Settings, WhatTheFileHoldsBeyondItsLimitsStartsFromTheDefaultsAndIsLogged
     ASSERT_EQ(log->errors.size(), 1u);
     EXPECT_NE(log->errors[0].find("med.lastdisctitle=sz:xxx"), std::string::npos) << log->errors[0];
 
-    // The whole file too large: every setting from its default.
+    // The file too large: its first megabyte is read, and what follows keeps its default.
     log->errors.clear();
     std::vector<peru::win32::RegistryValue> many{dword("med.lastqualitysliderposition", 80)};
     for (int i = 0; i < 60000; ++i)
         many.push_back(text("med.filler" + std::to_string(i), "filler"));
+    many.push_back(text("med.lastdisctitle", "Beyond"));
     writeStore(m_user, many);
     app.loadSettings(kKey);
-    EXPECT_EQ(app.getLastQualitySliderPosition(), 70) << "unchanged: nothing of the file was read";
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 80);
+    EXPECT_EQ(app.getLastDiscTitle(), "");
     ASSERT_EQ(log->errors.size(), 1u);
     EXPECT_NE(log->errors[0].find(m_user), std::string::npos) << log->errors[0];
     app.setLogManager(nullptr);
+}
+
+// Every setting the program reads, as a text: what a user sees of it after a start.
+std::string settingsSeen(const med::CMovieEditorApp& app)
+{
+    const med::RememberedSettings s = app.getSettings();
+    std::ostringstream out;
+    out << s.globalPictureDuration << ' ' << s.globalElementDuration << ' ' << s.globalFadeInOutDuration << ' '
+        << s.displaySafeZone << s.lastFadeInOut << s.lastKenBurns << s.hardwareSupport << s.lastAddMenuState
+        << s.windowMaximized << ' ' << s.singlePictureDuration << ' ' << s.singleTransitionDuration << ' '
+        << s.lastSashPosition << ' ' << app.getAspectRatio() << ' ' << s.lastQualitySliderPosition << ' '
+        << s.lastWindowSize.first << 'x' << s.lastWindowSize.second << ' ' << s.lastWindowPosition.first << ','
+        << s.lastWindowPosition.second << ' ' << s.lastDriveIndex << ' ' << s.autosaveInterval << ' '
+        << s.lastAverageUploadSpeed << " [" << med::CMovieEditorApp::joinNameList(s.lastRandomPlugins) << "] ["
+        << s.lastEncodedFileSaveDir.GetFullPath() << "] [" << app.getLastDefaultEditorImagePath().GetFullPath() << "] ["
+        << s.loadProjectFolder.GetFullPath() << "] [" << s.openMusicFolder.GetFullPath() << "] ["
+        << s.addFileFolder.GetFullPath() << "] [" << s.language << "] [" << s.lastDiscTitle << "] ["
+        << s.lastSelectedProfile << "] [" << s.lastSelectedFormat << "]";
+    for (const auto& [portal, login] : s.portalLogins)
+        out << " [" << portal << ':' << login.first << ']';
+    return out.str();
+}
+
+// A value of the wrong kind, outside its range or beyond its length, in any setting the program reads: that
+// setting keeps its default, the log names it, and every other setting of the file is read.
+TEST_F(Settings, EveryValueItCannotTakeKeepsItsDefaultWithALogLine)
+{
+    const std::string letters4097(4097, 'a');
+    const std::string letters1025(1025, 'a');
+    struct Case
+    {
+        const char* name;
+        // The line after "name=".
+        std::string stored;
+        bool machine = false;
+    };
+    const Case cases[] = {
+        // Numbers stored as texts, or as numbers of another size.
+        {"med.globalpictureduration", "sz:abc"},
+        {"med.globalelementduration", "sz:15"},
+        {"med.globalfadeinoutduration", "sz:"},
+        {"med.displaysafezone", "sz:true"},
+        {"med.lastfadeinout", "sz:0"},
+        {"med.lastkenburns", "binary:0100000000000000"},
+        {"med.singlepictureduration", "sz:abc"},
+        {"med.singletransitionduration", "qword:00000000000000fa"},
+        {"med.lastsashposition", "sz:300"},
+        {"med.hardwaresupport", "sz:no"},
+        {"med.aspectratio", "sz:1"},
+        {"med.lastqualitysliderposition", "sz:90"},
+        {"med.lastaddmenustate", "sz:0"},
+        {"med.lastwindowsize.x", "sz:1e300"},
+        {"med.lastwindowsize.y", "sz:1e300"},
+        {"med.lastwindowposition.x", "sz:10"},
+        {"med.lastwindowposition.y", "sz:10"},
+        {"med.windowmaximized", "sz:1"},
+        {"med.lastdriveindex", "sz:2"},
+        {"med.autosaveinterval", "hex(4):0700000000"},
+        {"med.lastaverageuploadspeed", "sz:12.5"},
+        // Numbers outside their range.
+        {"med.globalpictureduration", "dword:ffffffff"},
+        {"med.singlepictureduration", "dword:80000000"},
+        {"med.lastsashposition", "dword:00100000"},
+        {"med.lastwindowsize.x", "dword:7fffffff"},
+        {"med.lastwindowposition.y", "dword:80000000"},
+        {"med.lastdriveindex", "dword:ffffffff"},
+        {"med.lastaverageuploadspeed", "dword:ffffff9c"},
+        // Texts stored as numbers, or longer than the program writes them.
+        {"med.lastrandomplugins", "dword:00000001"},
+        {"med.lastrandomplugins", "sz:" + std::string(peru::win32::kMaxRegistryLineBytes, 'a')},
+        {"med.lastencodedfilesavedir", "sz:/" + letters4097},
+        {"med.lastdefaulteditorimagepath", "dword:00000001"},
+        {"med.lastloadprojectpath", "sz:/" + letters4097},
+        {"med.lastloadmusicpath", "binary:2f00"},
+        {"med.lastaddfilepath", "sz:/" + letters4097},
+        {"med.language", "sz:" + std::string(65, 'x')},
+        {"med.language", "dword:00000409"},
+        {"med.lastdisctitle", "sz:" + letters1025},
+        {"med.lastselectedprofile", "dword:00000001"},
+        {"med.lastselectedformat", "sz:" + letters1025},
+        {"med.portaldata.tube.username", "dword:00000001"},
+        {"med.portaldata.tube.username", "sz:" + letters1025},
+        {"defaultLangID", "dword:00000407", true},
+        {"defaultLangID", "sz:" + std::string(65, 'x'), true},
+    };
+    const std::string key = "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\n";
+    // Values of the user's on both sides of the one that cannot be taken.
+    const std::vector<std::pair<std::string, std::string>> before = {{"med.lastselectedprofile", "sz:Before"},
+                                                                     {"med.autosaveinterval", "dword:00000007"}};
+    const std::vector<std::pair<std::string, std::string>> after = {{"med.lastselectedformat", "sz:After"},
+                                                                    {"med.lastkenburns", "dword:00000001"}};
+    const auto lines = [](const std::vector<std::pair<std::string, std::string>>& values, const char* leftOut) {
+        std::string text;
+        for (const auto& [name, stored] : values)
+            if (name != leftOut)
+                text += name + "=" + stored + "\n";
+        return text;
+    };
+    // The store reads a file again when it has changed: each one written here has a time of its own, as files
+    // written seconds apart have.
+    long written = 0;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        testsupport::writeFileText(path, text);
+        const timespec times[2] = {{++written, 0}, {written, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto seenWith = [&](const Case& c, bool withIt, std::vector<std::string>* errors) {
+        const std::string line = withIt ? std::string(c.name) + "=" + c.stored + "\n" : std::string();
+        write(m_user, key + lines(before, c.name) + (c.machine ? "" : line) + lines(after, c.name));
+        write(m_machine, key + (c.machine ? line : "defaultLangID=sz:de-de\n"));
+        med::CMovieEditorApp app;
+        const peru::P<SettingsLog> log = peru::adoptPtr(new SettingsLog);
+        app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
+        EXPECT_NO_THROW(app.loadSettings(kKey));
+        app.setLogManager(nullptr);
+        if (errors)
+            *errors = log->errors;
+        return settingsSeen(app);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.stored.substr(0, 40));
+        std::vector<std::string> errors;
+        const std::string seen = seenWith(c, true, &errors);
+        // The same as without the value: every other setting of the file is read.
+        EXPECT_EQ(seen, seenWith(c, false, nullptr));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.name), std::string::npos) << errors[0];
+        EXPECT_LT(errors[0].size(), 300u) << "the log names the value, it does not repeat it";
+    }
+}
+
+// Values the program takes otherwise than stored, by the rules of their settings, say so too.
+TEST_F(Settings, AValueTakenOtherwiseThanStoredIsLogged)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t stored;
+        std::function<double(const med::CMovieEditorApp&)> taken;
+        double expected;
+    };
+    const Case cases[] = {
+        {"med.lastqualitysliderposition", 250, [](auto& a) { return a.getLastQualitySliderPosition(); }, 100},
+        {"med.aspectratio", 3, [](auto& a) { return a.getAspectRatio(); }, 2},
+        {"med.autosaveinterval", std::numeric_limits<std::int32_t>::max(),
+         [](auto& a) { return a.getAutosaveInterval(); }, 24 * 60},
+        {"med.globalelementduration", 200000, [](auto& a) { return a.getGlobalElementDuration(); }, 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStore(m_user, {dword(c.name, c.stored)});
+        med::CMovieEditorApp app;
+        const peru::P<SettingsLog> log = peru::adoptPtr(new SettingsLog);
+        app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
+        app.loadSettings(kKey);
+        EXPECT_DOUBLE_EQ(c.taken(app), c.expected);
+        ASSERT_EQ(log->errors.size(), 1u);
+        EXPECT_NE(log->errors[0].find(c.name), std::string::npos) << log->errors[0];
+        app.setLogManager(nullptr);
+    }
 }
 
 TEST_F(Settings, AnEmptyStoreIsNotRead)

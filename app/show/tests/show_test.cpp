@@ -11,6 +11,7 @@
 #include "app/show/show.h"
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
+#include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/editor/operation_history.h"
 #include "render/model/credits_wizard_result.h"
@@ -46,7 +47,7 @@ struct RecordingListener : IShowListener
         static const char* const kinds[] = {"inserted", "removed", "moved",    "changed",
                                             "laidOut",  "music",   "settings", "reset"};
         heard.push_back(std::string(kinds[c.kind]) + (c.track == ShowTrack::titles ? " titles " : " main ") +
-                        std::to_string(c.index) + ">" + std::to_string(c.to));
+                        std::to_string(c.index) + ">" + std::to_string(c.to) + (c.found ? " found" : ""));
     }
 };
 
@@ -108,9 +109,22 @@ TEST(Show, ListenersHearEveryEditAndFailedEditsChangeNothing)
     EXPECT_EQ(show->getItems(ShowTrack::main).size(), 2u);
     EXPECT_TRUE(listener.heard.empty());
 
+    // What the program found of a file is told as found; a layout that moved nothing is not told.
+    show->changeFoundOfItem(ShowTrack::main, 0, [](CShowItem& item) { item.imageSize = wxSize(40, 30); });
+    EXPECT_EQ(listener.heard, std::vector<std::string>{"changed main 0>0 found"});
+    EXPECT_EQ(show->getItem(ShowTrack::main, 0).imageSize, wxSize(40, 30));
+    const std::uint64_t edits = show->getEditCount();
+    show->replaceMainTrack(show->getItems(ShowTrack::main));
+    std::vector<CShowItem> moved = show->getItems(ShowTrack::main);
+    moved[1].start += 1;
+    EXPECT_EQ(show->getEditCount(), edits);
+    show->replaceMainTrack(moved);
+    EXPECT_EQ(listener.heard.back(), "laidOut main 0>0");
+    EXPECT_EQ(show->getItem(ShowTrack::main, 1).start, moved[1].start);
+
     show->removeListener(&listener);
     show->clear();
-    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(listener.heard.size(), 2u);
     EXPECT_TRUE(show->getItems(ShowTrack::main).empty());
     EXPECT_TRUE(show->getMusic().empty());
 }
@@ -222,13 +236,75 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
     EXPECT_EQ(show->getItem(ShowTrack::main, 0).kenBurns, since);
 
     // A step that holds everything puts the whole item back.
-    const P<CShowOperation> whole = CShowOperation::create(show, "Turn", [](CShow& s) {
-        s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 0; });
-    });
+    const P<CShowOperation> whole = CShowOperation::create(
+        show, "Turn", [](CShow& s) { s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 0; }); });
     ASSERT_TRUE(whole->Do());
     show->changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.kenBurns = nullptr; });
     whole->Undo();
     EXPECT_EQ(show->getItem(ShowTrack::main, 0).kenBurns, since);
+}
+
+// A step of places, times and turns puts back what else its edit changed of an item (its own length, a transition
+// chosen for its place) and of the settings; what an item or the settings gained since, in what the edit left alone,
+// stays. An edit that changed only what no step holds (a motion) changed nothing of the step.
+TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
+{
+    const P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
+    const P<CShow> show = CShow::create(settings);
+    show->appendItem(ShowTrack::main, picture("a.jpg", 3));
+    CShowItem between;
+    between.kind = ShowItemKind::transition;
+    between.transition = namedTransition("Old");
+    show->appendItem(ShowTrack::main, between);
+    show->appendItem(ShowTrack::main, picture("b.jpg", 3));
+    const P<CPluginItem> chosen = namedTransition("New");
+    const P<CShowOperation> paste = CShowOperation::create(
+        show, "Paste",
+        [&chosen](CShow& s) {
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) {
+                item.autoResizable = false;
+                item.length = 8;
+            });
+            s.changeItem(ShowTrack::main, 1, [&chosen](CShowItem& item) {
+                item.transition = chosen;
+                item.manual = true;
+            });
+            s.getSettings()->setPictureDuration(9);
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(paste->Do());
+    EXPECT_TRUE(paste->changedShow());
+    EXPECT_TRUE(paste->changedSettings());
+    ASSERT_EQ(paste->getBefore().main.size(), 2u) << "whole only the two items it changed";
+    const P<CKenBurnsParams> since = CKenBurnsParams::create(4);
+    show->changeItem(ShowTrack::main, 0, [&since](CShowItem& item) { item.kenBurns = since; });
+    show->changeItem(ShowTrack::main, 2, [](CShowItem& item) { item.autoResizable = false; });
+    settings->setTitle("Since");
+
+    paste->Undo();
+    const auto item = [&show](std::size_t i) { return show->getItem(ShowTrack::main, i); };
+    EXPECT_TRUE(item(0).autoResizable);
+    EXPECT_EQ(item(0).length, 3);
+    EXPECT_EQ(item(0).kenBurns, since) << "the motion given since stays";
+    EXPECT_EQ(item(1).transition->getName(), wxS("Old"));
+    EXPECT_FALSE(item(1).manual);
+    EXPECT_FALSE(item(2).autoResizable) << "what the step did not change stays";
+    EXPECT_EQ(settings->getPictureDuration(), 3);
+    EXPECT_EQ(settings->getTitle(), wxS("Since"));
+    paste->Do();
+    EXPECT_FALSE(item(0).autoResizable);
+    EXPECT_EQ(item(0).length, 8);
+    EXPECT_EQ(item(1).transition, chosen);
+    EXPECT_TRUE(item(1).manual);
+    EXPECT_EQ(settings->getPictureDuration(), 9);
+    EXPECT_EQ(settings->getTitle(), wxS("Since"));
+
+    const P<CShowOperation> motion = CShowOperation::create(
+        show, "Motion",
+        [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& item) { item.kenBurns = nullptr; }); },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(motion->Do());
+    EXPECT_FALSE(motion->changedShow());
 }
 
 TEST(Show, EveryItemKeepsAnIdOfItsOwnThroughEditsUndoAndLayout)

@@ -14,6 +14,7 @@ static_assert(noexcept(nvx_graphWork(nullptr)));
 static_assert(noexcept(Kestrel_getLastError()));
 static_assert(noexcept(std::declval<kestrel::IAnimation&>().nextFrame()));
 static_assert(noexcept(std::declval<kestrel::IDecoderProgress&>().decoderProgress(nullptr, nullptr)));
+static_assert(noexcept(std::declval<kestrel::IDecoderProgress&>().readProgress(0, 0)));
 static_assert(std::is_same_v<KestrelIContext, kestrel::IContext>);
 
 #define ENGINE_ABI_VALUE(v) static_cast<size_t>(v),

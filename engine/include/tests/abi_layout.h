@@ -13,6 +13,7 @@
     X(offsetof(KestrelMediaInfoRequest, flags))                                                                        \
     X(offsetof(KestrelMediaInfoRequest, position))                                                                     \
     X(offsetof(KestrelMediaInfoRequest, progress))                                                                     \
+    X(offsetof(KestrelMediaInfoRequest, timeLimitMs))                                                                  \
     X(offsetof(KestrelMediaInfoRequest, reserved))                                                                     \
     X(sizeof(KestrelAnimationRequest))                                                                                 \
     X(offsetof(KestrelAnimationRequest, infileText))                                                                   \

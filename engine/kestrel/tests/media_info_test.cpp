@@ -1,13 +1,16 @@
 #include "engine/kestrel/tests/engine_loader.h"
 #include "engine/media/av_ptr.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/bytes_read.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -121,7 +124,8 @@ MovieInfo readInfo(const char* xml)
 class CProgress final : public kestrel::IDecoderProgress
 {
 public:
-    explicit CProgress(int stopAtCall = 0) : m_stopAt(stopAtCall) {}
+    explicit CProgress(int stopAtCall = 0, bool stopReading = false) : m_stopAt(stopAtCall), m_stopReading(stopReading)
+    {}
     void probeBegin() noexcept override { ++begins; }
     void probeEnd() noexcept override { ++ends; }
     int32_t decoderProgress(const char* decoder, const char* port) noexcept override
@@ -129,11 +133,20 @@ public:
         reports.push_back(std::string(decoder) + " on " + port);
         return static_cast<int>(reports.size()) == m_stopAt ? -1 : 0;
     }
-    int begins = 0, ends = 0;
+    int32_t readProgress(int64_t read, int64_t total) noexcept override
+    {
+        ++reads;
+        lastRead = read;
+        fileBytes = total;
+        return m_stopReading ? -1 : 0;
+    }
+    int begins = 0, ends = 0, reads = 0;
+    int64_t lastRead = 0, fileBytes = 0;
     std::vector<std::string> reports;
 
 private:
     int m_stopAt;
+    bool m_stopReading;
 };
 
 // The frame code of a picture smaller than the code needs, read after a nearest-neighbour enlargement.
@@ -345,6 +358,118 @@ TEST(KestrelMediaInfo, UnreadableFilesGiveNoInformationAndAreRecorded)
         results[e->Attribute("uri")] = std::string(e->Attribute("result")) + " " + e->Attribute("audiodecoder");
     for (const Case& c : cases)
         EXPECT_EQ(results[c.path], std::string(c.result) + (c.code == 0 ? " zvk.avdecoder" : " ")) << c.path;
+}
+
+// The folder of this test's own files: media the tests write for one case each.
+std::string scratch(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrelplugin-media";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + std::to_string(getpid()) + "-" + name;
+}
+
+constexpr uint32_t kUnwritten = testgen::kUnwrittenSize;
+constexpr uint32_t kStereoSecond = 44100 * 4;
+// Ten hours of 44.1 kHz 16-bit stereo after a 44-byte header: 6.35 GB.
+constexpr uint64_t kTenHours = 44 + 36000ull * kStereoSecond;
+
+TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingItThrough)
+{
+    struct Case
+    {
+        const char* name;
+        testgen::RecordingSpec wav;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"sizes written",
+         {.riffSize = 36 + 2 * kStereoSecond, .dataSize = 2 * kStereoSecond, .dataBytes = 2 * kStereoSecond},
+         2.0},
+        {"sizes never written", {.riffSize = kUnwritten, .dataSize = kUnwritten, .dataBytes = 3 * kStereoSecond}, 3.0},
+        {"sizes left at 0", {.riffSize = 0, .dataSize = 0, .dataBytes = kStereoSecond}, 1.0},
+        {"cut short",
+         {.riffSize = 36 + 100 * kStereoSecond, .dataSize = 100 * kStereoSecond, .dataBytes = 3 * kStereoSecond / 2},
+         1.5},
+        {"RF64",
+         {.riff = "RF64",
+          .riffSize = kUnwritten,
+          .ds64DataSize = 2 * kStereoSecond,
+          .dataSize = kUnwritten,
+          .dataBytes = 2 * kStereoSecond + 1000},
+         2.0},
+        {"RF64 cut short",
+         {.riff = "RF64",
+          .riffSize = kUnwritten,
+          .ds64DataSize = 50ull * kStereoSecond,
+          .dataSize = kUnwritten,
+          .dataBytes = kStereoSecond},
+         1.0},
+        {"extensible 24-bit mono",
+         {.riffSize = kUnwritten,
+          .extensible = true,
+          .channels = 1,
+          .rate = 48000,
+          .bits = 24,
+          .dataSize = kUnwritten,
+          .dataBytes = 48000 * 3 * 5 / 2},
+         2.5},
+        {"float",
+         {.riffSize = kUnwritten, .formatCode = 3, .bits = 32, .dataSize = kUnwritten, .dataBytes = 44100 * 8},
+         1.0},
+        {"ten hours, sizes never written",
+         {.riffSize = kUnwritten, .dataSize = kUnwritten, .fileBytes = kTenHours},
+         36000.0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = scratch("recording.wav");
+        testgen::writeRecording(path, c.wav);
+        CProgress progress;
+        KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        const int64_t read = testsupport::bytesReadByThisProcess() - readBefore;
+        ASSERT_TRUE(object) << c.name << ": " << lastError().message;
+        const MovieInfo info = readInfo(object->getXml());
+        EXPECT_NEAR(info.audioDuration, c.seconds, 0.0011) << c.name;
+        EXPECT_EQ(info.audioDecoder, "zvk.avdecoder") << c.name;
+        EXPECT_LT(read, 16 << 20) << c.name << ": the samples are not read to measure them";
+        std::filesystem::remove(path);
+    }
+}
+
+// A hundred hours of IMA ADPCM whose sizes were never written (16 GB, sparse): far more than a read in a fraction of a
+// second reaches.
+const testgen::RecordingSpec kLongAdpcm = testgen::unfinishedAdpcmRecording(100 * 3600.0);
+
+TEST(KestrelMediaInfo, AReadThroughAFileStopsAtTheSinksWordOrTakesTheGuessAtTheTimeLimit)
+{
+    const std::string path = scratch("long.wav");
+    testgen::writeRecording(path, kLongAdpcm);
+    {
+        // Abort while the file is read: no information, and the read ends there.
+        CProgress progress(0, true);
+        KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        EXPECT_EQ(Kestrel(readMediaInfoEx)(&r), nullptr);
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
+        EXPECT_EQ(lastError().code, KESTREL_ERR_ABORTED);
+        EXPECT_GE(progress.reads, 1);
+        EXPECT_EQ(progress.fileBytes, int64_t(kLongAdpcm.fileBytes));
+        EXPECT_GT(progress.lastRead, 0);
+    }
+    {
+        // No one to ask: the time limit ends the read, and the bit rate's guess is the length.
+        CProgress progress;
+        KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
+        r.timeLimitMs = 300;
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, int64_t(kLongAdpcm.fileBytes / 4));
+        ASSERT_TRUE(object) << lastError().message;
+        EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 360000.0, 3600.0);
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

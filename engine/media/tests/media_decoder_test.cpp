@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -274,6 +275,26 @@ TEST_F(MediaDecoder, AFifoOrADeviceIsRefusedAtOnce)
     }
     ::alarm(0);
     EXPECT_EQ(CAudioDecoder(path("tone.wav")).sampleRate(), testgen::ToneSpec{}.rate);
+}
+
+// Every file is opened within a time limit, which ends a demuxer that would read on and on; once opened, a decoder
+// reads the file at the pace it is played, however long that takes.
+TEST_F(MediaDecoder, OpeningAFileHasATimeLimitAndReadingItNone)
+{
+    using namespace std::chrono_literals;
+    AVFormatContext* raw = nullptr;
+    EXPECT_EQ(openFormatInput(&raw, path("clip.mp4"), CInputWatch::Plan{0ms, {}, 0}), AVERROR_EXIT);
+    EXPECT_THROW(openMediaInput(path("clip.mp4"), 0ms), CMediaError);
+
+    AvInputPtr opened = openMediaInput(path("clip.mp4"), 300ms);
+    ASSERT_TRUE(CInputWatch::of(opened.get()));
+    std::this_thread::sleep_for(400ms);
+    CVideoDecoder decoder(std::move(opened), path("clip.mp4"));
+    CFramePool pool(2);
+    int frames = 0;
+    while (codeAt(decoder, pool) >= 0)
+        ++frames;
+    EXPECT_EQ(frames, int(ClipSpec{}.seconds * ClipSpec{}.fps));
 }
 
 } // namespace

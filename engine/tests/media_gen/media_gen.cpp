@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -285,6 +286,60 @@ float toneSample(const ToneSpec& tone, int64_t index)
 {
     const double phase = 2.0 * M_PI * tone.frequency * static_cast<double>(index) / tone.rate;
     return static_cast<float>(tone.amplitude * std::sin(phase));
+}
+
+void writeRecording(const std::string& path, const RecordingSpec& w)
+{
+    std::string bytes;
+    auto u16 = [&](uint16_t v) { bytes.append({char(v & 0xFF), char(v >> 8)}); };
+    auto u32 = [&](uint32_t v) {
+        u16(uint16_t(v & 0xFFFF));
+        u16(uint16_t(v >> 16));
+    };
+    bytes += w.riff;
+    u32(w.riffSize);
+    bytes += "WAVE";
+    if (w.ds64DataSize) {
+        bytes += "ds64";
+        u32(28);
+        u32(0xFFFFFFFF), u32(0); // RIFF size
+        u32(uint32_t(*w.ds64DataSize)), u32(uint32_t(*w.ds64DataSize >> 32));
+        u32(0), u32(0); // sample count
+        u32(0);         // table length
+    }
+    const uint16_t blockAlign = w.blockAlign ? w.blockAlign : uint16_t(w.channels * ((w.bits + 7) / 8));
+    bytes += "fmt ";
+    u32(w.extensible ? 40 : w.samplesPerBlock ? 20 : 16);
+    u16(w.extensible ? 0xFFFE : w.formatCode);
+    u16(w.channels);
+    u32(w.rate);
+    u32(w.byteRate ? w.byteRate : w.rate * blockAlign);
+    u16(blockAlign);
+    u16(w.bits);
+    if (w.extensible) {
+        u16(22), u16(w.bits), u32(3);
+        u16(w.formatCode);
+        bytes += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    } else if (w.samplesPerBlock) {
+        u16(2), u16(w.samplesPerBlock);
+    }
+    bytes += "data";
+    u32(w.dataSize);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::filesystem::resize_file(path, std::max<uint64_t>(bytes.size() + w.dataBytes, w.fileBytes));
+}
+
+RecordingSpec unfinishedAdpcmRecording(double seconds)
+{
+    RecordingSpec w;
+    w.riffSize = w.dataSize = kUnwrittenSize;
+    w.formatCode = 0x11;
+    w.bits = 4;
+    w.blockAlign = 2048;
+    w.samplesPerBlock = 2041;
+    w.byteRate = 44100 * 2048 / 2041;
+    w.fileBytes = 48 + static_cast<uint64_t>(seconds * w.byteRate);
+    return w;
 }
 
 void writeWav(const std::string& path, const ToneSpec& tone)

@@ -4,6 +4,7 @@
 #include "engine/media/bgra_frame.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrel::media::testgen {
@@ -51,6 +52,37 @@ void writeWav(const std::string& path, const ToneSpec& tone);
 // comes only from the bit rate).
 void writeMp3(const std::string& path, const ToneSpec& tone, bool vbr, bool xingHeader);
 
+// --- recordings -----------------------------------------------------------------------------------------------
+
+// A WAV file as recorders write it: `riff` ("RIFF", "RF64"), its size field, an optional ds64 chunk with a 64-bit data
+// size, the format chunk (`extensible`: the 40-byte form), the data chunk's size field and `dataBytes` of silence.
+// The file is grown to `fileBytes` when that is larger (a sparse file: no disk is used).
+struct RecordingSpec
+{
+    const char* riff = "RIFF";
+    uint32_t riffSize = 0;
+    std::optional<uint64_t> ds64DataSize = std::nullopt;
+    uint16_t formatCode = 1;
+    bool extensible = false;
+    uint16_t channels = 2;
+    uint32_t rate = 44100;
+    uint16_t bits = 16;
+    uint16_t blockAlign = 0;      // 0: channels x bytes per sample
+    uint16_t samplesPerBlock = 0; // ADPCM: the 20-byte format chunk that carries it
+    uint32_t byteRate = 0;        // 0: rate x block
+    uint32_t dataSize = 0;
+    uint64_t dataBytes = 0;
+    uint64_t fileBytes = 0;
+};
+
+// The size a recorder leaves in the RIFF and data chunks until it closes the file.
+constexpr uint32_t kUnwrittenSize = 0xFFFFFFFF;
+
+void writeRecording(const std::string& path, const RecordingSpec& spec);
+// IMA ADPCM, 44.1 kHz stereo in blocks of 2048 bytes, whose sizes were never written, `seconds` long (sparse): no
+// header says how long it is, so a probe can only read it through.
+RecordingSpec unfinishedAdpcmRecording(double seconds);
+
 // --- clips ----------------------------------------------------------------------------------------------------
 
 enum class EContainer {
@@ -81,8 +113,7 @@ void writeFullRangeGreyClip(const std::string& path, const int* levels, int coun
 
 // H.264 in MP4, full-range BT.709 and lossless: frame n is flat in the colour rgb[n] (0xRRGGBB), so a
 // converter's matrix and range handling shows in every pixel.
-void writeFullRangeColourClip(const std::string& path, const uint32_t* rgb, int count, int width = 64,
-                              int height = 64);
+void writeFullRangeColourClip(const std::string& path, const uint32_t* rgb, int count, int width = 64, int height = 64);
 
 // A fresh temporary folder for one test (removed by the caller if wanted); ends without '/'.
 std::string makeTempFolder(const std::string& name);

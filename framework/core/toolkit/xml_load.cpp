@@ -25,6 +25,8 @@ namespace {
 
 // What the gathered text may keep of its storage between texts.
 constexpr std::size_t kKeptTextCapacity = 1 << 20;
+// A progress question costs a look at the parser's place: asked once in this many of its calls.
+constexpr std::size_t kTicksBetweenProgress = 256;
 
 // The parser hands over well-formed UTF-8 only. Decoded straight into the string's one allocation: the toolkit's
 // own conversion holds the text twice on the way.
@@ -67,9 +69,9 @@ wxString fromParser(const char* text)
 class CXmlTreeBuilder
 {
 public:
-    CXmlTreeBuilder(wxXmlDocument& document, int flags)
+    CXmlTreeBuilder(wxXmlDocument& document, int flags, XmlParseProgress progress = {})
         : m_document(document), m_flags(flags), m_keepWhitespace((flags & wxXMLDOC_KEEP_WHITESPACE_NODES) != 0),
-          m_root(new wxXmlNode(wxXML_DOCUMENT_NODE, wxEmptyString)), m_node(m_root)
+          m_progress(std::move(progress)), m_root(new wxXmlNode(wxXML_DOCUMENT_NODE, wxEmptyString)), m_node(m_root)
     {}
 
     ~CXmlTreeBuilder()
@@ -119,6 +121,18 @@ private:
     static void into(const wxString& member, wxString& text) { const_cast<wxString&>(member).swap(text); }
 
     int line() const { return int(XML_GetCurrentLineNumber(m_parser)); }
+
+    // Every few hundred of the parser's calls: how far it is, and whether to go on.
+    void tick()
+    {
+        if (!m_progress || m_failed || ++m_ticks % kTicksBetweenProgress != 0)
+            return;
+        const XML_Index at = XML_GetCurrentByteIndex(m_parser);
+        if (!m_progress(at > 0 ? std::size_t(at) : 0)) {
+            m_failed = true;
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
 
     void append(wxXmlNode* child)
     {
@@ -187,6 +201,7 @@ private:
     static void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes)
     {
         CXmlTreeBuilder& b = of(user);
+        b.tick();
         b.flushText();
         if (++b.m_depth > kMaxXmlNesting) {
             b.m_failed = true;
@@ -218,6 +233,7 @@ private:
     static void XMLCALL onEnd(void* user, const XML_Char*)
     {
         CXmlTreeBuilder& b = of(user);
+        b.tick();
         b.flushText();
         --b.m_depth;
         b.m_lastChild = b.m_node;
@@ -227,6 +243,7 @@ private:
     static void XMLCALL onText(void* user, const XML_Char* text, int length)
     {
         CXmlTreeBuilder& b = of(user);
+        b.tick();
         if (!b.m_inText) {
             b.m_inText = true;
             b.m_textLine = b.line();
@@ -290,7 +307,7 @@ private:
             b.m_encoding = wx(encoding);
     }
 
-    static void XMLCALL onOther(void*, const XML_Char*, int) {}
+    static void XMLCALL onOther(void* user, const XML_Char*, int) { of(user).tick(); }
 
     // A one-byte encoding the parser does not know itself, through the toolkit's conversions.
     static int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
@@ -313,6 +330,8 @@ private:
     wxXmlDocument& m_document;
     const int m_flags;
     const bool m_keepWhitespace;
+    const XmlParseProgress m_progress;
+    std::size_t m_ticks = 0;
     XML_Parser m_parser = nullptr;
     wxXmlNode* m_root;
     wxXmlNode* m_node;
@@ -336,9 +355,9 @@ bool loadXmlText(wxXmlDocument& document, std::string_view text, int flags)
     return builder.build(text);
 }
 
-bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags)
+bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags, const XmlParseProgress& progress)
 {
-    CXmlTreeBuilder builder(document, flags);
+    CXmlTreeBuilder builder(document, flags, progress);
     return builder.build(utf8, "UTF-8");
 }
 

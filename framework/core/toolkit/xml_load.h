@@ -3,6 +3,8 @@
 // themes, skins) into the toolkit's tree. The toolkit's tree frees and copies itself one call
 // per level, so a text nested deeper than peru::kMaxXmlNesting is refused before it is parsed:
 // such a load fails like one of text that does not parse.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -40,8 +42,12 @@ const wxMBConv& xmlTextConversion();
 std::optional<std::string_view> xmlBytesAsUtf8(std::string_view bytes);
 // The bytes of an XML file as text through xmlTextConversion; false when they cannot be converted.
 bool decodeXmlText(std::string_view bytes, wxString& text);
+// Asked now and then while a text is parsed, with how many of its bytes are parsed; false stops the parse, which then
+// fails as a text that does not parse.
+using XmlParseProgress = std::function<bool(std::size_t parsedBytes)>;
 // loadXmlText of text whose bytes are UTF-8 whatever its declaration says, such as a decoded text turned back into
 // UTF-8 (its declaration still names the encoding of the file it came from).
-bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags = 0);
+bool loadDecodedXmlText(wxXmlDocument& document, std::string_view utf8, int flags = 0,
+                        const XmlParseProgress& progress = {});
 
 } // namespace peru

@@ -329,41 +329,127 @@ TEST_F(RegistryFileTest, LinesAndFilesBeyondTheirLimitsAreLeftOutAndSaid)
             EXPECT_LT(line.size(), 300u) << c.what << ": the log names the line, it does not repeat it";
     }
 
-    // The whole file beyond its limit: nothing of it is read, and that is said.
+    // A file beyond its limit: its first lines are read, what follows them is not, and that is said.
     std::string large = "[K]\nv=dword:1\n";
     while (large.size() <= peru::win32::kMaxRegistryFileBytes)
         large += "padding" + std::to_string(large.size()) + "=dword:0\n";
+    large += "late=dword:2\n";
     write(large);
     const P<peru::win32::CRegistryValueStore> store =
         newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead);
-    EXPECT_FALSE(store->isOpen());
-    EXPECT_EQ(store->getInt("v", -1), -1);
+    EXPECT_EQ(store->getInt("v", -1), 1);
+    EXPECT_EQ(store->getInt("late", -1), -1);
     const std::vector<std::string> refused = peru::win32::registryRefusals(kHKeyCurrentUser);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_NE(refused[0].find(path), std::string::npos) << refused[0];
-    // A save then starts the file afresh.
+    peru::win32::takeRegistryKeptCopies();
+    // A save keeps the file beside before it writes what was read with its change.
     newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreWrite)->setInt("w", 3);
-    EXPECT_EQ(testsupport::readFileText(path), "[K]\nw=dword:00000003\n\n");
-    EXPECT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty());
+    EXPECT_EQ(testsupport::readFileText(path + ".~1~"), large);
+    EXPECT_EQ(store->getInt("v", -1), 1);
+    EXPECT_EQ(store->getInt("w", -1), 3);
+    EXPECT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty()) << "the new file is read whole";
+    EXPECT_EQ(peru::win32::takeRegistryKeptCopies().size(), 1u);
+    std::remove((path + ".~1~").c_str());
 }
 
-// A file far beyond the limit, one 50 MB value or a million keys, is not held in memory to be refused.
-TEST_F(RegistryFileTest, LargeFilesAreRefusedWithoutBeingHeld)
+// The file is read in pieces, as its text is parsed whole: lines long or short wherever the pieces end, with or
+// without a '\r' before their end, the last with no end.
+TEST_F(RegistryFileTest, TheFileIsReadAsItsTextIsParsed)
 {
-    const std::string oneValue = "[K]\nv=sz:" + std::string(50u << 20, 'x') + "\n";
+    const std::size_t limit = peru::win32::kMaxRegistryLineBytes;
+    const std::string justWithin(limit - 6, 'a');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a long value across a piece's end", "[K]\na=dword:1\nv=sz:" + std::string(70000, 'x') + "\nb=dword:2\n"},
+        {"a value just within, with its \\r", "[K]\nv=sz:" + justWithin + "\r\nb=dword:2"},
+        {"a value a byte beyond, with its \\r", "[K]\nv=sz:" + justWithin + "a\r\nb=dword:2\n"},
+        {"a long key, its values after it left out",
+         "[K]\na=dword:1\n[" + std::string(limit, 'k') + "]\r\nb=dword:2\n[K]\nc=dword:3\n"},
+        {"a long line that ends the file", "[K]\na=dword:1\nv=sz:" + std::string(200000, 'y')},
+        // The first piece is 65,536 bytes: its last byte the line's end, then the line's last.
+        {"a line ending on a piece's end", "[K]\n" + std::string(65523, 'n') + "=dword:1\nb=dword:2\n"},
+        {"a line ending a byte later", "[K]\n" + std::string(65524, 'n') + "=dword:1\nb=dword:2\n"},
+        {"damaged lines", "x=dword:1\n[K]\nbad=dword:xyz\nnoequals\nok=dword:1\n"},
+        {"comments and blank lines", "; a comment\n\n[K]\n# another\nok=dword:1\n"},
+        {"a long comment, passed over", "[K]\n;" + std::string(70000, 'c') + "\nok=dword:1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> parsedRefused;
+        const std::string parsed = peru::win32::formatRegistry(peru::win32::parseRegistry(c.text, &parsedRefused));
+        std::FILE* file = ::fmemopen(const_cast<char*>(c.text.data()), c.text.size(), "r");
+        ASSERT_NE(file, nullptr);
+        std::vector<std::string> refused;
+        bool whole = false;
+        const std::string read =
+            peru::win32::formatRegistry(peru::win32::readRegistryFile(file, path, &refused, &whole));
+        std::fclose(file);
+        EXPECT_EQ(read, parsed);
+        EXPECT_EQ(refused, parsedRefused);
+        EXPECT_EQ(whole, refused.empty());
+    }
+}
+
+// A file that could not be read whole (a line left out, or the file beyond its limit) is kept beside under the
+// next free name before a write replaces it, and the log hears where; a file read whole is replaced alone.
+TEST_F(RegistryFileTest, AFileNotReadWholeIsKeptBesideBeforeAWriteReplacesIt)
+{
+    const std::string damaged = "[K]\nv=dword:1\nodd=dword:xyz\n";
+    write(damaged);
+    testsupport::writeFileText(path + ".~1~", "a copy of the user's own");
+    peru::win32::takeRegistryKeptCopies();
+    const P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead | peru::kValueStoreWrite);
+    store->setInt("w", 2);
+    EXPECT_EQ(testsupport::readFileText(path + ".~1~"), "a copy of the user's own");
+    EXPECT_EQ(testsupport::readFileText(path + ".~2~"), damaged);
+    EXPECT_EQ(testsupport::readFileText(path), "[K]\nv=dword:00000001\nw=dword:00000002\n\n");
+    const std::vector<std::string> kept = peru::win32::takeRegistryKeptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].find(path + ".~2~"), std::string::npos) << kept[0];
+
+    // Read whole now: the next write keeps nothing more.
+    store->setInt("w", 3);
+    EXPECT_FALSE(testsupport::pathExists(path + ".~3~"));
+    EXPECT_TRUE(peru::win32::takeRegistryKeptCopies().empty());
+
+    // With every name taken the file is not replaced: the write fails.
+    write(damaged);
+    for (int number = 3; number <= 99; ++number)
+        testsupport::writeFileText(path + ".~" + std::to_string(number) + "~", "taken");
+    EXPECT_THROW(store->setInt("w", 4), peru::CError);
+    EXPECT_EQ(testsupport::readFileText(path), damaged);
+    for (int number = 1; number <= 99; ++number)
+        std::remove((path + ".~" + std::to_string(number) + "~").c_str());
+}
+
+// A file far beyond the limit, one 50 MB value or a million keys, is not held in memory: the value is stepped over,
+// and the keys are read no further than the limit.
+TEST_F(RegistryFileTest, LargeFilesAreReadWithoutBeingHeld)
+{
+    const std::string oneValue = "[K]\nv=sz:" + std::string(50u << 20, 'x') + "\nw=dword:00000001\n";
     std::string millionKeys = "[K]\n";
     for (int i = 0; i < 1000000; ++i)
         millionKeys += "med.key" + std::to_string(i) + "=dword:00000001\n";
     for (const std::string* text : std::initializer_list<const std::string*>{&oneValue, &millionKeys}) {
         write(*text);
-        const long growth = testsupport::peakMemoryGrowthKiB([] {
+        const bool keys = text == &millionKeys;
+        const long growth = testsupport::peakMemoryGrowthKiB([keys] {
             const P<peru::win32::CRegistryValueStore> store =
                 newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead);
-            if (store->getInt("med.key1", -1) != -1 || store->getString("v", "").length() != 0)
+            const bool read = keys ? store->getInt("med.key1", -1) == 1 && store->getInt("med.key999999", -1) == -1
+                                   : store->getString("v", "").length() == 0 && store->getInt("w", -1) == 1;
+            if (!read)
                 std::abort();
         });
-        EXPECT_GE(growth, 0) << "the read crashed";
-        EXPECT_LT(growth, 8 * 1024) << text->size() << " bytes";
+        EXPECT_GE(growth, 0) << "the read crashed or read what it should not";
+        // A megabyte of keys parsed takes some 8 MB, twice that under the address sanitizer: far below the file.
+        EXPECT_LT(growth, 24 * 1024) << text->size() << " bytes";
     }
 }
 

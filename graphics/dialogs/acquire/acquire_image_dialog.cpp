@@ -138,14 +138,13 @@ wxBEGIN_EVENT_TABLE(CAcquireImageDialog, CAcquireImageDialogBaseFB)
     EVT_UPDATE_UI(CAcquireImageDialog::kRotateRight, CAcquireImageDialog::OnUpdateTools)
     EVT_UPDATE_UI(CAcquireImageDialog::kFlipVertical, CAcquireImageDialog::OnUpdateTools)
     EVT_UPDATE_UI(CAcquireImageDialog::kFlipHorizontal, CAcquireImageDialog::OnUpdateTools)
-    EVT_ACTIVATE(CAcquireImageDialog::OnActivate)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEditor* editor, wxWindow* parent)
     : CAcquireImageDialogBaseFB(parent, wxID_ANY, translateText("Acquire Image"), wxDefaultPosition, wxSize(508, 447),
                                 wxDEFAULT_DIALOG_STYLE),
-      m_editor(editor), m_help(help), m_clipboardTimer(this)
+      m_editor(editor), m_help(help)
 {
     m_preview = new CEditor(m_editorPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
     m_editorPanel->GetSizer()->Add(m_preview, 1, wxEXPAND);
@@ -186,17 +185,10 @@ CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEdit
     m_preview->DisableFeatures(kFeatureTooltips | kFeatureRotateHandle | kFeatureContextMenu | kFeatureSelectByPress);
     Layout();
     peru::keepContentWhole(*this);
-
-    // Asking GTK's clipboard is a round trip through the X server: the answer is kept, not asked at every
-    // update of the button.
-    RefreshClipboardState();
-    Bind(wxEVT_TIMER, &CAcquireImageDialog::OnClipboardTimer, this, m_clipboardTimer.GetId());
-    m_clipboardTimer.Start(kClipboardPollInterval);
 }
 
 CAcquireImageDialog::~CAcquireImageDialog()
 {
-    m_clipboardTimer.Stop();
     if (m_scanCancel)
         m_scanCancel->set();
     m_painter->Detach();
@@ -353,23 +345,6 @@ void CAcquireImageDialog::OnUpdateTools(wxUpdateUIEvent& event)
     event.Enable(m_picture != nullptr);
 }
 
-void CAcquireImageDialog::RefreshClipboardState()
-{
-    m_clipboardHasBitmap = CClipboard::Get()->HasBitmap();
-}
-
-void CAcquireImageDialog::OnActivate(wxActivateEvent& event)
-{
-    if (event.GetActive())
-        RefreshClipboardState();
-    event.Skip();
-}
-
-void CAcquireImageDialog::OnClipboardTimer(wxTimerEvent&)
-{
-    RefreshClipboardState();
-}
-
 void CAcquireImageDialog::OnFromClipboard(wxCommandEvent&)
 {
     CClipboard* clipboard = CClipboard::Get();
@@ -382,7 +357,8 @@ void CAcquireImageDialog::OnFromClipboard(wxCommandEvent&)
 
 void CAcquireImageDialog::OnUpdateFromClipboard(wxUpdateUIEvent& event)
 {
-    event.Enable(!IsScanning() && m_clipboardHasBitmap);
+    // What the clipboard's owner last told: the button's state never waits for another program.
+    event.Enable(!IsScanning() && CClipboard::Get()->OffersBitmap());
 }
 
 void CAcquireImageDialog::OnUpdateSource(wxUpdateUIEvent& event)

@@ -9,7 +9,6 @@
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include "framework/core/data/memory_block.h"
@@ -78,9 +77,6 @@ public:
         kFlipHorizontal = 5223,
         kRotateRight = 5228,
     };
-    // How often the clipboard is asked whether it holds a picture, besides each activation (ms).
-    static constexpr int kClipboardPollInterval = 2000;
-
     CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEditor* editor, wxWindow* parent);
     ~CAcquireImageDialog() override;
 
@@ -103,8 +99,6 @@ public:
     const peru::P<CGraphicDummy>& GetFrameElement() const { return m_frame; }
     const peru::P<CGraphicImage>& GetImageElement() const { return m_image; }
     wxButton* GetButton(int which) const;
-    // Asks the clipboard again whether it offers a picture.
-    void RefreshClipboardState();
 
     // The bytes at the address: "http" through the HTTP client, everything else through the stream manager,
     // at most the acquisition limit. Null when cancelled; null after the error box when it cannot be read.
@@ -153,8 +147,6 @@ private:
     void OnFlipVertical(wxCommandEvent& event);
     void OnFlipHorizontal(wxCommandEvent& event);
     void OnUpdateTools(wxUpdateUIEvent& event);
-    void OnActivate(wxActivateEvent& event);
-    void OnClipboardTimer(wxTimerEvent& event);
     void showTurned(const wxImage& image);
     void endScan();
     // Copies the input into the output; false when the status frame's Cancel ended it.
@@ -171,8 +163,6 @@ private:
     peru::P<CGraphicImage> m_image;
     peru::P<CPainter> m_painter;
     CRecentImagesList* m_recentList = nullptr;
-    bool m_clipboardHasBitmap = false;
-    wxTimer m_clipboardTimer;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -59,6 +59,24 @@ long insertionPointAt(CGraphicText& element, wxDC& measure, const CDoublePoint& 
     return (where & wxRICHTEXT_HITTEST_BEFORE) ? position : position + 1;
 }
 
+// The style with what of the font it leaves open filled in as the toolkit fills it in when it draws letters of that
+// style: from the font the buffer's font table gives it, not from the text area's own font.
+wxRichTextAttr withDrawnFont(wxRichTextAttr style, wxRichTextCtrl& text)
+{
+    const wxFont drawn = text.GetBuffer().GetFontTable().FindFont(style);
+    if (!drawn.IsOk())
+        return style;
+    if (!style.HasFontFaceName())
+        style.SetFontFaceName(drawn.GetFaceName());
+    if (!style.HasFontSize())
+        style.SetFontPointSize(drawn.GetPointSize());
+    if (!style.HasFontWeight())
+        style.SetFontWeight(drawn.GetWeight());
+    if (!style.HasFontItalic())
+        style.SetFontStyle(drawn.GetStyle());
+    return style;
+}
+
 // The style with the font the letters of the range [start, end) are shown in: each font attribute all of them
 // share, none of those they differ in; for an empty range, the font at its start.
 wxRichTextAttr withShownFont(wxRichTextAttr style, wxRichTextCtrl& text, const wxRichTextRange& range)
@@ -68,19 +86,10 @@ wxRichTextAttr withShownFont(wxRichTextAttr style, wxRichTextCtrl& text, const w
     wxRichTextAttr shared;
     bool first = true;
     for (long position = start; position < end;) {
-        wxRichTextAttr shown;
-        if (!text.GetStyle(position, shown))
+        wxRichTextAttr read;
+        if (!text.GetStyle(position, read))
             break;
-        // What no style gives a letter, the text area's own font does.
-        const wxFont area = text.GetFont();
-        if (!shown.HasFontFaceName())
-            shown.SetFontFaceName(area.GetFaceName());
-        if (!shown.HasFontSize())
-            shown.SetFontPointSize(area.GetPointSize());
-        if (!shown.HasFontWeight())
-            shown.SetFontWeight(area.GetWeight());
-        if (!shown.HasFontItalic())
-            shown.SetFontStyle(area.GetStyle());
+        const wxRichTextAttr shown = withDrawnFont(read, text);
         if (first) {
             shared = shown;
             first = false;
@@ -535,10 +544,16 @@ void CEditTextDialog::UpdateFontInfo()
     }
     m_updating = true;
     wxRichTextAttr style;
-    if (!m_text->GetStyle(range.GetStart(), style)) {
+    if (m_text->GetBuffer().GetChildCount() == 0) {
+        // No paragraph yet to read a style from: the letters typed get the buffer's basic and default styles.
+        style = m_text->GetBuffer().GetBasicStyle();
+        wxRichTextApplyStyle(style, m_text->GetDefaultStyleEx());
+    } else if (!m_text->GetStyle(range.GetStart(), style)) {
         m_updating = false;
         return;
     }
+    // The font the letters there are drawn in, which typed letters get too.
+    style = withDrawnFont(style, *m_text);
     wxString word;
     if (style.GetFontWeight() == wxFONTWEIGHT_BOLD)
         word = editTextLocalized("graphics.CEditTextDialog.Info.Bold", "Bold");

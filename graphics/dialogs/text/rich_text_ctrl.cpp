@@ -7,6 +7,7 @@
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
+#include "graphics/document/clipboard.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/rich_text.h"
 
@@ -60,35 +61,62 @@ bool CRichTextCtrl::MoveCaret(long pos, bool showAtLineStart, wxRichTextParagrap
     return wxRichTextCtrl::MoveCaret(std::max(pos, -1L), showAtLineStart, container);
 }
 
+bool CRichTextCtrl::CanPaste() const
+{
+    if (m_pasting)
+        return wxRichTextCtrl::CanPaste();
+    if (!IsEditable())
+        return false;
+    // What the toolkit's buffer would paste: a text, its own rich text or a picture.
+    CClipboard* clipboard = CClipboard::Get();
+    return clipboard->OffersText() || clipboard->OffersBitmap() ||
+           clipboard->Offers(wxDataFormat(wxRichTextBufferDataObject::GetRichTextBufferFormatId()));
+}
+
+void CRichTextCtrl::Paste()
+{
+    m_pasting = true;
+    try {
+        wxRichTextCtrl::Paste();
+    } catch (...) {
+        m_pasting = false;
+        throw;
+    }
+    m_pasting = false;
+}
+
 void CRichTextCtrl::OnPaint(wxPaintEvent&)
 {
-    wxCaret* caret = GetCaret();
-    if (caret && caret->IsVisible())
-        caret->Hide();
-    {
-        CEffectPaintDC dc(this);
-        dc.SetContrastOutline(true);
-        dc.SetReferenceColour(GetBackgroundColour());
-        dc.SetBackground(wxBrush(GetBackgroundColour()));
-        PrepareDC(dc);
-        // Every time: the effect DC caches no font.
-        dc.SetFont(GetFont());
-        PaintBackground(dc);
+    // The caret is drawn here, as the toolkit's own painting does: showing or hiding it asks for a paint of its
+    // place, and doing that from inside the paint would paint the text again and again for as long as it is shown.
+    CEffectPaintDC dc(this);
+    dc.SetContrastOutline(true);
+    dc.SetReferenceColour(GetBackgroundColour());
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    PrepareDC(dc);
+    // Every time: the effect DC caches no font.
+    dc.SetFont(GetFont());
+    PaintBackground(dc);
 
-        wxRect area(GetUpdateRegion().GetBox());
-        area.SetPosition(GetLogicalPoint(area.GetPosition()));
-        const wxRect available(GetClientSize());
-        wxRichTextDrawingContext context(&GetBuffer());
-        if (GetBuffer().IsDirty()) {
-            GetBuffer().Layout(dc, context, available, available, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
-            GetBuffer().Invalidate(wxRICHTEXT_NONE);
-            SetupScrollbars(false);
-        }
-        GetBuffer().Draw(dc, context, GetBuffer().GetOwnRange(), GetSelection(), area, 0, 0);
+    wxRect area(GetUpdateRegion().GetBox());
+    area.SetPosition(GetLogicalPoint(area.GetPosition()));
+    const wxRect available(GetClientSize());
+    wxRichTextDrawingContext context(&GetBuffer());
+    if (GetBuffer().IsDirty()) {
+        GetBuffer().Layout(dc, context, available, available, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+        GetBuffer().Invalidate(wxRICHTEXT_NONE);
+        SetupScrollbars(false);
     }
-    if (caret && !caret->IsVisible())
-        caret->Show();
-    PositionCaret();
+    GetBuffer().Draw(dc, context, GetBuffer().GetOwnRange(), GetSelection(), area, 0, 0);
+
+    wxCaret* caret = GetCaret();
+    if (caret && caret->IsVisible()) {
+        // Moving the caret asks for one more paint, of its old and new places.
+        PositionCaret();
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(HasFocus() ? *wxBLACK_BRUSH : *wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(wxRect(GetLogicalPoint(caret->GetPosition()), caret->GetSize()));
+    }
 }
 
 } // namespace graphics::components

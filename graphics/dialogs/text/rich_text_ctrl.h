@@ -22,8 +22,16 @@ public:
     // letters typed from there would go in ahead of the first one.
     bool MoveCaret(long pos, bool showAtLineStart = false, wxRichTextParagraphLayoutBox* container = nullptr) override;
 
+    // Whether a paste has something to take, for the Paste commands' state, which the window asks on every idle
+    // turn: what the clipboard's owner last told (graphics::CClipboard), never a question that waits for the owner.
+    bool CanPaste() const override;
+    // The paste itself asks the clipboard.
+    void Paste() override;
+
 private:
     void OnPaint(wxPaintEvent& event);
+
+    bool m_pasting = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -19,6 +19,7 @@
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_basic_elements.h"
@@ -28,6 +29,8 @@
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/wx_error.h"
 #include "graphics/document/zip_resources.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/window_checks.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -270,32 +273,36 @@ TEST(Clipboard, OneTextOffersItsPlainText)
     EXPECT_FALSE(contains(peer.Targets(), "image/png"));
 }
 
-// Whether there is anything to paste is asked on every idle turn: the answer is kept for a moment, renewed at once by
-// a copy of ours and soon after a change made elsewhere.
-TEST(Clipboard, WhetherThereIsAnythingToPasteIsKeptForAMoment)
+// What there is to paste, for the paste commands' state asked on every idle turn: what the clipboard's owner told
+// when it last changed, asked in the background and never again while it stays. Another program's text is offered
+// once the display has told of it, a clipboard left without owner offers nothing, a copy of ours is known at once.
+TEST(Clipboard, WhatThereIsToPasteFollowsTheOwnerAndAsksItNothingMeanwhile)
 {
     CClipboard* clipboard = CClipboard::Get();
-    {
-        const wxClipboardLocker locker;
-        ASSERT_TRUE(!!locker);
-        wxTheClipboard->Clear();
-    }
-    const auto until = [](const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!condition() && std::chrono::steady_clock::now() < end)
-            wxTheApp->Yield(true);
-        return condition();
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    const auto settles = [](const std::function<bool()>& condition) {
+        return testsupport::yieldAndPumpUntil(condition, 500);
     };
-    EXPECT_TRUE(until([&] { return !clipboard->OffersPaste(); })) << "an empty clipboard";
-    clipboard->SetGraphicDocument(*documentOf({text("offered")}));
-    EXPECT_TRUE(clipboard->OffersPaste()) << "a copy of ours, at once";
-    {
-        const wxClipboardLocker locker;
-        ASSERT_TRUE(!!locker);
-        wxTheClipboard->Clear();
-    }
-    EXPECT_TRUE(clipboard->OffersPaste()) << "still the kept answer";
-    EXPECT_TRUE(until([&] { return !clipboard->OffersPaste(); })) << "emptied elsewhere";
+
+    ASSERT_TRUE(owner.release());
+    EXPECT_TRUE(settles([&] { return !clipboard->OffersPaste(); })) << "a clipboard without owner";
+
+    ASSERT_TRUE(owner.offerText("another program's text"));
+    EXPECT_TRUE(settles([&] { return clipboard->OffersText(); })) << "another program's text";
+    EXPECT_TRUE(clipboard->OffersPaste());
+    EXPECT_FALSE(clipboard->OffersBitmap());
+    EXPECT_FALSE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
+    const long asked = owner.answeredRequests();
+    for (int turn = 0; turn < 1000; ++turn)
+        EXPECT_TRUE(clipboard->OffersPaste());
+    testsupport::flushEvents();
+    EXPECT_EQ(owner.answeredRequests(), asked) << "asked while the owner stayed";
+
+    clipboard->SetGraphicDocument(*documentOf({picture(twoColours())}));
+    EXPECT_TRUE(clipboard->OffersBitmap()) << "a copy of ours, at once";
+    EXPECT_TRUE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
+    EXPECT_FALSE(clipboard->OffersText());
 }
 
 // A document that cannot save itself reports it, and the clipboard keeps what it had.

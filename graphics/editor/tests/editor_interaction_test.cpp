@@ -574,9 +574,10 @@ TEST_F(EditorInteraction, EnableRulesFollowTheSelectionAndTheDocument)
     editor->SetReadOnly(false);
     elements[2]->AddTag("background");
     EXPECT_TRUE(editor->IsCommandEnabled(kCmdClearBackground));
+    // As the clipboard's owner tells it, once it has been asked.
     CClipboard* clipboard = CClipboard::Get();
-    EXPECT_EQ(editor->IsCommandEnabled(kCmdPaste),
-              clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument());
+    const bool offered = clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsCommandEnabled(kCmdPaste) == offered; }));
 }
 
 TEST_F(EditorInteraction, TheUndoItemNamesTheOperationItWouldUndo)
@@ -667,11 +668,13 @@ TEST_F(EditorInteraction, MenuEventsWithTheToolkitsReservedIdsReachTheEditor)
 
 TEST_F(EditorInteraction, TheContextMenuOfAnEmptyPlace)
 {
+    // The menu shows what the clipboard's owner told when it was asked.
+    CClipboard* clipboard = CClipboard::Get();
+    const bool paste = clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return clipboard->OffersPaste() == paste; }));
     wxMenu menu;
     editor->BuildContextMenu(&menu, 390, 290, true);
     menu.UpdateUI(editor);
-    CClipboard* clipboard = CClipboard::Get();
-    const bool paste = clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument();
     const std::vector<InteractionMenuRow> expected = {
         {menu.FindItemByPosition(0)->GetId(), "&Insert", true},
         {-1, "-", true},

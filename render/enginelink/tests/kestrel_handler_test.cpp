@@ -120,8 +120,8 @@ TEST(MediaInfoXml, LicenceFlagsRefuseDecodersThatAreNotFree)
 
 TEST(MediaInfoXml, TheEnginesBgraPictureBecomesRgb)
 {
-    const uint8_t bgra[] = {10, 20, 30, 255, 40, 50, 60, 0, /* stride padding */ 9, 9, 9, 9,
-                            70, 80, 90, 255, 1, 2, 3, 4, 9, 9, 9, 9};
+    const uint8_t bgra[] = {10, 20, 30, 255, 40, 50, 60, 0, /* stride padding */ 9, 9, 9, 9, 70, 80, 90, 255,
+                            1,  2,  3,  4,   9,  9,  9,  9};
     ScriptedMediaInfo engine;
     engine.picture = KestrelImage{2, 2, 12, bgra};
     const peru::P<med::CKestrelHandlerMovieInfo> info = movieInfo(engine, 2, 2);
@@ -234,6 +234,7 @@ struct StoppingSink : kestrel::IDecoderProgress
         ++reports;
         return -1;
     }
+    int32_t readProgress(int64_t, int64_t) noexcept override { return 0; }
 };
 
 TEST(KestrelHandler, MediaInformationOfRealFiles)

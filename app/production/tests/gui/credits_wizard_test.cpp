@@ -279,6 +279,14 @@ TEST_F(CreditsWizard, ANewRunClickedThroughStoresTheDefaultsAtTheChosenPositionA
                       creditsSelected(background, "TransparentRadioButton") &&
                       creditsControl<wxCheckBox>(background, "FadeCreditsInOutCheckBox")->GetValue();
         creditsMouseClick(shown.getNextButton(), [&] { return shown.GetCurrentPage() == shown.getScrollingPage(); });
+        // The page the credits are edited on says they scroll the way the type's page says they do.
+        const auto saysUpwards = [](wxWindow* page, const char* name) {
+            wxString said = creditsControl<wxStaticText>(page, name)->GetLabel();
+            said.Replace("\n", " ");
+            return said.Find("scroll") != wxNOT_FOUND && said.Find("from the bottom to the top") != wxNOT_FOUND;
+        };
+        EXPECT_TRUE(saysUpwards(shown.getTypePage(), "ScrollingPageText"));
+        EXPECT_TRUE(saysUpwards(shown.getScrollingPage(), "SecondTextLabel"));
         EXPECT_EQ(shown.getNextButton()->GetLabel(), wxS("&Create"));
         EXPECT_EQ(creditsControl<wxTextCtrl>(shown.getScrollingPage(), "DurationTextField")->GetValue(), wxS("30"));
         shown.getScrollingPage()->insertTemplate(0, false);

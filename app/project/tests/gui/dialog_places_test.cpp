@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,10 +23,12 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
@@ -176,22 +179,72 @@ wxPoint centredPlace(const wxRect& place, const wxRect& owner, const wxRect& scr
             along(place.height, owner.y, owner.height, screen.y, screen.height)};
 }
 
+// The place of the window once it has stood still for a while (a manager places a new window a moment after it shows,
+// later on a busy machine), or the last one seen; empty while it is not on the screen.
+wxRect placeOnceStill(Display* display, const wxWindow& window)
+{
+    wxRect place;
+    int still = 0;
+    testsupport::yieldAndPumpUntil(
+        [&] {
+            XSync(display, False);
+            const wxRect now = screenPlace(display, window);
+            still = !now.IsEmpty() && now == place ? still + 1 : 0;
+            place = now;
+            return still >= 8;
+        },
+        1000);
+    return place;
+}
+
+// Each case runs alone in a process of its own, with the program, a window manager, an X connection of its own and a
+// folder for its files.
+class DialogPlacesUnderAWindowManager : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+        if (m_elsewhere)
+            return;
+        ASSERT_TRUE(main_window_test::prepareProgram());
+        ASSERT_EQ(m_manager.start(), "");
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        folder = wxFileName::CreateTempFileName("places");
+        wxRemoveFile(folder);
+        wxFileName::Mkdir(folder);
+    }
+    void TearDown() override
+    {
+        if (m_elsewhere)
+            return;
+        main_window_test::closeWindow(frame);
+        testsupport::flushEvents();
+        if (display)
+            XCloseDisplay(display);
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        main_window_test::releaseProgram();
+    }
+    // The case ran in a process of its own; this one has nothing more to do.
+    bool ranElsewhere() const { return m_elsewhere; }
+
+    Display* display = nullptr;
+    wxString folder;
+    PlacesFrame* frame = nullptr;
+
+private:
+    bool m_elsewhere = false;
+    testsupport::CWindowManager m_manager;
+};
+
 } // namespace
 
-TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
+TEST_F(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettingsAreCentredOnTheMainWindow)
 {
-    if (testsupport::ranInAProcessOfItsOwn())
+    if (ranElsewhere())
         return;
-    ASSERT_TRUE(main_window_test::prepareProgram());
-    testsupport::CWindowManager manager;
-    ASSERT_EQ(manager.start(), "");
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-
     // Two pictures for the file order, a song for the music list.
-    const wxString folder = wxFileName::CreateTempFileName("places");
-    wxRemoveFile(folder);
-    wxFileName::Mkdir(folder);
     wxArrayString pictures;
     for (const char* name : {"a.png", "b.png"}) {
         wxImage picture(64, 48);
@@ -200,24 +253,12 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
         pictures.Add(folder + "/" + name);
     }
 
-    auto* frame = main_window_test::openWindow<PlacesFrame>();
+    frame = main_window_test::openWindow<PlacesFrame>();
     frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("song"), folder + "/song.wav", 60.0)));
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return frame->IsShownOnScreen(); }, 500));
-    // The manager places the main window a moment after it shows, later on a busy machine: its place counts once it
-    // has stood still for a while.
-    wxRect main;
-    int still = 0;
-    testsupport::yieldAndPumpUntil(
-        [&] {
-            XSync(display, False);
-            const wxRect now = screenPlace(display, *frame);
-            still = !now.IsEmpty() && now == main ? still + 1 : 0;
-            main = now;
-            return still >= 8;
-        },
-        1000);
+    const wxRect main = placeOnceStill(display, *frame);
     ASSERT_FALSE(main.IsEmpty());
 
     PlaceWatch watch(display, *frame);
@@ -263,9 +304,74 @@ TEST(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSettin
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
     }
-    main_window_test::closeWindow(frame);
-    testsupport::flushEvents();
-    XCloseDisplay(display);
-    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
-    main_window_test::releaseProgram();
+}
+
+// The progress of a load comes up centred on the main window, not at the screen's corner where the manager would
+// leave a window the toolkit makes only as it shows it: the load named at start-up, as soon as the main window is on
+// the screen, and File > Load. The load is one whose music the engine reads through (a recording whose sizes were
+// never written), so that its progress stands until Abort.
+TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow)
+{
+    if (ranElsewhere())
+        return;
+    wxImage picture(64, 48);
+    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+    kestrel::media::testgen::writeRecording((folder + "/endless.wav").utf8_string(),
+                                            kestrel::media::testgen::unfinishedAdpcmRecording(2000 * 3600.0));
+    const wxString project = folder + "/music.sedprj";
+    std::ofstream(project.utf8_string())
+        << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+           "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://"
+        << folder.utf8_string() << "/a.png\" duration=\"4\"/></tracks><musicitems><music filename=\"file://"
+        << folder.utf8_string() << "/endless.wav\" duration=\"1\" index=\"1\"/></musicitems></movieeditor>";
+
+    // The progress's place once it has stood still; then Abort.
+    wxRect progress;
+    int still = 0;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
+            if (!status || !status->IsShown() || still >= 8)
+                continue;
+            XSync(display, False);
+            const wxRect now = screenPlace(display, *status);
+            still = !now.IsEmpty() && now == progress ? still + 1 : 0;
+            progress = now;
+            if (still >= 8)
+                if (wxWindow* abort = status->FindWindow(XRCID("AbortButton"))) {
+                    wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
+                    click.SetEventObject(abort);
+                    abort->GetEventHandler()->ProcessEvent(click);
+                }
+        }
+    });
+    const auto expectCentred = [&](const wxRect& main, const char* load) {
+        SCOPED_TRACE(load);
+        ASSERT_GE(still, 8) << "the progress came and stood still";
+        const wxPoint wanted = centredPlace(progress, main, wxDisplay(0u).GetClientArea());
+        const std::string where = "at " + std::to_string(progress.x) + "," + std::to_string(progress.y) +
+                                  ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) +
+                                  " " + std::to_string(main.width) + "x" + std::to_string(main.height);
+        EXPECT_LE(std::abs(progress.x - wanted.x), 30) << where;
+        EXPECT_LE(std::abs(progress.y - wanted.y), 30) << where;
+    };
+
+    // As the program starts: the main window shown, and its opening step as soon as the server shows it.
+    frame = main_window_test::openWindow<PlacesFrame>();
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(*frame); }, 500));
+    user.Start(30);
+    EXPECT_TRUE(frame->openInitialProject(true, 0, project));
+    user.Stop();
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+    expectCentred(main, "the load named at start-up");
+
+    progress = wxRect();
+    still = 0;
+    user.Start(30);
+    EXPECT_FALSE(frame->loadProjectFile(wxFileName(project), true)) << "stopped by Abort";
+    user.Stop();
+    expectCentred(main, "File > Load");
 }

@@ -11,25 +11,38 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tests/gui/rows_draw_show.h"
+#include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_operation.h"
+#include "app/show/slide_duration.h"
+#include "graphics/document/graphic_shape.h"
+#include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
+#include "graphics/editor/editor_commands.h"
+#include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
+#include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "render/preview/overlay_panel.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -48,12 +61,12 @@ public:
     using CSlideshowEditorFrame::getClipEditorEditor;
 
     // A title as the clip editor's text command puts it on the overlay at the shown time.
-    void addTitle(double at)
+    void addTitle(double at, const P<graphics::CGraphicElement>& element = graphics::CGraphicText::Create())
     {
         selectTime(at, true);
         P<graphics::components::COperationNewElement> operation;
         graphics::components::createOperation(operation, getClipEditorEditor()->GetDocument(), wxString());
-        operation->AddElement(graphics::CGraphicText::Create());
+        operation->AddElement(element);
         EXPECT_TRUE(getClipEditorEditor()->ExecuteOperation(operation));
     }
     void command(int id, wxEventType type = wxEVT_MENU)
@@ -80,6 +93,24 @@ public:
     }
     wxString itemCountText() { return getStatusBarWindow()->GetStatusText(1); }
 };
+
+// The show as a step of the history holds it: every item's place and its own length or not, the music and durations.
+std::string showState(const CShow& show)
+{
+    std::string text;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        for (const CShowItem& item : show.getItems(track))
+            text += wxString::Format("%llu:%g+%g@%g%s ", static_cast<unsigned long long>(item.id), item.start,
+                                     item.length, item.rotation, item.autoResizable ? "" : "!")
+                        .utf8_string();
+        text += "| ";
+    }
+    for (const CShowMusic& music : show.getMusic())
+        text += music.file.GetFullName().utf8_string() + " ";
+    const CSlideDuration& settings = *show.getSettings();
+    return text +
+           wxString::Format("| %g %g", settings.getPictureDuration(), settings.getTransitionDuration()).utf8_string();
+}
 
 class MainWindowUserEdits : public testing::Test
 {
@@ -124,21 +155,27 @@ protected:
     }
 
     // A title over the whole show: the clip editor keeps showing it, with its steps, wherever the user clicks.
-    void addTitleOverTheWholeShow()
+    void addTitleOverTheWholeShow(const P<graphics::CGraphicElement>& element = graphics::CGraphicText::Create())
     {
+        const int before = m_frame->getTrackList()->getSubtitleRow().getItemCount();
         const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
         getMovieEditorApp()->setGlobalElementDuration(m_frame->getTrackList()->getTotalLength());
-        m_frame->addTitle(0.5);
+        m_frame->addTitle(0.5, element);
         getMovieEditorApp()->setGlobalElementDuration(elementDuration);
-        ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+        ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), before + 1);
     }
 
     // A point in the middle of the item's span that hits it, in screen coordinates.
     wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item)
     {
+        return screenPointOf(item, (item->getStart() + item->getEnd()) / 2, 0);
+    }
+    // The point of a time, moved by dx pixels, that hits the item.
+    wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item, double time, int dx)
+    {
         CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        for (const graphics::CDoublePoint& at : list.getTimePositions((item->getStart() + item->getEnd()) / 2)) {
-            const int x = static_cast<int>(at.x);
+        for (const graphics::CDoublePoint& at : list.getTimePositions(time)) {
+            const int x = static_cast<int>(at.x) + dx;
             std::vector<int> rows;
             for (int y = 0; y < list.GetClientSize().y; ++y) {
                 int offsetX = 0, offsetY = 0, index = -1;
@@ -159,6 +196,64 @@ protected:
         mouse.MouseClick();
         testsupport::yieldAndPumpUntil([] { return false; }, 10);
     }
+    // The pointer pressed at one point, moved in steps to another and released there, as a hand drags.
+    void dragOnScreen(const wxPoint& from, const wxPoint& to)
+    {
+        CSlideshowTrackListBox& list = *m_frame->getTrackList();
+        const auto moveTo = [&list](const wxPoint& screen) {
+            wxUIActionSimulator().MouseMove(screen);
+            return testsupport::yieldAndPumpUntil(
+                [&] { return list.getPointerPosition() == list.ScreenToClient(screen); });
+        };
+        ASSERT_TRUE(moveTo(from));
+        wxUIActionSimulator().MouseDown();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&list] { return list.hasPressedItem(); }));
+        for (int i = 1; i <= 8; ++i)
+            ASSERT_TRUE(moveTo(from + wxPoint((to.x - from.x) * i / 8, (to.y - from.y) * i / 8)));
+        wxUIActionSimulator().MouseUp();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&list] { return !list.hasPressedItem(); }));
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
+    }
+    CShowPlaces places() { return showPlacesOf(*m_frame->getTrackList()->getShow()); }
+    P<CDynamicRowListBoxRowItem> mainItem(int index) { return m_frame->getTrackList()->getMainRow().getItem(index); }
+    P<CDynamicRowListBoxRowItem> title() { return m_frame->getTrackList()->getSubtitleRow().getItem(0); }
+    // The first picture turned left by its key, the clip editor showing it, as the step every case starts from.
+    void turnFirstPicture()
+    {
+        const P<CTrackListBoxPictureItem> first = m_frame->pictureItems()[0];
+        m_frame->selectTime((first->getStart() + first->getEnd()) / 2, true);
+        focusTrackList();
+        key(WXK_LEFT);
+        ASSERT_NE(first->getRotation(), 0);
+    }
+    // After a turn, the edit is a step of the history: it marks the project, Ctrl+Z takes it back (a change again
+    // after a save), then the turn before it, and Ctrl+Y does both again.
+    void expectAStepAfterTheTurn(const std::function<void()>& edit)
+    {
+        turnFirstPicture();
+        CSlideshowTrackListBox& list = *m_frame->getTrackList();
+        const CShow& show = *list.getShow();
+        const std::string turned = showState(show);
+        edit();
+        const std::string made = showState(show);
+        ASSERT_NE(made, turned);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+
+        focusTrackList();
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(showState(show), turned) << "the edit is taken back";
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(m_frame->pictureItems()[0]->getRotation(), 0) << "then the turn before it";
+        key('y', wxMOD_CONTROL);
+        key('y', wxMOD_CONTROL);
+        EXPECT_EQ(showState(show), made);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    }
+
     void focusTrackList()
     {
         m_frame->getTrackList()->SetFocus();
@@ -177,6 +272,52 @@ protected:
         m_frame->command(wxID_EXIT);
         EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Tarvolen Lumetta 2013"});
         EXPECT_EQ(m_frame->loopEnds, 0);
+    }
+
+    // Edits a user makes through the window's dialogs and commands.
+    static void press(wxDialog& dialog, const char* button)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, XRCID(button));
+        event.SetEventObject(dialog.FindWindow(XRCID(button)));
+        dialog.ProcessWindowEvent(event);
+    }
+    // The pictures made a second longer in the dialog the button opens (the durations or the settings).
+    void lengthenThePictures(const char* button)
+    {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
+            auto* picture = wxDynamicCast(dialog.FindWindow(XRCID("PictureLengthSlider")), wxSlider);
+            ASSERT_NE(picture, nullptr);
+            picture->SetValue(picture->GetValue() + 10);
+            wxCommandEvent slide(wxEVT_SLIDER, picture->GetId());
+            slide.SetInt(picture->GetValue());
+            slide.SetEventObject(picture);
+            picture->ProcessWindowEvent(slide);
+            press(dialog, "OKButton");
+        });
+        m_frame->command(XRCID(button), wxEVT_BUTTON);
+        EXPECT_EQ(user.shown, 1);
+    }
+    // The show's one piece of music taken out in the music dialog.
+    void removeTheMusic()
+    {
+        main_window_test::DialogStep user([](wxDialog& dialog) {
+            auto* tracks = wxDynamicCast(dialog.FindWindow(XRCID("TrackList")), wxListCtrl);
+            ASSERT_NE(tracks, nullptr);
+            tracks->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            press(dialog, "RemoveMusicButton");
+            press(dialog, "OKButton");
+        });
+        m_frame->command(XRCID("MovieMusicButton"), wxEVT_BUTTON);
+        EXPECT_EQ(user.shown, 1);
+    }
+    // Opening credits as the credits wizard finishes them.
+    void addOpeningCredits()
+    {
+        const P<CCreditsWizardResult> credits = CCreditsWizardResult::create();
+        credits->setPosition(CCreditsWizardResult::cp_begin);
+        credits->setBackgroundColour(wxColour(0, 0, 90));
+        credits->setDuration(4);
+        EXPECT_TRUE(m_frame->placeCredits(credits));
     }
 
     wxString m_folder;
@@ -488,13 +629,13 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
     EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 5");
     EXPECT_TRUE(m_frame->isModified());
 
-    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
     std::vector<P<CTrackListBoxVideoTransitionItem>> transitions;
     for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
         if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
             transitions.emplace_back(transition);
     ASSERT_GE(transitions.size(), 2u);
     ASSERT_TRUE(list.editShowItemOf(transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
     ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
     EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
     const CShow& show = *list.getShow();
@@ -506,6 +647,269 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
     EXPECT_TRUE(m_frame->isModified());
     EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+}
+
+// The element dialogs as a user answers them with OK: the Text Editor with new words, the table editor with a cell
+// written, the shape dialog with another fill.
+class ConfirmingElementDialogs : public peru::CObject, public graphics::components::IElementDialogs
+{
+public:
+    bool EditText(graphics::components::CTextDialogRequest&, wxRichTextBuffer& buffer) override
+    {
+        buffer.Clear();
+        buffer.InsertTextWithUndo(0, "Second words", nullptr);
+        return true;
+    }
+    bool EditTable(const graphics::components::CTableDialogRequest&, graphics::CGraphicTable& copy) override
+    {
+        wxRichTextBuffer text;
+        text.InsertTextWithUndo(0, "cell", nullptr);
+        copy.GetCell(0, 0)->SetRichTextBuffer(&text);
+        return true;
+    }
+    bool EditShape(const graphics::components::CShapeDialogRequest&, graphics::CGraphicShape& copy) override
+    {
+        copy.SetBrush(*wxRED_BRUSH);
+        return true;
+    }
+    bool EditMoveResize(wxWindow*, graphics::components::CEditor&, int, graphics::CDoubleRect&) override
+    {
+        return false;
+    }
+    bool EditScaleMargins(wxWindow*, graphics::components::CEditor&, graphics::CMargins&) override { return false; }
+    wxBitmap AcquireImage(wxWindow*, graphics::components::CEditor&) override { return wxBitmap(); }
+};
+
+// Whatever route changes the project marks it: "*" in the title bar, and Quit asks. A title's new words, a title
+// moved in the clip editor, a table's cell and a shape's fill changed the project without a mark before, so that
+// Quit ended the program without a question and the work was lost.
+TEST_F(MainWindowUserEdits, EveryChangeOfTheProjectMarksItWhateverItsRoute)
+{
+    loadSixPictures();
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const P<graphics::CGraphicElement> text = graphics::CGraphicText::Create();
+    const P<graphics::CGraphicElement> table = graphics::CGraphicTable::Create();
+    graphics::AsGraphicTable(table.get())->Resize(2, 2);
+    const P<graphics::CGraphicElement> shape =
+        graphics::CreateShapeElement(graphics::CDoubleRect(10.0, 10.0, 20.0, 10.0), *wxBLACK_PEN, *wxWHITE_BRUSH);
+    for (const P<graphics::CGraphicElement>& element : {text, table, shape})
+        addTitleOverTheWholeShow(element);
+    m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), m_folder + "/song.mp3", 30.0)));
+    // The first picture's own length, for the paste.
+    const P<CTrackListBoxPictureItem> fixed = m_frame->pictureItems()[0];
+    ASSERT_TRUE(list.editShowItemOf(fixed.get(), [](CShowItem& item) {
+        item.autoResizable = false;
+        item.length = 8;
+    }));
+    m_frame->layoutTrackList();
+    const P<graphics::components::IElementDialogs> before(graphics::components::GetElementDialogs());
+    graphics::components::SetElementDialogs(peru::adoptPtr(new ConfirmingElementDialogs));
+    const auto edit = [&editor](const P<graphics::CGraphicElement>& element) {
+        editor.SetSelection({element}, true);
+        editor.EditSelectedElement();
+    };
+    const struct
+    {
+        const char* route;
+        std::function<void()> change;
+    } cases[] = {
+        {"a title's words, by the Text Editor", [&] { edit(text); }},
+        {"a title moved in the clip editor",
+         [&] {
+             P<graphics::components::COperationMove> move;
+             graphics::components::createOperation(move, editor.GetDocument(), wxString());
+             move->SetOffset(5, 5);
+             move->AddElement(text);
+             EXPECT_TRUE(editor.ExecuteOperation(move));
+         }},
+        {"a table's cell", [&] { edit(table); }},
+        {"a shape's fill", [&] { edit(shape); }},
+        {"a picture's Ken Burns motion",
+         [&] {
+             const P<CTrackListBoxPictureItem> picture = m_frame->pictureItems()[2];
+             m_frame->selectTime((picture->getStart() + picture->getEnd()) / 2, true);
+             main_window_test::DialogStep user([](wxDialog& dialog) { press(dialog, "OkButton"); });
+             m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+             EXPECT_EQ(user.shown, 1);
+         }},
+        {"credits", [this] { addOpeningCredits(); }},
+        {"the music", [this] { removeTheMusic(); }},
+        {"the pictures' duration", [this] { lengthenThePictures("ChangePictureDurationButton"); }},
+        {"a picture's length pasted onto another",
+         [&] {
+             list.copyItem(fixed.get());
+             list.pasteOntoItem(m_frame->pictureItems()[3].get());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+        ASSERT_FALSE(m_frame->isModified());
+        c.change();
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        expectQuitAsks();
+    }
+    graphics::components::SetElementDialogs(before);
+}
+
+// Each gesture in the track list is one step of the window's history, made with the real mouse: Ctrl+Z takes it back,
+// then the turn made before it, and Ctrl+Y does both again. A drop or an edge drag was no step before: Ctrl+Z did
+// nothing after it, and the turn before it could no longer be taken back.
+TEST_F(MainWindowUserEdits, EveryGestureIsAStepAndTheTurnBeforeItStaysWithinReach)
+{
+    const struct
+    {
+        const char* gesture;
+        std::function<void()> make;
+    } cases[] = {
+        {"d dropped onto the gap b|c",
+         [this] {
+             dragOnScreen(screenPointOf(mainItem(6)), screenPointOf(mainItem(3)));
+             EXPECT_EQ(m_frame->pictureNames(), "abdcef");
+         }},
+        {"the title dropped later",
+         [this] {
+             const wxPoint at = screenPointOf(title());
+             dragOnScreen(at, at + wxPoint(60, 0));
+         }},
+        {"b's right edge dragged",
+         [this] {
+             const P<CDynamicRowListBoxRowItem> b = mainItem(2);
+             const wxPoint at = screenPointOf(b, b->getEnd(), -3);
+             dragOnScreen(at, at + wxPoint(50, 0));
+         }},
+        {"the title's right edge dragged",
+         [this] {
+             const wxPoint at = screenPointOf(title(), title()->getEnd(), -3);
+             dragOnScreen(at, at + wxPoint(50, 0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        loadSixPictures();
+        m_frame->addTitle(0.5);
+        expectAStepAfterTheTurn(c.make);
+    }
+}
+
+// The window's other edits of the show are steps too, each taken back whole by Ctrl+Z before the turn made before
+// it: files added, a picture whose file went away taken out at Play (back with its turn should the file return), one
+// the thumbnail check cannot read, credits, a paste, and the duration, settings and music dialogs.
+TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStaysWithinReach)
+{
+    const struct
+    {
+        const char* edit;
+        std::function<void()> make;
+    } cases[] = {
+        {"a file dropped on the list",
+         [this] {
+             wxImage image(16, 9);
+             image.SetRGB(wxRect(0, 0, 16, 9), 200, 20, 20);
+             ASSERT_TRUE(image.SaveFile(m_folder + "/g.png", wxBITMAP_TYPE_PNG));
+             wxArrayString files;
+             files.Add(m_folder + "/g.png");
+             m_frame->dropFilesOnTrackList(files, wxPoint(-1, -1));
+             EXPECT_EQ(m_frame->pictureNames(), "abcdefg");
+             // The add set the thumbnail workers going: they are done before this case's pictures are deleted, and
+             // read no picture of the next.
+             const P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver();
+             resolver->pause();
+             resolver->joinWorker();
+         }},
+        {"a picture whose file went away, at Play",
+         [this] {
+             ASSERT_TRUE(wxRenameFile(m_folder + "/e.png", m_folder + "/e.away"));
+             main_window_test::DialogAnswers told({wxID_OK});
+             m_frame->onPreviewPlayRequest(m_frame->getPreviewPanel());
+             m_frame->getPreviewPanel()->stop();
+             // Whether the preview then plays is no matter here.
+             ASSERT_FALSE(told.seen.empty());
+             EXPECT_EQ(told.seen[0], "box: Error during filecheck");
+             EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+             ASSERT_TRUE(wxRenameFile(m_folder + "/e.away", m_folder + "/e.png"));
+         }},
+        {"a picture the thumbnail check cannot read",
+         [this] {
+             wxCommandEvent unreadable(EVT_MED_NOTIFICATION, kNotifyPictureUnreadable);
+             unreadable.SetClientData(m_frame->pictureItems()[4].get());
+             m_frame->getTrackList()->ProcessWindowEvent(unreadable);
+             EXPECT_EQ(m_frame->pictureNames(), "abcdf");
+         }},
+        {"credits", [this] { addOpeningCredits(); }},
+        {"a picture's own length pasted onto another",
+         [this] {
+             CSlideshowTrackListBox& list = *m_frame->getTrackList();
+             list.copyItem(m_frame->pictureItems()[5].get());
+             list.pasteOntoItem(m_frame->pictureItems()[3].get());
+         }},
+        {"the durations", [this] { lengthenThePictures("ChangePictureDurationButton"); }},
+        {"the settings", [this] { lengthenThePictures("PropertiesButton"); }},
+        {"the music", [this] { removeTheMusic(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        loadSixPictures();
+        // The last picture keeps a length of its own, for the paste; the music is for the music dialog.
+        CSlideshowTrackListBox& list = *m_frame->getTrackList();
+        ASSERT_TRUE(list.editShowItemOf(m_frame->pictureItems()[5].get(), [](CShowItem& item) {
+            item.autoResizable = false;
+            item.length = 8;
+        }));
+        m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), m_folder + "/song.mp3", 30.0)));
+        m_frame->layoutTrackList();
+        expectAStepAfterTheTurn(c.make);
+    }
+}
+
+// The tool bar's Undo and Redo say what Ctrl+Z and Ctrl+Y will do, wherever the focus is. Once every item was deleted
+// the clip editor shows and edits nothing; its Undo greyed out then, while its Ctrl+Z still brought everything back.
+TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusIs)
+{
+    loadSixPictures();
+    addTitleOverTheWholeShow();
+    wxToolBar& tools = *m_frame->getToolBar();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const auto buttons = [&] {
+        // Twice: the first pass may first make the clip editor read-only.
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return std::string(tools.GetToolEnabled(graphics::components::kCmdUndo) ? "undo" : "-") +
+               (tools.GetToolEnabled(graphics::components::kCmdRedo) ? " redo" : " -");
+    };
+    const auto focusEditor = [&editor] {
+        editor.SetFocus();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&editor] { return editor.HasFocus(); }));
+    };
+    focusTrackList();
+    key('a', wxMOD_CONTROL);
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "");
+    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(buttons(), "undo -") << "the track list has the focus";
+    focusEditor();
+    EXPECT_EQ(buttons(), "undo -") << "the clip editor has the focus";
+
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    // The title's own step went with the document the clip editor showed when everything was deleted.
+    EXPECT_EQ(buttons(), "- redo");
+    focusTrackList();
+    EXPECT_EQ(buttons(), "- redo");
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "");
+    EXPECT_EQ(buttons(), "undo -");
 }
 
 } // namespace

@@ -931,6 +931,81 @@ TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTh
         << "the produced file";
 }
 
+// Beside a picture narrower than the frame the clip editor shows what the produced file has there: black while the
+// show's background is off (letters in black over it vanish in both), the background's colour when it is on.
+TEST_F(ProduceFrame, TheBarsBesideANarrowPictureAreInTheClipEditorAsInTheProducedFile)
+{
+    const std::string portrait = s_media + "/portrait.png";
+    wxImage red(90, 160);
+    red.SetRGB(wxRect(0, 0, 90, 160), 220, 0, 0);
+    ASSERT_TRUE(red.SaveFile(wxString::FromUTF8(portrait), wxBITMAP_TYPE_PNG));
+    CSlideDuration& settings = *m_frame->getSlideSettings();
+    settings.setKenBurnsEffect(false);
+    settings.setGlobalFadeInOut(false);
+    settings.setBackgroundEnabled(false);
+    ASSERT_TRUE(m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
+    projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
+    m_frame->selectTime(2.0, true);
+    auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+    ASSERT_NE(panel, nullptr);
+    graphics::components::CEditor* editor = panel->getEditor();
+    m_frame->Raise();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsShownOnScreen(); }));
+    // On the middle row of what the clip editor shows: half the picture's width right of it, where no button is.
+    const auto barOfTheClipEditor = [&] {
+        m_frame->selectTime(2.0, true);
+        testsupport::yieldAndPumpUntil([&] { return !m_frame->getClipEditor()->isReadingPictures(); }, 3000);
+        editor->Refresh();
+        editor->Update();
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
+        const wxImage shot = testsupport::screenShotOf(editor);
+        const int y = shot.GetHeight() / 2;
+        int left = -1, right = -1;
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (shot.GetRed(x, y) > 150 && shot.GetGreen(x, y) < 80 && shot.GetBlue(x, y) < 80) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        if (left < 0)
+            return wxColour();
+        const int x = right + (right - left) / 2;
+        return wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
+    };
+    const wxColour off = barOfTheClipEditor();
+    ASSERT_TRUE(off.IsOk()) << "the picture is shown";
+    EXPECT_LE(std::max({off.Red(), off.Green(), off.Blue()}), 8) << "black, not " << off.GetAsString().utf8_string();
+
+    settings.setBackgroundEnabled(true);
+    settings.setBackgroundAutomaticColor(false);
+    settings.setBackgroundCastShadows(false);
+    settings.setBackgroundColor(wxColour(0, 0, 255));
+    const wxColour on = barOfTheClipEditor();
+    EXPECT_TRUE(on.Blue() > 60 && on.Red() < 20 && on.Green() < 20) << on.GetAsString().utf8_string();
+
+    // The produced file, with the background off.
+    settings.setBackgroundEnabled(false);
+    settings.setBackgroundAutomaticColor(true);
+    settings.setBackgroundColor(*wxBLACK);
+    m_frame->wizard = fileChoice("med.format.wmv", 0, 2, 0.8, target("portrait.wmv"));
+    {
+        ProduceUser produceUser;
+        m_frame->produce(0);
+        EXPECT_TRUE(produceUser.messages.empty());
+    }
+    const std::vector<probe::Picture> frames = probe::picturesAt(target("portrait.wmv"), {2.0});
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_FALSE(frames[0].rgb.empty());
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * frames[0].width + x) * 3;
+        return wxColour(frames[0].rgb[i], frames[0].rgb[i + 1], frames[0].rgb[i + 2]);
+    };
+    const wxColour middle = at(frames[0].width / 2, frames[0].height / 2);
+    EXPECT_TRUE(middle.Red() > 150 && middle.Green() < 80) << "the picture, " << middle.GetAsString().utf8_string();
+    const wxColour bar = at(frames[0].width / 10, frames[0].height / 2);
+    EXPECT_LE(std::max({bar.Red(), bar.Green(), bar.Blue()}), 20)
+        << "the file's bar, " << bar.GetAsString().utf8_string();
+}
+
 // A view of a 200 x 100 document box for painting over the clip editor.
 class ProduceSafeZoneView : public graphics::components::IView
 {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -27,6 +29,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/language/app_log.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/new_project_wizard.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/status/status_frame.h"
@@ -38,8 +41,10 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/file_size_limit.h"
 
 using namespace med;
@@ -465,7 +470,7 @@ TEST_F(ProjectFileCommands, AnAutosaveCutShortKeepsTheLastOneAndTheNextTurnWrite
 
 // A project opened through a symbolic link is saved through it: the file the link leads to gets the new project and
 // keeps its permissions, and the link stays a link. A link that cannot be followed is said in the save's message,
-// and nothing is written.
+// and nothing is written; Save of a project whose link leads nowhere says so before it asks where to save.
 TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
 {
     ASSERT_TRUE(wxFileName::Mkdir(m_folder + "/real"));
@@ -514,6 +519,27 @@ TEST_F(ProjectFileCommands, SaveWritesThroughALinkToTheProjectItLeadsTo)
         EXPECT_EQ(boxes.texts[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u)
             << boxes.texts[0];
         EXPECT_NE(boxes.texts[0].find(broken.said), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(isLink(link));
+    }
+
+    // File > Save of the project whose link now leads nowhere says why, as Save as does, before it asks where.
+    for (const Broken& broken : {Broken{"gone/target.sedprj", "which cannot be reached"},
+                                 Broken{"show.sedprj", "is a symbolic link that cannot be followed"},
+                                 Broken{"real/gone.sedprj", "which does not exist"}}) {
+        SCOPED_TRACE(broken.to);
+        ASSERT_EQ(::unlink(link.utf8_str()), 0);
+        ASSERT_EQ(::symlink(broken.to, link.utf8_str()), 0);
+        // Cancel to everything: the chooser saves nothing, whatever comes before it.
+        main_window_test::DialogAnswers answers;
+        std::vector<std::string> said;
+        answers.onBox = [&](const wxString& text) { said.push_back(text.utf8_string()); };
+        command(CSlideshowMovieEditorFrame::kSaveProjectId);
+        ASSERT_EQ(answers.seen.size(), 2u);
+        EXPECT_EQ(answers.seen[1], "file") << "then the Save chooser";
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("The project could not be saved to \"" + link.utf8_string() + "\".", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(broken.said), std::string::npos) << said[0];
         EXPECT_TRUE(m_frame->isModified());
         EXPECT_TRUE(isLink(link));
     }
@@ -729,6 +755,174 @@ TEST_F(ProjectFileCommands, TheOpeningStepShowsTheLoadsProgressAndAbort)
     EXPECT_FALSE(m_frame->getProjectFile().IsOk());
     EXPECT_FALSE(m_frame->isProjectFileBusy());
     EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// A project's text with its music: the file in the project's (empty) music list.
+wxString withMusic(const wxString& project, const wxString& music)
+{
+    wxString text = project;
+    EXPECT_EQ(text.Replace("<musicitems/>", "<musicitems><music filename=\"file://" + music +
+                                                "\" duration=\"1\" index=\"0\"/></musicitems>"),
+              1u);
+    return text;
+}
+
+// A load measures its music on its own thread. A recording of ten hours whose sizes were never written opens at its
+// whole length without being read through; one the engine can only measure by reading it through is read while the
+// window goes on handling its events, and Abort stops the read and gives the window back the project it had.
+TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsARead)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString pictures2 = savedProjectText();
+    const wxString tone = m_folder + "/tone.wav", tenHours = m_folder + "/ten-hours.wav",
+                   endless = m_folder + "/endless.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    gen::RecordingSpec recording;
+    recording.riffSize = recording.dataSize = gen::kUnwrittenSize;
+    recording.fileBytes = 44 + 36000ull * 44100 * 4;
+    gen::writeRecording(tenHours.utf8_string(), recording);
+    const gen::RecordingSpec unmeasured = gen::unfinishedAdpcmRecording(2000 * 3600.0);
+    gen::writeRecording(endless.utf8_string(), unmeasured);
+    const auto musicLengths = [this] {
+        std::vector<double> lengths;
+        for (std::int32_t i = 0; i < m_frame->getMusicManager()->getCount(); ++i)
+            lengths.push_back(m_frame->getMusicManager()->getItem(i)->getDuration());
+        return lengths;
+    };
+
+    const wxString long10 = m_folder + "/ten-hours.sedprj";
+    commandsWrite(long10, withMusic(pictures2, tenHours));
+    std::int64_t readBefore = testsupport::bytesReadByThisProcess();
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(long10), true));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 64 << 20) << "the recording is not read through";
+    EXPECT_EQ(pictures(), 2);
+    ASSERT_EQ(musicLengths().size(), 1u);
+    EXPECT_NEAR(musicLengths().front(), 36000.0, 0.001);
+
+    const wxString good = m_folder + "/with-tone.sedprj", unending = m_folder + "/endless.sedprj";
+    commandsWrite(good, withMusic(pictures2, tone));
+    commandsWrite(unending, withMusic(pictures2, endless));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    ASSERT_EQ(musicLengths().size(), 1u);
+    // Abort is pressed once the window has handled its timer three times while the recording is read.
+    int turnsWhileReading = 0;
+    readBefore = testsupport::bytesReadByThisProcess();
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (testsupport::bytesReadByThisProcess() - readBefore < (64 << 20) || ++turnsWhileReading != 3)
+            return;
+        commandsPressAbort();
+    });
+    user.Start(20);
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    user.Stop();
+    EXPECT_GE(turnsWhileReading, 3) << "the window handles its events while the music is read";
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, std::int64_t(unmeasured.fileBytes / 100))
+        << "Abort stopped the read";
+    EXPECT_EQ(pictures(), 2);
+    ASSERT_EQ(musicLengths().size(), 1u);
+    EXPECT_NEAR(musicLengths().front(), 2.5, 0.01) << "the project the window had is back";
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    EXPECT_FALSE(m_frame->isProjectFileBusy());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    std::filesystem::remove(tenHours.utf8_string());
+    std::filesystem::remove(endless.utf8_string());
+}
+
+// Abort at any step of a load ends the load, with the program up, no box, and the project the window had back as it
+// was: while the file is read, while it is parsed, while its tracks are read, while its music is measured, while its
+// items are made and while their rows are drawn. Each step is told apart by what the bar counts: the file's
+// megabytes (read, then parsed), the reader's seven steps, the music files, the records, the rows. (That the parse
+// itself stops is ProjectFileProgress's to show; how soon a step stops, project_waits_bench's.)
+TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString tone = m_folder + "/tone.wav", endless = m_folder + "/endless.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    gen::writeRecording(endless.utf8_string(), gen::unfinishedAdpcmRecording(2000 * 3600.0));
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, withMusic(savedProjectText(), tone));
+    // 20,000 pictures, each with a note of a kilobyte the reader passes over: 21 MB.
+    const int count = 20000;
+    const auto project = [&](const wxString& music) {
+        const std::string entry = "<picture filename=\"file://" + picture("many.png").utf8_string() +
+                                  "\" duration=\"4\" note=\"" + std::string(1000, 'n') + "\"/>\n";
+        std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                           "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks>\n";
+        text.reserve(entry.size() * count + 1000);
+        for (int i = 0; i < count; ++i)
+            text += entry;
+        text += "</tracks><musicitems><music filename=\"file://" + music.utf8_string() +
+                "\" duration=\"1\" index=\"0\"/></musicitems></movieeditor>";
+        const wxString path = m_folder + "/" + wxFileName(music).GetName() + ".sedprj";
+        std::ofstream(path.utf8_string()) << text;
+        return std::pair(path, std::uint64_t(text.size() >> 20));
+    };
+    const auto [withTone, megabytes] = project(tone);
+    const auto [withEndless, megabytesToo] = project(endless);
+    ASSERT_GE(megabytes, 16u);
+    const std::uint64_t records = count + 2, rows = count;
+    enum Step { reading, parsing, tracks, music, items, drawing, other };
+    const auto stepOf = [&](std::uint64_t done, std::uint64_t total) {
+        if (total == megabytes)
+            return done <= megabytes / 2 ? reading : parsing;
+        if (total == 7)
+            return done >= 5 ? tracks : parsing;
+        if (total == 1)
+            return music;
+        if (total == records)
+            return items;
+        if (total == rows)
+            return drawing;
+        return other;
+    };
+    struct Case
+    {
+        const char* name;
+        Step step;
+        wxString project;
+    };
+    const Case cases[] = {{"reading", reading, withTone}, {"parsing", parsing, withTone},
+                          {"tracks", tracks, withTone},   {"music", music, withEndless},
+                          {"items", items, withTone},     {"drawing", drawing, withTone}};
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        // Pressed at the step's first report; the parse's at its second, which the parse itself makes.
+        int seen = 0;
+        bool pressed = false;
+        g_commandsProgressHook = [&](std::uint64_t done, std::uint64_t total) {
+            if (!pressed && stepOf(done, total) == c.step && ++seen == (c.step == parsing ? 2 : 1)) {
+                pressed = true;
+                commandsPressAbort();
+            }
+        };
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(c.project), true));
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        g_commandsProgressHook = nullptr;
+        EXPECT_TRUE(pressed) << "the step came";
+        EXPECT_EQ(pictures(), 2);
+        ASSERT_EQ(m_frame->getMusicManager()->getCount(), 1);
+        EXPECT_EQ(m_frame->getMusicManager()->getItem(0)->getTitle(), "tone");
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_FALSE(m_frame->isModified());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    med::setTaskbarListCreator(nullptr);
+    std::filesystem::remove(endless.utf8_string());
 }
 
 // A large file is read on the load thread, with the bar showing how many of its megabytes are in; the project then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,9 +22,10 @@
 
 namespace {
 
-using ProjectFileProgress = std::pair<std::uint64_t, std::uint64_t>;
+using ProgressReport = std::pair<std::uint64_t, std::uint64_t>;
 
-std::vector<ProjectFileProgress> g_projectFileProgress;
+std::vector<ProgressReport> g_projectFileProgress;
+std::function<void(const ProgressReport&)> g_projectFileProgressHook;
 
 class ProjectFileTaskbarList : public peru::win32::CTaskbarList
 {
@@ -32,6 +34,8 @@ public:
     void setProgress(std::uint64_t completed, std::uint64_t total) override
     {
         g_projectFileProgress.emplace_back(completed, total);
+        if (g_projectFileProgressHook)
+            g_projectFileProgressHook(g_projectFileProgress.back());
     }
 };
 
@@ -64,18 +68,44 @@ bool pressAbort(med::CKestrelStatusFrame& frame)
     return true;
 }
 
+// A status frame's layout, a window for its frames, and its progress heard of as the taskbar hears of it.
+class ProjectFileProgress : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(loadStatusFrameLayout());
+        g_projectFileProgress.clear();
+        med::setTaskbarListCreator(&createProjectFileTaskbarList);
+        parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
+    }
+    void TearDown() override
+    {
+        g_projectFileProgressHook = nullptr;
+        if (parent)
+            parent->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        med::setTaskbarListCreator(nullptr);
+    }
+    // The reader lets go of its frame, and the frame goes.
+    static void letGo(med::CSettingsReader& reader, med::CKestrelStatusFrame* frame)
+    {
+        reader.setStatusFrame(nullptr);
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    wxFrame* parent = nullptr;
+};
+
 // The parse runs on a thread of its own, as the load does; its steps reach the frame once the GUI thread
 // dispatches its events.
-TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
+TEST_F(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
 {
-    ASSERT_TRUE(loadStatusFrameLayout());
-    med::setTaskbarListCreator(&createProjectFileTaskbarList);
-    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
-
     struct Case
     {
         const char* text;
-        std::vector<ProjectFileProgress> steps;
+        std::vector<ProgressReport> steps;
     } const cases[] = {
         {"<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" aspect-ratio=\"4:3\"/>"
          "</movieeditor>",
@@ -98,23 +128,18 @@ TEST(ProjectFileProgress, StepsReachTheStatusFrameFromTheLoadThread)
         EXPECT_EQ(g_projectFileProgress, c.steps);
         frame->Destroy();
     }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    med::setTaskbarListCreator(nullptr);
 }
 
 // Abort pressed while the tracks are read stops the parse among them: the reader says it was cancelled, and has not
 // gone on to the end.
-TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
+TEST_F(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
 {
-    ASSERT_TRUE(loadStatusFrameLayout());
     const wxString picture = wxFileName::CreateTempFileName("progresspicture");
     wxString text = "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
                     "aspect-ratio=\"4:3\"/><tracks>";
     for (int i = 0; i < 1000; ++i)
         text += "<picture filename=\"file://" + picture + "\" duration=\"4\"/>";
     text += "</tracks></movieeditor>";
-    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
         auto* frame = new med::CKestrelStatusFrame(parent);
@@ -133,20 +158,60 @@ TEST(ProjectFileProgress, AbortStopsTheParseAmongTheTracks)
             EXPECT_LT(reader->getRecords().size(), 100u);
         else
             EXPECT_EQ(reader->getRecords().size(), 1001u);
-        reader->setStatusFrame(nullptr);
-        frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        letGo(*reader, frame);
     }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
+    wxRemoveFile(picture);
+}
+
+// Abort pressed while the text is parsed stops the parse itself: the reader keeps nothing of a tree it has not
+// finished, and the bar had swept over the megabytes parsed until then. (The parse runs on this thread here, where
+// each report reaches the taskbar as it is made, and Abort is pressed at the one of the parse's middle.)
+TEST_F(ProjectFileProgress, AbortStopsTheParseItself)
+{
+    const wxString picture = wxFileName::CreateTempFileName("progresspicture");
+    std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title/><display-system norm=\"pal\" "
+                       "aspect-ratio=\"4:3\"/><tracks>";
+    const std::string entry = "<picture filename=\"file://" + picture.utf8_string() + "\" duration=\"4\" note=\"" +
+                              std::string(200, 'n') + "\"/>";
+    std::size_t pictures = 0;
+    for (; text.size() < (std::size_t(4) << 20); ++pictures)
+        text += entry;
+    text += "</tracks></movieeditor>";
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
+        g_projectFileProgress.clear();
+        auto* frame = new med::CKestrelStatusFrame(parent);
+        peru::P<med::CSettingsReader> reader = med::CSettingsReader::create(nullptr, false);
+        reader->setText(wxString::FromUTF8(text));
+        reader->setStatusFrame(frame);
+        // A text's bytes are all there: the sweep starts at its half, 2 of its 4 megabytes.
+        g_projectFileProgressHook = [&](const ProgressReport& step) {
+            if (abort && step == ProgressReport(3, 4))
+                pressAbort(*frame);
+        };
+        const bool parsed = reader->parse();
+        g_projectFileProgressHook = nullptr;
+        EXPECT_EQ(parsed, !abort);
+        EXPECT_EQ(reader->wasCancelled(), abort);
+        const auto parseSteps = std::count_if(g_projectFileProgress.begin(), g_projectFileProgress.end(),
+                                              [](const ProgressReport& step) { return step.second == 4; });
+        if (abort) {
+            EXPECT_TRUE(reader->getRecords().empty());
+            EXPECT_EQ(g_projectFileProgress.back(), ProgressReport(3, 4)) << "nothing after Abort";
+        } else {
+            EXPECT_EQ(reader->getRecords().size(), pictures + 1);
+            EXPECT_EQ(parseSteps, 3) << "the parse's megabytes: 2, 3 and 4 of 4";
+            EXPECT_EQ(g_projectFileProgress.back(), ProgressReport(7, 7));
+        }
+        letGo(*reader, frame);
+    }
     wxRemoveFile(picture);
 }
 
 // A project file given to the reader is read on the load thread, with the bar showing how many of its megabytes are
 // in before the parse's steps; Abort pressed stops the read at once, and nothing is parsed.
-TEST(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
+TEST_F(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
 {
-    ASSERT_TRUE(loadStatusFrameLayout());
     const wxString project = wxFileName::CreateTempFileName("progressfile");
     {
         std::ofstream out(project.utf8_string());
@@ -154,8 +219,6 @@ TEST(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
                "aspect-ratio=\"4:3\"/><!--"
             << std::string(std::size_t(12) << 20, 'c') << "--></movieeditor>";
     }
-    med::setTaskbarListCreator(&createProjectFileTaskbarList);
-    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "Abort pressed" : "no Abort");
         g_projectFileProgress.clear();
@@ -174,7 +237,7 @@ TEST(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
         EXPECT_EQ(parsed, !abort);
         EXPECT_EQ(reader->wasCancelled(), abort);
         if (abort) {
-            EXPECT_EQ(g_projectFileProgress, (std::vector<ProjectFileProgress>{{1, 7}, {0, 12}}));
+            EXPECT_EQ(g_projectFileProgress, (std::vector<ProgressReport>{{1, 7}, {0, 12}}));
             EXPECT_TRUE(reader->getRecords().empty());
         } else {
             // The megabytes read, in order, then the parse's steps.
@@ -189,19 +252,14 @@ TEST(ProjectFileProgress, AFileIsReadOnTheLoadThreadAndAbortStopsTheRead)
             EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
             EXPECT_EQ(read.front(), 0u);
             EXPECT_EQ(read.back(), 12u);
-            const std::vector<ProjectFileProgress> after(g_projectFileProgress.begin() + std::ptrdiff_t(lastRead) + 1,
-                                                         g_projectFileProgress.end());
+            const std::vector<ProgressReport> after(g_projectFileProgress.begin() + std::ptrdiff_t(lastRead) + 1,
+                                                    g_projectFileProgress.end());
             ASSERT_FALSE(after.empty());
-            EXPECT_EQ(after.back(), ProjectFileProgress(7, 7));
+            EXPECT_EQ(after.back(), ProgressReport(7, 7));
             EXPECT_EQ(reader->getRecords().size(), 1u) << "the display system";
         }
-        reader->setStatusFrame(nullptr);
-        frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        letGo(*reader, frame);
     }
-    parent->Destroy();
-    wxTheApp->ProcessPendingEvents();
-    med::setTaskbarListCreator(nullptr);
     wxRemoveFile(project);
 }
 

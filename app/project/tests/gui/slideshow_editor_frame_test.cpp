@@ -57,14 +57,17 @@ class SlideshowFrameUnderTest : public CSlideshowEditorFrame
 public:
     SlideshowFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
 
+    // Added as a project just saved holds it: the commands under test alone mark the project.
     P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
     {
         P<CTrackListBoxPictureItem> picture =
             getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
         projecttest::layOut(*getTrackList(), nullptr, 5, 1);
+        clearModified();
         return picture;
     }
     void modify() { markModified(); }
+    void unmodify() { clearModified(); }
     void exitMainLoop() override {}
     // The items the window's commands hand to the edit operation.
     void editContextItem(CDynamicRowListBoxRowItem* item) override { edited.push_back(item); }
@@ -231,6 +234,7 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     ASSERT_TRUE(
         m_frame->getTrackList()->editShowItemOf(picture.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
+    m_frame->unmodify();
 
     {
         main_window_test::DialogStep user([](wxDialog& dialog) { slideshowFramePress(dialog, "CancelButton"); });
@@ -511,6 +515,7 @@ TEST_F(SlideshowEditorFrame, MusicDialogRemovingAllMusicEndsAutomaticLength)
     m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), wxS("/music/song.mp3"), 30.0)));
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();
     settings->setAutoLengthEnabled(true);
+    m_frame->unmodify();
     const auto removeAllThen = [](const char* button) {
         return [button](wxDialog& dialog) {
             auto* tracks = wxDynamicCast(dialog.FindWindow(XRCID("TrackList")), wxListCtrl);

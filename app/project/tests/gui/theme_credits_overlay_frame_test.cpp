@@ -58,11 +58,13 @@ public:
     void promptAddFiles() override {}
     ThemesFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
 
+    // Added as a project just saved holds them: the commands under test alone mark the project.
     void addPictures(int count, double seconds)
     {
         for (int i = 0; i < count; ++i)
             getTrackList()->addPictureItem(wxFileName(wxString::Format("/pictures/p%d.jpg", i)), seconds, -1);
         projecttest::layOut(*getTrackList(), nullptr, seconds, 0);
+        clearModified();
     }
     graphics::components::CEditor& editor() { return *getClipEditorEditor(); }
     P<graphics::CGraphicContainer> overlay() { return getClipEditorEditor()->GetDocument(); }
@@ -648,6 +650,9 @@ TEST_F(ThemesFrame, NewCreditsReplaceThoseAtTheirPlaceUnlessTheyCannotBeAdded)
 TEST_F(ThemesFrame, CreditsButtonRunsTheWizardAndACancelAddsNothing)
 {
     m_frame->addPictures(2, 5);
+    // Laid out by the settings, as the window lays its show out: the command's own layout then moves nothing.
+    m_frame->layoutTrackList();
+    m_frame->unmodify();
     main_window_test::DialogStep user([](wxDialog& dialog) {
         EXPECT_NE(dynamic_cast<CCreditsWizard*>(&dialog), nullptr);
         dialog.EndModal(wxID_CANCEL);
@@ -688,6 +693,7 @@ TEST_F(ThemesFrame, TransitionDialogSetsTheChoiceOnOkAndChangesNothingOnCancel)
             P<CTrackListBoxVideoTransitionItem>(dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.getItem(i).get()));
     ASSERT_TRUE(item);
     ASSERT_EQ(item->getTransition().get(), plugins->getTransition(0).get());
+    m_frame->unmodify();
 
     for (const int answer : {wxID_CANCEL, wxID_OK}) {
         SCOPED_TRACE(answer == wxID_OK ? "OK" : "Cancel");

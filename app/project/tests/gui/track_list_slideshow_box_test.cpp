@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,12 @@
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
+#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
 #include "app/show/show_operation.h"
@@ -898,7 +899,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
+    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {}))
+        << "a step that changed nothing is not kept";
     EXPECT_EQ(history.getStepCount(), 1);
 
     ASSERT_TRUE(history.nextStep(false, *m_list, nullptr));
@@ -923,4 +925,61 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     EXPECT_FALSE(history.nextStep(false, *m_list, nullptr));
     EXPECT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::nothing);
     EXPECT_EQ(m_list->countPictures(), 3);
+}
+
+// What is done while a recording lives is one step, an edit recorded inside it included; its undo puts back the
+// places and the settings it changed. The history tells its listener of every step kept, undone or redone, and of
+// none that changed nothing. An edit that throws leaves the show as it was and no step.
+TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
+{
+    addPicture("a.jpg");
+    addPicture("b.jpg");
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    const std::string shown = describeMain();
+    CShowHistory history;
+    int told = 0;
+    history.setStepListener([&told] { ++told; });
+    const CShow& show = *m_list->getShow();
+    m_durations->setPictureDuration(5);
+    {
+        CShowHistory::Recording durations(history, *m_list, nullptr, "Durations");
+        m_durations->setPictureDuration(7);
+        projecttest::layOut(*m_list, nullptr, 7, 2);
+        EXPECT_TRUE(history.record(*m_list, nullptr, "Turn", [](CShow& s) {
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1.5; });
+        })) << "the show changed, as part of the recording's step";
+        EXPECT_EQ(told, 0);
+    }
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 1);
+    const std::string made = describeMain();
+    ASSERT_NE(made, shown);
+
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), shown);
+    EXPECT_EQ(show.getItem(ShowTrack::main, 0).rotation, 0);
+    EXPECT_EQ(m_durations->getPictureDuration(), 5);
+    EXPECT_EQ(told, 2);
+    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), made);
+    EXPECT_EQ(m_durations->getPictureDuration(), 7);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(rowsAgainstShow(), "");
+
+    {
+        CShowHistory::Recording nothing(history, *m_list, nullptr, "Nothing");
+    }
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 3);
+    EXPECT_THROW(
+        {
+            CShowHistory::Recording failing(history, *m_list, nullptr, "Failing");
+            m_list->removeItem(m_list->getMainRow().getItem(0).get());
+            throw std::runtime_error("refused");
+        },
+        std::runtime_error);
+    EXPECT_EQ(describeMain(), made) << "the show as it was";
+    EXPECT_EQ(history.getStepCount(), 1);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(rowsAgainstShow(), "");
 }

@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +25,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <glib.h>
+
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -564,6 +569,110 @@ TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
     EXPECT_EQ(logText().find("throw in StartWxApp"), std::string::npos);
 }
 
+// A text where the program reads a number, in any of its number settings, starts the program with that setting's
+// default and a line in the log saying so; the other settings of the file are read.
+TEST_F(ProgramStart, ATextInAnyNumberSettingStartsTheProgramWithItsDefault)
+{
+    using Field = std::function<double(const med::RememberedSettings&)>;
+    struct Case
+    {
+        const char* name;
+        const char* stored;
+        // The setting as the program holds it; none for the aspect ratio, which the application keeps apart.
+        Field field;
+    };
+    const Case cases[] = {
+        {"med.globalpictureduration", "sz:abc", [](auto& s) { return s.globalPictureDuration; }},
+        {"med.globalelementduration", "sz:15", [](auto& s) { return s.globalElementDuration; }},
+        {"med.globalfadeinoutduration", "sz:", [](auto& s) { return s.globalFadeInOutDuration; }},
+        {"med.displaysafezone", "sz:true", [](auto& s) { return s.displaySafeZone; }},
+        {"med.lastfadeinout", "sz:0", [](auto& s) { return s.lastFadeInOut; }},
+        {"med.lastkenburns", "sz:1", [](auto& s) { return s.lastKenBurns; }},
+        {"med.singlepictureduration", "sz:7.5", [](auto& s) { return s.singlePictureDuration; }},
+        {"med.singletransitionduration", "sz:abc", [](auto& s) { return s.singleTransitionDuration; }},
+        {"med.lastsashposition", "sz:300", [](auto& s) { return s.lastSashPosition; }},
+        {"med.hardwaresupport", "sz:no", [](auto& s) { return s.hardwareSupport; }},
+        {"med.aspectratio", "sz:2", nullptr},
+        {"med.lastqualitysliderposition", "sz:90", [](auto& s) { return s.lastQualitySliderPosition; }},
+        {"med.lastaddmenustate", "sz:0", [](auto& s) { return s.lastAddMenuState; }},
+        {"med.lastwindowsize.x", "sz:1e300", [](auto& s) { return s.lastWindowSize.first; }},
+        {"med.lastwindowsize.y", "sz:1e300", [](auto& s) { return s.lastWindowSize.second; }},
+        {"med.lastwindowposition.x", "sz:20", [](auto& s) { return s.lastWindowPosition.first; }},
+        {"med.lastwindowposition.y", "sz:20", [](auto& s) { return s.lastWindowPosition.second; }},
+        {"med.windowmaximized", "sz:1", [](auto& s) { return s.windowMaximized; }},
+        {"med.lastdriveindex", "sz:2", [](auto& s) { return s.lastDriveIndex; }},
+        {"med.autosaveinterval", "sz:7", [](auto& s) { return s.autosaveInterval; }},
+        {"med.lastaverageuploadspeed", "sz:12.5", [](auto& s) { return s.lastAverageUploadSpeed; }},
+    };
+    std::string settings = "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\nmed.lastdisctitle=sz:Kept\n";
+    for (const Case& c : cases)
+        settings += std::string(c.name) + "=" + c.stored + "\n";
+    settings += "med.lastselectedformat=sz:Kept too\n";
+    ::system(("mkdir -p '" + m_settingsFile.substr(0, m_settingsFile.rfind('/')) + "'").c_str());
+    testsupport::writeFileText(m_settingsFile, settings);
+    StartDialogAnswers answers(wxID_OK);
+    med::RememberedSettings seen;
+    std::int32_t aspect = 0;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        seen = med::getMovieEditorApp()->getSettings();
+        aspect = med::getMovieEditorApp()->getAspectRatio();
+        frame.CallAfter([&frame] { frame.closeFromOutside(); });
+    };
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    ASSERT_EQ(openings, 1) << "the main window is up";
+    const med::RememberedSettings defaults;
+    const std::string log = logText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.field)
+            EXPECT_EQ(c.field(seen), c.field(defaults));
+        else
+            EXPECT_EQ(aspect, 1);
+        EXPECT_NE(log.find("the setting " + std::string(c.name) + " is not a number"), std::string::npos);
+    }
+    EXPECT_EQ(seen.lastDiscTitle, "Kept");
+    EXPECT_EQ(seen.lastSelectedFormat, "Kept too");
+}
+
+// A settings file of more than a megabyte, one value of it: the start reads the user's other settings, and the Quit
+// writes them back, keeping the file as it was beside the new one.
+TEST_F(ProgramStart, ASettingsFileWithOneHugeValueKeepsTheOtherSettingsOverAQuit)
+{
+    const std::string settings = "[Software\\Tarvolen\\Tarvolen Lumetta 2013]\nmed.autosaveinterval=dword:00000007\n"
+                                 "med.lastdisctitle=sz:" +
+                                 std::string(1100000, 'x') +
+                                 "\nmed.lastselectedprofile=sz:My profile\nmed.globalpictureduration=dword:0000000c\n";
+    ::system(("mkdir -p '" + m_settingsFile.substr(0, m_settingsFile.rfind('/')) + "'").c_str());
+    testsupport::writeFileText(m_settingsFile, settings);
+    StartDialogAnswers answers(wxID_OK);
+    med::RememberedSettings seen;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        seen = med::getMovieEditorApp()->getSettings();
+        frame.CallAfter([&frame] {
+            wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+            frame.ProcessWindowEvent(quit);
+        });
+    };
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    EXPECT_EQ(seen.autosaveInterval, 7);
+    EXPECT_EQ(seen.lastSelectedProfile, "My profile");
+    EXPECT_EQ(seen.globalPictureDuration, 12);
+    EXPECT_EQ(seen.lastDiscTitle, "") << "the one value too long keeps its default";
+    const std::string written = testsupport::readFileText(m_settingsFile);
+    EXPECT_NE(written.find("med.autosaveinterval=dword:00000007\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("med.lastselectedprofile=sz:My profile\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("med.globalpictureduration=dword:0000000c\n"), std::string::npos) << written;
+    EXPECT_LT(written.size(), 10000u);
+    EXPECT_EQ(testsupport::readFileText(m_settingsFile + ".~1~"), settings) << "the file as it was, beside";
+    const std::string log = logText();
+    EXPECT_NE(log.find("med.lastdisctitle=sz:xxx"), std::string::npos) << "the value left out is named";
+    EXPECT_NE(log.find(m_settingsFile + ".~1~"), std::string::npos) << "and where the file was kept";
+}
+
 // TIFF pictures dropped on the real program, with the toolkit's own log as the program has it (errors and warnings
 // in boxes): the TIFF library's notes go to the program's log, also when the picture is drawn again for the
 // credits' backdrop; the one TIFF that cannot be read is named once, in the program's words.
@@ -619,6 +728,59 @@ TEST_F(ProgramStart, TiffPicturesShowNoLibraryBoxesAndADamagedOneIsNamedOnce)
     EXPECT_NE(boxes[0].find("damaged.tif"), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[0].find("scan.tif"), std::string::npos) << boxes[0];
     EXPECT_NE(logText().find("TIFF library"), std::string::npos) << "the library's notes are in the log";
+}
+
+// Counts the modal boxes GTK runs while it watches, and answers each "go on" (the toolkit's assertion box takes the
+// response 1 for it), so that a box comes up as a failure rather than as a program that stands still.
+class CModalBoxWatch
+{
+public:
+    CModalBoxWatch() { m_source = g_timeout_add(50, &CModalBoxWatch::look, this); }
+    ~CModalBoxWatch() { g_source_remove(m_source); }
+    int shown = 0;
+
+private:
+    static gboolean look(gpointer self)
+    {
+        using Current = void* (*)();
+        using Respond = void (*)(void*, int);
+        static const auto current = reinterpret_cast<Current>(::dlsym(RTLD_DEFAULT, "gtk_grab_get_current"));
+        static const auto respond = reinterpret_cast<Respond>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+        if (void* box = current ? current() : nullptr) {
+            ++static_cast<CModalBoxWatch*>(self)->shown;
+            respond(box, 1);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    guint m_source = 0;
+};
+
+// A toolkit assertion in the running program (the clipboard closed while it is not open) goes to the program's log,
+// once however often it fails, and the program goes on: no box of the toolkit's comes up.
+TEST_F(ProgramStart, AToolkitAssertionIsLoggedAndTheProgramGoesOn)
+{
+    StartDialogAnswers answers(wxID_OK);
+    int boxes = -1;
+    afterOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+        frame.CallAfter([&] {
+            {
+                CModalBoxWatch watch;
+                for (int i = 0; i < 3; ++i)
+                    wxTheClipboard->Close();
+                // A box would be up while the assertion waits for it: the watch has seen it by then.
+                boxes = watch.shown;
+            }
+            frame.closeFromOutside();
+        });
+    };
+
+    EXPECT_EQ(run(), 0) << errorOutput;
+    EXPECT_EQ(boxes, 0) << "a modal box came up";
+    EXPECT_TRUE(answers.messages.empty());
+    const std::string log = logText();
+    const std::size_t first = log.find("clipboard not open");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("clipboard not open", first + 1), std::string::npos) << "once: " << log;
 }
 
 // An event handler's exception leaves the main loop and takes the error path; the answer decides the report.

@@ -2,6 +2,7 @@
 // very long token read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,34 @@ TEST(XmlLoad, NestingBeyondTheLimitFails)
     EXPECT_TRUE(peru::loadXmlText(document, nested(peru::kMaxXmlNesting)));
     EXPECT_FALSE(peru::loadXmlText(document, nested(peru::kMaxXmlNesting + 1)));
     EXPECT_FALSE(peru::loadXmlText(document, nested(100000)));
+}
+
+// A parse hears how far it is in the text's bytes, in steps that only go on, and stops when told: the load then fails
+// and the document keeps nothing of it.
+TEST(XmlLoad, AParseTellsHowFarItIsAndStopsWhenTold)
+{
+    std::string text = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        text += "<item n=\"" + std::to_string(i) + "\">text</item>";
+    text += "</r>";
+    for (const bool stop : {false, true}) {
+        std::vector<std::size_t> heard;
+        wxXmlDocument document;
+        const bool loaded = peru::loadDecodedXmlText(document, text, 0, [&](std::size_t parsed) {
+            heard.push_back(parsed);
+            return !stop || heard.size() < 3;
+        });
+        EXPECT_EQ(loaded, !stop);
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        if (stop) {
+            EXPECT_EQ(heard.size(), 3u) << "nothing more after the stop";
+            EXPECT_EQ(document.GetRoot(), nullptr);
+        } else {
+            ASSERT_GE(heard.size(), 100u);
+            EXPECT_GT(heard.back(), text.size() * 9 / 10);
+            EXPECT_LE(heard.back(), text.size());
+        }
+    }
 }
 
 // One comment, attribute, text or CDATA section of 8 MiB: the toolkit's reader scanned such a token again with

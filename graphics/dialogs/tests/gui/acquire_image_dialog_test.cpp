@@ -38,6 +38,7 @@
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
 
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/thread/thread.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
@@ -49,6 +50,7 @@
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/element_dialogs.h"
 #include "sane_test_backend.h"
+#include "tests/support/clipboard_owner.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/window_checks.h"
 
@@ -98,6 +100,17 @@ void acquireTool(CAcquireImageDialog& dialog, int id)
     wxCommandEvent event(wxEVT_TOOL, id);
     event.SetEventObject(dialog.GetToolBar());
     dialog.GetToolBar()->ProcessWindowEvent(event);
+}
+
+// Whether From Clipboard comes to the state once the dialog has heard what the clipboard offers now: it hears of
+// every change of the clipboard's owner as the display tells it.
+bool clipboardButtonBecomes(CAcquireImageDialog& dialog, bool enabled)
+{
+    wxButton* button = dialog.GetButton(CAcquireImageDialog::kClipboardButton);
+    return testsupport::yieldAndPumpUntil([&] {
+        dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return button->IsEnabled() == enabled;
+    });
 }
 
 void acquireSettle()
@@ -918,9 +931,7 @@ TEST_F(AcquireImageDialog, PicturesBeyondTheBudgetAndFifosKeepThePictureInLittle
     data->SetData(gif.size(), gif.data());
     wxTheClipboard->SetData(data);
     wxTheClipboard->Close();
-    dialog->RefreshClipboardState();
-    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    ASSERT_TRUE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+    ASSERT_TRUE(clipboardButtonBecomes(*dialog, true));
     const long before = testsupport::residentPeakKiB(true);
     acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
     EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
@@ -938,19 +949,12 @@ TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
-    dialog->RefreshClipboardState();
-    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    EXPECT_FALSE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+    EXPECT_TRUE(clipboardButtonBecomes(*dialog, false));
 
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->SetData(new wxBitmapDataObject(acquireSolid(24, 12, 10, 20, 250)));
     wxTheClipboard->Close();
-    // The dialog asks again when it is activated.
-    wxActivateEvent activate(wxEVT_ACTIVATE, true, dialog->GetId());
-    activate.SetEventObject(dialog);
-    dialog->ProcessWindowEvent(activate);
-    dialog->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    EXPECT_TRUE(dialog->GetButton(CAcquireImageDialog::kClipboardButton)->IsEnabled());
+    EXPECT_TRUE(clipboardButtonBecomes(*dialog, true));
     acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
     ASSERT_TRUE(dialog->GetPicture());
     EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(24, 12));
@@ -959,6 +963,24 @@ TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
+}
+
+// Left alone, the dialog asks the clipboard's owner, another program, nothing: its From Clipboard button keeps what
+// the owner told when it took the clipboard.
+TEST_F(AcquireImageDialog, LeftAloneItAsksTheClipboardsOwnerNothing)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(owner.offerText("no picture"));
+    make();
+    EXPECT_TRUE(clipboardButtonBecomes(*dialog, false));
+    const long asked = owner.answeredRequests();
+    wxGUIEventLoop loop;
+    wxTimer end;
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce(3000);
+    loop.Run();
+    EXPECT_EQ(owner.answeredRequests(), asked);
 }
 
 TEST_F(AcquireImageDialog, ThroughTheEditorReadyInsertsOneImageAndCancelNothing)

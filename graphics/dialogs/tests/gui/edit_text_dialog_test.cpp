@@ -250,6 +250,46 @@ TEST_F(EditTextDialog, TheFontButtonNamesFaceSizeAndStyleAndIgnoresACaseOnlyChan
     EXPECT_EQ(button->GetLabel(), "Font: DejaVu Sans, 16, Bold");
 }
 
+// The empty text editor's font button names the font the letters typed next get: before the first letter, and after
+// the letters the user types (real key presses) are in.
+TEST_F(EditTextDialog, TheFontButtonOfAnEmptyTextNamesTheFontTheTypedLettersGet)
+{
+    const peru::P<CGraphicElement> element = CGraphicText::Create();
+    make(element.get(), {}, true);
+    wxRichTextBuffer buffer;
+    wxString before, after, letters;
+    dialog->CallAfter([&] {
+        CRichTextCtrl* text = dialog->GetTextCtrl();
+        const auto pump = [](int rounds) {
+            for (int i = 0; i < rounds; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+        };
+        for (int i = 0; i < 200 && !text->IsShownOnScreen(); ++i)
+            pump(1);
+        pump(20);
+        // The window brings its controls up to date when it is idle.
+        wxTheApp->ProcessIdle();
+        before = dialog->GetFontButton()->GetLabel();
+        wxUIActionSimulator user;
+        user.Text("abc");
+        for (int i = 0; i < 200 && text->GetValue() != "abc"; ++i)
+            pump(1);
+        wxTheApp->ProcessIdle();
+        after = dialog->GetFontButton()->GetLabel();
+        // The font the buffer draws the letters in: their style, and the toolkit's for what it leaves open.
+        wxRichTextAttr style;
+        text->GetStyle(1, style);
+        const wxFont drawn = text->GetBuffer().GetFontTable().FindFont(style);
+        letters = wxString::Format("Font: %s, %d, Normal", drawn.GetFaceName(), drawn.GetPointSize());
+        dialog->EndModal(wxID_OK);
+    });
+    ASSERT_TRUE(dialog->Edit(0, buffer, wxRect(), nullptr));
+    EXPECT_EQ(after, letters);
+    EXPECT_EQ(before, letters) << "the button named another font than the letters got";
+}
+
 TEST_F(EditTextDialog, ASymbolWithAnotherFontChangesTheFaceOfExactlyOneCharacter)
 {
     struct Case
@@ -794,8 +834,9 @@ TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
             large.SetFontSize(72);
             text->SetStyleEx(text->GetBuffer().GetOwnRange(), large,
                              wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-            for (int i = 0; i < 20; ++i)
-                wxTheApp->Yield(true);
+            // A window manager takes a moment to give the window its new size.
+            testsupport::yieldAndPumpUntil(
+                [&] { return text->GetClientSize().y >= text->GetBuffer().GetCachedSize().y; });
             after = text->GetClientSize().y;
             content = text->GetBuffer().GetCachedSize().y;
         },
@@ -804,9 +845,9 @@ TEST_F(EditTextDialog, ALargerFontGrowsTheTextAreaToHoldTheText)
     EXPECT_GE(after, content);
 }
 
-// The font dialog opens on the font the letters are shown in, whether they have one of their own or take the text
-// area's, and claims no face or size where they differ; once it closes, the keyboard is back in the text, where a
-// space typed next is a space and not a press of the font button.
+// The font dialog opens on the font the letters are shown in, whether they have one of their own or take the one
+// the toolkit draws them in, and claims no face or size where they differ; once it closes, the keyboard is back in the
+// text, where a space typed next is a space and not a press of the font button.
 TEST_F(EditTextDialog, TheFontDialogOpensOnTheFontOfTheLettersAndGivesTheKeyboardBackToTheText)
 {
     struct Case
@@ -818,12 +859,12 @@ TEST_F(EditTextDialog, TheFontDialogOpensOnTheFontOfTheLettersAndGivesTheKeyboar
         long from, to;
         // The letters selected when the dialog opens, none when empty.
         long selectFrom, selectTo;
-        // What the dialog opens on; an empty face: none.
+        // What the dialog opens on; "drawn": the font the toolkit draws the letters in; an empty face: none.
         const char* shownFace;
         int shownSize;
     };
     const Case cases[] = {
-        {"letters without a font of their own", "", 0, 0, 0, 0, 0, "area", 0},
+        {"letters without a font of their own", "", 0, 0, 0, 0, 0, "drawn", 0},
         {"letters in a font of their own", "DejaVu Sans", 20, 0, 16, 0, 0, "DejaVu Sans", 20},
         {"a selection in another font than the rest", "DejaVu Serif", 14, 0, 6, 0, 6, "DejaVu Serif", 14},
         {"letters in two fonts, none selected", "DejaVu Serif", 14, 0, 6, 0, 0, "", 0},
@@ -858,9 +899,13 @@ TEST_F(EditTextDialog, TheFontDialogOpensOnTheFontOfTheLettersAndGivesTheKeyboar
             focused = wxWindow::FindFocus();
         }));
         EXPECT_EQ(answer.calls, 1);
-        if (std::string(c.shownFace) == "area") {
-            EXPECT_EQ(opened.GetFontFaceName(), text->GetFont().GetFaceName());
-            EXPECT_EQ(opened.GetFontSize(), text->GetFont().GetPointSize());
+        if (std::string(c.shownFace) == "drawn") {
+            // The font the buffer draws them in, which is not the text area's own.
+            wxRichTextAttr style;
+            text->GetStyle(0, style);
+            const wxFont drawn = text->GetBuffer().GetFontTable().FindFont(style);
+            EXPECT_EQ(opened.GetFontFaceName(), drawn.GetFaceName());
+            EXPECT_EQ(opened.GetFontSize(), drawn.GetPointSize());
         } else if (*c.shownFace) {
             EXPECT_EQ(opened.GetFontFaceName(), c.shownFace);
             EXPECT_EQ(opened.GetFontSize(), c.shownSize);
@@ -1030,8 +1075,12 @@ TEST_F(TextThroughEditor, TheBoxGrowsToHoldTheEditedTextBetweenWordsAndOnThePage
         editor->RunCommand(kCmdEdit);
         ASSERT_EQ(editor->GetOperationHistory()->GetCount(), 1) << "one step";
         ASSERT_EQ(element->GetPlainText(), c.text);
+        // The edited text is laid out when the page paints, which the window system may let it do a moment later.
         editor->Refresh(false);
-        editor->Update();
+        testsupport::yieldAndPumpUntil([&] {
+            editor->Update();
+            return !laidOutLines(*element).empty();
+        });
         const CDoubleSize size = text->GetSize();
         const CDoubleRect bounds = text->GetBoundingRect();
         if (c.points == 10) {

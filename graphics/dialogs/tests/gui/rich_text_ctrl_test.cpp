@@ -1,5 +1,5 @@
-// The text editor's text area under the virtual X server: buffers in and out, its undo history, and the
-// outline drawn around text in the background colour.
+// The text editor's text area under the virtual X server: buffers in and out, its undo history, the outline drawn
+// around text in the background colour, and its caret.
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,10 @@
 #include <wx/image.h>
 
 #include "graphics/document/toolkit_helpers.h"
+#include "tests/support/own_process.h"
 #include "tests/support/screen_shot.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using graphics::components::CRichTextCtrl;
 
@@ -193,4 +195,28 @@ TEST_F(RichTextCtrl, TextInTheBackgroundColourGetsAGreyOutlineAndOtherTextNone)
             EXPECT_EQ(ink.grey, 0);
         }
     }
+}
+
+// The text area with the keyboard shows its caret, in black, where typing goes: an empty text shows nothing else.
+// The keyboard comes as a window manager gives it, in a process where no earlier case's window had it.
+TEST_F(RichTextCtrl, TheCaretShowsWhereTypingGoes)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    ASSERT_EQ(manager.start(), "");
+    ctrl->SetBackgroundColour(*wxWHITE);
+    frame->Show();
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    ctrl->SetFocus();
+    int black = 0;
+    testsupport::yieldAndPumpUntil([&] {
+        const wxImage shot = testsupport::screenShotOf(ctrl);
+        black = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                black += shot.GetRed(x, y) < 40 && shot.GetGreen(x, y) < 40 && shot.GetBlue(x, y) < 40 ? 1 : 0;
+        return black > 0;
+    });
+    EXPECT_GT(black, 0) << "no caret";
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,10 +24,12 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/model/slide_duration_defaults.h"
 #include "app/shell/movie_editor_app.h"
 #include "cmake/test_main/test_paths.h"
@@ -33,6 +38,7 @@
 #include "framework/platform/help.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -299,6 +305,53 @@ TEST_F(SelectMusicDialog, AddedToneShowsWholeSecondsAndReturnsItsExactLengthOnOk
     ASSERT_EQ(m_music->getCount(), 1);
     EXPECT_NEAR(m_music->getItem(0)->getDuration(), 3.9, 0.01) << "the music lasts as long as its file";
     EXPECT_EQ(m_music->getItem(0)->getFile().GetFullPath(), files.tone39);
+    EXPECT_EQ(m_music->getItem(0)->getTitle(), "tone");
+}
+
+// Abort on "Analyzing files" stops a file the engine would read through (a recording of 2000 hours whose sizes were
+// never written), and the adding ends there: the music measured before it goes in, nothing after it is read, and no
+// file is named as one that cannot be opened.
+TEST_F(SelectMusicDialog, AbortStopsALongReadAndEndsTheAdding)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    const wxString endless = files.folder + "/endless.wav";
+    const gen::RecordingSpec recording = gen::unfinishedAdpcmRecording(2000 * 3600.0);
+    gen::writeRecording(endless.ToStdString(), recording);
+    auto* dialog = makeSlideshow();
+    std::vector<wxString> titles;
+    std::int64_t readWhileAdding = 0;
+    bool aborted = false;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        const std::int64_t readBefore = testsupport::bytesReadByThisProcess();
+        // Pressed once the recording is being read: the tone before it is a few kilobytes.
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (aborted || testsupport::bytesReadByThisProcess() - readBefore < (64 << 20))
+                return;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window)) {
+                    clickMusic(*status, "AbortButton");
+                    aborted = true;
+                }
+        });
+        user.Start(20);
+        wxArrayString paths;
+        paths.Add(files.tone39);
+        paths.Add(endless);
+        paths.Add(files.long1);
+        d.addFiles(paths);
+        user.Stop();
+        readWhileAdding = testsupport::bytesReadByThisProcess() - readBefore;
+        titles = musicTitles(d);
+        clickMusic(d, "OKButton");
+    });
+    EXPECT_TRUE(dialog->run(*m_music, nullptr, 0, 3));
+    std::filesystem::remove(endless.ToStdString());
+    EXPECT_TRUE(aborted);
+    EXPECT_LT(readWhileAdding, std::int64_t(recording.fileBytes / 100)) << "the read stopped at Abort";
+    EXPECT_EQ(titles, std::vector<wxString>{"tone"});
+    EXPECT_TRUE(user.messages.empty());
+    ASSERT_EQ(m_music->getCount(), 1);
     EXPECT_EQ(m_music->getItem(0)->getTitle(), "tone");
 }
 

@@ -23,13 +23,16 @@ constexpr int kTintedBlue = 255 * picturestest::kTemplateGrey / 256;
 
 using PictureThumbnail = PicturesTest;
 
+// Beside a narrower picture the frame is black while the background is off, as the video has it.
 TEST_F(PictureThumbnail, CentresThePictureWithoutPanAndZoom)
 {
     auto item = pictureItem(jpeg("narrow-red", 320, 360, wxColour(220, 0, 0)));
     const wxImage plain = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
     ASSERT_EQ(plain.GetSize(), wxSize(640, 360));
-    EXPECT_EQ(alphaAt(plain, 100, 180), 0);
-    EXPECT_EQ(alphaAt(plain, 600, 180), 0);
+    for (const int x : {100, 600}) {
+        EXPECT_TRUE(colourNear(plain, x, 180, 0, 0, 0, 1)) << x;
+        EXPECT_EQ(alphaAt(plain, x, 180), 255) << x;
+    }
     EXPECT_TRUE(colourNear(plain, 170, 180, 220, 0, 0));
     EXPECT_TRUE(colourNear(plain, 470, 180, 220, 0, 0));
     EXPECT_EQ(alphaAt(plain, 320, 180), 255);
@@ -59,8 +62,10 @@ TEST_F(PictureThumbnail, LetsTheBackgroundThroughWhereTheViewLeavesThePicture)
     item->kenBurns->setStart(0.5, 0, 0);
     item->kenBurns->setEnd(0.5, 0, 0);
     const wxImage bare = med::renderPictureThumbnail(*item, 0.5, false, false, false, kBlue).ConvertToImage();
-    EXPECT_EQ(alphaAt(bare, 40, 180), 0);
-    EXPECT_EQ(alphaAt(bare, 150, 180), 0);
+    for (const int x : {40, 150}) {
+        EXPECT_TRUE(colourNear(bare, x, 180, 0, 0, 0, 1)) << x;
+        EXPECT_EQ(alphaAt(bare, x, 180), 255) << x;
+    }
     EXPECT_TRUE(colourNear(bare, 480, 180, 220, 0, 0));
     EXPECT_EQ(alphaAt(bare, 480, 180), 255);
 

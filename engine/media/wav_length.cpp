@@ -1,0 +1,159 @@
+#include "engine/media/wav_length.h"
+
+#include "engine/include/kestrel_files.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrel::media {
+
+namespace {
+
+// A header holds its format and data chunks among the first few; a file of thousands of chunks is no recording.
+constexpr int kMaxChunks = 256;
+constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
+constexpr int64_t kMaxSampleRate = 10'000'000;
+
+class CFile
+{
+public:
+    explicit CFile(const std::string& path) : m_fd(common::openRegularFile(path)) {}
+    ~CFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    bool open() const { return m_fd >= 0; }
+    int64_t size() const
+    {
+        struct stat st;
+        return ::fstat(m_fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    // All `n` bytes at `offset`, or false.
+    bool read(int64_t offset, void* into, size_t n) const
+    {
+        auto* out = static_cast<uint8_t*>(into);
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, out, n, static_cast<off_t>(offset));
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += got;
+            n -= static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+
+uint16_t le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint64_t le64(const uint8_t* p)
+{
+    return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
+
+bool isPcmCode(uint16_t code)
+{
+    // Integer PCM, IEEE float, A-law, mu-law: every block is one sample of each channel.
+    return code == 1 || code == 3 || code == 6 || code == 7;
+}
+
+struct Format
+{
+    int channels = 0;
+    int64_t sampleRate = 0;
+    int blockAlign = 0;
+};
+
+std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
+{
+    if (size < 16)
+        return std::nullopt;
+    uint8_t fmt[40] = {};
+    if (!file.read(at, fmt, size >= 40 ? 40 : 16))
+        return std::nullopt;
+    uint16_t code = le16(fmt);
+    if (code == 0xFFFE) {
+        if (size < 40)
+            return std::nullopt;
+        code = le16(fmt + 24); // the sub-format's GUID begins with the format code
+    }
+    const Format format{le16(fmt + 2), le32(fmt + 4), le16(fmt + 12)};
+    const int bits = le16(fmt + 14);
+    if (!isPcmCode(code) || format.channels <= 0 || format.sampleRate <= 0 || format.sampleRate > kMaxSampleRate ||
+        bits <= 0 || format.blockAlign != format.channels * ((bits + 7) / 8))
+        return std::nullopt;
+    return format;
+}
+
+} // namespace
+
+std::optional<WavLength> readWavLength(const std::string& path)
+{
+    const CFile file(path);
+    if (!file.open())
+        return std::nullopt;
+    const int64_t fileSize = file.size();
+    uint8_t riff[12];
+    if (fileSize < 12 || !file.read(0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const bool riff64 = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
+    if (!riff64 && std::memcmp(riff, "RIFF", 4) != 0)
+        return std::nullopt;
+
+    std::optional<Format> format;
+    std::optional<uint64_t> dataSize64;
+    int64_t at = 12;
+    for (int chunk = 0; chunk < kMaxChunks && at + 8 <= fileSize; ++chunk) {
+        uint8_t head[8];
+        if (!file.read(at, head, sizeof head))
+            return std::nullopt;
+        const uint32_t size = le32(head + 4);
+        const int64_t body = at + 8;
+        if (std::memcmp(head, "ds64", 4) == 0 && riff64) {
+            uint8_t ds64[16];
+            if (size < 16 || !file.read(body, ds64, sizeof ds64))
+                return std::nullopt;
+            dataSize64 = le64(ds64 + 8);
+        } else if (std::memcmp(head, "fmt ", 4) == 0) {
+            format = readFormat(file, body, size);
+            if (!format)
+                return std::nullopt;
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (!format)
+                return std::nullopt;
+            const uint64_t rest = static_cast<uint64_t>(fileSize - body);
+            uint64_t bytes = size;
+            if (size == kUnknownSize)
+                bytes = riff64 && dataSize64 ? *dataSize64 : rest;
+            // Sizes the recorder never wrote, or wrote for more than the file holds: the samples are what is there.
+            if (bytes == 0 || bytes > rest)
+                bytes = rest;
+            const uint64_t frames = bytes / static_cast<uint64_t>(format->blockAlign);
+            return WavLength{static_cast<double>(frames) / static_cast<double>(format->sampleRate),
+                             static_cast<int>(format->sampleRate), format->channels};
+        }
+        // Chunks are padded to an even size.
+        at = body + static_cast<int64_t>(size) + (size & 1u);
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrel::media

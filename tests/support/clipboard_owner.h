@@ -1,0 +1,99 @@
+#pragma once
+// Another program that owns the clipboard: the helper lumetta_clipboard_owner (tests/support/clipboard_owner),
+// started on the test's display. It answers every request itself, so this process may wait for its answers.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+extern char** environ;
+
+namespace testsupport {
+
+class CClipboardOwner
+{
+public:
+    // The helper's path: the build names it for the test programs that use it.
+    explicit CClipboardOwner(const std::string& program)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe(input) != 0)
+            return;
+        if (::pipe(output) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        std::string name = program;
+        char* argv[] = {name.data(), nullptr};
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        m_toHelper = input[1];
+        m_fromHelper = output[0];
+        m_ready = m_pid != 0 && readLine() == "ready";
+    }
+    ~CClipboardOwner()
+    {
+        if (m_toHelper >= 0)
+            ::close(m_toHelper);
+        if (m_fromHelper >= 0)
+            ::close(m_fromHelper);
+        if (m_pid != 0) {
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    CClipboardOwner(const CClipboardOwner&) = delete;
+    CClipboardOwner& operator=(const CClipboardOwner&) = delete;
+
+    bool isReady() const { return m_ready; }
+    // Takes the clipboard with a text (one line); whether the server made it the owner.
+    bool offerText(const std::string& text) { return ask("text " + text) == "owned"; }
+    // Leaves the clipboard without owner.
+    bool release() { return ask("release") == "released"; }
+    // The selection requests of other programs it has answered so far; -1 when it does not answer.
+    long answeredRequests()
+    {
+        const std::string line = ask("requests");
+        return line.rfind("requests ", 0) == 0 ? std::stol(line.substr(9)) : -1;
+    }
+
+private:
+    std::string ask(const std::string& command)
+    {
+        if (!m_ready)
+            return {};
+        const std::string line = command + "\n";
+        if (::write(m_toHelper, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        return readLine();
+    }
+    std::string readLine()
+    {
+        std::string line;
+        char c = 0;
+        while (::read(m_fromHelper, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    pid_t m_pid = 0;
+    int m_toHelper = -1;
+    int m_fromHelper = -1;
+    bool m_ready = false;
+};
+
+} // namespace testsupport
