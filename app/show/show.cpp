@@ -258,6 +258,21 @@ void CShow::restoreTracks(CShowTracks tracks)
     tell({CShowChange::reset});
 }
 
+void CShow::remakeTracks(const std::function<void(CShowTracks& tracks)>& remake)
+{
+    CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};
+    m_main.clear();
+    m_titles.clear();
+    m_music.clear();
+    try {
+        remake(tracks);
+    } catch (...) {
+        restoreTracks(std::move(tracks));
+        throw;
+    }
+    restoreTracks(std::move(tracks));
+}
+
 CShowTracks CShow::takeTracks()
 {
     CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};

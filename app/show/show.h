@@ -244,6 +244,9 @@ public:
     void restoreTracks(CShowTracks tracks);
     // The tracks and music leave the show, which is left empty (told as a reset): another show takes them whole.
     CShowTracks takeTracks();
+    // The tracks handed to remake and taken back as it leaves them, with one reset told: a step puts a long track back
+    // by moving its items, not copying them. Should remake throw, the show keeps what remake left.
+    void remakeTracks(const std::function<void(CShowTracks& tracks)>& remake);
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

@@ -480,6 +480,29 @@ CTrackListBox::RowItemsById CTrackListBox::getRowItemsById()
     return items;
 }
 
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CTrackListBox::getRowItems()
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
+    items.reserve(std::size_t(m_mainRow->getItemCount() + m_subtitleRow->getItemCount()));
+    for (IDynamicRowListBoxRow* row : {static_cast<IDynamicRowListBoxRow*>(m_mainRow.get()),
+                                       static_cast<IDynamicRowListBoxRow*>(m_subtitleRow.get())})
+        for (int i = 0; i < row->getItemCount(); ++i)
+            items.push_back(row->getItem(i));
+    return items;
+}
+
+CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items,
+                                                         const std::unordered_set<std::uint64_t>& ids)
+{
+    RowItemsById found;
+    if (ids.empty())
+        return found;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
+        if (item && item->getShowId() != 0 && ids.count(item->getShowId()) != 0)
+            found.emplace(item->getShowId(), item);
+    return found;
+}
+
 bool CTrackListBox::followShowRemovals(const CShow& show)
 {
     trackListAssertGuiThread();

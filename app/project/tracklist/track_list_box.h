@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -156,6 +157,10 @@ public:
                        bool clipsMeasured = false);
     // The items of the main and the subtitle row that draw an item of the show, by its id.
     RowItemsById getRowItemsById();
+    // The same as a list in the rows' order, and only those among ids.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> getRowItems();
+    RowItemsById getRowItemsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items,
+                               const std::unordered_set<std::uint64_t>& ids);
     // After items left the show: their row items leave the rows (a credits' partner the credits row), in one pass
     // over each row, the others keeping their drawings; the list's listener hears of each. False, with the rows as
     // they were, when the rows did not draw the show item for item in its order. The lines are the caller's to lay
