@@ -7,8 +7,9 @@
 // rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Without
 // titles it last times the undo history on the pictures: the delete of one picture as a step of the history and the
 // heap it keeps, whether it can be taken back, as the tool bar asks on every idle turn (the first ask after the
-// delete, then again with the show unchanged), and the undo itself with the heap it keeps, then the heap the history
-// holds once it keeps as many deletes as it can. The pictures are taken as a load hands them over. Needs an X server.
+// delete, then undo's and redo's again with the show unchanged), and the undo itself with the heap it keeps, then the
+// heap the history holds once it keeps as many deletes as it can. The pictures are taken as a load hands them over.
+// Needs an X server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -175,9 +176,19 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
         start = std::chrono::steady_clock::now();
         const bool applies = history.nextStep(false, list, nullptr) != nullptr;
         firstAsks.push_back(benchMillisSince(start));
+        // Undo's and redo's, as the tool bar asks on every idle turn: with a second delete done and undone, both
+        // have a step.
+        const peru::P<med::CDynamicRowListBoxRowItem> third = list.getMainRow().getItem(2);
+        history.record(list, nullptr, "Delete", [&list, &third](med::CShow&) {
+            list.setSelection({third});
+            list.deleteSelectedItems();
+        });
+        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+            std::abort();
         start = std::chrono::steady_clock::now();
         for (int ask = 0; ask < 1000; ++ask)
-            if ((history.nextStep(false, list, nullptr) != nullptr) != applies)
+            if ((history.nextStep(false, list, nullptr) != nullptr) != applies ||
+                history.nextStep(true, list, nullptr) == nullptr)
                 std::abort();
         laterAsks.push_back(benchMillisSince(start));
         heap = benchHeapInUse();
@@ -190,7 +201,7 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
     benchPrint("a delete as a step", deletes);
     benchPrintMib("heap a delete keeps", deleteKept);
     benchPrint("undo's state, first ask after a delete", firstAsks);
-    benchPrint("undo's state, 1000 asks of an unchanged show", laterAsks);
+    benchPrint("undo's and redo's state, 1000 asks each of an unchanged show", laterAsks);
     benchPrint("the delete's undo", undos);
     benchPrintMib("heap the undo keeps", undoKept);
 

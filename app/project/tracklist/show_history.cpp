@@ -168,13 +168,14 @@ int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
     // Asked on every idle turn for the undo commands' state: the answer is kept until the show or the step changes.
     const CShow& show = *list.getShow();
     const Checked asked{&show, show.getEditCount(), step.operation.get(), redo, false};
-    if (!(m_checked.show == asked.show && m_checked.editCount == asked.editCount &&
-          m_checked.operation == asked.operation && m_checked.redo == asked.redo)) {
+    Checked& checked = m_checked[redo ? 1 : 0];
+    if (!(checked.show == asked.show && checked.editCount == asked.editCount &&
+          checked.operation == asked.operation && checked.redo == asked.redo)) {
         const auto& operation = static_cast<const CShowOperation&>(*step.operation);
-        m_checked = asked;
-        m_checked.applies = operation.showStandsAt(redo);
+        checked = asked;
+        checked.applies = operation.showStandsAt(redo);
     }
-    return m_checked.applies ? index : -1;
+    return checked.applies ? index : -1;
 }
 
 peru::P<graphics::components::COperation> CShowHistory::nextStep(bool redo, CSlideshowTrackListBox& list,
@@ -216,7 +217,8 @@ void CShowHistory::clear()
 {
     m_steps.clear();
     m_current = -1;
-    m_checked = {};
+    m_checked[0] = {};
+    m_checked[1] = {};
 }
 
 } // namespace med

@@ -114,7 +114,8 @@ private:
         bool redo = false;
         bool applies = false;
     };
-    mutable Checked m_checked;
+    // One for undo, one for redo: the tool bar asks for both on every idle turn.
+    mutable Checked m_checked[2];
 };
 
 } // namespace med
