@@ -379,6 +379,24 @@ void CDynamicRowListBox::recomputeLines(int first, int last)
     wxCriticalSectionLocker lock(m_linesLock);
     const double width = getVisibleTimeWidth();
     const CLinePass pass(m_rows);
+    if (first < 0 && last < 0) {
+        // Laid out and counted in one pass, as countLines counts them.
+        std::vector<LineRecord> all;
+        all.reserve(m_lines.size());
+        const double total = getTotalLength();
+        double x = 0;
+        while (x < total && all.size() < std::size_t(kMaxLineCount)) {
+            LineRecord line;
+            computeLine(x, x + width, line.start, line.end);
+            all.push_back(line);
+            if (line.end <= x)
+                break;
+            x = line.end;
+        }
+        m_cachedLineCount = static_cast<int>(all.size());
+        m_lines.swap(all);
+        return;
+    }
     m_cachedLineCount = -1;
     const int count = countLines();
     double proposalStart = 0, proposalEnd = width;

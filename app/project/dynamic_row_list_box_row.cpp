@@ -309,6 +309,43 @@ void CDynamicRowListBoxRowImpl::removeAllItems()
     m_lengthGeneration = kNoLength;
 }
 
+std::vector<peru::P<CDynamicRowListBoxRowItem>>
+CDynamicRowListBoxRowImpl::removeItemsAt(const std::vector<bool>& leaves)
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> left;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (i < leaves.size() && leaves[i])
+            left.push_back(std::move(m_items[i]));
+        else
+            m_items[kept++] = std::move(m_items[i]);
+    }
+    if (left.empty())
+        return left;
+    m_items.resize(kept);
+    itemsMoved();
+    m_lengthGeneration = kNoLength;
+    return left;
+}
+
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CDynamicRowListBoxRowImpl::takeItemsFrom(std::size_t index)
+{
+    index = std::min(index, m_items.size());
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken(
+        std::make_move_iterator(m_items.begin() + std::ptrdiff_t(index)), std::make_move_iterator(m_items.end()));
+    m_items.resize(index);
+    itemsMoved();
+    m_lengthGeneration = kNoLength;
+    return taken;
+}
+
+void CDynamicRowListBoxRowImpl::appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
+{
+    m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    itemsMoved();
+    m_lengthGeneration = kNoLength;
+}
+
 void CDynamicRowListBoxRowImpl::removeItemAt(int index)
 {
     // The row's reference keeps the item alive through its own notification.
@@ -340,7 +377,20 @@ void CDynamicRowListBoxRowImpl::computeLine(double start, double end, double& li
     // Only an item that overlaps [start, end], ends included, changes the line. In start order such an item starts
     // at most the longest duration before start (a second more allows for rounding) and no later than end.
     const bool ordered = m_linePasses > 0 && m_passSorted;
-    for (std::size_t i = ordered ? firstReaching(start, m_passLongest) : 0; i < m_items.size(); ++i) {
+    std::size_t first = 0;
+    if (ordered) {
+        // A pass asks for its lines one after the other: the first item to look at only moves forward.
+        const double reach = start - m_passLongest - 1.0;
+        if (m_passCursor == 0 || (m_passCursor <= m_items.size() && m_items[m_passCursor - 1]->getStart() < reach)) {
+            first = m_passCursor;
+            while (first < m_items.size() && m_items[first]->getStart() < reach)
+                ++first;
+        } else {
+            first = firstReaching(start, m_passLongest);
+        }
+        m_passCursor = first;
+    }
+    for (std::size_t i = first; i < m_items.size(); ++i) {
         const CDynamicRowListBoxRowItem* item = m_items[i].get();
         const double itemStart = item->getStart();
         if (ordered && itemStart > end)
@@ -367,6 +417,7 @@ void CDynamicRowListBoxRowImpl::beginLinePass()
     if (m_linePasses++ > 0)
         return;
     m_passSorted = findStartOrder(m_passLongest);
+    m_passCursor = 0;
 }
 
 void CDynamicRowListBoxRowImpl::endLinePass()
@@ -491,8 +542,10 @@ void CDynamicRowListBoxRowImpl::moveToBack(CDynamicRowListBoxRowItem* item)
 
 void CDynamicRowListBoxRowImpl::sortItemsByStart()
 {
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [](const auto& a, const auto& b) { return a->getStart() < b->getStart(); });
+    const auto byStart = [](const auto& a, const auto& b) { return a->getStart() < b->getStart(); };
+    if (std::is_sorted(m_items.begin(), m_items.end(), byStart))
+        return;
+    std::stable_sort(m_items.begin(), m_items.end(), byStart);
     itemsMoved();
 }
 

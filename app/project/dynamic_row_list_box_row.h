@@ -148,9 +148,16 @@ public:
     virtual void removeItem(CDynamicRowListBoxRowItem* item);
     virtual void replaceItem(CDynamicRowListBoxRowItem* oldItem, CDynamicRowListBoxRowItem* newItem);
     virtual void removeAllItems();
+    // The items at the indices marked leave the row in one pass (without onRemovedFromRow); answered in row order.
+    virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> removeItemsAt(const std::vector<bool>& leaves);
+    // The items from the index on leave the row (without onRemovedFromRow), in their order.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> takeItemsFrom(std::size_t index);
+    void appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items);
 
     int getItemCount() override { return static_cast<int>(m_items.size()); }
     peru::P<CDynamicRowListBoxRowItem> getItem(int index) override { return m_items[index]; }
+    // The item at the index without a reference of its own: for a look over a long row.
+    CDynamicRowListBoxRowItem* itemAt(int index) const { return m_items[std::size_t(index)].get(); }
     // In constant time while the row holds still (a map made at the second look after a change), so that a
     // look per item costs no scan of the row.
     int findItem(const CDynamicRowListBoxRowItem* item) override;
@@ -179,6 +186,7 @@ public:
     std::vector<int> findItemsAt(double time);
     void moveToFront(CDynamicRowListBoxRowItem* item);
     void moveToBack(CDynamicRowListBoxRowItem* item);
+    // Stable; a row in start order already stays as it is.
     void sortItemsByStart();
 
     // The context an item of this row is painted and hit-tested with.
@@ -209,6 +217,8 @@ private:
     // Of the outermost line pass: whether the items are in start order, and the longest one's duration.
     bool m_passSorted = false;
     double m_passLongest = 0;
+    // Where the pass's last line started looking.
+    std::size_t m_passCursor = 0;
     // The same for findItemsAt, held while no item moves or changes its times (the generation it was found at).
     std::uint64_t m_orderGeneration = kNoLength;
     bool m_orderSorted = false;

@@ -22,6 +22,12 @@ void showGiveIds(std::vector<CShowItem>& items)
 
 } // namespace
 
+const wxFileName& CShowFileName::empty()
+{
+    static const wxFileName none;
+    return none;
+}
+
 peru::P<CShow> CShow::create(const peru::P<CSlideDuration>& settings)
 {
     return peru::adoptPtr(new CShow(settings));
@@ -80,11 +86,21 @@ std::size_t CShow::findItem(ShowTrack track, std::uint64_t id) const
     return id != 0 && found != items.end() ? std::size_t(found - items.begin()) : npos;
 }
 
+namespace {
+
+// Shows are made on more than one thread (a project read in the background).
+std::atomic<std::uint64_t> g_lastItemId{0};
+
+} // namespace
+
 std::uint64_t CShow::newItemId()
 {
-    // Shows are made on more than one thread (a project read in the background).
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
+    return ++g_lastItemId;
+}
+
+std::uint64_t CShow::lastItemId()
+{
+    return g_lastItemId.load();
 }
 
 std::uint64_t CShow::insertItem(ShowTrack track, std::size_t index, const CShowItem& item)
@@ -184,6 +200,18 @@ void CShow::replaceMainTrack(std::vector<CShowItem> items)
     tell({CShowChange::laidOut});
 }
 
+void CShow::layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items)>& layout)
+{
+    const std::size_t before = m_main.size();
+    const std::size_t first = std::min(layout(m_main), m_main.size());
+    if (first == m_main.size() && first == before)
+        return;
+    for (auto item = m_main.begin() + std::ptrdiff_t(first); item != m_main.end(); ++item)
+        if (item->id == 0)
+            item->id = newItemId();
+    tell({CShowChange::laidOut, ShowTrack::main, first});
+}
+
 void CShow::addMusic(const CShowMusic& music)
 {
     m_music.push_back(music);
@@ -228,6 +256,21 @@ void CShow::restoreTracks(CShowTracks tracks)
     showGiveIds(m_main);
     showGiveIds(m_titles);
     tell({CShowChange::reset});
+}
+
+void CShow::remakeTracks(const std::function<void(CShowTracks& tracks)>& remake)
+{
+    CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};
+    m_main.clear();
+    m_titles.clear();
+    m_music.clear();
+    try {
+        remake(tracks);
+    } catch (...) {
+        restoreTracks(std::move(tracks));
+        throw;
+    }
+    restoreTracks(std::move(tracks));
 }
 
 CShowTracks CShow::takeTracks()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -23,6 +24,56 @@ namespace med {
 
 enum class ShowItemKind { picture, videoClip, transition, credits, title };
 
+// A colour held in the item itself: the toolkit's colours live on the heap, shared by reference, and a track of
+// 100,000 items moved at an edit would touch each of them.
+class CShowColour
+{
+public:
+    CShowColour() = default;
+    CShowColour(const wxColour& colour)
+        : m_ok(colour.IsOk()), m_red(colour.Red()), m_green(colour.Green()), m_blue(colour.Blue()),
+          m_alpha(colour.Alpha())
+    {}
+
+    wxColour get() const { return m_ok ? wxColour(m_red, m_green, m_blue, m_alpha) : wxColour(); }
+    operator wxColour() const { return get(); }
+    bool operator==(const wxColour& other) const { return get() == other; }
+
+private:
+    bool m_ok = true;
+    unsigned char m_red = 0;
+    unsigned char m_green = 0;
+    unsigned char m_blue = 0;
+    unsigned char m_alpha = wxALPHA_OPAQUE;
+};
+
+// An item's file name, which the item's copies share: the toolkit's file names move only by copying every part of the
+// path, and a track of 100,000 items is shifted, laid out and kept for undo as a whole. Read as a wxFileName; a name
+// assigned replaces the shared one, never changes it.
+class CShowFileName
+{
+public:
+    CShowFileName() = default;
+    CShowFileName(const wxFileName& name) : m_name(std::make_shared<const wxFileName>(name)) {}
+    CShowFileName& operator=(const wxFileName& name)
+    {
+        m_name = std::make_shared<const wxFileName>(name);
+        return *this;
+    }
+
+    const wxFileName& get() const { return m_name ? *m_name : empty(); }
+    operator const wxFileName&() const { return get(); }
+    const wxFileName* operator->() const { return &get(); }
+    wxString GetFullPath() const { return get().GetFullPath(); }
+    wxString GetFullName() const { return get().GetFullName(); }
+    bool operator==(const wxFileName& other) const { return get() == other; }
+
+private:
+    static const wxFileName& empty();
+
+    std::shared_ptr<const wxFileName> m_name;
+};
+
 // One item. Times are seconds on the show's timeline as the layout placed them; each kind reads only its fields.
 struct CShowItem
 {
@@ -40,14 +91,14 @@ struct CShowItem
     bool autoResizable = true;
 
     // Pictures and clips.
-    wxFileName file;
+    CShowFileName file;
     // Pictures. A null motion is drawn from the show's Ken Burns type over the picture's size.
     double rotation = 0;
     peru::P<CKenBurnsParams> kenBurns;
     // Known once the picture was read: its size for the default motion, its average for the automatic background.
     // Until then the square the track list draws it in.
     wxSize imageSize{512, 512};
-    wxColour averageColour{0, 0, 0};
+    CShowColour averageColour;
     // Clips.
     double fileOffset = 0;
     CutList cuts;
@@ -100,7 +151,8 @@ struct CShowChange
     };
     Kind kind = changed;
     ShowTrack track = ShowTrack::main;
-    // The item concerned; for a move the index it left; -1 for several removed at once.
+    // The item concerned; for a move the index it left; -1 for several removed at once; for a layout the first item
+    // it changed.
     std::size_t index = 0;
     // For a move, the index it took.
     std::size_t to = 0;
@@ -146,8 +198,10 @@ public:
     // The index of the item with the id on the track, or npos.
     std::size_t findItem(ShowTrack track, std::uint64_t id) const;
     static constexpr std::size_t npos = std::size_t(-1);
-    // An id no item of any show has had.
+    // An id no item of any show has had; ids are given in increasing order.
     static std::uint64_t newItemId();
+    // The last id given: an item made after it has a greater one.
+    static std::uint64_t lastItemId();
     // An index past the end appends. The item is a new one: it gets a new id, which is answered.
     std::uint64_t insertItem(ShowTrack track, std::size_t index, const CShowItem& item);
     std::uint64_t appendItem(ShowTrack track, const CShowItem& item)
@@ -170,6 +224,11 @@ public:
     // without (a transition the layout made) gets a new one. A layout that left every item where it was, with its
     // length and transition, changed nothing and is not told.
     void replaceMainTrack(std::vector<CShowItem> items);
+    // For the layout: the main track laid out in place. layout answers the first index whose item is another or has
+    // other times or another transition (the items before it are as they were; the size when the track only lost its
+    // last items); the listeners hear of a layout from that index, and of nothing when nothing changed. An item
+    // without an id (a transition the layout made) gets a new one.
+    void layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items)>& layout);
 
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
@@ -185,6 +244,9 @@ public:
     void restoreTracks(CShowTracks tracks);
     // The tracks and music leave the show, which is left empty (told as a reset): another show takes them whole.
     CShowTracks takeTracks();
+    // The tracks handed to remake and taken back as it leaves them, with one reset told: a step puts a long track back
+    // by moving its items, not copying them. Should remake throw, the show keeps what remake left.
+    void remakeTracks(const std::function<void(CShowTracks& tracks)>& remake);
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

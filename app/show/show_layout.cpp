@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
@@ -144,30 +145,63 @@ void computeShowDurations(const CShow& show, double& pictureDuration, double& tr
                              pictureDuration, transitionDuration);
 }
 
-std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const CShowLayoutSource& source,
-                                            const std::vector<peru::P<CPluginItem>>& random,
-                                            const peru::P<CPluginItem>& transition, double pictureDuration,
-                                            double transitionDuration, bool& laidOut)
+namespace {
+
+// The layout of the main track in place. Only the items' keys are sorted and only what changed is written: a track of
+// 100,000 pictures is not copied for an edit. Answers the first index whose item is another than before (the size
+// when the track only lost items at its end) or has other times or another transition; the items before it are
+// untouched. origin, when given, takes for each item afterwards the index it had before, or -1 for a transition the
+// layout made.
+std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& source,
+                       const std::vector<peru::P<CPluginItem>>& random, const peru::P<CPluginItem>& transition,
+                       double pictureDuration, double transitionDuration, bool& laidOut,
+                       std::vector<std::ptrdiff_t>* origin)
 {
     const auto pickRandom = [&]() { return random[(showDraw(source.generator) >> 1) % random.size()]; };
+    const std::size_t count = items.size();
+    // Transitions the layout makes, after the track's own items in the index space of the keys.
+    std::vector<CShowItem> made;
+    const auto at = [&](std::size_t k) -> CShowItem& { return k < count ? items[k] : made[k - count]; };
+    // The first index of the track whose item the layout changed in place.
+    std::size_t firstChanged = count;
+    const auto changed = [&firstChanged, count](std::size_t k) {
+        if (k < count)
+            firstChanged = std::min(firstChanged, k);
+    };
+    const auto set = [&](std::size_t k, double CShowItem::*field, double value) {
+        CShowItem& item = at(k);
+        if (item.*field != value) {
+            item.*field = value;
+            changed(k);
+        }
+    };
+    const auto setTransition = [&](std::size_t k, const peru::P<CPluginItem>& value) {
+        CShowItem& item = at(k);
+        if (item.transition != value) {
+            item.transition = value;
+            changed(k);
+        }
+    };
+
+    // A transition is among the random ones by its name; one of their own descriptors is.
+    std::vector<wxString> randomNames;
+    for (const peru::P<CPluginItem>& r : random)
+        if (r)
+            randomNames.push_back(r->getName());
+    const auto listed = [&](const peru::P<CPluginItem>& descriptor) {
+        if (descriptor && std::find(random.begin(), random.end(), descriptor) != random.end())
+            return true;
+        const wxString name = descriptor ? descriptor->getName() : wxString();
+        return std::find(randomNames.begin(), randomNames.end(), name) != randomNames.end();
+    };
 
     // Worked on in the track's order, which breaks ties of equal starts at the end as before.
-    std::vector<CShowItem>& all = items;
-    std::vector<std::ptrdiff_t> origin(all.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        origin[k] = std::ptrdiff_t(k);
     std::vector<std::size_t> transitions, opening, closing, sequence;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        CShowItem& item = all[k];
+    for (std::size_t k = 0; k < count; ++k) {
+        const CShowItem& item = items[k];
         if (item.kind == ShowItemKind::transition) {
-            if (!random.empty()) {
-                const wxString name = item.transition ? item.transition->getName() : wxString();
-                const bool listed = std::any_of(random.begin(), random.end(), [&](const peru::P<CPluginItem>& r) {
-                    return r && r->getName() == name;
-                });
-                if (!listed && !item.manual)
-                    item.transition = pickRandom();
-            }
+            if (!random.empty() && !item.manual && !listed(item.transition))
+                setTransition(k, pickRandom());
             transitions.push_back(k);
         } else if (item.kind == ShowItemKind::credits) {
             switch (showCreditsPosition(item)) {
@@ -185,109 +219,174 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
             sequence.push_back(k);
         }
     }
-    std::vector<bool> dropped(all.size(), false);
-    const auto keepUndropped = [&]() {
-        std::vector<std::pair<CShowItem, std::ptrdiff_t>> kept;
-        for (std::size_t k = 0; k < all.size(); ++k)
-            if (!dropped[k])
-                kept.emplace_back(std::move(all[k]), origin[k]);
-        return kept;
-    };
-    const auto takeBack = [&](std::vector<std::pair<CShowItem, std::ptrdiff_t>>&& kept) {
-        all.clear();
-        origin.clear();
-        for (auto& [item, from] : kept) {
-            all.push_back(std::move(item));
-            origin.push_back(from);
-        }
+    std::vector<bool> dropped(count, false);
+    const auto byStart = [&](std::size_t a, std::size_t b) { return at(a).start < at(b).start; };
+    // A track as a layout leaves it is in start order already: nothing to sort.
+    const auto sortByStart = [&](std::vector<std::size_t>& keys) {
+        if (!std::is_sorted(keys.begin(), keys.end(), byStart))
+            std::stable_sort(keys.begin(), keys.end(), byStart);
     };
     laidOut = !sequence.empty();
     if (!laidOut) {
         // Without pictures no transition stands; nothing else moves.
         for (std::size_t k : transitions)
             dropped[k] = true;
-        takeBack(keepUndropped());
-        return origin;
-    }
-    const auto byStart = [&](std::size_t a, std::size_t b) { return all[a].start < all[b].start; };
-    std::stable_sort(transitions.begin(), transitions.end(), byStart);
-    std::stable_sort(sequence.begin(), sequence.end(), byStart);
-
-    while (transitions.size() + 1 < sequence.size()) {
-        CShowItem created;
-        created.kind = ShowItemKind::transition;
-        created.length = 1.0;
-        if (!random.empty()) {
-            created.transition = pickRandom();
-        } else if (!source.installedTransitions.empty()) {
-            const std::uint32_t n = showDraw(source.generator);
-            created.transition = source.installedTransitions[(n >> 1) % source.installedTransitions.size()];
+    } else {
+        sortByStart(transitions);
+        sortByStart(sequence);
+        while (transitions.size() + 1 < sequence.size()) {
+            CShowItem created;
+            created.kind = ShowItemKind::transition;
+            created.length = 1.0;
+            if (!random.empty()) {
+                created.transition = pickRandom();
+            } else if (!source.installedTransitions.empty()) {
+                const std::uint32_t n = showDraw(source.generator);
+                created.transition = source.installedTransitions[(n >> 1) % source.installedTransitions.size()];
+            }
+            made.push_back(std::move(created));
+            transitions.push_back(count + made.size() - 1);
         }
-        all.push_back(std::move(created));
-        origin.push_back(-1);
-        dropped.push_back(false);
-        transitions.push_back(all.size() - 1);
-    }
-    while (transitions.size() >= sequence.size()) {
-        dropped[transitions.back()] = true;
-        transitions.pop_back();
+        while (transitions.size() >= sequence.size()) {
+            dropped[transitions.back()] = true;
+            transitions.pop_back();
+        }
+
+        // Each end is taken as start plus length, the length as end less start, as the track list keeps them.
+        double t = 0;
+        for (std::size_t k : opening) {
+            set(k, &CShowItem::start, t);
+            if (!showIsOverlay(items[k]))
+                t += items[k].length;
+        }
+        const auto lengthOf = [pictureDuration](const CShowItem& item) {
+            return item.autoResizable ? pictureDuration : item.length;
+        };
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            const std::size_t k = sequence[i];
+            set(k, &CShowItem::start, t);
+            t += lengthOf(items[k]);
+            set(k, &CShowItem::length, t - items[k].start);
+            if (i + 1 < sequence.size()) {
+                const std::size_t j = transitions[i];
+                const CShowItem& u = at(j);
+                set(j, &CShowItem::start, t);
+                // A transition lasts no longer than either item it joins, as when the show is fitted to its music: a
+                // day's transition between pictures of seconds made a show of days.
+                const double wanted = u.autoResizable ? transitionDuration : u.length;
+                const double most = std::min(items[k].length, lengthOf(items[sequence[i + 1]]));
+                const double end = t + (wanted > 0 ? std::min(wanted, std::max(most, 0.0)) : 0.0);
+                set(j, &CShowItem::length, end - u.start);
+                t += u.length;
+                if (transition && !u.manual)
+                    setTransition(j, transition);
+            }
+        }
+        t = showEnd(items[sequence.back()]);
+        for (std::size_t k : closing) {
+            const CShowItem& item = items[k];
+            if (!showIsOverlay(item)) {
+                set(k, &CShowItem::start, t);
+                t += item.length;
+            } else {
+                set(k, &CShowItem::start, t - item.length);
+            }
+        }
     }
 
-    // Each end is taken as start plus length, the length as end less start, as the track list keeps them.
-    double t = 0;
-    for (std::size_t k : opening) {
-        all[k].start = t;
-        if (!showIsOverlay(all[k]))
-            t += all[k].length;
-    }
-    const auto lengthOf = [pictureDuration](const CShowItem& item) {
-        return item.autoResizable ? pictureDuration : item.length;
+    // The items that stay and those made, in start order, ties in the track's order (those made last).
+    std::vector<std::size_t> order;
+    order.reserve(count + made.size());
+    const auto earlier = [&](std::size_t a, std::size_t b) {
+        const double x = at(a).start, y = at(b).start;
+        return x < y || (!(y < x) && a < b);
     };
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        CShowItem& s = all[sequence[i]];
-        s.start = t;
-        t += lengthOf(s);
-        s.length = t - s.start;
-        if (i + 1 < sequence.size()) {
-            CShowItem& u = all[transitions[i]];
-            u.start = t;
-            // A transition lasts no longer than either item it joins, as when the show is fitted to its music: a
-            // day's transition between pictures of seconds made a show of days.
-            const double wanted = u.autoResizable ? transitionDuration : u.length;
-            const double most = std::min(s.length, lengthOf(all[sequence[i + 1]]));
-            const double end = t + (wanted > 0 ? std::min(wanted, std::max(most, 0.0)) : 0.0);
-            u.length = end - u.start;
-            t += u.length;
-            if (transition && !u.manual)
-                u.transition = transition;
-        }
+    if (laidOut && std::is_sorted(opening.begin(), opening.end(), earlier) &&
+        std::is_sorted(sequence.begin(), sequence.end(), earlier) &&
+        std::is_sorted(transitions.begin(), transitions.end(), earlier) &&
+        std::is_sorted(closing.begin(), closing.end(), earlier)) {
+        // Each kind lies in start order already: merged, as a sort of them all would put them.
+        std::vector<std::size_t> credits, shown;
+        std::merge(opening.begin(), opening.end(), closing.begin(), closing.end(), std::back_inserter(credits),
+                   earlier);
+        std::merge(sequence.begin(), sequence.end(), transitions.begin(), transitions.end(), std::back_inserter(shown),
+                   earlier);
+        std::merge(credits.begin(), credits.end(), shown.begin(), shown.end(), std::back_inserter(order), earlier);
+    } else {
+        for (std::size_t k = 0; k < count + made.size(); ++k)
+            if (k >= count || !dropped[k])
+                order.push_back(k);
+        if (laidOut)
+            sortByStart(order);
     }
-    t = showEnd(all[sequence.back()]);
-    for (std::size_t k : closing) {
-        CShowItem& item = all[k];
-        if (!showIsOverlay(item)) {
-            item.start = t;
-            t += item.length;
-        } else {
-            item.start = t - item.length;
-        }
+    std::size_t firstMoved = 0;
+    while (firstMoved < order.size() && order[firstMoved] == firstMoved)
+        ++firstMoved;
+    if (origin) {
+        origin->resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            (*origin)[i] = order[i] < count ? std::ptrdiff_t(order[i]) : -1;
     }
+    if (firstMoved == order.size() && order.size() == count)
+        return firstChanged;
+    if (made.empty() && std::is_sorted(order.begin(), order.end())) {
+        // Only dropped: the rest keep their order.
+        std::size_t k = 0;
+        std::erase_if(items, [&dropped, &k](const CShowItem&) { return dropped[k++]; });
+        return std::min(firstChanged, firstMoved);
+    }
+    // Put in order where they are, each item moved once, the dropped ones last and let go: a new track of 100,000
+    // items would cost the memory's first touch of every page.
+    std::vector<std::size_t> source = order;
+    for (std::size_t k = 0; k < count; ++k)
+        if (dropped[k])
+            source.push_back(k);
+    for (CShowItem& item : made)
+        items.push_back(std::move(item));
+    std::vector<bool> placed(source.size(), false);
+    for (std::size_t cycle = firstMoved; cycle < source.size(); ++cycle) {
+        if (placed[cycle] || source[cycle] == cycle)
+            continue;
+        CShowItem held = std::move(items[cycle]);
+        std::size_t to = cycle;
+        while (source[to] != cycle) {
+            items[to] = std::move(items[source[to]]);
+            placed[to] = true;
+            to = source[to];
+        }
+        items[to] = std::move(held);
+        placed[to] = true;
+    }
+    items.resize(order.size());
+    return std::min(firstChanged, firstMoved);
+}
 
-    std::vector<std::pair<CShowItem, std::ptrdiff_t>> kept = keepUndropped();
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
-    takeBack(std::move(kept));
+} // namespace
+
+std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const CShowLayoutSource& source,
+                                            const std::vector<peru::P<CPluginItem>>& random,
+                                            const peru::P<CPluginItem>& transition, double pictureDuration,
+                                            double transitionDuration, bool& laidOut)
+{
+    std::vector<std::ptrdiff_t> origin;
+    showLayOut(items, source, random, transition, pictureDuration, transitionDuration, laidOut, &origin);
     return origin;
+}
+
+bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration)
+{
+    const CSlideDuration& settings = *show.getSettings();
+    bool laidOut = false;
+    show.layOutMainTrack([&](std::vector<CShowItem>& items) {
+        return showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
+                          transitionDuration, laidOut, nullptr);
+    });
+    return laidOut;
 }
 
 void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration)
 {
-    const CSlideDuration& settings = *show.getSettings();
-    std::vector<CShowItem> items = show.getItems(ShowTrack::main);
-    bool laidOut = false;
-    layoutShowItems(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                    transitionDuration, laidOut);
-    show.replaceMainTrack(std::move(items));
+    layoutShowTrack(show, source, pictureDuration, transitionDuration);
 }
 
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer)
@@ -326,7 +425,7 @@ void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowI
             peru::P<CKenBurnsParams> effect = item.kenBurns;
             if (!effect)
                 effect = showDefaultKenBurns(item, settings.getKenBurnsEffectType(), aspectRatio);
-            const wxColour background = settings.getPictureBackground(item.averageColour);
+            const wxColour background = settings.getPictureBackground(item.averageColour.get());
             // The transitions beside it, held as the layout holds them: the length assumed where there is none
             // would otherwise stretch a lone picture over a day.
             const double before = std::clamp(previous, 0.0, std::max(length, 0.0));

@@ -34,6 +34,10 @@ void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideD
 // transition goes to every transition not set by hand; without one, transitions not among the random ones get one
 // of them.
 void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
+// The same, in place: only the items from the first that the layout changes are written, and the listeners hear of a
+// layout from that index (nothing when nothing changed). False when the track holds no picture, clip or time-stamped
+// credits, as laidOut below.
+bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
 
 // The same rules over the items of a main track in its order, laid out in place with the given random and fixed
 // transitions (either may be empty). Answers, for each item afterwards, the index it had before, or -1 for a

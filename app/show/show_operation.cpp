@@ -1,6 +1,7 @@
 #include "app/show/show_operation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -25,17 +26,28 @@ std::vector<CShowItemPlace> showPlacesOfItems(const std::vector<CShowItem>& item
     return places;
 }
 
-CShowPlaces showPlacesOfTracks(const CShowTracks& tracks)
+// A digest of the items' places, in their order.
+std::uint64_t showDigestOf(const std::vector<CShowItem>& items)
 {
-    return {showPlacesOfItems(tracks.main), showPlacesOfItems(tracks.titles)};
-}
-
-bool showSamePlaces(const std::vector<CShowItem>& items, const std::vector<CShowItemPlace>& places)
-{
-    return std::equal(items.begin(), items.end(), places.begin(), places.end(),
-                      [](const CShowItem& x, const CShowItemPlace& y) {
-                          return x.id == y.id && x.start == y.start && x.length == y.length && x.rotation == y.rotation;
-                      });
+    std::uint64_t digest = 0x9e3779b97f4a7c15ULL ^ items.size();
+    const auto mix = [&digest](std::uint64_t value) {
+        std::uint64_t z = (digest += value + 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        digest = z ^ (z >> 31);
+    };
+    const auto bits = [](double value) {
+        std::uint64_t out = 0;
+        std::memcpy(&out, &value, sizeof out);
+        return out;
+    };
+    for (const CShowItem& item : items) {
+        mix(item.id);
+        mix(bits(item.start));
+        mix(bits(item.length));
+        mix(bits(item.rotation));
+    }
+    return digest;
 }
 
 // What a step of places, times and turns holds of an item besides its place: what the user's edits set (a fixed
@@ -66,29 +78,161 @@ void showTakeHeld(CShowItem& item, const CShowItem& to, const CShowItem& from)
     take(item.specialUse, to.specialUse, from.specialUse);
 }
 
-// Leaves in each list only the items the other lacks and those whose held fields differ from the other's; answers
-// whether any of the latter was found.
-bool showKeepOneSidedAndChanged(std::vector<CShowItem>& a, std::vector<CShowItem>& b)
+// Which item of one side is which of the other, by the items' ids: those alike at both ends are paired by their
+// places in the track, only the ones between are looked up.
+class CShowPairing
 {
-    std::unordered_map<std::uint64_t, const CShowItem*> inA;
-    inA.reserve(a.size());
-    for (const CShowItem& item : a)
-        inA.emplace(item.id, &item);
-    std::unordered_set<std::uint64_t> alike;
-    bool changed = false;
-    for (const CShowItem& item : b)
-        if (const auto found = inA.find(item.id); found != inA.end()) {
-            if (showSameHeld(*found->second, item))
-                alike.insert(item.id);
-            else
-                changed = true;
+public:
+    CShowPairing(const std::vector<CShowItem>& before, const std::vector<CShowItem>& after)
+        : m_before(before.size()), m_after(after.size())
+    {
+        const std::size_t shorter = std::min(before.size(), after.size());
+        while (m_head < shorter && before[m_head].id == after[m_head].id)
+            ++m_head;
+        while (m_tail < shorter - m_head &&
+               before[before.size() - 1 - m_tail].id == after[after.size() - 1 - m_tail].id)
+            ++m_tail;
+        std::unordered_map<std::uint64_t, std::size_t> inBefore;
+        inBefore.reserve(m_before - m_head - m_tail);
+        for (std::size_t j = m_head; j < m_before - m_tail; ++j)
+            inBefore.emplace(before[j].id, j);
+        m_afterToBefore.assign(m_after - m_head - m_tail, CShowPlaceRuns::npos);
+        m_beforeToAfter.assign(m_before - m_head - m_tail, CShowPlaceRuns::npos);
+        for (std::size_t i = m_head; i < m_after - m_tail; ++i)
+            if (const auto found = inBefore.find(after[i].id); found != inBefore.end()) {
+                m_afterToBefore[i - m_head] = found->second;
+                m_beforeToAfter[found->second - m_head] = i;
+            }
+    }
+    // The index on the other side of the item at index on this one, or npos.
+    std::size_t ofAfter(std::size_t i) const { return map(i, m_after, m_before, m_afterToBefore); }
+    std::size_t ofBefore(std::size_t j) const { return map(j, m_before, m_after, m_beforeToAfter); }
+
+private:
+    std::size_t map(std::size_t i, std::size_t size, std::size_t otherSize,
+                    const std::vector<std::size_t>& middle) const
+    {
+        if (i < m_head)
+            return i;
+        if (i >= size - m_tail)
+            return i - size + otherSize;
+        return middle[i - m_head];
+    }
+
+    std::size_t m_before, m_after;
+    std::size_t m_head = 0, m_tail = 0;
+    std::vector<std::size_t> m_afterToBefore, m_beforeToAfter;
+};
+
+// The side made from the other: runs of the other's items, which keep their lengths and turns and move by one time
+// exactly, else single places. Answers whether every item kept its index and place.
+template <class PairOf>
+bool showRunsOf(const std::vector<CShowItem>& side, const std::vector<CShowItem>& other, PairOf pairOf,
+                CShowPlaceRuns& runs)
+{
+    runs = {};
+    runs.size = side.size();
+    runs.digest = showDigestOf(side);
+    bool same = side.size() == other.size();
+    const auto single = [&runs](const CShowItem& item, std::size_t from) {
+        if (runs.runs.empty() || runs.runs.back().from[0] != CShowPlaceRuns::npos)
+            runs.runs.push_back({});
+        ++runs.runs.back().count;
+        runs.singles.push_back({{item.id, item.start, item.length, item.rotation}, from});
+    };
+    for (std::size_t i = 0; i < side.size(); ++i) {
+        const CShowItem& item = side[i];
+        const std::size_t j = pairOf(i);
+        if (j == CShowPlaceRuns::npos) {
+            same = false;
+            single(item, j);
+            continue;
         }
-    const auto common = [&alike](const CShowItem& item) { return alike.count(item.id) != 0; };
-    a.erase(std::remove_if(a.begin(), a.end(), common), a.end());
-    b.erase(std::remove_if(b.begin(), b.end(), common), b.end());
-    a.shrink_to_fit();
-    b.shrink_to_fit();
-    return changed;
+        const CShowItem& was = other[j];
+        if (j != i || was.start != item.start || was.length != item.length || was.rotation != item.rotation)
+            same = false;
+        if (was.length != item.length || was.rotation != item.rotation) {
+            single(item, j);
+            continue;
+        }
+        CShowPlaceRuns::Run* run = runs.runs.empty() ? nullptr : &runs.runs.back();
+        if (run && run->from[0] == CShowPlaceRuns::npos)
+            run = nullptr;
+        const double shift = item.start - was.start;
+        if (run && run->fromOf(run->count) == j && was.start + run->shiftOf(run->count) == item.start) {
+            ++run->count;
+        } else if (was.start + shift != item.start) {
+            single(item, j);
+        } else if (run && run->period == 1 && run->count == 1) {
+            // Two sequences in turn.
+            run->period = 2;
+            run->from[1] = j;
+            run->shift[1] = shift;
+            run->count = 2;
+        } else {
+            CShowPlaceRuns::Run next;
+            next.from[0] = j;
+            next.shift[0] = shift;
+            next.count = 1;
+            runs.runs.push_back(next);
+        }
+    }
+    runs.runs.shrink_to_fit();
+    runs.singles.shrink_to_fit();
+    return same;
+}
+
+// Makes one side of a track from the items the show holds now, which stand at the other side: the items are moved,
+// not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail.
+std::vector<CShowItem> showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs,
+                                    const std::vector<CShowItem>& held, const std::vector<CShowItem>& heldOther)
+{
+    std::unordered_map<std::uint64_t, const CShowItem*> heldOf, otherOf;
+    for (const CShowItem& item : held)
+        heldOf.emplace(item.id, &item);
+    for (const CShowItem& item : heldOther)
+        otherOf.emplace(item.id, &item);
+    std::unordered_map<std::uint64_t, CShowItem> copies;
+    for (const CShowPlaceRuns::Single& single : runs.singles)
+        if (single.from >= now.size() || now[single.from].id != single.place.id)
+            if (const auto whole = heldOf.find(single.place.id); whole != heldOf.end())
+                copies.emplace(single.place.id, *whole->second);
+    std::vector<CShowItem> made;
+    made.reserve(runs.size);
+    std::size_t next = 0;
+    const auto takeHeld = [&](CShowItem& item) {
+        // What an item gained since the step stays; what the step changed of it goes back.
+        if (const auto whole = heldOf.find(item.id); whole != heldOf.end())
+            if (const auto before = otherOf.find(item.id); before != otherOf.end())
+                showTakeHeld(item, *whole->second, *before->second);
+    };
+    for (const CShowPlaceRuns::Run& run : runs.runs) {
+        for (std::size_t k = 0; k < run.count; ++k) {
+            if (run.from[0] != CShowPlaceRuns::npos) {
+                const std::size_t from = run.fromOf(k);
+                if (from >= now.size())
+                    break;
+                made.push_back(std::move(now[from]));
+                made.back().start += run.shiftOf(k);
+                takeHeld(made.back());
+                continue;
+            }
+            const CShowPlaceRuns::Single& single = runs.singles[next++];
+            if (single.from < now.size() && now[single.from].id == single.place.id) {
+                made.push_back(std::move(now[single.from]));
+                takeHeld(made.back());
+            } else if (const auto copy = copies.find(single.place.id); copy != copies.end()) {
+                made.push_back(std::move(copy->second));
+            } else {
+                // An item the step does not hold whole and the show no longer has cannot come back.
+                continue;
+            }
+            made.back().start = single.place.start;
+            made.back().length = single.place.length;
+            made.back().rotation = single.place.rotation;
+        }
+    }
+    return made;
 }
 
 } // namespace
@@ -180,12 +324,6 @@ CShowPlaces showPlacesOf(const CShow& show)
     return {showPlacesOfItems(show.getItems(ShowTrack::main)), showPlacesOfItems(show.getItems(ShowTrack::titles))};
 }
 
-bool showHasPlaces(const CShow& show, const CShowPlaces& places)
-{
-    return showSamePlaces(show.getItems(ShowTrack::main), places.main) &&
-           showSamePlaces(show.getItems(ShowTrack::titles), places.titles);
-}
-
 peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds)
 {
     return peru::adoptPtr(new CShowOperation(show, name, std::move(edit), holds));
@@ -200,7 +338,7 @@ bool CShowOperation::Do()
     if (!m_show)
         return false;
     if (m_done) {
-        putBack(m_after, m_before, m_placesAfter, m_settingsAfter, m_settingsBefore);
+        putBack(false);
         return true;
     }
     begin();
@@ -218,7 +356,7 @@ bool CShowOperation::Do()
 void CShowOperation::Undo()
 {
     if (m_show && m_done)
-        putBack(m_before, m_after, m_placesBefore, m_settingsBefore, m_settingsAfter);
+        putBack(true);
 }
 
 void CShowOperation::begin()
@@ -244,81 +382,106 @@ void CShowOperation::finish()
 {
     if (!m_show || !m_begun || m_done)
         return;
-    m_after = m_show->getTracks();
     m_settingsAfter = Settings::of(m_show->getSettings().get());
-    m_musicEdited = !showSameMusic(m_before.music, m_after.music);
+    m_musicEdited = !showSameMusic(m_before.music, m_show->getMusic());
     m_settingsEdited = m_settingsBefore && m_settingsAfter && !(*m_settingsBefore == *m_settingsAfter);
-    m_placesBefore = showPlacesOfTracks(m_before);
-    m_placesAfter = showPlacesOfTracks(m_after);
-    if (m_holds == Holds::placesTimesAndTurns) {
-        // A long show is held twice by every step otherwise.
-        const bool main = showKeepOneSidedAndChanged(m_before.main, m_after.main);
-        const bool titles = showKeepOneSidedAndChanged(m_before.titles, m_after.titles);
-        m_itemsEdited = main || titles;
-    } else {
-        // Not compared: a step that holds everything counts as a change.
-        m_itemsEdited = true;
+    m_itemsEdited = m_holds == Holds::everything;
+    m_placesEdited = false;
+    CShowTracks after{{}, {}, m_show->getMusic()};
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        std::vector<CShowItem>& before = track == ShowTrack::main ? m_before.main : m_before.titles;
+        const std::vector<CShowItem>& now = m_show->getItems(track);
+        TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
+        const CShowPairing pairing(before, now);
+        const bool sameBefore = showRunsOf(
+            before, now, [&pairing](std::size_t j) { return pairing.ofBefore(j); }, runs.toBefore);
+        const bool sameAfter = showRunsOf(
+            now, before, [&pairing](std::size_t i) { return pairing.ofAfter(i); }, runs.toAfter);
+        m_placesEdited = m_placesEdited || !sameBefore || !sameAfter;
+        std::vector<CShowItem>& kept = track == ShowTrack::main ? after.main : after.titles;
+        if (m_holds == Holds::everything) {
+            kept = now;
+            continue;
+        }
+        // A long show is held twice by every step otherwise: whole only the items one side has and the other
+        // lacks, and those whose held fields the edit changed.
+        std::vector<bool> keepBefore(before.size(), false);
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const std::size_t j = pairing.ofAfter(i);
+            if (j == CShowPlaceRuns::npos || !showSameHeld(before[j], now[i])) {
+                if (j != CShowPlaceRuns::npos) {
+                    keepBefore[j] = true;
+                    m_itemsEdited = true;
+                }
+                kept.push_back(now[i]);
+            }
+        }
+        for (std::size_t j = 0; j < before.size(); ++j)
+            if (pairing.ofBefore(j) == CShowPlaceRuns::npos)
+                keepBefore[j] = true;
+        std::size_t k = 0;
+        std::erase_if(before, [&keepBefore, &k](const CShowItem&) { return !keepBefore[k++]; });
+        before.shrink_to_fit();
+        kept.shrink_to_fit();
     }
+    m_after = std::move(after);
     m_done = true;
 }
 
 bool CShowOperation::changedShow() const
 {
-    return m_done && (m_placesBefore != m_placesAfter || m_musicEdited || m_settingsEdited || m_itemsEdited);
+    return m_done && (m_placesEdited || m_musicEdited || m_settingsEdited || m_itemsEdited);
 }
 
-void CShowOperation::putBack(const CShowTracks& tracks, const CShowTracks& other, const CShowPlaces& places,
-                             const std::shared_ptr<const Settings>& settings,
-                             const std::shared_ptr<const Settings>& otherSettings)
+bool CShowOperation::showStandsAt(bool before) const
 {
+    if (!m_show || !m_done)
+        return false;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        const TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
+        const CShowPlaceRuns& side = before ? runs.toBefore : runs.toAfter;
+        const std::vector<CShowItem>& items = m_show->getItems(track);
+        if (items.size() != side.size || showDigestOf(items) != side.digest)
+            return false;
+    }
+    return true;
+}
+
+std::size_t CShowOperation::getKeptPlaceCount() const
+{
+    std::size_t count = 0;
+    for (const TrackRuns* runs : {&m_main, &m_titles})
+        for (const CShowPlaceRuns* side : {&runs->toBefore, &runs->toAfter})
+            count += side->runs.size() + side->singles.size();
+    return count;
+}
+
+void CShowOperation::putBack(bool before)
+{
+    const std::shared_ptr<const Settings>& settings = before ? m_settingsBefore : m_settingsAfter;
+    const std::shared_ptr<const Settings>& otherSettings = before ? m_settingsAfter : m_settingsBefore;
+    const CShowTracks& tracks = before ? m_before : m_after;
+    const CShowTracks& other = before ? m_after : m_before;
     // What the edit changed of the settings goes back; what changed since in values it left alone stays.
     if (m_settingsEdited && settings && otherSettings && m_show->getSettings()) {
         settings->giveTo(*m_show->getSettings(), otherSettings.get());
         m_show->settingsChanged();
     }
-    std::vector<CShowMusic> music = m_musicEdited ? tracks.music : m_show->getMusic();
     if (m_holds == Holds::everything) {
+        std::vector<CShowMusic> music = m_musicEdited ? tracks.music : m_show->getMusic();
         m_show->restoreTracks({tracks.main, tracks.titles, std::move(music)});
         return;
     }
-    CShowTracks kept{{}, {}, std::move(music)};
-    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
-        const std::vector<CShowItem>& now = m_show->getItems(track);
-        const std::vector<CShowItem>& held = track == ShowTrack::main ? tracks.main : tracks.titles;
-        const std::vector<CShowItem>& heldOther = track == ShowTrack::main ? other.main : other.titles;
-        std::unordered_map<std::uint64_t, const CShowItem*> nowOf, heldOf, otherOf;
-        nowOf.reserve(now.size());
-        for (const CShowItem& item : now)
-            nowOf.emplace(item.id, &item);
-        for (const CShowItem& item : held)
-            heldOf.emplace(item.id, &item);
-        for (const CShowItem& item : heldOther)
-            otherOf.emplace(item.id, &item);
-        std::vector<CShowItem>& items = track == ShowTrack::main ? kept.main : kept.titles;
-        const std::vector<CShowItemPlace>& placed = track == ShowTrack::main ? places.main : places.titles;
-        items.reserve(placed.size());
-        for (const CShowItemPlace& place : placed) {
-            const auto shown = nowOf.find(place.id);
-            const auto whole = heldOf.find(place.id);
-            CShowItem item;
-            if (shown != nowOf.end()) {
-                // What an item gained since the step stays; what the step changed of it goes back.
-                item = *shown->second;
-                if (const auto before = otherOf.find(place.id); whole != heldOf.end() && before != otherOf.end())
-                    showTakeHeld(item, *whole->second, *before->second);
-            } else if (whole != heldOf.end()) {
-                item = *whole->second;
-            } else {
-                // An item the step does not hold whole and the show no longer has cannot come back.
-                continue;
-            }
-            item.start = place.start;
-            item.length = place.length;
-            item.rotation = place.rotation;
-            items.push_back(std::move(item));
-        }
-    }
-    m_show->restoreTracks(std::move(kept));
+    m_show->remakeTracks([&](CShowTracks& now) {
+        std::vector<CShowItem> main =
+            showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main);
+        std::vector<CShowItem> titles =
+            showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles);
+        if (m_musicEdited)
+            now.music = tracks.music;
+        now.main = std::move(main);
+        now.titles = std::move(titles);
+    });
 }
 
 } // namespace med

@@ -1,7 +1,9 @@
 #pragma once
 // An edit of the show as a step of the program's undo history: the edit runs on the show once, and the step keeps
-// the show's tracks and music as they were before and after it, so that undo and redo put them back whole. Music and
+// the show's tracks and music as they were before and after it (or what changed of them), so that undo and redo put
+// them back. Music and
 // settings the edit left alone are no part of the step: undo and redo keep the music and settings the show has then.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +35,39 @@ struct CShowPlaces
 
 // The places of the items the show holds now.
 CShowPlaces showPlacesOf(const CShow& show);
-bool showHasPlaces(const CShow& show, const CShowPlaces& places);
+
+// One side of a step's track as made from the other side: runs of the other side's items in their order, each run
+// moved by one time, and items with places of their own (taken from the other side, or held whole by the step). A
+// step keeps this much of a track, not every item's place: a delete from 100,000 pictures is a few runs.
+struct CShowPlaceRuns
+{
+    static constexpr std::size_t npos = std::size_t(-1);
+    // Items of the other side taken in their order, moved by one time; or, with a period of 2, two such sequences
+    // taken in turn (a layout keeps its transitions at their times while the pictures between them move).
+    struct Run
+    {
+        // The first of the other side's items of each sequence, npos for count items of singles in their order.
+        std::size_t from[2] = {npos, npos};
+        double shift[2] = {0, 0};
+        std::size_t period = 1;
+        std::size_t count = 0;
+
+        // The other side's index of the run's k-th item, and its shift.
+        std::size_t fromOf(std::size_t k) const { return from[k % period] + k / period * period; }
+        double shiftOf(std::size_t k) const { return shift[k % period]; }
+    };
+    struct Single
+    {
+        CShowItemPlace place;
+        // The index of the item on the other side, npos for an item the step holds whole.
+        std::size_t from = npos;
+    };
+    std::vector<Run> runs;
+    std::vector<Single> singles;
+    // Of this side: how many items it has and a digest of their places, which tells whether the show stands there.
+    std::size_t size = 0;
+    std::uint64_t digest = 0;
+};
 
 class CShowOperation : public graphics::components::COperation
 {
@@ -68,15 +102,17 @@ public:
     // is undone or redone, which is then as the step left (or found) it.
     const CShowTracks& getBefore() const { return m_before; }
     const CShowTracks& getAfter() const { return m_after; }
-    const CShowPlaces& getPlacesBefore() const { return m_placesBefore; }
-    const CShowPlaces& getPlacesAfter() const { return m_placesAfter; }
+    // Whether the show's items stand where the step found them (or left them): only then can it be redone (undone).
+    bool showStandsAt(bool before) const;
+    // How many runs and single places the step keeps of the places of its tracks, both sides.
+    std::size_t getKeptPlaceCount() const;
 
 private:
     CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds);
     // The settings' values apart from their object, which the show and the window share.
     struct Settings;
-    void putBack(const CShowTracks& tracks, const CShowTracks& other, const CShowPlaces& places,
-                 const std::shared_ptr<const Settings>& settings, const std::shared_ptr<const Settings>& otherSettings);
+    // Puts the side back: before on an undo, after on a redo.
+    void putBack(bool before);
 
     peru::P<CShow> m_show;
     Edit m_edit;
@@ -90,8 +126,15 @@ private:
     std::shared_ptr<const Settings> m_settingsAfter;
     CShowTracks m_before;
     CShowTracks m_after;
-    CShowPlaces m_placesBefore;
-    CShowPlaces m_placesAfter;
+    bool m_placesEdited = false;
+    // Each side of each track made from the other.
+    struct TrackRuns
+    {
+        CShowPlaceRuns toBefore;
+        CShowPlaceRuns toAfter;
+    };
+    TrackRuns m_main;
+    TrackRuns m_titles;
 };
 
 } // namespace med

@@ -37,6 +37,12 @@
 //       DIR/music10h.sedprj, the two photos with that music; DIR/musicread.wav, 100 hours of IMA ADPCM whose sizes
 //       were never written either (16 GB, sparse), which no header measures so that the engine reads it through, and
 //       DIR/musicread.sedprj with that music.
+//   project_waits_bench --edit PROJECT [--runs 5] [--cores 2|all]
+//       File > Load of the project, then, once every thumbnail is made, 20 pictures deleted one after another (each
+//       clicked, then the Delete key) and 20 x Ctrl+Z: for each kind the median and longest time the key held the
+//       window, the window thread's processor time in the 2 s after it (less that of 2 s without an edit), and the heap
+//       each kept (in use once the program's idle heap is given back); the longest the window took to answer while
+//       the load ran (a ping every 50 ms from another thread), after it until the last thumbnail, and over the edits.
 //   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
 //       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
 //       each save takes, the size of the file written and whether the link is still a link.
@@ -66,6 +72,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <sched.h>
 #include <sstream>
@@ -733,6 +740,8 @@ private:
                           loaded, onScreen, usable ? "" : "(never)", allMade, checked ? "" : "(never)", pictureCount(),
                           visible, shown, peakAtUsable, windowCpu, cpu, pinger.longest(), pinger.answersAfter());
             report(text);
+        } else if (m_plan.mode == "edit") {
+            edits();
         } else if (m_plan.mode == "cancel") {
             load(m_plan.previous);
             waitFor([&] { return pendingThumbnails() == 0; }, 600);
@@ -871,6 +880,125 @@ private:
         }
         // The figures are out: the program ends without its goodbye, which is not measured.
         std::_Exit(0);
+    }
+
+    // The heap the program holds, once what its allocator keeps idle is given back to the system.
+    static double heapInUseMib()
+    {
+        ::malloc_trim(0);
+        const struct mallinfo2 info = ::mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    }
+
+    static double median(std::vector<double> values)
+    {
+        if (values.empty())
+            return std::nan("");
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    // The third picture from the left of the first line, clicked as a user would: a press and a release in its middle.
+    bool clickThirdPicture()
+    {
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        med::CDynamicRowListBoxRowImpl& row = list->getMainRow();
+        int pictures = 0;
+        for (int i = 0; i < row.getItemCount(); ++i) {
+            const peru::P<med::CDynamicRowListBoxRowItem> item = row.getItem(i);
+            if (!dynamic_cast<med::CTrackListBoxPictureItem*>(item.get()) || ++pictures < 3)
+                continue;
+            const std::vector<graphics::CDoublePoint> at =
+                list->getTimePositions((item->getStart() + item->getEnd()) / 2);
+            if (at.empty())
+                return false;
+            const wxPoint point(static_cast<int>(at.front().x), static_cast<int>(at.front().y) +
+                                                                    list->getRowTop(med::CTrackListBox::kMainRow) +
+                                                                    row.getHeight() / 2);
+            for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                wxMouseEvent mouse(type);
+                mouse.SetPosition(point);
+                mouse.SetLeftDown(type == wxEVT_LEFT_DOWN);
+                mouse.SetEventObject(list);
+                list->GetEventHandler()->ProcessEvent(mouse);
+            }
+            const std::vector<peru::P<med::CDynamicRowListBoxRowItem>> selected = list->getSelection();
+            return selected.size() == 1 && selected.front() == item;
+        }
+        return false;
+    }
+
+    // A key as the frame takes it before any of its windows does.
+    void pressKey(int code, bool control)
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = code;
+        key.SetControlDown(control);
+        key.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(key);
+    }
+
+    void edits()
+    {
+        char text[1024];
+        CPinger loadPinger(*m_frame, Clock::now());
+        load(m_plan.path);
+        loadPinger.stop();
+        const int loaded = pictureCount();
+        CPinger afterPinger(*m_frame, Clock::now());
+        waitFor([&] { return pendingThumbnails() == 0; }, 600);
+        afterPinger.stop();
+        // Settled: what the last thumbnails sent is handled.
+        waitFor([] { return false; }, 1.0);
+        double cpu = threadCpuSeconds();
+        waitFor([] { return false; }, 2.0);
+        const double idleCpu = threadCpuSeconds() - cpu;
+
+        struct Measure
+        {
+            std::vector<double> held, heldCpu, cpu, kept;
+        };
+        Measure deletes, undos;
+        int failedClicks = 0;
+        CPinger editPinger(*m_frame, Clock::now());
+        const auto measure = [&](Measure& into, const std::function<void()>& edit) {
+            const double heapBefore = heapInUseMib();
+            const Clock::time_point start = Clock::now();
+            const double cpuBefore = threadCpuSeconds();
+            edit();
+            into.held.push_back(secondsSince(start));
+            into.heldCpu.push_back(threadCpuSeconds() - cpuBefore);
+            waitFor([] { return false; }, 2.0);
+            into.cpu.push_back(threadCpuSeconds() - cpuBefore - into.heldCpu.back() - idleCpu);
+            into.kept.push_back(heapInUseMib() - heapBefore);
+        };
+        const double heapAtStart = heapInUseMib();
+        trace("edits");
+        for (int k = 0; k < 20; ++k) {
+            if (!clickThirdPicture())
+                ++failedClicks;
+            waitFor([] { return false; }, 0.3);
+            measure(deletes, [this] { pressKey(WXK_DELETE, false); });
+        }
+        const int afterDeletes = pictureCount();
+        const double heapAfterDeletes = heapInUseMib();
+        for (int k = 0; k < 20; ++k)
+            measure(undos, [this] { pressKey('Z', true); });
+        editPinger.stop();
+        const auto longest = [](const std::vector<double>& values) {
+            return values.empty() ? std::nan("") : *std::max_element(values.begin(), values.end());
+        };
+        std::snprintf(text, sizeof text,
+                      "pictures=%d after_deletes=%d after_undos=%d missed_clicks=%d delete_s=%.3f delete_max_s=%.3f "
+                      "delete_held_cpu_s=%.3f delete_cpu_s=%.3f delete_kept_mib=%.2f undo_s=%.3f undo_max_s=%.3f "
+                      "undo_held_cpu_s=%.3f undo_cpu_s=%.3f undo_kept_mib=%.2f deletes_kept_mib=%.1f idle_cpu_s=%.3f "
+                      "load_wait_s=%.3f after_load_wait_s=%.3f edit_wait_s=%.3f",
+                      loaded, afterDeletes, pictureCount(), failedClicks, median(deletes.held), longest(deletes.held),
+                      median(deletes.heldCpu), median(deletes.cpu), median(deletes.kept), median(undos.held),
+                      longest(undos.held), median(undos.heldCpu), median(undos.cpu), median(undos.kept),
+                      heapAfterDeletes - heapAtStart, idleCpu, loadPinger.longest(), afterPinger.longest(),
+                      editPinger.longest());
+        report(text);
     }
 
     // From a timer, which the load's wait runs while the load holds the main loop: when the load's progress first
@@ -1169,7 +1297,7 @@ int runParent(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if ((a == "--open" || a == "--add" || a == "--cancel" || a == "--start" || a == "--save" ||
+        if ((a == "--open" || a == "--add" || a == "--cancel" || a == "--start" || a == "--save" || a == "--edit" ||
              a == "--produce-kill") &&
             more) {
             mode = a.substr(2);
@@ -1199,7 +1327,8 @@ int runParent(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: project_waits_bench --make-fixture DIR | --make-large DIR | --make-music DIR | --open "
                      "PROJECT | --add "
-                     "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT [--runs "
+                     "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT | --edit "
+                     "PROJECT [--runs "
                      "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] | --produce-kill FOLDER "
                      "[--kill-at F]\n");
         return 2;
@@ -1244,7 +1373,10 @@ int runParent(int argc, char** argv)
     printSummary(results,
                  {"loaded_s", "usable_s", "all_thumbnails_s", "window_cpu_s", "program_cpu_s", "longest_answer_s",
                   "answers_s", "added_s", "add_cpu_s", "progress_shown_s", "abort_took_s", "pictures_after", "saved_s",
-                  "saved_again_s", "bytes", "load_longest_answer_s", "progress_off_x", "progress_off_y"});
+                  "saved_again_s", "bytes", "load_longest_answer_s", "progress_off_x", "progress_off_y", "delete_s",
+                  "delete_max_s", "delete_held_cpu_s", "delete_cpu_s", "delete_kept_mib", "undo_s", "undo_max_s",
+                  "undo_held_cpu_s", "undo_cpu_s", "undo_kept_mib", "deletes_kept_mib", "load_wait_s",
+                  "after_load_wait_s", "edit_wait_s"});
     return 0;
 }
 

@@ -5,9 +5,11 @@
 // drawing. With T titles (one after another, each touching the next, over pictures enough to carry them; or with
 // --piled 1 heaped over the first minute), it first times, R times each, what a project's load does with them (the
 // rows made from the show, the layout) and an edit's layout, which keeps every title over its pictures. Without
-// titles it last times the undo history on the pictures: whether the delete of one picture can be taken back, as the
-// tool bar asks on every idle turn (the first ask after the delete, then again with the show unchanged), and the undo
-// itself, then the heap the history holds once it keeps as many deletes as it can. Needs an X server.
+// titles it last times the undo history on the pictures: the delete of one picture as a step of the history and the
+// heap it keeps, whether it can be taken back, as the tool bar asks on every idle turn (the first ask after the
+// delete, then undo's and redo's again with the show unchanged), and the undo itself with the heap it keeps, then the
+// heap the history holds once it keeps as many deletes as it can. The pictures are taken as a load hands them over.
+// Needs an X server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -134,39 +136,77 @@ void benchTitles(const BenchOptions& options, med::CSlideshowTrackListBox& list)
     benchPrint("an edit's layout", editLayouts);
 }
 
+// The heap in use, once what the allocator keeps idle is given back.
+double benchHeapInUse()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void benchPrintMib(const char* what, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%s: median %.2f MiB, range %.2f .. %.2f MiB\n", what, values[values.size() / 2], values.front(),
+                values.back());
+}
+
 void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list)
 {
-    std::vector<double> firstAsks, laterAsks, undos;
+    std::vector<double> deletes, deleteKept, firstAsks, laterAsks, undos, undoKept, bare;
+    // The list's own part of a delete, without a step: each takes one more picture away.
+    for (int run = 0; run < options.runs; ++run) {
+        list.setSelection({list.getMainRow().getItem(2)});
+        const auto start = std::chrono::steady_clock::now();
+        list.deleteSelectedItems();
+        bare.push_back(benchMillisSince(start));
+    }
+    benchPrint("a delete without the history", bare);
     for (int run = 0; run < options.runs; ++run) {
         med::CShowHistory history;
         const peru::P<med::CDynamicRowListBoxRowItem> second = list.getMainRow().getItem(2);
+        double heap = benchHeapInUse();
+        auto start = std::chrono::steady_clock::now();
         history.record(list, nullptr, "Delete", [&list, &second](med::CShow&) {
             list.setSelection({second});
             list.deleteSelectedItems();
         });
-        auto start = std::chrono::steady_clock::now();
+        deletes.push_back(benchMillisSince(start));
+        deleteKept.push_back(benchHeapInUse() - heap);
+        start = std::chrono::steady_clock::now();
         const bool applies = history.nextStep(false, list, nullptr) != nullptr;
         firstAsks.push_back(benchMillisSince(start));
+        // Undo's and redo's, as the tool bar asks on every idle turn: with a second delete done and undone, both
+        // have a step.
+        const peru::P<med::CDynamicRowListBoxRowItem> third = list.getMainRow().getItem(2);
+        history.record(list, nullptr, "Delete", [&list, &third](med::CShow&) {
+            list.setSelection({third});
+            list.deleteSelectedItems();
+        });
+        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+            std::abort();
         start = std::chrono::steady_clock::now();
         for (int ask = 0; ask < 1000; ++ask)
-            if ((history.nextStep(false, list, nullptr) != nullptr) != applies)
+            if ((history.nextStep(false, list, nullptr) != nullptr) != applies ||
+                history.nextStep(true, list, nullptr) == nullptr)
                 std::abort();
         laterAsks.push_back(benchMillisSince(start));
+        heap = benchHeapInUse();
         start = std::chrono::steady_clock::now();
         if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
             std::abort();
         undos.push_back(benchMillisSince(start));
+        undoKept.push_back(benchHeapInUse() - heap);
     }
+    benchPrint("a delete as a step", deletes);
+    benchPrintMib("heap a delete keeps", deleteKept);
     benchPrint("undo's state, first ask after a delete", firstAsks);
-    benchPrint("undo's state, 1000 asks of an unchanged show", laterAsks);
+    benchPrint("undo's and redo's state, 1000 asks each of an unchanged show", laterAsks);
     benchPrint("the delete's undo", undos);
+    benchPrintMib("heap the undo keeps", undoKept);
 
     // What the history holds: the heap in use with every delete it keeps, against the same list with none.
-    const auto heapInUse = [] {
-        malloc_trim(0);
-        const struct mallinfo2 info = mallinfo2();
-        return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-    };
+    const auto heapInUse = benchHeapInUse;
     const double before = heapInUse();
     med::CShowHistory history;
     for (int k = 0; k < med::CShowHistory::kShowStepLimit; ++k) {
@@ -204,8 +244,16 @@ int benchRun(const BenchOptions& options)
     if (options.titles > 0) {
         benchTitles(options, *list);
     } else {
-        for (int i = 0; i < options.pictures; ++i)
-            list->addPictureItem(wxFileName(wxString::Format("/pictures/%05d.jpg", i)), 5, -1);
+        const peru::P<med::CShow> loaded = med::CShow::create(list->getShow()->getSettings());
+        for (int i = 0; i < options.pictures; ++i) {
+            med::CShowItem picture;
+            picture.file = wxFileName(wxString::Format("/pictures/%05d.jpg", i));
+            picture.length = 5;
+            loaded->appendItem(med::ShowTrack::main, picture);
+        }
+        list->beginUpdate();
+        list->takeShow(*loaded);
+        list->endUpdate();
         list->relayout(false, false);
     }
     std::printf("%d pictures, %.0f s, window %dx%d, %d paints per step\n", options.pictures, list->getTotalLength(),

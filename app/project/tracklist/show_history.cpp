@@ -12,18 +12,16 @@ namespace med {
 
 namespace {
 
-// The rows a step hands back to the list: those of the items one side of it has and the other lacks (the list still
-// draws the others when the step is taken).
-CTrackListBox::RowItemsById showHistoryRowsOfOneSidedItems(const CShowOperation& operation,
-                                                           const CTrackListBox::RowItemsById& rows)
+// The ids of the items one side of a step has and the other lacks (and of those it changed otherwise): their rows
+// are handed back to the list when it draws that side again (the list still draws the others then).
+std::unordered_set<std::uint64_t> showHistoryOneSidedIds(const CShowOperation& operation)
 {
-    CTrackListBox::RowItemsById kept;
+    std::unordered_set<std::uint64_t> ids;
     for (const CShowTracks* side : {&operation.getBefore(), &operation.getAfter()})
         for (const std::vector<CShowItem>* items : {&side->main, &side->titles})
             for (const CShowItem& item : *items)
-                if (const auto found = rows.find(item.id); found != rows.end())
-                    kept.insert(*found);
-    return kept;
+                ids.insert(item.id);
+    return ids;
 }
 
 } // namespace
@@ -34,7 +32,7 @@ CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox
 {
     if (history.m_recording++ > 0)
         return;
-    m_rows = list.getRowItemsById();
+    m_rows = list.getRowItems();
     m_operation = CShowOperation::create(list.getShow(), name, {}, CShowOperation::Holds::placesTimesAndTurns);
     m_operation->begin();
 }
@@ -78,9 +76,12 @@ bool CShowHistory::Recording::finish()
     operation->finish();
     if (!operation->changedShow())
         return false;
-    m_rows.merge(m_list->getRowItemsById());
+    const std::unordered_set<std::uint64_t> ids = showHistoryOneSidedIds(*operation);
+    CTrackListBox::RowItemsById rows = m_list->getRowItemsOf(m_rows, ids);
+    rows.merge(m_list->getRowItemsOf(m_list->getRowItems(), ids));
+    m_rows.clear();
     history.dropLostEditorSteps(m_editor);
-    history.append({operation, false, showHistoryRowsOfOneSidedItems(*operation, m_rows)});
+    history.append({operation, false, std::move(rows)});
     history.told();
     return true;
 }
@@ -167,13 +168,14 @@ int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
     // Asked on every idle turn for the undo commands' state: the answer is kept until the show or the step changes.
     const CShow& show = *list.getShow();
     const Checked asked{&show, show.getEditCount(), step.operation.get(), redo, false};
-    if (!(m_checked.show == asked.show && m_checked.editCount == asked.editCount &&
-          m_checked.operation == asked.operation && m_checked.redo == asked.redo)) {
+    Checked& checked = m_checked[redo ? 1 : 0];
+    if (!(checked.show == asked.show && checked.editCount == asked.editCount &&
+          checked.operation == asked.operation && checked.redo == asked.redo)) {
         const auto& operation = static_cast<const CShowOperation&>(*step.operation);
-        m_checked = asked;
-        m_checked.applies = showHasPlaces(show, redo ? operation.getPlacesBefore() : operation.getPlacesAfter());
+        checked = asked;
+        checked.applies = operation.showStandsAt(redo);
     }
-    return m_checked.applies ? index : -1;
+    return checked.applies ? index : -1;
 }
 
 peru::P<graphics::components::COperation> CShowHistory::nextStep(bool redo, CSlideshowTrackListBox& list,
@@ -215,7 +217,8 @@ void CShowHistory::clear()
 {
     m_steps.clear();
     m_current = -1;
-    m_checked = {};
+    m_checked[0] = {};
+    m_checked[1] = {};
 }
 
 } // namespace med

@@ -33,7 +33,7 @@ class CSlideshowTrackListBox;
 class CShowHistory
 {
 public:
-    // The most track-list steps kept: each holds the place of every item of the show twice.
+    // The most track-list steps kept.
     static constexpr int kShowStepLimit = 20;
 
     // Runs an edit of the list's show as a step, taking the show as it stands before and after it. A step that
@@ -62,7 +62,8 @@ public:
         CSlideshowTrackListBox* m_list;
         const graphics::components::CEditor* m_editor;
         peru::P<CShowOperation> m_operation;
-        CTrackListBox::RowItemsById m_rows;
+        // The row items as the recording began: those of the items the edit took away are handed back by undo.
+        std::vector<peru::P<CDynamicRowListBoxRowItem>> m_rows;
         int m_exceptions = 0;
     };
     // Told after a step was kept, undone or redone.
@@ -113,7 +114,8 @@ private:
         bool redo = false;
         bool applies = false;
     };
-    mutable Checked m_checked;
+    // One for undo, one for redo: the tool bar asks for both on every idle turn.
+    mutable Checked m_checked[2];
 };
 
 } // namespace med

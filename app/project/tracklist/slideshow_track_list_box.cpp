@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,11 +39,12 @@ void slideshowMenuAppend(wxMenu* menu, int id, const char* key, const char* engl
     menu->Append(item);
 }
 
-// Marks the list's own writing into its show for as long as it lasts, also when it throws.
+// Marks the list's own writing into its show (or another of its states) for as long as it lasts, also when it
+// throws.
 class ShowWriting
 {
 public:
-    explicit ShowWriting(bool& flag) : m_flag(flag) { m_flag = true; }
+    explicit ShowWriting(bool& flag, bool value = true) : m_flag(flag) { m_flag = value; }
     ~ShowWriting() { m_flag = false; }
     ShowWriting(const ShowWriting&) = delete;
     ShowWriting& operator=(const ShowWriting&) = delete;
@@ -50,6 +52,12 @@ public:
 private:
     bool& m_flag;
 };
+
+// A transition's row item, told by its kind alone: cheaper than a cast over a row of 100,000 items.
+bool slideshowIsTransition(const CDynamicRowListBoxRowItem* item)
+{
+    return item && typeid(*item) == typeid(CTrackListBoxVideoTransitionItem);
+}
 
 const wxBitmap* slideshowSkinBitmap(const char* name)
 {
@@ -159,55 +167,47 @@ void CSlideshowTrackListBox::layoutSlideshow()
             source.installedTransitions.push_back(plugins->getTransition(i));
     // The show's settings alone, as saving and producing read them: a value kept beside them would lay out a show
     // other than the one the project names.
-    const CSlideDuration& settings = *m_show->getSettings();
     double pictureDuration = 0, transitionDuration = 0;
     computeDurations(pictureDuration, transitionDuration);
-    std::vector<CShowItem> items = m_show->getItems(ShowTrack::main);
+    // Laid out in place: the show tells from which item on anything changed.
+    m_laidOutFrom = CShow::npos;
+    m_idsBeforeLayout = CShow::lastItemId();
     bool laidOut = false;
-    layoutShowItems(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                    transitionDuration, laidOut);
     {
         const ShowWriting writing(m_writingShow);
-        m_show->replaceMainTrack(std::move(items));
+        laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
     }
-    drawMainTrack(pictureDuration, laidOut);
+    drawMainTrack(pictureDuration, laidOut, m_laidOutFrom);
 }
 
-void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
+void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut, std::size_t from)
 {
     CDynamicRowListBoxRowImpl& row = getMainRow();
     const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
-    std::unordered_set<std::uint64_t> shown;
-    for (const CShowItem& item : items)
-        shown.insert(item.id);
-    RowItemsById drawn;
-    for (int i = row.getItemCount(); i-- > 0;) {
-        const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(i);
-        // The transitions the layout dropped; through the list, so that the selection follows.
-        if (shown.count(rowItem->getShowId()) == 0 && dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get()))
-            removeFromRow(row, rowItem.get());
-        else
-            drawn.emplace(rowItem->getShowId(), rowItem);
-    }
-    for (const CShowItem& item : items) {
-        peru::P<CDynamicRowListBoxRowItem> rowItem;
-        if (const auto found = drawn.find(item.id); found != drawn.end()) {
-            rowItem = found->second;
-        } else if (item.kind == ShowItemKind::transition) {
-            // One the layout made.
-            const peru::P<CTrackListBoxVideoTransitionItem> created =
-                peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0));
-            created->setShowId(item.id);
-            row.addItem(created.get());
-            rowItem = created;
-        } else {
-            continue;
+    const std::size_t rowCount = std::size_t(row.getItemCount());
+    // The rows before the first item the layout changed drew the show's items as they stand: they stay as they are,
+    // drawings and all. Where the rows were not drawn from the show (a gesture's), they are drawn from there on.
+    const std::size_t common = std::min({from, items.size(), rowCount});
+    std::size_t first = 0;
+    for (; first < common; ++first) {
+        const CDynamicRowListBoxRowItem* rowItem = row.itemAt(int(first));
+        const CShowItem& item = items[first];
+        if (rowItem->getShowId() != item.id ||
+            (laidOut && (rowItem->getStart() != item.start || rowItem->getEnd() != item.start + item.length)))
+            break;
+        if (item.kind == ShowItemKind::transition) {
+            const auto* rowTransition = dynamic_cast<const CTrackListBoxVideoTransitionItem*>(rowItem);
+            if (!rowTransition || rowTransition->getTransition() != item.transition)
+                break;
         }
-        auto* rowTransition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get());
+    }
+    const auto draw = [&](CDynamicRowListBoxRowItem* rowItem, const CShowItem& item) {
+        auto* rowTransition =
+            slideshowIsTransition(rowItem) ? static_cast<CTrackListBoxVideoTransitionItem*>(rowItem) : nullptr;
         if (rowTransition && rowTransition->getTransition() != item.transition)
             rowTransition->setTransition(item.transition);
         if (!laidOut)
-            continue;
+            return;
         // Measured from the old end to the new start, as the drawings were kept until now.
         const double oldSpan = rowItem->getEnd() - item.start;
         rowItem->setStartTime(item.start);
@@ -216,12 +216,114 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut)
             rowTransition->clearCache();
         } else if (item.kind != ShowItemKind::credits && item.autoResizable &&
                    std::fabs(oldSpan - pictureDuration) >= 0.0001) {
-            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem.get()))
+            if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem))
                 common->clearCache();
+        }
+    };
+    // Item for item while the rows follow the show's order.
+    std::size_t i = first;
+    for (; i < items.size() && i < rowCount && row.itemAt(int(i))->getShowId() == items[i].id; ++i)
+        draw(row.itemAt(int(i)), items[i]);
+    if ((i < items.size() || i < rowCount) && followLayoutOrder(i, draw))
+        i = items.size();
+    if (i < items.size() || i < rowCount) {
+        // From the first item another than its row's: the transitions the layout dropped leave the row, those it
+        // made join it, and the rest are found by their ids.
+        std::unordered_set<std::uint64_t> shown;
+        for (std::size_t k = i; k < items.size(); ++k)
+            shown.insert(items[k].id);
+        RowItemsById drawn;
+        for (int r = row.getItemCount(); r-- > int(i);) {
+            const peru::P<CDynamicRowListBoxRowItem> rowItem = row.getItem(r);
+            // Through the list, so that the selection follows.
+            if (shown.count(rowItem->getShowId()) == 0 &&
+                dynamic_cast<CTrackListBoxVideoTransitionItem*>(rowItem.get()))
+                removeFromRow(row, rowItem.get());
+            else
+                drawn.emplace(rowItem->getShowId(), rowItem);
+        }
+        for (; i < items.size(); ++i) {
+            const CShowItem& item = items[i];
+            peru::P<CDynamicRowListBoxRowItem> rowItem;
+            if (const auto found = drawn.find(item.id); found != drawn.end()) {
+                rowItem = found->second;
+            } else if (item.kind == ShowItemKind::transition) {
+                // One the layout made.
+                const peru::P<CTrackListBoxVideoTransitionItem> created =
+                    peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0));
+                created->setShowId(item.id);
+                row.addItem(created.get());
+                rowItem = created;
+            } else {
+                continue;
+            }
+            draw(rowItem.get(), item);
         }
     }
     if (laidOut)
         row.sortItemsByStart();
+}
+
+bool CSlideshowTrackListBox::followLayoutOrder(
+    std::size_t from, const std::function<void(CDynamicRowListBoxRowItem*, const CShowItem&)>& draw)
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+    const std::size_t rowCount = std::size_t(row.getItemCount());
+    if (from > items.size() || from > rowCount)
+        return false;
+    // A layout keeps the order of the transitions and that of the other items, and moves the transitions among them
+    // (a picture less, each transition after it joins the next two): the rows are met in two queues.
+    std::vector<std::size_t> transitions, others;
+    for (std::size_t r = from; r < rowCount; ++r)
+        (slideshowIsTransition(row.itemAt(int(r))) ? transitions : others).push_back(r);
+    // Matched first, drawn once every item has its row.
+    std::vector<std::size_t> rowOf(items.size() - from, rowCount);
+    std::vector<bool> dropped(rowCount, false);
+    std::size_t t = 0, o = 0;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        const CShowItem& item = items[i];
+        if (item.kind != ShowItemKind::transition) {
+            if (o == others.size() || row.itemAt(int(others[o]))->getShowId() != item.id)
+                return false;
+            rowOf[i - from] = others[o++];
+            continue;
+        }
+        // One the layout made has no row yet.
+        if (item.id > m_idsBeforeLayout)
+            continue;
+        // The transitions the layout dropped are passed.
+        while (t < transitions.size() && row.itemAt(int(transitions[t]))->getShowId() != item.id)
+            dropped[transitions[t++]] = true;
+        if (t == transitions.size())
+            return false;
+        rowOf[i - from] = transitions[t++];
+    }
+    if (o != others.size())
+        return false;
+    for (; t < transitions.size(); ++t)
+        dropped[transitions[t]] = true;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(from);
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed;
+    placed.reserve(items.size() - from);
+    for (std::size_t i = from; i < items.size(); ++i) {
+        if (rowOf[i - from] < rowCount) {
+            placed.push_back(std::move(taken[rowOf[i - from] - from]));
+        } else {
+            // One the layout made.
+            placed.push_back(peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0)));
+            placed.back()->setShowId(items[i].id);
+        }
+        draw(placed.back().get(), items[i]);
+    }
+    row.appendItems(std::move(placed));
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> gone;
+    for (std::size_t r = from; r < rowCount; ++r)
+        if (dropped[r])
+            gone.push_back(std::move(taken[r - from]));
+    letGoOfRowItems(row, gone);
+    markLinesStale();
+    return true;
 }
 
 peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
@@ -332,7 +434,10 @@ void CSlideshowTrackListBox::deleteSelectedItems()
 {
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
     setSelection({});
-    removeFromShow(selected);
+    {
+        const ShowWriting layoutFollows(m_layoutFollows);
+        removeFromShow(selected);
+    }
     relayout(false, false);
     Refresh(false);
 }
@@ -349,12 +454,31 @@ void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRo
         if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
             ids.push_back(drawn->getShowId());
     }
+    setSelection({});
     {
         const ShowWriting writing(m_writingShow);
         m_show->removeItems(ids);
     }
     // Drawn without a word to the parent: the layout that follows tells it.
-    makeRowsFromShow(false);
+    followRemovals(false);
+}
+
+void CSlideshowTrackListBox::followRemovals(bool tellParent)
+{
+    if (!followShowRemovals(*m_show)) {
+        makeRowsFromShow(tellParent);
+        return;
+    }
+    setSelection({});
+    m_offeredRowItems.clear();
+    // The lines are laid out once, by the layout that follows.
+    if (!m_layoutFollows) {
+        recomputeLines(-1, -1);
+        updateScrollbar();
+    }
+    Refresh(false);
+    if (wxWindow* parent = GetParent(); parent && tellParent)
+        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 
 void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
@@ -369,8 +493,12 @@ void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
         return;
     }
     const peru::P<CDynamicRowListBoxRowItem> keep(item);
-    removeFromShow({keep});
-    if (main && !isUpdating())
+    const bool layoutFollows = main && !isUpdating();
+    {
+        const ShowWriting marking(m_layoutFollows, layoutFollows);
+        removeFromShow({keep});
+    }
+    if (layoutFollows)
         relayout(false, false);
     Refresh(false);
 }
@@ -727,6 +855,8 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
 
 void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
+    if (change.kind == CShowChange::laidOut)
+        m_laidOutFrom = change.index;
     if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
         return;
     if (change.track == ShowTrack::titles && followTitles(change))
@@ -763,6 +893,10 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
             Refresh(false);
             return;
         }
+    }
+    if (change.kind == CShowChange::removed) {
+        followRemovals(true);
+        return;
     }
     if (change.kind != CShowChange::changed) {
         makeRowsFromShow();

@@ -113,14 +113,22 @@ private:
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
+    // Items left the show: their row items leave the rows, the others staying as they are drawn (the rows are made
+    // again when they did not draw the show item for item); the parent hears of it as of a layout if told to.
+    void followRemovals(bool tellParent);
     // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
     // their row items follow.
     void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
     void layoutSlideshow();
-    // The main row takes the times and transitions of the show's main track, its items found by their ids: the
-    // transitions the layout dropped leave it, those it made join it.
-    void drawMainTrack(double pictureDuration, bool laidOut);
+    // The main row takes the times and transitions of the show's main track from the first item the layout changed,
+    // its items found by their ids: the transitions the layout dropped leave it, those it made join it.
+    void drawMainTrack(double pictureDuration, bool laidOut, std::size_t from);
+    // The main row's items from the index on take the order of the show's, each drawn, where the layout only moved
+    // transitions among the other items, dropped some at the end or made new ones; false, with nothing changed,
+    // otherwise.
+    bool followLayoutOrder(std::size_t from,
+                           const std::function<void(CDynamicRowListBoxRowItem*, const CShowItem&)>& draw);
     // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
     // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
@@ -132,7 +140,13 @@ private:
     peru::P<CShow> m_show;
     // Set while the list writes into its show.
     bool m_writingShow = false;
+    // Set while items leave the show before a layout, which lays the lines out.
+    bool m_layoutFollows = false;
     RowItemsById m_offeredRowItems;
+    // The first item of the main track the show's last layout changed.
+    std::size_t m_laidOutFrom = CShow::npos;
+    // The last item id given before the show's last layout: the transitions it made have greater ones.
+    std::uint64_t m_idsBeforeLayout = 0;
     // The row item of the title on its way out of the show or back into it.
     CTrackListBoxSubtitleItem* m_titleInTransit = nullptr;
 };

@@ -480,6 +480,78 @@ CTrackListBox::RowItemsById CTrackListBox::getRowItemsById()
     return items;
 }
 
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CTrackListBox::getRowItems()
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
+    items.reserve(std::size_t(m_mainRow->getItemCount() + m_subtitleRow->getItemCount()));
+    for (IDynamicRowListBoxRow* row : {static_cast<IDynamicRowListBoxRow*>(m_mainRow.get()),
+                                       static_cast<IDynamicRowListBoxRow*>(m_subtitleRow.get())})
+        for (int i = 0; i < row->getItemCount(); ++i)
+            items.push_back(row->getItem(i));
+    return items;
+}
+
+CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items,
+                                                         const std::unordered_set<std::uint64_t>& ids)
+{
+    RowItemsById found;
+    if (ids.empty())
+        return found;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
+        if (item && item->getShowId() != 0 && ids.count(item->getShowId()) != 0)
+            found.emplace(item->getShowId(), item);
+    return found;
+}
+
+bool CTrackListBox::followShowRemovals(const CShow& show)
+{
+    trackListAssertGuiThread();
+    // Marks the row items whose show items left: a row that draws the show in its order meets the show's items
+    // one after the other.
+    const auto markGone = [](CDynamicRowListBoxRowImpl& row, const std::vector<CShowItem>& items,
+                             std::vector<bool>& gone) {
+        gone.assign(std::size_t(row.getItemCount()), false);
+        std::size_t next = 0;
+        for (int r = 0; r < row.getItemCount(); ++r) {
+            if (next < items.size() && row.itemAt(r)->getShowId() == items[next].id)
+                ++next;
+            else
+                gone[std::size_t(r)] = true;
+        }
+        return next == items.size();
+    };
+    std::vector<bool> mainGone, titlesGone;
+    if (!markGone(*m_mainRow, show.getItems(ShowTrack::main), mainGone) ||
+        !markGone(*m_subtitleRow, show.getItems(ShowTrack::titles), titlesGone))
+        return false;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> gone = m_mainRow->removeItemsAt(mainGone);
+    std::vector<bool> partnersGone(std::size_t(m_creditsRow->getItemCount()), false);
+    bool partners = false;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : gone)
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(item.get()); credits && credits->getPartner())
+            if (const int at = m_creditsRow->findItem(credits->getPartner().get()); at >= 0)
+                partners = partnersGone[std::size_t(at)] = true;
+    if (partners)
+        m_creditsRow->removeItemsAt(partnersGone);
+    for (peru::P<CDynamicRowListBoxRowItem>& title : m_subtitleRow->removeItemsAt(titlesGone))
+        gone.push_back(std::move(title));
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : gone) {
+        cancelThumbnailJobs(item.get());
+        tellItemRemoved(item.get());
+        // Credits leave with their partner in the credits row.
+        if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(item.get()); credits && credits->getPartner())
+            tellItemRemoved(credits->getPartner().get());
+    }
+    // The caller lays the lines out: a layout that follows does it once.
+    if (!gone.empty()) {
+        if (!isUpdating())
+            m_hasItems = m_mainRow->getItemCount() > 0;
+        else if (m_mainRow->getItemCount() == 0 && m_subtitleRow->getItemCount() == 0)
+            m_hasItems = false;
+    }
+    return true;
+}
+
 bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore,
                                   bool clipsMeasured)
 {
@@ -966,6 +1038,39 @@ void CTrackListBox::removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBox
         if (const int i = row.findItem(item); i >= 0)
             removeItemAt(r, i);
         return;
+    }
+}
+
+void CTrackListBox::letGoOfRowItems(CDynamicRowListBoxRowImpl& row, const std::vector<bool>& leaves)
+{
+    if (std::none_of(leaves.begin(), leaves.end(), [](bool leaves) { return leaves; }))
+        return;
+    letGoOfRowItems(row, row.removeItemsAt(leaves));
+}
+
+void CTrackListBox::letGoOfRowItems(CDynamicRowListBoxRowImpl& row,
+                                    const std::vector<peru::P<CDynamicRowListBoxRowItem>>& gone)
+{
+    if (gone.empty())
+        return;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> selection = getSelection();
+    if (std::erase_if(selection, [&gone](const peru::P<CDynamicRowListBoxRowItem>& item) {
+            return std::find(gone.begin(), gone.end(), item) != gone.end();
+        }) != 0)
+        setSelection(selection);
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : gone) {
+        item->onRemovedFromRow();
+        if (&row != m_subtitleRow.get()) {
+            if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()))
+                cancelThumbnailJobs(item.get());
+            if (trackListIsMedia(item.get()))
+                m_hasItems = m_mainRow->getItemCount() > 0;
+        }
+        tellItemRemoved(item.get());
+    }
+    if (!isUpdating()) {
+        updateScrollbar();
+        Refresh(false);
     }
 }
 

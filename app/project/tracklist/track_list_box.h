@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -156,6 +157,15 @@ public:
                        bool clipsMeasured = false);
     // The items of the main and the subtitle row that draw an item of the show, by its id.
     RowItemsById getRowItemsById();
+    // The same as a list in the rows' order, and only those among ids.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> getRowItems();
+    RowItemsById getRowItemsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items,
+                               const std::unordered_set<std::uint64_t>& ids);
+    // After items left the show: their row items leave the rows (a credits' partner the credits row), in one pass
+    // over each row, the others keeping their drawings; the list's listener hears of each. False, with the rows as
+    // they were, when the rows did not draw the show item for item in its order. The lines are the caller's to lay
+    // out.
+    bool followShowRemovals(const CShow& show);
 
     // -1 for a kind other than 0, 1 and 2.
     double getMarker(int kind) const;
@@ -217,6 +227,11 @@ protected:
     void markLinesStale();
     // Takes an item out of the row through the list, so that selection and notifications follow.
     void removeFromRow(IDynamicRowListBoxRow& row, CDynamicRowListBoxRowItem* item);
+    // The same for the items at the indices marked, in one pass over the row.
+    void letGoOfRowItems(CDynamicRowListBoxRowImpl& row, const std::vector<bool>& leaves);
+    // What follows when items left the row by another road: the selection lets go of them, each hears that it left
+    // and so does the list's listener.
+    void letGoOfRowItems(CDynamicRowListBoxRowImpl& row, const std::vector<peru::P<CDynamicRowListBoxRowItem>>& gone);
     void cancelThumbnailJobs(CDynamicRowListBoxRowItem* item);
     // The subtitles' places the edge drag running took at its start, which each of its steps applies.
     const std::vector<peru::P<CSubtitlePosition>>& getResizeSubtitlePositions() const { return m_capturedSubtitles; }

@@ -44,6 +44,14 @@ void CTrackListBoxSubtitleRow::removeAllItems()
     assignLanes();
 }
 
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CTrackListBoxSubtitleRow::removeItemsAt(const std::vector<bool>& leaves)
+{
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> left = CDynamicRowListBoxRowImpl::removeItemsAt(leaves);
+    if (!left.empty())
+        assignLanes();
+    return left;
+}
+
 void CTrackListBoxSubtitleRow::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
     CDynamicRowListBoxPaintContext all = context;

@@ -19,6 +19,7 @@ public:
     void removeItem(CDynamicRowListBoxRowItem* item) override;
     void removeItemAt(int index) override;
     void removeAllItems() override;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> removeItemsAt(const std::vector<bool>& leaves) override;
     // Every subtitle, whatever the visible time range.
     void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 

@@ -215,7 +215,8 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
     ASSERT_EQ(removal->getBefore().main.size(), 1u);
     EXPECT_EQ(removal->getBefore().main[0].file, wxFileName("b.jpg"));
     EXPECT_TRUE(removal->getAfter().main.empty());
-    EXPECT_EQ(removal->getPlacesBefore().main.size(), 2u);
+    EXPECT_TRUE(removal->showStandsAt(false));
+    EXPECT_FALSE(removal->showStandsAt(true));
     const P<CKenBurnsParams> since = CKenBurnsParams::create(4);
     show->changeItem(ShowTrack::main, 0, [&since](CShowItem& item) {
         item.kenBurns = since;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "graphics/document/skin_manager.h"
@@ -982,4 +985,100 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     EXPECT_EQ(history.getStepCount(), 1);
     EXPECT_EQ(told, 3);
     EXPECT_EQ(rowsAgainstShow(), "");
+}
+
+// Random deletes, fixed lengths, turns, adds, undos and redos through the list and its history: after each, the rows
+// the list redrew in part draw the show as rows drawn whole would, a whole layout of the show changes nothing the
+// layout in part left, and an undo (a redo) puts back every item as it stood before (after) its step.
+TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopiesWould)
+{
+    const auto describeShow = [this] {
+        std::ostringstream text;
+        for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+            for (const CShowItem& item : m_list->getShow()->getItems(track))
+                text << item.id << ':' << int(item.kind) << ':' << item.start << '+' << item.length << ':'
+                     << item.rotation << ':' << item.autoResizable << ':' << item.transition.get() << ':'
+                     << item.file.GetFullName() << ' ';
+            text << '|';
+        }
+        return text.str();
+    };
+    const auto wholeLayoutChanges = [this] {
+        const CShow& show = *m_list->getShow();
+        std::vector<CShowItem> items = show.getItems(ShowTrack::main);
+        CShowLayoutSource source;
+        bool laidOut = false;
+        layoutShowItems(items, source, show.getSettings()->getRandomTransitions(), show.getSettings()->getTransition(),
+                        5, 2, laidOut);
+        const std::vector<CShowItem>& shown = show.getItems(ShowTrack::main);
+        std::string differences;
+        if (items.size() != shown.size())
+            return std::to_string(items.size()) + " items laid out whole, " + std::to_string(shown.size()) + " in part";
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].id != shown[i].id || items[i].start != shown[i].start || items[i].length != shown[i].length ||
+                items[i].transition != shown[i].transition)
+                differences += "item " + std::to_string(i) + " ";
+        return differences;
+    };
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto below = [&random](int n) { return int(random() % unsigned(std::max(n, 1))); };
+        m_list->clearAllItems();
+        for (int i = 0; i < 30; ++i)
+            addPicture(("p" + std::to_string(i) + ".jpg").c_str());
+        for (int i = 0; i < 4; ++i)
+            m_list->addTitle({}, 20.0 * i + 3, 4, -1, 0);
+        projecttest::layOut(*m_list, nullptr, 5, 2);
+        CShowHistory history;
+        // The show after each step still held, the one the list stands at last.
+        std::vector<std::string> states{describeShow()};
+        std::size_t at = 0;
+        for (int edit = 0; edit < 60; ++edit) {
+            CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
+            // Too few pictures left for a show: one more.
+            const int kind = m_list->countPictures() < 3 ? 3 : below(6);
+            SCOPED_TRACE("edit " + std::to_string(edit) + " of kind " + std::to_string(kind));
+            if (kind == 4 || kind == 5) {
+                const bool redo = kind == 5;
+                const bool possible = redo ? at + 1 < states.size() : at > 0;
+                ASSERT_EQ(history.step(redo, *m_list, nullptr) == CShowHistory::Taken::showStep, possible);
+                if (possible)
+                    at = redo ? at + 1 : at - 1;
+                EXPECT_EQ(describeShow(), states[at]);
+            } else {
+                const P<CDynamicRowListBoxRowItem> target = row.getItem(below(row.getItemCount()));
+                const bool changed = history.record(*m_list, nullptr, "Edit", [&](CShow&) {
+                    if (kind == 0) {
+                        std::vector<P<CDynamicRowListBoxRowItem>> selected{target};
+                        if (below(2) == 0)
+                            selected.push_back(row.getItem(below(row.getItemCount())));
+                        m_list->setSelection(selected);
+                        m_list->deleteSelectedItems();
+                    } else if (kind == 1) {
+                        const double length = 1 + below(8);
+                        m_list->editShowItemOf(target.get(), [length](CShowItem& item) {
+                            item.length = length;
+                            item.autoResizable = false;
+                        });
+                        m_list->relayout(false, false);
+                    } else if (kind == 2) {
+                        m_list->editShowItemOf(target.get(), [](CShowItem& item) { item.rotation += 0.25; });
+                    } else {
+                        addPicture(("n" + std::to_string(edit) + ".jpg").c_str());
+                        m_list->relayout(false, false);
+                    }
+                });
+                if (changed) {
+                    states.resize(at + 1);
+                    states.push_back(describeShow());
+                    if (states.size() > std::size_t(CShowHistory::kShowStepLimit) + 1)
+                        states.erase(states.begin());
+                    at = states.size() - 1;
+                }
+            }
+            ASSERT_EQ(rowsAgainstShow(), "");
+            ASSERT_EQ(wholeLayoutChanges(), "");
+        }
+    }
 }
