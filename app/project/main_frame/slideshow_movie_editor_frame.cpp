@@ -1002,8 +1002,14 @@ void CSlideshowMovieEditorFrame::restoreGeometry()
     const wxRect area =
         placed ? peru::displayAreaAt(wxPoint(position.first, position.second)) : peru::displayAreaOf(*this);
     const bool sized = size.first > 0 && size.second > 0;
-    if (sized)
-        SetSize(peru::fitSizeInto(wxSize(size.first, size.second), area));
+    // The remembered size is the client area's, as stored: the window manager's frame around it is known only once
+    // the manager has framed the window, and the toolkit then keeps the client area's size. The whole window, with
+    // what the toolkit knows of the frame so far, is held to the screen.
+    if (sized) {
+        const wxSize around = GetSize() - GetClientSize();
+        const wxSize client = peru::fitSizeInto(wxSize(size.first, size.second), area);
+        SetClientSize(peru::fitSizeInto(client + around, area) - around);
+    }
     // A window grown to the screen moves onto it as well, wherever it stood.
     if (placed || sized)
         Move(peru::fitRectInto(wxRect(placed ? wxPoint(position.first, position.second) : GetPosition(), GetSize()),
@@ -1024,7 +1030,8 @@ void CSlideshowMovieEditorFrame::storeGeometry()
     if (!m_application)
         return;
     const wxPoint position = GetPosition();
-    const wxSize size = GetSize();
+    // The client area's size: the whole window's would grow by the manager's frame at every start.
+    const wxSize size = GetClientSize();
     m_application->setLastWindowPosition(position.x, position.y);
     m_application->setLastWindowSize(size.x, size.y);
     m_application->setWindowMaximized(IsMaximized());
