@@ -58,6 +58,8 @@ CFinishedEncodingDialog::CFinishedEncodingDialog(wxWindow* parent, const wxStrin
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); }, XRCID("CloseButton"));
+    // Escape presses Close: the dialog has no Cancel button for the toolkit to find.
+    SetEscapeId(XRCID("CloseButton"));
     content->Layout();
     if (GetSizer())
         GetSizer()->Fit(this);

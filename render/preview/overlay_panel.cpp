@@ -84,26 +84,43 @@ void CwxOverlayPreviewPanel::onMouseEnterLeave(wxMouseEvent& event)
     // Nothing stays highlighted once the pointer is gone.
     if (!entering)
         m_overlay->routeMouseMove(controlArea(), wxPoint(-1, -1), true);
+    repaintControlsWhileStopped();
 }
 
 void CwxOverlayPreviewPanel::onMouseMotion(wxMouseEvent& event)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
-    m_overlay->routeMouseMove(controlArea(), controlPoint(event), true);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
+        m_overlay->routeMouseMove(controlArea(), controlPoint(event), true);
+    }
+    repaintControlsWhileStopped();
 }
 
 void CwxOverlayPreviewPanel::onLeftDown(wxMouseEvent& event)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
-    m_overlay->routeLeftDown(controlArea(), controlPoint(event));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
+        m_overlay->routeLeftDown(controlArea(), controlPoint(event));
+    }
+    repaintControlsWhileStopped();
     event.Skip();
 }
 
 void CwxOverlayPreviewPanel::onLeftUp(wxMouseEvent& event)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
-    m_overlay->routeLeftUp(controlArea(), controlPoint(event));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_overlayLock);
+        m_overlay->routeLeftUp(controlArea(), controlPoint(event));
+    }
+    repaintControlsWhileStopped();
     event.Skip();
+}
+
+void CwxOverlayPreviewPanel::repaintControlsWhileStopped()
+{
+    // While a player thread runs it draws the controls with each frame.
+    if (!isPlayerThreadRunning())
+        Refresh(false);
 }
 
 // ---- video-player panel -----------------------------------------------------------------------------------------
@@ -236,6 +253,8 @@ void CVideoPlayerPreviewPanel::stop()
 {
     CwxOverlayPreviewPanel::stop();
     showStoppedButtons();
+    // The time line goes back to the start now: no player thread reports positions while stopped.
+    reportPosition();
 }
 
 void CVideoPlayerPreviewPanel::setVolume(double volume)

@@ -34,6 +34,8 @@ protected:
 private:
     void onLeftDown(wxMouseEvent& event);
     void onLeftUp(wxMouseEvent& event);
+    // A stopped panel runs no player thread: the window repaints what the pointer changed.
+    void repaintControlsWhileStopped();
 
     peru::P<CControlOverlay> m_overlay;
     // Guards the controls and the fade state against the player thread.

@@ -94,8 +94,8 @@ void CwxPreviewPanel::PlayerThread::Entry()
                 panel.playerSleep(40);
                 panel.drawFrame(false);
             } else if (panel.isStopped()) {
-                panel.drawFrame(false);
-                panel.playerSleep(40);
+                // A stopped panel is painted by the window itself: the thread ends.
+                break;
             } else if (panel.isBuffering()) {
                 if (!bufferingShown) {
                     panel.drawFrame(true);
@@ -115,6 +115,9 @@ void CwxPreviewPanel::PlayerThread::Entry()
         // Engine and device errors end the thread quietly.
     }
     panel.m_threadFinished->set();
+    // Ended by itself (the show's end, an error): the window's thread joins it and lets the sound device go.
+    if (!TestDestroy())
+        panel.CallAfter([&panel] { panel.releaseEndedPlayer(); });
 }
 
 void CwxPreviewPanel::PlayerThread::requestStop()
@@ -136,7 +139,7 @@ void CwxPreviewPanel::playerSleep(std::uint32_t milliseconds)
 
 // ---- construction -----------------------------------------------------------------------------------------------
 
-CwxPreviewPanel::CwxPreviewPanel(wxWindow* parent, int id) : m_idleTimer(this)
+CwxPreviewPanel::CwxPreviewPanel(wxWindow* parent, int id)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
@@ -165,14 +168,12 @@ CwxPreviewPanel::CwxPreviewPanel(wxWindow* parent, int id) : m_idleTimer(this)
     Bind(wxEVT_PAINT, &CwxPreviewPanel::onPaint, this);
     Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) { onMouseEnterLeave(event); });
     Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) { onMouseEnterLeave(event); });
-    Bind(wxEVT_TIMER, &CwxPreviewPanel::onIdleTimer, this, m_idleTimer.GetId());
     Bind(EVT_PREVIEW_FRAME, &CwxPreviewPanel::onFrame, this);
 }
 
 CwxPreviewPanel::~CwxPreviewPanel()
 {
     shutdownPlayer();
-    m_idleTimer.Stop();
     if (m_device && m_device->isOpen())
         m_device->close();
 }
@@ -191,7 +192,6 @@ bool CwxPreviewPanel::isPlayerThreadRunning() const
 
 void CwxPreviewPanel::startPlayerThread()
 {
-    m_idleTimer.Stop();
     if (m_thread && m_threadFinished->isSet())
         stopPlayerThread();
     if (m_thread || m_manualPlayer) {
@@ -221,6 +221,12 @@ void CwxPreviewPanel::stopPlayerThread()
         m_slot = FrameSlot();
     }
     notifyExtractors();
+}
+
+void CwxPreviewPanel::releaseEndedPlayer()
+{
+    if (m_thread && m_threadFinished->isSet())
+        stopPlayerAndDevice(true);
 }
 
 void CwxPreviewPanel::stopPlayerAndDevice(bool refreshErasing)
@@ -301,7 +307,6 @@ void CwxPreviewPanel::playInfileNode(const peru::P<kestrel::infilexml::CInfile>&
     m_analyzerMode = false;
     m_lastAdjustTick = now();
     stop();
-    m_idleTimer.Stop();
     stopPlayerAndDevice(false);
 
     if (infile) {
@@ -458,7 +463,6 @@ void CwxPreviewPanel::initialize(bool keepIdleRendering)
     stop();
     if (keepIdleRendering)
         return;
-    m_idleTimer.Stop();
     stopPlayerThread();
     if (m_device && m_device->isOpen())
         m_device->close();
@@ -488,7 +492,6 @@ void CwxPreviewPanel::play()
         m_inStartRequest = false;
         return;
     }
-    m_idleTimer.Stop();
     stopPlayerAndDevice(false);
     m_stopped->reset();
     m_paused->reset();
@@ -510,17 +513,22 @@ void CwxPreviewPanel::stop()
         return;
     m_stopped->set();
     m_paused->reset();
-    m_idleTimer.Stop();
-    // The end of the show stops from the player thread itself, which must not wait for its own end.
-    if (m_thread && peru::getThreadManager()->getCurrentThreadId() != m_threadId)
+    // The end of the show stops from the player thread itself, which must not wait for its own end: it leaves its
+    // loop and the window's thread then joins it.
+    const bool fromPlayer = m_thread && peru::getThreadManager()->getCurrentThreadId() == m_threadId;
+    if (m_thread && !fromPlayer)
         stopPlayerAndDevice(true);
     if (m_audio)
         m_audio->rewind();
     if (m_video)
         m_video->rewind();
-    if (peru::getThreadManager()->getCurrentThreadId() == m_threadId)
+    if (fromPlayer)
         return;
-    startPlayerThread();
+    // A stopped panel holds no thread and no device: it paints its still picture once, and again only when
+    // something changes.
+    if (m_device && m_device->isOpen())
+        m_device->close();
+    Refresh(false);
 }
 
 void CwxPreviewPanel::seek(double seconds)
@@ -889,24 +897,7 @@ void CwxPreviewPanel::onSize(wxSizeEvent& event)
 
 void CwxPreviewPanel::onMouseEnterLeave(wxMouseEvent& event)
 {
-    const bool entering = event.GetEventType() == wxEVT_ENTER_WINDOW;
-    if (isStopped()) {
-        if (entering) {
-            m_idleTimer.Stop();
-            startPlayerThread();
-        } else {
-            m_idleTimer.Start(2000);
-        }
-    }
-    m_mouseInside = entering;
-}
-
-void CwxPreviewPanel::onIdleTimer(wxTimerEvent&)
-{
-    m_idleTimer.Stop();
-    if (!m_thread)
-        return;
-    stopPlayerAndDevice(true);
+    m_mouseInside = event.GetEventType() == wxEVT_ENTER_WINDOW;
 }
 
 } // namespace kestrel::wx::preview

@@ -134,6 +134,7 @@ public:
     bool isBilinearScaling() const { return m_bilinearScaling; }
     bool isAnalyzerMode() const { return m_analyzerMode; }
     bool isPlayerThreadRunning() const;
+    bool isAudioDeviceOpen() const { return m_device && m_device->isOpen(); }
     const wxString& getInfoText() const { return m_infoText; }
     peru::P<CBufferedExtractorListener> getBufferListener() const { return m_bufferListener; }
     // The picture of a show with sound only; null otherwise.
@@ -175,6 +176,7 @@ private:
     void startPlayerThread();
     void stopPlayerThread();
     void stopPlayerAndDevice(bool refreshErasing);
+    void releaseEndedPlayer();
     void playerSleep(std::uint32_t milliseconds);
     bool renderFrame(std::vector<std::uint32_t>& pixels, const wxSize& size);
     [[noreturn]] void raiseNoExtractor(const char* what);
@@ -183,7 +185,6 @@ private:
     void paintBorder(wxDC& dc, const wxSize& size);
     void onPaint(wxPaintEvent& event);
     void onFrame(wxThreadEvent& event);
-    void onIdleTimer(wxTimerEvent& event);
 
     // Engine objects.
     TKestrelRef<kestrel::IAnimationExtractor> m_video;
@@ -246,7 +247,6 @@ private:
 
     std::atomic<IWXMoviePlayerListener*> m_playerListener{nullptr};
     IOverlayPainterListener* m_overlayPainter = nullptr;
-    wxTimer m_idleTimer;
 
     mutable std::recursive_mutex m_bitmapLock;
     std::recursive_mutex m_playerLock;

@@ -88,19 +88,23 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    auto save = [&](const Canvas& canvas, const std::string& name) { return art::saveInto(canvas, folder, name, "make_production_art"); };
-    constexpr double X = 0.1, Y = 0.1, Z = 0.15;
+    auto save = [&](const Canvas& canvas, const std::string& name) {
+        return art::saveInto(canvas, folder, name, "make_production_art");
+    };
+    // The motions of kenburns_effects.xml; the zoom in from a corner goes on to the next step of zoom.
+    constexpr double X = 0.1, Y = 0.1, Z = 0.15, Z2 = 0.25;
     const KenBurnsIcon motions[] = {
-        {"zoomin_lowerright", -X, Y, 0, 0, 0, Z}, {"zoomout_bottom", 0, Y, Z, 0, 0, 0},
-        {"zoomout_lowerleft", X, Y, Z, 0, 0, 0},  {"zoomout_right", -X, 0, Z, 0, 0, 0},
-        {"zoomout_centre", 0, 0, Z, 0, 0, 0},     {"zoomout_left", X, 0, Z, 0, 0, 0},
-        {"zoomout_upperright", -X, -Y, Z, 0, 0, 0}, {"zoomout_top", 0, -Y, Z, 0, 0, 0},
-        {"zoomout_upperleft", X, -Y, Z, 0, 0, 0}, {"zoomin_upperleft", 0, 0, 0, X, -Y, Z},
-        {"zoomin_top", 0, 0, 0, 0, -Y, Z},        {"zoomin_upperright", 0, 0, 0, -X, -Y, Z},
-        {"zoomin_left", 0, 0, 0, X, 0, Z},        {"zoomin_centre", 0, 0, 0, 0, 0, Z},
-        {"zoomin_right", 0, 0, 0, -X, 0, Z},      {"zoomin_lowerleft", 0, 0, 0, X, Y, Z},
-        {"zoomin_bottom", 0, 0, 0, 0, Y, Z},      {"pan_lefttoright", X, 0, Z, -X, 0, Z},
-        {"pan_righttoleft", -X, 0, Z, X, 0, Z},   {"pan_toptobottom", 0, -Y, Z, 0, Y, Z},
+        {"zoomin_lowerright", -X, Y, Z, 0, 0, Z2},   {"zoomout_lowerright", -X, Y, Z, 0, 0, 0},
+        {"zoomin_to_lowerright", 0, 0, 0, -X, Y, Z}, {"zoomout_bottom", 0, Y, Z, 0, 0, 0},
+        {"zoomout_lowerleft", X, Y, Z, 0, 0, 0},     {"zoomout_right", -X, 0, Z, 0, 0, 0},
+        {"zoomout_centre", 0, 0, Z, 0, 0, 0},        {"zoomout_left", X, 0, Z, 0, 0, 0},
+        {"zoomout_upperright", -X, -Y, Z, 0, 0, 0},  {"zoomout_top", 0, -Y, Z, 0, 0, 0},
+        {"zoomout_upperleft", X, -Y, Z, 0, 0, 0},    {"zoomin_upperleft", 0, 0, 0, X, -Y, Z},
+        {"zoomin_top", 0, 0, 0, 0, -Y, Z},           {"zoomin_upperright", 0, 0, 0, -X, -Y, Z},
+        {"zoomin_left", 0, 0, 0, X, 0, Z},           {"zoomin_centre", 0, 0, 0, 0, 0, Z},
+        {"zoomin_right", 0, 0, 0, -X, 0, Z},         {"zoomin_lowerleft", 0, 0, 0, X, Y, Z},
+        {"zoomin_bottom", 0, 0, 0, 0, Y, Z},         {"pan_lefttoright", X, 0, Z, -X, 0, Z},
+        {"pan_righttoleft", -X, 0, Z, X, 0, Z},      {"pan_toptobottom", 0, -Y, Z, 0, Y, Z},
         {"pan_bottomtotop", 0, Y, Z, 0, -Y, Z},
     };
     bool ok = save(selectFileOrder(), "32x32_selectfileorder.png");

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 
+#include <wx/accel.h>
 #include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/dcmemory.h>
@@ -15,6 +18,7 @@
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/stockitem.h>
 #include <wx/textentry.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -656,6 +660,52 @@ void CSlideshowMovieEditorFrame::onMouseWheel(wxMouseEvent&)
     debugOutput(wxS("CSlideshowMovieEditorFrame::onMouseWheel\n"));
 }
 
+namespace {
+
+// The key the desktop shows beside a menu entry: its own, else the stock key of its stock id (Quit shows Ctrl+Q,
+// which the toolkit's table of stock keys lacks).
+wxAcceleratorEntry mainFrameMenuKey(const wxMenuItem& item)
+{
+    if (const std::unique_ptr<wxAcceleratorEntry> own(item.GetAccel()); own)
+        return *own;
+    if (item.GetId() == wxID_EXIT)
+        return wxAcceleratorEntry(wxACCEL_CTRL, 'Q', wxID_EXIT);
+    return wxGetStockAccelerator(item.GetId());
+}
+
+} // namespace
+
+bool CSlideshowMovieEditorFrame::runMenuKey(const wxKeyEvent& event)
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar || event.GetModifiers() == wxMOD_NONE)
+        return false;
+    const int code = event.GetKeyCode() < 128 ? static_cast<int>(wxToupper(event.GetKeyCode())) : event.GetKeyCode();
+    std::function<wxMenuItem*(wxMenu*)> find = [&](wxMenu* menu) -> wxMenuItem* {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSubMenu()) {
+                if (wxMenuItem* found = find(item->GetSubMenu()))
+                    return found;
+                continue;
+            }
+            const wxAcceleratorEntry key = mainFrameMenuKey(*item);
+            if (key.IsOk() && key.GetFlags() == event.GetModifiers() && key.GetKeyCode() == code)
+                return item;
+        }
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (wxMenuItem* item = find(bar->GetMenu(i))) {
+            if (item->IsEnabled()) {
+                wxCommandEvent command(wxEVT_MENU, item->GetId());
+                command.SetEventObject(this);
+                ProcessWindowEvent(command);
+            }
+            return true;
+        }
+    return false;
+}
+
 void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
 {
     // Typing in the frame's own fields must reach them.
@@ -663,6 +713,10 @@ void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
         event.Skip();
         return;
     }
+    // The keys shown beside the menus' entries work wherever the focus is: the clip editor takes every key it is
+    // given, so the menu's own shortcut never sees them there.
+    if (runMenuKey(event))
+        return;
     switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
         if (m_clipEditor)
@@ -1002,8 +1056,14 @@ void CSlideshowMovieEditorFrame::restoreGeometry()
     const wxRect area =
         placed ? peru::displayAreaAt(wxPoint(position.first, position.second)) : peru::displayAreaOf(*this);
     const bool sized = size.first > 0 && size.second > 0;
-    if (sized)
-        SetSize(peru::fitSizeInto(wxSize(size.first, size.second), area));
+    // The remembered size is the client area's, as stored: the window manager's frame around it is known only once
+    // the manager has framed the window, and the toolkit then keeps the client area's size. The whole window, with
+    // what the toolkit knows of the frame so far, is held to the screen.
+    if (sized) {
+        const wxSize around = GetSize() - GetClientSize();
+        const wxSize client = peru::fitSizeInto(wxSize(size.first, size.second), area);
+        SetClientSize(peru::fitSizeInto(client + around, area) - around);
+    }
     // A window grown to the screen moves onto it as well, wherever it stood.
     if (placed || sized)
         Move(peru::fitRectInto(wxRect(placed ? wxPoint(position.first, position.second) : GetPosition(), GetSize()),
@@ -1024,7 +1084,8 @@ void CSlideshowMovieEditorFrame::storeGeometry()
     if (!m_application)
         return;
     const wxPoint position = GetPosition();
-    const wxSize size = GetSize();
+    // The client area's size: the whole window's would grow by the manager's frame at every start.
+    const wxSize size = GetClientSize();
     m_application->setLastWindowPosition(position.x, position.y);
     m_application->setLastWindowSize(size.x, size.y);
     m_application->setWindowMaximized(IsMaximized());

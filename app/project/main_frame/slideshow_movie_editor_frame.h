@@ -347,6 +347,8 @@ protected:
     void onLibraryCancelButton(wxCommandEvent& event);
     void onQuit(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
+    // Runs the menu entry whose key the event is; whether one has it.
+    bool runMenuKey(const wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onTimer(wxTimerEvent& event);
     void onClose(wxCloseEvent& event);

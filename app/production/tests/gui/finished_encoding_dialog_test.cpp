@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/skin_manager.h"
@@ -24,7 +25,10 @@
 #include "framework/core/text/wx_string.h"
 #include "graphics/editor/bitmap_button.h"
 #include "tests/support/dialog_step.h"
+#include "tests/support/own_process.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
@@ -159,6 +163,36 @@ TEST_F(FinishedEncodingDialog, AnswersWithTheActionOfTheButtonClicked)
         FinishedDialog dialog(nullptr, address);
         testsupport::DialogStep user(c.step);
         EXPECT_EQ(dialog.run(), c.action);
+    }
+}
+
+// Escape on the keyboard ends the dialog as its Close button does, under a window manager, which gives the dialog
+// the keyboard as a user's desktop does, and bare.
+TEST_F(FinishedEncodingDialog, EscapeClosesItAsTheCloseButtonDoes)
+{
+    // Its own process: a manager started after this process's earlier windows may keep the keyboard from a new one.
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    for (const bool managed : {true, false}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "bare");
+        testsupport::CWindowManager manager;
+        if (managed)
+            ASSERT_EQ(manager.start(), "");
+        FinishedDialog dialog(nullptr, wxS("https://video.example/watch/1"));
+        bool focused = false;
+        testsupport::DialogStep user([&](wxDialog& shown) {
+            ASSERT_TRUE(testsupport::settledOnScreen(shown));
+            // Without a window manager the keyboard follows the pointer.
+            wxWindow* play = shown.FindWindow(FinishedDialog::kPlayButtonId);
+            wxUIActionSimulator().MouseMove(play->GetScreenRect().GetPosition() + wxPoint(4, 4));
+            play->SetFocus();
+            focused = testsupport::yieldAndPumpUntil([&] { return play->HasFocus(); });
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            testsupport::yieldAndPumpUntil([&] { return !shown.IsModal(); });
+        });
+        EXPECT_EQ(dialog.run(), FinishedDialog::kActionNone);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(user.shown, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <iomanip>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
@@ -496,6 +498,117 @@ TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
     kenBurnsExpectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
                          "start");
     kenBurnsExpectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
+}
+
+namespace {
+
+// Where a rectangle's centre lies in the frame: "centre", "left", "upper right", ...
+std::string kenBurnsPlace(const CKenBurnsValues& values)
+{
+    // A positive x moves the centre to the left, a positive y down.
+    const char* across = values.x > 0.02 ? "left" : values.x < -0.02 ? "right" : "";
+    const char* down = values.y > 0.02 ? "bottom" : values.y < -0.02 ? "top" : "";
+    if (*across && *down)
+        return std::string(*down == 'b' ? "lower " : "upper ") + across;
+    if (*across || *down)
+        return *across ? across : down;
+    return "centre";
+}
+
+} // namespace
+
+// Every shipped template, applied in the dialog, moves as its name says and stays as the file gives it (no rectangle
+// pulled back into the frame), and no two templates make the same motion.
+TEST_F(KenBurnsDialog, EveryShippedTemplateMakesTheMotionItsNameSays)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        int zoom; // 1 in, -1 out, 0 neither
+    };
+    const Case cases[] = {
+        {"Zoom in from the lower right", "lower right", "centre", 1},
+        {"Zoom out from the lower right", "lower right", "centre", -1},
+        {"Zoom out from the bottom", "bottom", "centre", -1},
+        {"Zoom out from the lower left", "lower left", "centre", -1},
+        {"Zoom out from the right", "right", "centre", -1},
+        {"Zoom out from the centre", "centre", "centre", -1},
+        {"Zoom out from the left", "left", "centre", -1},
+        {"Zoom out from the upper right", "upper right", "centre", -1},
+        {"Zoom out from the top", "top", "centre", -1},
+        {"Zoom out from the upper left", "upper left", "centre", -1},
+        {"Zoom in to the upper left", "centre", "upper left", 1},
+        {"Zoom in to the top", "centre", "top", 1},
+        {"Zoom in to the upper right", "centre", "upper right", 1},
+        {"Zoom in to the left", "centre", "left", 1},
+        {"Zoom in to the centre", "centre", "centre", 1},
+        {"Zoom in to the right", "centre", "right", 1},
+        {"Zoom in to the lower left", "centre", "lower left", 1},
+        {"Zoom in to the bottom", "centre", "bottom", 1},
+        {"Zoom in to the lower right", "centre", "lower right", 1},
+        {"Pan from left to right", "left", "right", 0},
+        {"Pan from right to left", "right", "left", 0},
+        {"Pan from top to bottom", "top", "bottom", 0},
+        {"Pan from bottom to top", "bottom", "top", 0},
+    };
+    ASSERT_TRUE(m_defaults->load(lumetta::test::path("LUMETTA_SOURCE_DATA") + "/skins/default/kenburns_effects.xml"));
+    struct Applied
+    {
+        wxString name;
+        CKenBurnsValues file[2], shown[2];
+    };
+    std::vector<Applied> applied;
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            med::CKenBurnsEffectList& list = *dialog.getTemplateList();
+            for (long row = 0; row < static_cast<long>(m_defaults->getCount()); ++row) {
+                if (row > 0)
+                    list.Select(row - 1, false);
+                list.Select(row);
+                wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, list.GetId());
+                activated.SetEventObject(&list);
+                activated.m_itemIndex = row;
+                list.ProcessWindowEvent(activated);
+                const peru::P<CKenBurnsParams> motion = list.getTemplateParams(row);
+                applied.push_back({list.OnGetItemText(row, 0),
+                                   {{motion->getStartX(), motion->getStartY(), motion->getStartZ()},
+                                    {motion->getEndX(), motion->getEndY(), motion->getEndZ()}},
+                                   {dialog.getRectangleValues(dialog.getStartRectangle()),
+                                    dialog.getRectangleValues(dialog.getEndRectangle())}});
+            }
+        },
+        "CancelButton");
+    EXPECT_EQ(applied.size(), std::size(cases)) << "a template for each motion of the table";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found =
+            std::find_if(applied.begin(), applied.end(), [&](const Applied& a) { return a.name == c.name; });
+        if (found == applied.end()) {
+            ADD_FAILURE() << "no such template";
+            continue;
+        }
+        for (int end = 0; end < 2; ++end) {
+            EXPECT_NEAR(found->shown[end].x, found->file[end].x, 1e-6) << "moved into the frame";
+            EXPECT_NEAR(found->shown[end].y, found->file[end].y, 1e-6) << "moved into the frame";
+            EXPECT_NEAR(found->shown[end].z, found->file[end].z, 1e-6) << "resized";
+        }
+        EXPECT_EQ(kenBurnsPlace(found->shown[0]), c.from);
+        EXPECT_EQ(kenBurnsPlace(found->shown[1]), c.to);
+        const double zoom = found->shown[1].z - found->shown[0].z;
+        EXPECT_EQ(zoom > 0.02 ? 1 : zoom < -0.02 ? -1 : 0, c.zoom);
+        for (const Applied& other : applied) {
+            bool same = &other != &*found;
+            for (int end = 0; end < 2; ++end)
+                same = same && std::abs(other.shown[end].x - found->shown[end].x) < 1e-6 &&
+                       std::abs(other.shown[end].y - found->shown[end].y) < 1e-6 &&
+                       std::abs(other.shown[end].z - found->shown[end].z) < 1e-6;
+            EXPECT_FALSE(same) << "the same motion as " << other.name;
+        }
+    }
 }
 
 namespace {

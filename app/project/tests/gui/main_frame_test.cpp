@@ -57,8 +57,10 @@
 #include "render/model/credits_wizard_result.h"
 #include "render/writers/tracklist_writer.h"
 #include "tests/support/layout_checks.h"
+#include "tests/support/own_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace med;
 using peru::P;
@@ -921,14 +923,62 @@ TEST_F(MainFrame, GeometryIsRestoredOnlyFromUsableValues)
     m_frame = new MainFrameUnderTest;
     m_frame->Move(30, 40);
     m_frame->restoreGeometry();
-    EXPECT_EQ(m_frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(m_frame->GetClientSize(), wxSize(700, 500));
     EXPECT_EQ(m_frame->GetPosition(), wxPoint(30, 40)) << "a remembered x of 0 is ignored";
 
     app->setLastWindowSize(0, 300);
     app->setLastWindowPosition(50, 60);
     m_frame->restoreGeometry();
-    EXPECT_EQ(m_frame->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(m_frame->GetClientSize(), wxSize(700, 500));
     EXPECT_EQ(m_frame->GetPosition(), wxPoint(50, 60));
+}
+
+// Started, quit and started again, three times, the window comes back at the size and the place the user left it:
+// under a window manager, whose frame around the window is known only a while after it shows, and bare. Each in a
+// process of its own, as the program runs: the toolkit learns the manager's frame once per process.
+class MainFrameStarts : public MainFrame
+{
+protected:
+    void startQuitAndStartAgain(bool managed)
+    {
+        testsupport::CWindowManager manager;
+        if (managed)
+            ASSERT_EQ(manager.start(), "");
+        const P<CMovieEditorApp>& app = getMovieEditorApp();
+        app->setLastWindowSize(900, 600);
+        app->setLastWindowPosition(60, 80);
+        app->setWindowMaximized(false);
+        app->setLastSashPosition(-1);
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(testing::Message() << "start " << start);
+            // As the program starts: the menu bar made, the window shown, its remembered geometry applied.
+            m_frame = new MainFrameUnderTest;
+            m_frame->initFrame();
+            m_frame->Show();
+            m_frame->restoreGeometry();
+            ASSERT_TRUE(testsupport::settledInItsFrame(*m_frame));
+            EXPECT_EQ(m_frame->GetClientSize(), wxSize(900, 600));
+            EXPECT_EQ(m_frame->GetPosition(), wxPoint(60, 80));
+            m_frame->storeGeometry();
+            EXPECT_EQ(app->getLastWindowSize(), std::make_pair(900, 600));
+            EXPECT_EQ(app->getLastWindowPosition(), std::make_pair(60, 80));
+            main_window_test::closeWindow(m_frame);
+            m_frame = nullptr;
+            testsupport::flushEvents();
+        }
+    }
+};
+
+TEST_F(MainFrameStarts, UnderAWindowManagerKeepTheSizeAndThePlace)
+{
+    if (!testsupport::ranInAProcessOfItsOwn())
+        startQuitAndStartAgain(true);
+}
+
+TEST_F(MainFrameStarts, BareKeepTheSizeAndThePlace)
+{
+    if (!testsupport::ranInAProcessOfItsOwn())
+        startQuitAndStartAgain(false);
 }
 
 // Remembered numbers from an edited settings file: the window is held to the screen, the splitter to the window.
@@ -938,17 +988,19 @@ TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
     app->setWindowMaximized(false);
     const wxRect screen = wxDisplay(0u).GetClientArea();
     const std::int32_t most = 0x7fffffff;
+    // The remembered size is the client area's; -1 where the whole window fills the screen instead. -1 in the place
+    // where the whole window ends at the screen's right or bottom edge.
     const struct
     {
         std::pair<std::int32_t, std::int32_t> size;
         std::pair<std::int32_t, std::int32_t> position;
-        wxSize shown;
+        wxSize client;
         wxPoint at;
     } cases[] = {
-        {{20000, 20000}, {-1, -1}, screen.GetSize(), screen.GetPosition()},
-        {{1000, 40000}, {-1, -1}, {1000, screen.height}, {30, screen.y}},
-        {{most, most}, {most, most}, screen.GetSize(), screen.GetPosition()},
-        {{700, 500}, {30000, 30000}, {700, 500}, {screen.GetRight() + 1 - 700, screen.GetBottom() + 1 - 500}},
+        {{20000, 20000}, {-1, -1}, {-1, -1}, screen.GetPosition()},
+        {{1000, 40000}, {-1, -1}, {1000, -1}, {30, screen.y}},
+        {{most, most}, {most, most}, {-1, -1}, screen.GetPosition()},
+        {{700, 500}, {30000, 30000}, {700, 500}, {-1, -1}},
         {{700, 500}, {50, 60}, {700, 500}, {50, 60}},
     };
     for (const auto& c : cases) {
@@ -961,8 +1013,11 @@ TEST_F(MainFrame, RememberedGeometryIsHeldToTheScreen)
         m_frame = new MainFrameUnderTest;
         m_frame->Move(30, 40);
         m_frame->restoreGeometry();
-        EXPECT_EQ(m_frame->GetSize(), c.shown);
-        EXPECT_EQ(m_frame->GetPosition(), c.at);
+        const wxSize whole = m_frame->GetSize(), client = m_frame->GetClientSize();
+        EXPECT_EQ(c.client.x < 0 ? whole.x : client.x, c.client.x < 0 ? screen.width : c.client.x);
+        EXPECT_EQ(c.client.y < 0 ? whole.y : client.y, c.client.y < 0 ? screen.height : c.client.y);
+        EXPECT_EQ(m_frame->GetPosition(), wxPoint(c.at.x < 0 ? screen.GetRight() + 1 - whole.x : c.at.x,
+                                                  c.at.y < 0 ? screen.GetBottom() + 1 - whole.y : c.at.y));
         auto* splitter = wxDynamicCast(m_frame->FindWindow(wxXmlResource::GetXRCID("MainSplitter")), wxSplitterWindow);
         ASSERT_NE(splitter, nullptr);
         // Held to the side the splitter divides (a horizontal sash to the screen's height), which on the tests'

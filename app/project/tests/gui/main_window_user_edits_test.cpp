@@ -912,6 +912,46 @@ TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusI
     EXPECT_EQ(buttons(), "undo -");
 }
 
+// Ctrl+Q, shown beside File > Quit, quits from every place the window's focus may be: with changes it first asks
+// whether to save them (Cancel keeps the window), without it ends at once.
+TEST_F(MainWindowUserEdits, CtrlQQuitsWhereverTheFocusIs)
+{
+    loadSixPictures();
+    turnFirstPicture();
+    ASSERT_TRUE(m_frame->isModified());
+    struct Case
+    {
+        const char* name;
+        wxWindow* window;
+    };
+    const Case cases[] = {
+        {"the track list", m_frame->getTrackList()},
+        {"the clip editor", m_frame->getClipEditorEditor()},
+        {"the preview", m_frame->getPreviewPanel()},
+        {"the tool bar", m_frame->getToolBar()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.window, nullptr);
+        c.window->SetFocus();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] {
+            for (wxWindow* focus = wxWindow::FindFocus(); focus; focus = focus->GetParent())
+                if (focus == c.window)
+                    return true;
+            return false;
+        }));
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
+        key('q', wxMOD_CONTROL);
+        testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); });
+        EXPECT_EQ(answers.seen, std::vector<std::string>{"box: Tarvolen Lumetta 2013"});
+        EXPECT_EQ(m_frame->loopEnds, 0);
+    }
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    focusTrackList();
+    key('q', wxMOD_CONTROL);
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->loopEnds == 1; }));
+}
+
 } // namespace
 
 // A right press held a while, as a user's is, and its release on a picture: the context menu opens and stays open

@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/stdpaths.h>
 
@@ -565,7 +567,9 @@ TEST_F(PreviewPanelTest, ThePlayerThreadJoinsOnEveryStopAndTheSourcesAreReleased
     panel->seek(10);
     ASSERT_TRUE(pumpUntil([&] { return panel->getPublishedFrame().IsOk(); }));
     panel->stop();
-    EXPECT_TRUE(panel->isPlayerThreadRunning()) << "a stopped panel draws its still picture";
+    EXPECT_FALSE(panel->isPlayerThreadRunning()) << "the window paints a stopped panel's still picture";
+    panel->play();
+    ASSERT_TRUE(panel->isPlayerThreadRunning());
     panel->initialize(false);
     EXPECT_FALSE(panel->isPlayerThreadRunning());
     panel->play();
@@ -706,6 +710,96 @@ TEST_F(PreviewPanelTest, EmptyListsPlayNothingAndRaiseNothing)
                                           "", 0.0));
     EXPECT_FALSE(panel->isPlayerThreadRunning());
     EXPECT_TRUE(panel->isStopped());
+}
+
+// Dispatches the display's events (paints among them) and the queued ones until done or the span has passed;
+// whether done.
+template <class Done> bool displayUntil(std::chrono::milliseconds span, Done done)
+{
+    static wxGUIEventLoop display;
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        display.DispatchTimeout(10);
+        wxTheApp->ProcessPendingEvents();
+    }
+    return done();
+}
+void pumpFor(std::chrono::milliseconds span)
+{
+    displayUntil(span, [] { return false; });
+}
+
+// However a panel came to stop, it holds no player thread and no sound device, and an idle window leaves it alone:
+// no frame is published and it is painted at most for its still picture, until the pointer moves over its controls
+// or it plays again.
+TEST_F(PreviewPanelTest, AStoppedPanelRestsWithoutThreadOrDeviceUntilSomethingChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CVideoPlayerPreviewPanel&)> stopping;
+    };
+    video.step = 0.04;
+    const Case cases[] = {
+        {"stopped while playing",
+         [&](CVideoPlayerPreviewPanel& panel) {
+             panel.initialize(false);
+             panel.playInfileNode(nullptr, &video, &audio, wxSize(32, 24), "", "", "", 0.0, false);
+             ASSERT_TRUE(pumpUntil([&] { return panel.getPublishedFrame().IsOk(); }));
+             panel.stop();
+         }},
+        // The music and Ken Burns dialogs open their panel so.
+        {"opened keeping the still picture", [](CVideoPlayerPreviewPanel& panel) { panel.initialize(true); }},
+        {"played to its end",
+         [](CVideoPlayerPreviewPanel& panel) {
+             panel.initialize(false);
+             panel.playInfileText(videoText(), audioText(), wxSize(64, 48), "", "", "", 0.0);
+             ASSERT_TRUE(pumpUntil([&] { return panel.isStopped(); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* panel = makePanel<CVideoPlayerPreviewPanel>(127);
+        c.stopping(*panel);
+        ASSERT_TRUE(panel->isStopped());
+        pumpFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(panel->isPlayerThreadRunning());
+        EXPECT_FALSE(panel->isAudioDeviceOpen());
+
+        // Ahead of the panel's own handler, which takes the paint.
+        wxEvtHandler counter;
+        int paints = 0, frames = 0;
+        counter.Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
+        panel->PushEventHandler(&counter);
+        panel->Bind(EVT_PREVIEW_FRAME, [&](wxThreadEvent& event) {
+            ++frames;
+            event.Skip();
+        });
+        pumpFor(std::chrono::seconds(3));
+        std::printf("stopped panel, %s: %d paints, %d frames in 3 s\n", c.name, paints, frames);
+        EXPECT_EQ(frames, 0);
+        EXPECT_LE(paints, 1) << "painted again and again";
+
+        // The pointer over the controls repaints the still picture for their highlight.
+        paints = 0;
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(200, 150));
+        motion.SetEventObject(panel);
+        panel->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_TRUE(displayUntil(std::chrono::seconds(10), [&] { return paints > 0; }));
+        EXPECT_FALSE(panel->isPlayerThreadRunning());
+
+        // And it plays again as before.
+        panel->playInfileNode(nullptr, &video, &audio, wxSize(32, 24), "", "", "", 0.0, false);
+        EXPECT_TRUE(panel->isPlayerThreadRunning());
+        EXPECT_TRUE(pumpUntil([&] { return frames > 0; }));
+        panel->PopEventHandler();
+        panel->Destroy();
+        pumpFor(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace
