@@ -65,6 +65,19 @@ std::uint32_t systemTicks()
     throw peru::CError(peru::String(text), peru::String::null());
 }
 
+// The application object's engine handler (raising when there is none), and its grabber manager.
+peru::P<CKestrelHandler> hostHandler(peru::P<CNVXVideoManager>& manager)
+{
+    const IHost* host = getHost();
+    const peru::P<peru::IBase> engine = host ? host->getEngineHandler() : nullptr;
+    peru::P<CKestrelHandler> handler(dynamic_cast<CKestrelHandler*>(engine.get()));
+    if (!handler)
+        raiseError("CNVXVideo: the media engine is not available");
+    const peru::P<peru::IBase> videos = host->getVideoManager();
+    manager = peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(videos.get()));
+    return handler;
+}
+
 } // namespace
 
 // One per sink node; the graph owns it.
@@ -77,14 +90,13 @@ struct CNVXVideo::CSinkNode
 
 CNVXVideo::CNVXVideo(const wxFileName& file, std::int32_t sizeMode) : m_file(file), m_sizeMode(sizeMode)
 {
-    const IHost* host = getHost();
-    const peru::P<peru::IBase> engine = host ? host->getEngineHandler() : nullptr;
-    peru::P<CKestrelHandler> handler(dynamic_cast<CKestrelHandler*>(engine.get()));
-    if (!handler)
-        raiseError("CNVXVideo: the media engine is not available");
-    const peru::P<peru::IBase> videos = host->getVideoManager();
-    m_manager = peru::P<CNVXVideoManager>(dynamic_cast<CNVXVideoManager*>(videos.get()));
-    initialise(*handler);
+    initialise(*hostHandler(m_manager));
+}
+
+CNVXVideo::CNVXVideo(const wxFileName& file, std::int32_t sizeMode, const peru::P<CKestrelHandlerMovieInfo>& movieInfo)
+    : m_file(file), m_sizeMode(sizeMode)
+{
+    initialise(*hostHandler(m_manager), &movieInfo);
 }
 
 CNVXVideo::CNVXVideo(const wxFileName& file, std::int32_t sizeMode, CKestrelHandler& handler,
@@ -94,10 +106,10 @@ CNVXVideo::CNVXVideo(const wxFileName& file, std::int32_t sizeMode, CKestrelHand
     initialise(handler);
 }
 
-void CNVXVideo::initialise(CKestrelHandler& handler)
+void CNVXVideo::initialise(CKestrelHandler& handler, const peru::P<CKestrelHandlerMovieInfo>* movieInfo)
 {
     m_display = handler.queryDisplayInfo();
-    m_movieInfo = handler.readMediaInfo(m_file.GetFullPath(), 0, 0, 0.0, 1, nullptr);
+    m_movieInfo = movieInfo ? *movieInfo : handler.readMediaInfo(m_file.GetFullPath(), 0, 0, 0.0, 1, nullptr);
     m_modules.Add("zvk_ffmpeg05.dll");
     if (m_movieInfo && !m_movieInfo->getVideoDecoderModule().empty())
         m_modules.Add(m_movieInfo->getVideoDecoderModule());

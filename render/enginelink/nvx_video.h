@@ -47,6 +47,8 @@ public:
     // With a handler and a manager of the caller's (the manager may be null).
     CNVXVideo(const wxFileName& file, std::int32_t sizeMode, CKestrelHandler& handler,
               const peru::P<CNVXVideoManager>& manager);
+    // As the first, with the file's information the caller has read already: the file is not probed again.
+    CNVXVideo(const wxFileName& file, std::int32_t sizeMode, const peru::P<CKestrelHandlerMovieInfo>& movieInfo);
     ~CNVXVideo() override;
     CNVXVideo(const CNVXVideo&) = delete;
     CNVXVideo& operator=(const CNVXVideo&) = delete;
@@ -79,7 +81,7 @@ private:
     static std::int32_t workSink(NVXGraph graph, NVXId node, void* nodeUser) noexcept;
     static void destroySinkNode(void* nodeUser) noexcept;
 
-    void initialise(CKestrelHandler& handler);
+    void initialise(CKestrelHandler& handler, const peru::P<CKestrelHandlerMovieInfo>* movieInfo = nullptr);
     void openLocked();
     void closeLocked();
     void addSinkNode();

@@ -166,6 +166,9 @@ public:
     wxString getAspectText() const { return m_aspectText; }
     wxString getInfoText() const { return m_infoText; }
     wxString getShortInfoText() const { return m_shortInfoText; }
+    // Whether the item's file was read: until then (a thread of the item's reads it) the item shows a stand-in and
+    // has neither size, aspect, length, sound nor grabbers.
+    bool hasMedia() const { return m_hasMedia; }
     // Null when the engine could not make them. The first is open from the start; the second is the display-
     // sized one of the clip editor.
     const peru::P<CNVXVideo>& getGrabber() const { return m_grabber; }
@@ -176,7 +179,12 @@ public:
     void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
+    struct MediaProbe;
+
+    // Starts the thread that reads the file; with no engine, the item shows an unread file at once.
     void openMedia();
+    // On the GUI thread, when the probe has ended.
+    void takeMedia(MediaProbe& probe);
     void setInfo(const wxSize& size, const wxString& aspect);
 
     double m_fileOffset = 0;
@@ -190,6 +198,8 @@ private:
     wxString m_shortInfoText;
     peru::P<CNVXVideo> m_grabber;
     peru::P<CNVXVideo> m_previewGrabber;
+    bool m_hasMedia = false;
+    std::shared_ptr<MediaProbe> m_probe;
 };
 
 class CTrackListBoxVideoTransitionItem : public CTrackListBoxCommonItem, public ITrackListBoxCachedItem

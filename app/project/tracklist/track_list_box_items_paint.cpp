@@ -1,15 +1,24 @@
 // How the track-list items draw themselves, and what a clip reads from its file when it is made. Every cached
 // drawing is made here, in paint, on the GUI thread.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <semaphore>
+#include <system_error>
+#include <thread>
 
+#include <wx/app.h>
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/pen.h>
 #include <wx/tokenzr.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
@@ -17,6 +26,7 @@
 #include "app/project/tracklist/track_list_box_item_geometry.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "engine/include/kestrel_abi.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_container.h"
@@ -33,6 +43,8 @@ namespace {
 const wxColour kItemsPaintBackground(80, 80, 80);
 constexpr int kItemsPaintHandleSize = 10;
 constexpr int kItemsPaintClipMargin = 20;
+// How many clips' files are read at once.
+constexpr std::ptrdiff_t kItemsPaintClipReads = 3;
 // A box or strip bitmap stays below the toolkit's surface limit however long its item lasts (an
 // item of a day is far wider than any surface); the rest of such an item stays unpainted.
 constexpr int kItemsPaintMaxBitmapWidth = 8192;
@@ -193,6 +205,52 @@ void CTrackListBoxPictureItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPa
 // ---------------------------------------------------------------------------------------------
 // Clips
 
+// What the item's thread reads of its file. The item asks it to stop and waits for it when it goes; the result
+// reaches the item on the GUI thread only while the item is there.
+struct CTrackListBoxVideoClipItem::MediaProbe final : public kestrel::IDecoderProgress
+{
+    std::atomic<bool> stop{false};
+    // GUI thread only: cleared when the item goes. The list is asked to draw the item again while it is there.
+    CTrackListBoxVideoClipItem* item = nullptr;
+    wxWeakRef<wxWindow> list;
+    std::thread thread;
+    peru::P<CKestrelHandlerMovieInfo> info;
+    peru::P<CNVXVideo> grabber;
+    peru::P<CNVXVideo> previewGrabber;
+
+    void probeBegin() noexcept override {}
+    void probeEnd() noexcept override {}
+    std::int32_t decoderProgress(const char*, const char*) noexcept override { return stop.load() ? -1 : 0; }
+    std::int32_t readProgress(std::int64_t, std::int64_t) noexcept override { return stop.load() ? -1 : 0; }
+
+    void run(const peru::P<CKestrelHandler>& engine, const wxFileName& file)
+    {
+        // A project of many clips reads a few files at a time, as the window's thread did one after the other.
+        static std::counting_semaphore<kItemsPaintClipReads> reads(kItemsPaintClipReads);
+        while (!reads.try_acquire_for(std::chrono::milliseconds(50)))
+            if (stop.load())
+                return;
+        struct Release
+        {
+            ~Release() { reads.release(); }
+        } release;
+        try {
+            info = engine->readMediaInfo(file.GetFullPath(), 0, 0, 0.0, 0, this);
+            if (info && !info->getVideoDecoder().empty() && !stop.load()) {
+                // The grabbers take what was read: the file is not probed again. The first decodes a first frame.
+                grabber = peru::adoptPtr(new CNVXVideo(file, 1, info));
+                previewGrabber = peru::adoptPtr(new CNVXVideo(file, 0, info));
+                if (!stop.load())
+                    grabber->open();
+            }
+        } catch (...) {
+            // A file gone or broken since the list took it shows its strip without frames.
+            grabber = nullptr;
+            previewGrabber = nullptr;
+        }
+    }
+};
+
 CTrackListBoxVideoClipItem::CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row,
                                                        const wxFileName& file, double start, double end,
                                                        const peru::P<CTrackListBoxVideoItemResolver>& resolver)
@@ -201,7 +259,15 @@ CTrackListBoxVideoClipItem::CTrackListBoxVideoClipItem(wxEvtHandler* trackList, 
     openMedia();
 }
 
-CTrackListBoxVideoClipItem::~CTrackListBoxVideoClipItem() = default;
+CTrackListBoxVideoClipItem::~CTrackListBoxVideoClipItem()
+{
+    if (!m_probe)
+        return;
+    m_probe->item = nullptr;
+    m_probe->stop = true;
+    if (m_probe->thread.joinable())
+        m_probe->thread.join();
+}
 
 void CTrackListBoxVideoClipItem::setInfo(const wxSize& size, const wxString& aspect)
 {
@@ -222,30 +288,65 @@ void CTrackListBoxVideoClipItem::openMedia()
 {
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : nullptr;
-    peru::P<CKestrelHandlerMovieInfo> info;
-    if (engine) {
-        try {
-            m_grabber = peru::adoptPtr(new CNVXVideo(getFile(), 1));
-            m_previewGrabber = peru::adoptPtr(new CNVXVideo(getFile(), 0));
-            m_grabber->open();
-        } catch (...) {
-            // The track list makes clips only of files the engine has just read; a file gone since shows its
-            // strip without frames.
-            wxLogDebug("No frame grabber for %s", getFile().GetFullPath());
-        }
-        info = engine->readMediaInfo(getFile().GetFullPath(), 0, 0, 0.0, 0, nullptr);
-    }
-    if (!info) {
+    if (!engine || !wxTheApp) {
+        m_hasMedia = true;
         setInfo(wxSize(0, 0), wxString());
         return;
     }
-    m_mediaDuration = info->getVideoDuration();
-    m_hasAudio = !info->getAudioDecoder().empty();
-    setInfo(info->getDecodeSize(), info->getAspectRatioText());
-    app->logMessage(wxString::Format(
-        wxS("Videofile opened: %s\nDecoders used (Video/Audio): %s/%s\nInfos (Width/Height/Aspect): %d/%d/%s"),
-        getFile().GetFullPath(), info->getVideoDecoder(), info->getAudioDecoder(), m_videoSize.x, m_videoSize.y,
-        m_aspectText));
+    // The file may be slow to read (a network share, a file the engine reads through): the window goes on meanwhile
+    // and the item stands in with its name.
+    const wxString name = getFile().GetFullName();
+    const wxString reading = peru::localizeWx(u"med.CTrackListBoxVideoClipItem.reading", u"Reading the file...");
+    m_infoText = m_shortInfoText = name + wxS("\n") + reading;
+    setLabel(m_infoText);
+    m_probe = std::make_shared<MediaProbe>();
+    m_probe->item = this;
+    m_probe->list = dynamic_cast<wxWindow*>(getTrackList());
+    const std::weak_ptr<MediaProbe> weak = m_probe;
+    try {
+        m_probe->thread = std::thread([probe = m_probe.get(), weak, engine, file = getFile()] {
+            probe->run(engine, file);
+            // The item's destructor joins this thread before the probe can go; the call finds the item only while
+            // it lives.
+            if (!probe->stop.load())
+                wxTheApp->CallAfter([weak] {
+                    if (const std::shared_ptr<MediaProbe> done = weak.lock(); done && done->item)
+                        done->item->takeMedia(*done);
+                });
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the item shows an unread file.
+        m_probe.reset();
+        m_hasMedia = true;
+        setInfo(wxSize(0, 0), wxString());
+    }
+}
+
+void CTrackListBoxVideoClipItem::takeMedia(MediaProbe& probe)
+{
+    if (probe.thread.joinable())
+        probe.thread.join();
+    m_hasMedia = true;
+    m_grabber = std::move(probe.grabber);
+    m_previewGrabber = std::move(probe.previewGrabber);
+    const peru::P<CKestrelHandlerMovieInfo> info = std::move(probe.info);
+    wxWindow* const list = probe.list;
+    m_probe.reset();
+    if (!info) {
+        setInfo(wxSize(0, 0), wxString());
+    } else {
+        m_mediaDuration = info->getVideoDuration();
+        m_hasAudio = !info->getAudioDecoder().empty();
+        setInfo(info->getDecodeSize(), info->getAspectRatioText());
+        if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
+            app->logMessage(wxString::Format(
+                wxS("Videofile opened: %s\nDecoders used (Video/Audio): %s/%s\nInfos (Width/Height/Aspect): %d/%d/%s"),
+                getFile().GetFullPath(), info->getVideoDecoder(), info->getAudioDecoder(), m_videoSize.x, m_videoSize.y,
+                m_aspectText));
+    }
+    clearCache();
+    if (list)
+        list->Refresh(false);
 }
 
 void CTrackListBoxVideoClipItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)

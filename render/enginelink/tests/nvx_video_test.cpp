@@ -286,6 +286,20 @@ TEST_F(FrameGrabber, TheHostHandsOverItsManager)
         peru::createInto<med::CNVXVideo>(video, wxFileName(wxString::FromUTF8(path("clip.mp4"))), 2);
         EXPECT_EQ(codeOf(video->getFrameBitmap(0.4)), 10);
         EXPECT_TRUE(manager->isRegistered(video.get()));
+
+        // A grabber takes what its caller read of the file and does not read it again: given nothing, it knows no
+        // decoder for the clip.
+        peru::P<med::CNVXVideo> given;
+        peru::createInto<med::CNVXVideo>(given, wxFileName(wxString::FromUTF8(path("clip.mp4"))), 1,
+                                         peru::P<med::CKestrelHandlerMovieInfo>());
+        EXPECT_EQ(given->getSinkSize(), wxSize(96, 54));
+        EXPECT_THROW(given->getFrameBitmap(0.4), peru::CError);
+        const peru::P<med::CKestrelHandlerMovieInfo> info =
+            handler->readMediaInfo(wxString::FromUTF8(path("clip.mp4")), 0, 0, 0.0, 1, nullptr);
+        ASSERT_TRUE(info);
+        peru::createInto<med::CNVXVideo>(given, wxFileName(wxString::FromUTF8(path("clip.mp4"))), 2, info);
+        EXPECT_EQ(codeOf(given->getFrameBitmap(0.4)), 10);
+        EXPECT_TRUE(manager->isRegistered(given.get()));
     }
     med::setHost(nullptr);
 }

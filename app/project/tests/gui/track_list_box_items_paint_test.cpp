@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +12,14 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/stdpaths.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
 #include "app/core/language/app_log.h"
 #include "app/production/pictures/track_item_pictures.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -26,6 +29,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/nvx_video.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -411,6 +415,8 @@ protected:
     CDynamicRowListBoxRowImpl m_row;
 };
 
+// Until its thread has read the file the item stands in with the file's name; the window's thread then gives it what
+// was read.
 TEST_F(ClipItem, ReadsItsFileOnceMadeAndOpensItsGrabber)
 {
     gen::ClipSpec spec;
@@ -419,6 +425,11 @@ TEST_F(ClipItem, ReadsItsFileOnceMadeAndOpensItsGrabber)
     gen::writeClip(path("holiday.mp4").ToStdString(), spec);
     P<CTrackListBoxVideoClipItem> clip =
         peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("holiday.mp4")), 0, 6));
+    EXPECT_FALSE(clip->hasMedia());
+    EXPECT_EQ(clip->getShortInfoText(), "holiday.mp4\nReading the file...");
+    EXPECT_EQ(clip->getLabel(), clip->getShortInfoText());
+    EXPECT_FALSE(clip->getGrabber());
+    ASSERT_TRUE(clip_item_test::waitForClipMedia(*clip));
     EXPECT_EQ(clip->getInfoText(), "Filename: holiday.mp4\nVideosize: 160x90\nAspectratio: 16:9");
     EXPECT_EQ(clip->getShortInfoText(), "holiday.mp4\n160x90\n16:9");
     EXPECT_EQ(clip->getLabel(), clip->getInfoText());
@@ -440,8 +451,80 @@ TEST_F(ClipItem, AnUnreadFileShowsAnUnknownAspect)
 {
     P<CTrackListBoxVideoClipItem> clip =
         peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("gone.mp4")), 0, 6));
+    ASSERT_TRUE(clip_item_test::waitForClipMedia(*clip));
     EXPECT_EQ(clip->getShortInfoText(), "gone.mp4\n0x0\nunknown");
+    EXPECT_FALSE(clip->getGrabber());
     EXPECT_TRUE(m_log->messages.empty());
+}
+
+// What the item's thread read reaches the window's thread later: an item that went before, or whose list went, takes
+// nothing and draws nothing.
+TEST_F(ClipItem, WhatWasReadFindsNoItemOrListThatWent)
+{
+    gen::ClipSpec spec;
+    gen::writeClip(path("short.mp4").ToStdString(), spec);
+    for (const bool listGoes : {false, true}) {
+        SCOPED_TRACE(listGoes ? "the list goes" : "the item goes");
+        auto* list = new wxFrame(nullptr, wxID_ANY, "list");
+        P<CTrackListBoxVideoClipItem> clip =
+            peru::adoptPtr(new CTrackListBoxVideoClipItem(list, &m_row, wxFileName(path("short.mp4")), 0, 1));
+        // The read of a short clip ends well within this; what it hands back waits for the window's thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (listGoes) {
+            delete list;
+            ASSERT_TRUE(clip_item_test::waitForClipMedia(*clip));
+            EXPECT_EQ(clip->getVideoSize(), wxSize(160, 90));
+        } else {
+            clip = nullptr;
+            clip_item_test::runWindowEvents(20);
+            EXPECT_TRUE(m_log->messages.empty());
+            delete list;
+        }
+    }
+}
+
+// The threads this process runs now.
+int clipItemThreads()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return 0;
+}
+
+// A file the engine can only measure by reading it through (hundreds of gigabytes, sparse) is read while the window
+// handles its events; an item that goes while its file is read stops the read and leaves no thread behind.
+TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
+{
+    const gen::RecordingSpec endless = gen::unfinishedAdpcmRecording(2000 * 3600.0);
+    gen::writeRecording(path("slow.wav").ToStdString(), endless);
+    const int threadsBefore = clipItemThreads();
+    const std::int64_t readBefore = testsupport::bytesReadByThisProcess();
+    P<CTrackListBoxVideoClipItem> clip =
+        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("slow.wav")), 0, 6));
+    EXPECT_FALSE(clip->hasMedia());
+    // The window handles an event posted once the read is well under way, and the item still stands in.
+    bool handled = false;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
+    wxTheApp->CallAfter([&handled] { handled = true; });
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return handled;
+        },
+        100));
+    EXPECT_FALSE(clip->hasMedia());
+    EXPECT_EQ(clip->getShortInfoText(), "slow.wav\nReading the file...");
+
+    clip = nullptr;
+    const std::int64_t readAtEnd = testsupport::bytesReadByThisProcess();
+    EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the read stopped";
+    EXPECT_LE(clipItemThreads(), threadsBefore) << "the item's thread ended";
+    // Nothing is read after the item went, and what the thread would have handed back finds no item.
+    clip_item_test::runWindowEvents(20);
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readAtEnd, 1 << 20);
 }
 
 // The toolkit smooths lines: a red line's pixels are red mixed with a little of what lies under them.
