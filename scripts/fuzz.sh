@@ -16,7 +16,7 @@ source "$root/scripts/sanitizer_build.sh"
 build="$LUMETTA_SANITIZER_BUILD"
 seconds="${LUMETTA_FUZZ_SECONDS:-30}"
 
-program_targets=(project_file document credits ken_burns_templates theme_package skin_package menu_theme_package
+program_targets=(project_file document clipboard_document credits ken_burns_templates theme_package skin_package menu_theme_package
     picture language_pack http_response jpeg_end numbers_and_nesting zip_animation settings_file)
 # Already built where sanitize.sh ran first; built here when this runs alone.
 lumetta_configure_sanitizer_build
