@@ -337,22 +337,22 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
     }
     // Put in order where they are, each item moved once, the dropped ones last and let go: a new track of 100,000
     // items would cost the memory's first touch of every page.
-    std::vector<std::size_t> source = order;
+    std::vector<std::size_t> takenFrom = order;
     for (std::size_t k = 0; k < count; ++k)
         if (dropped[k])
-            source.push_back(k);
+            takenFrom.push_back(k);
     for (CShowItem& item : made)
         items.push_back(std::move(item));
-    std::vector<bool> placed(source.size(), false);
-    for (std::size_t cycle = firstMoved; cycle < source.size(); ++cycle) {
-        if (placed[cycle] || source[cycle] == cycle)
+    std::vector<bool> placed(takenFrom.size(), false);
+    for (std::size_t cycle = firstMoved; cycle < takenFrom.size(); ++cycle) {
+        if (placed[cycle] || takenFrom[cycle] == cycle)
             continue;
         CShowItem held = std::move(items[cycle]);
         std::size_t to = cycle;
-        while (source[to] != cycle) {
-            items[to] = std::move(items[source[to]]);
+        while (takenFrom[to] != cycle) {
+            items[to] = std::move(items[takenFrom[to]]);
             placed[to] = true;
-            to = source[to];
+            to = takenFrom[to];
         }
         items[to] = std::move(held);
         placed[to] = true;
