@@ -84,9 +84,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     run() {
         local target="$1"
         mkdir -p "$findings/$target" "$corpus/$target"
+        # A reader without kept inputs yet starts from its seeds alone.
+        local kept=()
+        [ -d "$root/tests/fuzz/regressions/$target" ] && kept=("$root/tests/fuzz/regressions/$target")
         (cd "$findings/$target" &&
             "$build/bin/fuzz_$target" -max_total_time="$PROGRAM_FUZZ_SECONDS" -timeout=120 -rss_limit_mb=2048 \
-                -print_final_stats=1 "$corpus/$target" "$root/tests/fuzz/regressions/$target" \
+                -print_final_stats=1 "$corpus/$target" "${kept[@]}" \
                 >"$findings/$target.log" 2>&1)
     }
     report() {
