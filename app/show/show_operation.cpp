@@ -183,9 +183,10 @@ bool showRunsOf(const std::vector<CShowItem>& side, const std::vector<CShowItem>
 }
 
 // Makes one side of a track from the items the show holds now, which stand at the other side: the items are moved,
-// not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail.
-std::vector<CShowItem> showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs,
-                                    const std::vector<CShowItem>& held, const std::vector<CShowItem>& heldOther)
+// not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail. The side is
+// made in now's own storage: an undo of 100,000 pictures allocates and touches no second track.
+void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const std::vector<CShowItem>& held,
+                  const std::vector<CShowItem>& heldOther)
 {
     std::unordered_map<std::uint64_t, const CShowItem*> heldOf, otherOf;
     for (const CShowItem& item : held)
@@ -197,14 +198,19 @@ std::vector<CShowItem> showMakeSide(std::vector<CShowItem>& now, const CShowPlac
         if (single.from >= now.size() || now[single.from].id != single.place.id)
             if (const auto whole = heldOf.find(single.place.id); whole != heldOf.end())
                 copies.emplace(single.place.id, *whole->second);
-    std::vector<CShowItem> made;
-    made.reserve(runs.size);
+    // Where each item of the side comes from: an index of now (npos for a copy), the time it moves by, and the place
+    // it takes when it has one of its own.
+    struct Source
+    {
+        std::size_t from = CShowPlaceRuns::npos;
+        double shift = 0;
+        const CShowPlaceRuns::Single* single = nullptr;
+    };
+    std::vector<Source> sources;
+    sources.reserve(runs.size);
     std::size_t next = 0;
-    const auto takeHeld = [&](CShowItem& item) {
-        // What an item gained since the step stays; what the step changed of it goes back.
-        if (const auto whole = heldOf.find(item.id); whole != heldOf.end())
-            if (const auto before = otherOf.find(item.id); before != otherOf.end())
-                showTakeHeld(item, *whole->second, *before->second);
+    const auto take = [&](std::size_t from, double shift, const CShowPlaceRuns::Single* single) {
+        sources.push_back({from, shift, single});
     };
     for (const CShowPlaceRuns::Run& run : runs.runs) {
         for (std::size_t k = 0; k < run.count; ++k) {
@@ -212,27 +218,89 @@ std::vector<CShowItem> showMakeSide(std::vector<CShowItem>& now, const CShowPlac
                 const std::size_t from = run.fromOf(k);
                 if (from >= now.size())
                     break;
-                made.push_back(std::move(now[from]));
-                made.back().start += run.shiftOf(k);
-                takeHeld(made.back());
+                take(from, run.shiftOf(k), nullptr);
                 continue;
             }
             const CShowPlaceRuns::Single& single = runs.singles[next++];
-            if (single.from < now.size() && now[single.from].id == single.place.id) {
-                made.push_back(std::move(now[single.from]));
-                takeHeld(made.back());
-            } else if (const auto copy = copies.find(single.place.id); copy != copies.end()) {
-                made.push_back(std::move(copy->second));
-            } else {
-                // An item the step does not hold whole and the show no longer has cannot come back.
-                continue;
-            }
-            made.back().start = single.place.start;
-            made.back().length = single.place.length;
-            made.back().rotation = single.place.rotation;
+            if (single.from < now.size() && now[single.from].id == single.place.id)
+                take(single.from, 0, &single);
+            else if (copies.count(single.place.id) != 0)
+                take(CShowPlaceRuns::npos, 0, &single);
+            // An item the step does not hold whole and the show no longer has cannot come back.
         }
     }
-    return made;
+    const auto takeHeld = [&](CShowItem& item) {
+        // What an item gained since the step stays; what the step changed of it goes back.
+        if (const auto whole = heldOf.find(item.id); whole != heldOf.end())
+            if (const auto before = otherOf.find(item.id); before != otherOf.end())
+                showTakeHeld(item, *whole->second, *before->second);
+    };
+    const auto finishItem = [&](CShowItem& item, const Source& source) {
+        if (source.from == CShowPlaceRuns::npos) {
+            item = std::move(copies.find(source.single->place.id)->second);
+        } else {
+            if (!source.single)
+                item.start += source.shift;
+            takeHeld(item);
+        }
+        if (source.single) {
+            item.start = source.single->place.start;
+            item.length = source.single->place.length;
+            item.rotation = source.single->place.rotation;
+        }
+    };
+    const std::size_t size = sources.size();
+    const std::size_t total = std::max(size, now.size());
+    // Where the item at each index of now goes; an item taken twice (no step does that) is made as before, apart.
+    std::vector<std::size_t> destinationOf(total, CShowPlaceRuns::npos);
+    bool once = true;
+    for (std::size_t p = 0; p < size && once; ++p)
+        if (const std::size_t from = sources[p].from; from != CShowPlaceRuns::npos) {
+            once = destinationOf[from] == CShowPlaceRuns::npos;
+            destinationOf[from] = p;
+        }
+    if (!once) {
+        std::vector<CShowItem> made(size);
+        for (std::size_t p = 0; p < size; ++p) {
+            if (sources[p].from != CShowPlaceRuns::npos)
+                made[p] = std::move(now[sources[p].from]);
+            finishItem(made[p], sources[p]);
+        }
+        now = std::move(made);
+        return;
+    }
+    if (size > now.size())
+        now.resize(size);
+    std::vector<bool> placed(size, false);
+    const auto needsMove = [&](std::size_t p) {
+        return p < size && !placed[p] && sources[p].from != CShowPlaceRuns::npos && sources[p].from != p;
+    };
+    // Chains first: a slot whose item no one takes is filled from its source, which is then free to be filled in
+    // turn. What is left are cycles, each opened through one item held aside.
+    for (std::size_t q = 0; q < size; ++q) {
+        if (destinationOf[q] != CShowPlaceRuns::npos)
+            continue;
+        for (std::size_t at = q; needsMove(at); at = sources[at].from) {
+            now[at] = std::move(now[sources[at].from]);
+            placed[at] = true;
+        }
+    }
+    for (std::size_t p = 0; p < size; ++p) {
+        if (!needsMove(p))
+            continue;
+        CShowItem aside = std::move(now[p]);
+        std::size_t at = p;
+        while (sources[at].from != p) {
+            now[at] = std::move(now[sources[at].from]);
+            placed[at] = true;
+            at = sources[at].from;
+        }
+        now[at] = std::move(aside);
+        placed[at] = true;
+    }
+    now.erase(now.begin() + std::ptrdiff_t(size), now.end());
+    for (std::size_t p = 0; p < size; ++p)
+        finishItem(now[p], sources[p]);
 }
 
 } // namespace
@@ -473,14 +541,10 @@ void CShowOperation::putBack(bool before)
         return;
     }
     m_show->remakeTracks([&](CShowTracks& now) {
-        std::vector<CShowItem> main =
-            showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main);
-        std::vector<CShowItem> titles =
-            showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles);
+        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main);
+        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles);
         if (m_musicEdited)
             now.music = tracks.music;
-        now.main = std::move(main);
-        now.titles = std::move(titles);
     });
 }
 

@@ -828,6 +828,7 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
     // The row items whose show items went: their thumbnails are no longer wanted, and the list's listener hears of
     // them as of any item removed.
     std::unordered_set<std::uint64_t> shown;
+    shown.reserve(m_show->getItems(ShowTrack::main).size() + m_show->getItems(ShowTrack::titles).size());
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles})
         for (const CShowItem& item : m_show->getItems(track))
             shown.insert(item.id);

@@ -470,6 +470,7 @@ peru::P<Item> trackListDrawnBefore(const CShowItem& item, const CTrackListBox::R
 CTrackListBox::RowItemsById CTrackListBox::getRowItemsById()
 {
     RowItemsById items;
+    items.reserve(std::size_t(m_mainRow->getItemCount() + m_subtitleRow->getItemCount()));
     for (IDynamicRowListBoxRow* row : {static_cast<IDynamicRowListBoxRow*>(m_mainRow.get()),
                                        static_cast<IDynamicRowListBoxRow*>(m_subtitleRow.get())})
         for (int i = 0; i < row->getItemCount(); ++i) {
