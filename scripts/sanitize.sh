@@ -9,6 +9,7 @@ build="$LUMETTA_SANITIZER_BUILD"
 long_encodes="$LUMETTA_SANITIZER_LONG_ENCODES"
 lumetta_configure_sanitizer_build
 lumetta_build_sanitizer_build
+echo "== sanitizer tests at $SECONDS s"
 
 # Stop at the first report so a finding fails its test instead of scrolling past.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:$LUMETTA_SANITIZER_LEAK_OPTIONS:detect_stack_use_after_return=1"
@@ -26,6 +27,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
 # cases that check sizes and bit rates (two-pass WMV at 720p, 9 s moving MPEG-2, the second-pass rate checks) and
 # the media information of a 10 s HD clip (most of it the clip's writing) run only in the build above, which keeps
 # this part to minutes on two cores.
+echo "== thread sanitizer build at $SECONDS s"
 tsan="${LUMETTA_BUILD:-$root/build}-tsan"
 tsan_engine='^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)'
 tsan_engine_long='(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)'
@@ -39,6 +41,7 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA
 # One build folder for both parts: only the targets named here and what they link are built.
 cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests engine_render_tests \
     zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests framework_core_tests framework_platform_tests
+echo "== thread sanitizer tests at $SECONDS s"
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
     -R "$tsan_engine" -E "$tsan_engine_long" \

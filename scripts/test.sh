@@ -3,7 +3,10 @@
 # audio device, and the window tests under a virtual X server.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# Each phase says when it starts, so that a slow run shows where its time went.
+phase() { printf '== %s at %d s\n' "$1" "$SECONDS"; }
 lumetta_configure RelWithDebInfo
+phase build
 lumetta_build
 
 jobs="$(nproc)"
@@ -12,8 +15,10 @@ status=0
 # Tests labelled "sanitized" run in the sanitizer build below; of them only the long encodes that check sizes and
 # bit rates run here (the sanitizer build takes the same code through shorter encodes).
 long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
+phase tests
 ctest --output-on-failure --parallel "$jobs" -LE 'gui|sanitized' || status=1
 ctest --output-on-failure --parallel "$jobs" -L sanitized -R "$long_encodes" || status=1
+phase 'window tests'
 if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
     # Window tests take turns on their X server (pointer, keyboard and grabs are shared), so they run in shares, each
     # on a virtual X server of its own, side by side.
@@ -40,16 +45,20 @@ if ctest -N -L gui | grep -q 'Total Tests: [1-9]'; then
     done
 fi
 
+phase start
 # The program as a user starts it, from this tree, until its main window shows.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$LUMETTA_ROOT/scripts/run_check.sh" || status=1
 
+phase sanitizers
 # The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 if [ -x "$LUMETTA_ROOT/scripts/sanitize.sh" ]; then
     "$LUMETTA_ROOT/scripts/sanitize.sh" || status=1
 fi
 
+phase fuzz
 # The engine's fuzz targets, each for a bounded time, and a clang build of the engine for them.
 if [ -x "$LUMETTA_ROOT/scripts/fuzz.sh" ]; then
     "$LUMETTA_ROOT/scripts/fuzz.sh" || status=1
 fi
+phase end
 exit $status
