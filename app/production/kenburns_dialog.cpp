@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -594,7 +595,8 @@ void CKenBurnsDialog::onDelete(wxCommandEvent&)
     const long row = m_templateList ? m_templateList->GetFirstSelected() : -1;
     if (row < 0 || row >= static_cast<long>(m_templateList->getTemplateCount()) || !m_templateList->isUserTemplate(row))
         return;
-    m_templateList->removeTemplate(row);
+    if (!tellTemplatesUnchangeable())
+        m_templateList->removeTemplate(row);
 }
 
 void CKenBurnsDialog::onSwap(wxCommandEvent&)
@@ -613,8 +615,20 @@ void CKenBurnsDialog::onSameSize(wxCommandEvent&)
     refreshEditor();
 }
 
+bool CKenBurnsDialog::tellTemplatesUnchangeable()
+{
+    // An addition or removal the list could not save would be lost when the dialog closes: the user hears why now.
+    if (!m_templateList || m_templateList->getUnchangeableReason().empty())
+        return false;
+    wxMessageBox(m_templateList->getUnchangeableReason(), peru::localizeWx("med.error.error", "Error"),
+                 wxOK | wxICON_ERROR | wxCENTRE, this);
+    return true;
+}
+
 void CKenBurnsDialog::onAddTemplate(wxCommandEvent&)
 {
+    if (tellTemplatesUnchangeable())
+        return;
     auto* names = new CKenBurnsNameDialog(this);
     wxString name;
     if (names->run(name) && m_templateList)

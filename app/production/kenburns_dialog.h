@@ -142,6 +142,8 @@ private:
     void onSwap(wxCommandEvent& event);
     void onSameSize(wxCommandEvent& event);
     void onAddTemplate(wxCommandEvent& event);
+    // True, having told the user why, when the user's templates cannot change.
+    bool tellTemplatesUnchangeable();
     void onEditorModified(graphics::components::CNotifyEvent& event);
 
     double m_aspectRatio = 16.0 / 9.0;

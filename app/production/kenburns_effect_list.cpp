@@ -65,6 +65,8 @@ CKenBurnsEffectList::CKenBurnsEffectList(wxWindow* parent, wxWindowID id)
     if (!problem.empty()) {
         getMovieEditorApp()->logError(problem);
         m_saveOnClose = !wxFileName::FileExists(path);
+        if (!m_saveOnClose)
+            m_unchangeable = problem;
     }
     // Icon lists take no columns here, so the "Effects" header has nowhere to go.
     SetImageList(m_images, wxIMAGE_LIST_NORMAL);

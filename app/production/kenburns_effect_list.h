@@ -22,6 +22,8 @@ public:
     peru::P<CKenBurnsParams> getTemplateParams(long row) const;
     void addTemplate(const wxString& name, const CKenBurnsParams& params);
     void removeTemplate(long row);
+    // Why the user's templates cannot change in this list (its file would be lost by a save), or empty.
+    const wxString& getUnchangeableReason() const { return m_unchangeable; }
 
     wxString OnGetItemText(long row, long column) const override;
     int OnGetItemImage(long row) const override;
@@ -38,6 +40,7 @@ private:
     // False when the user file could not be set aside when unreadable, or holds more than the list: saving would
     // destroy it.
     bool m_saveOnClose = true;
+    wxString m_unchangeable;
 };
 
 class CKenBurnsNameDialog : public wxDialog

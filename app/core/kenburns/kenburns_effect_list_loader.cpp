@@ -111,7 +111,7 @@ wxString loadUserKenBurnsTemplates(CKenBurnsEffectListLoader& loader, const wxSt
     if (loader.isPartial())
         return wxString::Format("The Ken Burns templates in \"%s\" are more than the list can show (at most %zu "
                                 "templates in %llu KB); the list shows %zu of them, and the file is kept as it is: "
-                                "templates added or removed now are not saved.",
+                                "templates cannot be added or removed until it holds fewer.",
                                 path, kMaxKenBurnsTemplates,
                                 static_cast<unsigned long long>(kMaxKenBurnsTemplateFileBytes >> 10),
                                 loader.getCount());

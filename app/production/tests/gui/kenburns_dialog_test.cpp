@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/sstream.h>
 #include <wx/textctrl.h>
 #include <wx/xml/xml.h>
@@ -75,10 +77,15 @@ public:
     ~CKenBurnsModalRun() override { Unregister(); }
 
     int namesAsked = 0;
+    std::vector<wxString> messages;
 
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (auto* message = dynamic_cast<wxMessageDialog*>(dialog)) {
+            messages.push_back(message->GetMessage());
+            return wxID_OK;
+        }
         if (dynamic_cast<med::CKenBurnsNameDialog*>(dialog)) {
             ++namesAsked;
             if (auto* edit = wxDynamicCast(dialog->FindWindow(XRCID("NameEdit")), wxTextCtrl))
@@ -244,6 +251,7 @@ protected:
             ok = dialog->edit(wxFileName(picture.empty() ? (square ? s_square : s_wide) : picture), 7.5, 0,
                               med::getMovieEditorApp()->getAspectRatioValue(), params);
             namesAsked = modal.namesAsked;
+            messages = modal.messages;
         }
         dialog->Destroy();
         kenBurnsSettle();
@@ -255,6 +263,7 @@ protected:
     peru::P<med::CKenBurnsEffectListLoader> m_defaults;
     std::int32_t m_storedAspect = 1;
     int namesAsked = 0;
+    std::vector<wxString> messages;
 };
 
 wxString KenBurnsDialog::s_wide;
@@ -498,6 +507,43 @@ TEST_F(KenBurnsDialog, TemplatesAreAppliedAddedAndOnlyTheUsersDeleted)
     kenBurnsExpectValues(CKenBurnsValues{params->getStartX(), params->getStartY(), params->getStartZ()}, 0.1, 0.05, 0.2,
                          "start");
     kenBurnsExpectValues(CKenBurnsValues{params->getEndX(), params->getEndY(), params->getEndZ()}, -0.1, 0, 0.3, "end");
+}
+
+// A user file of more templates than the list holds is never saved over, so an addition or a removal would be lost
+// when the dialog closes: the user is told why at the click, and the list and the file stay as they are.
+TEST_F(KenBurnsDialog, TemplatesThatCouldNotBeSavedAreRefusedWithTheReason)
+{
+    std::string file = "<movieeditor><effects>";
+    for (std::size_t i = 0; i < med::kMaxKenBurnsTemplates + 1; ++i)
+        file += "<effect text=\"T" + std::to_string(i) + "\"/>";
+    file += "</effects></movieeditor>";
+    std::ofstream(med::CKenBurnsEffectList::userFilePath().fn_str(), std::ios::binary) << file;
+    std::size_t countAfterAdd = 0, countAfterDelete = 0;
+    peru::P<CKenBurnsParams> params = CKenBurnsParams::create();
+    run(
+        *params,
+        [&](CRecordingKenBurnsDialog& dialog) {
+            med::CKenBurnsEffectList& list = *dialog.getTemplateList();
+            wxCommandEvent add(wxEVT_BUTTON, CKenBurnsDialog::kAddTemplateId);
+            dialog.ProcessWindowEvent(add);
+            countAfterAdd = list.getTemplateCount();
+            list.Select(1);
+            auto* remove = wxDynamicCast(dialog.FindWindow(XRCID("DeleteTemplateButton")), wxButton);
+            ASSERT_NE(remove, nullptr);
+            wxCommandEvent click(wxEVT_BUTTON, remove->GetId());
+            click.SetEventObject(remove);
+            remove->ProcessWindowEvent(click);
+            countAfterDelete = list.getTemplateCount();
+        },
+        "OkButton");
+    EXPECT_EQ(namesAsked, 0) << "no name is asked for a template that cannot be kept";
+    EXPECT_EQ(countAfterAdd, 1 + med::kMaxKenBurnsTemplates);
+    EXPECT_EQ(countAfterDelete, 1 + med::kMaxKenBurnsTemplates);
+    ASSERT_EQ(messages.size(), 2u);
+    for (const wxString& message : messages)
+        EXPECT_TRUE(message.Contains("cannot be added or removed")) << message;
+    std::ifstream in(med::CKenBurnsEffectList::userFilePath().fn_str(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file) << "the file was written over";
 }
 
 namespace {
