@@ -46,6 +46,12 @@ inline int processThreads()
     return 0;
 }
 
+// Whether the process is down to that many threads within about a second: a joined worker's thread ends just after.
+inline bool threadsDownTo(int threads)
+{
+    return testsupport::pumpUntil([threads] { return processThreads() <= threads; }, 100);
+}
+
 // A list's workers without the list: what they read reaches the items as the track list hands it over.
 class Workers : public wxEvtHandler
 {

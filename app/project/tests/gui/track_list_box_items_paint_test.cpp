@@ -565,7 +565,7 @@ TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
     m_workers->resolver->joinWorker();
     const std::int64_t readAtEnd = testsupport::bytesReadByThisProcess();
     EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the reads stopped";
-    EXPECT_LE(clip_item_test::processThreads(), threadsBefore) << "the workers ended";
+    EXPECT_TRUE(clip_item_test::threadsDownTo(threadsBefore)) << "the workers ended";
     // Nothing is read after the items went, and what a worker would have handed back finds no item.
     clip_item_test::runWindowEvents(20);
     EXPECT_LT(testsupport::bytesReadByThisProcess() - readAtEnd, 1 << 20);

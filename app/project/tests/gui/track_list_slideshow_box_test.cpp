@@ -582,7 +582,7 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     resolver->joinWorker();
     const std::int64_t readAtEnd = testsupport::bytesReadByThisProcess();
     EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the reads stopped";
-    EXPECT_LE(clip_item_test::processThreads(), threadsBefore) << "the workers ended";
+    EXPECT_TRUE(clip_item_test::threadsDownTo(threadsBefore)) << "the workers ended";
     pump();
     EXPECT_LT(testsupport::bytesReadByThisProcess() - readAtEnd, 1 << 20);
     wxRemoveFile(slow);
