@@ -103,6 +103,9 @@ struct CShowItem
     double fileOffset = 0;
     CutList cuts;
     bool hasAudio = true;
+    // What the program's probe found of the clip's file (the engine's movie information), so that the row drawing the
+    // clip reads the file no more; null when nothing was read. No part of the project.
+    peru::P<peru::IBase> media;
     // Transitions. Manual ones keep their descriptor when the show's transition changes.
     peru::P<CPluginItem> transition;
     bool manual = false;

@@ -78,6 +78,7 @@ peru::P<CKestrelHandlerMovieInfo> CKestrelHandler::readMediaInfo(const wxString&
                                                                  std::uint32_t flags,
                                                                  kestrel::IDecoderProgress* progress)
 {
+    ++m_probes;
     // The bytes the file system knows it by.
     const std::string native = peru::toNativePathWx(path);
     KestrelMediaInfoRequest request{};

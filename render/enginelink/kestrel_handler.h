@@ -4,6 +4,7 @@
 // This is the application's side (med::CKestrelHandler, errors as med::CKestrelError); the process-wide link that the
 // preview and the encoding graphs share is kestrel::wx::handler::CKestrelHandler (render/encode/kestrel_handler.h),
 // and the preview's face of it kestrel::wx::preview::CKestrelHandler (render/enginelink/preview_handler.h).
+#include <atomic>
 #include <cstdint>
 
 #include <wx/arrstr.h>
@@ -44,6 +45,8 @@ public:
     peru::P<CKestrelHandlerMovieInfo> readMediaInfo(const wxString& path, std::int32_t pictureWidth,
                                                     std::int32_t pictureHeight, double position, std::uint32_t flags,
                                                     kestrel::IDecoderProgress* progress);
+    // How many files readMediaInfo was asked to read: a file the program reads more often than it needs shows here.
+    std::uint64_t getProbeCount() const { return m_probes.load(); }
 
     // Category 0 audio, 1 video, 2 pictures: the built-in extensions first (their number in
     // defaultCount), then the engine's own of that kind. Never raises.
@@ -70,6 +73,7 @@ private:
     wxArrayString validExtensions(bool video);
 
     void* m_library;
+    std::atomic<std::uint64_t> m_probes{0};
 };
 
 // The extensions of the engine's list for one category, added to those already in the list unless

@@ -46,6 +46,8 @@ struct ProjectClipMeasure
     // The file's video length, at most the clip's duration; 0 when the engine cannot play it.
     double length = 0;
     bool hasAudio = false;
+    // The engine's answer, which the clip's row takes so as not to read the file again; may be null.
+    peru::P<peru::IBase> media;
 };
 
 // A load the user stopped with Abort: the window goes back to the project it had, without a word.

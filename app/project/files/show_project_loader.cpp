@@ -44,6 +44,7 @@ void CShowProjectSink::addMeasuredVideoClipItem(const wxString& file, double sta
     item.fileOffset = startTime;
     item.cuts = cuts;
     item.hasAudio = measured.hasAudio;
+    item.media = measured.media;
     append(std::move(item), measured.length);
 }
 

@@ -40,7 +40,7 @@ public:
     // Adding media files: pictures only, and the add command lays the list out again.
     void addFiles(double time) override;
     bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
-                 double pictureDuration, double position, kestrel::IDecoderProgress* progress) override;
+                 double pictureDuration, double position, const CVideoClipMeasure& clip) override;
     // Producing: the slideshow's production wizard.
     CEncodeWizard* createEncodeWizard(int kind) override;
 

@@ -277,8 +277,12 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
                 return CMusicItem::createFromFile(file, sink)->getDuration();
             };
             measures.clip = [](const wxString& file, double maximumLength, kestrel::IDecoderProgress* sink) {
+                const CVideoClipMeasure clip = measureVideoClip(wxFileName(file), maximumLength, sink);
                 ProjectClipMeasure measured;
-                measured.length = measureVideoClipLength(wxFileName(file), maximumLength, sink, &measured.hasAudio);
+                measured.length = clip.length;
+                measured.hasAudio = clip.hasAudio;
+                // The clip's row takes what the probe found: the file is read once.
+                measured.media = clip.info;
                 return measured;
             };
             failure = parseProjectOnWorker(reader, measures);

@@ -18,8 +18,8 @@
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
-#include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/show_history.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
@@ -198,10 +198,11 @@ public:
     class CFileAddThread;
     virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
     virtual void addFiles(double time);
-    // Called on the GUI thread, once per file of a run; true when the file counts as added.
+    // Called on the GUI thread, once per file of a run; true when the file counts as added. A file that is no
+    // picture comes with what the run's thread measured of it (nothing where the window takes no clips).
     virtual bool addFile(const wxString& path, const wxArrayString& pictureExtensions,
                          const wxArrayString& videoExtensions, double pictureDuration, double position,
-                         kestrel::IDecoderProgress* progress);
+                         const CVideoClipMeasure& clip);
     void runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
                     const wxArrayString& videoExtensions, double pictureDuration, double start);
     // Files dropped on the track list window, at a point of its client area.

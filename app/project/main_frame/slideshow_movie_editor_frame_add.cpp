@@ -129,12 +129,18 @@ protected:
                 m_cutShort.Add(name);
                 continue;
             }
+            // A clip is measured here, not on the window's thread: a slow file holds no window, and Abort stops it.
+            CVideoClipMeasure clip;
+            if (!m_videoExtensions.empty() && !hasAnyExtension(m_pictureExtensions, path))
+                clip = measureVideoClip(wxFileName(path), -1, m_status);
+            if (m_status->isAbortRequested())
+                break;
             bool added = false;
             const double position = fileAddPosition(m_start, i);
             fileAddCallOnGui(*m_frame, *m_wake, [&] {
                 try {
                     added = m_frame->addFile(path, m_pictureExtensions, m_videoExtensions, m_pictureDuration, position,
-                                             m_status);
+                                             clip);
                 } catch (...) {
                     added = false;
                 }
@@ -341,7 +347,7 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
 
 bool CSlideshowMovieEditorFrame::addFile(const wxString& path, const wxArrayString& pictureExtensions,
                                          const wxArrayString&, double pictureDuration, double position,
-                                         kestrel::IDecoderProgress* progress)
+                                         const CVideoClipMeasure& clip)
 {
     if (!m_trackList)
         return false;
@@ -349,7 +355,7 @@ bool CSlideshowMovieEditorFrame::addFile(const wxString& path, const wxArrayStri
         m_trackList->addPictureItem(wxFileName(path), pictureDuration, position);
         return true;
     }
-    return m_trackList->addVideoClipItem(wxFileName(path), -1, -1, progress) != nullptr;
+    return m_trackList->addVideoClipItem(wxFileName(path), -1, clip) != nullptr;
 }
 
 wxString CSlideshowMovieEditorFrame::getProjectFileWildcard()
@@ -366,13 +372,13 @@ void CSlideshowEditorFrame::addFiles(double time)
 
 bool CSlideshowEditorFrame::addFile(const wxString& path, const wxArrayString& pictureExtensions,
                                     const wxArrayString& videoExtensions, double pictureDuration, double position,
-                                    kestrel::IDecoderProgress* progress)
+                                    const CVideoClipMeasure& clip)
 {
     // Video clips do not belong in a picture slideshow: they end in the failure list.
     if (!hasAnyExtension(pictureExtensions, path))
         return false;
     return CSlideshowMovieEditorFrame::addFile(path, pictureExtensions, videoExtensions, pictureDuration, position,
-                                               progress);
+                                               clip);
 }
 
 } // namespace med

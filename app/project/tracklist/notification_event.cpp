@@ -14,7 +14,7 @@ CTrackListBoxItemResolverCommandEvent::CTrackListBoxItemResolverCommandEvent(CDy
 CTrackListBoxItemResolverCommandEvent::CTrackListBoxItemResolverCommandEvent(
     const CTrackListBoxItemResolverCommandEvent& other)
     : wxCommandEvent(other), m_times(other.m_times), m_picture(other.m_picture), m_date(other.m_date),
-      m_item(other.m_item)
+      m_clipMedia(other.m_clipMedia), m_item(other.m_item)
 {
     m_images.reserve(other.m_images.size());
     for (const wxImage& image : other.m_images)

@@ -3,6 +3,7 @@
 // in its static tables, so they share one command event type of our own; receivers tell them apart by id.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -14,6 +15,7 @@
 namespace med {
 
 struct CPictureThumbnail;
+struct CTrackListBoxClipMedia;
 
 class CDynamicRowListBoxRowItem;
 
@@ -27,8 +29,9 @@ enum NotificationId : int {
     kNotifySceneCutFound = 6485,
 };
 
-// Frames of one clip, or the thumbnail of one picture, made on a resolver's worker and handed to the GUI thread. It
-// carries images because bitmaps may only be made on the GUI thread; an invalid image is a missing frame.
+// Frames of one clip, what was read of a clip's file, or the thumbnail of one picture, made on a resolver's worker and
+// handed to the GUI thread. It carries images because bitmaps may only be made on the GUI thread; an invalid image is a
+// missing frame.
 class CTrackListBoxItemResolverCommandEvent : public wxCommandEvent
 {
 public:
@@ -46,6 +49,9 @@ public:
     double getTime(int index) const { return m_times[index]; }
     const wxImage& getImage(int index) const { return m_images[index]; }
     CDynamicRowListBoxRowItem* getItem() const { return m_item.get(); }
+    // What was read of a clip's file, for the clip to take (then null here).
+    void setClipMedia(std::shared_ptr<CTrackListBoxClipMedia> media) { m_clipMedia = std::move(media); }
+    const std::shared_ptr<CTrackListBoxClipMedia>& getClipMedia() const { return m_clipMedia; }
 
     // Deep copies of the frames: a clone shares no frame data with its source (the picture is never changed).
     wxEvent* Clone() const override;
@@ -55,6 +61,7 @@ private:
     std::vector<wxImage> m_images;
     std::shared_ptr<const CPictureThumbnail> m_picture;
     wxDateTime m_date;
+    std::shared_ptr<CTrackListBoxClipMedia> m_clipMedia;
     peru::P<CDynamicRowListBoxRowItem> m_item;
 };
 

@@ -344,15 +344,16 @@ peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const w
 }
 
 peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                                             double maximumLength,
-                                                                             kestrel::IDecoderProgress* status)
+                                                                             const CVideoClipMeasure& measured)
 {
+    if (!(measured.length > 0))
+        return nullptr;
     CShowItem item;
     item.kind = ShowItemKind::videoClip;
     item.file = file;
-    item.length = readVideoClipLength(file, maximumLength, status, &item.hasAudio);
-    if (!(item.length > 0))
-        return nullptr;
+    item.length = measured.length;
+    item.hasAudio = measured.hasAudio;
+    item.media = measured.info;
     item.fileOffset = std::max(fileOffset, 0.0);
     item.start = getMainRow().getLength();
     return peru::P<CTrackListBoxVideoClipItem>(dynamic_cast<CTrackListBoxVideoClipItem*>(

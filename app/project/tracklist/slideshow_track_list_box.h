@@ -33,11 +33,11 @@ public:
 
     // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
     // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
-    // row, as a clip always does; a clip is null when the engine finds no playable video in the file, and a
-    // maximum length above 0 caps it.
+    // row, as a clip always does. A clip goes in as measured off the window's thread (measureVideoClip), its row
+    // taking what was read: null when the engine found no playable video in the file.
     peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
     peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                         double maximumLength, kestrel::IDecoderProgress* status);
+                                                         const CVideoClipMeasure& measured);
     // A title of the elements goes into the show, last among its titles, at the start for the length but ending no
     // later than the show, with its fade (-1: the user's usual one) and special use; the row item that then draws
     // it is answered, named by the elements as their owner.

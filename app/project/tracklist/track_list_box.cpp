@@ -368,8 +368,9 @@ peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& 
     }
     if (item.kind != ShowItemKind::videoClip)
         return nullptr;
-    const peru::P<CTrackListBoxVideoClipItem> clip =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(this, m_mainRow.get(), item.file, item.start, end, m_resolver));
+    const peru::P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(new CTrackListBoxVideoClipItem(
+        this, m_mainRow.get(), item.file, item.start, end, m_resolver,
+        peru::P<CKestrelHandlerMovieInfo>(dynamic_cast<CKestrelHandlerMovieInfo*>(item.media.get()))));
     clip->setShowId(item.id);
     if (item.fileOffset > 0)
         clip->setFileOffset(item.fileOffset);
@@ -392,17 +393,27 @@ double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximum
 double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
                               bool* hasAudio)
 {
+    const CVideoClipMeasure measured = measureVideoClip(file, maximumLength, status);
+    if (hasAudio && measured.length > 0)
+        *hasAudio = measured.hasAudio;
+    return measured.length;
+}
+
+CVideoClipMeasure measureVideoClip(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status)
+{
+    CVideoClipMeasure measured;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : peru::P<CKestrelHandler>();
     if (!engine)
-        return 0;
+        return measured;
     const peru::P<CKestrelHandlerMovieInfo> info = engine->readMediaInfo(file.GetFullPath(), 64, 64, 0.0, 1, status);
     if (!info || info->getVideoDecoder().empty() || info->getVideoDuration() <= 0)
-        return 0;
-    if (hasAudio)
-        *hasAudio = !info->getAudioDecoder().empty();
+        return measured;
+    measured.hasAudio = !info->getAudioDecoder().empty();
     const double length = info->getVideoDuration();
-    return maximumLength > 0 && maximumLength < length ? maximumLength : length;
+    measured.length = maximumLength > 0 && maximumLength < length ? maximumLength : length;
+    measured.info = info;
+    return measured;
 }
 
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::addTransitionItem(const peru::P<CPluginItem>& transition,
@@ -762,6 +773,14 @@ void CTrackListBox::clearAllItems()
     trackListAssertGuiThread();
     m_hasItems = false;
     setSelection({});
+    // A clip's read of its file stops with the clip; its other jobs end as they do.
+    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
+        if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(m_mainRow->getItem(i).get());
+            clip && clip->isReadingMedia()) {
+            clip->onRemovedFromRow();
+            if (m_resolver)
+                m_resolver->cancelItem(clip);
+        }
     m_creditsRow->removeAllItems();
     m_mainRow->removeAllItems();
     m_subtitleRow->removeAllItems();

@@ -19,6 +19,7 @@
 #include "app/project/tracklist/track_list_box_editing.h"
 #include "app/project/tracklist/tracklist_box_copy_paste.h"
 #include "framework/core/object/object.h"
+#include "render/enginelink/movie_info.h"
 
 namespace kestrel {
 struct IDecoderProgress;
@@ -59,8 +60,19 @@ struct ITracklistBoxMenuListener
     virtual void contextItemPasted(CDynamicRowListBoxRowItem* /*item*/) {}
 };
 
-// The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video. Given a
-// place for it, whether the file has sound too. Any thread: a load measures its clips on its own thread.
+// What the engine's probe found of a clip's file.
+struct CVideoClipMeasure
+{
+    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video.
+    double length = 0;
+    bool hasAudio = false;
+    // The probe's answer, for the row that draws the clip; null with a length of 0.
+    peru::P<CKestrelHandlerMovieInfo> info;
+};
+
+// Any thread: a load and a file add measure their clips on their own threads, the status (may be null) stopping it.
+CVideoClipMeasure measureVideoClip(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
+// The length alone; given a place for it, whether the file has sound too.
 double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
                               bool* hasAudio = nullptr);
 

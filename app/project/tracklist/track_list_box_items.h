@@ -28,6 +28,7 @@ namespace med {
 
 class CCreditsWizardResult;
 class CKenBurnsParams;
+class CKestrelHandlerMovieInfo;
 class CNVXVideo;
 class CSkinManagerBitmap;
 class CPluginItem;
@@ -147,9 +148,12 @@ class CTrackListBoxVideoClipItem : public CTrackListBoxVideoItem
 public:
     using Cut = std::pair<double, double>;
 
+    // What was read of the file already (`measured`, may be null) is the item's at once, else the resolver's workers
+    // read it; without a resolver the item shows what it was given, or an unread file.
     CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row, const wxFileName& file,
                                double start, double end,
-                               const peru::P<CTrackListBoxVideoItemResolver>& resolver = nullptr);
+                               const peru::P<CTrackListBoxVideoItemResolver>& resolver = nullptr,
+                               const peru::P<CKestrelHandlerMovieInfo>& measured = nullptr);
     ~CTrackListBoxVideoClipItem() override;
 
     virtual double getFileOffset() const { return m_fileOffset; }
@@ -166,25 +170,32 @@ public:
     wxString getAspectText() const { return m_aspectText; }
     wxString getInfoText() const { return m_infoText; }
     wxString getShortInfoText() const { return m_shortInfoText; }
-    // Whether the item's file was read: until then (a thread of the item's reads it) the item shows a stand-in and
-    // has neither size, aspect, length, sound nor grabbers.
+    // Whether the item knows its file: until then (the resolver's workers read it) the item shows a stand-in and
+    // has neither size, aspect, length nor sound.
     bool hasMedia() const { return m_hasMedia; }
-    // Null when the engine could not make them. The first is open from the start; the second is the display-
-    // sized one of the clip editor.
+    // Whether the workers still read the file or open its grabbers; the strip asks for no frames until then.
+    bool isReadingMedia() const { return m_reading; }
+    // What was read of the file; null when it was not or could not be read.
+    const peru::P<CKestrelHandlerMovieInfo>& getMediaInfo() const { return m_mediaInfo; }
+    // Null until the workers made them, or when the engine could not. The first is open from the start; the second
+    // is the display-sized one of the clip editor.
     const peru::P<CNVXVideo>& getGrabber() const { return m_grabber; }
     const peru::P<CNVXVideo>& getPreviewGrabber() const { return m_previewGrabber; }
 
     void releaseFrames() override;
+    // A read under way is no longer awaited: what it hands back later is dropped. Should the item come back, its
+    // paint queues the read again.
+    void onRemovedFromRow() override;
+    // Takes what was read of the file, or frames.
+    void onResolved(const CTrackListBoxItemResolverCommandEvent& event) override;
     void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
     void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
 
 private:
-    struct MediaProbe;
-
-    // Starts the thread that reads the file; with no engine, the item shows an unread file at once.
-    void openMedia();
-    // On the GUI thread, when the probe has ended.
-    void takeMedia(MediaProbe& probe);
+    // Queues the read of the file; with no engine or resolver, the item shows what it was given.
+    void openMedia(const peru::P<CKestrelHandlerMovieInfo>& measured);
+    // Null: an unread file.
+    void takeInfo(const peru::P<CKestrelHandlerMovieInfo>& info);
     void setInfo(const wxSize& size, const wxString& aspect);
 
     double m_fileOffset = 0;
@@ -199,7 +210,9 @@ private:
     peru::P<CNVXVideo> m_grabber;
     peru::P<CNVXVideo> m_previewGrabber;
     bool m_hasMedia = false;
-    std::shared_ptr<MediaProbe> m_probe;
+    bool m_reading = false;
+    bool m_readDropped = false;
+    peru::P<CKestrelHandlerMovieInfo> m_mediaInfo;
 };
 
 class CTrackListBoxVideoTransitionItem : public CTrackListBoxCommonItem, public ITrackListBoxCachedItem

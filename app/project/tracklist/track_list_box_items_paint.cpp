@@ -1,38 +1,33 @@
 // How the track-list items draw themselves, and what a clip reads from its file when it is made. Every cached
 // drawing is made here, in paint, on the GUI thread.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <semaphore>
-#include <system_error>
-#include <thread>
 
-#include <wx/app.h>
 #include <wx/brush.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/pen.h>
 #include <wx/tokenzr.h>
-#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/pictures/track_item_pictures.h"
+#include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_item_geometry.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
-#include "engine/include/kestrel_abi.h"
+#include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/image_painter.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/movie_info.h"
 #include "render/enginelink/nvx_video.h"
 #include "render/model/credits_wizard_result.h"
 
@@ -43,8 +38,6 @@ namespace {
 const wxColour kItemsPaintBackground(80, 80, 80);
 constexpr int kItemsPaintHandleSize = 10;
 constexpr int kItemsPaintClipMargin = 20;
-// How many clips' files are read at once.
-constexpr std::ptrdiff_t kItemsPaintClipReads = 3;
 // A box or strip bitmap stays below the toolkit's surface limit however long its item lasts (an
 // item of a day is far wider than any surface); the rest of such an item stays unpainted.
 constexpr int kItemsPaintMaxBitmapWidth = 8192;
@@ -205,69 +198,16 @@ void CTrackListBoxPictureItem::paintOverlay(wxDC& dc, const CDynamicRowListBoxPa
 // ---------------------------------------------------------------------------------------------
 // Clips
 
-// What the item's thread reads of its file. The item asks it to stop and waits for it when it goes; the result
-// reaches the item on the GUI thread only while the item is there.
-struct CTrackListBoxVideoClipItem::MediaProbe final : public kestrel::IDecoderProgress
-{
-    std::atomic<bool> stop{false};
-    // GUI thread only: cleared when the item goes. The list is asked to draw the item again while it is there.
-    CTrackListBoxVideoClipItem* item = nullptr;
-    wxWeakRef<wxWindow> list;
-    std::thread thread;
-    peru::P<CKestrelHandlerMovieInfo> info;
-    peru::P<CNVXVideo> grabber;
-    peru::P<CNVXVideo> previewGrabber;
-
-    void probeBegin() noexcept override {}
-    void probeEnd() noexcept override {}
-    std::int32_t decoderProgress(const char*, const char*) noexcept override { return stop.load() ? -1 : 0; }
-    std::int32_t readProgress(std::int64_t, std::int64_t) noexcept override { return stop.load() ? -1 : 0; }
-
-    void run(const peru::P<CKestrelHandler>& engine, const wxFileName& file)
-    {
-        // A project of many clips reads a few files at a time, as the window's thread did one after the other.
-        static std::counting_semaphore<kItemsPaintClipReads> reads(kItemsPaintClipReads);
-        while (!reads.try_acquire_for(std::chrono::milliseconds(50)))
-            if (stop.load())
-                return;
-        struct Release
-        {
-            ~Release() { reads.release(); }
-        } release;
-        try {
-            info = engine->readMediaInfo(file.GetFullPath(), 0, 0, 0.0, 0, this);
-            if (info && !info->getVideoDecoder().empty() && !stop.load()) {
-                // The grabbers take what was read: the file is not probed again. The first decodes a first frame.
-                grabber = peru::adoptPtr(new CNVXVideo(file, 1, info));
-                previewGrabber = peru::adoptPtr(new CNVXVideo(file, 0, info));
-                if (!stop.load())
-                    grabber->open();
-            }
-        } catch (...) {
-            // A file gone or broken since the list took it shows its strip without frames.
-            grabber = nullptr;
-            previewGrabber = nullptr;
-        }
-    }
-};
-
 CTrackListBoxVideoClipItem::CTrackListBoxVideoClipItem(wxEvtHandler* trackList, IDynamicRowListBoxRow* row,
                                                        const wxFileName& file, double start, double end,
-                                                       const peru::P<CTrackListBoxVideoItemResolver>& resolver)
+                                                       const peru::P<CTrackListBoxVideoItemResolver>& resolver,
+                                                       const peru::P<CKestrelHandlerMovieInfo>& measured)
     : CTrackListBoxVideoItem(trackList, row, file, start, end, resolver)
 {
-    openMedia();
+    openMedia(measured);
 }
 
-CTrackListBoxVideoClipItem::~CTrackListBoxVideoClipItem()
-{
-    if (!m_probe)
-        return;
-    m_probe->item = nullptr;
-    m_probe->stop = true;
-    if (m_probe->thread.joinable())
-        m_probe->thread.join();
-}
+CTrackListBoxVideoClipItem::~CTrackListBoxVideoClipItem() = default;
 
 void CTrackListBoxVideoClipItem::setInfo(const wxSize& size, const wxString& aspect)
 {
@@ -284,68 +224,77 @@ void CTrackListBoxVideoClipItem::setInfo(const wxSize& size, const wxString& asp
     setLabel(m_infoText);
 }
 
-void CTrackListBoxVideoClipItem::openMedia()
+void CTrackListBoxVideoClipItem::openMedia(const peru::P<CKestrelHandlerMovieInfo>& measured)
 {
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : nullptr;
-    if (!engine || !wxTheApp) {
-        m_hasMedia = true;
-        setInfo(wxSize(0, 0), wxString());
+    const bool reads = app && app->getKestrelHandler() && getResolver();
+    // What the load read of the file is the item's at once; the list's workers open its grabbers.
+    if (measured || !reads)
+        takeInfo(measured);
+    if (!reads)
         return;
+    if (!m_hasMedia) {
+        // The file may be slow to read (a network share, a file the engine reads through): the window goes on
+        // meanwhile and the item stands in with its name.
+        const wxString name = getFile().GetFullName();
+        const wxString reading = peru::localizeWx(u"med.CTrackListBoxVideoClipItem.reading", u"Reading the file...");
+        m_infoText = m_shortInfoText = name + wxS("\n") + reading;
+        setLabel(m_infoText);
     }
-    // The file may be slow to read (a network share, a file the engine reads through): the window goes on meanwhile
-    // and the item stands in with its name.
-    const wxString name = getFile().GetFullName();
-    const wxString reading = peru::localizeWx(u"med.CTrackListBoxVideoClipItem.reading", u"Reading the file...");
-    m_infoText = m_shortInfoText = name + wxS("\n") + reading;
-    setLabel(m_infoText);
-    m_probe = std::make_shared<MediaProbe>();
-    m_probe->item = this;
-    m_probe->list = dynamic_cast<wxWindow*>(getTrackList());
-    const std::weak_ptr<MediaProbe> weak = m_probe;
+    m_reading = true;
     try {
-        m_probe->thread = std::thread([probe = m_probe.get(), weak, engine, file = getFile()] {
-            probe->run(engine, file);
-            // The item's destructor joins this thread before the probe can go; the call finds the item only while
-            // it lives.
-            if (!probe->stop.load())
-                wxTheApp->CallAfter([weak] {
-                    if (const std::shared_ptr<MediaProbe> done = weak.lock(); done && done->item)
-                        done->item->takeMedia(*done);
-                });
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the item shows an unread file.
-        m_probe.reset();
-        m_hasMedia = true;
-        setInfo(wxSize(0, 0), wxString());
+        getResolver()->addMediaRead(this, measured);
+    } catch (const CError&) {
+        // No worker to be had: the item shows what it knows.
+        m_reading = false;
+        if (!m_hasMedia)
+            takeInfo(nullptr);
     }
 }
 
-void CTrackListBoxVideoClipItem::takeMedia(MediaProbe& probe)
+void CTrackListBoxVideoClipItem::takeInfo(const peru::P<CKestrelHandlerMovieInfo>& info)
 {
-    if (probe.thread.joinable())
-        probe.thread.join();
     m_hasMedia = true;
-    m_grabber = std::move(probe.grabber);
-    m_previewGrabber = std::move(probe.previewGrabber);
-    const peru::P<CKestrelHandlerMovieInfo> info = std::move(probe.info);
-    wxWindow* const list = probe.list;
-    m_probe.reset();
     if (!info) {
         setInfo(wxSize(0, 0), wxString());
-    } else {
-        m_mediaDuration = info->getVideoDuration();
-        m_hasAudio = !info->getAudioDecoder().empty();
-        setInfo(info->getDecodeSize(), info->getAspectRatioText());
-        if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
-            app->logMessage(wxString::Format(
-                wxS("Videofile opened: %s\nDecoders used (Video/Audio): %s/%s\nInfos (Width/Height/Aspect): %d/%d/%s"),
-                getFile().GetFullPath(), info->getVideoDecoder(), info->getAudioDecoder(), m_videoSize.x, m_videoSize.y,
-                m_aspectText));
+        return;
     }
+    m_mediaInfo = info;
+    m_mediaDuration = info->getVideoDuration();
+    m_hasAudio = !info->getAudioDecoder().empty();
+    setInfo(info->getDecodeSize(), info->getAspectRatioText());
+    if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
+        app->logMessage(wxString::Format(
+            wxS("Videofile opened: %s\nDecoders used (Video/Audio): %s/%s\nInfos (Width/Height/Aspect): %d/%d/%s"),
+            getFile().GetFullPath(), info->getVideoDecoder(), info->getAudioDecoder(), m_videoSize.x, m_videoSize.y,
+            m_aspectText));
+}
+
+void CTrackListBoxVideoClipItem::onRemovedFromRow()
+{
+    CTrackListBoxVideoItem::onRemovedFromRow();
+    if (m_reading) {
+        m_reading = false;
+        m_readDropped = true;
+    }
+}
+
+void CTrackListBoxVideoClipItem::onResolved(const CTrackListBoxItemResolverCommandEvent& event)
+{
+    const std::shared_ptr<CTrackListBoxClipMedia>& media = event.getClipMedia();
+    if (!media) {
+        CTrackListBoxVideoItem::onResolved(event);
+        return;
+    }
+    if (!m_reading)
+        return;
+    m_reading = false;
+    m_grabber = std::move(media->grabber);
+    m_previewGrabber = std::move(media->previewGrabber);
+    if (!m_hasMedia)
+        takeInfo(media->info);
     clearCache();
-    if (list)
+    if (auto* list = dynamic_cast<wxWindow*>(getTrackList()))
         list->Refresh(false);
 }
 
@@ -404,8 +353,18 @@ void CTrackListBoxVideoClipItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCo
             stripDc.DrawLine(x, 0, x, h);
         }
         stripDc.SelectObject(wxNullBitmap);
-        if (m_stripNeedsFrames && getResolver()) {
-            getResolver()->addItem(this, requested);
+        if (m_readDropped && getResolver()) {
+            // The read was dropped when the item left the list, and the item is back.
+            m_readDropped = false;
+            m_reading = true;
+            try {
+                getResolver()->addMediaRead(this, m_mediaInfo);
+            } catch (const CError&) {
+                m_reading = false;
+            }
+        } else if (m_stripNeedsFrames && getResolver() && !m_reading) {
+            // The frames are grabbed with what was read of the file: it is not probed again.
+            getResolver()->addItem(this, requested, m_mediaInfo);
             m_stripNeedsFrames = false;
         }
         setThumbnail(std::move(strip));

@@ -11,10 +11,12 @@
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/services.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "render/enginelink/movie_info.h"
 #include "render/enginelink/nvx_video.h"
 
 namespace med {
@@ -39,7 +41,8 @@ private:
 class CEngineFrameGrabber : public peru::CObject, public ITrackListBoxFrameGrabber
 {
 public:
-    explicit CEngineFrameGrabber(const wxFileName& file) : m_video(peru::adoptPtr(new CNVXVideo(file, 2)))
+    CEngineFrameGrabber(const wxFileName& file, const peru::P<CKestrelHandlerMovieInfo>& info)
+        : m_video(peru::adoptPtr(info ? new CNVXVideo(file, 2, info) : new CNVXVideo(file, 2)))
     {
         m_video->open();
     }
@@ -87,9 +90,39 @@ CTrackListBoxResolverMedia CTrackListBoxResolverMedia::engineMedia()
     CTrackListBoxResolverMedia media;
     media.displayAspect = &trackListDisplayAspect;
     media.loadPicture = &loadPictureThumbnail;
-    media.openGrabber = [](const wxFileName& file) -> peru::P<ITrackListBoxFrameGrabber> {
-        return peru::adoptPtr(new CEngineFrameGrabber(file));
+    media.openGrabber = [](const wxFileName& file,
+                           const peru::P<CKestrelHandlerMovieInfo>& info) -> peru::P<ITrackListBoxFrameGrabber> {
+        return peru::adoptPtr(new CEngineFrameGrabber(file, info));
     };
+    media.readClip = &readClipForRow;
+    return media;
+}
+
+CTrackListBoxClipMedia readClipForRow(const wxFileName& file, const peru::P<CKestrelHandlerMovieInfo>& known,
+                                      kestrel::IDecoderProgress& sink)
+{
+    CTrackListBoxClipMedia media;
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = app ? app->getKestrelHandler() : nullptr;
+    if (!engine)
+        return media;
+    const auto stopped = [&sink] { return sink.readProgress(0, 0) < 0; };
+    try {
+        media.info = known ? known : engine->readMediaInfo(file.GetFullPath(), 0, 0, 0.0, 0, &sink);
+        if (media.info && !media.info->getVideoDecoder().empty() && !stopped()) {
+            // The grabbers take what was read: the file is not probed again. The first decodes a first frame.
+            media.grabber = peru::adoptPtr(new CNVXVideo(file, 1, media.info));
+            media.previewGrabber = peru::adoptPtr(new CNVXVideo(file, 0, media.info));
+            if (!stopped())
+                media.grabber->open();
+        }
+    } catch (...) {
+        // A file gone or broken since the list took it shows its strip without frames.
+        media.grabber = nullptr;
+        media.previewGrabber = nullptr;
+    }
+    if (stopped())
+        return CTrackListBoxClipMedia();
     return media;
 }
 
@@ -172,7 +205,8 @@ void CTrackListBoxVideoItemResolver::setFinishedListener(wxEvtHandler* listener)
     m_finishedListener = listener;
 }
 
-void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times)
+void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times,
+                                             const peru::P<CKestrelHandlerMovieInfo>& info)
 {
     std::lock_guard lock(m_queueLock);
     const auto found = m_index.find(item);
@@ -180,15 +214,39 @@ void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const
         peru::P<CCachedItem> job = peru::adoptPtr(new CCachedItem);
         job->times = times;
         job->item = item;
+        job->info = info;
         m_queue.push_back(job);
         m_index[item] = std::prev(m_queue.end());
     } else {
         CCachedItem& job = **found->second;
-        job.times = times;
+        // The read of a clip's file goes on; the frames are grabbed after it, with what it read.
+        if (job.readsMedia) {
+            job.times = times;
+            job.framesAfter = true;
+            return;
+        }
         if (job.inProgress && isClipJob(job))
             --m_clipsTaken;
+        job.times = times;
+        job.info = info;
         job.inProgress = false;
     }
+    if (!m_paused.load())
+        startWorkersLocked();
+}
+
+void CTrackListBoxVideoItemResolver::addMediaRead(CTrackListBoxVideoClipItem* item,
+                                                  const peru::P<CKestrelHandlerMovieInfo>& known)
+{
+    std::lock_guard lock(m_queueLock);
+    if (const auto found = m_index.find(item); found != m_index.end())
+        removeJobLocked(found->second);
+    peru::P<CCachedItem> job = peru::adoptPtr(new CCachedItem);
+    job->item = item;
+    job->readsMedia = true;
+    job->info = known;
+    m_queue.push_back(job);
+    m_index[item] = std::prev(m_queue.end());
     if (!m_paused.load())
         startWorkersLocked();
 }
@@ -229,7 +287,7 @@ void CTrackListBoxVideoItemResolver::cancelItem(CTrackListBoxVideoItem* item)
     const auto found = m_index.find(item);
     if (found == m_index.end())
         return;
-    if (found->second == m_queue.begin() || (*found->second)->inProgress)
+    if (found->second == m_queue.begin() || (*found->second)->inProgress || (*found->second)->readsMedia)
         removeJobLocked(found->second);
 }
 
@@ -262,7 +320,7 @@ std::int32_t CTrackListBoxVideoItemResolver::getPendingCount()
     std::lock_guard lock(m_queueLock);
     std::int32_t count = 0;
     for (const auto& job : m_queue)
-        count += static_cast<std::int32_t>(job->times.size()) - job->delivered;
+        count += job->readsMedia ? 1 : static_cast<std::int32_t>(job->times.size()) - job->delivered;
     return count;
 }
 
@@ -288,7 +346,7 @@ wxArrayString CTrackListBoxVideoItemResolver::takeFailedFiles()
 
 bool CTrackListBoxVideoItemResolver::isClipJob(const CCachedItem& job)
 {
-    return dynamic_cast<const CTrackListBoxVideoClipItem*>(job.item.get()) != nullptr;
+    return !job.readsMedia && dynamic_cast<const CTrackListBoxVideoClipItem*>(job.item.get()) != nullptr;
 }
 
 void CTrackListBoxVideoItemResolver::startWorkersLocked()
@@ -359,6 +417,8 @@ bool CTrackListBoxVideoItemResolver::takeNextJob(CTakenJob& taken)
     taken.item = job.item;
     taken.times = job.times;
     taken.take = job.take;
+    taken.readsMedia = job.readsMedia;
+    taken.info = job.info;
     std::lock_guard nameLock(m_nameLock);
     m_currentFileName = resolverFileNameOf(*job.item);
     return true;
@@ -411,6 +471,36 @@ void CTrackListBoxVideoItemResolver::deliverFrame(const CTakenJob& taken, int in
         wxQueueEvent(m_eventTarget, event);
     else
         delete event;
+}
+
+bool CTrackListBoxVideoItemResolver::deliverMedia(const CTakenJob& taken,
+                                                  const std::shared_ptr<CTrackListBoxClipMedia>& media)
+{
+    std::lock_guard lock(m_queueLock);
+    if (!takenJobLocked(taken) || !m_eventTarget)
+        return false;
+    auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+    event->setClipMedia(media);
+    wxQueueEvent(m_eventTarget, event);
+    return true;
+}
+
+void CTrackListBoxVideoItemResolver::finishMediaJob(const CTakenJob& taken,
+                                                    const peru::P<CKestrelHandlerMovieInfo>& info)
+{
+    std::lock_guard lock(m_queueLock);
+    CCachedItem* job = takenJobLocked(taken);
+    if (!job || !job->framesAfter) {
+        finishJob(taken);
+        return;
+    }
+    // Frames were asked for meanwhile: the job stays, for them.
+    job->readsMedia = false;
+    job->framesAfter = false;
+    job->inProgress = false;
+    job->info = info;
+    if (!m_paused.load())
+        startWorkersLocked();
 }
 
 void CTrackListBoxVideoItemResolver::finishJob(const CTakenJob& taken)
@@ -486,7 +576,9 @@ void CTrackListBoxVideoItemListenerThread::entry()
     }
     CTrackListBoxVideoItemResolver::CTakenJob taken;
     while (m_resolver->takeNextJob(taken)) {
-        if (dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get()))
+        if (taken.readsMedia)
+            workMedia(taken);
+        else if (dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get()))
             workPicture(taken);
         else if (dynamic_cast<CTrackListBoxVideoClipItem*>(taken.item.get()))
             workClip(taken);
@@ -526,7 +618,7 @@ void CTrackListBoxVideoItemListenerThread::workClip(const CTrackListBoxVideoItem
 {
     peru::P<ITrackListBoxFrameGrabber> grabber;
     try {
-        grabber = m_media.openGrabber(taken.item->getFile());
+        grabber = m_media.openGrabber(taken.item->getFile(), taken.info);
         bool aborted = false;
         for (std::size_t i = 0; i < taken.times.size(); ++i) {
             const wxImage frame = grabber->getFrame(taken.times[i]);
@@ -551,6 +643,35 @@ void CTrackListBoxVideoItemListenerThread::workClip(const CTrackListBoxVideoItem
         } catch (...) {
         }
     }
+}
+
+void CTrackListBoxVideoItemListenerThread::workMedia(const CTrackListBoxVideoItemResolver::CTakenJob& taken)
+{
+    // The engine asks the sink as it reads: a job cancelled (its item gone, the list cleared) stops the read.
+    struct Stop final : public kestrel::IDecoderProgress
+    {
+        explicit Stop(const std::atomic<bool>& cancelled) : cancelled(cancelled) {}
+        void probeBegin() noexcept override {}
+        void probeEnd() noexcept override {}
+        std::int32_t decoderProgress(const char*, const char*) noexcept override { return cancelled.load() ? -1 : 0; }
+        std::int32_t readProgress(std::int64_t, std::int64_t) noexcept override { return cancelled.load() ? -1 : 0; }
+        const std::atomic<bool>& cancelled;
+    } stop(taken.job->cancelled);
+    auto media = std::make_shared<CTrackListBoxClipMedia>();
+    try {
+        if (m_media.readClip)
+            *media = m_media.readClip(taken.item->getFile(), taken.info, stop);
+    } catch (...) {
+        wxLogDebug("Reading %s failed", taken.item->getFile().GetFullPath());
+        *media = CTrackListBoxClipMedia();
+    }
+    const peru::P<CKestrelHandlerMovieInfo> info = media->info;
+    // Once handed over, what was read belongs to the GUI thread; a read nobody takes goes there too.
+    if (stop.cancelled.load() || !m_resolver->deliverMedia(taken, media)) {
+        m_resolver->releaseOnGuiThread(peru::P<peru::IBase>(std::move(media->grabber)));
+        m_resolver->releaseOnGuiThread(peru::P<peru::IBase>(std::move(media->previewGrabber)));
+    }
+    m_resolver->finishMediaJob(taken, info);
 }
 
 } // namespace med

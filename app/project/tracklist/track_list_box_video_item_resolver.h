@@ -4,8 +4,10 @@
 // GUI thread, so whatever a worker lets go of is released there too.
 //
 // Several workers run at once, as many as the cores the program may use (four at most); each takes the first job
-// no worker has taken, and at most one of them works a clip (one frame grabber at a time). A picture's thumbnail is
-// made once per file and kept in the thumbnail cache within its bound; the items keep none of its pixels.
+// no worker has taken, and at most one of them works a clip's frames (one frame grabber at a time). A picture's
+// thumbnail is made once per file and kept in the thumbnail cache within its bound; the items keep none of its pixels.
+// A clip's first job reads its file (what the engine finds of it, and its frame grabbers): it is a job like the
+// others, so a project of many clips reads no more files at once than there are workers.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,8 +30,15 @@
 #include "framework/core/object/object.h"
 #include "framework/core/thread/thread.h"
 
+namespace kestrel {
+struct IDecoderProgress;
+}
+
 namespace med {
 
+class CKestrelHandlerMovieInfo;
+class CNVXVideo;
+class CTrackListBoxVideoClipItem;
 class CTrackListBoxVideoItem;
 class CTrackListBoxVideoItemListenerThread;
 
@@ -43,14 +52,31 @@ struct ITrackListBoxFrameGrabber : public virtual peru::IBase
     virtual void close() = 0;
 };
 
+// What a clip's read found of its file: nothing when the engine cannot read it (or the read was stopped); the
+// grabbers only for a file with video.
+struct CTrackListBoxClipMedia
+{
+    peru::P<CKestrelHandlerMovieInfo> info;
+    peru::P<CNVXVideo> grabber;
+    peru::P<CNVXVideo> previewGrabber;
+};
+
 // What the worker reads media with; the defaults use the engine and the picture readers.
 struct CTrackListBoxResolverMedia
 {
     std::function<double()> displayAspect;
     std::function<CPictureWithDate(const wxString& path, double rotation, std::int32_t width, double aspect)>
         loadPicture;
-    // Opened and ready; raises when the file cannot be opened.
-    std::function<peru::P<ITrackListBoxFrameGrabber>(const wxFileName& file)> openGrabber;
+    // Opened and ready, from what was read of the file (null: the grabber reads it); raises when the file cannot be
+    // opened.
+    std::function<peru::P<ITrackListBoxFrameGrabber>(const wxFileName& file,
+                                                     const peru::P<CKestrelHandlerMovieInfo>& info)>
+        openGrabber;
+    // A clip's file read for its row: probed unless `known` holds what was read of it already, then its grabbers
+    // made and the first opened. The sink stops the read when it answers -1.
+    std::function<CTrackListBoxClipMedia(const wxFileName& file, const peru::P<CKestrelHandlerMovieInfo>& known,
+                                         kestrel::IDecoderProgress& sink)>
+        readClip;
 
     static CTrackListBoxResolverMedia engineMedia();
 };
@@ -97,8 +123,15 @@ public:
         // Which taking of the job a worker works: results of an earlier one (the job was given new times, or
         // cancelled and queued again) are dropped.
         std::uint64_t take = 0;
-        // Set when the job is cancelled or cleared while a worker has it: a clip stops after its current frame.
+        // Set when the job is cancelled or cleared while a worker has it: a clip stops after its current frame, and
+        // the read of a clip's file at once.
         std::atomic<bool> cancelled{false};
+        // The read of a clip's file, not frames.
+        bool readsMedia = false;
+        // Frames (`times`) were asked for while the file was read: the job stays for them once it is read.
+        bool framesAfter = false;
+        // What is known of a clip's file: the read skips the probe with it, the frames' grabber takes it.
+        peru::P<CKestrelHandlerMovieInfo> info;
     };
 
     // What a worker works on: the job as it was taken.
@@ -108,6 +141,8 @@ public:
         peru::P<CTrackListBoxVideoItem> item;
         std::vector<double> times;
         std::uint64_t take = 0;
+        bool readsMedia = false;
+        peru::P<CKestrelHandlerMovieInfo> info;
     };
 
     // The target receives the frames (id 6469); it is not owned.
@@ -129,14 +164,20 @@ public:
 
     // Receives id 6478 each time the last running worker ends; not owned.
     void setFinishedListener(wxEvtHandler* listener);
-    // A known item keeps its place and takes the new times; its results for the old ones are dropped.
+    // A known item keeps its place and takes the new times; its results for the old ones are dropped. A clip's
+    // frames are grabbed with what is known of its file (`info`).
     // Raises med::CError when no worker can be started.
-    void addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times);
+    void addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times,
+                 const peru::P<CKestrelHandlerMovieInfo>& info = nullptr);
+    // Queues the read of the clip's file (see readClip), last; the item hears what was read in its onResolved. An
+    // item has one job: this one replaces any other it had.
+    void addMediaRead(CTrackListBoxVideoClipItem* item, const peru::P<CKestrelHandlerMovieInfo>& known);
     // Whether the item has a job, waiting or worked.
     bool hasItem(CTrackListBoxVideoItem* item);
     // Moves a waiting job right behind the head.
     void prioritizeItem(CTrackListBoxVideoItem* item);
-    // Only a job that a worker has or the job at the head is cancelled; one further back is worked later.
+    // Only a job that a worker has or the job at the head is cancelled; one further back is worked later, except
+    // the read of a clip's file, which is dropped wherever it waits.
     void cancelItem(CTrackListBoxVideoItem* item);
     void clear();
     void pause();
@@ -154,7 +195,11 @@ public:
     // A null or unreadable thumbnail is an unreadable picture.
     void deliverPicture(const CTakenJob& taken, const std::shared_ptr<const CPictureThumbnail>& thumbnail);
     void deliverFrame(const CTakenJob& taken, int index, const wxImage& image);
+    // False when nobody takes what was read (the job went, or there is no target).
+    bool deliverMedia(const CTakenJob& taken, const std::shared_ptr<CTrackListBoxClipMedia>& media);
     void finishJob(const CTakenJob& taken);
+    // The read of a clip's file ended with what it read.
+    void finishMediaJob(const CTakenJob& taken, const peru::P<CKestrelHandlerMovieInfo>& info);
     // Hands a reference to the GUI thread, which lets go of it there.
     void releaseOnGuiThread(peru::P<peru::IBase> object);
 
@@ -207,6 +252,7 @@ public:
 private:
     void workPicture(const CTrackListBoxVideoItemResolver::CTakenJob& taken);
     void workClip(const CTrackListBoxVideoItemResolver::CTakenJob& taken);
+    void workMedia(const CTrackListBoxVideoItemResolver::CTakenJob& taken);
 
     peru::P<CTrackListBoxVideoItemResolver> m_resolver;
     CTrackListBoxResolverMedia m_media;
@@ -217,5 +263,9 @@ private:
 
 // The cores this process may run on, at least 1.
 int trackListUsableCores();
+
+// The engine's read of a clip's file for its row (CTrackListBoxResolverMedia::readClip); nothing without an engine.
+CTrackListBoxClipMedia readClipForRow(const wxFileName& file, const peru::P<CKestrelHandlerMovieInfo>& known,
+                                      kestrel::IDecoderProgress& sink);
 
 } // namespace med

@@ -32,6 +32,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/skin_manager.h"
@@ -39,6 +40,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -60,13 +62,13 @@ public:
     FileAddFrame() : CSlideshowEditorFrame(nullptr) {}
 
     bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
-                 double pictureDuration, double position, kestrel::IDecoderProgress* progress) override
+                 double pictureDuration, double position, const CVideoClipMeasure& clip) override
     {
         calls.push_back({wxFileName(path).GetFullName(), position});
         if (duringAdd)
             duringAdd(calls.size() - 1);
         return CSlideshowEditorFrame::addFile(path, pictureExtensions, videoExtensions, pictureDuration, position,
-                                              progress);
+                                              clip);
     }
     double getPictureDuration() override
     {
@@ -85,6 +87,24 @@ public:
     std::vector<Call> calls;
     std::function<void(std::size_t index)> duringAdd;
     std::optional<double> pictureDuration;
+};
+
+// The frame of a program that takes clips as well as pictures.
+class ClipAddFrame : public FileAddFrame
+{
+public:
+    void getAcceptedMediaKinds(bool& videos, bool& pictures) override
+    {
+        videos = true;
+        pictures = true;
+    }
+    bool addFile(const wxString& path, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
+                 double pictureDuration, double position, const CVideoClipMeasure& clip) override
+    {
+        calls.push_back({wxFileName(path).GetFullName(), position});
+        return CSlideshowMovieEditorFrame::addFile(path, pictureExtensions, videoExtensions, pictureDuration, position,
+                                                   clip);
+    }
 };
 
 // The open-files dialog answered with one file. (The toolkit's chooser takes several files only from the user:
@@ -468,6 +488,41 @@ TEST_F(FileAdd, TheWindowTakesNoInputWhileFilesGoInButTheStatusFrameDoes)
     EXPECT_FALSE(deleteEnabled);
     EXPECT_TRUE(statusEnabled);
     EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+// A dropped clip is measured by the run's thread, not the window's, and goes in with what was read: its row reads the
+// file no more.
+TEST_F(FileAdd, ADroppedClipIsMeasuredOnceByTheRun)
+{
+    main_window_test::closeWindow(m_frame);
+    m_frame = main_window_test::openWindow<ClipAddFrame>();
+    const wxString whole = m_folder + "/whole.mp4";
+    kestrel::media::testgen::ClipSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.audio = false;
+    kestrel::media::testgen::writeClip(whole.ToStdString(), spec);
+    const P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    const std::uint64_t probesBefore = engine->getProbeCount();
+    wxDropFilesEvent second = testsupport::dropFilesEvent(wxArrayString(1, &whole), wxPoint(0, 0));
+    dropOnFrame(second);
+    ASSERT_EQ(m_frame->getTrackList()->countVideoClips(), 1);
+    CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+    auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(row.getItem(row.getItemCount() - 1).get());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->hasMedia());
+    EXPECT_EQ(clip->getVideoSize(), wxSize(64, 36));
+    EXPECT_EQ(engine->getProbeCount() - probesBefore, 1u) << "measured once, by the run";
+    // The workers open its grabbers from what was read.
+    const P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return !clip->isReadingMedia();
+        },
+        3000));
+    EXPECT_TRUE(clip->getPreviewGrabber());
+    EXPECT_EQ(engine->getProbeCount() - probesBefore, 1u);
 }
 
 } // namespace

@@ -493,7 +493,7 @@ TEST_F(MainFrame, FinishAsksAboutUnsavedChangesThenEndsWithoutInteractiveClose)
     // before the window goes.
     const P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver();
     CTrackListBoxResolverMedia media = CTrackListBoxResolverMedia::engineMedia();
-    media.openGrabber = [](const wxFileName&) -> P<ITrackListBoxFrameGrabber> {
+    media.openGrabber = [](const wxFileName&, const P<CKestrelHandlerMovieInfo>&) -> P<ITrackListBoxFrameGrabber> {
         return peru::adoptPtr(new SlowClosingGrabber);
     };
     resolver->setMedia(media);

@@ -820,7 +820,8 @@ TEST_F(ProduceFrame, FrameStepsOfAClipStopAtZero)
     spec.height = 36;
     spec.audio = false;
     testgen::writeClip(clip, spec);
-    ASSERT_TRUE(m_frame->getTrackList()->addVideoClipItem(wxFileName(wxString::FromUTF8(clip)), -1, 0, nullptr));
+    ASSERT_TRUE(m_frame->getTrackList()->addVideoClipItem(
+        wxFileName(wxString::FromUTF8(clip)), -1, measureVideoClip(wxFileName(wxString::FromUTF8(clip)), 0, nullptr)));
     m_frame->selectTime(0, true);
     m_frame->stepFrames(-1);
     EXPECT_DOUBLE_EQ(m_frame->getClipEditor()->getPosition(), 0.0);

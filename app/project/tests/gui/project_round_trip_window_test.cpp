@@ -41,8 +41,10 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/editor/element_operations.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -232,8 +234,8 @@ protected:
         motion->setEnd(0.05, 0.0, 0.3);
         ASSERT_TRUE(
             projecttest::editShowItem(list, pictures[3].get(), [&](CShowItem& item) { item.kenBurns = motion; }));
-        const P<CTrackListBoxVideoClipItem> clip =
-            list.addVideoClipItem(wxFileName(media("clip.mp4")), 0.5, 2.0, nullptr);
+        const P<CTrackListBoxVideoClipItem> clip = list.addVideoClipItem(
+            wxFileName(media("clip.mp4")), 0.5, measureVideoClip(wxFileName(media("clip.mp4")), 2.0, nullptr));
         ASSERT_TRUE(clip);
         ASSERT_TRUE(projecttest::editShowItem(list, clip.get(), [](CShowItem& item) { item.cuts = {{0.25, 0.5}}; }));
         frame.layoutTrackList();
@@ -373,6 +375,51 @@ std::vector<std::string> showFileBytes(RoundTripFrame& frame)
 
 // Pictures, a clip and music whose names (and folder) are Latin-1 bytes, in a project whose own name is: the
 // project stays valid UTF-8, and saving, loading and the autosave's recovery give back every name byte for byte.
+// A clip's file is read once through a load: the load's thread measures it, and the row that draws the clip takes
+// what that read; the list's workers then open its grabbers and grab its strip's frames without probing it again.
+TEST_F(ProjectRoundTripWindow, ALoadReadsEachClipOnce)
+{
+    buildShow(*restart());
+    const wxString file = m_folder + "/clip.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(file)));
+    restart();
+    const P<CKestrelHandler> engine = m_app->getKestrelHandler();
+    ASSERT_TRUE(engine);
+    const std::uint64_t before = engine->getProbeCount();
+    {
+        main_window_test::DialogAnswers answers;
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(file), true));
+    }
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    P<CTrackListBoxVideoClipItem> clip;
+    for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+        if (auto* found = dynamic_cast<CTrackListBoxVideoClipItem*>(list.getMainRow().getItem(i).get()))
+            clip = found;
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->hasMedia()) << "drawn with what the load read";
+    EXPECT_EQ(clip->getVideoSize(), wxSize(64, 36));
+    const std::uint64_t loaded = engine->getProbeCount();
+    EXPECT_EQ(loaded - before, 2u) << "the load measured the clip and the song";
+    // The workers open the grabbers, and the strip drawn asks them for its frames.
+    list.getResolver()->resume();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return !clip->isReadingMedia();
+        },
+        3000));
+    EXPECT_TRUE(clip->getPreviewGrabber());
+    list.Refresh();
+    list.Update();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return clip->getFrameCount() > 0 && list.getResolver()->getPendingCount() == 0;
+        },
+        3000));
+    EXPECT_EQ(engine->getProbeCount(), loaded) << "nothing read the clip again";
+}
+
 TEST_F(ProjectRoundTripWindow, NamesThatAreNotUtf8KeepTheirBytesThroughSaveLoadAndRecovery)
 {
     peru::useNativePathConversion();
@@ -389,7 +436,8 @@ TEST_F(ProjectRoundTripWindow, NamesThatAreNotUtf8KeepTheirBytesThroughSaveLoadA
     RoundTripFrame& frame = *restart();
     CSlideshowTrackListBox& list = *frame.getTrackList();
     ASSERT_TRUE(list.addPictureItem(named("/caf\xe9.png"), 7, -1));
-    ASSERT_TRUE(list.addVideoClipItem(named("/Fahrt \xfc.mp4"), 0.5, 2.0, nullptr));
+    ASSERT_TRUE(
+        list.addVideoClipItem(named("/Fahrt \xfc.mp4"), 0.5, measureVideoClip(named("/Fahrt \xfc.mp4"), 2.0, nullptr)));
     ASSERT_TRUE(list.addPictureItem(named("/\xff\xfe.png"), 7, -1));
     frame.layoutTrackList();
     wxArrayString music;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,30 +402,37 @@ protected:
     void SetUp() override
     {
         m_log = peru::adoptPtr(new ItemsPaintLog);
-        getMovieEditorApp()->setService(AppService::kestrelHandler, peru::adoptPtr(new CKestrelHandler));
+        m_engine = peru::adoptPtr(new CKestrelHandler);
+        getMovieEditorApp()->setService(AppService::kestrelHandler, m_engine);
         getMovieEditorApp()->setLogManager(m_log);
         m_row.setHeight(60);
+        m_workers = std::make_unique<clip_item_test::Workers>();
     }
     void TearDown() override
     {
+        m_workers.reset();
+        clip_item_test::runWindowEvents(2);
         getMovieEditorApp()->setLogManager(nullptr);
         getMovieEditorApp()->setService(AppService::kestrelHandler, nullptr);
     }
 
     P<ItemsPaintLog> m_log;
+    P<CKestrelHandler> m_engine;
+    std::unique_ptr<clip_item_test::Workers> m_workers;
     CDynamicRowListBoxRowImpl m_row;
 };
 
-// Until its thread has read the file the item stands in with the file's name; the window's thread then gives it what
-// was read.
+// Until the list's workers have read the file the item stands in with the file's name; the window's thread then
+// gives it what was read.
 TEST_F(ClipItem, ReadsItsFileOnceMadeAndOpensItsGrabber)
 {
     gen::ClipSpec spec;
     spec.seconds = 6;
     spec.tone.seconds = 6;
     gen::writeClip(path("holiday.mp4").ToStdString(), spec);
-    P<CTrackListBoxVideoClipItem> clip =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("holiday.mp4")), 0, 6));
+    const std::uint64_t probesBefore = m_engine->getProbeCount();
+    P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(
+        new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("holiday.mp4")), 0, 6, m_workers->resolver));
     EXPECT_FALSE(clip->hasMedia());
     EXPECT_EQ(clip->getShortInfoText(), "holiday.mp4\nReading the file...");
     EXPECT_EQ(clip->getLabel(), clip->getShortInfoText());
@@ -440,71 +448,96 @@ TEST_F(ClipItem, ReadsItsFileOnceMadeAndOpensItsGrabber)
     EXPECT_TRUE(clip->getGrabber()->isOpen());
     ASSERT_TRUE(clip->getPreviewGrabber());
     EXPECT_FALSE(clip->getPreviewGrabber()->isOpen());
+    EXPECT_EQ(m_engine->getProbeCount() - probesBefore, 1u) << "the grabbers took what was read";
     ASSERT_EQ(m_log->messages.size(), 1u);
     EXPECT_TRUE(m_log->messages[0].StartsWith("med: Videofile opened: " + path("holiday.mp4") +
                                               "\nDecoders used (Video/Audio): "))
         << m_log->messages[0];
     EXPECT_TRUE(m_log->messages[0].EndsWith("\nInfos (Width/Height/Aspect): 160/90/16:9")) << m_log->messages[0];
+
+    // A clip given what a load read of its file knows it at once and reads it no more: the workers only open its
+    // grabbers, and its strip's frames are grabbed with it too.
+    const std::uint64_t probesMeasured = m_engine->getProbeCount();
+    P<CTrackListBoxVideoClipItem> measured = peru::adoptPtr(new CTrackListBoxVideoClipItem(
+        nullptr, &m_row, wxFileName(path("holiday.mp4")), 0, 6, m_workers->resolver, clip->getMediaInfo()));
+    EXPECT_TRUE(measured->hasMedia());
+    EXPECT_EQ(measured->getShortInfoText(), "holiday.mp4\n160x90\n16:9");
+    EXPECT_NEAR(measured->getMediaDuration(), 6, 0.1);
+    ASSERT_TRUE(clip_item_test::waitForClipMedia(*measured));
+    ASSERT_TRUE(measured->getGrabber());
+    EXPECT_TRUE(measured->getGrabber()->isOpen());
+    wxBitmap bitmap(300, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        measured->paint(dc, itemsPaintContext(50, wxSize(300, 60)));
+    }
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return measured->getFrameCount() > 0 && m_workers->resolver->getPendingCount() == 0;
+        },
+        1000));
+    EXPECT_EQ(m_engine->getProbeCount(), probesMeasured) << "nothing probed the file again";
 }
 
 TEST_F(ClipItem, AnUnreadFileShowsAnUnknownAspect)
 {
-    P<CTrackListBoxVideoClipItem> clip =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("gone.mp4")), 0, 6));
+    P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(
+        new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("gone.mp4")), 0, 6, m_workers->resolver));
     ASSERT_TRUE(clip_item_test::waitForClipMedia(*clip));
     EXPECT_EQ(clip->getShortInfoText(), "gone.mp4\n0x0\nunknown");
     EXPECT_FALSE(clip->getGrabber());
     EXPECT_TRUE(m_log->messages.empty());
 }
 
-// What the item's thread read reaches the window's thread later: an item that went before, or whose list went, takes
-// nothing and draws nothing.
+// What the workers read reaches the window's thread later: an item that left its list before takes nothing, and
+// when the list goes, nothing reaches the item.
 TEST_F(ClipItem, WhatWasReadFindsNoItemOrListThatWent)
 {
     gen::ClipSpec spec;
     gen::writeClip(path("short.mp4").ToStdString(), spec);
     for (const bool listGoes : {false, true}) {
         SCOPED_TRACE(listGoes ? "the list goes" : "the item goes");
-        auto* list = new wxFrame(nullptr, wxID_ANY, "list");
-        P<CTrackListBoxVideoClipItem> clip =
-            peru::adoptPtr(new CTrackListBoxVideoClipItem(list, &m_row, wxFileName(path("short.mp4")), 0, 1));
-        // The read of a short clip ends well within this; what it hands back waits for the window's thread.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto workers = std::make_unique<clip_item_test::Workers>();
+        P<CTrackListBoxVideoClipItem> clip = peru::adoptPtr(
+            new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("short.mp4")), 0, 1, workers->resolver));
+        // The read of a short clip ends well within this; what it hands back waits for the window's thread, which
+        // handles no event meanwhile.
+        for (int i = 0; i < 1000 && workers->resolver->hasItem(clip.get()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(workers->resolver->hasItem(clip.get()));
         if (listGoes) {
-            delete list;
-            ASSERT_TRUE(clip_item_test::waitForClipMedia(*clip));
-            EXPECT_EQ(clip->getVideoSize(), wxSize(160, 90));
+            workers.reset();
         } else {
-            clip = nullptr;
-            clip_item_test::runWindowEvents(20);
-            EXPECT_TRUE(m_log->messages.empty());
-            delete list;
+            // As the list lets go of an item.
+            clip->onRemovedFromRow();
+            workers->resolver->cancelItem(clip.get());
         }
+        clip_item_test::runWindowEvents(20);
+        EXPECT_FALSE(clip->hasMedia());
+        EXPECT_FALSE(clip->getGrabber());
+        EXPECT_TRUE(m_log->messages.empty());
+        clip = nullptr;
+        clip_item_test::runWindowEvents(5);
     }
 }
 
-// The threads this process runs now.
-int clipItemThreads()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return 0;
-}
-
-// A file the engine can only measure by reading it through (hundreds of gigabytes, sparse) is read while the window
-// handles its events; an item that goes while its file is read stops the read and leaves no thread behind.
+// A file the engine can only measure by reading it through (hundreds of gigabytes, sparse) is read by the list's
+// workers while the window handles its events; however many clips wait, no more are read at once than there are
+// workers, and clips that leave the list stop their reads and leave no thread behind.
 TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
 {
     const gen::RecordingSpec endless = gen::unfinishedAdpcmRecording(2000 * 3600.0);
     gen::writeRecording(path("slow.wav").ToStdString(), endless);
-    const int threadsBefore = clipItemThreads();
+    const int threadsBefore = clip_item_test::processThreads();
     const std::int64_t readBefore = testsupport::bytesReadByThisProcess();
-    P<CTrackListBoxVideoClipItem> clip =
-        peru::adoptPtr(new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("slow.wav")), 0, 6));
-    EXPECT_FALSE(clip->hasMedia());
-    // The window handles an event posted once the read is well under way, and the item still stands in.
+    const std::uint64_t probesBefore = m_engine->getProbeCount();
+    std::vector<P<CTrackListBoxVideoClipItem>> clips;
+    for (int i = 0; i < 50; ++i)
+        clips.push_back(peru::adoptPtr(
+            new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("slow.wav")), 0, 6, m_workers->resolver)));
+    EXPECT_FALSE(clips.front()->hasMedia());
+    // The window handles an event posted once the reads are well under way, and the items still stand in.
     bool handled = false;
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
@@ -515,16 +548,28 @@ TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
             return handled;
         },
         100));
-    EXPECT_FALSE(clip->hasMedia());
-    EXPECT_EQ(clip->getShortInfoText(), "slow.wav\nReading the file...");
+    const int workers = m_workers->resolver->getWorkerLimit();
+    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, workers) << "one thread a worker, not a clip";
+    EXPECT_LE(m_engine->getProbeCount() - probesBefore, std::uint64_t(workers));
+    for (const P<CTrackListBoxVideoClipItem>& clip : clips) {
+        EXPECT_FALSE(clip->hasMedia());
+        EXPECT_EQ(clip->getShortInfoText(), "slow.wav\nReading the file...");
+    }
 
-    clip = nullptr;
+    // The clips leave their list, as the list lets go of them.
+    for (const P<CTrackListBoxVideoClipItem>& clip : clips) {
+        clip->onRemovedFromRow();
+        m_workers->resolver->cancelItem(clip.get());
+    }
+    clips.clear();
+    m_workers->resolver->joinWorker();
     const std::int64_t readAtEnd = testsupport::bytesReadByThisProcess();
-    EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the read stopped";
-    EXPECT_LE(clipItemThreads(), threadsBefore) << "the item's thread ended";
-    // Nothing is read after the item went, and what the thread would have handed back finds no item.
+    EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the reads stopped";
+    EXPECT_TRUE(clip_item_test::threadsDownTo(threadsBefore)) << "the workers ended";
+    // Nothing is read after the items went, and what a worker would have handed back finds no item.
     clip_item_test::runWindowEvents(20);
     EXPECT_LT(testsupport::bytesReadByThisProcess() - readAtEnd, 1 << 20);
+    EXPECT_TRUE(m_log->messages.empty());
 }
 
 // The toolkit smooths lines: a red line's pixels are red mixed with a little of what lies under them.

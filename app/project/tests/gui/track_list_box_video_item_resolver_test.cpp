@@ -58,7 +58,8 @@ public:
                 result.date = wxDateTime(24, wxDateTime::Dec, 2012, 18, 30);
             return result;
         };
-        media.openGrabber = [this](const wxFileName& file) -> P<ITrackListBoxFrameGrabber> {
+        media.openGrabber = [this](const wxFileName& file,
+                                   const P<CKestrelHandlerMovieInfo>&) -> P<ITrackListBoxFrameGrabber> {
             if (file.GetFullName() == "broken.mp4")
                 throw std::runtime_error("no decoder");
             return peru::adoptPtr(new Grabber(*this, file.GetFullName().ToStdString()));

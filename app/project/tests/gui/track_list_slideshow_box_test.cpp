@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/show_history.h"
@@ -28,6 +30,7 @@
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -535,14 +538,66 @@ protected:
 };
 wxString* SlideshowBoxClips::s_clip = nullptr;
 
+// A clip goes in at once whatever its file: what the caller measured goes into the show, and a file nothing has read
+// yet (hundreds of gigabytes the engine reads through, sparse) is read by the list's workers while the window
+// handles its events, no more at a time than there are workers however many clips wait. Clips the list lets go of
+// stop their reads.
+TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
+{
+    const wxString slow = wxFileName::CreateTempFileName("slowclip") + ".wav";
+    const gen::RecordingSpec endless = gen::unfinishedAdpcmRecording(2000 * 3600.0);
+    gen::writeRecording(slow.ToStdString(), endless);
+    const P<CTrackListBoxVideoItemResolver> resolver = m_list->getResolver();
+    resolver->setStartDelay(0);
+    resolver->resume();
+    const int threadsBefore = clip_item_test::processThreads();
+    const std::int64_t readBefore = testsupport::bytesReadByThisProcess();
+    CVideoClipMeasure unread;
+    unread.length = 5;
+    std::vector<P<CTrackListBoxVideoClipItem>> clips;
+    for (int i = 0; i < 50; ++i) {
+        clips.push_back(m_list->addVideoClipItem(wxFileName(slow), 0, unread));
+        ASSERT_TRUE(clips.back());
+        EXPECT_FALSE(clips.back()->hasMedia());
+    }
+    EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).size(), 50u);
+    EXPECT_NEAR(m_list->getMainRow().getLength(), 250, 1e-9);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
+    bool handled = false;
+    wxTheApp->CallAfter([&handled] { handled = true; });
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            wxTheApp->ProcessPendingEvents();
+            return handled;
+        },
+        100));
+    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, resolver->getWorkerLimit())
+        << "one thread a worker, not a clip";
+    for (const P<CTrackListBoxVideoClipItem>& clip : clips)
+        EXPECT_EQ(clip->getShortInfoText(), wxFileName(slow).GetFullName() + "\nReading the file...");
+
+    m_list->clearAllItems();
+    clips.clear();
+    resolver->joinWorker();
+    const std::int64_t readAtEnd = testsupport::bytesReadByThisProcess();
+    EXPECT_LT(readAtEnd - readBefore, std::int64_t(endless.fileBytes / 100)) << "the reads stopped";
+    EXPECT_TRUE(clip_item_test::threadsDownTo(threadsBefore)) << "the workers ended";
+    pump();
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readAtEnd, 1 << 20);
+    wxRemoveFile(slow);
+}
+
 TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
 {
     addPicture();
-    P<CTrackListBoxVideoClipItem> capped = m_list->addVideoClipItem(wxFileName(*s_clip), -1, 10, nullptr);
+    P<CTrackListBoxVideoClipItem> capped =
+        m_list->addVideoClipItem(wxFileName(*s_clip), -1, measureVideoClip(wxFileName(*s_clip), 10, nullptr));
     ASSERT_TRUE(capped);
     EXPECT_EQ(std::make_pair(capped->getStart(), capped->getEnd()), std::make_pair(5.0, 15.0));
     EXPECT_EQ(capped->getFileOffset(), 0);
-    P<CTrackListBoxVideoClipItem> whole = m_list->addVideoClipItem(wxFileName(*s_clip), 5, 0, nullptr);
+    P<CTrackListBoxVideoClipItem> whole =
+        m_list->addVideoClipItem(wxFileName(*s_clip), 5, measureVideoClip(wxFileName(*s_clip), 0, nullptr));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->getStart(), 15);
     EXPECT_NEAR(whole->getEnd() - whole->getStart(), 60, 0.25);
@@ -554,7 +609,8 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
     ASSERT_EQ(index, 2u) << "the clip went into the show";
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, index).fileOffset, 5);
 
-    EXPECT_FALSE(m_list->addVideoClipItem(wxFileName("/movies/missing.mp4"), 0, -1, nullptr));
+    EXPECT_FALSE(m_list->addVideoClipItem(wxFileName("/movies/missing.mp4"), 0,
+                                          measureVideoClip(wxFileName("/movies/missing.mp4"), -1, nullptr)));
     EXPECT_EQ(m_list->getMainRow().getItemCount(), 3) << "a file without video adds nothing";
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).size(), 3u);
 }
