@@ -62,7 +62,8 @@ public:
         CSlideshowTrackListBox* m_list;
         const graphics::components::CEditor* m_editor;
         peru::P<CShowOperation> m_operation;
-        // The row items as the recording began: those of the items the edit took away are handed back by undo.
+        // The row items that left the rows while the recording ran: those of the items the edit took away are handed
+        // back by undo.
         std::vector<peru::P<CDynamicRowListBoxRowItem>> m_rows;
         int m_exceptions = 0;
     };

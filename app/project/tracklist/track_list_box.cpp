@@ -504,6 +504,20 @@ CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::vector<peru:
     return found;
 }
 
+CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::unordered_set<std::uint64_t>& ids)
+{
+    RowItemsById found;
+    if (ids.empty())
+        return found;
+    for (CDynamicRowListBoxRowImpl* row :
+         {m_mainRow.get(), static_cast<CDynamicRowListBoxRowImpl*>(m_subtitleRow.get())})
+        for (int i = 0; i < row->getItemCount(); ++i)
+            if (CDynamicRowListBoxRowItem* item = row->itemAt(i);
+                item->getShowId() != 0 && ids.count(item->getShowId()))
+                found.emplace(item->getShowId(), item);
+    return found;
+}
+
 bool CTrackListBox::followShowRemovals(const CShow& show)
 {
     trackListAssertGuiThread();
