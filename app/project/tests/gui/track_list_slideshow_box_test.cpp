@@ -1128,9 +1128,11 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                 if (possible)
                     at = redo ? at + 1 : at - 1;
                 EXPECT_EQ(describeShow(), states[at]);
-                for (const auto& [id, item] : rowItemsById())
-                    if (const auto found = drawnBefore.find(id); found != drawnBefore.end())
+                for (const auto& [id, item] : rowItemsById()) {
+                    if (const auto found = drawnBefore.find(id); found != drawnBefore.end()) {
                         EXPECT_EQ(item, found->second) << "the row item of " << id << " stays";
+                    }
+                }
             } else {
                 const P<CDynamicRowListBoxRowItem> target = row.getItem(below(row.getItemCount()));
                 const bool changed = history.record(*m_list, nullptr, "Edit", [&](CShow&) {
