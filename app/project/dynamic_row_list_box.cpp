@@ -170,6 +170,7 @@ void CDynamicRowListBox::removeItemAt(int row, int index)
     if (found != m_selection.end())
         m_selection.erase(found);
     m_rows[row]->removeItemAt(index);
+    keepLeaving(item.get());
     if (m_itemChangeListener)
         m_itemChangeListener->onItemRemoved(this, item.get());
     if (!isUpdating()) {

@@ -155,10 +155,14 @@ public:
     // The listener hears that an item left the rows by another road than the list's removals.
     void tellItemRemoved(CDynamicRowListBoxRowItem* item)
     {
+        keepLeaving(item);
         if (m_itemChangeListener)
             m_itemChangeListener->onItemRemoved(this, item);
     }
     void setResizeListener(IDynamicRowListBoxResizeListener* listener) { m_resizeListener = listener; }
+    // While set, every item the listener hears of leaving the rows is kept there too: a step of the history keeps
+    // the row items of the items its edit took away, and need not hold every row item while the edit runs.
+    void setLeavingItems(std::vector<peru::P<CDynamicRowListBoxRowItem>>* leaving) { m_leaving = leaving; }
     // What the Delete key and the context menu's Delete run on the selection; deleteSelectedItems when empty. The
     // window that holds the list gives its own, which also brings its other views and marks up to date.
     void setDeleteHandler(std::function<void()> handler) { m_deleteHandler = std::move(handler); }
@@ -261,6 +265,12 @@ private:
     IDynamicRowListBoxSelectTimeListener* m_selectTimeListener = nullptr;
     IDynamicRowListBoxResizeListener* m_resizeListener = nullptr;
     IDynamicRowItemChangeListener* m_itemChangeListener = nullptr;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>>* m_leaving = nullptr;
+    void keepLeaving(CDynamicRowListBoxRowItem* item)
+    {
+        if (m_leaving && item)
+            m_leaving->emplace_back(item);
+    }
     std::function<void()> m_deleteHandler;
     std::int32_t m_cachedLineCount = -1;
     bool m_wrapMode = false;

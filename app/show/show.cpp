@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
+#include <utility>
 
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
@@ -127,6 +128,7 @@ void CShow::removeItem(ShowTrack track, std::size_t index)
 {
     checkIndex(track, index);
     std::vector<CShowItem>& items = itemsOf(track);
+    journal(std::move(items[index]));
     items.erase(items.begin() + std::ptrdiff_t(index));
     tell({CShowChange::removed, track, index});
 }
@@ -136,11 +138,19 @@ void CShow::removeItems(const std::vector<std::uint64_t>& ids)
     const std::unordered_set<std::uint64_t> gone(ids.begin(), ids.end());
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         std::vector<CShowItem>& items = itemsOf(track);
-        const auto kept = std::remove_if(items.begin(), items.end(),
-                                         [&gone](const CShowItem& item) { return gone.count(item.id) != 0; });
-        if (kept == items.end())
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (gone.count(items[i].id) != 0) {
+                journal(std::move(items[i]));
+                continue;
+            }
+            if (kept != i)
+                items[kept] = std::move(items[i]);
+            ++kept;
+        }
+        if (kept == items.size())
             continue;
-        items.erase(kept, items.end());
+        items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
         tell({CShowChange::removed, track, npos});
     }
 }
@@ -178,7 +188,7 @@ void CShow::changeItemTold(ShowTrack track, std::size_t index, const std::functi
     CShowItem item = itemsOf(track)[index];
     edit(item);
     item.id = itemsOf(track)[index].id;
-    itemsOf(track)[index] = std::move(item);
+    journal(std::exchange(itemsOf(track)[index], std::move(item)));
     CShowChange change{CShowChange::changed, track, index};
     change.found = found;
     tell(change);
@@ -195,15 +205,17 @@ void CShow::replaceMainTrack(std::vector<CShowItem> items)
         m_main = std::move(items);
         return;
     }
-    m_main = std::move(items);
+    journalAll(std::exchange(m_main, std::move(items)));
     showGiveIds(m_main);
     tell({CShowChange::laidOut});
 }
 
-void CShow::layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items)>& layout)
+void CShow::layOutMainTrack(
+    const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout)
 {
     const std::size_t before = m_main.size();
-    const std::size_t first = std::min(layout(m_main), m_main.size());
+    const Replacing replacing = [this](const CShowItem& item) { journal(item); };
+    const std::size_t first = std::min(layout(m_main, m_journal ? replacing : Replacing()), m_main.size());
     if (first == m_main.size() && first == before)
         return;
     for (auto item = m_main.begin() + std::ptrdiff_t(first); item != m_main.end(); ++item)
@@ -242,6 +254,8 @@ double CShow::getMusicLength() const
 
 void CShow::clear()
 {
+    journalAll(std::move(m_main));
+    journalAll(std::move(m_titles));
     m_main.clear();
     m_titles.clear();
     m_music.clear();
@@ -250,8 +264,8 @@ void CShow::clear()
 
 void CShow::restoreTracks(CShowTracks tracks)
 {
-    m_main = std::move(tracks.main);
-    m_titles = std::move(tracks.titles);
+    journalAll(std::exchange(m_main, std::move(tracks.main)));
+    journalAll(std::exchange(m_titles, std::move(tracks.titles)));
     m_music = std::move(tracks.music);
     showGiveIds(m_main);
     showGiveIds(m_titles);
@@ -260,6 +274,12 @@ void CShow::restoreTracks(CShowTracks tracks)
 
 void CShow::remakeTracks(const std::function<void(CShowTracks& tracks)>& remake)
 {
+    if (m_journal) {
+        // Remade in place, the items remake changes could not be told apart: the journal keeps them all first.
+        for (const std::vector<CShowItem>* items : {&m_main, &m_titles})
+            for (const CShowItem& item : *items)
+                journal(item);
+    }
     CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};
     m_main.clear();
     m_titles.clear();
@@ -270,17 +290,66 @@ void CShow::remakeTracks(const std::function<void(CShowTracks& tracks)>& remake)
         restoreTracks(std::move(tracks));
         throw;
     }
-    restoreTracks(std::move(tracks));
+    m_main = std::move(tracks.main);
+    m_titles = std::move(tracks.titles);
+    m_music = std::move(tracks.music);
+    showGiveIds(m_main);
+    showGiveIds(m_titles);
+    tell({CShowChange::remade});
 }
 
 CShowTracks CShow::takeTracks()
 {
+    for (const std::vector<CShowItem>* items : {&m_main, &m_titles})
+        for (const CShowItem& item : *items)
+            journal(item);
     CShowTracks tracks{std::move(m_main), std::move(m_titles), std::move(m_music)};
     m_main.clear();
     m_titles.clear();
     m_music.clear();
     tell({CShowChange::reset});
     return tracks;
+}
+
+bool CShow::openJournal()
+{
+    if (m_journal)
+        return false;
+    auto journal = std::make_unique<CShowJournal>();
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        std::vector<CShowItemPlace>& places = track == ShowTrack::main ? journal->main : journal->titles;
+        const std::vector<CShowItem>& items = getItems(track);
+        places.reserve(items.size());
+        for (const CShowItem& item : items)
+            places.push_back({item.id, item.start, item.length, item.rotation});
+    }
+    m_journal = std::move(journal);
+    return true;
+}
+
+std::unique_ptr<CShowJournal> CShow::closeJournal()
+{
+    return std::move(m_journal);
+}
+
+void CShow::journal(const CShowItem& item)
+{
+    if (m_journal && item.id != 0 && m_journal->replaced.count(item.id) == 0)
+        m_journal->replaced.emplace(item.id, item);
+}
+
+void CShow::journal(CShowItem&& item)
+{
+    if (m_journal && item.id != 0)
+        m_journal->replaced.try_emplace(item.id, std::move(item));
+}
+
+void CShow::journalAll(std::vector<CShowItem>&& items)
+{
+    if (!m_journal)
+        return;
+    for (CShowItem& item : items)
+        journal(std::move(item));
 }
 
 void CShow::addListener(IShowListener* listener)

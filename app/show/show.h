@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/colour.h>
@@ -150,7 +151,9 @@ struct CShowChange
         music,
         settings,
         // Everything was replaced (a load, a new project).
-        reset
+        reset,
+        // A step put its side back: the items kept their ids; any may have come, gone, moved or changed.
+        remade
     };
     Kind kind = changed;
     ShowTrack track = ShowTrack::main;
@@ -177,6 +180,28 @@ struct CShowTracks
     std::vector<CShowItem> main;
     std::vector<CShowItem> titles;
     std::vector<CShowMusic> music;
+};
+
+// Where an item stands in its track: what a step of places, times and turns holds of it.
+struct CShowItemPlace
+{
+    std::uint64_t id = 0;
+    double start = 0;
+    double length = 0;
+    double rotation = 0;
+
+    bool operator==(const CShowItemPlace&) const = default;
+};
+
+// What the show's edits replaced while a step was open: the places its items had when it opened, and whole, as they
+// were then, the items an edit took out or changed since (a layout's dropped or changed transitions among them). A
+// step keeps this much instead of a copy of every item of the show.
+struct CShowJournal
+{
+    std::vector<CShowItemPlace> main;
+    std::vector<CShowItemPlace> titles;
+    // By id; the first value met of an item is the one it had when the journal opened.
+    std::unordered_map<std::uint64_t, CShowItem> replaced;
 };
 
 class CShow : public peru::CObject
@@ -230,8 +255,11 @@ public:
     // For the layout: the main track laid out in place. layout answers the first index whose item is another or has
     // other times or another transition (the items before it are as they were; the size when the track only lost its
     // last items); the listeners hear of a layout from that index, and of nothing when nothing changed. An item
-    // without an id (a transition the layout made) gets a new one.
-    void layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items)>& layout);
+    // without an id (a transition the layout made) gets a new one. The layout hands replacing each item of the track
+    // before it changes anything of it but its times or drops it.
+    using Replacing = std::function<void(const CShowItem& item)>;
+    void layOutMainTrack(
+        const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout);
 
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
@@ -247,9 +275,15 @@ public:
     void restoreTracks(CShowTracks tracks);
     // The tracks and music leave the show, which is left empty (told as a reset): another show takes them whole.
     CShowTracks takeTracks();
-    // The tracks handed to remake and taken back as it leaves them, with one reset told: a step puts a long track back
-    // by moving its items, not copying them. Should remake throw, the show keeps what remake left.
+    // The tracks handed to remake and taken back as it leaves them, told as remade: a step puts a long track back by
+    // moving its items, not copying them. Should remake throw, the show keeps what remake left, told as a reset.
     void remakeTracks(const std::function<void(CShowTracks& tracks)>& remake);
+
+    // A step opens the show's journal as it begins and closes it as it ends: what the edits between replaced
+    // (CShowJournal). Only one is open at a time: opening answers false while another is.
+    bool openJournal();
+    std::unique_ptr<CShowJournal> closeJournal();
+    bool isJournalOpen() const { return m_journal != nullptr; }
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);
@@ -264,6 +298,10 @@ private:
     std::uint64_t insertWithId(ShowTrack track, std::size_t index, const CShowItem& item, std::uint64_t id);
     void changeItemTold(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit, bool found);
     void tell(const CShowChange& change);
+    // An item an edit is about to take out or change, for the open journal.
+    void journal(const CShowItem& item);
+    void journal(CShowItem&& item);
+    void journalAll(std::vector<CShowItem>&& items);
 
     peru::P<CSlideDuration> m_settings;
     std::int32_t m_aspectKind = 1;
@@ -273,6 +311,7 @@ private:
     std::vector<CShowMusic> m_music;
     std::vector<IShowListener*> m_listeners;
     std::uint64_t m_editCount = 0;
+    std::unique_ptr<CShowJournal> m_journal;
 };
 
 } // namespace med

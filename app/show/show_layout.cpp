@@ -155,7 +155,7 @@ namespace {
 std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& source,
                        const std::vector<peru::P<CPluginItem>>& random, const peru::P<CPluginItem>& transition,
                        double pictureDuration, double transitionDuration, bool& laidOut,
-                       std::vector<std::ptrdiff_t>* origin)
+                       std::vector<std::ptrdiff_t>* origin, const CShow::Replacing& replacing)
 {
     const auto pickRandom = [&]() { return random[(showDraw(source.generator) >> 1) % random.size()]; };
     const std::size_t count = items.size();
@@ -178,6 +178,8 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
     const auto setTransition = [&](std::size_t k, const peru::P<CPluginItem>& value) {
         CShowItem& item = at(k);
         if (item.transition != value) {
+            if (k < count && replacing)
+                replacing(item);
             item.transition = value;
             changed(k);
         }
@@ -294,6 +296,11 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
         }
     }
 
+    if (replacing)
+        for (std::size_t k = 0; k < count; ++k)
+            if (dropped[k])
+                replacing(items[k]);
+
     // The items that stay and those made, in start order, ties in the track's order (those made last).
     std::vector<std::size_t> order;
     order.reserve(count + made.size());
@@ -369,7 +376,7 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
                                             double transitionDuration, bool& laidOut)
 {
     std::vector<std::ptrdiff_t> origin;
-    showLayOut(items, source, random, transition, pictureDuration, transitionDuration, laidOut, &origin);
+    showLayOut(items, source, random, transition, pictureDuration, transitionDuration, laidOut, &origin, {});
     return origin;
 }
 
@@ -377,9 +384,9 @@ bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictur
 {
     const CSlideDuration& settings = *show.getSettings();
     bool laidOut = false;
-    show.layOutMainTrack([&](std::vector<CShowItem>& items) {
+    show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
         return showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                          transitionDuration, laidOut, nullptr);
+                          transitionDuration, laidOut, nullptr, replacing);
     });
     return laidOut;
 }

@@ -27,7 +27,7 @@ std::vector<CShowItemPlace> showPlacesOfItems(const std::vector<CShowItem>& item
 }
 
 // A digest of the items' places, in their order.
-std::uint64_t showDigestOf(const std::vector<CShowItem>& items)
+template <class Item> std::uint64_t showDigestOf(const std::vector<Item>& items)
 {
     std::uint64_t digest = 0x9e3779b97f4a7c15ULL ^ items.size();
     const auto mix = [&digest](std::uint64_t value) {
@@ -41,7 +41,7 @@ std::uint64_t showDigestOf(const std::vector<CShowItem>& items)
         std::memcpy(&out, &value, sizeof out);
         return out;
     };
-    for (const CShowItem& item : items) {
+    for (const Item& item : items) {
         mix(item.id);
         mix(bits(item.start));
         mix(bits(item.length));
@@ -83,7 +83,8 @@ void showTakeHeld(CShowItem& item, const CShowItem& to, const CShowItem& from)
 class CShowPairing
 {
 public:
-    CShowPairing(const std::vector<CShowItem>& before, const std::vector<CShowItem>& after)
+    template <class Before, class After>
+    CShowPairing(const std::vector<Before>& before, const std::vector<After>& after)
         : m_before(before.size()), m_after(after.size())
     {
         const std::size_t shorter = std::min(before.size(), after.size());
@@ -126,29 +127,28 @@ private:
 
 // The side made from the other: runs of the other's items, which keep their lengths and turns and move by one time
 // exactly, else single places. Answers whether every item kept its index and place.
-template <class PairOf>
-bool showRunsOf(const std::vector<CShowItem>& side, const std::vector<CShowItem>& other, PairOf pairOf,
-                CShowPlaceRuns& runs)
+template <class Side, class Other, class PairOf>
+bool showRunsOf(const std::vector<Side>& side, const std::vector<Other>& other, PairOf pairOf, CShowPlaceRuns& runs)
 {
     runs = {};
     runs.size = side.size();
     runs.digest = showDigestOf(side);
     bool same = side.size() == other.size();
-    const auto single = [&runs](const CShowItem& item, std::size_t from) {
+    const auto single = [&runs](const Side& item, std::size_t from) {
         if (runs.runs.empty() || runs.runs.back().from[0] != CShowPlaceRuns::npos)
             runs.runs.push_back({});
         ++runs.runs.back().count;
         runs.singles.push_back({{item.id, item.start, item.length, item.rotation}, from});
     };
     for (std::size_t i = 0; i < side.size(); ++i) {
-        const CShowItem& item = side[i];
+        const Side& item = side[i];
         const std::size_t j = pairOf(i);
         if (j == CShowPlaceRuns::npos) {
             same = false;
             single(item, j);
             continue;
         }
-        const CShowItem& was = other[j];
+        const Other& was = other[j];
         if (j != i || was.start != item.start || was.length != item.length || was.rotation != item.rotation)
             same = false;
         if (was.length != item.length || was.rotation != item.rotation) {
@@ -401,6 +401,13 @@ CShowOperation::CShowOperation(const peru::P<CShow>& show, const wxString& name,
     : COperation(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
 {}
 
+CShowOperation::~CShowOperation()
+{
+    // Begun and never finished: the show stops keeping what its edits replace.
+    if (m_journaled && m_show)
+        m_show->closeJournal();
+}
+
 bool CShowOperation::Do()
 {
     if (!m_show)
@@ -431,7 +438,15 @@ void CShowOperation::begin()
 {
     if (!m_show || m_done)
         return;
-    m_before = m_show->getTracks();
+    if (m_journaled)
+        m_show->closeJournal();
+    // A step of places keeps what the edits replace, as the show's journal records it; one that holds everything (or
+    // one begun inside another's) takes a copy of the tracks.
+    m_journaled = m_holds == Holds::placesTimesAndTurns && m_show->openJournal();
+    if (m_journaled)
+        m_before = {{}, {}, m_show->getMusic()};
+    else
+        m_before = m_show->getTracks();
     m_settingsBefore = Settings::of(m_show->getSettings().get());
     m_begun = true;
 }
@@ -442,7 +457,22 @@ void CShowOperation::abandon()
         return;
     if (m_settingsBefore && m_show->getSettings())
         m_settingsBefore->giveTo(*m_show->getSettings(), nullptr);
-    m_show->restoreTracks(m_before);
+    if (!m_journaled) {
+        m_show->restoreTracks(m_before);
+        m_begun = false;
+        return;
+    }
+    // Made from the journal as a finished step would be, then taken back.
+    finishJournaled();
+    m_show->remakeTracks([this](CShowTracks& now) {
+        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main);
+        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles);
+        now.music = m_before.music;
+    });
+    m_before = {};
+    m_after = {};
+    m_main = {};
+    m_titles = {};
     m_begun = false;
 }
 
@@ -455,6 +485,11 @@ void CShowOperation::finish()
     m_settingsEdited = m_settingsBefore && m_settingsAfter && !(*m_settingsBefore == *m_settingsAfter);
     m_itemsEdited = m_holds == Holds::everything;
     m_placesEdited = false;
+    if (m_journaled) {
+        finishJournaled();
+        m_done = true;
+        return;
+    }
     CShowTracks after{{}, {}, m_show->getMusic()};
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         std::vector<CShowItem>& before = track == ShowTrack::main ? m_before.main : m_before.titles;
@@ -494,6 +529,61 @@ void CShowOperation::finish()
     }
     m_after = std::move(after);
     m_done = true;
+}
+
+void CShowOperation::finishJournaled()
+{
+    const std::unique_ptr<CShowJournal> journal = m_show->closeJournal();
+    m_journaled = false;
+    m_placesEdited = false;
+    CShowTracks before{{}, {}, std::move(m_before.music)};
+    CShowTracks after{{}, {}, m_show->getMusic()};
+    std::unordered_map<std::uint64_t, CShowItem>& replaced = journal->replaced;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        const std::vector<CShowItemPlace>& was = track == ShowTrack::main ? journal->main : journal->titles;
+        const std::vector<CShowItem>& now = m_show->getItems(track);
+        TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
+        const CShowPairing pairing(was, now);
+        const bool sameBefore = showRunsOf(
+            was, now, [&pairing](std::size_t j) { return pairing.ofBefore(j); }, runs.toBefore);
+        const bool sameAfter = showRunsOf(
+            now, was, [&pairing](std::size_t i) { return pairing.ofAfter(i); }, runs.toAfter);
+        m_placesEdited = m_placesEdited || !sameBefore || !sameAfter;
+        // Whole only the items one side has and the other lacks, and those whose held fields the edit changed: an
+        // item the journal did not meet is as it was.
+        std::vector<CShowItem>& keptAfter = track == ShowTrack::main ? after.main : after.titles;
+        std::vector<CShowItem>& keptBefore = track == ShowTrack::main ? before.main : before.titles;
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const std::size_t j = pairing.ofAfter(i);
+            if (j == CShowPlaceRuns::npos) {
+                keptAfter.push_back(now[i]);
+            } else if (!replaced.empty()) {
+                const auto old = replaced.find(now[i].id);
+                if (old != replaced.end() && !showSameHeld(old->second, now[i])) {
+                    keptAfter.push_back(now[i]);
+                    changed.push_back(j);
+                    m_itemsEdited = true;
+                }
+            }
+        }
+        std::sort(changed.begin(), changed.end());
+        auto nextChanged = changed.begin();
+        for (std::size_t j = 0; j < was.size(); ++j) {
+            const bool edited = nextChanged != changed.end() && *nextChanged == j;
+            if (edited)
+                ++nextChanged;
+            if (!edited && pairing.ofBefore(j) != CShowPlaceRuns::npos)
+                continue;
+            // An item the journal did not keep cannot come back; none leaves without it.
+            if (const auto old = replaced.find(was[j].id); old != replaced.end())
+                keptBefore.push_back(std::move(old->second));
+        }
+        keptBefore.shrink_to_fit();
+        keptAfter.shrink_to_fit();
+    }
+    m_before = std::move(before);
+    m_after = std::move(after);
 }
 
 bool CShowOperation::changedShow() const

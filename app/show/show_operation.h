@@ -14,17 +14,6 @@
 
 namespace med {
 
-// Where an item stands in its track: what a step of places, times and turns holds of it.
-struct CShowItemPlace
-{
-    std::uint64_t id = 0;
-    double start = 0;
-    double length = 0;
-    double rotation = 0;
-
-    bool operator==(const CShowItemPlace&) const = default;
-};
-
 struct CShowPlaces
 {
     std::vector<CShowItemPlace> main;
@@ -84,6 +73,8 @@ public:
 
     // The first time runs the edit; an edit that throws leaves the show as it was and the error goes on. Every
     // later time (a redo) puts back what the edit made.
+    ~CShowOperation() override;
+
     bool Do() override;
     void Undo() override;
     // An edit made outside Do, between the two: begin takes the show as it stands, finish as the edit left it, and
@@ -113,11 +104,15 @@ private:
     struct Settings;
     // Puts the side back: before on an undo, after on a redo.
     void putBack(bool before);
+    // What finish makes of the show's journal.
+    void finishJournaled();
 
     peru::P<CShow> m_show;
     Edit m_edit;
     Holds m_holds;
     bool m_begun = false;
+    // The show's journal is open for this step.
+    bool m_journaled = false;
     bool m_done = false;
     bool m_musicEdited = false;
     bool m_settingsEdited = false;

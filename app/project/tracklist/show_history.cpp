@@ -14,13 +14,12 @@ namespace {
 
 // The ids of the items one side of a step has and the other lacks (and of those it changed otherwise): their rows
 // are handed back to the list when it draws that side again (the list still draws the others then).
-std::unordered_set<std::uint64_t> showHistoryOneSidedIds(const CShowOperation& operation)
+std::unordered_set<std::uint64_t> showHistoryOneSidedIds(const CShowTracks& side)
 {
     std::unordered_set<std::uint64_t> ids;
-    for (const CShowTracks* side : {&operation.getBefore(), &operation.getAfter()})
-        for (const std::vector<CShowItem>* items : {&side->main, &side->titles})
-            for (const CShowItem& item : *items)
-                ids.insert(item.id);
+    for (const std::vector<CShowItem>* items : {&side.main, &side.titles})
+        for (const CShowItem& item : *items)
+            ids.insert(item.id);
     return ids;
 }
 
@@ -32,7 +31,7 @@ CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox
 {
     if (history.m_recording++ > 0)
         return;
-    m_rows = list.getRowItems();
+    list.setLeavingItems(&m_rows);
     m_operation = CShowOperation::create(list.getShow(), name, {}, CShowOperation::Holds::placesTimesAndTurns);
     m_operation->begin();
 }
@@ -42,6 +41,8 @@ CShowHistory::Recording::Recording(Recording&& other) noexcept
       m_operation(std::move(other.m_operation)), m_rows(std::move(other.m_rows)), m_exceptions(other.m_exceptions)
 {
     other.m_history = nullptr;
+    if (m_operation)
+        m_list->setLeavingItems(&m_rows);
 }
 
 CShowHistory::Recording::~Recording()
@@ -50,8 +51,10 @@ CShowHistory::Recording::~Recording()
         return;
     if (std::uncaught_exceptions() > m_exceptions) {
         // The edit failed half way: the show goes back to where it was.
-        if (m_operation)
+        if (m_operation) {
+            m_list->setLeavingItems(nullptr);
             m_operation->abandon();
+        }
         m_operation = nullptr;
         --m_history->m_recording;
         return;
@@ -73,12 +76,16 @@ bool CShowHistory::Recording::finish()
     if (!m_operation)
         return false;
     const peru::P<CShowOperation> operation = std::move(m_operation);
+    m_list->setLeavingItems(nullptr);
     operation->finish();
     if (!operation->changedShow())
         return false;
-    const std::unordered_set<std::uint64_t> ids = showHistoryOneSidedIds(*operation);
-    CTrackListBox::RowItemsById rows = m_list->getRowItemsOf(m_rows, ids);
-    rows.merge(m_list->getRowItemsOf(m_list->getRowItems(), ids));
+    // The rows of the items the edit took away left the rows while it ran; those of the items it added (or changed)
+    // are in the rows.
+    std::unordered_set<std::uint64_t> ids = showHistoryOneSidedIds(operation->getAfter());
+    CTrackListBox::RowItemsById rows = m_list->getRowItemsOf(ids);
+    ids.merge(showHistoryOneSidedIds(operation->getBefore()));
+    rows.merge(m_list->getRowItemsOf(m_rows, ids));
     m_rows.clear();
     history.dropLostEditorSteps(m_editor);
     history.append({operation, false, std::move(rows)});
@@ -169,8 +176,8 @@ int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
     const CShow& show = *list.getShow();
     const Checked asked{&show, show.getEditCount(), step.operation.get(), redo, false};
     Checked& checked = m_checked[redo ? 1 : 0];
-    if (!(checked.show == asked.show && checked.editCount == asked.editCount &&
-          checked.operation == asked.operation && checked.redo == asked.redo)) {
+    if (!(checked.show == asked.show && checked.editCount == asked.editCount && checked.operation == asked.operation &&
+          checked.redo == asked.redo)) {
         const auto& operation = static_cast<const CShowOperation&>(*step.operation);
         checked = asked;
         checked.applies = operation.showStandsAt(redo);

@@ -6,9 +6,10 @@
 // A show step is an operation on the show the list draws, which keeps where the show's items stood before and after
 // it, whole only the items it took away or added and those it changed otherwise (a fixed length, a transition), and the
 // settings it changed; undo and redo put back the items' places, times and turns and what else the step changed (what
-// an item gained since in other ways, a motion, stays as the show has it), and the list makes its rows again from the
-// same item objects (found by the show items' ids). A step is only taken back (or redone) while the show is as the
-// step left it (or found it): a change that no step holds is never lost to an undo.
+// an item gained since in other ways, a motion, stays as the show has it), and the list's rows follow with the same
+// row items (found by the show items' ids), only those of the items the step took out or brought back changing. A step
+// is only taken back (or redone) while the show is as the step left it (or found it): a change that no step holds is
+// never lost to an undo.
 //
 // A clip editor step stays in the editor's own history, which does and undoes it; this history holds its place among
 // the others. The editor's history ends with the document it shows, and its steps leave this one with it.
@@ -62,7 +63,8 @@ public:
         CSlideshowTrackListBox* m_list;
         const graphics::components::CEditor* m_editor;
         peru::P<CShowOperation> m_operation;
-        // The row items as the recording began: those of the items the edit took away are handed back by undo.
+        // The row items that left the rows while the recording ran: those of the items the edit took away are handed
+        // back by undo.
         std::vector<peru::P<CDynamicRowListBoxRowItem>> m_rows;
         int m_exceptions = 0;
     };

@@ -855,6 +855,173 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 
+bool CSlideshowTrackListBox::followRemake()
+{
+    CDynamicRowListBoxRowImpl& row = getMainRow();
+    CTrackListBoxSubtitleRow& titleRow = getSubtitleRow();
+    const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
+    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
+    const std::size_t rowCount = std::size_t(row.getItemCount());
+    // Credits have partners of their own, and a list without pictures is drawn anew: those are made again whole.
+    if (!hasItems() || getCreditsRow().getItemCount() != 0 || std::size_t(titleRow.getItemCount()) != titles.size())
+        return false;
+    for (std::size_t t = 0; t < titles.size(); ++t)
+        if (titleRow.itemAt(int(t))->getShowId() != titles[t].id)
+            return false;
+    std::size_t first = 0;
+    while (first < rowCount && first < items.size() && row.itemAt(int(first))->getShowId() == items[first].id)
+        ++first;
+    // From the first item another than its row's, transitions and the other items each keep their order but for
+    // those the step took out or brought back, which lie between the common start and end of each.
+    struct Queue
+    {
+        std::vector<std::size_t> rows;
+        std::vector<std::size_t> items;
+    };
+    Queue queues[2];
+    for (std::size_t r = first; r < rowCount; ++r)
+        queues[slideshowIsTransition(row.itemAt(int(r))) ? 1 : 0].rows.push_back(r);
+    for (std::size_t i = first; i < items.size(); ++i) {
+        if (items[i].kind == ShowItemKind::credits)
+            return false;
+        queues[items[i].kind == ShowItemKind::transition ? 1 : 0].items.push_back(i);
+    }
+    // The row index drawing each show item from first on, rowCount for one the row lacks.
+    std::vector<std::size_t> rowOf(items.size() - first, rowCount);
+    std::vector<bool> used(rowCount - first, false);
+    for (const Queue& queue : queues) {
+        const auto idOfRow = [&](std::size_t k) { return row.itemAt(int(queue.rows[k]))->getShowId(); };
+        const auto idOfItem = [&](std::size_t k) { return items[queue.items[k]].id; };
+        const std::size_t shorter = std::min(queue.rows.size(), queue.items.size());
+        std::size_t head = 0, tail = 0;
+        while (head < shorter && idOfRow(head) == idOfItem(head))
+            ++head;
+        while (tail < shorter - head &&
+               idOfRow(queue.rows.size() - 1 - tail) == idOfItem(queue.items.size() - 1 - tail))
+            ++tail;
+        std::unordered_map<std::uint64_t, std::size_t> middle;
+        for (std::size_t k = head; k + tail < queue.rows.size(); ++k)
+            middle.emplace(idOfRow(k), queue.rows[k]);
+        for (std::size_t k = 0; k < queue.items.size(); ++k) {
+            std::size_t r = rowCount;
+            if (k < head) {
+                r = queue.rows[k];
+            } else if (k + tail >= queue.items.size()) {
+                r = queue.rows[queue.rows.size() - (queue.items.size() - k)];
+            } else if (const auto found = middle.find(idOfItem(k)); found != middle.end()) {
+                r = found->second;
+            }
+            if (r != rowCount) {
+                rowOf[queue.items[k] - first] = r;
+                used[r - first] = true;
+            }
+        }
+    }
+    // The row items the step brings back are offered with their drawings: without one, the rows are made again.
+    const auto offered = [this](const CShowItem& item) -> peru::P<CDynamicRowListBoxRowItem> {
+        const auto found = m_offeredRowItems.find(item.id);
+        if (found == m_offeredRowItems.end())
+            return nullptr;
+        CDynamicRowListBoxRowItem* rowItem = found->second.get();
+        const bool fits = item.kind == ShowItemKind::transition ? slideshowIsTransition(rowItem)
+                          : item.kind == ShowItemKind::picture
+                              ? dynamic_cast<CTrackListBoxPictureItem*>(rowItem) != nullptr
+                              : dynamic_cast<CTrackListBoxVideoClipItem*>(rowItem) != nullptr;
+        return fits ? found->second : nullptr;
+    };
+    for (std::size_t i = first; i < items.size(); ++i)
+        if (rowOf[i - first] == rowCount && !offered(items[i]))
+            return false;
+
+    setSelection({});
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(first);
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed;
+    placed.reserve(items.size() - first);
+    for (std::size_t i = first; i < items.size(); ++i)
+        placed.push_back(rowOf[i - first] == rowCount ? offered(items[i]) : std::move(taken[rowOf[i - first] - first]));
+    row.appendItems(std::move(placed));
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> gone;
+    for (std::size_t r = first; r < rowCount; ++r)
+        if (!used[r - first])
+            gone.push_back(std::move(taken[r - first]));
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : gone)
+        cancelThumbnailJobs(item.get());
+    letGoOfRowItems(row, gone);
+
+    // Every item takes the show's times and turn; those the step held whole (brought back, or changed otherwise
+    // than in place) what else the row draws of them. A picture that only moved keeps its drawing.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CShowItem& item = items[i];
+        CDynamicRowListBoxRowItem* rowItem = row.itemAt(int(i));
+        const bool moved = rowItem->getStart() != item.start || rowItem->getEnd() != item.start + item.length;
+        const bool lengthChanged = std::fabs(rowItem->getEnd() - rowItem->getStart() - item.length) >= 0.0001;
+        const bool held = m_offeredRowItems.count(item.id) != 0;
+        const bool transition = slideshowIsTransition(rowItem);
+        auto* common = transition ? nullptr : dynamic_cast<CTrackListBoxCommonItem*>(rowItem);
+        if (moved) {
+            rowItem->setStartTime(item.start);
+            rowItem->setEndTime(item.start + item.length);
+        }
+        if (transition) {
+            auto* drawn = static_cast<CTrackListBoxVideoTransitionItem*>(rowItem);
+            if (drawn->getTransition() != item.transition)
+                drawn->setTransition(item.transition);
+            drawn->setManual(item.manual);
+            drawn->setAutoresizable(item.autoResizable);
+            if (moved || held)
+                drawn->clearCache();
+            continue;
+        }
+        if (auto* picture = typeid(*rowItem) == typeid(CTrackListBoxPictureItem)
+                                ? static_cast<CTrackListBoxPictureItem*>(rowItem)
+                                : nullptr;
+            picture && picture->getRotation() != item.rotation) {
+            picture->setRotation(item.rotation);
+            // Turned, the picture is drawn afresh.
+            if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
+                resolver->addItem(picture, {});
+        }
+        if (held) {
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(rowItem))
+                picture->setKenBurns(item.kenBurns);
+            if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(rowItem)) {
+                clip->setFileOffset(item.fileOffset);
+                clip->setCuts(item.cuts);
+            }
+        }
+        if (common && common->getAutoresizable() != item.autoResizable) {
+            common->setAutoresizable(item.autoResizable);
+            common->clearCache();
+        } else if (common && lengthChanged) {
+            common->clearCache();
+        }
+    }
+    bool titlesMoved = false;
+    for (std::size_t t = 0; t < titles.size(); ++t) {
+        const CShowItem& item = titles[t];
+        CDynamicRowListBoxRowItem* rowItem = titleRow.itemAt(int(t));
+        if (rowItem->getStart() != item.start || rowItem->getEnd() != item.start + item.length) {
+            rowItem->setStartTime(item.start);
+            rowItem->setEndTime(item.start + item.length);
+            titlesMoved = true;
+        }
+        if (auto* subtitle = dynamic_cast<CTrackListBoxSubtitleItem*>(rowItem)) {
+            subtitle->setFadeDuration(item.fadeDuration);
+            subtitle->setSpecialUse(item.specialUse);
+        }
+    }
+    if (titlesMoved)
+        titleRow.assignLanes();
+    m_offeredRowItems.clear();
+    markLinesStale();
+    recomputeLines(-1, -1);
+    updateScrollbar();
+    Refresh(false);
+    if (wxWindow* parent = GetParent())
+        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+    return true;
+}
+
 void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
     if (change.kind == CShowChange::laidOut)
@@ -900,6 +1067,8 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
         followRemovals(true);
         return;
     }
+    if (change.kind == CShowChange::remade && followRemake())
+        return;
     if (change.kind != CShowChange::changed) {
         makeRowsFromShow();
         return;

@@ -113,6 +113,11 @@ private:
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
+    // A step put its side of the show back: the row items of the items it took out leave, those of the items it
+    // brought back (offered by the history) join, and the others take the show's places and keep their drawings.
+    // False, with nothing changed, where that does not draw the show (items the list cannot tell apart), for the
+    // rows to be made again.
+    bool followRemake();
     // Items left the show: their row items leave the rows, the others staying as they are drawn (the rows are made
     // again when they did not draw the show item for item); the parent hears of it as of a layout if told to.
     void followRemovals(bool tellParent);

@@ -1,6 +1,7 @@
 #include "app/project/tracklist/track_list_box.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -515,6 +516,20 @@ CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::vector<peru:
     return found;
 }
 
+CTrackListBox::RowItemsById CTrackListBox::getRowItemsOf(const std::unordered_set<std::uint64_t>& ids)
+{
+    RowItemsById found;
+    if (ids.empty())
+        return found;
+    for (CDynamicRowListBoxRowImpl* row :
+         {m_mainRow.get(), static_cast<CDynamicRowListBoxRowImpl*>(m_subtitleRow.get())})
+        for (int i = 0; i < row->getItemCount(); ++i)
+            if (CDynamicRowListBoxRowItem* item = row->itemAt(i);
+                item->getShowId() != 0 && ids.count(item->getShowId()))
+                found.emplace(item->getShowId(), item);
+    return found;
+}
+
 bool CTrackListBox::followShowRemovals(const CShow& show)
 {
     trackListAssertGuiThread();
@@ -813,20 +828,35 @@ bool CTrackListBox::isMouseOverRuler()
     return getRowAt(pointer.y) == kRulerRow;
 }
 
-int CTrackListBox::countPictures()
+namespace {
+
+// The main row's items of the kind. Told by their class first: the window counts after every edit and undo, and a cast
+// of each of 100,000 items cost more than the edit.
+template <class Item> int trackListCountOf(CDynamicRowListBoxRowImpl& row)
 {
     int count = 0;
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
-        count += dynamic_cast<CTrackListBoxPictureItem*>(m_mainRow->getItem(i).get()) ? 1 : 0;
+    for (int i = 0; i < row.getItemCount(); ++i) {
+        const CDynamicRowListBoxRowItem* item = row.itemAt(i);
+        const std::type_info& kind = typeid(*item);
+        if (kind == typeid(Item))
+            ++count;
+        else if (kind != typeid(CTrackListBoxPictureItem) && kind != typeid(CTrackListBoxVideoClipItem) &&
+                 kind != typeid(CTrackListBoxVideoTransitionItem) && dynamic_cast<const Item*>(item))
+            ++count;
+    }
     return count;
+}
+
+} // namespace
+
+int CTrackListBox::countPictures()
+{
+    return trackListCountOf<CTrackListBoxPictureItem>(*m_mainRow);
 }
 
 int CTrackListBox::countVideoClips()
 {
-    int count = 0;
-    for (int i = 0; i < m_mainRow->getItemCount(); ++i)
-        count += dynamic_cast<CTrackListBoxVideoClipItem*>(m_mainRow->getItem(i).get()) ? 1 : 0;
-    return count;
+    return trackListCountOf<CTrackListBoxVideoClipItem>(*m_mainRow);
 }
 
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::findTransitionAt(double time)

@@ -173,6 +173,8 @@ public:
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getRowItems();
     RowItemsById getRowItemsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items,
                                const std::unordered_set<std::uint64_t>& ids);
+    // Those of the rows' items among ids.
+    RowItemsById getRowItemsOf(const std::unordered_set<std::uint64_t>& ids);
     // After items left the show: their row items leave the rows (a credits' partner the credits row), in one pass
     // over each row, the others keeping their drawings; the list's listener hears of each. False, with the rows as
     // they were, when the rows did not draw the show item for item in its order. The lines are the caller's to lay

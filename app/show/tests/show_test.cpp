@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <fstream>
+#include <random>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,8 +46,8 @@ struct RecordingListener : IShowListener
     std::vector<std::string> heard;
     void showChanged(const CShowChange& c) override
     {
-        static const char* const kinds[] = {"inserted", "removed", "moved",    "changed",
-                                            "laidOut",  "music",   "settings", "reset"};
+        static const char* const kinds[] = {"inserted", "removed",  "moved", "changed", "laidOut",
+                                            "music",    "settings", "reset", "remade"};
         heard.push_back(std::string(kinds[c.kind]) + (c.track == ShowTrack::titles ? " titles " : " main ") +
                         std::to_string(c.index) + ">" + std::to_string(c.to) + (c.found ? " found" : ""));
     }
@@ -306,6 +308,169 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(motion->Do());
     EXPECT_FALSE(motion->changedShow());
+}
+
+// Random edits through every member of the show, each a step of places that keeps what the show's journal recorded:
+// undo and redo give what whole copies of the show before and after the edit hold (all a step of places puts back),
+// and an edit that throws half way leaves the show as it was.
+TEST(ShowOperation, RandomStepsOfPlacesGiveWhatWholeCopiesWould)
+{
+    const auto describe = [](const CShow& show) {
+        std::ostringstream text;
+        for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+            for (const CShowItem& item : show.getItems(track))
+                text << item.id << ':' << int(item.kind) << ':' << item.start << '+' << item.length << ':'
+                     << item.rotation << ':' << item.autoResizable << ':' << item.transition.get() << ':' << item.manual
+                     << ':' << item.file.GetFullName() << ':' << item.fadeDuration << ' ';
+            text << '|';
+        }
+        return text.str();
+    };
+    const P<CPluginItem> transitions[] = {namedTransition("A"), namedTransition("B")};
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto below = [&random](std::size_t n) { return std::size_t(random() % std::max<std::size_t>(n, 1)); };
+        const P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
+        const P<CShow> show = CShow::create(settings);
+        const auto layOut = [](CShow& s) { layoutShowTrack(s, CShowLayoutSource{}, 5, 2); };
+        for (int i = 0; i < 12; ++i)
+            show->appendItem(ShowTrack::main, picture(("p" + std::to_string(i) + ".jpg").c_str(), 5));
+        for (int i = 0; i < 3; ++i) {
+            CShowItem title;
+            title.kind = ShowItemKind::title;
+            title.start = 10.0 * i;
+            title.length = 4;
+            show->appendItem(ShowTrack::titles, title);
+        }
+        layOut(*show);
+        for (int edit = 0; edit < 80; ++edit) {
+            const std::vector<CShowItem>& main = show->getItems(ShowTrack::main);
+            const std::vector<CShowItem>& titles = show->getItems(ShowTrack::titles);
+            const std::size_t kind = main.size() < 4 ? 2 : below(11);
+            SCOPED_TRACE("edit " + std::to_string(edit) + " of kind " + std::to_string(kind));
+            const std::size_t at = below(main.size()), to = below(main.size());
+            const std::string before = describe(*show);
+            const P<CShowOperation> step = CShowOperation::create(
+                show, "Edit",
+                [&](CShow& s) {
+                    switch (kind) {
+                    case 0:
+                        s.removeItem(ShowTrack::main, at);
+                        break;
+                    case 1: {
+                        std::vector<std::uint64_t> ids{main[at].id, main[to].id};
+                        if (!titles.empty())
+                            ids.push_back(titles[below(titles.size())].id);
+                        s.removeItems(ids);
+                        break;
+                    }
+                    case 2:
+                        s.insertItem(ShowTrack::main, at, picture("new.jpg", 5));
+                        break;
+                    case 3:
+                        s.moveItem(ShowTrack::main, at, to);
+                        break;
+                    case 4:
+                        s.changeItem(ShowTrack::main, at, [](CShowItem& item) {
+                            item.autoResizable = !item.autoResizable;
+                            item.length = 2 + item.length / 2;
+                        });
+                        break;
+                    case 5:
+                        s.changeItem(ShowTrack::main, at, [](CShowItem& item) { item.rotation += 0.25; });
+                        return;
+                    case 6:
+                        // Every transition the layout keeps takes the other descriptor.
+                        s.getSettings()->setTransition(transitions[edit % 2]);
+                        break;
+                    case 7:
+                        if (titles.size() > 1)
+                            s.moveItem(ShowTrack::titles, 0, titles.size() - 1);
+                        if (!titles.empty())
+                            s.changeItem(ShowTrack::titles, 0, [](CShowItem& item) {
+                                item.start += 1;
+                                item.fadeDuration = 0.5;
+                            });
+                        return;
+                    case 8: {
+                        std::vector<CShowItem> reversed(main.rbegin(), main.rend());
+                        s.replaceMainTrack(std::move(reversed));
+                        break;
+                    }
+                    case 9: {
+                        const CShowTracks tracks = s.getTracks();
+                        s.restoreTracks({{tracks.main.begin() + 1, tracks.main.end()}, tracks.titles, tracks.music});
+                        break;
+                    }
+                    default:
+                        s.removeItem(ShowTrack::main, at);
+                        layOut(s);
+                        throw std::runtime_error("half way");
+                    }
+                    layOut(s);
+                },
+                CShowOperation::Holds::placesTimesAndTurns);
+            if (kind == 10) {
+                EXPECT_THROW(step->Do(), std::runtime_error);
+                ASSERT_EQ(describe(*show), before);
+                ASSERT_FALSE(show->isJournalOpen());
+                continue;
+            }
+            ASSERT_TRUE(step->Do());
+            ASSERT_FALSE(show->isJournalOpen());
+            const std::string after = describe(*show);
+            ASSERT_TRUE(step->showStandsAt(false));
+            step->Undo();
+            ASSERT_EQ(describe(*show), before);
+            ASSERT_TRUE(step->showStandsAt(true));
+            step->Do();
+            ASSERT_EQ(describe(*show), after);
+            if (below(4) == 0) {
+                // Left undone: the next edit starts from before.
+                step->Undo();
+                ASSERT_EQ(describe(*show), before);
+            }
+        }
+    }
+}
+
+// A step's journal keeps whole only the items its edits took out or changed: the delete of one picture of 1,000,
+// laid out, keeps the picture and the transition the layout dropped, not the 1,998 items that moved; every item's
+// place is what the step reads of the others.
+TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    for (int i = 0; i < 1000; ++i)
+        show->appendItem(ShowTrack::main, picture("p.jpg", 5));
+    layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
+    ASSERT_EQ(show->getItems(ShowTrack::main).size(), 1999u);
+    const std::uint64_t gone = show->getItem(ShowTrack::main, 2).id;
+    const std::uint64_t lastTransition = show->getItem(ShowTrack::main, 1997).id;
+
+    ASSERT_TRUE(show->openJournal());
+    EXPECT_FALSE(show->openJournal()) << "one at a time";
+    show->removeItems({gone});
+    layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
+    const std::unique_ptr<CShowJournal> journal = show->closeJournal();
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->main.size(), 1999u);
+    EXPECT_EQ(journal->replaced.size(), 2u);
+    EXPECT_EQ(journal->replaced.count(gone), 1u);
+    EXPECT_EQ(journal->replaced.count(lastTransition), 1u);
+    EXPECT_FALSE(show->closeJournal());
+
+    const P<CShowOperation> step = CShowOperation::create(
+        show, "Delete",
+        [](CShow& s) {
+            s.removeItem(ShowTrack::main, 0);
+            layoutShowTrack(s, CShowLayoutSource{}, 5, 2);
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(step->Do());
+    EXPECT_EQ(step->getBefore().main.size(), 2u);
+    EXPECT_TRUE(step->getAfter().main.empty());
+    EXPECT_LE(step->getKeptPlaceCount(), 12u);
 }
 
 TEST(Show, EveryItemKeepsAnIdOfItsOwnThroughEditsUndoAndLayout)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -1043,9 +1044,75 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     EXPECT_EQ(rowsAgainstShow(), "");
 }
 
+// An undo or a redo redraws only the rows of what it changed: the row items of the items it leaves in place keep
+// their drawings (a transition's drawn box among them), the item it brings back returns with the row item it had, and
+// the rows draw the show.
+TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+        addPicture(name);
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
+    const auto drawAllTransitions = [&row] {
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.itemAt(i)))
+                transition->setCachedBitmap(std::make_unique<wxBitmap>(8, 8));
+    };
+    const auto drawnTransitions = [&row] {
+        std::string drawn;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.itemAt(i)))
+                drawn += transition->hasCachedBitmap() ? 'd' : '-';
+        return drawn;
+    };
+    std::vector<P<CDynamicRowListBoxRowItem>> rowItems;
+    for (int i = 0; i < row.getItemCount(); ++i)
+        rowItems.push_back(row.getItem(i));
+    const P<CDynamicRowListBoxRowItem> last = rowItems.back();
+
+    CShowHistory history;
+    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, &last](CShow&) {
+        m_list->setSelection({last});
+        m_list->deleteSelectedItems();
+    }));
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
+    drawAllTransitions();
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    ASSERT_EQ(row.getItemCount(), int(rowItems.size()));
+    for (std::size_t i = 0; i < rowItems.size(); ++i)
+        EXPECT_EQ(row.getItem(int(i)), rowItems[i]) << "the same row item at " << i;
+    EXPECT_EQ(drawnTransitions(), "ddd-") << "only the transition brought back is drawn anew";
+
+    drawAllTransitions();
+    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    EXPECT_EQ(drawnTransitions(), "ddd") << "the redo takes out the last two, the rest stay drawn";
+    for (int i = 0; i < row.getItemCount(); ++i)
+        EXPECT_EQ(row.getItem(i), rowItems[std::size_t(i)]) << i;
+
+    // A delete at the start moves every later item: each keeps its row item, the transitions that moved are drawn
+    // anew at their places.
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    const P<CDynamicRowListBoxRowItem> first = row.getItem(0);
+    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, &first](CShow&) {
+        m_list->setSelection({first});
+        m_list->deleteSelectedItems();
+    }));
+    drawAllTransitions();
+    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    EXPECT_EQ(rowsAgainstShow(), "");
+    for (std::size_t i = 0; i < rowItems.size(); ++i)
+        EXPECT_EQ(row.getItem(int(i)), rowItems[i]) << "the same row item at " << i;
+}
+
 // Random deletes, fixed lengths, turns, adds, undos and redos through the list and its history: after each, the rows
 // the list redrew in part draw the show as rows drawn whole would, a whole layout of the show changes nothing the
-// layout in part left, and an undo (a redo) puts back every item as it stood before (after) its step.
+// layout in part left, and an undo (a redo) puts back every item as it stood before (after) its step, each item the
+// rows drew before drawn by the same row item. Moves and transitions of their own go through the show's journal too.
 TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopiesWould)
 {
     const auto describeShow = [this] {
@@ -1086,6 +1153,20 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
         for (int i = 0; i < 4; ++i)
             m_list->addTitle({}, 20.0 * i + 3, 4, -1, 0);
         projecttest::layOut(*m_list, nullptr, 5, 2);
+        const auto rowItemsById = [this] {
+            std::map<std::uint64_t, const CDynamicRowListBoxRowItem*> items;
+            for (CDynamicRowListBoxRowImpl* row : {static_cast<CDynamicRowListBoxRowImpl*>(&m_list->getMainRow()),
+                                                   static_cast<CDynamicRowListBoxRowImpl*>(&m_list->getSubtitleRow())})
+                for (int i = 0; i < row->getItemCount(); ++i)
+                    items.emplace(row->itemAt(i)->getShowId(), row->itemAt(i));
+            return items;
+        };
+        // A descriptor no layout gives: one transition's own.
+        struct OwnTransition : CPluginItem
+        {
+            bool load(const wxString&) override { return true; }
+        };
+        const P<CPluginItem> own = peru::adoptPtr<CPluginItem>(new OwnTransition);
         CShowHistory history;
         // The show after each step still held, the one the list stands at last.
         std::vector<std::string> states{describeShow()};
@@ -1093,15 +1174,21 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
         for (int edit = 0; edit < 60; ++edit) {
             CDynamicRowListBoxRowImpl& row = m_list->getMainRow();
             // Too few pictures left for a show: one more.
-            const int kind = m_list->countPictures() < 3 ? 3 : below(6);
+            const int kind = m_list->countPictures() < 3 ? 3 : below(8);
             SCOPED_TRACE("edit " + std::to_string(edit) + " of kind " + std::to_string(kind));
             if (kind == 4 || kind == 5) {
                 const bool redo = kind == 5;
                 const bool possible = redo ? at + 1 < states.size() : at > 0;
+                const auto drawnBefore = rowItemsById();
                 ASSERT_EQ(history.step(redo, *m_list, nullptr) == CShowHistory::Taken::showStep, possible);
                 if (possible)
                     at = redo ? at + 1 : at - 1;
                 EXPECT_EQ(describeShow(), states[at]);
+                for (const auto& [id, item] : rowItemsById()) {
+                    if (const auto found = drawnBefore.find(id); found != drawnBefore.end()) {
+                        EXPECT_EQ(item, found->second) << "the row item of " << id << " stays";
+                    }
+                }
             } else {
                 const P<CDynamicRowListBoxRowItem> target = row.getItem(below(row.getItemCount()));
                 const bool changed = history.record(*m_list, nullptr, "Edit", [&](CShow&) {
@@ -1120,6 +1207,23 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                         m_list->relayout(false, false);
                     } else if (kind == 2) {
                         m_list->editShowItemOf(target.get(), [](CShowItem& item) { item.rotation += 0.25; });
+                    } else if (kind == 6) {
+                        // A picture moves in the show.
+                        const std::vector<CShowItem>& main = m_list->getShow()->getItems(ShowTrack::main);
+                        const std::size_t from = std::size_t(below(int(main.size())));
+                        const std::size_t to = std::size_t(below(int(main.size())));
+                        if (main[from].kind == ShowItemKind::picture)
+                            m_list->getShow()->moveItem(ShowTrack::main, from, to);
+                        m_list->relayout(false, false);
+                    } else if (kind == 7) {
+                        // A transition of its own, kept by the layout.
+                        m_list->editShowItemOf(target.get(), [&own](CShowItem& item) {
+                            if (item.kind == ShowItemKind::transition) {
+                                item.transition = own;
+                                item.manual = true;
+                            }
+                        });
+                        m_list->relayout(false, false);
                     } else {
                         addPicture(("n" + std::to_string(edit) + ".jpg").c_str());
                         m_list->relayout(false, false);
