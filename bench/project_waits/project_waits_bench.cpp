@@ -18,8 +18,10 @@
 //   project_waits_bench --cancel PROJECT --previous PROJECT [--runs 5] [--cores 2|all] [--abort-after S]
 //       The previous project is open; Load of the other one shows its progress, Abort is pressed S seconds (1 by
 //       default) after the progress shows: how long the abort takes, where the bar stood then (its range tells the
-//       step: the file's megabytes, the reader's seven steps, the records, the rows) and whether the previous project
-//       is back.
+//       step: the file's megabytes, the reader's seven steps, the records, the rows, the three steps after the rows)
+//       and whether the previous project is back. With --abort-at-bar RANGE[:VALUE] (here and for --start), Abort is
+//       pressed instead once the bar shows that range (and value): 3:0 while the rows are laid out, 3:2 at the last
+//       step.
 //   project_waits_bench --add FOLDER [--runs 5] [--cores 2|all]
 //       The folder's pictures dropped on the empty track list of a new project: the time until the last one is in,
 //       and until every thumbnail is made and every picture on the screen shows its photo; the program's processor
@@ -425,6 +427,8 @@ struct ChildPlan
     std::string path;
     std::string previous;
     double abortAfter = 1.0;
+    // With a range, Abort is pressed instead once the bar shows that range (and value, when it is not negative).
+    int abortBarRange = 0, abortBarValue = -1;
 };
 
 // The user at the modal dialogs.
@@ -564,7 +568,7 @@ public:
             [this](med::CSlideshowMovieEditorFrame& frame) {
                 if (m_plan.mode == "start") {
                     m_frame = &frame;
-                    watchProgress(m_plan.abortAfter);
+                    watchProgress(m_plan.abortAfter, m_plan.abortBarRange, m_plan.abortBarValue);
                     m_loadPinger = std::make_unique<CPinger>(frame, Clock::now());
                 }
             });
@@ -747,7 +751,7 @@ private:
             waitFor([&] { return pendingThumbnails() == 0; }, 600);
             const int before = pictureCount();
             // The abort is pressed from a timer: the load holds the main loop while it runs.
-            watchProgress(m_plan.abortAfter);
+            watchProgress(m_plan.abortAfter, m_plan.abortBarRange, m_plan.abortBarValue);
             const Clock::time_point chosen = load(m_plan.path);
             const Clock::time_point returned = Clock::now();
             m_watch->Stop();
@@ -1026,11 +1030,11 @@ private:
                        m_progressPlace.y + m_progressPlace.height / 2 - (m_mainPlace.y + m_mainPlace.height / 2));
     }
 
-    void watchProgress(double abortAfter)
+    void watchProgress(double abortAfter, int barRange = 0, int barValue = -1)
     {
         m_progressAt = m_abortAt = Clock::time_point{};
         m_watch = std::make_unique<wxTimer>();
-        m_watch->Bind(wxEVT_TIMER, [this, abortAfter](wxTimerEvent&) {
+        m_watch->Bind(wxEVT_TIMER, [this, abortAfter, barRange, barValue](wxTimerEvent&) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
                 if (!status || !status->IsShownOnScreen())
@@ -1044,9 +1048,13 @@ private:
                     m_progressPlace = place;
                     m_mainPlace = screenPlace(*m_frame);
                 }
-                if (abortAfter >= 0 && m_abortAt == Clock::time_point{} && secondsSince(m_progressAt) >= abortAfter) {
+                auto* bar = wxDynamicCast(status->FindWindow(XRCID("ProgressBar")), wxGauge);
+                const bool due =
+                    barRange > 0 ? bar && bar->GetRange() == barRange && (barValue < 0 || bar->GetValue() == barValue)
+                                 : abortAfter >= 0 && secondsSince(m_progressAt) >= abortAfter;
+                if (due && m_abortAt == Clock::time_point{}) {
                     if (auto* abort = wxDynamicCast(status->FindWindow(XRCID("AbortButton")), wxButton)) {
-                        if (auto* bar = wxDynamicCast(status->FindWindow(XRCID("ProgressBar")), wxGauge))
+                        if (bar)
                             m_abortBar = wxPoint(bar->GetValue(), bar->GetRange());
                         m_abortAt = Clock::now();
                         wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
@@ -1294,6 +1302,7 @@ int runParent(int argc, char** argv)
     long limitMb = 8192;
     double timeout = 300, abortAfter = 1.0, killAt = 0.5;
     bool abortGiven = false;
+    std::string abortBar;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -1318,6 +1327,9 @@ int runParent(int argc, char** argv)
         } else if (a == "--abort-after" && more) {
             abortAfter = std::max(0.0, std::atof(argv[++i]));
             abortGiven = true;
+        } else if (a == "--abort-at-bar" && more) {
+            abortBar = argv[++i];
+            abortGiven = true;
         } else {
             mode.clear();
             break;
@@ -1329,7 +1341,8 @@ int runParent(int argc, char** argv)
                      "PROJECT | --add "
                      "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT | --edit "
                      "PROJECT [--runs "
-                     "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] | --produce-kill FOLDER "
+                     "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] [--abort-at-bar R[:V]] | "
+                     "--produce-kill FOLDER "
                      "[--kill-at F]\n");
         return 2;
     }
@@ -1360,6 +1373,8 @@ int runParent(int argc, char** argv)
         arguments.push_back("-");
         arguments.push_back(std::to_string(abortGiven ? abortAfter : -1.0));
     }
+    if (!abortBar.empty() && (mode == "cancel" || mode == "start"))
+        arguments.push_back(abortBar);
     std::vector<RunResult> results;
     for (int run = 0; run < runs; ++run) {
         const double loadBefore = loadAverage();
@@ -1399,6 +1414,12 @@ int main(int argc, char** argv)
         if (argc >= 6) {
             plan.previous = argv[4];
             plan.abortAfter = std::atof(argv[5]);
+        }
+        if (argc >= 7) {
+            // RANGE or RANGE:VALUE
+            plan.abortBarRange = std::atoi(argv[6]);
+            if (const char* value = std::strchr(argv[6], ':'))
+                plan.abortBarValue = std::atoi(value + 1);
         }
         return runChild(plan);
     }

@@ -35,6 +35,10 @@ namespace med {
 
 namespace {
 
+// The steps of a load after its rows are drawn, as its bar counts them: the layout, the rows laid out, the time
+// selected.
+constexpr std::size_t kLoadFinishingSteps = 3;
+
 // The reader's records become a show, and its music a music list of the load's own: the window's project stays as it
 // is until the load has read the whole file. The music list reports the files it cannot open.
 class CSlideshowStateSink : public CShowProjectSink
@@ -161,6 +165,13 @@ public:
         }
     }
     CSlideshowStateWork(const CSlideshowStateWork&) = delete;
+    // The list draws what it holds from now on; the rest waits for the end.
+    void endListUpdate()
+    {
+        if (m_update && m_frame.getTrackList())
+            m_frame.getTrackList()->endUpdate();
+        m_update = false;
+    }
     CSlideshowStateWork& operator=(const CSlideshowStateWork&) = delete;
 
 private:
@@ -264,10 +275,23 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     }
     reader->setStatusFrame(status);
 
+    // What was read shows how far it is and can be stopped: the frame keeps dispatching events between every few
+    // hundred items, and between the steps that follow them until the window is ready.
+    const auto progress = [status](std::size_t done, std::size_t total) {
+        if (!status)
+            return true;
+        status->setProgress(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)),
+                            static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
+        graphics::DispatchPendingEvents();
+        return !status->isAbortRequested();
+    };
+
     wxString failure;
     std::optional<CShownProject> shown;
+    // Until the window is ready for the user: the progress with its Abort, the window disabled, the thumbnails
+    // waiting.
+    std::optional<CSlideshowStateWork> work(std::in_place, *this, status, true);
     {
-        CSlideshowStateWork work(*this, status, true);
         try {
             given(*reader);
             // The music and the clips are measured on the load's thread too: a file the engine must read for a
@@ -294,16 +318,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         reader->setStatusFrame(nullptr);
         if (reader->wasCancelled())
             throw CProjectLoadCancelled();
-        // The records make a show, and the show the rows. What was read before a refusal stays. A long list shows
-        // how far it is and can be stopped: the frame keeps dispatching events between every few hundred items.
-        const auto progress = [status](std::size_t done, std::size_t total) {
-            if (!status)
-                return true;
-            status->setProgress(static_cast<int>(std::min<std::size_t>(done, INT32_MAX)),
-                                static_cast<int>(std::min<std::size_t>(total, INT32_MAX)));
-            graphics::DispatchPendingEvents();
-            return !status->isAbortRequested();
-        };
+        // The records make a show, and the show the rows. What was read before a refusal stays.
         CSlideshowStateSink sink(this, *show, music);
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
@@ -328,23 +343,30 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
             throw CProjectLoadCancelled();
         }
     }
+    if (!failure.empty()) {
+        work.reset();
+        try {
+            // The project may have brought another aspect ratio.
+            fitPreviewToShow(true);
+        } catch (...) {
+            shown->putBack();
+            fitPreviewToShow(true);
+            throw;
+        }
+        // The part read before the refusal is the window's project now; the old project's steps go with it.
+        clearHistory();
+        showProjectFileError(
+            this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
+        updateItemCountStatus();
+        return;
+    }
+    // The rows are in and the list draws them while the layout is worked out; the bar counts the steps left.
+    work->endListUpdate();
+    const auto step = [&progress](std::size_t done) { return progress(done, kLoadFinishingSteps); };
+    bool stopped = false;
     try {
         // The project may have brought another aspect ratio.
         fitPreviewToShow(true);
-        if (!failure.empty()) {
-            // The part read before the refusal is the window's project now; the old project's steps go with it.
-            clearHistory();
-            showProjectFileError(this, getLoadingProjectFile().empty()
-                                           ? failure
-                                           : projectLoadErrorText(getLoadingProjectFile(), failure));
-            updateItemCountStatus();
-            return;
-        }
-        // Pictures left out because their file is missing, and music not reported at once.
-        if (!reader->getMessages().empty())
-            wxMessageBox(reader->getMessages(), peru::localizeWx("med.openfiles.error.title", "Error while opening"),
-                         wxOK | wxICON_INFORMATION, this);
-
         // Taken whole once read: the settings are never half those of either project.
         CSlideDuration settings = *m_slideSettings;
         readSlideshowSettings(*reader, settings, transitions);
@@ -352,21 +374,34 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         // The titles stand where the file put them: their times belong to the show as it was saved, which this
         // layout makes again. Fitted to the items they lie on before it, they would move with any item the replay
         // has not yet placed (credits, which the layout puts at the beginning or the end).
-        list->relayout(false, true);
+        stopped = !step(0) || !list->relayoutAside([&step] { return step(0); }) || !step(1);
+        if (!stopped) {
+            selectTime(0.0, true);
+            stopped = !step(2);
+        }
     } catch (...) {
         shown->putBack();
         fitPreviewToShow(true);
         throw;
     }
+    if (stopped) {
+        shown->putBack();
+        fitPreviewToShow(true);
+        throw CProjectLoadCancelled();
+    }
     // The steps of the project that went are no steps of the one that came.
     clearHistory();
-    selectTime(0.0, true);
     if (list->hasItems())
         list->setEmptyText(wxString());
     updateItemCountStatus();
     clearModified();
     updateTitle();
     noteProjectLoadResult(true);
+    work.reset();
+    // Pictures left out because their file is missing, and music not reported at once.
+    if (!reader->getMessages().empty())
+        wxMessageBox(reader->getMessages(), peru::localizeWx("med.openfiles.error.title", "Error while opening"),
+                     wxOK | wxICON_INFORMATION, this);
 }
 
 } // namespace med

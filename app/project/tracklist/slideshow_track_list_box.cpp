@@ -1,7 +1,11 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <thread>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,7 +28,9 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/skin_manager.h"
+#include "graphics/document/toolkit_helpers.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace med {
@@ -106,6 +112,22 @@ void CSlideshowTrackListBox::relayout(bool keepSubtitleLengths, bool skipSubtitl
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 
+bool CSlideshowTrackListBox::relayoutAside(const std::function<bool()>& waiting)
+{
+    wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
+    beginUpdate();
+    const bool laidOut = layoutSlideshow(&waiting);
+    endUpdate();
+    if (!laidOut)
+        return false;
+    recomputeLines(-1, -1);
+    updateScrollbar();
+    Refresh(false);
+    if (wxWindow* parent = GetParent())
+        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+    return true;
+}
+
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
 {
     computeShowDurations(*m_show, pictureDuration, transitionDuration);
@@ -157,11 +179,89 @@ void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosi
     }
 }
 
-void CSlideshowTrackListBox::layoutSlideshow()
+namespace {
+
+// A layout worked out on a thread of its own: the items are a copy of the main track and the generator a copy of the
+// program's, so the thread shares nothing the window's thread writes while it waits.
+struct CAsideLayout
+{
+    std::vector<CShowItem> items;
+    CShowLayoutSource source;
+    std::vector<peru::P<CPluginItem>> random;
+    peru::P<CPluginItem> transition;
+    double pictureDuration = 0, transitionDuration = 0;
+    bool laidOut = false;
+    std::exception_ptr failure;
+};
+
+// The window's events go on meanwhile; once waiting answers false they are only dispatched until the thread is
+// done, as its copy holds the show's items and is let go here. False when waiting stopped it.
+bool layOutAside(CAsideLayout& layout, const std::function<bool()>& waiting)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread([&layout, finished = std::move(finished)]() mutable {
+        peru::win32::prepareStartedThread();
+        try {
+            layoutShowItems(layout.items, layout.source, layout.random, layout.transition, layout.pictureDuration,
+                            layout.transitionDuration, layout.laidOut);
+        } catch (...) {
+            layout.failure = std::current_exception();
+        }
+        finished.set_value();
+    }).detach();
+    // The thread works on the layout given here: whatever the wait meets, it waits for the thread's end.
+    bool goOn = true;
+    std::exception_ptr thrown;
+    do {
+        try {
+            if (goOn)
+                goOn = waiting();
+            else if (!thrown)
+                graphics::DispatchPendingEvents();
+        } catch (...) {
+            thrown = std::current_exception();
+            goOn = false;
+        }
+    } while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (layout.failure)
+        std::rethrow_exception(layout.failure);
+    return goOn;
+}
+
+// Notes whether the main track, the music or the settings changed while it listened: a layout worked out on a copy
+// from before would undo it or lay out by what went.
+class CMainTrackWatch : public IShowListener
+{
+public:
+    explicit CMainTrackWatch(CShow& show) : m_show(show) { m_show.addListener(this); }
+    ~CMainTrackWatch() override { m_show.removeListener(this); }
+    CMainTrackWatch(const CMainTrackWatch&) = delete;
+    CMainTrackWatch& operator=(const CMainTrackWatch&) = delete;
+
+    void showChanged(const CShowChange& change) override
+    {
+        if (change.track != ShowTrack::titles || change.kind == CShowChange::settings ||
+            change.kind == CShowChange::reset)
+            m_changed = true;
+    }
+    bool changed() const { return m_changed; }
+
+private:
+    CShow& m_show;
+    bool m_changed = false;
+};
+
+} // namespace
+
+bool CSlideshowTrackListBox::layoutSlideshow(const std::function<bool()>* waiting)
 {
     CShowLayoutSource source;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    source.generator = app->getRandomNumberGenerator().get();
+    const peru::P<peru::CMersenneTwisterRandomNumberGenerator>& generator = app->getRandomNumberGenerator();
+    source.generator = generator.get();
     if (const peru::P<CPluginManager> plugins = app->getPluginManager())
         for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
             source.installedTransitions.push_back(plugins->getTransition(i));
@@ -173,11 +273,50 @@ void CSlideshowTrackListBox::layoutSlideshow()
     m_laidOutFrom = CShow::npos;
     m_idsBeforeLayout = CShow::lastItemId();
     bool laidOut = false;
-    {
+    if (waiting) {
+        CAsideLayout aside;
+        aside.items = m_show->getItems(ShowTrack::main);
+        const peru::P<peru::CMersenneTwisterRandomNumberGenerator> drawn =
+            generator ? peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(*generator))
+                      : peru::P<peru::CMersenneTwisterRandomNumberGenerator>();
+        aside.source.generator = drawn.get();
+        aside.source.installedTransitions = source.installedTransitions;
+        const CSlideDuration& settings = *m_show->getSettings();
+        aside.random = settings.getRandomTransitions();
+        aside.transition = settings.getTransition();
+        aside.pictureDuration = pictureDuration;
+        aside.transitionDuration = transitionDuration;
+        bool changed = false;
+        {
+            const CMainTrackWatch watch(*m_show);
+            if (!layOutAside(aside, *waiting))
+                return false;
+            changed = watch.changed();
+        }
+        const ShowWriting writing(m_writingShow);
+        if (!changed) {
+            // The program's draws go on from where the layout's ended, as if it had drawn them itself.
+            if (generator)
+                *generator = *drawn;
+            laidOut = aside.laidOut;
+            m_show->layOutMainTrack([&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
+                // Inside a step, every item may have changed: the step's journal keeps them all.
+                if (replacing)
+                    for (const CShowItem& item : items)
+                        replacing(item);
+                items.swap(aside.items);
+                return std::size_t(0);
+            });
+        } else {
+            // A picture's size came in meanwhile, say: laid out here, on the track as it now stands.
+            laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
+        }
+    } else {
         const ShowWriting writing(m_writingShow);
         laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
     }
     drawMainTrack(pictureDuration, laidOut, m_laidOutFrom);
+    return true;
 }
 
 void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut, std::size_t from)

@@ -3,6 +3,7 @@
 // out as a slideshow, optionally fitted to the music, and the main row follows it; a change made on the show from
 // outside (an undo, a load) makes the rows again. Its row items are found by the ids of the show's items.
 #include <cstdint>
+#include <functional>
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
@@ -22,6 +23,11 @@ public:
     // computeDurations gives, and the main row follows; subtitles follow the pictures they lie on unless skipped.
     // The parent is told afterwards (6480).
     void relayout(bool keepSubtitleLengths, bool skipSubtitles);
+    // The layout that follows a load, as relayout(false, true) lays the show out: worked out over a copy of the main
+    // track on a thread of its own while the window goes on with its events. waiting is called between the rounds
+    // of the wait and dispatches the window's events; once it answers false the show and the rows are left as they
+    // were, and so is the answer.
+    bool relayoutAside(const std::function<bool()>& waiting);
     // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
     // or with automatic length those that fit the show to the music.
     void computeDurations(double& pictureDuration, double& transitionDuration);
@@ -125,7 +131,8 @@ private:
     // their row items follow.
     void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
     // The show's main track laid out; the main row follows.
-    void layoutSlideshow();
+    // With waiting, worked out aside as relayoutAside does; false when waiting stopped it.
+    bool layoutSlideshow(const std::function<bool()>* waiting = nullptr);
     // The main row takes the times and transitions of the show's main track from the first item the layout changed,
     // its items found by their ids: the transitions the layout dropped leave it, those it made join it.
     void drawMainTrack(double pictureDuration, bool laidOut, std::size_t from);

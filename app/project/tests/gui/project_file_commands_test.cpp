@@ -741,21 +741,90 @@ TEST_F(ProjectFileCommands, TheOpeningStepShowsTheLoadsProgressAndAbort)
               true)
         << "the items' progress shows as they go in";
 
-    m_frame->newProject();
-    g_commandsProgressHook = [records](std::uint64_t, std::uint64_t total) {
-        if (total == records)
-            commandsPressAbort();
+    // Stopped while the items go in, and once they are laid out (the bar's third step after the rows).
+    for (const std::uint64_t stopAt : {records, std::uint64_t(3)}) {
+        SCOPED_TRACE(stopAt);
+        m_frame->newProject();
+        bool pressed = false;
+        g_commandsProgressHook = [stopAt, &pressed](std::uint64_t done, std::uint64_t total) {
+            if (total == stopAt && (total != 3 || done == 2) && !pressed) {
+                pressed = true;
+                commandsPressAbort();
+            }
+        };
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_TRUE(m_frame->openInitialProject(true, 0, big)) << "the program goes on";
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        g_commandsProgressHook = nullptr;
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(pictures(), 0);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+        EXPECT_FALSE(m_frame->getProjectFile().IsOk());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    med::setTaskbarListCreator(nullptr);
+}
+
+// The layout that follows a load is worked out while the window goes on with its events, the progress up: an event
+// posted while the layout is under way is handled before the rows take their places. The show comes out as a layout
+// on the window's thread lays it out, with what such an event changed in it (as a picture's size that comes in).
+TEST_F(ProjectFileCommands, TheWindowHandlesItsEventsWhileALoadIsLaidOut)
+{
+    const int count = 3000;
+    const wxString big = manyPicturesProject(count);
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const auto transitionCount = [&list] {
+        const std::vector<CShowItem>& main = list.getShow()->getItems(ShowTrack::main);
+        return std::count_if(main.begin(), main.end(),
+                             [](const CShowItem& item) { return item.kind == ShowItemKind::transition; });
+    };
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    int layoutReports = 0;
+    bool handled = false, progressShown = false;
+    std::ptrdiff_t transitionsThen = -1;
+    g_commandsProgressHook = [&](std::uint64_t done, std::uint64_t total) {
+        // The second report of the layout's step comes from the wait for it.
+        if (total != 3 || done != 0 || ++layoutReports != 2)
+            return;
+        m_frame->CallAfter([&] {
+            handled = true;
+            transitionsThen = transitionCount();
+            list.getShow()->changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 90; });
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window); status && status->IsShown())
+                    progressShown = true;
+        });
     };
     {
         main_window_test::DialogAnswers answers;
-        EXPECT_TRUE(m_frame->openInitialProject(true, 0, big)) << "the program goes on";
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(big), true));
         EXPECT_EQ(answers.seen, Seen{});
     }
     g_commandsProgressHook = nullptr;
     med::setTaskbarListCreator(nullptr);
-    EXPECT_EQ(pictures(), 0);
-    EXPECT_FALSE(m_frame->getProjectFile().IsOk());
-    EXPECT_FALSE(m_frame->isProjectFileBusy());
+    EXPECT_TRUE(handled) << "the event posted while the layout was worked out was handled during the load";
+    EXPECT_EQ(transitionsThen, 0) << "before the rows took their places";
+    EXPECT_TRUE(progressShown) << "with the progress and its Abort up";
+    EXPECT_EQ(pictures(), count);
+    EXPECT_EQ(transitionCount(), count - 1);
+    const std::vector<CShowItem>& main = list.getShow()->getItems(ShowTrack::main);
+    ASSERT_GE(main.size(), 3u);
+    EXPECT_EQ(main[2].rotation, 90.0) << "the second picture, after the first transition, keeps its turn";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    // Laid out again on the window's thread, nothing moves.
+    const std::vector<CShowItem> laidOut = list.getShow()->getItems(ShowTrack::main);
+    list.relayout(false, true);
+    const std::vector<CShowItem>& again = list.getShow()->getItems(ShowTrack::main);
+    ASSERT_EQ(again.size(), laidOut.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        ASSERT_EQ(again[i].id, laidOut[i].id) << i;
+        ASSERT_EQ(again[i].start, laidOut[i].start) << i;
+        ASSERT_EQ(again[i].length, laidOut[i].length) << i;
+    }
+    EXPECT_FALSE(m_frame->isModified());
     EXPECT_TRUE(m_frame->IsEnabled());
 }
 
@@ -841,9 +910,10 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
 
 // Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,
 // with its history: while the file is read, while it is parsed, while its tracks are read, while its music is
-// measured, while its items are made and while their rows are drawn. Each step is told apart by what the bar counts:
-// the file's megabytes (read, then parsed), the reader's seven steps, the music files, the records, the rows. A load
-// that breaks keeps it the same way. (That the parse itself stops is ProjectFileProgress's to show; how soon a step
+// measured, while its items are made, while their rows are drawn, while they are laid out and once they are, until the
+// window is ready. Each step is told apart by what the bar counts: the file's megabytes (read, then parsed), the
+// reader's seven steps, the music files, the records, the rows, the three steps after the rows. A load that breaks
+// keeps it the same way. (That the parse itself stops is ProjectFileProgress's to show; how soon a step
 // stops, project_waits_bench's.)
 TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
 {
@@ -892,7 +962,7 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
     const auto [withEndless, megabytesToo] = project(endless);
     ASSERT_GE(megabytes, 16u);
     const std::uint64_t records = count + 2, rows = count;
-    enum Step { reading, parsing, tracks, music, items, drawing, other };
+    enum Step { reading, parsing, tracks, music, items, drawing, layout, laidOut, timeSelected, other };
     const auto stepOf = [&](std::uint64_t done, std::uint64_t total) {
         if (total == megabytes)
             return done <= megabytes / 2 ? reading : parsing;
@@ -904,6 +974,8 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
             return items;
         if (total == rows)
             return drawing;
+        if (total == 3)
+            return done == 0 ? layout : done == 1 ? laidOut : timeSelected;
         return other;
     };
     struct Case
@@ -913,10 +985,11 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
         wxString project;
     };
     // other: not stopped, the load breaks.
-    const Case cases[] = {{"reading", reading, withTone}, {"parsing", parsing, withTone},
-                          {"tracks", tracks, withTone},   {"music", music, withEndless},
-                          {"items", items, withTone},     {"drawing", drawing, withTone},
-                          {"breaks", other, broken}};
+    const Case cases[] = {
+        {"reading", reading, withTone}, {"parsing", parsing, withTone},  {"tracks", tracks, withTone},
+        {"music", music, withEndless},  {"items", items, withTone},      {"drawing", drawing, withTone},
+        {"layout", layout, withTone},   {"laid out", laidOut, withTone}, {"time selected", timeSelected, withTone},
+        {"breaks", other, broken}};
     med::setTaskbarListCreator(&createCommandsTaskbarList);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -934,11 +1007,13 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
         ASSERT_NE(firstTurn(), 0.0);
         ASSERT_TRUE(m_frame->isModified());
         const std::vector<std::uint64_t> held = ids();
-        // Pressed at the step's first report; the parse's at its second, which the parse itself makes.
+        // Pressed at the step's first report; the parse's and the layout's at their second, which the parse itself
+        // and the wait for the layout make.
         int seen = 0;
         bool pressed = false;
         g_commandsProgressHook = [&](std::uint64_t done, std::uint64_t total) {
-            if (!pressed && stepOf(done, total) == c.step && ++seen == (c.step == parsing ? 2 : 1)) {
+            if (!pressed && stepOf(done, total) == c.step &&
+                ++seen == (c.step == parsing || c.step == layout ? 2 : 1)) {
                 pressed = true;
                 commandsPressAbort();
             }
