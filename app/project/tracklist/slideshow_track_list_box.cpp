@@ -105,10 +105,15 @@ void CSlideshowTrackListBox::relayout(bool keepSubtitleLengths, bool skipSubtitl
     if (!skipSubtitles)
         placeTitles(positions, keepSubtitleLengths);
     endUpdate();
+    showRowsLaidOut(true);
+}
+
+void CSlideshowTrackListBox::showRowsLaidOut(bool tellParent)
+{
     recomputeLines(-1, -1);
     updateScrollbar();
     Refresh(false);
-    if (wxWindow* parent = GetParent())
+    if (wxWindow* parent = GetParent(); parent && tellParent)
         wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
 }
 
@@ -120,11 +125,7 @@ bool CSlideshowTrackListBox::relayoutAside(const std::function<bool()>& waiting)
     endUpdate();
     if (!laidOut)
         return false;
-    recomputeLines(-1, -1);
-    updateScrollbar();
-    Refresh(false);
-    if (wxWindow* parent = GetParent())
-        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+    showRowsLaidOut(true);
     return true;
 }
 
@@ -987,11 +988,7 @@ void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
             // No worker could start: the thumbnails wait for the next job's attempt.
         }
     }
-    recomputeLines(-1, -1);
-    updateScrollbar();
-    Refresh(false);
-    if (wxWindow* parent = GetParent(); parent && tellParent)
-        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+    showRowsLaidOut(tellParent);
 }
 
 bool CSlideshowTrackListBox::followRemake()
@@ -1153,11 +1150,7 @@ bool CSlideshowTrackListBox::followRemake()
         titleRow.assignLanes();
     m_offeredRowItems.clear();
     markLinesStale();
-    recomputeLines(-1, -1);
-    updateScrollbar();
-    Refresh(false);
-    if (wxWindow* parent = GetParent())
-        wxQueueEvent(parent, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyMainRowLaidOut));
+    showRowsLaidOut(true);
     return true;
 }
 

@@ -119,6 +119,8 @@ private:
     peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
+    // The rows took new places: their lines and the scroll bar follow, and the parent hears of it when told.
+    void showRowsLaidOut(bool tellParent);
     // A step put its side of the show back: the row items of the items it took out leave, those of the items it
     // brought back (offered by the history) join, and the others take the show's places and keep their drawings.
     // False, with nothing changed, where that does not draw the show (items the list cannot tell apart), for the

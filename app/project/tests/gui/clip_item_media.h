@@ -2,6 +2,7 @@
 // A clip row item's file is read by its list's workers and handed to it on the window's thread: tests that look at
 // what the item read first run the window's events until it has it.
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <wx/app.h>
@@ -21,6 +22,30 @@ inline bool waitForClipMedia(const med::CTrackListBoxVideoClipItem& clip, int ro
         [&clip] {
             wxTheApp->ProcessPendingEvents();
             return clip.hasMedia() && !clip.isReadingMedia();
+        },
+        rounds);
+}
+
+// Whether the item's read has ended, within about `rounds` times 10 ms, whatever it found.
+inline bool waitForClipRead(const med::CTrackListBoxVideoClipItem& clip, int rounds = 300)
+{
+    return testsupport::pumpUntil(
+        [&clip] {
+            wxTheApp->ProcessPendingEvents();
+            return !clip.isReadingMedia();
+        },
+        rounds);
+}
+
+// Whether an event posted to the window now is handled within about `rounds` times 10 ms: the window answers.
+inline bool aPostedEventIsHandled(int rounds = 100)
+{
+    const auto handled = std::make_shared<bool>(false);
+    wxTheApp->CallAfter([handled] { *handled = true; });
+    return testsupport::pumpUntil(
+        [&handled] {
+            wxTheApp->ProcessPendingEvents();
+            return *handled;
         },
         rounds);
 }

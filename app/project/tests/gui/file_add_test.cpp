@@ -38,6 +38,7 @@
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -515,12 +516,7 @@ TEST_F(FileAdd, ADroppedClipIsMeasuredOnceByTheRun)
     EXPECT_EQ(engine->getProbeCount() - probesBefore, 1u) << "measured once, by the run";
     // The workers open its grabbers from what was read.
     const P<CTrackListBoxVideoItemResolver> resolver = m_frame->getTrackList()->getResolver();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            wxTheApp->ProcessPendingEvents();
-            return !clip->isReadingMedia();
-        },
-        3000));
+    ASSERT_TRUE(clip_item_test::waitForClipRead(*clip, 3000));
     EXPECT_TRUE(clip->getPreviewGrabber());
     EXPECT_EQ(engine->getProbeCount() - probesBefore, 1u);
 }

@@ -44,6 +44,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -402,12 +403,7 @@ TEST_F(ProjectRoundTripWindow, ALoadReadsEachClipOnce)
     EXPECT_EQ(loaded - before, 2u) << "the load measured the clip and the song";
     // The workers open the grabbers, and the strip drawn asks them for its frames.
     list.getResolver()->resume();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            wxTheApp->ProcessPendingEvents();
-            return !clip->isReadingMedia();
-        },
-        3000));
+    ASSERT_TRUE(clip_item_test::waitForClipRead(*clip, 3000));
     EXPECT_TRUE(clip->getPreviewGrabber());
     list.Refresh();
     list.Update();

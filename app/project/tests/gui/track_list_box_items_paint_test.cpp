@@ -538,16 +538,9 @@ TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
             new CTrackListBoxVideoClipItem(nullptr, &m_row, wxFileName(path("slow.wav")), 0, 6, m_workers->resolver)));
     EXPECT_FALSE(clips.front()->hasMedia());
     // The window handles an event posted once the reads are well under way, and the items still stand in.
-    bool handled = false;
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
-    wxTheApp->CallAfter([&handled] { handled = true; });
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            wxTheApp->ProcessPendingEvents();
-            return handled;
-        },
-        100));
+    ASSERT_TRUE(clip_item_test::aPostedEventIsHandled());
     const int workers = m_workers->resolver->getWorkerLimit();
     EXPECT_LE(clip_item_test::processThreads() - threadsBefore, workers) << "one thread a worker, not a clip";
     EXPECT_LE(m_engine->getProbeCount() - probesBefore, std::uint64_t(workers));

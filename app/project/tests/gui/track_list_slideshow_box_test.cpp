@@ -565,14 +565,7 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     EXPECT_NEAR(m_list->getMainRow().getLength(), 250, 1e-9);
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
-    bool handled = false;
-    wxTheApp->CallAfter([&handled] { handled = true; });
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            wxTheApp->ProcessPendingEvents();
-            return handled;
-        },
-        100));
+    ASSERT_TRUE(clip_item_test::aPostedEventIsHandled());
     EXPECT_LE(clip_item_test::processThreads() - threadsBefore, resolver->getWorkerLimit())
         << "one thread a worker, not a clip";
     for (const P<CTrackListBoxVideoClipItem>& clip : clips)
