@@ -12,6 +12,8 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 namespace testsupport {
 
@@ -110,6 +112,22 @@ inline bool showOnScreen(wxTopLevelWindow& window)
 {
     window.Show();
     return settledOnScreen(window);
+}
+
+// Makes the display's keyboard reach the top-level window before a test types on it; whether the window is then the
+// active one. A window manager gives the keys to the window it made active, so the window is raised. Without one the
+// X server gives them to the window under the pointer, wherever an earlier test left it, so the pointer moves into
+// the window.
+inline bool keyboardTo(wxTopLevelWindow& window)
+{
+    if (windowManagerRuns()) {
+        window.Raise();
+    } else {
+        const wxRect place = window.GetScreenRect();
+        if (!place.Contains(wxGetMousePosition()))
+            wxUIActionSimulator().MouseMove(place.GetPosition() + place.GetSize() / 2);
+    }
+    return yieldAndPumpUntil([&window] { return window.IsActive(); });
 }
 
 // The colour of one pixel of a picture, without its alpha.

@@ -23,7 +23,7 @@ peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& ite
         // A thumbnail made before the picture was turned would stand in turned the old way.
         if (const std::shared_ptr<const CPictureThumbnail> thumbnail = picture->getThumbnailPicture();
             reads && thumbnail && thumbnail->rotation == picture->getRotation()) {
-            fields->standIn = thumbnail->picture;
+            fields->standIn = CPictureThumbnail::ownCopy(thumbnail->picture);
             fields->standInSize = thumbnail->imageSize;
         }
     } else if (auto* clip = dynamic_cast<CTrackListBoxVideoClipItem*>(&item)) {

@@ -277,7 +277,7 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     // turned since it was made.
     if (const std::shared_ptr<const CPictureThumbnail> thumbnail = picture->getThumbnailPicture();
         thumbnail && thumbnail->rotation == picture->getRotation())
-        dialog->setStandIn(thumbnail->picture, thumbnail->imageSize);
+        dialog->setStandIn(CPictureThumbnail::ownCopy(thumbnail->picture), thumbnail->imageSize);
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);

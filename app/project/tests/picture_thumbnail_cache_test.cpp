@@ -63,6 +63,24 @@ TEST(PictureThumbnail, KeepsSizeColourAndAHalfSizePicture)
     EXPECT_FALSE(unreadable->picture.IsOk());
 }
 
+// Workers make and drop thumbnails while the window's thread copies colours and images, and the toolkit counts those
+// copies without a lock: a thumbnail shares no count with the stock black, and what the window keeps of one shares
+// none with it.
+TEST(PictureThumbnail, SharesNoCountedDataWithTheWindowsThread)
+{
+    for (const wxImage& fitted : {wxImage(), thumbnailImage(8, 6, 0, 0, 0)}) {
+        const auto thumbnail = CPictureThumbnail::make(fitted, wxDateTime());
+        EXPECT_NE(thumbnail->averageColour.GetRefData(), wxBLACK->GetRefData()) << fitted.IsOk();
+        const wxColour colour = CPictureThumbnail::ownCopy(thumbnail->averageColour);
+        EXPECT_EQ(colour, thumbnail->averageColour);
+        EXPECT_NE(colour.GetRefData(), thumbnail->averageColour.GetRefData());
+    }
+    const auto thumbnail = CPictureThumbnail::make(thumbnailImage(8, 6, 10, 20, 30), wxDateTime());
+    const wxImage kept = CPictureThumbnail::ownCopy(thumbnail->picture);
+    EXPECT_EQ(kept.GetBlue(0, 0), thumbnail->picture.GetBlue(0, 0));
+    EXPECT_NE(kept.GetRefData(), thumbnail->picture.GetRefData());
+}
+
 // The bound: the thumbnail used longest ago goes first; a thumbnail found is used again; the first one stored for
 // a key stays, since items may hold on to it.
 TEST(PictureThumbnailCache, KeepsWithinItsBoundLeastRecentlyUsedFirst)

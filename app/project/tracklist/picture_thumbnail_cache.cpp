@@ -14,7 +14,7 @@ wxColour thumbnailAverageColour(const wxImage& image)
 {
     const std::size_t count = static_cast<std::size_t>(image.GetWidth()) * image.GetHeight();
     if (count == 0)
-        return *wxBLACK;
+        return wxColour(0, 0, 0);
     const unsigned char* data = image.GetData();
     std::uint64_t sum[3] = {0, 0, 0};
     for (std::size_t i = 0; i < count; ++i)

@@ -20,14 +20,16 @@
 
 namespace med {
 
-// One picture file as the track list shows it. Never changed once made, so threads may share it.
+// One picture file as the track list shows it. Never changed once made, so threads may share it. Its image and colour
+// count their copies without a lock and the last owner may be a worker: the window takes copies of its own
+// (ownCopy), and the colour never shares the toolkit's stock black, which the window's thread copies all the time.
 struct CPictureThumbnail
 {
     // The picture fitted into half the thumbnail's frame: enough for the largest box the list draws.
     wxImage picture;
     // The picture fitted into the whole frame (512 x 512 / aspect), the size the pan-and-zoom rectangles start from.
     wxSize imageSize{512, 512};
-    wxColour averageColour = *wxBLACK;
+    wxColour averageColour{0, 0, 0};
     // Invalid when the picture carries none.
     wxDateTime date;
     bool readable = false;
@@ -39,6 +41,12 @@ struct CPictureThumbnail
     static std::shared_ptr<const CPictureThumbnail> make(const wxImage& fitted, const wxDateTime& date,
                                                          double rotation = 0);
     std::size_t getBytes() const;
+    // A copy that shares nothing with the thumbnail, for the window to keep.
+    static wxImage ownCopy(const wxImage& image) { return image.Copy(); }
+    static wxColour ownCopy(const wxColour& colour)
+    {
+        return wxColour(colour.Red(), colour.Green(), colour.Blue(), colour.Alpha());
+    }
 };
 
 // The file as it is now: a picture edited on disk is another entry.

@@ -185,7 +185,7 @@ void CTrackListBoxPictureItem::onResolved(const CTrackListBoxItemResolverCommand
     if (!picture && event.getFrameCount() > 0 && event.getImage(0).IsOk())
         picture = CPictureThumbnail::make(event.getImage(0), m_date, getRotation());
     if (picture && picture->readable) {
-        m_averageColour = picture->averageColour;
+        m_averageColour = CPictureThumbnail::ownCopy(picture->averageColour);
         m_imageSize = picture->imageSize;
         m_resolved = true;
         // The pixels stay the cache's, which bounds them; the item only finds them there while they last.

@@ -701,7 +701,7 @@ TEST_F(MainFrame, DeleteReachesTheTrackListButTypingInAFieldIsLeftAlone)
     auto* field = new wxTextCtrl(named("EditorButtonPanel"), wxID_ANY, "abc");
     field->SetFocus();
     field->SetInsertionPointEnd();
-    wxYield();
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
 
     wxUIActionSimulator keys;
     keys.Char(WXK_BACK);

@@ -256,6 +256,7 @@ protected:
 
     void focusTrackList()
     {
+        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
         m_frame->getTrackList()->SetFocus();
         ASSERT_TRUE(
             testsupport::yieldAndPumpUntil([this] { return wxWindow::FindFocus() == m_frame->getTrackList(); }));

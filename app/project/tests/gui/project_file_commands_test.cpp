@@ -1039,6 +1039,7 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
         EXPECT_FALSE(m_frame->isProjectFileBusy());
         EXPECT_TRUE(m_frame->IsEnabled());
         // Ctrl+Z takes back the turn made before the load.
+        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
         list.SetFocus();
         ASSERT_TRUE(testsupport::yieldAndPumpUntil([&list] { return wxWindow::FindFocus() == &list; }));
         wxUIActionSimulator().Char('z', wxMOD_CONTROL);
