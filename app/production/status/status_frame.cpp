@@ -75,11 +75,12 @@ CStatusFrame::CStatusFrame(wxWindow* parent, const wxString& animation)
 
     SetSize(kWidth, kHeight);
     if (parent) {
-        // Centred on its window, as far as the screen lets it.
-        const wxRect area = parent->GetScreenRect();
-        SetSize(peru::fitRectInto(
-            wxRect(area.x + (area.width - kWidth) / 2, area.y + (area.height - kHeight) / 2, kWidth, kHeight),
-            peru::displayAreaOf(*parent)));
+        centreOnParent();
+        // A window just shown or moved learns its place from the window manager a little later, and may hear of
+        // its first place after the move it asked for: the progress follows it, so it ends over the window.
+        m_followed = parent;
+        parent->Bind(wxEVT_MOVE, &CStatusFrame::onParentPlaced, this);
+        parent->Bind(wxEVT_SIZE, &CStatusFrame::onParentPlaced, this);
     } else {
         CentreOnScreen();
     }
@@ -97,7 +98,32 @@ CStatusFrame::CStatusFrame(wxWindow* parent, const wxString& animation)
 
 CStatusFrame::~CStatusFrame()
 {
+    if (wxWindow* parent = m_followed.get()) {
+        parent->Unbind(wxEVT_MOVE, &CStatusFrame::onParentPlaced, this);
+        parent->Unbind(wxEVT_SIZE, &CStatusFrame::onParentPlaced, this);
+    }
     m_taskbarList.reset();
+}
+
+void CStatusFrame::centreOnParent()
+{
+    wxWindow* parent = GetParent();
+    if (!parent)
+        return;
+    // Centred on its window, as far as the screen lets it.
+    const wxRect area = parent->GetScreenRect();
+    const wxSize size = GetSize();
+    SetSize(peru::fitRectInto(wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2,
+                                     size.x, size.y),
+                              peru::displayAreaOf(*parent)));
+}
+
+void CStatusFrame::onParentPlaced(wxEvent& event)
+{
+    // The parent's own handlers see the event too.
+    event.Skip();
+    if (!IsBeingDeleted())
+        centreOnParent();
 }
 
 void CStatusFrame::setProgress(int current, int count)

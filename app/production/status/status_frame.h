@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "framework/core/object/object.h"
 #include "framework/platform/taskbar_list.h"
@@ -58,7 +59,11 @@ private:
     void onAbort(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     void showProgress(int current, int count);
+    void centreOnParent();
+    void onParentPlaced(wxEvent& event);
 
+    // The window the progress stands over, while it lives.
+    wxWeakRef<wxWindow> m_followed;
     std::atomic<bool> m_abortRequested{false};
     std::atomic<bool> m_hideProgressText{false};
     peru::P<peru::win32::CTaskbarList> m_taskbarList;

@@ -942,8 +942,9 @@ protected:
     void startQuitAndStartAgain(bool managed)
     {
         testsupport::CWindowManager manager;
-        if (managed)
+        if (managed) {
             ASSERT_EQ(manager.start(), "");
+        }
         const P<CMovieEditorApp>& app = getMovieEditorApp();
         app->setLastWindowSize(900, 600);
         app->setLastWindowPosition(60, 80);

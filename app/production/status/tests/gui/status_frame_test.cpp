@@ -23,6 +23,8 @@
 #include "cmake/test_main/test_paths.h"
 #include "graphics/editor/animation_control.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
@@ -112,6 +114,28 @@ TEST_F(StatusFrame, ShowsTheAnimationCentredOverTheParent)
     EXPECT_EQ(m_frame->GetPosition(),
               wxPoint(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2));
     EXPECT_FALSE(m_frame->isAbortRequested());
+}
+
+// The window the progress stands over can move after the progress came up: a window manager places a window just
+// shown a moment later, and may report its first place after the place the program asked for; a user drags it. The
+// progress follows, and ends over the window's last place.
+TEST_F(StatusFrame, FollowsItsWindowMovedFromOutsideTheProgram)
+{
+    m_parent->Show();
+    m_frame->Show();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil(
+        [&] { return testsupport::viewableOnServer(*m_parent) && testsupport::viewableOnServer(*m_frame); }));
+    Display* display = testsupport::toolkitDisplay();
+    ASSERT_NE(display, nullptr);
+    const wxPoint moved(300, 200);
+    XMoveWindow(display, testsupport::xWindowOf(*m_parent), moved.x, moved.y);
+    XFlush(display);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return m_parent->GetPosition() == moved; }))
+        << "the window moved, at " << m_parent->GetPosition().x << "," << m_parent->GetPosition().y;
+    testsupport::flushEvents();
+    const wxRect parent = m_parent->GetScreenRect();
+    EXPECT_EQ(m_frame->GetPosition(),
+              wxPoint(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2));
 }
 
 // The label counts steps and truncated percent; the taskbar follows the bar unless the text is hidden.
