@@ -137,7 +137,6 @@ bool CSettingsReader::parse()
     m_messages.clear();
     m_recentFiles = {};
     m_cancelled = false;
-    m_mediaMeasured = false;
     reportProgress(1);
     // While the text is read and parsed, the bar sweeps once over its megabytes: the read is the first half of the
     // work on them, the parse the second. Abort stops either.
@@ -540,7 +539,6 @@ void CSettingsReader::measureMedia(const ProjectMediaMeasures& measures)
         m_cancelled = true;
         return;
     }
-    m_mediaMeasured = measures.clip && measures.music;
 }
 
 bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progress)

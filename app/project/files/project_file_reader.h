@@ -201,8 +201,6 @@ public:
     // On the load thread, after parse: the length of every music file and clip the records name, so that the replay
     // probes nothing. The status frame shows how far and which file is read; its Abort stops it (wasCancelled).
     void measureMedia(const ProjectMediaMeasures& measures);
-    // Every clip and music file of the records was measured.
-    bool isMediaMeasured() const { return m_mediaMeasured; }
     const std::vector<ProjectFileRecord>& getRecords() const { return m_records; }
 
     wxString getDefaultTitle() const { return m_defaultTitle; }
@@ -245,7 +243,6 @@ private:
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
     bool m_cancelled = false;
-    bool m_mediaMeasured = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;

@@ -333,7 +333,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
             if (music)
                 getMusicManager()->getShow()->replaceMusic(music->getShow()->getMusic());
             // The bar goes once over the records as they are read, then once over the rows as they are made.
-            taken = list->takeShow(*show, progress, reader->isMediaMeasured());
+            taken = list->takeShow(*show, progress);
         } catch (...) {
             shown->putBack();
             throw;

@@ -654,18 +654,13 @@ void CSlideshowTrackListBox::clearAllItems()
         m_show->restoreTracks({{}, {}, m_show->getMusic()});
 }
 
-bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress, bool clipsMeasured)
+bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
 {
     const std::int32_t aspect = loaded.getAspectKind(), norm = loaded.getVideoNorm();
     CShowTracks tracks = loaded.takeTracks();
     tracks.music = m_show->getMusic();
     // The loaded items take their places one after the other as the add commands give them (credits at the start,
-    // the layout that follows a load putting them in theirs); a clip is no longer than its file and keeps what the
-    // engine finds of its sound, and one the engine cannot play is left out.
-    if (!clipsMeasured)
-        for (CShowItem& item : tracks.main)
-            if (item.kind == ShowItemKind::videoClip)
-                item.length = readVideoClipLength(item.file, item.length, nullptr, &item.hasAudio);
+    // the layout that follows a load putting them in theirs); a clip the engine cannot play is left out.
     std::erase_if(tracks.main,
                   [](const CShowItem& item) { return item.kind == ShowItemKind::videoClip && !(item.length > 0); });
     double end = 0;
@@ -679,8 +674,8 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
         m_show->restoreTracks(std::move(tracks));
     }
     CTrackListBox::clearAllItems();
-    // Drawn one after the other, which gives the rows the show's times; the clips were measured above.
-    if (addRowsOfShow(*m_show, progress, nullptr, true))
+    // Drawn one after the other, which gives the rows the show's times.
+    if (addRowsOfShow(*m_show, progress))
         return true;
     // Stopped part of the way: the show keeps what the rows draw.
     std::vector<std::uint64_t> undrawn;

@@ -67,9 +67,9 @@ public:
     // A loaded show becomes the list's own: its show takes the loaded one's items and titles with their ids (they
     // leave the loaded show) and its display system (the music it holds already, as the music list read it), and the
     // rows are drawn from it. False when progress stopped the drawing; the show then holds only what was drawn.
-    // clipsMeasured: the loaded clips are as long as their files already and those the engine cannot play were left
-    // out (the load's thread measured them); otherwise their files are read here.
-    bool takeShow(CShow& loaded, const RowsProgress& progress = {}, bool clipsMeasured = false);
+    // The loaded clips come measured: the load's thread read their files (the window's thread reads none), and a
+    // clip the engine could not play, at length 0, is left out.
+    bool takeShow(CShow& loaded, const RowsProgress& progress = {});
     // A picture shown for the first time without a motion of its own takes the default one, in the show; the row
     // item follows. False when the main row does not hold the picture.
     bool giveDefaultMotion(CTrackListBoxPictureItem* picture, const peru::P<CKenBurnsParams>& motion);

@@ -384,22 +384,6 @@ peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& 
     return clip;
 }
 
-double CTrackListBox::readVideoClipLength(const wxFileName& file, double maximumLength,
-                                          kestrel::IDecoderProgress* status, bool* hasAudio)
-{
-    trackListAssertGuiThread();
-    return measureVideoClipLength(file, maximumLength, status, hasAudio);
-}
-
-double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
-                              bool* hasAudio)
-{
-    const CVideoClipMeasure measured = measureVideoClip(file, maximumLength, status);
-    if (hasAudio && measured.length > 0)
-        *hasAudio = measured.hasAudio;
-    return measured.length;
-}
-
 CVideoClipMeasure measureVideoClip(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status)
 {
     CVideoClipMeasure measured;
@@ -579,8 +563,7 @@ bool CTrackListBox::followShowRemovals(const CShow& show)
     return true;
 }
 
-bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore,
-                                  bool clipsMeasured)
+bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progress, const RowItemsById* drawnBefore)
 {
     trackListAssertGuiThread();
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
@@ -645,14 +628,10 @@ bool CTrackListBox::addRowsOfShow(const CShow& show, const RowsProgress& progres
                     trackListDrawnBefore<CTrackListBoxVideoClipItem>(item, drawnBefore)) {
                 addAgain(again.get(), item);
                 m_hasItems = true;
-            } else if (const double length =
-                           // The show's length caps the clip: the file may have become shorter.
-                       clipsMeasured ? item.length : readVideoClipLength(item.file, item.length, nullptr);
-                       length > 0) {
+            } else if (item.length > 0) {
                 CShowItem appended = item;
                 appended.start = m_mainRow->getLength();
-                appended.length = length;
-                place(drawMainItem(appended, std::size_t(-1)).get(), item, length);
+                place(drawMainItem(appended, std::size_t(-1)).get(), item, item.length);
             }
             break;
         case ShowItemKind::transition:

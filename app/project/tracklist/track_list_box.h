@@ -72,9 +72,6 @@ struct CVideoClipMeasure
 
 // Any thread: a load and a file add measure their clips on their own threads, the status (may be null) stopping it.
 CVideoClipMeasure measureVideoClip(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status);
-// The length alone; given a place for it, whether the file has sound too.
-double measureVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
-                              bool* hasAudio = nullptr);
 
 struct ITrackListBoxEmptyClickListener
 {
@@ -163,10 +160,9 @@ public:
     // elements then belong to the new item. Each row item holds its show item's id. False when progress stopped
     // it; what was made until then stays. Given row items drawn before, the items take the show's times instead (a
     // clip no longer than its file), and a show item whose id is among them comes back as that row item, as the
-    // user left it, at the show's times and turn. With clipsMeasured the show's clips are as long as their files
-    // already (a load measured them), and no file is read again.
-    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, const RowItemsById* drawnBefore = nullptr,
-                       bool clipsMeasured = false);
+    // user left it, at the show's times and turn. A clip is as long as the show has it: its file was measured when
+    // it went in, off the window's thread, and is not read here.
+    bool addRowsOfShow(const CShow& show, const RowsProgress& progress = {}, const RowItemsById* drawnBefore = nullptr);
     // The items of the main and the subtitle row that draw an item of the show, by its id.
     RowItemsById getRowItemsById();
     // The same as a list in the rows' order, and only those among ids.
@@ -261,10 +257,6 @@ protected:
     // The row item of a title of the show, last in the subtitle row, holding its id; its elements name it their
     // owner. Null for a title without a document.
     peru::P<CTrackListBoxSubtitleItem> drawTitle(const CShowItem& item);
-    // The length of the file's video, capped by a maximum above 0; 0 when the engine finds no playable video. Given
-    // a place for it, whether the file has sound too.
-    double readVideoClipLength(const wxFileName& file, double maximumLength, kestrel::IDecoderProgress* status,
-                               bool* hasAudio = nullptr);
 
 private:
     // The row item of a transition of the show, last in the main row.

@@ -582,6 +582,32 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     wxRemoveFile(slow);
 }
 
+// The window's thread reads no clip's file: a loaded show's clips come measured by the load's thread, and rows made
+// again from the show, for a clip they never drew, draw it as long as the show has it.
+TEST_F(SlideshowBoxClips, TheRowsDrawClipsAsTheShowHasThemWithoutReadingTheirFiles)
+{
+    const P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    ASSERT_TRUE(engine);
+    const std::uint64_t before = engine->getProbeCount();
+    const P<CShow> loaded = CShow::create(m_durations);
+    CShowItem clip;
+    clip.kind = ShowItemKind::videoClip;
+    clip.file = wxFileName(*s_clip);
+    clip.length = 10;
+    const std::uint64_t id = loaded->appendItem(ShowTrack::main, clip);
+    ASSERT_TRUE(m_list->takeShow(*loaded));
+    EXPECT_EQ(describeMain(), "C0-10");
+    EXPECT_EQ(engine->getProbeCount(), before) << "the load";
+
+    const CShowTracks withClip = m_list->getShow()->getTracks();
+    m_list->getShow()->removeItems({id});
+    ASSERT_EQ(describeMain(), "");
+    m_list->getShow()->restoreTracks(withClip);
+    EXPECT_EQ(describeMain(), "C0-10");
+    EXPECT_EQ(rowsAgainstShow(), "");
+    EXPECT_EQ(engine->getProbeCount(), before) << "the rows made again";
+}
+
 TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
 {
     addPicture();
