@@ -215,8 +215,7 @@ void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const
         job->times = times;
         job->item = item;
         job->info = info;
-        m_queue.push_back(job);
-        m_index[item] = std::prev(m_queue.end());
+        queueJobLocked(std::move(job));
     } else {
         CCachedItem& job = **found->second;
         // The read of a clip's file goes on; the frames are grabbed after it, with what it read.
@@ -245,10 +244,16 @@ void CTrackListBoxVideoItemResolver::addMediaRead(CTrackListBoxVideoClipItem* it
     job->item = item;
     job->readsMedia = true;
     job->info = known;
-    m_queue.push_back(job);
-    m_index[item] = std::prev(m_queue.end());
+    queueJobLocked(std::move(job));
     if (!m_paused.load())
         startWorkersLocked();
+}
+
+void CTrackListBoxVideoItemResolver::queueJobLocked(peru::P<CCachedItem> job)
+{
+    CTrackListBoxVideoItem* item = job->item.get();
+    m_queue.push_back(std::move(job));
+    m_index[item] = std::prev(m_queue.end());
 }
 
 bool CTrackListBoxVideoItemResolver::hasItem(CTrackListBoxVideoItem* item)

@@ -213,6 +213,8 @@ public:
 private:
     // The job of the taking, while it is still the one being worked.
     CCachedItem* takenJobLocked(const CTakenJob& taken) const;
+    // Last in the queue, found by its item.
+    void queueJobLocked(peru::P<CCachedItem> job);
     void removeJobLocked(std::list<peru::P<CCachedItem>>::iterator place);
     void startWorkersLocked();
     void workerEndsLocked();
