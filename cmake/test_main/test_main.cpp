@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "../linked_services/linked_services.h"
 #include "test_paths.h"
@@ -54,6 +55,12 @@ void removeTemporaryFolder()
 void usePrivateEnvironment()
 {
     const std::string home = lumetta::test::path("LUMETTA_TEST_HOME");
+    // A test program started by a test (a program killed and started again) keeps the settings and the state
+    // folder of the test that started it.
+    const char* inheritedState = std::getenv("XDG_STATE_HOME");
+    const bool startedByATest = inheritedState && std::string(inheritedState).rfind("/tmp/lumetta-test-", 0) == 0;
+    const char* inheritedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = startedByATest && inheritedConfig ? inheritedConfig : std::string();
     const struct
     {
         const char* name;
@@ -73,15 +80,19 @@ void usePrivateEnvironment()
         ::setenv(f.name, path.c_str(), 1);
     }
     useOwnTemporaryFolder();
-    // The state folder holds the autosave: each process gets its own, since suites of one test program run
-    // side by side and would otherwise take, recover and remove each other's autosave. A test program started by
-    // a test (a program killed and started again) keeps the state folder of the test that started it.
-    const char* inherited = std::getenv("XDG_STATE_HOME");
-    const bool startedByATest = inherited && std::string(inherited).rfind("/tmp/lumetta-test-", 0) == 0;
-    if (!g_temporaryFolder.empty() && !startedByATest) {
-        const std::string state = g_temporaryFolder + "/state";
-        makeFolder(state, 0700);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    // The state folder holds the autosave, the settings folder the settings: each process gets its own, since suites
+    // of one test program run side by side and would otherwise take, recover and remove each other's autosave, and
+    // write each other's settings between a test's write and its read.
+    if (startedByATest) {
+        if (!config.empty())
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    } else if (!g_temporaryFolder.empty()) {
+        for (const auto& [name, folder] :
+             {std::pair{"XDG_STATE_HOME", "/state"}, std::pair{"XDG_CONFIG_HOME", "/config"}}) {
+            const std::string path = g_temporaryFolder + folder;
+            makeFolder(path, 0700);
+            ::setenv(name, path.c_str(), 1);
+        }
     }
     ::setenv("LUMETTA_AUDIO_DEVICE", "null", 1);
 }
