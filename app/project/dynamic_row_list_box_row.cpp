@@ -219,6 +219,15 @@ void CDynamicRowListBoxRowImpl::tally(const CDynamicRowListBoxRowItem& item, int
         m_tallied[std::size_t(slot)] += change;
 }
 
+void CDynamicRowListBoxRowImpl::tallyItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items, int change)
+{
+    if (!m_tally)
+        return;
+    for (const auto& item : items)
+        if (item)
+            tally(*item, change);
+}
+
 bool CDynamicRowListBoxRowImpl::numberedAt(const CDynamicRowListBoxRowItem* item, std::size_t& at) const
 {
     at = item->m_rowIndex;
@@ -377,23 +386,24 @@ CDynamicRowListBoxRowImpl::removeItemsAt(const std::vector<bool>& leaves)
     return left;
 }
 
-std::vector<peru::P<CDynamicRowListBoxRowItem>> CDynamicRowListBoxRowImpl::takeItemsFrom(std::size_t index)
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CDynamicRowListBoxRowImpl::takeItemsFrom(std::size_t index,
+                                                                                         bool tallied)
 {
     index = std::min(index, m_items.size());
     std::vector<peru::P<CDynamicRowListBoxRowItem>> taken(
         std::make_move_iterator(m_items.begin() + std::ptrdiff_t(index)), std::make_move_iterator(m_items.end()));
     m_items.resize(index);
-    for (const auto& item : taken)
-        tally(*item, -1);
+    if (tallied)
+        tallyItems(taken, -1);
     itemsMoved(index);
     m_lengthGeneration = kNoLength;
     return taken;
 }
 
-void CDynamicRowListBoxRowImpl::appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
+void CDynamicRowListBoxRowImpl::appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items, bool tallied)
 {
-    for (const auto& item : items)
-        tally(*item, 1);
+    if (tallied)
+        tallyItems(items, 1);
     m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     itemsMoved(m_items.size());
     m_lengthGeneration = kNoLength;

@@ -162,9 +162,11 @@ public:
     virtual void removeAllItems();
     // The items at the indices marked leave the row in one pass (without onRemovedFromRow); answered in row order.
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> removeItemsAt(const std::vector<bool>& leaves);
-    // The items from the index on leave the row (without onRemovedFromRow), in their order.
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> takeItemsFrom(std::size_t index);
-    void appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items);
+    // The items from the index on leave the row (without onRemovedFromRow), in their order. A caller that puts most
+    // of them back in another order leaves the tally as it is (tallied false, as it appends them) and tells it of
+    // those that stay out or come new (tallyItems): only the change is counted.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> takeItemsFrom(std::size_t index, bool tallied = true);
+    void appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items, bool tallied = true);
 
     int getItemCount() override { return static_cast<int>(m_items.size()); }
     peru::P<CDynamicRowListBoxRowItem> getItem(int index) override { return m_items[index]; }
@@ -209,6 +211,8 @@ public:
     using Tally = std::function<int(const CDynamicRowListBoxRowItem&)>;
     void setTally(Tally tally);
     int getTallied(int slot) const { return slot >= 0 && slot < kTallySlots ? m_tallied[std::size_t(slot)] : 0; }
+    // The items joined (+1) or left (-1) the row unknown to the tally.
+    void tallyItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items, int change);
 
     // The context an item of this row is painted and hit-tested with.
     static CDynamicRowListBoxPaintContext contextForItem(const CDynamicRowListBoxPaintContext& context,

@@ -485,12 +485,24 @@ TEST(DynamicRowListBoxRow, PlacesAndCountsFollowEveryWayItemsJoinAndLeave)
             for (const peru::P<Item>& left : row.removeItemsAt(leaves))
                 other.insertItem(someIndex(other), left.get());
         } else if (what == 3) {
-            // A layout's way: the tail taken, put back in another order with one item fewer.
-            std::vector<peru::P<Item>> tail = row.takeItemsFrom(std::size_t(someIndex(row)));
+            // A layout's way: the tail taken, put back in another order with one item fewer and one new; counted
+            // item by item, or only by the change.
+            const bool byChange = random() % 2 == 0;
+            std::vector<peru::P<Item>> tail = row.takeItemsFrom(std::size_t(someIndex(row)), !byChange);
             std::shuffle(tail.begin(), tail.end(), random);
-            if (!tail.empty())
+            std::vector<peru::P<Item>> left;
+            if (!tail.empty()) {
+                left.push_back(tail.back());
                 tail.pop_back();
-            row.appendItems(std::move(tail));
+            }
+            const double start = static_cast<double>(random() % 20);
+            known.push_back(peru::adoptPtr(new Item(&row, start, start + 1)));
+            tail.insert(tail.begin() + std::ptrdiff_t(random() % (tail.size() + 1)), known.back());
+            row.appendItems(std::move(tail), !byChange);
+            if (byChange) {
+                row.tallyItems(left, -1);
+                row.tallyItems({known.back()}, 1);
+            }
         } else if (what == 4 && row.getItemCount() > 0) {
             row.removeItemAt(static_cast<int>(random() % unsigned(row.getItemCount())));
         } else if (what == 5) {
