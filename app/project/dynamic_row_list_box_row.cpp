@@ -191,12 +191,59 @@ int IDynamicRowListBoxRow::findItem(const CDynamicRowListBoxRowItem* item)
 // ---------------------------------------------------------------------------------------------
 // Standard row
 
-void CDynamicRowListBoxRowImpl::itemsMoved()
+void CDynamicRowListBoxRowImpl::itemsMoved(std::size_t from)
 {
-    m_index.clear();
-    m_indexed = false;
-    m_scannedSinceMove = false;
+    m_numbered = std::min(m_numbered, from);
     m_orderGeneration = kNoLength;
+}
+
+void CDynamicRowListBoxRowImpl::setTally(Tally tally)
+{
+    static std::atomic<std::uint64_t> serials{0};
+    m_tally = std::move(tally);
+    m_tallySerial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_tallied.fill(0);
+    for (const auto& item : m_items)
+        this->tally(*item, 1);
+}
+
+void CDynamicRowListBoxRowImpl::tally(const CDynamicRowListBoxRowItem& item, int change)
+{
+    if (!m_tally)
+        return;
+    if (item.m_tallySerial != m_tallySerial) {
+        item.m_tallySlot = m_tally(item);
+        item.m_tallySerial = m_tallySerial;
+    }
+    if (const int slot = item.m_tallySlot; slot >= 0 && slot < kTallySlots)
+        m_tallied[std::size_t(slot)] += change;
+}
+
+void CDynamicRowListBoxRowImpl::tallyItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items, int change)
+{
+    if (!m_tally)
+        return;
+    for (const auto& item : items)
+        if (item)
+            tally(*item, change);
+}
+
+bool CDynamicRowListBoxRowImpl::numberedAt(const CDynamicRowListBoxRowItem* item, std::size_t& at) const
+{
+    at = item->m_rowIndex;
+    return item->m_numberedBy == this && at < m_numbered && m_items[at].get() == item;
+}
+
+void CDynamicRowListBoxRowImpl::numberNext()
+{
+    CDynamicRowListBoxRowItem* item = m_items[m_numbered].get();
+    // An item the row holds twice keeps its first place.
+    std::size_t earlier = 0;
+    if (!numberedAt(item, earlier)) {
+        item->m_numberedBy = this;
+        item->m_rowIndex = m_numbered;
+    }
+    ++m_numbered;
 }
 
 std::size_t CDynamicRowListBoxRowImpl::firstReaching(double time, double longest) const
@@ -222,13 +269,18 @@ bool CDynamicRowListBoxRowImpl::findStartOrder(double& longest) const
     return true;
 }
 
-std::vector<int> CDynamicRowListBoxRowImpl::findItemsAt(double time)
+void CDynamicRowListBoxRowImpl::keepStartOrder()
 {
     const std::uint64_t generation = CDynamicRowListBoxRowItem::getTimesGeneration();
     if (m_orderGeneration != generation) {
         m_orderSorted = findStartOrder(m_orderLongest);
         m_orderGeneration = generation;
     }
+}
+
+std::vector<int> CDynamicRowListBoxRowImpl::findItemsAt(double time)
+{
+    keepStartOrder();
     std::vector<int> found;
     for (std::size_t i = m_orderSorted ? firstReaching(time, m_orderLongest) : 0; i < m_items.size(); ++i) {
         const CDynamicRowListBoxRowItem* item = m_items[i].get();
@@ -242,29 +294,27 @@ std::vector<int> CDynamicRowListBoxRowImpl::findItemsAt(double time)
 
 int CDynamicRowListBoxRowImpl::findItem(const CDynamicRowListBoxRowItem* item)
 {
-    if (!m_indexed) {
-        // A look between two changes (find, then remove) scans; a second look without a change makes the map.
-        if (!m_scannedSinceMove) {
-            m_scannedSinceMove = true;
-            for (std::size_t i = 0; i < m_items.size(); ++i)
-                if (m_items[i].get() == item)
-                    return static_cast<int>(i);
-            return -1;
-        }
-        m_index.reserve(m_items.size());
-        for (std::size_t i = 0; i < m_items.size(); ++i)
-            m_index.emplace(m_items[i].get(), static_cast<int>(i));
-        m_indexed = true;
+    if (!item)
+        return -1;
+    std::size_t at = 0;
+    if (numberedAt(item, at))
+        return static_cast<int>(at);
+    // Not among the numbered items: it can only be further on.
+    while (m_numbered < m_items.size()) {
+        const bool found = m_items[m_numbered].get() == item;
+        numberNext();
+        if (found && numberedAt(item, at))
+            return static_cast<int>(at);
     }
-    const auto found = m_index.find(item);
-    return found == m_index.end() ? -1 : found->second;
+    return -1;
 }
 
 void CDynamicRowListBoxRowImpl::addItem(CDynamicRowListBoxRowItem* item)
 {
     m_items.emplace_back(item);
-    if (m_indexed)
-        m_index.emplace(item, static_cast<int>(m_items.size() - 1));
+    tally(*item, 1);
+    if (m_numbered + 1 == m_items.size())
+        numberNext();
     m_orderGeneration = kNoLength;
     if (m_lengthGeneration == CDynamicRowListBoxRowItem::getTimesGeneration() && item->isVisible())
         m_length = std::max(m_length, item->getEnd());
@@ -277,7 +327,8 @@ void CDynamicRowListBoxRowImpl::insertItem(int index, CDynamicRowListBoxRowItem*
         return;
     }
     m_items.emplace(m_items.begin() + index, item);
-    itemsMoved();
+    tally(*item, 1);
+    itemsMoved(std::size_t(index));
     if (m_lengthGeneration == CDynamicRowListBoxRowItem::getTimesGeneration() && item->isVisible())
         m_length = std::max(m_length, item->getEnd());
 }
@@ -286,8 +337,9 @@ void CDynamicRowListBoxRowImpl::removeItem(CDynamicRowListBoxRowItem* item)
 {
     const int found = findItem(item);
     if (found >= 0) {
+        tally(*item, -1);
         m_items.erase(m_items.begin() + found);
-        itemsMoved();
+        itemsMoved(std::size_t(found));
     }
     m_lengthGeneration = kNoLength;
 }
@@ -296,8 +348,10 @@ void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, 
 {
     const int found = findItem(oldItem);
     if (found >= 0) {
+        tally(*oldItem, -1);
+        tally(*newItem, 1);
         m_items[std::size_t(found)] = newItem;
-        itemsMoved();
+        itemsMoved(std::size_t(found));
     }
     m_lengthGeneration = kNoLength;
 }
@@ -305,6 +359,7 @@ void CDynamicRowListBoxRowImpl::replaceItem(CDynamicRowListBoxRowItem* oldItem, 
 void CDynamicRowListBoxRowImpl::removeAllItems()
 {
     m_items.clear();
+    m_tallied.fill(0);
     itemsMoved();
     m_lengthGeneration = kNoLength;
 }
@@ -313,36 +368,44 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>>
 CDynamicRowListBoxRowImpl::removeItemsAt(const std::vector<bool>& leaves)
 {
     std::vector<peru::P<CDynamicRowListBoxRowItem>> left;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (i < leaves.size() && leaves[i])
+    // The items before the first that leaves stay where they are.
+    const std::size_t first = std::size_t(std::find(leaves.begin(), leaves.end(), true) - leaves.begin());
+    if (first >= m_items.size())
+        return left;
+    std::size_t kept = first;
+    for (std::size_t i = first; i < m_items.size(); ++i) {
+        if (i < leaves.size() && leaves[i]) {
+            tally(*m_items[i], -1);
             left.push_back(std::move(m_items[i]));
-        else
+        } else
             m_items[kept++] = std::move(m_items[i]);
     }
-    if (left.empty())
-        return left;
     m_items.resize(kept);
-    itemsMoved();
+    itemsMoved(first);
     m_lengthGeneration = kNoLength;
     return left;
 }
 
-std::vector<peru::P<CDynamicRowListBoxRowItem>> CDynamicRowListBoxRowImpl::takeItemsFrom(std::size_t index)
+std::vector<peru::P<CDynamicRowListBoxRowItem>> CDynamicRowListBoxRowImpl::takeItemsFrom(std::size_t index,
+                                                                                         bool tallied)
 {
     index = std::min(index, m_items.size());
     std::vector<peru::P<CDynamicRowListBoxRowItem>> taken(
         std::make_move_iterator(m_items.begin() + std::ptrdiff_t(index)), std::make_move_iterator(m_items.end()));
     m_items.resize(index);
-    itemsMoved();
+    if (tallied)
+        tallyItems(taken, -1);
+    itemsMoved(index);
     m_lengthGeneration = kNoLength;
     return taken;
 }
 
-void CDynamicRowListBoxRowImpl::appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
+void CDynamicRowListBoxRowImpl::appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items, bool tallied)
 {
+    if (tallied)
+        tallyItems(items, 1);
     m_items.insert(m_items.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    itemsMoved();
+    itemsMoved(m_items.size());
     m_lengthGeneration = kNoLength;
 }
 
@@ -350,8 +413,9 @@ void CDynamicRowListBoxRowImpl::removeItemAt(int index)
 {
     // The row's reference keeps the item alive through its own notification.
     m_items[index]->onRemovedFromRow();
+    tally(*m_items[index], -1);
     m_items.erase(m_items.begin() + index);
-    itemsMoved();
+    itemsMoved(std::size_t(index));
     m_lengthGeneration = kNoLength;
 }
 
@@ -416,7 +480,9 @@ void CDynamicRowListBoxRowImpl::beginLinePass()
 {
     if (m_linePasses++ > 0)
         return;
-    m_passSorted = findStartOrder(m_passLongest);
+    keepStartOrder();
+    m_passSorted = m_orderSorted;
+    m_passLongest = m_orderLongest;
     m_passCursor = 0;
 }
 
@@ -536,7 +602,7 @@ void CDynamicRowListBoxRowImpl::moveToBack(CDynamicRowListBoxRowItem* item)
     const int found = findItem(item);
     if (found >= 0) {
         std::rotate(m_items.begin() + found, m_items.begin() + found + 1, m_items.end());
-        itemsMoved();
+        itemsMoved(std::size_t(found));
     }
 }
 

@@ -2,7 +2,10 @@
 // Rows of the dynamic row list box and the items they hold. Items know nothing of layout: each
 // paints and hit-tests itself in a local frame (its start at x = 0, in seconds; its row's top at
 // y = 0, in pixels) that the list and the row map to the window through the paint context.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace med {
 
 class CDynamicRowListBox;
 class CDynamicRowListBoxRowItem;
+class CDynamicRowListBoxRowImpl;
 struct IDynamicRowListBoxRow;
 
 // A rect of the paint's window frame in whole pixels, each coordinate cut toward zero and held within +-2^29 (a show
@@ -111,6 +115,14 @@ private:
     wxString m_label;
     IDynamicRowListBoxRow* m_ownerRow;
     std::uint64_t m_showId = 0;
+    // Where the standard row that last numbered the item put it: the row trusts it below its numbered mark only.
+    friend class CDynamicRowListBoxRowImpl;
+    const CDynamicRowListBoxRowImpl* m_numberedBy = nullptr;
+    std::size_t m_rowIndex = 0;
+    // The slot a row's tally gave the item, and which tally (its serial): an item's class never changes, and the
+    // tally is asked once per item rather than at every join and leave.
+    mutable std::uint64_t m_tallySerial = 0;
+    mutable int m_tallySlot = -1;
 };
 
 struct IDynamicRowListBoxRow : public virtual peru::IBase
@@ -150,16 +162,19 @@ public:
     virtual void removeAllItems();
     // The items at the indices marked leave the row in one pass (without onRemovedFromRow); answered in row order.
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> removeItemsAt(const std::vector<bool>& leaves);
-    // The items from the index on leave the row (without onRemovedFromRow), in their order.
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> takeItemsFrom(std::size_t index);
-    void appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items);
+    // The items from the index on leave the row (without onRemovedFromRow), in their order. A caller that puts most
+    // of them back in another order leaves the tally as it is (tallied false, as it appends them) and tells it of
+    // those that stay out or come new (tallyItems): only the change is counted.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> takeItemsFrom(std::size_t index, bool tallied = true);
+    void appendItems(std::vector<peru::P<CDynamicRowListBoxRowItem>> items, bool tallied = true);
 
     int getItemCount() override { return static_cast<int>(m_items.size()); }
     peru::P<CDynamicRowListBoxRowItem> getItem(int index) override { return m_items[index]; }
     // The item at the index without a reference of its own: for a look over a long row.
     CDynamicRowListBoxRowItem* itemAt(int index) const { return m_items[std::size_t(index)].get(); }
-    // In constant time while the row holds still (a map made at the second look after a change), so that a
-    // look per item costs no scan of the row.
+    // In constant time for an item before the first place the row changed since it last looked: each item keeps
+    // its place, and only the items from that place on are numbered again, as far as the look needs. An item is
+    // held by one row at a time.
     int findItem(const CDynamicRowListBoxRowItem* item) override;
     void removeItemAt(int index) override;
     CDynamicRowListBox* getOwner() override { return m_owner; }
@@ -189,24 +204,43 @@ public:
     // Stable; a row in start order already stays as it is.
     void sortItemsByStart();
 
+    // Counts the items by the slot the tally gives each (below kTallySlots, or -1 for none) as they join and leave
+    // the row, so that a count costs nothing after each change; setting it counts the items held. The slot must
+    // follow from what an item never changes (its class): each item is asked once.
+    static constexpr int kTallySlots = 4;
+    using Tally = std::function<int(const CDynamicRowListBoxRowItem&)>;
+    void setTally(Tally tally);
+    int getTallied(int slot) const { return slot >= 0 && slot < kTallySlots ? m_tallied[std::size_t(slot)] : 0; }
+    // The items joined (+1) or left (-1) the row unknown to the tally.
+    void tallyItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items, int change);
+
     // The context an item of this row is painted and hit-tested with.
     static CDynamicRowListBoxPaintContext contextForItem(const CDynamicRowListBoxPaintContext& context,
                                                          const CDynamicRowListBoxRowItem& item);
 
 private:
-    // The items' order or set changed.
-    void itemsMoved();
+    // The items' order or set changed from the index on.
+    void itemsMoved(std::size_t from = 0);
+    // The item joins (+1) or leaves (-1) the tally.
+    void tally(const CDynamicRowListBoxRowItem& item, int change);
+    // Whether the item is at a numbered place of this row, and which.
+    bool numberedAt(const CDynamicRowListBoxRowItem* item, std::size_t& at) const;
+    // Numbers the item at m_numbered and moves the mark past it.
+    void numberNext();
     // Whether the items are in start order with finite times, and the longest span (for a search by time).
     bool findStartOrder(double& longest) const;
+    // Finds the start order again only when an item moved or changed its times since it was last found.
+    void keepStartOrder();
     // Of items in start order, the first that may reach the time: none starting more than the longest span before
     // it (a second more allows for rounding).
     std::size_t firstReaching(double time, double longest) const;
 
     std::vector<peru::P<CDynamicRowListBoxRowItem>> m_items;
-    // Each item's first index, while m_indexed.
-    std::unordered_map<const CDynamicRowListBoxRowItem*, int> m_index;
-    bool m_indexed = false;
-    bool m_scannedSinceMove = false;
+    // The items before it hold their first index in this row.
+    std::size_t m_numbered = 0;
+    Tally m_tally;
+    std::uint64_t m_tallySerial = 0;
+    std::array<int, kTallySlots> m_tallied{};
     std::int32_t m_height = 50;
     CDynamicRowListBox* m_owner = nullptr;
     double m_length = 0;
@@ -219,7 +253,8 @@ private:
     double m_passLongest = 0;
     // Where the pass's last line started looking.
     std::size_t m_passCursor = 0;
-    // The same for findItemsAt, held while no item moves or changes its times (the generation it was found at).
+    // The same for findItemsAt and the line passes, held while no item moves or changes its times (the generation it
+    // was found at).
     std::uint64_t m_orderGeneration = kNoLength;
     bool m_orderSorted = false;
     double m_orderLongest = 0;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/filefn.h>
@@ -119,6 +122,55 @@ wxImage picturesTintedGradient(const wxColour& colour)
         return wxImage();
     return tinted->getBitmap()->ConvertToImage();
 }
+
+// A preview's canvas with the skin's gradient in the colour drawn over it, scaled to the canvas: the same for every
+// picture of one colour, and the most of a preview's work (made again after every edit). The last one is kept as
+// plain bytes, so that no thread shares the toolkit's counted image data with another.
+class CPicturesGradientCanvas
+{
+public:
+    // False when the skin has no gradient.
+    bool drawOn(wxImage& canvas, const wxColour& colour)
+    {
+        const int width = canvas.GetWidth(), height = canvas.GetHeight();
+        const CSkinManager* skin = getSkinManager().get();
+        // Its value only: a colour's copy would share the toolkit's counted data with the thread that made it.
+        const std::uint64_t value = colour.IsOk() ? colour.GetRGBA() : std::uint64_t(1) << 32;
+        std::lock_guard lock(m_lock);
+        if (skin != m_skin || value != m_colour || width != m_width || height != m_height) {
+            m_skin = skin;
+            m_colour = value;
+            m_width = width;
+            m_height = height;
+            m_rgb.clear();
+            m_alpha.clear();
+            wxImage gradient = picturesTintedGradient(colour);
+            if (gradient.IsOk()) {
+                gradient.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+                wxImage drawn = picturesClearCanvas(width, height);
+                picturesDrawOver(drawn, gradient, 0, 0);
+                const std::size_t pixels = std::size_t(width) * std::size_t(height);
+                m_rgb.assign(drawn.GetData(), drawn.GetData() + pixels * 3);
+                m_alpha.assign(drawn.GetAlpha(), drawn.GetAlpha() + pixels);
+            }
+        }
+        if (m_rgb.empty())
+            return false;
+        picturesEnsureAlpha(canvas);
+        std::memcpy(canvas.GetData(), m_rgb.data(), m_rgb.size());
+        std::memcpy(canvas.GetAlpha(), m_alpha.data(), m_alpha.size());
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    const CSkinManager* m_skin = nullptr;
+    std::uint64_t m_colour = 0;
+    int m_width = 0, m_height = 0;
+    std::vector<unsigned char> m_rgb, m_alpha;
+};
+
+CPicturesGradientCanvas g_picturesGradientCanvas;
 
 // Black with the alphas 0, 18, ... 162 from the far end to the near one.
 wxImage picturesShadowRamp(bool horizontal, bool darkAtStart, int across)
@@ -382,6 +434,10 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
         view = picturesClearCanvas(vw, vh);
         const int ox = static_cast<int>(-vx);
         const int oy = static_cast<int>(-vy);
+        // Through the images' data: a call per pixel checked each place again, a good part of a preview's time.
+        const unsigned char* source = picture.GetData();
+        unsigned char* target = view.GetData();
+        unsigned char* targetAlpha = view.GetAlpha();
         for (int yy = 0; yy < vh; ++yy) {
             const int sy = yy - oy;
             if (yy < -vy || yy >= ph - vy || sy < 0 || sy >= ph)
@@ -390,8 +446,9 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
                 const int sx = xx - ox;
                 if (xx < -vx || xx >= pw - vx || sx < 0 || sx >= pw)
                     continue;
-                view.SetRGB(xx, yy, picture.GetRed(sx, sy), picture.GetGreen(sx, sy), picture.GetBlue(sx, sy));
-                view.SetAlpha(xx, yy, 255);
+                const std::size_t to = std::size_t(yy) * std::size_t(vw) + std::size_t(xx);
+                std::memcpy(target + to * 3, source + (std::size_t(sy) * std::size_t(pw) + std::size_t(sx)) * 3, 3);
+                targetAlpha[to] = 255;
             }
         }
         const double scaleX = rect.m_width / canvasWidth;
@@ -406,11 +463,8 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
     // Where the picture does not fill the frame the video shows its background, black while the background is off.
     const wxColour bars =
         CSlideDuration::pictureBackground(drawBackground, useOwnColour, backgroundColour, item.backgroundColour);
-    wxImage gradient = picturesTintedGradient(bars);
-    if (gradient.IsOk()) {
-        gradient.Rescale(canvasWidth, canvasHeight, wxIMAGE_QUALITY_HIGH);
-        picturesDrawOver(canvas, gradient, 0, 0);
-    } else {
+    // Drawn on the canvas while it is still clear: the kept one stands for it.
+    if (!g_picturesGradientCanvas.drawOn(canvas, bars)) {
         canvas.SetRGB(wxRect(0, 0, canvas.GetWidth(), canvas.GetHeight()), bars.Red(), bars.Green(), bars.Blue());
         std::memset(canvas.GetAlpha(), 255, static_cast<std::size_t>(canvas.GetWidth()) * canvas.GetHeight());
     }

@@ -443,3 +443,98 @@ TEST(DynamicRowListBoxRow, ItemsAreFoundByTimeAndByThemselvesWhateverWasDoneToTh
         }
     }
 }
+
+namespace {
+
+// Counts by the parity of the item's start second, as the row's tally should.
+int tallyByParity(const Item& item)
+{
+    return item.getStart() >= 0 ? static_cast<int>(item.getStart()) % 2 : -1;
+}
+
+} // namespace
+
+TEST(DynamicRowListBoxRow, PlacesAndCountsFollowEveryWayItemsJoinAndLeave)
+{
+    // Two rows passing items between them by each way a row takes and gives up items, the places each row keeps of
+    // its items and its counts compared with a look at every item after each step.
+    std::mt19937 random(57);
+    Row rows[2];
+    for (Row& row : rows)
+        row.setTally(tallyByParity);
+    std::vector<peru::P<Item>> known;
+    const auto pick = [&]() -> const peru::P<Item>& { return known[random() % known.size()]; };
+    const auto someIndex = [&](Row& row) { return static_cast<int>(random() % unsigned(row.getItemCount() + 1)); };
+    for (int step = 0; step < 4000; ++step) {
+        Row& row = rows[random() % 2];
+        Row& other = &row == &rows[0] ? rows[1] : rows[0];
+        const int what = static_cast<int>(random() % 11);
+        if (what < 2 || known.empty()) {
+            // Tallied by the start it has as it joins: its times do not change afterwards.
+            const double start = static_cast<double>(random() % 20);
+            known.push_back(peru::adoptPtr(new Item(&row, start, start + 1)));
+            if (what == 0)
+                row.addItem(known.back().get());
+            else
+                row.insertItem(someIndex(row), known.back().get());
+        } else if (what == 2 && row.getItemCount() > 0) {
+            std::vector<bool> leaves(std::size_t(row.getItemCount()));
+            for (std::size_t i = 0; i < leaves.size(); ++i)
+                leaves[i] = random() % 8 == 0;
+            // The items leaving one row join the other.
+            for (const peru::P<Item>& left : row.removeItemsAt(leaves))
+                other.insertItem(someIndex(other), left.get());
+        } else if (what == 3) {
+            // A layout's way: the tail taken, put back in another order with one item fewer and one new; counted
+            // item by item, or only by the change.
+            const bool byChange = random() % 2 == 0;
+            std::vector<peru::P<Item>> tail = row.takeItemsFrom(std::size_t(someIndex(row)), !byChange);
+            std::shuffle(tail.begin(), tail.end(), random);
+            std::vector<peru::P<Item>> left;
+            if (!tail.empty()) {
+                left.push_back(tail.back());
+                tail.pop_back();
+            }
+            const double start = static_cast<double>(random() % 20);
+            known.push_back(peru::adoptPtr(new Item(&row, start, start + 1)));
+            tail.insert(tail.begin() + std::ptrdiff_t(random() % (tail.size() + 1)), known.back());
+            row.appendItems(std::move(tail), !byChange);
+            if (byChange) {
+                row.tallyItems(left, -1);
+                row.tallyItems({known.back()}, 1);
+            }
+        } else if (what == 4 && row.getItemCount() > 0) {
+            row.removeItemAt(static_cast<int>(random() % unsigned(row.getItemCount())));
+        } else if (what == 5) {
+            const peru::P<Item>& item = pick();
+            if (row.findItem(item.get()) >= 0)
+                row.removeItem(item.get());
+            else if (other.findItem(item.get()) < 0)
+                row.addItem(item.get());
+        } else if (what == 6) {
+            row.moveToBack(pick().get());
+        } else if (what == 7) {
+            row.moveToFront(pick().get());
+        } else if (what == 8) {
+            // Only an item that is in no row yet may join by a replacement: an item is in one row at a time.
+            const peru::P<Item>& item = pick();
+            if (row.findItem(item.get()) < 0 && other.findItem(item.get()) < 0 && row.getItemCount() > 0)
+                row.replaceItem(row.itemAt(static_cast<int>(random() % unsigned(row.getItemCount()))), item.get());
+        } else if (what == 9 && random() % 20 == 0) {
+            row.removeAllItems();
+        } else {
+            row.sortItemsByStart();
+        }
+        for (Row& looked : rows) {
+            for (int look = 0; look < 4; ++look) {
+                const Item* item = pick().get();
+                ASSERT_EQ(looked.findItem(item), indexByLooking(looked, item)) << "step " << step;
+            }
+            int counted[2] = {0, 0};
+            for (int i = 0; i < looked.getItemCount(); ++i)
+                ++counted[tallyByParity(*looked.itemAt(i))];
+            ASSERT_EQ(looked.getTallied(0), counted[0]) << "step " << step;
+            ASSERT_EQ(looked.getTallied(1), counted[1]) << "step " << step;
+        }
+    }
+}

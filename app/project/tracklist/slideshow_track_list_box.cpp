@@ -443,8 +443,9 @@ bool CSlideshowTrackListBox::followLayoutOrder(
         return false;
     for (; t < transitions.size(); ++t)
         dropped[transitions[t]] = true;
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(from);
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed;
+    // The row's counts change only by the transitions made and dropped.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(from, false);
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed, made;
     placed.reserve(items.size() - from);
     for (std::size_t i = from; i < items.size(); ++i) {
         if (rowOf[i - from] < rowCount) {
@@ -453,14 +454,17 @@ bool CSlideshowTrackListBox::followLayoutOrder(
             // One the layout made.
             placed.push_back(peru::adoptPtr(new CTrackListBoxVideoTransitionItem(&row, 0.0, 1.0)));
             placed.back()->setShowId(items[i].id);
+            made.push_back(placed.back());
         }
         draw(placed.back().get(), items[i]);
     }
-    row.appendItems(std::move(placed));
+    row.appendItems(std::move(placed), false);
     std::vector<peru::P<CDynamicRowListBoxRowItem>> gone;
     for (std::size_t r = from; r < rowCount; ++r)
         if (dropped[r])
             gone.push_back(std::move(taken[r - from]));
+    row.tallyItems(made, 1);
+    row.tallyItems(gone, -1);
     letGoOfRowItems(row, gone);
     markLinesStale();
     return true;
@@ -1065,16 +1069,25 @@ bool CSlideshowTrackListBox::followRemake()
             return false;
 
     setSelection({});
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(first);
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed;
+    // The row's counts change only by the items brought back and those that leave.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> taken = row.takeItemsFrom(first, false);
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> placed, back;
     placed.reserve(items.size() - first);
-    for (std::size_t i = first; i < items.size(); ++i)
-        placed.push_back(rowOf[i - first] == rowCount ? offered(items[i]) : std::move(taken[rowOf[i - first] - first]));
-    row.appendItems(std::move(placed));
+    for (std::size_t i = first; i < items.size(); ++i) {
+        if (rowOf[i - first] == rowCount) {
+            placed.push_back(offered(items[i]));
+            back.push_back(placed.back());
+        } else {
+            placed.push_back(std::move(taken[rowOf[i - first] - first]));
+        }
+    }
+    row.appendItems(std::move(placed), false);
     std::vector<peru::P<CDynamicRowListBoxRowItem>> gone;
     for (std::size_t r = first; r < rowCount; ++r)
         if (!used[r - first])
             gone.push_back(std::move(taken[r - first]));
+    row.tallyItems(back, 1);
+    row.tallyItems(gone, -1);
     for (const peru::P<CDynamicRowListBoxRowItem>& item : gone)
         cancelThumbnailJobs(item.get());
     letGoOfRowItems(row, gone);

@@ -27,6 +27,29 @@ namespace med {
 
 namespace {
 
+// The tally's slots of the main row.
+enum TrackListTally : int {
+    kTallyPictures,
+    kTallyVideoClips,
+};
+
+// Told by its class first: a cast of each of 100,000 items joining the row cost more than the edit.
+int trackListTallyOf(const CDynamicRowListBoxRowItem& item)
+{
+    const std::type_info& kind = typeid(item);
+    if (kind == typeid(CTrackListBoxPictureItem))
+        return kTallyPictures;
+    if (kind == typeid(CTrackListBoxVideoClipItem))
+        return kTallyVideoClips;
+    if (kind == typeid(CTrackListBoxVideoTransitionItem))
+        return -1;
+    if (dynamic_cast<const CTrackListBoxPictureItem*>(&item))
+        return kTallyPictures;
+    if (dynamic_cast<const CTrackListBoxVideoClipItem*>(&item))
+        return kTallyVideoClips;
+    return -1;
+}
+
 // Rows and items belong to the GUI thread: GTK allows window work nowhere else.
 void trackListAssertGuiThread()
 {
@@ -103,6 +126,8 @@ CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuLi
     m_timelineRow = peru::adoptPtr(new CTrackListBoxTimelineRow(this));
     m_mainRow = peru::adoptPtr(new CDynamicRowListBoxRowImpl);
     m_mainRow->setHeight(65);
+    // The status bar shows the count after every edit.
+    m_mainRow->setTally(trackListTallyOf);
     m_creditsRow = peru::adoptPtr(new CDynamicRowListBoxRowImpl);
     m_creditsRow->setHeight(22);
     m_subtitleRow = peru::adoptPtr(new CTrackListBoxSubtitleRow);
@@ -807,35 +832,14 @@ bool CTrackListBox::isMouseOverRuler()
     return getRowAt(pointer.y) == kRulerRow;
 }
 
-namespace {
-
-// The main row's items of the kind. Told by their class first: the window counts after every edit and undo, and a cast
-// of each of 100,000 items cost more than the edit.
-template <class Item> int trackListCountOf(CDynamicRowListBoxRowImpl& row)
-{
-    int count = 0;
-    for (int i = 0; i < row.getItemCount(); ++i) {
-        const CDynamicRowListBoxRowItem* item = row.itemAt(i);
-        const std::type_info& kind = typeid(*item);
-        if (kind == typeid(Item))
-            ++count;
-        else if (kind != typeid(CTrackListBoxPictureItem) && kind != typeid(CTrackListBoxVideoClipItem) &&
-                 kind != typeid(CTrackListBoxVideoTransitionItem) && dynamic_cast<const Item*>(item))
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
-
 int CTrackListBox::countPictures()
 {
-    return trackListCountOf<CTrackListBoxPictureItem>(*m_mainRow);
+    return m_mainRow->getTallied(kTallyPictures);
 }
 
 int CTrackListBox::countVideoClips()
 {
-    return trackListCountOf<CTrackListBoxVideoClipItem>(*m_mainRow);
+    return m_mainRow->getTallied(kTallyVideoClips);
 }
 
 peru::P<CTrackListBoxVideoTransitionItem> CTrackListBox::findTransitionAt(double time)

@@ -2,6 +2,7 @@
 // The check the track list's window tests make after every edit and every undo: the rows draw exactly the list's
 // show; and a counter of the show's own edits, which tells an edit made on the show from one the show took from the
 // rows.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -63,6 +64,17 @@ inline std::string rowsAgainstTheirShow(med::CSlideshowTrackListBox& list)
         return wxString::Format("%d rows for %zu items", main.getItemCount(), track.size()).ToStdString();
     for (std::size_t i = 0; i < track.size(); ++i)
         compare("main", main.getItem(int(i)).get(), track[i]);
+    // The counts the status bar shows, kept as rows come and go.
+    const auto countOf = [&track](ShowItemKind kind) {
+        return int(
+            std::count_if(track.begin(), track.end(), [kind](const CShowItem& item) { return item.kind == kind; }));
+    };
+    if (list.countPictures() != countOf(ShowItemKind::picture) ||
+        list.countVideoClips() != countOf(ShowItemKind::videoClip))
+        differences +=
+            wxString::Format("counted %d pictures and %d clips, the show has %d and %d; ", list.countPictures(),
+                             list.countVideoClips(), countOf(ShowItemKind::picture), countOf(ShowItemKind::videoClip))
+                .ToStdString();
     CTrackListBoxSubtitleRow& subtitles = list.getSubtitleRow();
     const std::vector<CShowItem>& titles = show.getItems(ShowTrack::titles);
     if (std::size_t(subtitles.getItemCount()) != titles.size())
