@@ -202,6 +202,16 @@ struct CShowJournal
     std::vector<CShowItemPlace> titles;
     // By id; the first value met of an item is the one it had when the journal opened.
     std::unordered_map<std::uint64_t, CShowItem> replaced;
+    // Room the step that closes the journal works in. The step hands the journal back (CShow::reuseJournal) and the
+    // next one opens in the same memory: a step of a long show allocates and first touches no buffer of its length.
+    std::vector<std::size_t> room[3];
+};
+
+// Room the layout of the main track works in, kept by the show from one layout to the next: a layout of a long track
+// allocates and first touches no buffer of its length.
+struct CShowLayoutRoom
+{
+    std::vector<std::size_t> keys[5];
 };
 
 class CShow : public peru::CObject
@@ -261,6 +271,9 @@ public:
     void layOutMainTrack(
         const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout);
 
+    // For the layout: its room, kept with the show.
+    CShowLayoutRoom& getLayoutRoom() { return m_layoutRoom; }
+
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
     void removeMusic(std::size_t index);
@@ -284,6 +297,8 @@ public:
     bool openJournal();
     std::unique_ptr<CShowJournal> closeJournal();
     bool isJournalOpen() const { return m_journal != nullptr; }
+    // A closed journal done with: the show keeps its memory, emptied, for the next one it opens.
+    void reuseJournal(std::unique_ptr<CShowJournal> journal);
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);
@@ -312,6 +327,8 @@ private:
     std::vector<IShowListener*> m_listeners;
     std::uint64_t m_editCount = 0;
     std::unique_ptr<CShowJournal> m_journal;
+    std::unique_ptr<CShowJournal> m_spareJournal;
+    CShowLayoutRoom m_layoutRoom;
 };
 
 } // namespace med
