@@ -345,7 +345,15 @@ void CShow::reuseJournal(std::unique_ptr<CShowJournal> journal)
     journal->main.clear();
     journal->titles.clear();
     journal->replaced = {};
+    journal->sources.clear();
     m_spareJournal = std::move(journal);
+}
+
+std::unique_ptr<CShowJournal> CShow::borrowJournal()
+{
+    if (m_spareJournal)
+        return std::move(m_spareJournal);
+    return std::make_unique<CShowJournal>();
 }
 
 void CShow::journal(const CShowItem& item)

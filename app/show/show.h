@@ -205,6 +205,15 @@ struct CShowJournal
     // Room the step that closes the journal works in. The step hands the journal back (CShow::reuseJournal) and the
     // next one opens in the same memory: a step of a long show allocates and first touches no buffer of its length.
     std::vector<std::size_t> room[3];
+    // Where each item of a side an undo or a redo makes comes from: an index of the show's items (npos for a copy of
+    // an item the step holds), the time it moves by, and the index of a place of its own (npos for none).
+    struct Source
+    {
+        std::size_t from;
+        double shift;
+        std::size_t single;
+    };
+    std::vector<Source> sources;
 };
 
 // Room the layout of the main track works in, kept by the show from one layout to the next: a layout of a long track
@@ -299,6 +308,9 @@ public:
     bool isJournalOpen() const { return m_journal != nullptr; }
     // A closed journal done with: the show keeps its memory, emptied, for the next one it opens.
     void reuseJournal(std::unique_ptr<CShowJournal> journal);
+    // The memory of the next journal, for a step's other work (an undo's) until it is handed back with reuseJournal;
+    // no journal is open by it.
+    std::unique_ptr<CShowJournal> borrowJournal();
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);

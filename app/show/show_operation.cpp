@@ -37,10 +37,9 @@ public:
     {
         // Each value is spread on its own, side by side with the others and with the items before: one multiply
         // links the item to the digest so far, which keeps a pass over 100,000 items short.
-        const std::uint64_t value = spread(item.id + 0x9e3779b97f4a7c15ULL) ^
-                                    spread(bits(item.start) + 0x3c6ef372fe94f82aULL) ^
-                                    spread(bits(item.length) + 0xdaa66d2c7ddf743fULL) ^
-                                    spread(bits(item.rotation) + 0x78dde6e5fd29f054ULL);
+        const std::uint64_t value =
+            spread(item.id + 0x9e3779b97f4a7c15ULL) ^ spread(bits(item.start) + 0x3c6ef372fe94f82aULL) ^
+            spread(bits(item.length) + 0xdaa66d2c7ddf743fULL) ^ spread(bits(item.rotation) + 0x78dde6e5fd29f054ULL);
         m_digest = (m_digest ^ value) * 0xff51afd7ed558ccdULL;
         m_digest ^= m_digest >> 32;
     }
@@ -269,11 +268,15 @@ bool showRunsOfBoth(const std::vector<Before>& before, const std::vector<After>&
 // not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail. The side is
 // made in now's own storage: an undo of 100,000 pictures allocates and touches no second track.
 void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const std::vector<CShowItem>& held,
-                  const std::vector<CShowItem>& heldOther)
+                  const std::vector<CShowItem>& heldOther, CShowJournal& room)
 {
     std::unordered_map<std::uint64_t, const CShowItem*> heldOf, otherOf;
-    for (const CShowItem& item : held)
+    // A bit for each id modulo 4,096 rules out most items the step does not hold without a look-up.
+    std::bitset<4096> isHeld;
+    for (const CShowItem& item : held) {
         heldOf.emplace(item.id, &item);
+        isHeld.set(item.id % isHeld.size());
+    }
     for (const CShowItem& item : heldOther)
         otherOf.emplace(item.id, &item);
     std::unordered_map<std::uint64_t, CShowItem> copies;
@@ -281,18 +284,15 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
         if (single.from >= now.size() || now[single.from].id != single.place.id)
             if (const auto whole = heldOf.find(single.place.id); whole != heldOf.end())
                 copies.emplace(single.place.id, *whole->second);
-    // Where each item of the side comes from: an index of now (npos for a copy), the time it moves by, and the place
-    // it takes when it has one of its own.
-    struct Source
-    {
-        std::size_t from = CShowPlaceRuns::npos;
-        double shift = 0;
-        const CShowPlaceRuns::Single* single = nullptr;
-    };
-    std::vector<Source> sources;
+    using Source = CShowJournal::Source;
+    constexpr std::size_t npos = CShowPlaceRuns::npos;
+    std::vector<Source>& sources = room.sources;
+    if (sources.capacity() > 2 * runs.size + 4096)
+        sources = std::vector<Source>();
+    sources.clear();
     sources.reserve(runs.size);
     std::size_t next = 0;
-    const auto take = [&](std::size_t from, double shift, const CShowPlaceRuns::Single* single) {
+    const auto take = [&](std::size_t from, double shift, std::size_t single) {
         sources.push_back({from, shift, single});
     };
     for (const CShowPlaceRuns::Run& run : runs.runs) {
@@ -301,41 +301,47 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
                 const std::size_t from = run.fromOf(k);
                 if (from >= now.size())
                     break;
-                take(from, run.shiftOf(k), nullptr);
+                take(from, run.shiftOf(k), npos);
                 continue;
             }
-            const CShowPlaceRuns::Single& single = runs.singles[next++];
+            const std::size_t index = next++;
+            const CShowPlaceRuns::Single& single = runs.singles[index];
             if (single.from < now.size() && now[single.from].id == single.place.id)
-                take(single.from, 0, &single);
+                take(single.from, 0, index);
             else if (copies.count(single.place.id) != 0)
-                take(CShowPlaceRuns::npos, 0, &single);
+                take(npos, 0, index);
             // An item the step does not hold whole and the show no longer has cannot come back.
         }
     }
     const auto takeHeld = [&](CShowItem& item) {
         // What an item gained since the step stays; what the step changed of it goes back.
+        if (!isHeld.test(item.id % isHeld.size()))
+            return;
         if (const auto whole = heldOf.find(item.id); whole != heldOf.end())
             if (const auto before = otherOf.find(item.id); before != otherOf.end())
                 showTakeHeld(item, *whole->second, *before->second);
     };
     const auto finishItem = [&](CShowItem& item, const Source& source) {
-        if (source.from == CShowPlaceRuns::npos) {
-            item = std::move(copies.find(source.single->place.id)->second);
+        const CShowItemPlace* place = source.single != npos ? &runs.singles[source.single].place : nullptr;
+        if (source.from == npos) {
+            item = std::move(copies.find(place->id)->second);
         } else {
-            if (!source.single)
+            if (!place)
                 item.start += source.shift;
             takeHeld(item);
         }
-        if (source.single) {
-            item.start = source.single->place.start;
-            item.length = source.single->place.length;
-            item.rotation = source.single->place.rotation;
+        if (place) {
+            item.start = place->start;
+            item.length = place->length;
+            item.rotation = place->rotation;
         }
     };
     const std::size_t size = sources.size();
     const std::size_t total = std::max(size, now.size());
     // Where the item at each index of now goes; an item taken twice (no step does that) is made as before, apart.
-    std::vector<std::size_t> destinationOf(total, CShowPlaceRuns::npos);
+    std::vector<std::size_t>& destinationOf = room.room[0];
+    showFitRoom(destinationOf, total);
+    destinationOf.assign(total, npos);
     bool once = true;
     for (std::size_t p = 0; p < size && once; ++p)
         if (const std::size_t from = sources[p].from; from != CShowPlaceRuns::npos) {
@@ -547,11 +553,13 @@ void CShowOperation::abandon()
     }
     // Made from the journal as a finished step would be, then taken back.
     finishJournaled();
-    m_show->remakeTracks([this](CShowTracks& now) {
-        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main);
-        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles);
+    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
+    m_show->remakeTracks([this, &room](CShowTracks& now) {
+        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main, *room);
+        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles, *room);
         now.music = m_before.music;
     });
+    m_show->reuseJournal(std::move(room));
     m_before = {};
     m_after = {};
     m_main = {};
@@ -708,12 +716,14 @@ void CShowOperation::putBack(bool before)
         m_show->restoreTracks({tracks.main, tracks.titles, std::move(music)});
         return;
     }
+    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
     m_show->remakeTracks([&](CShowTracks& now) {
-        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main);
-        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles);
+        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main, *room);
+        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles, *room);
         if (m_musicEdited)
             now.music = tracks.music;
     });
+    m_show->reuseJournal(std::move(room));
 }
 
 } // namespace med
