@@ -86,6 +86,10 @@ struct CShowItem
     CShowItem& operator=(CShowItem&&) noexcept = default;
 
     ShowItemKind kind = ShowItemKind::picture;
+    // The item's own through every edit, undo and redo of the show, and unique in the program: a view finds what
+    // draws the item by it. 0 until a show takes the item. No part of the project. Beside the times, which a step
+    // reads of every item with it.
+    std::uint64_t id = 0;
     double start = 0;
     double length = 0;
     // Takes the show's picture or transition duration at layout; otherwise keeps its own length.
@@ -116,10 +120,6 @@ struct CShowItem
     peru::P<graphics::CGraphicDocument> document;
     double fadeDuration = -1;
     std::int32_t specialUse = 0;
-
-    // The item's own through every edit, undo and redo of the show, and unique in the program: a view finds what
-    // draws the item by it. 0 until a show takes the item. No part of the project.
-    std::uint64_t id = 0;
 };
 // A track of 100,000 items grows by moves only.
 static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow_move_assignable_v<CShowItem>);
