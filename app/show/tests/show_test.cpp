@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -308,6 +309,38 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(motion->Do());
     EXPECT_FALSE(motion->changedShow());
+}
+
+// A step tells whether the show stands where it left it by a digest of every item's place: any other time, length,
+// turn or order of the items is another place, and the show put back as it was stands there again.
+TEST(ShowOperation, AStepTellsEveryOtherPlaceOfAnItem)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    for (const char* file : {"a.jpg", "b.jpg", "c.jpg"})
+        show->appendItem(ShowTrack::main, picture(file, 4));
+    const P<CShowOperation> turn = CShowOperation::create(
+        show, "Turn", [](CShow& s) { s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 0.5; }); },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(turn->Do());
+    ASSERT_TRUE(turn->showStandsAt(false));
+    const struct
+    {
+        const char* what;
+        std::function<void(CShow&)> change;
+    } changes[] = {
+        {"a later start", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.start += 0.5; }); }},
+        {"a longer length", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.length += 0.5; }); }},
+        {"another turn", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.rotation += 0.25; }); }},
+        {"another order", [](CShow& s) { s.moveItem(ShowTrack::main, 0, 2); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        const CShowTracks as = show->getTracks();
+        change.change(*show);
+        EXPECT_FALSE(turn->showStandsAt(false));
+        show->restoreTracks(as);
+        EXPECT_TRUE(turn->showStandsAt(false));
+    }
 }
 
 // Random edits through every member of the show, each a step of places that keeps what the show's journal recorded:
