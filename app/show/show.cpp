@@ -315,10 +315,16 @@ bool CShow::openJournal()
 {
     if (m_journal)
         return false;
-    auto journal = std::make_unique<CShowJournal>();
+    std::unique_ptr<CShowJournal> journal = std::move(m_spareJournal);
+    if (!journal)
+        journal = std::make_unique<CShowJournal>();
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         std::vector<CShowItemPlace>& places = track == ShowTrack::main ? journal->main : journal->titles;
         const std::vector<CShowItem>& items = getItems(track);
+        // Kept from a longer show, the memory goes.
+        if (places.capacity() > 2 * items.size() + 4096)
+            places = std::vector<CShowItemPlace>();
+        places.clear();
         places.reserve(items.size());
         for (const CShowItem& item : items)
             places.push_back({item.id, item.start, item.length, item.rotation});
@@ -330,6 +336,24 @@ bool CShow::openJournal()
 std::unique_ptr<CShowJournal> CShow::closeJournal()
 {
     return std::move(m_journal);
+}
+
+void CShow::reuseJournal(std::unique_ptr<CShowJournal> journal)
+{
+    if (!journal)
+        return;
+    journal->main.clear();
+    journal->titles.clear();
+    journal->replaced = {};
+    journal->sources.clear();
+    m_spareJournal = std::move(journal);
+}
+
+std::unique_ptr<CShowJournal> CShow::borrowJournal()
+{
+    if (m_spareJournal)
+        return std::move(m_spareJournal);
+    return std::make_unique<CShowJournal>();
 }
 
 void CShow::journal(const CShowItem& item)

@@ -86,6 +86,10 @@ struct CShowItem
     CShowItem& operator=(CShowItem&&) noexcept = default;
 
     ShowItemKind kind = ShowItemKind::picture;
+    // The item's own through every edit, undo and redo of the show, and unique in the program: a view finds what
+    // draws the item by it. 0 until a show takes the item. No part of the project. Beside the times, which a step
+    // reads of every item with it.
+    std::uint64_t id = 0;
     double start = 0;
     double length = 0;
     // Takes the show's picture or transition duration at layout; otherwise keeps its own length.
@@ -116,10 +120,6 @@ struct CShowItem
     peru::P<graphics::CGraphicDocument> document;
     double fadeDuration = -1;
     std::int32_t specialUse = 0;
-
-    // The item's own through every edit, undo and redo of the show, and unique in the program: a view finds what
-    // draws the item by it. 0 until a show takes the item. No part of the project.
-    std::uint64_t id = 0;
 };
 // A track of 100,000 items grows by moves only.
 static_assert(std::is_nothrow_move_constructible_v<CShowItem> && std::is_nothrow_move_assignable_v<CShowItem>);
@@ -202,6 +202,25 @@ struct CShowJournal
     std::vector<CShowItemPlace> titles;
     // By id; the first value met of an item is the one it had when the journal opened.
     std::unordered_map<std::uint64_t, CShowItem> replaced;
+    // Room the step that closes the journal works in. The step hands the journal back (CShow::reuseJournal) and the
+    // next one opens in the same memory: a step of a long show allocates and first touches no buffer of its length.
+    std::vector<std::size_t> room[3];
+    // Where each item of a side an undo or a redo makes comes from: an index of the show's items (npos for a copy of
+    // an item the step holds), the time it moves by, and the index of a place of its own (npos for none).
+    struct Source
+    {
+        std::size_t from;
+        double shift;
+        std::size_t single;
+    };
+    std::vector<Source> sources;
+};
+
+// Room the layout of the main track works in, kept by the show from one layout to the next: a layout of a long track
+// allocates and first touches no buffer of its length.
+struct CShowLayoutRoom
+{
+    std::vector<std::size_t> keys[5];
 };
 
 class CShow : public peru::CObject
@@ -261,6 +280,9 @@ public:
     void layOutMainTrack(
         const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout);
 
+    // For the layout: its room, kept with the show.
+    CShowLayoutRoom& getLayoutRoom() { return m_layoutRoom; }
+
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
     void removeMusic(std::size_t index);
@@ -284,6 +306,11 @@ public:
     bool openJournal();
     std::unique_ptr<CShowJournal> closeJournal();
     bool isJournalOpen() const { return m_journal != nullptr; }
+    // A closed journal done with: the show keeps its memory, emptied, for the next one it opens.
+    void reuseJournal(std::unique_ptr<CShowJournal> journal);
+    // The memory of the next journal, for a step's other work (an undo's) until it is handed back with reuseJournal;
+    // no journal is open by it.
+    std::unique_ptr<CShowJournal> borrowJournal();
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);
@@ -312,6 +339,8 @@ private:
     std::vector<IShowListener*> m_listeners;
     std::uint64_t m_editCount = 0;
     std::unique_ptr<CShowJournal> m_journal;
+    std::unique_ptr<CShowJournal> m_spareJournal;
+    CShowLayoutRoom m_layoutRoom;
 };
 
 } // namespace med

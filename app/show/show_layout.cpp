@@ -155,7 +155,8 @@ namespace {
 std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& source,
                        const std::vector<peru::P<CPluginItem>>& random, const peru::P<CPluginItem>& transition,
                        double pictureDuration, double transitionDuration, bool& laidOut,
-                       std::vector<std::ptrdiff_t>* origin, const CShow::Replacing& replacing)
+                       std::vector<std::ptrdiff_t>* origin, const CShow::Replacing& replacing,
+                       CShowLayoutRoom& room)
 {
     const auto pickRandom = [&]() { return random[(showDraw(source.generator) >> 1) % random.size()]; };
     const std::size_t count = items.size();
@@ -198,7 +199,19 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
     };
 
     // Worked on in the track's order, which breaks ties of equal starts at the end as before.
-    std::vector<std::size_t> transitions, opening, closing, sequence;
+    for (std::vector<std::size_t>& keys : room.keys) {
+        // Kept from a much longer track, the memory goes.
+        if (keys.capacity() > 2 * count + 4096)
+            keys = std::vector<std::size_t>();
+        keys.clear();
+    }
+    std::vector<std::size_t>& transitions = room.keys[0];
+    std::vector<std::size_t>& opening = room.keys[1];
+    std::vector<std::size_t>& closing = room.keys[2];
+    std::vector<std::size_t>& sequence = room.keys[3];
+    // Room for a track of pictures and transitions at once: a long track's keys never move as they grow.
+    sequence.reserve(count / 2 + 1);
+    transitions.reserve(count / 2 + 1);
     for (std::size_t k = 0; k < count; ++k) {
         const CShowItem& item = items[k];
         if (item.kind == ShowItemKind::transition) {
@@ -301,8 +314,9 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
             if (dropped[k])
                 replacing(items[k]);
 
-    // The items that stay and those made, in start order, ties in the track's order (those made last).
-    std::vector<std::size_t> order;
+    // The items that stay and those made, in start order, ties in the track's order (those made last); the dropped
+    // ones follow once the order is known.
+    std::vector<std::size_t>& order = room.keys[4];
     order.reserve(count + made.size());
     const auto earlier = [&](std::size_t a, std::size_t b) {
         const double x = at(a).start, y = at(b).start;
@@ -313,12 +327,19 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
         std::is_sorted(transitions.begin(), transitions.end(), earlier) &&
         std::is_sorted(closing.begin(), closing.end(), earlier)) {
         // Each kind lies in start order already: merged, as a sort of them all would put them.
-        std::vector<std::size_t> credits, shown;
-        std::merge(opening.begin(), opening.end(), closing.begin(), closing.end(), std::back_inserter(credits),
-                   earlier);
-        std::merge(sequence.begin(), sequence.end(), transitions.begin(), transitions.end(), std::back_inserter(shown),
-                   earlier);
-        std::merge(credits.begin(), credits.end(), shown.begin(), shown.end(), std::back_inserter(order), earlier);
+        if (opening.empty() && closing.empty()) {
+            order.resize(sequence.size() + transitions.size());
+            std::merge(sequence.begin(), sequence.end(), transitions.begin(), transitions.end(), order.begin(),
+                       earlier);
+        } else {
+            std::vector<std::size_t> credits, shown;
+            std::merge(opening.begin(), opening.end(), closing.begin(), closing.end(), std::back_inserter(credits),
+                       earlier);
+            shown.resize(sequence.size() + transitions.size());
+            std::merge(sequence.begin(), sequence.end(), transitions.begin(), transitions.end(), shown.begin(),
+                       earlier);
+            std::merge(credits.begin(), credits.end(), shown.begin(), shown.end(), std::back_inserter(order), earlier);
+        }
     } else {
         for (std::size_t k = 0; k < count + made.size(); ++k)
             if (k >= count || !dropped[k])
@@ -344,7 +365,8 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
     }
     // Put in order where they are, each item moved once, the dropped ones last and let go: a new track of 100,000
     // items would cost the memory's first touch of every page.
-    std::vector<std::size_t> takenFrom = order;
+    const std::size_t kept = order.size();
+    std::vector<std::size_t>& takenFrom = order;
     for (std::size_t k = 0; k < count; ++k)
         if (dropped[k])
             takenFrom.push_back(k);
@@ -364,7 +386,7 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
         items[to] = std::move(held);
         placed[to] = true;
     }
-    items.resize(order.size());
+    items.resize(kept);
     return std::min(firstChanged, firstMoved);
 }
 
@@ -376,7 +398,8 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
                                             double transitionDuration, bool& laidOut)
 {
     std::vector<std::ptrdiff_t> origin;
-    showLayOut(items, source, random, transition, pictureDuration, transitionDuration, laidOut, &origin, {});
+    CShowLayoutRoom room;
+    showLayOut(items, source, random, transition, pictureDuration, transitionDuration, laidOut, &origin, {}, room);
     return origin;
 }
 
@@ -386,7 +409,7 @@ bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictur
     bool laidOut = false;
     show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
         return showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                          transitionDuration, laidOut, nullptr, replacing);
+                          transitionDuration, laidOut, nullptr, replacing, show.getLayoutRoom());
     });
     return laidOut;
 }

@@ -1,6 +1,7 @@
 #include "app/show/show_operation.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,28 +27,47 @@ std::vector<CShowItemPlace> showPlacesOfItems(const std::vector<CShowItem>& item
     return places;
 }
 
-// A digest of the items' places, in their order.
-template <class Item> std::uint64_t showDigestOf(const std::vector<Item>& items)
+// A digest of items' places, in their order, taken an item at a time.
+class CShowDigest
 {
-    std::uint64_t digest = 0x9e3779b97f4a7c15ULL ^ items.size();
-    const auto mix = [&digest](std::uint64_t value) {
-        std::uint64_t z = (digest += value + 0x9e3779b97f4a7c15ULL);
+public:
+    explicit CShowDigest(std::size_t count) : m_digest(0x9e3779b97f4a7c15ULL ^ count) {}
+
+    template <class Item> void add(const Item& item)
+    {
+        // Each value is spread on its own, side by side with the others and with the items before: one multiply
+        // links the item to the digest so far, which keeps a pass over 100,000 items short.
+        const std::uint64_t value =
+            spread(item.id + 0x9e3779b97f4a7c15ULL) ^ spread(bits(item.start) + 0x3c6ef372fe94f82aULL) ^
+            spread(bits(item.length) + 0xdaa66d2c7ddf743fULL) ^ spread(bits(item.rotation) + 0x78dde6e5fd29f054ULL);
+        m_digest = (m_digest ^ value) * 0xff51afd7ed558ccdULL;
+        m_digest ^= m_digest >> 32;
+    }
+    std::uint64_t get() const { return spread(m_digest); }
+
+private:
+    static std::uint64_t spread(std::uint64_t z)
+    {
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        digest = z ^ (z >> 31);
-    };
-    const auto bits = [](double value) {
+        return z ^ (z >> 31);
+    }
+    static std::uint64_t bits(double value)
+    {
         std::uint64_t out = 0;
         std::memcpy(&out, &value, sizeof out);
         return out;
-    };
-    for (const Item& item : items) {
-        mix(item.id);
-        mix(bits(item.start));
-        mix(bits(item.length));
-        mix(bits(item.rotation));
     }
-    return digest;
+
+    std::uint64_t m_digest;
+};
+
+template <class Item> std::uint64_t showDigestOf(const std::vector<Item>& items)
+{
+    CShowDigest digest(items.size());
+    for (const Item& item : items)
+        digest.add(item);
+    return digest.get();
 }
 
 // What a step of places, times and turns holds of an item besides its place: what the user's edits set (a fixed
@@ -78,14 +98,24 @@ void showTakeHeld(CShowItem& item, const CShowItem& to, const CShowItem& from)
     take(item.specialUse, to.specialUse, from.specialUse);
 }
 
+// Room kept from a much longer show lets its memory go.
+void showFitRoom(std::vector<std::size_t>& room, std::size_t size)
+{
+    if (room.capacity() > 2 * size + 4096)
+        room = std::vector<std::size_t>();
+}
+
 // Which item of one side is which of the other, by the items' ids: those alike at both ends are paired by their
-// places in the track, only the ones between are looked up.
+// places in the track, only the ones between are looked up. The maps between the two sides are made in room (three
+// buffers the caller keeps from one pairing to the next), so that a pairing of a long show allocates nothing.
 class CShowPairing
 {
 public:
+    using Room = std::vector<std::size_t>[3];
+
     template <class Before, class After>
-    CShowPairing(const std::vector<Before>& before, const std::vector<After>& after)
-        : m_before(before.size()), m_after(after.size())
+    CShowPairing(const std::vector<Before>& before, const std::vector<After>& after, Room& room)
+        : m_before(before.size()), m_after(after.size()), m_afterToBefore(room[0]), m_beforeToAfter(room[1])
     {
         const std::size_t shorter = std::min(before.size(), after.size());
         while (m_head < shorter && before[m_head].id == after[m_head].id)
@@ -93,21 +123,57 @@ public:
         while (m_tail < shorter - m_head &&
                before[before.size() - 1 - m_tail].id == after[after.size() - 1 - m_tail].id)
             ++m_tail;
-        std::unordered_map<std::uint64_t, std::size_t> inBefore;
-        inBefore.reserve(m_before - m_head - m_tail);
-        for (std::size_t j = m_head; j < m_before - m_tail; ++j)
-            inBefore.emplace(before[j].id, j);
+        const std::size_t end = m_before - m_tail;
+        showFitRoom(m_afterToBefore, m_after - m_head - m_tail);
+        showFitRoom(m_beforeToAfter, end - m_head);
         m_afterToBefore.assign(m_after - m_head - m_tail, CShowPlaceRuns::npos);
-        m_beforeToAfter.assign(m_before - m_head - m_tail, CShowPlaceRuns::npos);
-        for (std::size_t i = m_head; i < m_after - m_tail; ++i)
-            if (const auto found = inBefore.find(after[i].id); found != inBefore.end()) {
-                m_afterToBefore[i - m_head] = found->second;
-                m_beforeToAfter[found->second - m_head] = i;
-            }
+        m_beforeToAfter.assign(end - m_head, CShowPlaceRuns::npos);
+        if (m_head == end || m_head == m_after - m_tail)
+            return;
+        const auto pair = [this](std::size_t i, std::size_t j) {
+            m_afterToBefore[i - m_head] = j;
+            m_beforeToAfter[j - m_head] = i;
+        };
+        std::uint64_t lowest = before[m_head].id, highest = lowest;
+        for (std::size_t j = m_head; j < end; ++j) {
+            lowest = std::min(lowest, before[j].id);
+            highest = std::max(highest, before[j].id);
+        }
+        if (highest - lowest >= 4 * (end - m_head) + 4096) {
+            std::unordered_map<std::uint64_t, std::size_t> inBefore;
+            inBefore.reserve(end - m_head);
+            for (std::size_t j = m_head; j < end; ++j)
+                inBefore.emplace(before[j].id, j);
+            for (std::size_t i = m_head; i < m_after - m_tail; ++i)
+                if (const auto found = inBefore.find(after[i].id); found != inBefore.end())
+                    pair(i, found->second);
+            return;
+        }
+        // Ids are given in increasing order, so a show's lie close together: each has a slot of its own, without a
+        // hash. A slot counts only when the item at the index it holds has the id, so what a slot kept from an
+        // earlier pairing never needs clearing. Filled from the back: of a repeated id the first item holds the slot.
+        std::vector<std::size_t>& slots = room[2];
+        const std::size_t span = std::size_t(highest - lowest) + 1;
+        showFitRoom(slots, span);
+        if (slots.size() < span)
+            slots.resize(span);
+        for (std::size_t j = end; j-- > m_head;)
+            slots[before[j].id - lowest] = j;
+        for (std::size_t i = m_head; i < m_after - m_tail; ++i) {
+            const std::uint64_t id = after[i].id;
+            if (id < lowest || id > highest)
+                continue;
+            const std::size_t j = slots[id - lowest];
+            if (j >= m_head && j < end && before[j].id == id)
+                pair(i, j);
+        }
     }
     // The index on the other side of the item at index on this one, or npos.
     std::size_t ofAfter(std::size_t i) const { return map(i, m_after, m_before, m_afterToBefore); }
     std::size_t ofBefore(std::size_t j) const { return map(j, m_before, m_after, m_beforeToAfter); }
+    // The indices of the after side that were looked up: only those can lack a pair.
+    std::size_t afterLookedUpBegin() const { return m_head; }
+    std::size_t afterLookedUpEnd() const { return m_after - m_tail; }
 
 private:
     std::size_t map(std::size_t i, std::size_t size, std::size_t otherSize,
@@ -122,7 +188,8 @@ private:
 
     std::size_t m_before, m_after;
     std::size_t m_head = 0, m_tail = 0;
-    std::vector<std::size_t> m_afterToBefore, m_beforeToAfter;
+    std::vector<std::size_t>& m_afterToBefore;
+    std::vector<std::size_t>& m_beforeToAfter;
 };
 
 // The side made from the other: runs of the other's items, which keep their lengths and turns and move by one time
@@ -132,7 +199,8 @@ bool showRunsOf(const std::vector<Side>& side, const std::vector<Other>& other, 
 {
     runs = {};
     runs.size = side.size();
-    runs.digest = showDigestOf(side);
+    // Taken in the same pass: a long track is read once.
+    CShowDigest digest(side.size());
     bool same = side.size() == other.size();
     const auto single = [&runs](const Side& item, std::size_t from) {
         if (runs.runs.empty() || runs.runs.back().from[0] != CShowPlaceRuns::npos)
@@ -142,6 +210,7 @@ bool showRunsOf(const std::vector<Side>& side, const std::vector<Other>& other, 
     };
     for (std::size_t i = 0; i < side.size(); ++i) {
         const Side& item = side[i];
+        digest.add(item);
         const std::size_t j = pairOf(i);
         if (j == CShowPlaceRuns::npos) {
             same = false;
@@ -177,20 +246,37 @@ bool showRunsOf(const std::vector<Side>& side, const std::vector<Other>& other, 
             runs.runs.push_back(next);
         }
     }
+    runs.digest = digest.get();
     runs.runs.shrink_to_fit();
     runs.singles.shrink_to_fit();
     return same;
+}
+
+// Both sides of a track's step, each made from the other. Answers whether any item moved, came or went.
+template <class Before, class After>
+bool showRunsOfBoth(const std::vector<Before>& before, const std::vector<After>& after, const CShowPairing& pairing,
+                    CShowPlaceRuns& toBefore, CShowPlaceRuns& toAfter)
+{
+    const bool sameBefore = showRunsOf(
+        before, after, [&pairing](std::size_t j) { return pairing.ofBefore(j); }, toBefore);
+    const bool sameAfter = showRunsOf(
+        after, before, [&pairing](std::size_t i) { return pairing.ofAfter(i); }, toAfter);
+    return !sameBefore || !sameAfter;
 }
 
 // Makes one side of a track from the items the show holds now, which stand at the other side: the items are moved,
 // not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail. The side is
 // made in now's own storage: an undo of 100,000 pictures allocates and touches no second track.
 void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const std::vector<CShowItem>& held,
-                  const std::vector<CShowItem>& heldOther)
+                  const std::vector<CShowItem>& heldOther, CShowJournal& room)
 {
     std::unordered_map<std::uint64_t, const CShowItem*> heldOf, otherOf;
-    for (const CShowItem& item : held)
+    // A bit for each id modulo 4,096 rules out most items the step does not hold without a look-up.
+    std::bitset<4096> isHeld;
+    for (const CShowItem& item : held) {
         heldOf.emplace(item.id, &item);
+        isHeld.set(item.id % isHeld.size());
+    }
     for (const CShowItem& item : heldOther)
         otherOf.emplace(item.id, &item);
     std::unordered_map<std::uint64_t, CShowItem> copies;
@@ -198,18 +284,15 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
         if (single.from >= now.size() || now[single.from].id != single.place.id)
             if (const auto whole = heldOf.find(single.place.id); whole != heldOf.end())
                 copies.emplace(single.place.id, *whole->second);
-    // Where each item of the side comes from: an index of now (npos for a copy), the time it moves by, and the place
-    // it takes when it has one of its own.
-    struct Source
-    {
-        std::size_t from = CShowPlaceRuns::npos;
-        double shift = 0;
-        const CShowPlaceRuns::Single* single = nullptr;
-    };
-    std::vector<Source> sources;
+    using Source = CShowJournal::Source;
+    constexpr std::size_t npos = CShowPlaceRuns::npos;
+    std::vector<Source>& sources = room.sources;
+    if (sources.capacity() > 2 * runs.size + 4096)
+        sources = std::vector<Source>();
+    sources.clear();
     sources.reserve(runs.size);
     std::size_t next = 0;
-    const auto take = [&](std::size_t from, double shift, const CShowPlaceRuns::Single* single) {
+    const auto take = [&](std::size_t from, double shift, std::size_t single) {
         sources.push_back({from, shift, single});
     };
     for (const CShowPlaceRuns::Run& run : runs.runs) {
@@ -218,41 +301,47 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
                 const std::size_t from = run.fromOf(k);
                 if (from >= now.size())
                     break;
-                take(from, run.shiftOf(k), nullptr);
+                take(from, run.shiftOf(k), npos);
                 continue;
             }
-            const CShowPlaceRuns::Single& single = runs.singles[next++];
+            const std::size_t index = next++;
+            const CShowPlaceRuns::Single& single = runs.singles[index];
             if (single.from < now.size() && now[single.from].id == single.place.id)
-                take(single.from, 0, &single);
+                take(single.from, 0, index);
             else if (copies.count(single.place.id) != 0)
-                take(CShowPlaceRuns::npos, 0, &single);
+                take(npos, 0, index);
             // An item the step does not hold whole and the show no longer has cannot come back.
         }
     }
     const auto takeHeld = [&](CShowItem& item) {
         // What an item gained since the step stays; what the step changed of it goes back.
+        if (!isHeld.test(item.id % isHeld.size()))
+            return;
         if (const auto whole = heldOf.find(item.id); whole != heldOf.end())
             if (const auto before = otherOf.find(item.id); before != otherOf.end())
                 showTakeHeld(item, *whole->second, *before->second);
     };
     const auto finishItem = [&](CShowItem& item, const Source& source) {
-        if (source.from == CShowPlaceRuns::npos) {
-            item = std::move(copies.find(source.single->place.id)->second);
+        const CShowItemPlace* place = source.single != npos ? &runs.singles[source.single].place : nullptr;
+        if (source.from == npos) {
+            item = std::move(copies.find(place->id)->second);
         } else {
-            if (!source.single)
+            if (!place)
                 item.start += source.shift;
             takeHeld(item);
         }
-        if (source.single) {
-            item.start = source.single->place.start;
-            item.length = source.single->place.length;
-            item.rotation = source.single->place.rotation;
+        if (place) {
+            item.start = place->start;
+            item.length = place->length;
+            item.rotation = place->rotation;
         }
     };
     const std::size_t size = sources.size();
     const std::size_t total = std::max(size, now.size());
     // Where the item at each index of now goes; an item taken twice (no step does that) is made as before, apart.
-    std::vector<std::size_t> destinationOf(total, CShowPlaceRuns::npos);
+    std::vector<std::size_t>& destinationOf = room.room[0];
+    showFitRoom(destinationOf, total);
+    destinationOf.assign(total, npos);
     bool once = true;
     for (std::size_t p = 0; p < size && once; ++p)
         if (const std::size_t from = sources[p].from; from != CShowPlaceRuns::npos) {
@@ -464,11 +553,13 @@ void CShowOperation::abandon()
     }
     // Made from the journal as a finished step would be, then taken back.
     finishJournaled();
-    m_show->remakeTracks([this](CShowTracks& now) {
-        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main);
-        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles);
+    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
+    m_show->remakeTracks([this, &room](CShowTracks& now) {
+        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main, *room);
+        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles, *room);
         now.music = m_before.music;
     });
+    m_show->reuseJournal(std::move(room));
     m_before = {};
     m_after = {};
     m_main = {};
@@ -495,12 +586,9 @@ void CShowOperation::finish()
         std::vector<CShowItem>& before = track == ShowTrack::main ? m_before.main : m_before.titles;
         const std::vector<CShowItem>& now = m_show->getItems(track);
         TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
-        const CShowPairing pairing(before, now);
-        const bool sameBefore = showRunsOf(
-            before, now, [&pairing](std::size_t j) { return pairing.ofBefore(j); }, runs.toBefore);
-        const bool sameAfter = showRunsOf(
-            now, before, [&pairing](std::size_t i) { return pairing.ofAfter(i); }, runs.toAfter);
-        m_placesEdited = m_placesEdited || !sameBefore || !sameAfter;
+        CShowPairing::Room room;
+        const CShowPairing pairing(before, now, room);
+        m_placesEdited = showRunsOfBoth(before, now, pairing, runs.toBefore, runs.toAfter) || m_placesEdited;
         std::vector<CShowItem>& kept = track == ShowTrack::main ? after.main : after.titles;
         if (m_holds == Holds::everything) {
             kept = now;
@@ -533,57 +621,55 @@ void CShowOperation::finish()
 
 void CShowOperation::finishJournaled()
 {
-    const std::unique_ptr<CShowJournal> journal = m_show->closeJournal();
+    std::unique_ptr<CShowJournal> journal = m_show->closeJournal();
     m_journaled = false;
     m_placesEdited = false;
     CShowTracks before{{}, {}, std::move(m_before.music)};
     CShowTracks after{{}, {}, m_show->getMusic()};
     std::unordered_map<std::uint64_t, CShowItem>& replaced = journal->replaced;
+    // A bit for each id modulo 4,096 rules out most items the journal did not meet without a look-up.
+    std::bitset<4096> met;
+    for (const auto& entry : replaced)
+        met.set(entry.first % met.size());
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         const std::vector<CShowItemPlace>& was = track == ShowTrack::main ? journal->main : journal->titles;
         const std::vector<CShowItem>& now = m_show->getItems(track);
         TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
-        const CShowPairing pairing(was, now);
-        const bool sameBefore = showRunsOf(
-            was, now, [&pairing](std::size_t j) { return pairing.ofBefore(j); }, runs.toBefore);
-        const bool sameAfter = showRunsOf(
-            now, was, [&pairing](std::size_t i) { return pairing.ofAfter(i); }, runs.toAfter);
-        m_placesEdited = m_placesEdited || !sameBefore || !sameAfter;
+        const CShowPairing pairing(was, now, journal->room);
+        m_placesEdited = showRunsOfBoth(was, now, pairing, runs.toBefore, runs.toAfter) || m_placesEdited;
         // Whole only the items one side has and the other lacks, and those whose held fields the edit changed: an
-        // item the journal did not meet is as it was.
+        // item the journal did not meet is as it was. Found through the journal's places, not the show's items, which
+        // a long track would have read once more.
         std::vector<CShowItem>& keptAfter = track == ShowTrack::main ? after.main : after.titles;
         std::vector<CShowItem>& keptBefore = track == ShowTrack::main ? before.main : before.titles;
-        std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < now.size(); ++i) {
-            const std::size_t j = pairing.ofAfter(i);
-            if (j == CShowPlaceRuns::npos) {
-                keptAfter.push_back(now[i]);
-            } else if (!replaced.empty()) {
-                const auto old = replaced.find(now[i].id);
-                if (old != replaced.end() && !showSameHeld(old->second, now[i])) {
-                    keptAfter.push_back(now[i]);
-                    changed.push_back(j);
-                    m_itemsEdited = true;
-                }
-            }
-        }
-        std::sort(changed.begin(), changed.end());
-        auto nextChanged = changed.begin();
+        std::vector<std::size_t> keptNow;
+        for (std::size_t i = pairing.afterLookedUpBegin(); i < pairing.afterLookedUpEnd(); ++i)
+            if (pairing.ofAfter(i) == CShowPlaceRuns::npos)
+                keptNow.push_back(i);
         for (std::size_t j = 0; j < was.size(); ++j) {
-            const bool edited = nextChanged != changed.end() && *nextChanged == j;
-            if (edited)
-                ++nextChanged;
-            if (!edited && pairing.ofBefore(j) != CShowPlaceRuns::npos)
-                continue;
+            const std::size_t i = pairing.ofBefore(j);
+            const auto old = met.test(was[j].id % met.size()) ? replaced.find(was[j].id) : replaced.end();
             // An item the journal did not keep cannot come back; none leaves without it.
-            if (const auto old = replaced.find(was[j].id); old != replaced.end())
-                keptBefore.push_back(std::move(old->second));
+            if (old == replaced.end())
+                continue;
+            if (i != CShowPlaceRuns::npos) {
+                if (showSameHeld(old->second, now[i]))
+                    continue;
+                keptNow.push_back(i);
+                m_itemsEdited = true;
+            }
+            keptBefore.push_back(std::move(old->second));
         }
+        std::sort(keptNow.begin(), keptNow.end());
+        keptAfter.reserve(keptNow.size());
+        for (const std::size_t i : keptNow)
+            keptAfter.push_back(now[i]);
         keptBefore.shrink_to_fit();
         keptAfter.shrink_to_fit();
     }
     m_before = std::move(before);
     m_after = std::move(after);
+    m_show->reuseJournal(std::move(journal));
 }
 
 bool CShowOperation::changedShow() const
@@ -630,12 +716,14 @@ void CShowOperation::putBack(bool before)
         m_show->restoreTracks({tracks.main, tracks.titles, std::move(music)});
         return;
     }
+    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
     m_show->remakeTracks([&](CShowTracks& now) {
-        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main);
-        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles);
+        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main, *room);
+        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles, *room);
         if (m_musicEdited)
             now.music = tracks.music;
     });
+    m_show->reuseJournal(std::move(room));
 }
 
 } // namespace med

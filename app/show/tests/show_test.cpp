@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -310,9 +311,42 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
     EXPECT_FALSE(motion->changedShow());
 }
 
+// A step tells whether the show stands where it left it by a digest of every item's place: any other time, length,
+// turn or order of the items is another place, and the show put back as it was stands there again.
+TEST(ShowOperation, AStepTellsEveryOtherPlaceOfAnItem)
+{
+    const P<CShow> show = CShow::create(nullptr);
+    for (const char* file : {"a.jpg", "b.jpg", "c.jpg"})
+        show->appendItem(ShowTrack::main, picture(file, 4));
+    const P<CShowOperation> turn = CShowOperation::create(
+        show, "Turn", [](CShow& s) { s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 0.5; }); },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(turn->Do());
+    ASSERT_TRUE(turn->showStandsAt(false));
+    const struct
+    {
+        const char* what;
+        std::function<void(CShow&)> change;
+    } changes[] = {
+        {"a later start", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.start += 0.5; }); }},
+        {"a longer length", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.length += 0.5; }); }},
+        {"another turn", [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& i) { i.rotation += 0.25; }); }},
+        {"another order", [](CShow& s) { s.moveItem(ShowTrack::main, 0, 2); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        const CShowTracks as = show->getTracks();
+        change.change(*show);
+        EXPECT_FALSE(turn->showStandsAt(false));
+        show->restoreTracks(as);
+        EXPECT_TRUE(turn->showStandsAt(false));
+    }
+}
+
 // Random edits through every member of the show, each a step of places that keeps what the show's journal recorded:
 // undo and redo give what whole copies of the show before and after the edit hold (all a step of places puts back),
-// and an edit that throws half way leaves the show as it was.
+// and an edit that throws half way leaves the show as it was. Items an earlier edit took out come back with their
+// ids, as an undo inside a step would bring them; with the last seed, ids far apart.
 TEST(ShowOperation, RandomStepsOfPlacesGiveWhatWholeCopiesWould)
 {
     const auto describe = [](const CShow& show) {
@@ -344,12 +378,18 @@ TEST(ShowOperation, RandomStepsOfPlacesGiveWhatWholeCopiesWould)
             show->appendItem(ShowTrack::titles, title);
         }
         layOut(*show);
+        std::vector<CShowItem> gone;
         for (int edit = 0; edit < 80; ++edit) {
             const std::vector<CShowItem>& main = show->getItems(ShowTrack::main);
             const std::vector<CShowItem>& titles = show->getItems(ShowTrack::titles);
-            const std::size_t kind = main.size() < 4 ? 2 : below(11);
+            const std::size_t kind = main.size() < 4 ? 2 : below(12);
             SCOPED_TRACE("edit " + std::to_string(edit) + " of kind " + std::to_string(kind));
             const std::size_t at = below(main.size()), to = below(main.size());
+            if (kind == 0)
+                gone.push_back(main[at]);
+            if (kind == 2 && seed == 3)
+                for (int skipped = 0; skipped < 10000; ++skipped)
+                    CShow::newItemId();
             const std::string before = describe(*show);
             const P<CShowOperation> step = CShowOperation::create(
                 show, "Edit",
@@ -403,6 +443,11 @@ TEST(ShowOperation, RandomStepsOfPlacesGiveWhatWholeCopiesWould)
                         s.restoreTracks({{tracks.main.begin() + 1, tracks.main.end()}, tracks.titles, tracks.music});
                         break;
                     }
+                    case 11:
+                        if (gone.empty())
+                            return;
+                        s.putBackItem(ShowTrack::main, at, gone[below(gone.size())]);
+                        break;
                     default:
                         s.removeItem(ShowTrack::main, at);
                         layOut(s);
