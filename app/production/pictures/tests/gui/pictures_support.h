@@ -21,20 +21,25 @@ namespace picturestest {
 class CFakeDisplayInfo final : public kestrel::IDisplayInfo
 {
 public:
+    explicit CFakeDisplayInfo(int32_t width = 640, int32_t height = 360, double aspect = 16.0 / 9.0)
+        : m_width(width), m_height(height), m_aspect(aspect)
+    {}
     void addRef() noexcept override { ++m_refs; }
     void release() noexcept override
     {
         if (--m_refs == 0)
             delete this;
     }
-    int32_t outputWidth() const noexcept override { return 640; }
-    int32_t outputHeight() const noexcept override { return 360; }
+    int32_t outputWidth() const noexcept override { return m_width; }
+    int32_t outputHeight() const noexcept override { return m_height; }
     double frameRate() const noexcept override { return 25; }
-    double aspectRatio() const noexcept override { return 16.0 / 9.0; }
+    double aspectRatio() const noexcept override { return m_aspect; }
 
 private:
     ~CFakeDisplayInfo() = default; // only through release()
     int m_refs = 1;
+    int32_t m_width, m_height;
+    double m_aspect;
 };
 
 inline peru::P<med::CKestrelHandlerDisplaySystemInfo> fakeDisplayInfo()

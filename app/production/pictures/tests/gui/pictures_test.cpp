@@ -78,25 +78,6 @@ TEST_F(PictureThumbnail, LetsTheBackgroundThroughWhereTheViewLeavesThePicture)
     EXPECT_TRUE(colourNear(given, 480, 180, 220, 0, 0));
 }
 
-class CSmallDisplayInfo final : public kestrel::IDisplayInfo
-{
-public:
-    void addRef() noexcept override { ++m_refs; }
-    void release() noexcept override
-    {
-        if (--m_refs == 0)
-            delete this;
-    }
-    int32_t outputWidth() const noexcept override { return 320; }
-    int32_t outputHeight() const noexcept override { return 240; }
-    double frameRate() const noexcept override { return 25; }
-    double aspectRatio() const noexcept override { return 4.0 / 3.0; }
-
-private:
-    ~CSmallDisplayInfo() = default; // only through release()
-    int m_refs = 1;
-};
-
 // The background kept from one thumbnail to the next follows the frame's size and the colour.
 TEST_F(PictureThumbnail, TheBackgroundFollowsTheFrameAndTheColour)
 {
@@ -104,8 +85,10 @@ TEST_F(PictureThumbnail, TheBackgroundFollowsTheFrameAndTheColour)
     const wxImage wide = med::renderPictureThumbnail(*item, 0, true, false, false, kBlue).ConvertToImage();
     ASSERT_EQ(wide.GetSize(), wxSize(640, 360));
     EXPECT_TRUE(colourNear(wide, 630, 350, 0, 0, kTintedBlue, 1));
-    med::setDisplayInfoQuery(
-        [] { return peru::adoptPtr(new med::CKestrelHandlerDisplaySystemInfo(new CSmallDisplayInfo)); });
+    med::setDisplayInfoQuery([] {
+        return peru::adoptPtr(
+            new med::CKestrelHandlerDisplaySystemInfo(new picturestest::CFakeDisplayInfo(320, 240, 4.0 / 3.0)));
+    });
     const wxImage small = med::renderPictureThumbnail(*item, 0, true, false, false, kBlue).ConvertToImage();
     const wxImage green =
         med::renderPictureThumbnail(*item, 0, true, false, false, wxColour(0, 255, 0)).ConvertToImage();
