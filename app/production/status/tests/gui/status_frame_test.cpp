@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -134,8 +135,12 @@ TEST_F(StatusFrame, FollowsItsWindowMovedFromOutsideTheProgram)
         << "the window moved, at " << m_parent->GetPosition().x << "," << m_parent->GetPosition().y;
     testsupport::flushEvents();
     const wxRect parent = m_parent->GetScreenRect();
-    EXPECT_EQ(m_frame->GetPosition(),
-              wxPoint(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2));
+    const wxPoint wanted(parent.x + (parent.width - 400) / 2, parent.y + (parent.height - 280) / 2);
+    // Under a window manager the progress's reported place may be that of its border rather than of its inside; the
+    // window moved 200 px across and 140 px down, far more than any border.
+    const wxPoint place = m_frame->GetPosition();
+    EXPECT_LE(std::abs(place.x - wanted.x), 30) << "at " << place.x << "," << place.y;
+    EXPECT_LE(std::abs(place.y - wanted.y), 30) << "at " << place.x << "," << place.y;
 }
 
 // The label counts steps and truncated percent; the taskbar follows the bar unless the text is hidden.
