@@ -169,6 +169,7 @@ CTrackListBox::~CTrackListBox()
     if (m_resolver) {
         m_resolver->clear();
         m_resolver->joinWorker();
+        m_resolver->forgetTarget();
     }
     m_contextItem = nullptr;
     m_buttons.reset();

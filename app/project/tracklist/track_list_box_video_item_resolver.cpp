@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <sched.h>
 #include <thread>
 
+#include <wx/app.h>
 #include <wx/log.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
 
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -21,22 +25,125 @@
 
 namespace med {
 
-namespace {
-
-// Carries references to the GUI thread; the event dies there, handled or dropped with its handler.
-class CResolverReleaseEvent : public wxAsyncMethodCallEvent
+// What the workers hand to the GUI thread: their events for the target and the finished listener, in the order they
+// were made, and the references they let go of. The first of them after a turn sends one turn to the GUI thread; a
+// turn hands at most kTurnSize events over and lets go of the references, and what is left waits for the next turn,
+// a millisecond later, after the toolkit has handled the window's own events. Whatever waits here is let go of on the
+// GUI thread: a turn is on its way while anything waits, and holds the handover.
+class CResolverHandover : public std::enable_shared_from_this<CResolverHandover>
 {
 public:
-    CResolverReleaseEvent(wxObject* owner, peru::P<peru::IBase> held)
-        : wxAsyncMethodCallEvent(owner), m_held(std::move(held))
-    {}
-    CResolverReleaseEvent(const CResolverReleaseEvent& other) : wxAsyncMethodCallEvent(other), m_held(other.m_held) {}
-    wxEvent* Clone() const override { return new CResolverReleaseEvent(*this); }
-    void Execute() override { m_held.reset(); }
+    static constexpr std::size_t kTurnSize = 512;
+
+    explicit CResolverHandover(wxEvtHandler* target) : m_target(target) {}
+    ~CResolverHandover()
+    {
+        // A timer goes on the GUI thread, and never inside its own event.
+        if (wxTimer* next = std::exchange(m_next, nullptr)) {
+            if (wxTheApp)
+                wxTheApp->CallAfter([next] { delete next; });
+            else if (wxThread::IsMain())
+                delete next;
+        }
+    }
+    CResolverHandover(const CResolverHandover&) = delete;
+    CResolverHandover& operator=(const CResolverHandover&) = delete;
+
+    // Any thread. Without a running application nothing could take them: they are let go of here.
+    void deliver(std::unique_ptr<wxEvent> event)
+    {
+        std::lock_guard lock(m_lock);
+        if (!sendTurnLocked())
+            return;
+        m_events.push_back(std::move(event));
+    }
+    void release(peru::P<peru::IBase> held)
+    {
+        std::lock_guard lock(m_lock);
+        if (!sendTurnLocked())
+            return;
+        m_held.push_back(std::move(held));
+    }
+    void setFinishedListener(wxEvtHandler* listener)
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = listener;
+    }
+    // Any thread: nothing more reaches the target or the listener.
+    void forgetTargets()
+    {
+        std::lock_guard lock(m_lock);
+        m_target = nullptr;
+        m_finished = nullptr;
+    }
 
 private:
-    peru::P<peru::IBase> m_held;
+    // Whether a turn is on its way now.
+    bool sendTurnLocked()
+    {
+        if (m_turnComing)
+            return true;
+        if (!wxTheApp)
+            return false;
+        m_turnComing = true;
+        wxTheApp->CallAfter([self = shared_from_this()] { self->turn(); });
+        return true;
+    }
+
+    // The GUI thread.
+    void turn()
+    {
+        std::vector<peru::P<peru::IBase>> held;
+        std::deque<std::unique_ptr<wxEvent>> events;
+        bool more = false;
+        {
+            std::lock_guard lock(m_lock);
+            held.swap(m_held);
+            const std::size_t count = std::min(kTurnSize, m_events.size());
+            events.insert(events.end(), std::make_move_iterator(m_events.begin()),
+                          std::make_move_iterator(m_events.begin() + std::ptrdiff_t(count)));
+            m_events.erase(m_events.begin(), m_events.begin() + std::ptrdiff_t(count));
+            more = !m_events.empty();
+            m_turnComing = more;
+        }
+        held.clear();
+        for (std::unique_ptr<wxEvent>& event : events) {
+            // Asked for each event: a handler may close the window the events are for.
+            wxEvtHandler* to = nullptr;
+            {
+                std::lock_guard lock(m_lock);
+                to = event->GetId() == kNotifyResolverFinished ? m_finished : m_target;
+            }
+            if (to)
+                to->SafelyProcessEvent(*event);
+            event.reset();
+        }
+        if (!more)
+            return;
+        if (!m_next) {
+            m_next = new wxTimer;
+            m_next->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+                // Held until the turn is over; the timer itself goes later (see the destructor).
+                const std::shared_ptr<CResolverHandover> keep = std::move(m_waiting);
+                turn();
+            });
+        }
+        m_waiting = shared_from_this();
+        m_next->StartOnce(1);
+    }
+
+    std::mutex m_lock;
+    std::deque<std::unique_ptr<wxEvent>> m_events;
+    std::vector<peru::P<peru::IBase>> m_held;
+    bool m_turnComing = false;
+    wxEvtHandler* m_target;
+    wxEvtHandler* m_finished = nullptr;
+    // The GUI thread's: the next turn, and the handover held while it waits.
+    wxTimer* m_next = nullptr;
+    std::shared_ptr<CResolverHandover> m_waiting;
 };
+
+namespace {
 
 class CEngineFrameGrabber : public peru::CObject, public ITrackListBoxFrameGrabber
 {
@@ -173,13 +280,14 @@ void CTrackListBoxDrawings::forget(ITrackListBoxCachedItem* item)
 // Resolver
 
 CTrackListBoxVideoItemResolver::CTrackListBoxVideoItemResolver(wxEvtHandler* eventTarget)
-    : m_eventTarget(eventTarget), m_media(CTrackListBoxResolverMedia::engineMedia()),
-      m_workerLimit(std::min(4, trackListUsableCores())), m_thumbnails(peru::adoptPtr(new CPictureThumbnailCache)),
-      m_drawings(peru::adoptPtr(new CTrackListBoxDrawings))
+    : m_eventTarget(eventTarget), m_handover(std::make_shared<CResolverHandover>(eventTarget)),
+      m_media(CTrackListBoxResolverMedia::engineMedia()), m_workerLimit(std::min(4, trackListUsableCores())),
+      m_thumbnails(peru::adoptPtr(new CPictureThumbnailCache)), m_drawings(peru::adoptPtr(new CTrackListBoxDrawings))
 {}
 
 CTrackListBoxVideoItemResolver::~CTrackListBoxVideoItemResolver()
 {
+    m_handover->forgetTargets();
     std::lock_guard lock(m_queueLock);
     for (const auto& job : m_queue)
         job->cancelled.store(true);
@@ -203,6 +311,15 @@ void CTrackListBoxVideoItemResolver::setFinishedListener(wxEvtHandler* listener)
 {
     std::lock_guard lock(m_queueLock);
     m_finishedListener = listener;
+    m_handover->setFinishedListener(listener);
+}
+
+void CTrackListBoxVideoItemResolver::forgetTarget()
+{
+    std::lock_guard lock(m_queueLock);
+    m_handover->forgetTargets();
+    m_eventTarget = nullptr;
+    m_finishedListener = nullptr;
 }
 
 void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times,
@@ -391,8 +508,9 @@ void CTrackListBoxVideoItemResolver::workerEndsLocked()
         std::lock_guard nameLock(m_nameLock);
         m_currentFileName.clear();
     }
+    // After what the workers delivered, to whoever listens when it arrives.
     if (m_finishedListener)
-        wxQueueEvent(m_finishedListener, new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyResolverFinished));
+        m_handover->deliver(std::make_unique<wxCommandEvent>(EVT_MED_NOTIFICATION, kNotifyResolverFinished));
 }
 
 bool CTrackListBoxVideoItemResolver::takeNextJob(CTakenJob& taken)
@@ -448,13 +566,10 @@ void CTrackListBoxVideoItemResolver::deliverPicture(const CTakenJob& taken,
         return;
     ++job->delivered;
     if (thumbnail && thumbnail->readable) {
-        auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+        auto event = std::make_unique<CTrackListBoxItemResolverCommandEvent>(taken.item.get());
         event->setPicture(thumbnail);
         event->setDate(thumbnail->date);
-        if (m_eventTarget)
-            wxQueueEvent(m_eventTarget, event);
-        else
-            delete event;
+        m_handover->deliver(std::move(event));
     } else if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get())) {
         picture->markUnreadable();
     }
@@ -470,12 +585,9 @@ void CTrackListBoxVideoItemResolver::deliverFrame(const CTakenJob& taken, int in
     if (!image.IsOk())
         return;
     const double time = index >= 0 && index < static_cast<int>(job->times.size()) ? job->times[index] : 0.0;
-    auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+    auto event = std::make_unique<CTrackListBoxItemResolverCommandEvent>(taken.item.get());
     event->addFrame(time, image);
-    if (m_eventTarget)
-        wxQueueEvent(m_eventTarget, event);
-    else
-        delete event;
+    m_handover->deliver(std::move(event));
 }
 
 bool CTrackListBoxVideoItemResolver::deliverMedia(const CTakenJob& taken,
@@ -484,9 +596,9 @@ bool CTrackListBoxVideoItemResolver::deliverMedia(const CTakenJob& taken,
     std::lock_guard lock(m_queueLock);
     if (!takenJobLocked(taken) || !m_eventTarget)
         return false;
-    auto* event = new CTrackListBoxItemResolverCommandEvent(taken.item.get());
+    auto event = std::make_unique<CTrackListBoxItemResolverCommandEvent>(taken.item.get());
     event->setClipMedia(media);
-    wxQueueEvent(m_eventTarget, event);
+    m_handover->deliver(std::move(event));
     return true;
 }
 
@@ -524,8 +636,8 @@ void CTrackListBoxVideoItemResolver::finishJob(const CTakenJob& taken)
 
 void CTrackListBoxVideoItemResolver::releaseOnGuiThread(peru::P<peru::IBase> object)
 {
-    if (object && m_eventTarget && wxTheApp)
-        m_eventTarget->QueueEvent(new CResolverReleaseEvent(m_eventTarget, std::move(object)));
+    if (object)
+        m_handover->release(std::move(object));
 }
 
 std::vector<CTrackListBoxVideoItem*> CTrackListBoxVideoItemResolver::getQueuedItems()

@@ -3,6 +3,10 @@
 // results travel back as posted events. Items may die with their last job reference, and item bitmaps belong to the
 // GUI thread, so whatever a worker lets go of is released there too.
 //
+// What workers hand to the GUI thread waits in one handover and reaches the window in turns of a few hundred, each
+// after the toolkit has had its own events: thousands of thumbnails made at once cost the window a turn per few
+// hundred, and it answers between turns.
+//
 // Several workers run at once, as many as the cores the program may use (four at most); each takes the first job
 // no worker has taken, and at most one of them works a clip's frames (one frame grabber at a time). A picture's
 // thumbnail is made once per file and kept in the thumbnail cache within its bound; the items keep none of its pixels.
@@ -41,6 +45,7 @@ class CNVXVideo;
 class CTrackListBoxVideoClipItem;
 class CTrackListBoxVideoItem;
 class CTrackListBoxVideoItemListenerThread;
+class CResolverHandover;
 
 // The display aspect the project is made for: the engine's when it answers, else the application object's.
 double trackListDisplayAspect();
@@ -164,6 +169,8 @@ public:
 
     // Receives id 6478 each time the last running worker ends; not owned.
     void setFinishedListener(wxEvtHandler* listener);
+    // The target is going: nothing more reaches it, and what waits for it is let go of on the GUI thread.
+    void forgetTarget();
     // A known item keeps its place and takes the new times; its results for the old ones are dropped. A clip's
     // frames are grabbed with what is known of its file (`info`).
     // Raises med::CError when no worker can be started.
@@ -234,6 +241,7 @@ private:
     std::atomic<bool> m_paused{false};
     wxEvtHandler* m_eventTarget;
     wxEvtHandler* m_finishedListener = nullptr;
+    std::shared_ptr<CResolverHandover> m_handover;
     wxArrayString m_failedFiles;
     CTrackListBoxResolverMedia m_media;
     std::uint32_t m_startDelay = 250;

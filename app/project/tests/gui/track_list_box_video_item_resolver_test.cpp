@@ -9,10 +9,12 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 using peru::P;
@@ -122,6 +124,8 @@ public:
     std::vector<Frame> frames;
     std::vector<void*> unreadable;
     int finished = 0;
+    // How many frames had come when the last worker's end was told.
+    std::size_t framesWhenFinished = 0;
 
     std::vector<double> timesOf(CDynamicRowListBoxRowItem* item) const
     {
@@ -150,6 +154,7 @@ private:
             unreadable.push_back(event.GetClientData());
         } else if (event.GetId() == kNotifyResolverFinished) {
             ++finished;
+            framesWhenFinished = frames.size();
         }
     }
 };
@@ -544,6 +549,44 @@ TEST(Resolver, AnItemLeftOnlyToItsJobDiesOnTheGuiThread)
     t.fake.release->set();
     t.waitForWorkerEnds(1);
     EXPECT_EQ(diedOn, std::this_thread::get_id());
+}
+
+// Thousands of thumbnails made at once (a large project's pictures of a few files) reach the window in turns: what
+// the program and the toolkit have for the window between them is handled between turns, not after the last
+// thumbnail. Nothing is lost, the order holds, and the workers' end is told after what they made.
+TEST(Resolver, ManyThumbnailsReachTheWindowInTurnsWithItsOwnEventsBetween)
+{
+    ResolverTest t;
+    constexpr std::size_t kPictures = 3000;
+    std::vector<P<CTrackListBoxPictureItem>> pictures;
+    t.resolver->pause();
+    for (std::size_t i = 0; i < kPictures; ++i) {
+        pictures.push_back(t.picture(i % 2 ? "a.jpg" : "b.jpg"));
+        t.resolver->addItem(pictures.back().get(), {0});
+    }
+    t.resolver->resume();
+    // All made before the window looks: the worker ends once the queue is empty.
+    for (int i = 0; i < 4000 && t.resolver->getPendingCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(t.resolver->getPendingCount(), 0);
+    t.resolver->joinWorker();
+    ASSERT_TRUE(t.sink.frames.empty());
+
+    // The program's own next event, and the toolkit's next timer.
+    std::size_t atPosted = kPictures + 1;
+    std::size_t atTimer = kPictures + 1;
+    wxTheApp->CallAfter([&] { atPosted = t.sink.frames.size(); });
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { atTimer = t.sink.frames.size(); });
+    timer.StartOnce(1);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return t.sink.finished == 1 && atTimer <= kPictures; }, 2000));
+
+    EXPECT_LT(atPosted, kPictures);
+    EXPECT_LT(atTimer, kPictures);
+    ASSERT_EQ(t.sink.frames.size(), kPictures);
+    for (std::size_t i = 0; i < kPictures; ++i)
+        ASSERT_EQ(t.sink.frames[i].item, pictures[i].get()) << i;
+    EXPECT_EQ(t.sink.framesWhenFinished, kPictures);
 }
 
 TEST(ResolverEvent, CloneCopiesFramesAndKeepsAMissingOneMissing)
