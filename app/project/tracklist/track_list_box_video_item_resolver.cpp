@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/project/tracklist/notification_event.h"
 #include "app/project/tracklist/track_list_box_items.h"
@@ -29,12 +30,14 @@ namespace med {
 // were made, and the references they let go of. The first of them after a turn sends one turn to the GUI thread; a
 // turn hands at most kTurnSize events over and lets go of the references, and what is left waits for the next turn,
 // a millisecond later, after the toolkit has handled the window's own events. Whatever waits here is let go of on the
-// GUI thread: a turn is on its way while anything waits, and holds the handover.
+// GUI thread: a turn is on its way while anything waits, and holds the handover. Events for a target or listener that
+// has gone since are dropped.
 class CResolverHandover : public std::enable_shared_from_this<CResolverHandover>
 {
 public:
     static constexpr std::size_t kTurnSize = 512;
 
+    // The GUI thread.
     explicit CResolverHandover(wxEvtHandler* target) : m_target(target) {}
     ~CResolverHandover()
     {
@@ -64,6 +67,7 @@ public:
             return;
         m_held.push_back(std::move(held));
     }
+    // The GUI thread.
     void setFinishedListener(wxEvtHandler* listener)
     {
         std::lock_guard lock(m_lock);
@@ -73,8 +77,7 @@ public:
     void forgetTargets()
     {
         std::lock_guard lock(m_lock);
-        m_target = nullptr;
-        m_finished = nullptr;
+        m_forgotten = true;
     }
 
 private:
@@ -112,7 +115,8 @@ private:
             wxEvtHandler* to = nullptr;
             {
                 std::lock_guard lock(m_lock);
-                to = event->GetId() == kNotifyResolverFinished ? m_finished : m_target;
+                if (!m_forgotten)
+                    to = event->GetId() == kNotifyResolverFinished ? m_finished.get() : m_target.get();
             }
             if (to)
                 to->SafelyProcessEvent(*event);
@@ -136,8 +140,10 @@ private:
     std::deque<std::unique_ptr<wxEvent>> m_events;
     std::vector<peru::P<peru::IBase>> m_held;
     bool m_turnComing = false;
-    wxEvtHandler* m_target;
-    wxEvtHandler* m_finished = nullptr;
+    bool m_forgotten = false;
+    // Set and read on the GUI thread, where they also learn that their handler went.
+    wxWeakRef<wxEvtHandler> m_target;
+    wxWeakRef<wxEvtHandler> m_finished;
     // The GUI thread's: the next turn, and the handover held while it waits.
     wxTimer* m_next = nullptr;
     std::shared_ptr<CResolverHandover> m_waiting;
