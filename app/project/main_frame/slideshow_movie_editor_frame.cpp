@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include <wx/accel.h>
@@ -394,7 +395,12 @@ void CSlideshowMovieEditorFrame::handleResolverFinished()
 {
     if (!m_trackList || !m_trackList->getResolver())
         return;
-    const wxArrayString failed = m_trackList->getResolver()->takeFailedFiles();
+    // Each file once, however many of its pictures left.
+    wxArrayString failed;
+    std::set<wxString> named;
+    for (const wxString& name : m_trackList->getResolver()->takeFailedFiles())
+        if (named.insert(name).second)
+            failed.Add(name);
     if (failed.IsEmpty())
         return;
     const wxString names = wxJoin(failed, '\n', 0);

@@ -25,6 +25,8 @@ enum NotificationId : int {
     kNotifyItemResolved = 6469,
     kNotifyPictureUnreadable = 6477,
     kNotifyResolverFinished = 6478,
+    // To the track list, after the last running worker ended and after all the workers handed over before.
+    kNotifyWorkersEnded = 6479,
     kNotifyMainRowLaidOut = 6480,
     kNotifySceneCutFound = 6485,
 };

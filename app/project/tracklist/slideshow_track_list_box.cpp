@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <wx/menu.h>
 #include <wx/thread.h>
@@ -628,20 +629,43 @@ void CSlideshowTrackListBox::followRemovals(bool tellParent)
 
 void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
 {
-    CDynamicRowListBoxRowItem* drawn = item;
-    if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item))
-        drawn = partner->getCreditsItem();
-    const std::uint64_t id = drawn ? drawn->getShowId() : 0;
-    const bool main = m_show->findItem(ShowTrack::main, id) != CShow::npos;
-    if (!main && m_show->findItem(ShowTrack::titles, id) == CShow::npos) {
-        CTrackListBox::removeItem(item);
-        return;
+    removeItems({peru::P<CDynamicRowListBoxRowItem>(item)});
+}
+
+void CSlideshowTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
+    // Many items are looked up by their ids at once, one alone by a look along the show.
+    std::unordered_set<std::uint64_t> mainIds, titleIds;
+    if (items.size() > 1)
+        for (const auto& [track, ids] : {std::pair{ShowTrack::main, &mainIds}, std::pair{ShowTrack::titles, &titleIds}})
+            for (const CShowItem& item : m_show->getItems(track))
+                ids->insert(item.id);
+    const auto holds = [&](ShowTrack track, std::uint64_t id) {
+        if (items.size() > 1)
+            return id != 0 && (track == ShowTrack::main ? mainIds : titleIds).count(id) != 0;
+        return m_show->findItem(track, id) != CShow::npos;
+    };
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> shown;
+    bool main = false;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
+        CDynamicRowListBoxRowItem* drawn = item.get();
+        if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()))
+            drawn = partner->getCreditsItem();
+        const std::uint64_t id = drawn ? drawn->getShowId() : 0;
+        const bool inMain = holds(ShowTrack::main, id);
+        if (inMain || holds(ShowTrack::titles, id)) {
+            shown.push_back(item);
+            main = main || inMain;
+        } else {
+            CTrackListBox::removeItem(item.get());
+        }
     }
-    const peru::P<CDynamicRowListBoxRowItem> keep(item);
+    if (shown.empty())
+        return;
     const bool layoutFollows = main && !isUpdating();
     {
         const ShowWriting marking(m_layoutFollows, layoutFollows);
-        removeFromShow({keep});
+        removeFromShow(shown);
     }
     if (layoutFollows)
         relayout(false, false);

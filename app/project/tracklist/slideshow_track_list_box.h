@@ -61,6 +61,8 @@ public:
     // An item the show holds (a picture the thumbnail worker cannot read, say) leaves it as a deleted one does; any
     // other leaves the rows alone.
     void removeItem(CDynamicRowListBoxRowItem* item) override;
+    // Those the show holds leave it together, with one layout.
+    void removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items) override;
     // The rows and the show's items and titles go (its music and settings stay), and the show takes the program's
     // display system: a new project starts from it.
     void clearAllItems() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <unordered_set>
+#include <utility>
 
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -1142,11 +1144,17 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
         if (item && m_mainRow->findItem(item) >= 0) {
             if (auto* media = dynamic_cast<CTrackListBoxVideoItem*>(item))
                 m_resolver->addFailedFile(media->getFile().GetFullName());
-            const peru::P<CDynamicRowListBoxRowItem> keep(item);
-            // A step like a delete: should the file come back, so can the picture.
-            asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
-                   [this, item] { removeItem(item); });
+            // The workers tell a file's pictures one by one, thousands of them when a large project uses the file
+            // throughout: they leave together once the workers have ended (the failed files are listed then), or
+            // after the notices already posted when no worker runs.
+            if (m_unreadable.empty())
+                CallAfter(&CTrackListBox::removeUnreadable);
+            m_unreadable.emplace_back(item);
         }
+        return;
+    }
+    if (event.GetId() == kNotifyWorkersEnded) {
+        removeUnreadable();
         return;
     }
     if (event.GetId() == kNotifyItemResolved) {
@@ -1159,6 +1167,29 @@ void CTrackListBox::onNotification(wxCommandEvent& event)
         return;
     }
     event.Skip();
+}
+
+void CTrackListBox::removeUnreadable()
+{
+    // Called again by the workers' end.
+    if (m_unreadable.empty() || (m_resolver && m_resolver->isDelivering()))
+        return;
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> items;
+    std::unordered_set<const CDynamicRowListBoxRowItem*> taken;
+    for (peru::P<CDynamicRowListBoxRowItem>& item : std::exchange(m_unreadable, {}))
+        if (m_mainRow->findItem(item.get()) >= 0 && taken.insert(item.get()).second)
+            items.push_back(std::move(item));
+    if (items.empty())
+        return;
+    // A step like a delete: should the files come back, so can the pictures.
+    asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
+           [this, &items] { removeItems(items); });
+}
+
+void CTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
+        removeItem(item.get());
 }
 
 void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)

@@ -118,6 +118,8 @@ public:
     void computeLine(double start, double end, double& lineStart, double& lineEnd) override;
     void removeItemAt(int row, int index) override;
     void removeItem(CDynamicRowListBoxRowItem* item) override;
+    // Several items at once, each as removeItem takes one.
+    virtual void removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
     // The end of a move drag: the main row is reordered, or the dragged subtitles move.
     void endDrag(bool cancelled) override;
     void beginResize() override;
@@ -265,6 +267,8 @@ private:
     peru::P<CTrackListBoxSubtitleItem> addSubtitleWithDocument(const peru::P<graphics::CGraphicDocument>& document,
                                                                double start, double length);
     void onNotification(wxCommandEvent& event);
+    // The pictures told unreadable leave, as one step, unless the workers are still at work.
+    void removeUnreadable();
     void onCopyPasteCommand(wxCommandEvent& event);
     void onRightDownPosition(wxMouseEvent& event);
     void layoutButtons();
@@ -293,6 +297,8 @@ private:
     int m_subtitleRowIndex = kSubtitleRow;
     std::unique_ptr<CTracklistBoxCopyPaste> m_copyBuffer;
     peru::P<CTrackListBoxVideoItemResolver> m_resolver;
+    // Pictures told unreadable, waiting for removeUnreadable, which is on its way while any wait.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> m_unreadable;
     wxBitmap m_editMarkerBitmap;
     wxBitmap m_playMarkerBitmap;
     std::unique_ptr<CTrackListBoxButtonControls> m_buttons;

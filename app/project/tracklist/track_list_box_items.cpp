@@ -129,14 +129,17 @@ void CTrackListBoxPictureItem::setKenBurns(const peru::P<CKenBurnsParams>& param
     m_kenBurns = params;
 }
 
-void CTrackListBoxPictureItem::markUnreadable()
+void CTrackListBoxPictureItem::markUnreadable(const std::function<void(std::unique_ptr<wxEvent>)>& post)
 {
     m_unreadable.store(true);
     if (!m_eventTarget)
         return;
-    auto* event = new wxCommandEvent(EVT_MED_NOTIFICATION, kNotifyPictureUnreadable);
+    auto event = std::make_unique<wxCommandEvent>(EVT_MED_NOTIFICATION, kNotifyPictureUnreadable);
     event->SetClientData(this);
-    wxQueueEvent(m_eventTarget, event);
+    if (post)
+        post(std::move(event));
+    else
+        wxQueueEvent(m_eventTarget, event.release());
 }
 
 bool CTrackListBoxPictureItem::canAssignFrom(CDynamicRowListBoxRowItem* other)

@@ -4,6 +4,7 @@
 // a media item's file and rotation and marks a picture unreadable.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,8 +116,9 @@ public:
     peru::P<CKenBurnsParams> getKenBurns() const;
     void setKenBurns(const peru::P<CKenBurnsParams>& params);
     bool isUnreadable() const { return m_unreadable.load(); }
-    // On the resolver's worker: marks the picture and tells the track list, which removes it.
-    void markUnreadable();
+    // On the resolver's worker: marks the picture and tells the track list, which removes it. The notice is posted,
+    // or handed to `post` (the resolver's handover, after what the worker made before).
+    void markUnreadable(const std::function<void(std::unique_ptr<wxEvent>)>& post = {});
 
     bool canAssignFrom(CDynamicRowListBoxRowItem* other) override;
     void assignFrom(CDynamicRowListBoxRowItem* other) override;

@@ -68,6 +68,13 @@ public:
         m_held.push_back(std::move(held));
     }
     // The GUI thread.
+    // Whether anything waits for a turn.
+    bool isWaiting()
+    {
+        std::lock_guard lock(m_lock);
+        return !m_events.empty() || !m_held.empty();
+    }
+    // The GUI thread.
     void setFinishedListener(wxEvtHandler* listener)
     {
         std::lock_guard lock(m_lock);
@@ -514,7 +521,8 @@ void CTrackListBoxVideoItemResolver::workerEndsLocked()
         std::lock_guard nameLock(m_nameLock);
         m_currentFileName.clear();
     }
-    // After what the workers delivered, to whoever listens when it arrives.
+    // After what the workers delivered: to the target, and to whoever listens when it arrives.
+    m_handover->deliver(std::make_unique<wxCommandEvent>(EVT_MED_NOTIFICATION, kNotifyWorkersEnded));
     if (m_finishedListener)
         m_handover->deliver(std::make_unique<wxCommandEvent>(EVT_MED_NOTIFICATION, kNotifyResolverFinished));
 }
@@ -577,7 +585,7 @@ void CTrackListBoxVideoItemResolver::deliverPicture(const CTakenJob& taken,
         event->setDate(thumbnail->date);
         m_handover->deliver(std::move(event));
     } else if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(taken.item.get())) {
-        picture->markUnreadable();
+        picture->markUnreadable([this](std::unique_ptr<wxEvent> event) { m_handover->deliver(std::move(event)); });
     }
 }
 
@@ -659,6 +667,11 @@ bool CTrackListBoxVideoItemResolver::isHeadInProgress()
 {
     std::lock_guard lock(m_queueLock);
     return !m_queue.empty() && m_queue.front()->inProgress;
+}
+
+bool CTrackListBoxVideoItemResolver::isDelivering()
+{
+    return hasWorker() || m_handover->isWaiting();
 }
 
 bool CTrackListBoxVideoItemResolver::hasWorker()

@@ -214,6 +214,8 @@ public:
     std::vector<CTrackListBoxVideoItem*> getQueuedItems();
     bool isHeadInProgress();
     bool hasWorker();
+    // Whether a worker runs or what workers made still waits for the GUI thread: a notice 6479 is still to come.
+    bool isDelivering();
     // Waits until every started worker has returned.
     void joinWorker();
 

@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
@@ -455,6 +456,46 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYTakeBackAndRedoDeletesAndTurnsInTheTrac
 
 // A change made after an undo drops the step that undo took back: Ctrl+Y no longer reaches it, and Ctrl+Z goes back
 // through the new change to the steps before it.
+// A file the thumbnail check cannot read, used by hundreds of the show's pictures: they leave the track list together,
+// as one step that one undo takes back, while the window goes on answering; the box names the file once.
+TEST_F(MainWindowUserEdits, ThePicturesOfAnUnreadableFileLeaveAsOneStepAndTheBoxNamesItOnce)
+{
+    wxImage image(16, 9);
+    image.SetRGB(wxRect(0, 0, 16, 9), 200, 90, 40);
+    ASSERT_TRUE(image.SaveFile(m_folder + "/good.png", wxBITMAP_TYPE_PNG));
+    {
+        wxFile bad(m_folder + "/bad.png", wxFile::write);
+        const std::string noise(4096, 'x');
+        ASSERT_TRUE(bad.Write(noise.data(), noise.size()));
+    }
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    std::string all, good;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = i % 3 ? "bad" : "good";
+        list.addPictureItem(wxFileName(m_folder + "/" + name + ".png"), 5, -1);
+        all += name;
+        good += i % 3 ? "" : name;
+    }
+    m_frame->layoutTrackList();
+
+    main_window_test::DialogAnswers told({wxID_OK, wxID_OK});
+    wxString message;
+    told.onBox = [&message](const wxString& text) { message = text; };
+    list.getResolver()->resume();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil(
+        [&] { return !told.seen.empty() && m_frame->pictureNames() == good && !list.getResolver()->hasWorker(); },
+        3000));
+    testsupport::flushEvents();
+    EXPECT_EQ(told.seen, std::vector<std::string>{"box: Error during filecheck"});
+    EXPECT_EQ(message, "The folowing images could not be opened and were deleted in the list.\n\nbad.png");
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), all) << "one undo brings every one of them back";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+}
+
 TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
 {
     loadSixPictures();
@@ -841,6 +882,8 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
              wxCommandEvent unreadable(EVT_MED_NOTIFICATION, kNotifyPictureUnreadable);
              unreadable.SetClientData(m_frame->pictureItems()[4].get());
              m_frame->getTrackList()->ProcessWindowEvent(unreadable);
+             // It leaves with the others told by then, once the notices posted before are handled.
+             testsupport::flushEvents();
              EXPECT_EQ(m_frame->pictureNames(), "abcdf");
          }},
         {"credits", [this] { addOpeningCredits(); }},
