@@ -658,10 +658,14 @@ private:
         return shown > 0 && waiting == 0 && shown + 2 >= visible;
     }
 
+    // Thumbnails still to make, and one more while what was made has not all reached the window.
     std::int32_t pendingThumbnails()
     {
         med::CSlideshowTrackListBox* list = m_frame->getTrackList();
-        return list && list->getResolver() ? list->getResolver()->getPendingCount() : 0;
+        if (!list || !list->getResolver())
+            return 0;
+        const peru::P<med::CTrackListBoxVideoItemResolver>& resolver = list->getResolver();
+        return resolver->getPendingCount() + (resolver->isDelivering() ? 1 : 0);
     }
 
     int pictureCount()
