@@ -811,6 +811,8 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
     m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
         m_history.record(*m_trackList, getClipEditorEditor(), name, [&edit](CShow&) { edit(); });
+        // The status bar's count and length follow every step the list takes on its own.
+        updateItemCountStatus();
     });
     m_history.setStepListener([this] { markModified(); });
     m_listenedShow = m_trackList->getShow();

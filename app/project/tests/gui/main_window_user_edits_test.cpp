@@ -489,11 +489,13 @@ TEST_F(MainWindowUserEdits, ThePicturesOfAnUnreadableFileLeaveAsOneStepAndTheBox
     EXPECT_EQ(told.seen, std::vector<std::string>{"box: Error during filecheck"});
     EXPECT_EQ(message, "The folowing images could not be opened and were deleted in the list.\n\nbad.png");
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 200");
 
     focusTrackList();
     key('z', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), all) << "one undo brings every one of them back";
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    EXPECT_EQ(m_frame->itemCountText(), "Itemcount: 600");
 }
 
 TEST_F(MainWindowUserEdits, ANewChangeAfterAnUndoDropsTheStepsThatCouldBeRedone)
