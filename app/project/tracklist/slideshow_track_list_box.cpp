@@ -634,28 +634,27 @@ void CSlideshowTrackListBox::removeItem(CDynamicRowListBoxRowItem* item)
 
 void CSlideshowTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
 {
-    // Many items are looked up by their ids at once, one alone by a look along the show.
-    std::unordered_set<std::uint64_t> mainIds, titleIds;
-    if (items.size() > 1)
-        for (const auto& [track, ids] : {std::pair{ShowTrack::main, &mainIds}, std::pair{ShowTrack::titles, &titleIds}})
-            for (const CShowItem& item : m_show->getItems(track))
-                ids->insert(item.id);
-    const auto holds = [&](ShowTrack track, std::uint64_t id) {
-        if (items.size() > 1)
-            return id != 0 && (track == ShowTrack::main ? mainIds : titleIds).count(id) != 0;
-        return m_show->findItem(track, id) != CShow::npos;
+    // The ids the items stand for, and which of them each track holds: one pass over the show for any number.
+    const auto idOf = [](CDynamicRowListBoxRowItem* item) -> std::uint64_t {
+        if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item))
+            item = partner->getCreditsItem();
+        return item ? item->getShowId() : 0;
     };
+    std::unordered_set<std::uint64_t> wanted, inMain, inTitles;
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
+        if (const std::uint64_t id = idOf(item.get()); id != 0)
+            wanted.insert(id);
+    for (const auto& [track, found] : {std::pair{ShowTrack::main, &inMain}, std::pair{ShowTrack::titles, &inTitles}})
+        for (const CShowItem& item : m_show->getItems(track))
+            if (wanted.count(item.id) != 0)
+                found->insert(item.id);
     std::vector<peru::P<CDynamicRowListBoxRowItem>> shown;
     bool main = false;
     for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
-        CDynamicRowListBoxRowItem* drawn = item.get();
-        if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()))
-            drawn = partner->getCreditsItem();
-        const std::uint64_t id = drawn ? drawn->getShowId() : 0;
-        const bool inMain = holds(ShowTrack::main, id);
-        if (inMain || holds(ShowTrack::titles, id)) {
+        const std::uint64_t id = idOf(item.get());
+        if (inMain.count(id) != 0 || inTitles.count(id) != 0) {
             shown.push_back(item);
-            main = main || inMain;
+            main = main || inMain.count(id) != 0;
         } else {
             CTrackListBox::removeItem(item.get());
         }
