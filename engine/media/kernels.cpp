@@ -106,6 +106,16 @@ inline bool allZero16(const uint8_t* p)
     return (a | b) == 0;
 }
 
+// Whether the four pixels of 16 bytes are all solid (alpha 255).
+inline bool allSolid16(const uint8_t* p)
+{
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ULL;
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a & b & kAlpha) == kAlpha;
+}
+
 } // namespace
 
 void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
@@ -125,7 +135,12 @@ void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
                 continue;
             }
             if (src[i * 4 + 3] == 255) {
-                std::memcpy(dst + i * 4, src + i * 4, 4);
+                // A picture drawn over its background is solid throughout: its rows go over in runs.
+                int run = i + 1;
+                while (run + 4 <= pixels && allSolid16(src + run * 4))
+                    run += 4;
+                std::memmove(dst + i * 4, src + i * 4, static_cast<size_t>(run - i) * 4);
+                i = run - 1;
                 continue;
             }
             const uint32_t inv = 255 - src[i * 4 + 3];
@@ -452,13 +467,18 @@ struct Footprint
 {
     double sigma;
     int capacity;
+    // What every output pixel's taps share: 1 / (2 sigma^2), and the factor by which the ratio of neighbouring taps
+    // changes from one tap to the next (worked out once for the axis, the same value each pixel worked out).
+    double k;
+    double change;
 };
 
 Footprint footprintOf(double step)
 {
     const double s = std::isnan(step) ? 1.0 : std::clamp(std::fabs(step), 1.0, kMaxFootprint);
     const double sigma = 0.5 * s;
-    return {sigma, static_cast<int>(std::ceil(6.0 * sigma)) + 3};
+    const double k = 1.0 / (2 * sigma * sigma);
+    return {sigma, static_cast<int>(std::ceil(6.0 * sigma)) + 3, k, std::exp(-2 * k)};
 }
 
 // The taps of one output pixel centred at `centre` into `weights` (room for `capacity` of the footprint), summing to
@@ -484,12 +504,12 @@ int gaussianTaps(double centre, const Footprint& footprint, double* weights, int
     int count = 0;
     double sum = 0;
     // exp(-d^2 / 2 sigma^2) from tap to tap by two running factors: the ratio of neighbouring taps changes by a
-    // constant factor, so three exponentials serve the whole footprint.
-    const double k = 1.0 / (2 * sigma * sigma);
+    // constant factor, so three exponentials serve the whole footprint (one of them the whole axis).
+    const double k = footprint.k;
     const double d0 = first + 0.5 - centre;
     double g = std::exp(-d0 * d0 * k);
     double ratio = std::exp(-(2 * d0 + 1) * k);
-    const double change = std::exp(-2 * k);
+    const double change = footprint.change;
     for (int m = first; m <= last && count < footprint.capacity; ++m) {
         const double w = std::max(0.0, g - floor);
         weights[count++] = w;
@@ -527,6 +547,16 @@ ResampleTaps resampleTaps(double centre, double step)
 namespace {
 
 constexpr int kTapBits = 14;
+
+// round(x) for 0 <= x <= 1 << kTapBits, exactly as std::lround rounds it (halves away from zero), without a library
+// call: a frame's axes round a few thousand taps each.
+inline uint32_t roundedWeight(double x)
+{
+    if (!(x >= 0.0))
+        return 0;
+    const auto whole = static_cast<uint32_t>(x);
+    return whole + (x - whole >= 0.5 ? 1u : 0u);
+}
 
 // One axis of a view in fixed point: for each output pixel, `count` taps of clamped source indices and weights
 // summing to 1 << kTapBits (padded with zero weights to the longest footprint).
@@ -569,7 +599,7 @@ void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, 
         int64_t total = 0;
         int largest = 0;
         for (int t = 0; t < length; ++t) {
-            weight[t] = static_cast<uint32_t>(std::lround(taps[t] * (1 << kTapBits)));
+            weight[t] = roundedWeight(taps[t] * (1 << kTapBits));
             total += weight[t];
             if (weight[t] > weight[largest])
                 largest = t;
