@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <wx/image.h>
+
 #include "framework/core/text/utf8_kernels.h"
 #include "framework/platform/toolkit/clipboard_reader.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
@@ -65,7 +67,9 @@ CPastedContent pastedContent(ClipboardContent read)
             content.problem = CPastedContent::Problem::tooLarge;
             return content;
         }
-        if (!LoadPictureBytes(read.bytes.data(), read.bytes.size(), content.picture, wxBITMAP_TYPE_PNG)) {
+        // Decoded here only to know that it decodes within the budget: the text decodes it again when it lays out.
+        wxImage decoded;
+        if (!LoadPictureBytes(read.bytes.data(), read.bytes.size(), decoded, wxBITMAP_TYPE_PNG)) {
             content.problem = CPastedContent::Problem::unreadable;
             return content;
         }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <wx/event.h>
-#include <wx/image.h>
 #include <wx/string.h>
 
 namespace graphics::components {
@@ -50,8 +49,7 @@ struct CPastedContent
     wxString text;
     // Kind::richText: the toolkit's XML as the owner handed it over.
     std::vector<unsigned char> richText;
-    // Kind::picture: decoded within the pixel budget, and the bytes it was decoded from.
-    wxImage picture;
+    // Kind::picture: a PNG that decodes within the pixel budget.
     std::vector<unsigned char> pictureBytes;
 };
 
