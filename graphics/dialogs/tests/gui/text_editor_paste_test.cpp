@@ -136,7 +136,11 @@ bool runTitleEditor(const std::function<void(CEditTextDialog&)>& step)
     wxRichTextBuffer buffer;
     buffer.AddParagraph("Left alone");
     dialog->CallAfter([dialog, step] {
-        EXPECT_TRUE(testsupport::settledOnScreen(*dialog));
+        // The keys go where the user looks, into the editor; a manager on a busy machine may be slow to activate it
+        // (its activation is not what is tried here: a key that went elsewhere fails the case itself).
+        EXPECT_TRUE(testsupport::settledOnScreen(*dialog, false));
+        if (!dialog->IsActive())
+            testsupport::keyboardTo(*dialog);
         dialog->GetTextCtrl()->SetFocus();
         step(*dialog);
         // A step that stopped short leaves no run behind.
