@@ -104,7 +104,10 @@ for run in "${runs[@]}"; do
         echo "fuzz_$target found a fault; its input is in $findings/$target:" >&2
         grep -E -A30 "ERROR|runtime error|SUMMARY" "$findings/$target.log" | head -60 >&2
     elif ! grep -E "^stat::number_of_executed_units" "$findings/$target.log" | sed "s/^/fuzz_$target: /"; then
+        # It ended without running its inputs (a bad flag, a corpus it could not read): say so, or the run fails unseen.
         status=1
+        echo "fuzz_$target ended without its statistics:" >&2
+        tail -n 20 "$findings/$target.log" >&2
     fi
 done
 exit $status
