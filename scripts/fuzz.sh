@@ -37,7 +37,9 @@ rm -rf "$corpus" "$build/findings" "$program_corpus" "$build/program-findings"
 mkdir -p "$build/findings" "$build/program-findings"
 "$build/bin/engine_fuzz_seeds" "$root/engine/render/tests/data/golden" "$corpus" 2>"$build/seeds.log" &
 engine_seeds=$!
-"$build/bin/program_fuzz_seeds" "$program_corpus" 2>"$build/program-seeds.log" ||
+# The program's seeds are drawn with the toolkit, which keeps caches for the life of the process: no leak check there.
+ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0" \
+    "$build/bin/program_fuzz_seeds" "$program_corpus" 2>"$build/program-seeds.log" ||
     { cat "$build/program-seeds.log" >&2; exit 1; }
 wait $engine_seeds || { cat "$build/seeds.log" >&2; exit 1; }
 mkdir -p "$program_corpus/theme_package" "$program_corpus/skin_package" "$program_corpus/menu_theme_package" \
