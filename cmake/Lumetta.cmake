@@ -39,6 +39,17 @@ target_precompile_headers(lumetta_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock
 set_target_properties(lumetta_gtest_pch PROPERTIES UNITY_BUILD OFF EXCLUDE_FROM_ALL TRUE)
 set(LUMETTA_TEST_HOME ${CMAKE_BINARY_DIR}/testhome)
 
+# The main of every test program (cmake/test_main), compiled once for all of them: what differs between programs (their
+# folders, the services they register) is read from the two small units each program writes for itself.
+add_library(lumetta_test_main OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp)
+target_compile_options(lumetta_test_main PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION} -pthread)
+target_link_libraries(lumetta_test_main PRIVATE GTest::gtest)
+set_target_properties(lumetta_test_main PROPERTIES UNITY_BUILD OFF)
+if(LUMETTA_SANITIZE)
+    # As the test code of the sanitizer build (lumetta_tests).
+    target_compile_options(lumetta_test_main PRIVATE -fno-sanitize=undefined)
+endif()
+
 # lumetta_library(<target> [GUI] [SOURCES_FROM <dir>...] [DEPS <targets>...])
 # One static library per folder. Sources are every .cpp below the folder except tests/ and main.cpp.
 # GUI libraries link wxWidgets and get the wx precompiled header.
@@ -317,12 +328,14 @@ endfunction()
 # Every test executable gets our own main, which gives the process a private HOME, XDG and
 # temporary folders and the null audio device before any test runs.
 function(lumetta_test_main exe)
-    target_sources(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp)
-    # Shared by every test program: compiled on its own, never merged with a program's tests.
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_main/test_main.cpp
-        ${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp
+    target_link_libraries(${exe} PRIVATE lumetta_test_main)
+    # Shared by test programs: compiled on their own, never merged with a program's tests, and once for all of them
+    # (lumetta_share_test_environments).
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/wx_test_environment.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/wx_console_environment.cpp
         TARGET_DIRECTORY ${exe} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL lumetta_share_test_environments [[${exe}]])")
     # The folders and programs a test program's cases use are written into one small unit of its own (read through
     # cmake/test_main/test_paths.h), never onto every unit's command line: an absolute path there would keep the
     # compiler cache from serving a clone in another folder.
@@ -335,6 +348,39 @@ function(lumetta_test_main exe)
         GENERATED ON SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
     # The test main registers the services of the libraries linked here, as the program does at start-up.
     lumetta_registers_linked_services(${exe})
+endfunction()
+
+# lumetta_share_test_environments(<exe>): the toolkit's start for test programs (tests/support: wx_test_environment.cpp
+# for window tests, wx_console_environment.cpp for tests without a display), which folders add to their test programs
+# as sources, is compiled once for all of them: each program that lists one links that unit instead. Called once
+# the whole tree is configured (see lumetta_test_main), when every folder has added its sources.
+function(lumetta_share_test_environments exe)
+    get_target_property(sources ${exe} SOURCES)
+    set(shared)
+    foreach(name wx_test_environment wx_console_environment)
+        set(source ${PROJECT_SOURCE_DIR}/tests/support/${name}.cpp)
+        if(NOT source IN_LIST sources)
+            continue()
+        endif()
+        if(NOT TARGET lumetta_${name})
+            add_library(lumetta_${name} OBJECT ${source})
+            target_compile_options(lumetta_${name} PRIVATE ${LUMETTA_WARNINGS} ${LUMETTA_TEST_OPTIMISATION})
+            target_include_directories(lumetta_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+            target_link_libraries(lumetta_${name} PRIVATE GTest::gtest lumetta::wx)
+            # Compiled once, it needs no precompiled header (whose carrier, a program, is compiled for another kind
+            # of position-independent code).
+            set_target_properties(lumetta_${name} PROPERTIES UNITY_BUILD OFF)
+            if(LUMETTA_SANITIZE)
+                target_compile_options(lumetta_${name} PRIVATE -fno-sanitize=undefined)
+            endif()
+        endif()
+        list(REMOVE_ITEM sources ${source})
+        list(APPEND shared lumetta_${name})
+    endforeach()
+    if(shared)
+        set_property(TARGET ${exe} PROPERTY SOURCES ${sources})
+        target_link_libraries(${exe} PRIVATE ${shared})
+    endif()
 endfunction()
 
 # lumetta_test_paths(<exe> <name> <path> [<name> <path>...])

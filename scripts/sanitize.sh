@@ -28,23 +28,14 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -LE gui \
 # the media information of a 10 s HD clip (most of it the clip's writing) run only in the build above, which keeps
 # this part to minutes on two cores.
 echo "== thread sanitizer build at $SECONDS s"
-tsan="${LUMETTA_BUILD:-$root/build}-tsan"
+tsan="$LUMETTA_THREAD_SANITIZER_BUILD"
 tsan_engine='^(Nvx|EngineAbi|MediaDecoder|FfmpegEncode|FfmpegConverters|Graphs/WmfEncode|KestrelMediaInfo|GrabberDecoder|All/Formats\.|M2tsOutput\.AnAbort|RenderPool|Compositor|VideoSource\.SharedDecoder|VideoExtractor|AudioExtractor|SourceNodes)'
-tsan_engine_long='(TwoPassesWithMusic720|FromAMovingHighEntropySource|VideoExtractor\.TenSeconds|VideoExtractor\.SeekRewind|KestrelMediaInfo\.HdClip)'
-# A process per suite, as above; the cases named singly in these patterns keep processes of their own.
-tsan_own="(M2tsOutput\.AnAbort|VideoSource\.SharedDecoder)|$tsan_engine_long"
-cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETTA_ENGINE_ONLY=OFF \
-    -DLUMETTA_SUITE_PROCESSES=ON -DLUMETTA_OWN_PROCESS_CASES="$tsan_own" \
-    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-    -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-# One build folder for both parts: only the targets named here and what they link are built.
-cmake --build "$tsan" --parallel "$(nproc)" --target zvk_nvx_tests engine_media_tests engine_render_tests \
-    zvk_ffmpeg05_host_tests zvk_wmf_host_tests kestrelplugin_host_tests framework_core_tests framework_platform_tests
+lumetta_configure_thread_sanitizer_build
+lumetta_build_thread_sanitizer_build
 echo "== thread sanitizer tests at $SECONDS s"
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$root/engine/tests/tsan.supp"
 ctest --test-dir "$tsan" --output-on-failure --parallel "$(nproc)" \
-    -R "$tsan_engine" -E "$tsan_engine_long" \
+    -R "$tsan_engine" -E "$LUMETTA_THREAD_SANITIZER_LONG" \
     || status=1
 
 # The framework's threaded parts (singletons, locks, threads, pipes, audio, the network) under ThreadSanitizer as well.

@@ -12,6 +12,17 @@ lumetta_build
 jobs="$(nproc)"
 cd "$LUMETTA_BUILD"
 status=0
+# The sanitizer builds go on beside the tests, the window tests and the start, at the lowest priority: they take only
+# the time the tests leave, and a busy machine holds the tests no longer than before.
+sanitizer_builds_log="$LUMETTA_BUILD/sanitizer-builds.log"
+sanitizer_builds_start=$SECONDS
+(
+    result=0
+    nice -n 19 "$LUMETTA_ROOT/scripts/sanitizer_build.sh" >"$sanitizer_builds_log" 2>&1 || result=$?
+    echo "$SECONDS" >"$sanitizer_builds_log.end"
+    exit $result
+) &
+sanitizer_builds=$!
 # Tests labelled "sanitized" run in the sanitizer build below; of them only the long encodes that check sizes and
 # bit rates run here (the sanitizer build takes the same code through shorter encodes).
 long_encodes='(WindowsMediaInTwoPassesAt720p|TwoPassesWithMusic720|VideoAndLpcmProbeAsBluRayStreams|FormatsRate\.SecondPassHoldsTheTarget)'
@@ -50,6 +61,11 @@ phase start
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$LUMETTA_ROOT/scripts/run_check.sh" || status=1
 
 phase sanitizers
+if ! wait $sanitizer_builds; then
+    status=1
+    tail -n 60 "$sanitizer_builds_log"
+fi
+printf '== (sanitizer builds from %d s to %d s)\n' "$sanitizer_builds_start" "$(cat "$sanitizer_builds_log.end")"
 # The engine's shared objects and tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 if [ -x "$LUMETTA_ROOT/scripts/sanitize.sh" ]; then
     "$LUMETTA_ROOT/scripts/sanitize.sh" || status=1

@@ -338,7 +338,7 @@ TEST(KenBurns, AViewMovingUpOrDownOrSidewaysDrawsAsTheDirectFilter)
         const auto canvas = buildCanvas(spec);
         for (const int64_t n : {int64_t{0}, int64_t{37}, frames->frameCount() - 1}) {
             const double u = static_cast<double>(n) / frames->frameCount();
-            const auto at = [&](int i) { return c.start[i] + (c.end[i] - c.start[i]) * u; };
+            const auto at = [&m = c, u](int i) { return m.start[i] + (m.end[i] - m.start[i]) * u; };
             media::CBgraFrame direct = media::CBgraFrame::allocate(W, H);
             renderView(direct, *canvas, kenBurnsView(at(0), at(1), at(2), W, H), true);
             const media::CBgraFrame frame = frames->renderFrame(n);
