@@ -1,13 +1,17 @@
 #pragma once
 // The project file written from the show: its settings, items and music, and the render description of the show
 // embedded beside them.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include <wx/string.h>
 
 #include "app/show/show.h"
+#include "render/writers/xml_writer.h"
 
 namespace med {
-
-class CXmlWriter;
 
 // Writes the settings in their file order. The durations are the computed ones the layout gives.
 void writeSlideshowSettings(CXmlWriter& writer, const CSlideDuration& settings, double pictureDuration,
@@ -22,7 +26,56 @@ void writeShowProject(const CShow& show, CXmlWriter& project, ITracklistWriter& 
 // The video and the audio render description of the show, as producing and the preview hand them to the engine.
 void writeShowRenderDescriptions(const CShow& show, wxString& video, wxString& audio);
 
-// The whole project text, the render description embedded.
+// The whole project text, the render description embedded: a snapshot's, written at once.
 wxString composeShowProjectText(const CShow& show);
+std::string composeShowProjectBytes(const CShow& show);
+
+// A write the user stopped: nothing of it is of use.
+class CShowProjectWriteStopped : public CError
+{
+public:
+    CShowProjectWriteStopped() : CError(16, wxS("The project's write was stopped")) {}
+};
+
+// The memory a snapshot of a show copies its items into, made beforehand on any thread with every page of it
+// touched: a long show's items copied into fresh memory spent most of their time on the system's first touch of each
+// page, and that on the window's thread.
+struct CShowSnapshotRoom
+{
+    std::vector<CShowItem> main;
+    std::vector<CShowItem> titles;
+
+    static CShowSnapshotRoom make(std::size_t mainItems, std::size_t titles);
+};
+
+// The show as it stands, taken for its project file to be written on another thread while the window goes on: its
+// settings, items and music copied, and what only the window's thread may read of them (the documents of titles
+// and credits, the program's catalogue and folders) read into the writers at once. Nothing the show holds is
+// touched by the write.
+class CShowProjectSnapshot : public peru::CObject
+{
+public:
+    // On the window's thread: about the time of copying the show's items, and of writing its titles' and credits'
+    // documents.
+    static peru::P<CShowProjectSnapshot> take(const CShow& show, CShowSnapshotRoom room = {});
+
+    // What write passes, for its progress.
+    std::size_t getItemCount() const;
+    // Hears how many of the items are written; answering false stops the write (CShowProjectWriteStopped).
+    using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+    // Prints the project into out, once, on any thread. The embedded render description is left out where the
+    // project would be larger than maxBytes with it (answers whether it went in); CProjectTooLarge where the project
+    // passes maxBytes even without it, CError where it holds a character no project file can.
+    bool write(IXmlBytesOut& out, std::uint64_t maxBytes, const Progress& progress = {});
+
+private:
+    CShowProjectSnapshot() = default;
+
+    peru::P<CShow> m_show;
+    peru::P<CSlideDuration> m_renderSettings;
+    peru::P<CXmlWriter> m_project;
+    peru::P<CKestrelWriterBase> m_render;
+    bool m_written = false;
+};
 
 } // namespace med

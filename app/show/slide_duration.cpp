@@ -35,8 +35,9 @@ void CSlideDuration::setRandomTransitions(const std::vector<peru::P<CPluginItem>
 wxColour CSlideDuration::pictureBackground(bool backgroundEnabled, bool automaticColour, const wxColour& chosen,
                                            const wxColour& average)
 {
+    // Black of its own: the toolkit's stock colour shares its data, by a count without a lock, with every thread.
     if (!backgroundEnabled)
-        return *wxBLACK;
+        return wxColour(0, 0, 0);
     return automaticColour ? average : chosen;
 }
 

@@ -47,7 +47,12 @@
 //       the load ran (a ping every 50 ms from another thread), after it until the last thumbnail, and over the edits.
 //   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
 //       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
-//       each save takes, the size of the file written and whether the link is still a link.
+//       each save takes, the size of the file written and whether the link is still a link; the longest the window
+//       took to answer during the saves (a ping every 50 ms from another thread) and the most resident memory over
+//       that of the loaded project; then a change and the autosave's turn: how long the turn held the window, when
+//       the autosave file was written, the longest answer and the memory over the project meanwhile. With
+//       --abort-after S, Abort is pressed S seconds after the save's progress shows instead: how long it took, and
+//       whether the old file, the project's "modified" and nothing beside the file stayed.
 //   project_waits_bench --produce-kill FOLDER [--kill-at F]
 //       A project of the first twelve photos of FOLDER produced as WMV 720p at the best quality through the
 //       production wizard; the program is killed (SIGKILL) once the production's bar passes F (0.5 by default), and
@@ -74,6 +79,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
 #include <sched.h>
@@ -112,6 +118,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/movie_editor_app.h"
 #include "app/startup/startup.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/program_user.h"
@@ -549,6 +556,41 @@ private:
     double m_lastSlow = 0;
 };
 
+// The program's largest resident memory while it lives, looked at every 10 ms from a thread of its own.
+class CRssWatch
+{
+public:
+    CRssWatch()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                std::ifstream status("/proc/self/status");
+                for (std::string line; std::getline(status, line);)
+                    if (line.rfind("VmRSS:", 0) == 0)
+                        m_peak.store(std::max(m_peak.load(), std::atol(line.c_str() + 6)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~CRssWatch() { stop(); }
+    long peakKb()
+    {
+        stop();
+        return m_peak.load();
+    }
+
+private:
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_peak{0};
+    std::thread m_thread;
+};
+
 class CBenchChild
 {
 public:
@@ -819,19 +861,88 @@ private:
             std::filesystem::create_symlink("real/saved.sedprj", link);
             load(link);
             const int loaded = pictureCount();
+            const long loadedRssKb = currentRssKb();
+            const auto fileText = [](const std::string& file) {
+                std::ifstream in(file, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            };
+            const std::string original = fileText(copy);
+            if (m_plan.abortAfter >= 0) {
+                // Abort pressed in the "Saving project" progress: the old file stays, and the project unsaved.
+                watchProgress(m_plan.abortAfter);
+                CPinger pinger(*m_frame, Clock::now());
+                CRssWatch rss;
+                const Clock::time_point start = Clock::now();
+                command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
+                const Clock::time_point returned = Clock::now();
+                pinger.stop();
+                m_watch.reset();
+                std::size_t beside = 0;
+                for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root + "/real"))
+                    ++beside;
+                std::snprintf(
+                    text, sizeof text,
+                    "abort_pressed=%s abort_at_s=%.3f abort_took_s=%.3f file_kept=%d still_modified=%d "
+                    "files_in_folder=%zu save_longest_answer_s=%.3f save_peak_over_mib=%.1f pictures=%d",
+                    m_abortAt == Clock::time_point{} ? "no" : "yes",
+                    m_abortAt == Clock::time_point{} ? -1.0 : std::chrono::duration<double>(m_abortAt - start).count(),
+                    m_abortAt == Clock::time_point{} ? -1.0
+                                                     : std::chrono::duration<double>(returned - m_abortAt).count(),
+                    fileText(copy) == original ? 1 : 0, m_frame->isModified() ? 1 : 0, beside, pinger.longest(),
+                    (rss.peakKb() - loadedRssKb) / 1024.0, loaded);
+                report(text);
+                return;
+            }
             double seconds[2] = {0, 0};
+            double longest = 0;
+            long peakKb = 0;
             for (double& took : seconds) {
+                CPinger pinger(*m_frame, Clock::now());
+                CRssWatch rss;
                 const Clock::time_point start = Clock::now();
                 command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
                 took = secondsSince(start);
+                pinger.stop();
+                longest = std::max(longest, pinger.longest());
+                peakKb = std::max(peakKb, rss.peakKb());
             }
             struct stat info
             {
             };
             ::stat(copy.c_str(), &info);
-            std::snprintf(text, sizeof text, "saved_s=%.3f saved_again_s=%.3f bytes=%lld pictures=%d link_kept=%d",
+            std::snprintf(text, sizeof text,
+                          "saved_s=%.3f saved_again_s=%.3f bytes=%lld pictures=%d link_kept=%d "
+                          "save_longest_answer_s=%.3f save_peak_over_mib=%.1f loaded_rss_mib=%.1f",
                           seconds[0], seconds[1], static_cast<long long>(info.st_size), loaded,
-                          std::filesystem::is_symlink(link) ? 1 : 0);
+                          std::filesystem::is_symlink(link) ? 1 : 0, longest, (peakKb - loadedRssKb) / 1024.0,
+                          loadedRssKb / 1024.0);
+            report(text);
+            // The autosave's turn after a change: it never holds the window.
+            const std::string autosaveFile = med::getMovieEditorApp()->getAutosaveFile().GetFullPath().utf8_string();
+            std::filesystem::remove(autosaveFile);
+            m_frame->markModified();
+            const long beforeAutosaveKb = currentRssKb();
+            CPinger pinger(*m_frame, Clock::now());
+            CRssWatch rss;
+            const Clock::time_point start = Clock::now();
+            {
+                wxTimer timer(m_frame, med::CSlideshowMovieEditorFrame::kAutosaveTimerId);
+                wxTimerEvent tick(timer);
+                m_frame->ProcessWindowEvent(tick);
+            }
+            const double held = secondsSince(start);
+            waitFor([&] { return !m_frame->isAutosaveWriting(); }, 300);
+            const double autosaved = secondsSince(start);
+            pinger.stop();
+            struct stat autosaveInfo
+            {
+            };
+            ::stat(autosaveFile.c_str(), &autosaveInfo);
+            std::snprintf(text, sizeof text,
+                          "autosave_held_s=%.3f autosaved_s=%.3f autosave_bytes=%lld autosave_longest_answer_s=%.3f "
+                          "autosave_peak_over_mib=%.1f",
+                          held, autosaved, static_cast<long long>(autosaveInfo.st_size), pinger.longest(),
+                          (rss.peakKb() - beforeAutosaveKb) / 1024.0);
             report(text);
         } else if (m_plan.mode == "produce") {
             // previous: the video's path; abortAfter: the share of the bar at which the program is killed (none
@@ -1373,7 +1484,7 @@ int runParent(int argc, char** argv)
     if (mode == "cancel") {
         arguments.push_back(previous);
         arguments.push_back(std::to_string(abortAfter));
-    } else if (mode == "start") {
+    } else if (mode == "start" || mode == "save") {
         arguments.push_back("-");
         arguments.push_back(std::to_string(abortGiven ? abortAfter : -1.0));
     }
@@ -1389,13 +1500,44 @@ int runParent(int argc, char** argv)
         std::fflush(stdout);
         results.push_back(result);
     }
-    printSummary(results,
-                 {"loaded_s", "usable_s", "all_thumbnails_s", "window_cpu_s", "program_cpu_s", "longest_answer_s",
-                  "answers_s", "added_s", "add_cpu_s", "progress_shown_s", "abort_took_s", "pictures_after", "saved_s",
-                  "saved_again_s", "bytes", "load_longest_answer_s", "progress_off_x", "progress_off_y", "delete_s",
-                  "delete_max_s", "delete_held_cpu_s", "delete_cpu_s", "delete_kept_mib", "undo_s", "undo_max_s",
-                  "undo_held_cpu_s", "undo_cpu_s", "undo_kept_mib", "deletes_kept_mib", "load_wait_s",
-                  "after_load_wait_s", "edit_wait_s"});
+    printSummary(results, {"loaded_s",
+                           "usable_s",
+                           "all_thumbnails_s",
+                           "window_cpu_s",
+                           "program_cpu_s",
+                           "longest_answer_s",
+                           "answers_s",
+                           "added_s",
+                           "add_cpu_s",
+                           "progress_shown_s",
+                           "abort_took_s",
+                           "pictures_after",
+                           "saved_s",
+                           "saved_again_s",
+                           "bytes",
+                           "load_longest_answer_s",
+                           "progress_off_x",
+                           "progress_off_y",
+                           "delete_s",
+                           "delete_max_s",
+                           "delete_held_cpu_s",
+                           "delete_cpu_s",
+                           "delete_kept_mib",
+                           "undo_s",
+                           "undo_max_s",
+                           "undo_held_cpu_s",
+                           "undo_cpu_s",
+                           "undo_kept_mib",
+                           "deletes_kept_mib",
+                           "load_wait_s",
+                           "after_load_wait_s",
+                           "edit_wait_s",
+                           "save_longest_answer_s",
+                           "save_peak_over_mib",
+                           "autosave_held_s",
+                           "autosaved_s",
+                           "autosave_longest_answer_s",
+                           "autosave_peak_over_mib"});
     return 0;
 }
 

@@ -78,6 +78,21 @@ peru::P<CCreditsWizardResult> CCreditsWizardResult::createCopy(const CCreditsWiz
     return copy;
 }
 
+peru::P<CCreditsWizardResult> CCreditsWizardResult::createValuesCopy(const CCreditsWizardResult& other)
+{
+    peru::P<CCreditsWizardResult> copy = create();
+    copy->m_type = other.m_type;
+    copy->m_backgroundType = other.m_backgroundType;
+    copy->m_backgroundImage = other.m_backgroundImage;
+    const wxColour& colour = other.m_backgroundColour;
+    copy->m_backgroundColour =
+        colour.IsOk() ? wxColour(colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()) : wxColour();
+    copy->m_position = other.m_position;
+    copy->m_duration = other.m_duration;
+    copy->m_fadeInOut = other.m_fadeInOut;
+    return copy;
+}
+
 void CCreditsWizardResult::setBackgroundImage(const wxFileName& file)
 {
     m_backgroundType = bt_image;

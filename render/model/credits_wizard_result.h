@@ -30,6 +30,9 @@ public:
     static peru::P<CCreditsWizardResult> create();
     // The copy owns clones of the source's pages: editing one never changes the other.
     static peru::P<CCreditsWizardResult> createCopy(const CCreditsWizardResult& other);
+    // A copy of the values alone, no page among them, its colour its own (the toolkit's colours share their data
+    // without a lock): for a reader on another thread.
+    static peru::P<CCreditsWizardResult> createValuesCopy(const CCreditsWizardResult& other);
     ~CCreditsWizardResult() override;
 
     std::int32_t getType() const { return m_type; }

@@ -23,8 +23,7 @@ void CTracklistKestrelXmlWriter::writePicture(const wxFileName& file, double, do
 {
     extendCurrentTime(start + duration);
     const std::int32_t index = m_videoTrackCounter;
-    const peru::P<kix::CFilter> filter =
-        kix::CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*getDedicatedDescriptor(2))));
+    const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, sourceOf(*dedicatedDescriptor(2)));
     CExtraParamsImpl params;
     params.add(CExtraParamsURIValue::create(u"first", file));
     params.add(CExtraParamsFloatValue::create(u"rotation", rotation));

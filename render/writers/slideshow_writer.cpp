@@ -41,9 +41,8 @@ void CTracklistSlideshowXmlWriter::writePicture(const wxFileName& file, double, 
     if (background.Red() == 0 && background.Green() == 0 && background.Blue() == 0)
         shadow = false;
     const std::int32_t index = m_pictureTrackCounter++;
-    const peru::P<CPluginItem> sequence = getDedicatedDescriptor(kenBurns ? 3 : 2);
-    const peru::P<kix::CFilter> filter =
-        kix::CFilter::create(duration, peru::fromWxString(getPluginSourcePath(*sequence)));
+    const peru::P<CPluginItem> sequence = dedicatedDescriptor(kenBurns ? 3 : 2);
+    const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, sourceOf(*sequence));
     CExtraParamsImpl params;
     params.add(CExtraParamsBooleanValue::create(u"enableshadow", shadow));
     params.add(CExtraParamsFloatValue::create(u"rotation", rotation));

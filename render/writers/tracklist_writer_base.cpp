@@ -2,8 +2,12 @@
 #include "render/writers/tracklist_writer_base.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <tinyxml.h>
 
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
@@ -189,62 +193,97 @@ wxXmlNode* infileAsToolkitTree(const kix::CInfile& infile)
     return parsedInfileText(infile, whole) ? whole.DetachRoot() : nullptr;
 }
 
-// The infile element printed as printer prints the tree infileAsToolkitTree gives, at that indentation, without
-// that tree: a piece of tracks is printed and let go before the next is parsed.
-PieceResult printInfileInPieces(const kix::CInfile& infile, int indent, peru::CXmlBytesPrinter& printer)
+bool isXmlSpaceOnly(std::string_view text)
 {
-    const std::vector<peru::P<kix::CTracklist>> lists = infileLists(infile);
-    const CTracksTakenOut taken(lists);
-    wxXmlDocument whole;
-    if (!parsedInfileText(infile, whole))
-        return PieceResult::unparsed;
-    const wxXmlNode& root = *whole.GetRoot();
-    const int step = printer.indentStep();
-    const int trackIndent = indent + 2 * step;
-    printer.openTag(root);
-    if (!root.GetChildren()) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// What an element holds that its printed text keeps once the toolkit's reader has read it: elements, and texts that
+// are not white space alone. False for anything else (a comment), which no description holds.
+bool keptChildren(const TiXmlElement& element, std::vector<const TiXmlNode*>& kept)
+{
+    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling()) {
+        if (child->Type() == TiXmlNode::TINYXML_ELEMENT) {
+            kept.push_back(child);
+        } else if (const TiXmlText* text = child->ToText()) {
+            if (text->CDATA() || !isXmlSpaceOnly(text->ValueStr()))
+                kept.push_back(child);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The description's element as the toolkit's printer prints the tree that the description's own text of it reads
+// into, without that text or that tree; the printer fails where that text would not read back (bytes that are no
+// UTF-8, characters XML cannot carry). spliced, when it gives bytes for an element, are printed after its children,
+// as more of them.
+void printDescriptionElement(const TiXmlElement& element, int indent, peru::CXmlBytesPrinter& printer,
+                             const std::function<const std::string*(const TiXmlElement&)>& spliced)
+{
+    printer.markup("<");
+    printer.utf8Text(element.ValueStr());
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+        printer.markup(" ");
+        printer.utf8Text(attribute->NameTStr());
+        printer.markup("=\"");
+        printer.utf8Escaped(attribute->ValueStr(), true);
+        printer.markup("\"");
+    }
+    std::vector<const TiXmlNode*> children;
+    if (!keptChildren(element, children)) {
+        printer.fail();
+        return;
+    }
+    const std::string* more = spliced ? spliced(element) : nullptr;
+    if (more && more->empty())
+        more = nullptr;
+    if (children.empty() && !more) {
         printer.markup("/>");
-        return PieceResult::done;
+        return;
     }
     printer.markup(">");
-    for (const wxXmlNode* child = root.GetChildren(); child; child = child->GetNext()) {
-        // An infile holds its two lists alone, and they their tracks alone.
-        std::size_t l = 0;
-        while (l < lists.size() &&
-               !(lists[l] && child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == lists[l]->getTypeName()))
-            ++l;
-        if (l == lists.size() || child->GetChildren())
-            return PieceResult::unexpected;
-        if (step >= 0)
-            printer.indentation(indent + step);
-        printer.openTag(*child);
-        if (taken.tracks(l).empty()) {
-            printer.markup("/>");
+    const int step = printer.indentStep();
+    bool lastWasText = false;
+    for (const TiXmlNode* child : children) {
+        if (printer.failed())
+            return;
+        if (const TiXmlText* text = child->ToText()) {
+            if (text->CDATA()) {
+                printer.markup("<![CDATA[");
+                printer.utf8Text(text->ValueStr());
+                printer.markup("]]>");
+            } else {
+                printer.utf8Escaped(text->ValueStr(), false);
+            }
+            lastWasText = true;
             continue;
         }
-        printer.markup(">");
-        const PieceResult result = eachTrackPiece(infile, *lists[l], taken.tracks(l), [&](wxXmlNode& from) {
-            if (!from.GetChildren())
-                return false;
-            for (const wxXmlNode* track = from.GetChildren(); track; track = track->GetNext()) {
-                if (track->GetType() != wxXML_ELEMENT_NODE)
-                    return false;
-                if (step >= 0)
-                    printer.indentation(trackIndent);
-                printer.node(*track, trackIndent);
-            }
-            return true;
-        });
-        if (result != PieceResult::done)
-            return result;
         if (step >= 0)
             printer.indentation(indent + step);
-        printer.closeTag(*child);
+        printDescriptionElement(*child->ToElement(), indent + step, printer, spliced);
+        lastWasText = false;
     }
-    if (step >= 0)
+    if (more) {
+        printer.bytes(std::string_view(*more));
+        lastWasText = false;
+    }
+    if (step >= 0 && !lastWasText)
         printer.indentation(indent);
-    printer.closeTag(root);
-    return PieceResult::done;
+    printer.markup("</");
+    printer.utf8Text(element.ValueStr());
+    printer.markup(">");
+}
+
+// The node printed as printDescriptionElement prints it, under an element of that name.
+void printDescriptionNode(const kix::IInfileXmlNode& node, const char* name, int indent,
+                          peru::CXmlBytesPrinter& printer,
+                          const std::function<const std::string*(const TiXmlElement&)>& spliced = {})
+{
+    TiXmlElement element(name);
+    node.write(element);
+    printDescriptionElement(element, indent, printer, spliced);
 }
 
 } // namespace
@@ -302,6 +341,93 @@ CKestrelWriterBase::CKestrelWriterBase() : m_infile(kix::CInfile::create())
 
 CKestrelWriterBase::~CKestrelWriterBase() = default;
 
+const CKestrelWriterBase::Resolved& CKestrelWriterBase::resolved(const CPluginItem& descriptor)
+{
+    const auto known = m_resolved.find(&descriptor);
+    if (known != m_resolved.end())
+        return known->second;
+    Resolved made;
+    made.descriptor = peru::P<CPluginItem>(const_cast<CPluginItem*>(&descriptor));
+    made.source = tracklistWriterText(getPluginSourcePath(descriptor));
+    made.defaults = descriptor.createDefaultParams();
+    return m_resolved.emplace(&descriptor, std::move(made)).first->second;
+}
+
+peru::String CKestrelWriterBase::sourceOf(const CPluginItem& descriptor)
+{
+    return resolved(descriptor).source;
+}
+
+peru::P<CPluginItem> CKestrelWriterBase::dedicatedDescriptor(std::int32_t specialUse)
+{
+    const auto known = m_dedicated.find(specialUse);
+    if (known == m_dedicated.end())
+        return m_dedicated.emplace(specialUse, getDedicatedDescriptor(specialUse)).first->second;
+    if (!known->second)
+        throw CError(3, wxString::Format("no descriptor of special use %d", int(specialUse)));
+    return known->second;
+}
+
+void CKestrelWriterBase::resolveDescriptor(const CPluginItem& descriptor)
+{
+    resolved(descriptor);
+}
+
+void CKestrelWriterBase::resolveProgramValues()
+{
+    const IHost* host = getHost();
+    // Without a host the writing fails as it comes, as it would have.
+    if (!host)
+        return;
+    for (const std::int32_t use : {2, 3, 100, 101, 102}) {
+        try {
+            if (const peru::P<CPluginItem> descriptor = dedicatedDescriptor(use))
+                resolved(*descriptor);
+        } catch (const CError&) {
+            m_dedicated[use] = nullptr;
+        }
+    }
+    m_skinFolder = host->getSkinFolder();
+    m_aspectRatioValue = host->getAspectRatioValue();
+    m_programValuesResolved = true;
+}
+
+void CKestrelWriterBase::prepareTitlePage(std::int32_t order, graphics::CGraphicDocument& document)
+{
+    m_titlePages[order] = tracklistWriterText(makeGraphicDocumentPageText(document, m_picturesElsewhere));
+}
+
+peru::String CKestrelWriterBase::creditsPageText(peru::P<graphics::CGraphicDocument> page, double aspectRatio)
+{
+    if (!page)
+        return peru::String("");
+    if (!page->HasContentBox()) {
+        // Every page is one screen 100 units wide. A scrolling page is kept without that box; painted without it,
+        // its text alone would be stretched to the whole screen.
+        const peru::P<graphics::CGraphicContainer> copy = page->Clone();
+        page = peru::P<graphics::CGraphicDocument>(static_cast<graphics::CGraphicDocument*>(copy.get()));
+        page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 100.0 / aspectRatio));
+    }
+    return tracklistWriterText(makeGraphicDocumentPageText(*page, m_picturesElsewhere));
+}
+
+void CKestrelWriterBase::prepareCreditsPages(const CCreditsWizardResult* key, const CCreditsWizardResult& credits)
+{
+    const IHost* host = getHost();
+    const double aspect = host ? host->getAspectRatioValue() : 16.0 / 9.0;
+    std::vector<peru::String>& pages = m_creditsPages[key];
+    pages.clear();
+    for (std::int32_t i = 0; i < credits.getPageCount(); ++i)
+        pages.push_back(creditsPageText(credits.getPage(i), aspect));
+}
+
+void CKestrelWriterBase::streamVideoTracks(int trackIndent, int indentStep, const wxString& eol)
+{
+    m_streamIndent = trackIndent;
+    m_streamStep = indentStep;
+    m_streamEol = eol;
+}
+
 void CKestrelWriterBase::extendCurrentTime(double end)
 {
     m_currentTime = std::max(m_currentTime, end);
@@ -315,7 +441,36 @@ void CKestrelWriterBase::addVideoTrack(std::int32_t index, double start, double 
         return;
     const peru::P<kix::CTrack> track = kix::CTrack::create(index, start, duration);
     track->setItem(item);
-    list->addTrack(track);
+    if (m_streamIndent < 0) {
+        list->addTrack(track);
+        return;
+    }
+    printStreamedTrack(*track, m_streamIndent, m_streamStep, m_streamEol);
+}
+
+void CKestrelWriterBase::printStreamedTrack(const kix::CTrack& track, int indent, int indentStep, const wxString& eol)
+{
+    if (m_streamBroken)
+        return;
+    constexpr std::size_t kStreamPiece = std::size_t(4) << 20;
+    if (m_streamed.empty() || m_streamed.back().size() >= kStreamPiece) {
+        m_streamed.emplace_back();
+        m_streamed.back().reserve(kStreamPiece + (kStreamPiece >> 4));
+    }
+    std::string& piece = m_streamed.back();
+    const std::size_t before = piece.size();
+    peru::CXmlBytesPrinter printer(piece, indentStep, eol);
+    printer.setXmlCharactersOnly(true);
+    if (indentStep >= 0)
+        printer.indentation(indent);
+    printDescriptionNode(track, "track", indent, printer);
+    if (printer.failed()) {
+        m_streamBroken = true;
+        std::vector<std::string>().swap(m_streamed);
+        m_streamedBytes = 0;
+        return;
+    }
+    m_streamedBytes += piece.size() - before;
 }
 
 void CKestrelWriterBase::addAudioTrack(std::int32_t index, double start, double duration,
@@ -335,10 +490,10 @@ void CKestrelWriterBase::writeTransition(const peru::P<CPluginItem>& transition,
 {
     if (!transition || isNearlyEqual(duration, 0.0))
         return;
-    const peru::P<kix::CFilter> filter =
-        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*transition)));
-    if (const peru::P<IExtraParams> params = transition->createDefaultParams())
-        params->addToInfileParams(*filter);
+    const Resolved& descriptor = resolved(*transition);
+    const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, descriptor.source);
+    if (descriptor.defaults)
+        descriptor.defaults->addToInfileParams(*filter);
     addVideoTrack(index, start, duration, filter);
 }
 
@@ -348,12 +503,14 @@ void CKestrelWriterBase::writeMusic(const wxFileName& file, double duration)
 }
 
 void CKestrelWriterBase::writeSubtitle(std::int32_t, const peru::P<graphics::CGraphicDocument>& document, double start,
-                                       double duration, double fadeDuration, std::int32_t)
+                                       double duration, double fadeDuration, std::int32_t order)
 {
     const std::int32_t n = m_overlayTrackCounter;
     const peru::P<kix::CSubtitleFilter> filter = kix::CSubtitleFilter::create(duration);
-    filter->setSrc(tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(101))));
-    if (document)
+    filter->setSrc(sourceOf(*dedicatedDescriptor(101)));
+    if (const auto page = m_titlePages.find(order); page != m_titlePages.end())
+        filter->setPluginData(page->second);
+    else if (document)
         filter->setPluginData(tracklistWriterText(makeGraphicDocumentPageText(*document, m_picturesElsewhere)));
     addVideoTrack(n, start, duration, filter);
     m_overlayTrackCounter = n + 1;
@@ -374,7 +531,8 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
     const peru::P<kix::CCreditsFilter> filter = kix::CCreditsFilter::create(duration);
     const std::int32_t background = credits->getBackgroundType();
     CExtraParamsImpl params;
-    params.add(CExtraParamsURIValue::create(u"skinpath", writerHost().getSkinFolder()));
+    params.add(CExtraParamsURIValue::create(u"skinpath",
+                                            m_programValuesResolved ? m_skinFolder : writerHost().getSkinFolder()));
     params.add(CExtraParamsStringValue::createFromWxString(u"backgroundtype",
                                                            CCreditsWizardResult::backgroundTypeToString(background)));
     params.add(CExtraParamsStringValue::createFromWxString(
@@ -384,19 +542,14 @@ void CKestrelWriterBase::writeCredits(const peru::P<CCreditsWizardResult>& credi
     if (background == CCreditsWizardResult::bt_image)
         params.add(CExtraParamsURIValue::create(u"imagepath", credits->getBackgroundImage()));
     params.addToInfileParams(*filter);
-    for (std::int32_t i = 0; i < credits->getPageCount(); ++i) {
-        peru::P<graphics::CGraphicDocument> page = credits->getPage(i);
-        if (page && !page->HasContentBox()) {
-            // Every page is one screen 100 units wide. A scrolling page is kept without that box; painted
-            // without it, its text alone would be stretched to the whole screen.
-            const peru::P<graphics::CGraphicContainer> copy = page->Clone();
-            page = peru::P<graphics::CGraphicDocument>(static_cast<graphics::CGraphicDocument*>(copy.get()));
-            const IHost* host = getHost();
-            const double aspect = host ? host->getAspectRatioValue() : 16.0 / 9.0;
-            page->SetContentBox(graphics::CDoubleRect(0.0, 0.0, 100.0, 100.0 / aspect));
-        }
-        filter->addPluginData(page ? tracklistWriterText(makeGraphicDocumentPageText(*page, m_picturesElsewhere))
-                                   : peru::String(""));
+    if (const auto prepared = m_creditsPages.find(credits.get()); prepared != m_creditsPages.end()) {
+        for (const peru::String& page : prepared->second)
+            filter->addPluginData(page);
+    } else {
+        const IHost* host = m_programValuesResolved ? nullptr : getHost();
+        const double aspect = host ? host->getAspectRatioValue() : m_aspectRatioValue;
+        for (std::int32_t i = 0; i < credits->getPageCount(); ++i)
+            filter->addPluginData(creditsPageText(credits->getPage(i), aspect));
     }
     addVideoTrack(kCreditsTrack, start, duration, filter);
     if (background == CCreditsWizardResult::bt_transparent) {
@@ -412,8 +565,7 @@ void CKestrelWriterBase::addFade(bool fadeIn, bool alpha, double start, double d
 {
     if (!m_infile->getVideoTracklist())
         return;
-    const peru::P<kix::CFilter> filter =
-        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(100))));
+    const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, sourceOf(*dedicatedDescriptor(100)));
     filter->addStringParameter("fadein", fadeIn ? "true" : "false");
     filter->addStringParameter("alphafade", alpha ? "true" : "false");
     addVideoTrack(m_overlayTrackCounter, start, duration, filter);
@@ -433,8 +585,7 @@ void CKestrelWriterBase::addSpecialFilterTrack(double start, double duration)
 {
     if (!m_infile->getVideoTracklist())
         return;
-    const peru::P<kix::CFilter> filter =
-        kix::CFilter::create(duration, tracklistWriterText(getPluginSourcePath(*getDedicatedDescriptor(102))));
+    const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, sourceOf(*dedicatedDescriptor(102)));
     addVideoTrack(m_overlayTrackCounter, start, duration, filter);
 }
 
@@ -508,18 +659,55 @@ wxXmlNode* CKestrelWriterBase::takeInfileElement()
     return infileAsToolkitTree(*m_infile);
 }
 
-CKestrelWriterBase::EmbeddedPrint CKestrelWriterBase::printInfileElement(int indent, peru::CXmlBytesPrinter& printer,
-                                                                         wxXmlNode*& tree)
+bool CKestrelWriterBase::printInfileElement(int indent, peru::CXmlBytesPrinter& printer)
+{
+    std::string head, tail;
+    if (!printStreamedInfile(indent, printer.indentStep(), printer.eol(), head, tail))
+        return false;
+    printer.bytes(head);
+    for (const std::string& piece : m_streamed)
+        printer.bytes(piece);
+    printer.bytes(tail);
+    return true;
+}
+
+bool CKestrelWriterBase::printStreamedInfile(int indent, int indentStep, const wxString& eol, std::string& head,
+                                             std::string& tail)
 {
     beforeOutput();
     prepareTracklists();
-    const PieceResult result = printInfileInPieces(*m_infile, indent, printer);
-    if (result == PieceResult::unparsed)
-        return EmbeddedPrint::unparsed;
-    if (result == PieceResult::done && !printer.failed())
-        return EmbeddedPrint::printed;
-    tree = preparedInfileElement();
-    return tree ? EmbeddedPrint::tree : EmbeddedPrint::unparsed;
+    const peru::P<kix::CVideoTracklist> video = m_infile->getVideoTracklist();
+    std::optional<CTracksTakenOut> taken;
+    if (m_streamIndent < 0 && video) {
+        // The list's tracks printed one by one as a stream prints them: a long show's description is never one tree.
+        taken.emplace(std::vector<peru::P<kix::CTracklist>>{video});
+        std::vector<std::string>().swap(m_streamed);
+        m_streamedBytes = 0;
+        m_streamBroken = false;
+        for (const peru::P<kix::CTrack>& track : taken->tracks(0))
+            printStreamedTrack(*track, indent + 2 * indentStep, indentStep, eol);
+    }
+    if (m_streamBroken)
+        return false;
+    std::string printed;
+    peru::CXmlBytesPrinter printer(printed, indentStep, eol);
+    printer.setXmlCharactersOnly(true);
+    // The streamed tracks stand in the video list, printed where its last child would end.
+    static const std::string kMark(1, '\0');
+    printDescriptionNode(*m_infile, "infile", indent, printer, [&](const TiXmlElement& element) -> const std::string* {
+        return video && m_streamedBytes > 0 && element.ValueStr() == video->getTypeName() ? &kMark : nullptr;
+    });
+    if (printer.failed())
+        return false;
+    const std::size_t at = printed.find('\0');
+    if (at == std::string::npos) {
+        head.swap(printed);
+        tail.clear();
+        return m_streamedBytes == 0;
+    }
+    head.assign(printed, 0, at);
+    tail.assign(printed, at + 1, std::string::npos);
+    return true;
 }
 
 wxXmlNode* CKestrelWriterBase::preparedInfileElement() const

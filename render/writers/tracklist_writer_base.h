@@ -2,6 +2,10 @@
 // The common part of the render-description writers: transitions, music, subtitles, credits, the two
 // list resets and the outputs. Clips and pictures are written by the slideshow and the movie writer.
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/core/toolkit/xml_print.h"
@@ -10,6 +14,8 @@
 #include "render/writers/tracklist_writer.h"
 
 namespace med {
+
+struct IExtraParams;
 
 class CKestrelWriterBase : public peru::CObject, public virtual ITracklistWriter
 {
@@ -35,19 +41,38 @@ public:
     wxString getInfileText() override;
     // Null when the text does not parse.
     wxXmlNode* takeInfileElement() override;
-    // What printInfileElement gave.
-    enum class EmbeddedPrint {
-        printed,
-        // Only the tree can be printed, by the toolkit's Save: it is in tree, and the printer's bytes are of no use.
-        tree,
-        // takeInfileElement would give null; the printer's bytes are of no use.
-        unparsed
-    };
     // In place of takeInfileElement, for a project printed as bytes: the element printed into printer, at that
-    // indentation, as the printer prints the tree takeInfileElement gives, without holding that tree.
-    EmbeddedPrint printInfileElement(int indent, peru::CXmlBytesPrinter& printer, wxXmlNode*& tree);
-    // The tree of the description printInfileElement printed, as it printed it.
+    // indentation, as the printer prints the tree takeInfileElement gives, without that tree or the text it is read
+    // from. False where that text would not read back (bytes that are no UTF-8, characters XML cannot carry): the
+    // printer's bytes are then of no use.
+    bool printInfileElement(int indent, peru::CXmlBytesPrinter& printer);
+    // The tree of the description printInfileElement printed, as it printed it (without streamed tracks).
     wxXmlNode* preparedInfileElement() const;
+
+    // What the writer reads of the program (its catalogue's descriptors and their files, its folders, the output's
+    // aspect) and of the documents of titles and credits, read beforehand on the thread they belong to: the writer
+    // may then write the show on another thread, and asks the program and the documents nothing there. What was
+    // not read beforehand is asked for as it comes.
+    void resolveDescriptor(const CPluginItem& descriptor);
+    void resolveProgramValues();
+    // The page the title of that order (its place among the show's titles) draws, for writeSubtitle, which then
+    // reads nothing of the document it is given.
+    void prepareTitlePage(std::int32_t order, graphics::CGraphicDocument& document);
+    // The pages of credits, for writeCredits of `key` (a copy of credits that holds their values but no pages).
+    void prepareCreditsPages(const CCreditsWizardResult* key, const CCreditsWizardResult& credits);
+
+    // The video list's tracks are printed as they are written, at that indentation (the list's own indentation plus
+    // one step), and kept as bytes instead of as the description's nodes: a long show's description holds no more
+    // than its text. printInfileElement prints them in their place; the writer's other outputs leave them out.
+    void streamVideoTracks(int trackIndent, int indentStep, const wxString& eol);
+    // A streamed track held a character the description's text cannot carry: the description cannot be printed.
+    bool isStreamBroken() const { return m_streamBroken; }
+    std::uint64_t streamedBytes() const { return m_streamedBytes; }
+    // The printed infile element around the streamed tracks: head, the tracks, then tail. False where the description
+    // cannot be printed (it would not read back). Runs the outputs' last steps as printInfileElement does.
+    bool printStreamedInfile(int indent, int indentStep, const wxString& eol, std::string& head, std::string& tail);
+    // In pieces of a few megabytes: a long description grows without being copied as it does.
+    const std::vector<std::string>& streamedTracks() const { return m_streamed; }
 
     // The description itself, for callers that go on working on the tree.
     const peru::P<kestrel::infilexml::CInfile>& getInfile() const { return m_infile; }
@@ -58,6 +83,10 @@ public:
 protected:
     CKestrelWriterBase();
     ~CKestrelWriterBase() override;
+
+    // getPluginSourcePath and getDedicatedDescriptor, once for each descriptor.
+    peru::String sourceOf(const CPluginItem& descriptor);
+    peru::P<CPluginItem> dedicatedDescriptor(std::int32_t specialUse);
 
     // Runs first in each output.
     virtual void beforeOutput() {}
@@ -96,6 +125,35 @@ private:
 
     std::vector<MusicEntry> m_music;
     bool m_picturesElsewhere = false;
+
+    struct Resolved
+    {
+        peru::P<CPluginItem> descriptor;
+        peru::String source;
+        peru::P<IExtraParams> defaults;
+    };
+    // By descriptor; the descriptor is held so that its address names no other.
+    std::unordered_map<const CPluginItem*, Resolved> m_resolved;
+    const Resolved& resolved(const CPluginItem& descriptor);
+    // By special use; null where the catalogue has none.
+    std::map<std::int32_t, peru::P<CPluginItem>> m_dedicated;
+    bool m_programValuesResolved = false;
+    wxFileName m_skinFolder;
+    double m_aspectRatioValue = 16.0 / 9.0;
+    std::map<std::int32_t, peru::String> m_titlePages;
+    std::map<const CCreditsWizardResult*, std::vector<peru::String>> m_creditsPages;
+
+    // A track printed after those printed before it, at that indentation.
+    void printStreamedTrack(const kestrel::infilexml::CTrack& track, int indent, int indentStep, const wxString& eol);
+    // A credits page as writeCredits embeds it.
+    peru::String creditsPageText(peru::P<graphics::CGraphicDocument> page, double aspectRatio);
+
+    int m_streamIndent = -1;
+    int m_streamStep = 1;
+    wxString m_streamEol;
+    std::vector<std::string> m_streamed;
+    std::uint64_t m_streamedBytes = 0;
+    bool m_streamBroken = false;
 };
 
 // The src of a filter item made from the descriptor: its source file relative to the filter folder (filter

@@ -31,7 +31,17 @@ wxXmlNode* xmlWriterAppendElement(wxXmlNode* parent, const char* name)
     return element;
 }
 
+// Where the description stands: under "kestrel-xml", under the root.
+constexpr int kEmbeddedIndent = 2;
+// A streamed project goes to its output in pieces of about this size.
+constexpr std::size_t kStreamPiece = std::size_t(1) << 20;
+
 } // namespace
+
+CProjectTooLarge::CProjectTooLarge(std::uint64_t maxBytes)
+    : CError(16, wxString::Format("the project would be larger than %d MB, and the program opens no larger one",
+                                  int(maxBytes >> 20)))
+{}
 
 CXmlWriter::CXmlWriter(bool slideshow, std::int32_t version) : m_version(version)
 {
@@ -47,6 +57,10 @@ CXmlWriter::CXmlWriter(bool slideshow, std::int32_t version) : m_version(version
 
 wxXmlNode* CXmlWriter::append(wxXmlNode* parent, wxXmlNode* child)
 {
+    if (m_out && parent == m_tracks) {
+        streamTrack(child);
+        return nullptr;
+    }
     wxXmlNode*& last = m_lastChildren[parent];
     if (!last)
         last = parent->GetChildren();
@@ -112,12 +126,13 @@ void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double,
     // Files of version 1 know no transition entries.
     if (m_version < 2 || !transition)
         return;
-    wxXmlNode* element = appendElement(m_tracks, "transition");
+    auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "transition");
     element->AddAttribute("name", transition->getName());
     element->AddAttribute("duration", wxutil::formatDouble(duration));
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
     element->AddAttribute("autoresizable", autoResizable ? "true" : "false");
     element->AddAttribute("manualtransition", manual ? "true" : "false");
+    append(m_tracks, element);
 }
 
 void CXmlWriter::writeMusic(const wxFileName& file, double duration)
@@ -137,6 +152,10 @@ void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::
     element->AddAttribute("fadeduration", wxutil::formatDouble(fadeDuration));
     element->AddAttribute("specialuse", wxString::Format("%d", int(specialUse)));
     element->AddAttribute("order", wxString::Format("%d", int(order)));
+    if (const auto prepared = m_preparedTitles.find(order); prepared != m_preparedTitles.end() && prepared->second) {
+        element->AddChild(prepared->second.release());
+        return;
+    }
     wxXmlNode* data = xmlWriterAppendElement(element, "documentdata");
     if (document) {
         const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
@@ -146,43 +165,196 @@ void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::
 
 void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double, double)
 {
-    wxXmlNode* element = appendElement(m_tracks, "credits");
+    auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "credits");
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
-    if (credits)
+    if (const auto prepared = m_preparedCredits.find(credits.get()); prepared != m_preparedCredits.end()) {
+        // The prepared element's attributes follow the index, and its children move over.
+        for (const wxXmlAttribute* attribute = prepared->second->GetAttributes(); attribute;
+             attribute = attribute->GetNext())
+            element->AddAttribute(attribute->GetName(), attribute->GetValue());
+        wxXmlNode* child = prepared->second->GetChildren();
+        prepared->second->SetChildren(nullptr);
+        element->SetChildren(child);
+        for (; child; child = child->GetNext())
+            child->SetParent(element);
+    } else if (credits) {
         credits->writeXml(element);
+    }
+    append(m_tracks, element);
+}
+
+void CXmlWriter::prepareTitle(std::int32_t order, graphics::CGraphicDocument& document)
+{
+    auto data = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "documentdata");
+    const peru::P<graphics::CBase64Resources> store = graphics::CBase64Resources::Create();
+    document.SaveXml(data.get(), store.get());
+    m_preparedTitles[order] = std::move(data);
+}
+
+void CXmlWriter::prepareCredits(const CCreditsWizardResult* key, const CCreditsWizardResult& credits)
+{
+    auto element = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "credits");
+    credits.writeXml(element.get());
+    m_preparedCredits[key] = std::move(element);
+}
+
+void CXmlWriter::streamTo(IXmlBytesOut& out, std::uint64_t maxBytes)
+{
+    if (m_out || m_finished)
+        throw CError(16, wxS("The project is already being printed"));
+    // Items written before would stand in the tree, where no stream prints them.
+    if (m_tracks->GetChildren())
+        throw CError(16, wxS("The project's tracks were written before it was streamed"));
+    m_out = &out;
+    m_maxBytes = maxBytes;
+    m_streamPrinter = std::make_unique<peru::CXmlBytesPrinter>(m_pending, 1, m_document.GetEOL());
+    m_streamPrinter->setXmlCharactersOnly(true);
+    peru::CXmlBytesPrinter& printer = *m_streamPrinter;
+    printer.text(wxS("<?xml version=\"") + m_document.GetVersion() + wxS("\" encoding=\"") +
+                 m_document.GetFileEncoding() + wxS("\"?>") + m_document.GetEOL());
+    printer.openTag(*m_document.GetRoot());
+    printer.markup(">");
+    printer.indentation(1);
+    // Closed by the first entry or by finishStream, when there is none.
+    printer.openTag(*m_tracks);
+    if (printer.failed())
+        failStream();
+    if (m_embeddedSource)
+        m_embeddedSource->streamVideoTracks(kEmbeddedIndent + 2, 1, m_document.GetEOL());
+}
+
+void CXmlWriter::failStream()
+{
+    throw CError(16, wxS("The project holds a character that cannot be written into a project file"));
+}
+
+void CXmlWriter::streamTrack(wxXmlNode* entry)
+{
+    const std::unique_ptr<wxXmlNode> owned(entry);
+    peru::CXmlBytesPrinter& printer = *m_streamPrinter;
+    if (m_streamedTracks++ == 0)
+        printer.markup(">");
+    printer.indentation(2);
+    printer.node(*entry, 2);
+    if (printer.failed())
+        failStream();
+    flushStream(false);
+}
+
+void CXmlWriter::flushStream(bool all)
+{
+    if (m_out->written() + m_pending.size() > m_maxBytes)
+        throw CProjectTooLarge(m_maxBytes);
+    if (!all && m_pending.size() < kStreamPiece)
+        return;
+    m_out->write(m_pending);
+    m_pending.clear();
+}
+
+bool CXmlWriter::finishStream()
+{
+    if (!m_out || m_finished)
+        throw CError(16, wxS("The project is not being printed"));
+    peru::CXmlBytesPrinter& printer = *m_streamPrinter;
+    if (m_streamedTracks == 0) {
+        printer.markup("/>");
+    } else {
+        printer.indentation(1);
+        printer.closeTag(*m_tracks);
+    }
+    // The description stands apart while the rest is printed.
+    const peru::P<CKestrelWriterBase> description = m_embeddedSource;
+    m_embeddedSource = nullptr;
+    appendClosingElements();
+    wxXmlNode* const root = m_document.GetRoot();
+    wxXmlNode* title = nullptr;
+    for (const wxXmlNode* child = m_tracks->GetNext(); child; child = child->GetNext()) {
+        if (child->GetName() == "title" && !child->GetNext()) {
+            title = const_cast<wxXmlNode*>(child);
+            break;
+        }
+        printer.indentation(1);
+        printer.node(*child, 1);
+    }
+    std::string end;
+    peru::CXmlBytesPrinter endPrinter(end, 1, m_document.GetEOL());
+    endPrinter.setXmlCharactersOnly(true);
+    if (title) {
+        endPrinter.indentation(1);
+        endPrinter.node(*title, 1);
+    }
+    endPrinter.indentation(0);
+    endPrinter.closeTag(*root);
+    endPrinter.text(m_document.GetEOL());
+    if (printer.failed() || endPrinter.failed())
+        failStream();
+
+    std::string head, tail;
+    bool described =
+        description && description->printStreamedInfile(kEmbeddedIndent, 1, m_document.GetEOL(), head, tail);
+    if (described) {
+        std::string open;
+        peru::CXmlBytesPrinter around(open, 1, m_document.GetEOL());
+        around.indentation(1);
+        around.markup("<kestrel-xml>");
+        around.indentation(kEmbeddedIndent);
+        head.insert(0, open);
+        peru::CXmlBytesPrinter after(tail, 1, m_document.GetEOL());
+        after.indentation(1);
+        after.markup("</kestrel-xml>");
+    }
+    const std::uint64_t without = m_out->written() + m_pending.size() + end.size();
+    const std::uint64_t with = described ? without + head.size() + description->streamedBytes() + tail.size() : without;
+    if (without > m_maxBytes)
+        throw CProjectTooLarge(m_maxBytes);
+    described = described && with <= m_maxBytes;
+    if (described) {
+        m_pending += head;
+        flushStream(true);
+        for (const std::string& piece : description->streamedTracks())
+            m_out->write(piece);
+        m_pending = std::move(tail);
+    }
+    m_pending += end;
+    flushStream(true);
+    m_finished = true;
+    m_out = nullptr;
+    return described;
+}
+
+void CXmlWriter::appendClosingElements()
+{
+    wxXmlNode* root = m_document.GetRoot();
+    m_finished = true;
+    wxXmlNode* display = xmlWriterAppendElement(root, "display-system");
+    display->AddAttribute("norm", m_videoNorm == 1 ? "pal" : "ntsc");
+    display->AddAttribute("aspect-ratio", m_aspectKind == 1 ? "16:9" : "4:3");
+    if (m_embeddedSource) {
+        peru::CXmlBytesPrinter printer(m_embeddedBytes, 1, m_document.GetEOL());
+        // A description that would not read back is left out, as its tree would have been.
+        if (m_embeddedSource->printInfileElement(kEmbeddedIndent, printer)) {
+            m_embeddedPlace = new wxXmlNode(wxXML_ELEMENT_NODE, "infile");
+            m_embedded = m_embeddedPlace;
+        } else {
+            m_embeddedBytes.clear();
+        }
+    }
+    if (m_embedded) {
+        xmlWriterAppendElement(root, "kestrel-xml")->AddChild(m_embedded);
+        m_embedded = nullptr;
+    }
+    wxXmlNode* title = xmlWriterAppendElement(root, "title");
+    title->AddAttribute("default", "");
+    title->AddAttribute("name", m_title);
 }
 
 std::string CXmlWriter::getXmlBytes()
 {
-    // Where the description stands: under "kestrel-xml", under the root.
-    constexpr int kEmbeddedIndent = 2;
-    wxXmlNode* root = m_document.GetRoot();
-    if (!m_finished) {
-        m_finished = true;
-        wxXmlNode* display = xmlWriterAppendElement(root, "display-system");
-        display->AddAttribute("norm", m_videoNorm == 1 ? "pal" : "ntsc");
-        display->AddAttribute("aspect-ratio", m_aspectKind == 1 ? "16:9" : "4:3");
-        if (m_embeddedSource) {
-            peru::CXmlBytesPrinter printer(m_embeddedBytes, 1, m_document.GetEOL());
-            wxXmlNode* tree = nullptr;
-            const CKestrelWriterBase::EmbeddedPrint printed =
-                m_embeddedSource->printInfileElement(kEmbeddedIndent, printer, tree);
-            if (printed == CKestrelWriterBase::EmbeddedPrint::printed) {
-                m_embeddedPlace = new wxXmlNode(wxXML_ELEMENT_NODE, "infile");
-                m_embedded = m_embeddedPlace;
-            } else {
-                m_embeddedBytes.clear();
-                m_embedded = tree;
-            }
-        }
-        if (m_embedded) {
-            xmlWriterAppendElement(root, "kestrel-xml")->AddChild(m_embedded);
-            m_embedded = nullptr;
-        }
-        wxXmlNode* title = xmlWriterAppendElement(root, "title");
-        title->AddAttribute("default", "");
-        title->AddAttribute("name", m_title);
-    }
+    // Its tracks went as they were printed.
+    if (m_streamPrinter)
+        throw CError(16, wxS("The project was streamed"));
+    if (!m_finished)
+        appendClosingElements();
     const auto printsItself = [this](const wxXmlNode& element, int indent, peru::CXmlBytesPrinter& printer) {
         if (&element != m_embeddedPlace)
             return false;

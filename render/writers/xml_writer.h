@@ -4,12 +4,15 @@
 // embedded as the parameter elements of a render-description filter.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <wx/arrstr.h>
 
 #include <wx/xml/xml.h>
 
+#include "framework/core/error/app_error.h"
 #include "render/description/track_items.h"
 #include "render/writers/tracklist_writer.h"
 #include "render/writers/tracklist_writer_base.h"
@@ -20,6 +23,22 @@ namespace med {
 struct ISettingsWriter : virtual peru::IBase
 {
     virtual void writeSetting(const wxString& key, const wxString& value) = 0;
+};
+
+// Where a project printed as it is written puts its bytes, in order.
+struct IXmlBytesOut
+{
+    virtual ~IXmlBytesOut() = default;
+    virtual void write(std::string_view bytes) = 0;
+    // How many bytes it has taken.
+    virtual std::uint64_t written() const = 0;
+};
+
+// A project that would be larger than the largest one the program reads: it is not written.
+class CProjectTooLarge : public CError
+{
+public:
+    explicit CProjectTooLarge(std::uint64_t maxBytes);
 };
 
 class CXmlWriter : public peru::CObject, public virtual ITracklistWriter, public virtual ISettingsWriter
@@ -63,6 +82,23 @@ public:
     wxString getInfileText() override { return {}; }
     wxXmlNode* takeInfileElement() override { return nullptr; }
 
+    // What the project holds of the documents of a title (the title of that order among the show's titles) and of
+    // credits, made beforehand on the thread the documents belong to: writeSubtitle and writeCredits (of `key`, a
+    // copy of credits that holds their values but no pages) then read nothing of the documents.
+    void prepareTitle(std::int32_t order, graphics::CGraphicDocument& document);
+    void prepareCredits(const CCreditsWizardResult* key, const CCreditsWizardResult& credits);
+
+    // The project is printed into out as it is written: its start at once, each entry of its tracks as it comes
+    // (they are not kept), the rest by finishStream. An embedded render writer given before prints its video tracks
+    // as they come too. Once out holds more than maxBytes the writing throws CProjectTooLarge. Every character must
+    // be one XML carries (a control character is none): any other throws CError.
+    void streamTo(IXmlBytesOut& out, std::uint64_t maxBytes);
+    // The rest after the tracks: the settings, music, titles, display system, the embedded render description and
+    // the title. The description is left out where the project would be larger than maxBytes with it; answers
+    // whether it went in. CProjectTooLarge when the project passes maxBytes even without it (the rest is not
+    // written).
+    bool finishStream();
+
     // Appends the children of the filter's element, as the render-description printer writes it, to the
     // target; nothing when the printed text does not read back.
     static void parseInfile(const kestrel::infilexml::CFilter& filter, wxXmlNode* target);
@@ -88,6 +124,12 @@ private:
     // the getters) is walked over from where the last append ended.
     wxXmlNode* append(wxXmlNode* parent, wxXmlNode* child);
     wxXmlNode* appendElement(wxXmlNode* parent, const char* name);
+    // The display system, the embedded description and the title join the document, once.
+    void appendClosingElements();
+    // A streamed entry of the tracks is printed and let go.
+    void streamTrack(wxXmlNode* entry);
+    void flushStream(bool all);
+    void failStream();
 
     wxXmlDocument m_document;
     std::map<const wxXmlNode*, wxXmlNode*> m_lastChildren;
@@ -106,6 +148,15 @@ private:
     std::int32_t m_version;
     std::int32_t m_indexCounter = 0;
     bool m_finished = false;
+    // By title order and by credits.
+    std::map<std::int32_t, std::unique_ptr<wxXmlNode>> m_preparedTitles;
+    std::map<const CCreditsWizardResult*, std::unique_ptr<wxXmlNode>> m_preparedCredits;
+    // Streaming.
+    IXmlBytesOut* m_out = nullptr;
+    std::uint64_t m_maxBytes = 0;
+    std::string m_pending;
+    std::unique_ptr<peru::CXmlBytesPrinter> m_streamPrinter;
+    std::uint64_t m_streamedTracks = 0;
 };
 
 } // namespace med

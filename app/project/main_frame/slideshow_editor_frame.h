@@ -20,6 +20,7 @@ public:
     void loadStateFromFile(const wxString& path, bool showProgress) override;
     void saveState(wxString& text, bool showProgress) override;
     void saveStateBytes(std::string& bytes, bool showProgress) override;
+    peru::P<IProjectWriteSource> takeProjectWriteSource() override;
     wxString getProjectFileDescription() override;
     wxString getProjectFileExtension() override;
     void getMenuTexts(std::map<wxString, wxString>& texts) override;

@@ -242,6 +242,15 @@ void CSlideshowEditorFrame::saveStateBytes(std::string& bytes, bool showProgress
     bytes.swap(*printed);
 }
 
+peru::P<IProjectWriteSource> CSlideshowEditorFrame::takeProjectWriteSource()
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        throw CError(16, wxS("The main window has no track list"));
+    // The show as it stands: the write prints it on its own thread while the window goes on.
+    return projectWriteSourceOf(CShowProjectSnapshot::take(*list->getShow()));
+}
+
 void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)
 {
     loadStateWith([&text](CSettingsReader& reader) { reader.setText(text); }, showProgress);

@@ -234,6 +234,7 @@ void CSlideshowMovieEditorFrame::keepSplitterPanesWhole()
 CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
 {
     m_autosaveTimer->Stop();
+    endAutosaveWrite();
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
     setClipEditor(nullptr);
@@ -444,6 +445,7 @@ void CSlideshowMovieEditorFrame::endApplication()
 
 void CSlideshowMovieEditorFrame::markModified()
 {
+    ++m_changeCount;
     m_fileState.markModified();
     updateTitle();
     if (m_clipEditor)

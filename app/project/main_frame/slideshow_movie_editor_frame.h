@@ -18,6 +18,7 @@
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
+#include "app/project/files/project_file_write.h"
 #include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "framework/core/object/object.h"
@@ -151,6 +152,9 @@ public:
     // The project as saveState writes it, as the file's bytes (UTF-8), which Save and the autosave write. A frame that
     // can prints them without the text in between; here they are saveState's text.
     virtual void saveStateBytes(std::string& bytes, bool showProgress);
+    // What Save and the autosave write, taken on the window's thread and printed on the write's own. A frame that
+    // can hands a snapshot of its show; here it is saveStateBytes' bytes.
+    virtual peru::P<IProjectWriteSource> takeProjectWriteSource();
     virtual wxString getProjectFileDescription() = 0;
     virtual wxString getProjectFileExtension() = 0;
     virtual void newProject();
@@ -165,8 +169,9 @@ public:
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
     const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
     void setProjectFile(const wxFileName& file) { m_fileState.setProjectFile(file); }
-    // Writes the project through saveState into the file; false, with the error shown, when it cannot be
-    // written. The old file stays as it was then.
+    // Writes the project into the file on a thread of its own, with the "Saving project" progress and its Abort,
+    // the window disabled but answering; false, with the error shown, when it cannot be written or was stopped. The
+    // old file stays as it was then, and the project stays modified.
     bool saveProjectFile(const wxFileName& file);
     // The box that says the project could not be saved to target, and why.
     void showSaveError(const wxString& target, const wxString& reason);
@@ -189,6 +194,8 @@ public:
     wxString getProjectFileWildcard();
     // The autosave timer's turn: writes the autosave file when the project changed since the last one.
     void autosave();
+    // An autosave is being written on its thread, or its end is not yet taken in.
+    bool isAutosaveWriting() const { return bool(m_autosaveWrite); }
     void restartAutosaveTimer();
     void stopAutosaveTimer();
     // Autosave timer state, for the commands that restart it.
@@ -489,6 +496,19 @@ private:
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;
+    // Counts every change of the project: a save clears "modified" only when none came while it was written.
+    std::uint64_t m_changeCount = 0;
+    // The autosave being written, and the link its thread tells its end through (cut when the window goes).
+    struct AutosaveLink;
+    peru::P<CProjectFileWrite> m_autosaveWrite;
+    std::shared_ptr<AutosaveLink> m_autosaveLink;
+    // The autosave's end taken in: a failure is logged and its change waits for the next turn.
+    void settleAutosave();
+    // The window goes: an autosave still being written is stopped and, for a moment, waited for, so that it never
+    // comes back after the end deletes it.
+    void endAutosaveWrite();
+    // The write's end with the progress shown and its Abort heard, the window's events dispatched meanwhile.
+    void waitForProjectWrite(CProjectFileWrite& write);
     bool m_projectLoadLeftOut = false;
     wxString m_loadingProjectFile;
     // Adding media files.

@@ -1,9 +1,13 @@
 // The main window's project files: the opening step, New, Load, Save, Save as and the autosave. The
 // project text itself comes from and goes to the window's loadState and saveState.
+#include <mutex>
+
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "app/production/new_project_wizard.h"
+#include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_file_opening.h"
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_store.h"
@@ -12,6 +16,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
+#include "graphics/document/toolkit_helpers.h"
 
 namespace med {
 
@@ -19,6 +24,10 @@ namespace {
 
 // Runs a save or a load; false with the reason when it throws or reports a failure. Whatever
 // it throws ends here: a damaged file must never take the program down.
+// Short enough that the window's events are not held up noticeably, long enough not to spin a core.
+constexpr int kProjectWriteRoundMilliseconds = 10;
+constexpr int kAutosaveEndWaitMilliseconds = 2000;
+
 template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 {
     try {
@@ -235,30 +244,96 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 
 bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
 {
-    const CProjectFileState previous = m_fileState;
-    m_fileState.setProjectFile(file);
     const wxString target = file.GetFullPath();
-    std::string bytes;
+    const std::uint64_t changesBefore = m_changeCount;
     wxString reason;
+    bool stopped = false;
     const bool written = filesSaveOrReason(
         [&] {
-            saveStateBytes(bytes, true);
-            // Written beside the target first and moved over it, so a failed write leaves the old project whole.
-            return writeProjectBytesAtomically(target, bytes, kProjectFileMode, &reason);
+            // Taken at once; the file is printed and written on the write's thread, beside the target, and moved over
+            // it only once whole, so a failed or stopped write leaves the old project whole.
+            const peru::P<IProjectWriteSource> source = takeProjectWriteSource();
+            const ProjectFileWork busy(*this);
+            const peru::P<CProjectFileWrite> write =
+                CProjectFileWrite::start(source, target, kProjectFileMode, kMaxProjectFileBytes);
+            waitForProjectWrite(*write);
+            switch (write->getState()) {
+            case CProjectFileWrite::State::written:
+                if (write->isDescriptionLeftOut() && m_application)
+                    m_application->logMessage(wxS("the project was saved without its render description: ") + target +
+                                              wxS("\n"));
+                return true;
+            case CProjectFileWrite::State::stopped:
+                stopped = true;
+                return false;
+            default:
+                reason = write->getReason();
+                return false;
+            }
         },
         reason);
     if (!written) {
-        if (m_application)
-            m_application->logError(wxS("saving the project failed: ") + reason);
         // Nothing reached the file: the changes are still unsaved.
-        m_fileState = previous;
-        showSaveError(target, reason);
+        if (stopped) {
+            if (m_application)
+                m_application->logMessage(wxS("saving the project was cancelled: ") + target + wxS("\n"));
+        } else {
+            if (m_application)
+                m_application->logError(wxS("saving the project failed: ") + reason);
+            showSaveError(target, reason);
+        }
         updateTitle();
         return false;
     }
     m_fileState.saved(file);
+    // What was written is the project as it stood when the save began: a change since stays unsaved.
+    if (m_changeCount != changesBefore)
+        m_fileState.markModified();
+    if (m_trackList && m_trackList->hasItems())
+        m_trackList->setEmptyText(wxString());
     updateTitle();
     return true;
+}
+
+peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource()
+{
+    std::string bytes;
+    saveStateBytes(bytes, false);
+    return projectWriteSourceOf(std::move(bytes));
+}
+
+void CSlideshowMovieEditorFrame::waitForProjectWrite(CProjectFileWrite& write)
+{
+    constexpr int kSteps = 1000;
+    // The window's commands wait for the write; its paint, the progress and Abort go on.
+    struct Held
+    {
+        CSlideshowMovieEditorFrame& frame;
+        CKestrelStatusFrame* status;
+        ~Held()
+        {
+            status->Destroy();
+            frame.Enable();
+        }
+    } held{*this, new CKestrelStatusFrame(this)};
+    CKestrelStatusFrame& status = *held.status;
+    status.setHideProgressText(true);
+    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
+    status.setStatusText2(wxString());
+    status.setProgress(0, kSteps);
+    status.Show();
+    Disable();
+    wxEventLoopGuarantor loop;
+    bool stopAsked = false;
+    while (!write.getFinished().wait(0)) {
+        status.setProgress(static_cast<int>(write.getProgress() * kSteps), kSteps);
+        graphics::DispatchPendingEvents();
+        if (!stopAsked && status.isAbortRequested()) {
+            stopAsked = true;
+            write.stop();
+        }
+        write.getFinished().wait(kProjectWriteRoundMilliseconds);
+    }
 }
 
 void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxString& reason)
@@ -272,26 +347,74 @@ void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxS
     wxMessageBox(message, kProductName, wxOK | wxICON_ERROR, this);
 }
 
+// The window's end cuts it: the write's thread then tells nobody.
+struct CSlideshowMovieEditorFrame::AutosaveLink
+{
+    std::mutex lock;
+    CSlideshowMovieEditorFrame* frame = nullptr;
+};
+
 void CSlideshowMovieEditorFrame::autosave()
 {
-    if (!m_application || !m_fileState.takeAutosaveTurn(m_projectFileBusy))
+    if (!m_application)
+        return;
+    // The last one still being written: this turn is skipped, its change waits.
+    if (!m_fileState.takeAutosaveTurn(m_projectFileBusy || m_autosaveWrite))
         return;
     m_application->logMessage(wxS("doing autosave\n"));
+    if (!m_autosaveLink) {
+        m_autosaveLink = std::make_shared<AutosaveLink>();
+        m_autosaveLink->frame = this;
+    }
     wxString reason;
-    const bool written = filesSaveOrReason(
+    // Unasked, so it never holds the window: the show is taken at once and written on the write's thread, which
+    // tells the window its end. Without progress the modified flag stays: the autosave file is no saved project.
+    const bool started = filesSaveOrReason(
         [&] {
-            std::string bytes;
-            // Without progress saveState leaves the modified flag: the autosave file is no saved project.
-            saveStateBytes(bytes, false);
-            return writeProjectBytesAtomically(m_application->getAutosaveFile().GetFullPath(), bytes, kAutosaveFileMode,
-                                               &reason);
+            const std::shared_ptr<AutosaveLink> link = m_autosaveLink;
+            m_autosaveWrite =
+                CProjectFileWrite::start(takeProjectWriteSource(), m_application->getAutosaveFile().GetFullPath(),
+                                         kAutosaveFileMode, kMaxProjectFileBytes, [link] {
+                                             const std::lock_guard<std::mutex> hold(link->lock);
+                                             if (link->frame)
+                                                 link->frame->CallAfter(&CSlideshowMovieEditorFrame::settleAutosave);
+                                         });
+            return true;
         },
         reason);
-    Enable();
-    if (!written) {
+    if (!started) {
         // The next turn tries again.
         m_fileState.autosaveFailed();
         m_application->logError(wxS("autosave failed: ") + reason);
+    }
+}
+
+void CSlideshowMovieEditorFrame::settleAutosave()
+{
+    if (!m_autosaveWrite || !m_autosaveWrite->isFinished())
+        return;
+    const peru::P<CProjectFileWrite> write = std::move(m_autosaveWrite);
+    if (write->getState() == CProjectFileWrite::State::written)
+        return;
+    // The next turn tries again.
+    m_fileState.autosaveFailed();
+    if (m_application)
+        m_application->logError(wxS("autosave failed: ") + (write->getState() == CProjectFileWrite::State::stopped
+                                                                ? wxString(wxS("stopped"))
+                                                                : write->getReason()));
+}
+
+void CSlideshowMovieEditorFrame::endAutosaveWrite()
+{
+    if (m_autosaveLink) {
+        const std::lock_guard<std::mutex> hold(m_autosaveLink->lock);
+        m_autosaveLink->frame = nullptr;
+    }
+    if (m_autosaveWrite) {
+        m_autosaveWrite->stop();
+        // A write held by its disk is not waited for longer: the next start removes what it leaves beside the file.
+        m_autosaveWrite->getFinished().wait(kAutosaveEndWaitMilliseconds);
+        m_autosaveWrite = nullptr;
     }
 }
 

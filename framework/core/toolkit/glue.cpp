@@ -28,8 +28,17 @@ wxString uriTextToPathWx(const wxString& uriText)
 
 wxString pathToURIWxString(const wxString& path)
 {
+    // A project's writers name each picture twice in a row (its entry and its render description): the last
+    // conversion is kept, on each thread.
+    thread_local wxString lastPath;
+    thread_local wxString lastUri;
+    if (!path.empty() && path == lastPath)
+        return lastUri;
     P<IURI> uri = pathToURIViaSystem(fromWxString(path));
-    return uri ? toWxString(uri->toString()) : wxString();
+    wxString converted = uri ? toWxString(uri->toString()) : wxString();
+    lastPath = path;
+    lastUri = converted;
+    return converted;
 }
 
 void useNativePathConversion()

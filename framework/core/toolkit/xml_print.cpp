@@ -14,41 +14,133 @@ void CXmlBytesPrinter::text(const wxString& piece)
         character(static_cast<std::uint32_t>(*c));
 }
 
+namespace {
+
+// Written as it stands, escaped or not: printable ASCII but the markup characters.
+bool isPlainXmlCharacter(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&' && c != '"';
+}
+
+} // namespace
+
 void CXmlBytesPrinter::escaped(const wxString& piece, bool attribute)
 {
     const wxStringCharType* c = piece.wx_str();
-    for (const wxStringCharType* end = c + piece.length(); c < end; ++c) {
-        switch (*c) {
-        case '<':
-            m_out += "&lt;";
-            break;
-        case '>':
-            m_out += "&gt;";
-            break;
-        case '&':
-            m_out += "&amp;";
-            break;
-        case '\r':
-            m_out += "&#xD;";
-            break;
-        case '"':
-            m_out += attribute ? "&quot;" : "\"";
-            break;
-        case '\t':
-            m_out += attribute ? "&#x9;" : "\t";
-            break;
-        case '\n':
-            m_out += attribute ? "&#xA;" : "\n";
-            break;
-        default:
-            character(static_cast<std::uint32_t>(*c));
+    const wxStringCharType* const end = c + piece.length();
+    while (c < end) {
+        // Runs of plain characters go in at once: a long project is mostly them.
+        const wxStringCharType* run = c;
+        while (run < end && isPlainXmlCharacter(static_cast<std::uint32_t>(*run)))
+            ++run;
+        if (run != c) {
+            const std::size_t at = m_out.size();
+            m_out.resize(at + std::size_t(run - c));
+            for (char* out = m_out.data() + at; c < run; ++c)
+                *out++ = static_cast<char>(*c);
+            continue;
         }
+        escapedCharacter(static_cast<std::uint32_t>(*c), attribute);
+        ++c;
+    }
+}
+
+void CXmlBytesPrinter::escapedCharacter(std::uint32_t c, bool attribute)
+{
+    switch (c) {
+    case '<':
+        m_out += "&lt;";
+        break;
+    case '>':
+        m_out += "&gt;";
+        break;
+    case '&':
+        m_out += "&amp;";
+        break;
+    case '\r':
+        m_out += "&#xD;";
+        break;
+    case '"':
+        m_out += attribute ? "&quot;" : "\"";
+        break;
+    case '\t':
+        m_out += attribute ? "&#x9;" : "\t";
+        break;
+    case '\n':
+        m_out += attribute ? "&#xA;" : "\n";
+        break;
+    default:
+        character(c);
+    }
+}
+
+template <typename Use> bool CXmlBytesPrinter::eachUtf8Character(std::string_view piece, Use&& use)
+{
+    for (std::size_t i = 0; i < piece.size();) {
+        const auto lead = static_cast<unsigned char>(piece[i]);
+        std::uint32_t c = lead;
+        std::size_t more = 0;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            c = lead & 0x07;
+            more = 3;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            c = lead & 0x0F;
+            more = 2;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            c = lead & 0x1F;
+            more = 1;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (piece.size() - i <= more)
+            return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(piece[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms and surrogates are no UTF-8.
+        if ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        use(c);
+        i += more + 1;
+    }
+    return true;
+}
+
+void CXmlBytesPrinter::utf8Text(std::string_view piece)
+{
+    if (!eachUtf8Character(piece, [this](std::uint32_t c) { character(c); }))
+        m_failed = true;
+}
+
+void CXmlBytesPrinter::utf8Escaped(std::string_view piece, bool attribute)
+{
+    while (!piece.empty()) {
+        std::size_t plain = 0;
+        while (plain < piece.size() && isPlainXmlCharacter(static_cast<unsigned char>(piece[plain])))
+            ++plain;
+        m_out.append(piece.substr(0, plain));
+        piece.remove_prefix(plain);
+        // Up to the next plain character, character by character.
+        std::size_t other = 0;
+        while (other < piece.size() && !isPlainXmlCharacter(static_cast<unsigned char>(piece[other])))
+            ++other;
+        if (!eachUtf8Character(piece.substr(0, other),
+                               [this, attribute](std::uint32_t c) { escapedCharacter(c, attribute); })) {
+            m_failed = true;
+            return;
+        }
+        piece.remove_prefix(other);
     }
 }
 
 void CXmlBytesPrinter::character(std::uint32_t c)
 {
-    if (c < 0x80 && c != 0) {
+    if (m_xmlOnly && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        m_failed = true;
+    } else if (c < 0x80 && c != 0) {
         m_out += static_cast<char>(c);
     } else if (c < 0x800 && c != 0) {
         m_out += static_cast<char>(0xC0 | (c >> 6));

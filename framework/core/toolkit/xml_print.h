@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <wx/xml/xml.h>
 
@@ -22,6 +23,7 @@ public:
     bool failed() const { return m_failed; }
     void fail() { m_failed = true; }
     int indentStep() const { return m_step; }
+    const wxString& eol() const { return m_eol; }
 
     // The node and all under it.
     void node(const wxXmlNode& node, int indent);
@@ -35,18 +37,30 @@ public:
     // Text as it stands, converted as Save converts it.
     void text(const wxString& piece);
     void bytes(const std::string& printed) { m_out += printed; }
+    void bytes(std::string_view printed) { m_out.append(printed); }
+    // Text given as UTF-8 (another tree's names and values), written as text() and escaped() write it; bytes that
+    // are no UTF-8 fail the print.
+    void utf8Text(std::string_view piece);
+    void utf8Escaped(std::string_view piece, bool attribute);
+    // Characters XML cannot carry in any form (control characters but tab and the line ends, the two
+    // non-characters at the end of the first plane) fail the print: its bytes must read back.
+    void setXmlCharactersOnly(bool only) { m_xmlOnly = only; }
     // Asked for every element before it is written: true when it appended the element itself.
     std::function<bool(const wxXmlNode& element, int indent, CXmlBytesPrinter& printer)> printsItself;
 
 private:
     void escaped(const wxString& piece, bool attribute);
+    void escapedCharacter(std::uint32_t c, bool attribute);
     void character(std::uint32_t c);
+    // The characters of UTF-8 bytes; false when they are none.
+    template <typename Use> bool eachUtf8Character(std::string_view piece, Use&& use);
     void element(const wxXmlNode& element, int indent);
 
     std::string& m_out;
     const int m_step;
     const wxString m_eol;
     bool m_failed = false;
+    bool m_xmlOnly = false;
 };
 
 // The bytes wxXmlDocument::Save(stream, indentStep) writes for the document, byte for byte. Nothing where the

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -53,9 +56,59 @@ using namespace med;
 
 namespace {
 
+// The project's write as the window hands it, held once it is under way until let go, hearing meanwhile whether to
+// stop: the window's part of a long write, seen at leisure.
+class CHeldProjectWrite : public peru::CObject, public virtual IProjectWriteSource
+{
+public:
+    CHeldProjectWrite()
+    {
+        peru::createSignal(m_begun);
+        peru::createSignal(m_release);
+    }
+    bool write(IXmlBytesOut& out, std::uint64_t maxBytes, const std::function<bool(double)>& progress) override
+    {
+        bool held = false;
+        return m_inner->write(out, maxBytes, [&](double done) {
+            if (!held) {
+                held = true;
+                m_begun->set();
+                while (!m_release->wait(5))
+                    if (!progress(done))
+                        return false;
+            }
+            return progress(done);
+        });
+    }
+    bool hasBegun() { return m_begun->isSet(); }
+    void release() { m_release->set(); }
+
+    peru::P<IProjectWriteSource> m_inner;
+
+private:
+    peru::P<peru::ISignal> m_begun;
+    peru::P<peru::ISignal> m_release;
+};
+
 class CommandsFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    // The next write of the project, Save's or the autosave's, holds once under way.
+    peru::P<CHeldProjectWrite> holdNextWrite()
+    {
+        m_held = peru::adoptPtr(new CHeldProjectWrite);
+        return m_held;
+    }
+    peru::P<IProjectWriteSource> takeProjectWriteSource() override
+    {
+        peru::P<IProjectWriteSource> source = CSlideshowEditorFrame::takeProjectWriteSource();
+        if (!m_held)
+            return source;
+        m_held->m_inner = source;
+        return std::move(m_held);
+    }
+    peru::P<CHeldProjectWrite> m_held;
+
     // A new project here asks no "Add files" question; the slideshow frame test answers it.
     void promptAddFiles() override {}
     CommandsFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
@@ -137,6 +190,12 @@ protected:
         wxTimer timer(m_frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
         wxTimerEvent event(timer);
         m_frame->ProcessWindowEvent(event);
+        // The autosave is written on a thread of its own, which tells the window its end.
+        for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
+            wxMilliSleep(5);
+            wxTheApp->ProcessPendingEvents();
+        }
+        EXPECT_FALSE(m_frame->isAutosaveWriting());
     }
     int pictures() { return m_frame->getTrackList()->countPictures(); }
     // A project of count pictures of one file, written as big.sedprj.
@@ -1169,6 +1228,118 @@ TEST_F(ProjectFileCommands, AutosaveWritesOnlyAfterAChangeAndKeepsTheChangeMark)
     m_frame->holdProjectFiles(false);
     autosaveTick();
     EXPECT_TRUE(wxFileExists(m_autosave)) << "the skipped change is written at the next turn";
+}
+
+// Save is printed and written on a thread of its own from the show as it stood: the window answers meanwhile and
+// its progress moves; Abort keeps the old file, nothing beside it, and the project unsaved; a change made while the
+// file was written is not in it and keeps the project modified.
+TEST_F(ProjectFileCommands, SaveWritesOnItsOwnThreadAndAbortKeepsTheOldFileAndTheChangeMark)
+{
+    const wxString project = manyPicturesProject(300);
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+    m_frame->addPicture(picture("a.png"));
+    const std::string original = commandsRead(project);
+    const auto besideProject = [&] {
+        wxArrayString files;
+        return wxDir::GetAllFiles(m_folder, &files, "*.sedprj*", wxDIR_FILES | wxDIR_HIDDEN);
+    };
+    const auto shownBar = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
+                status && status->IsShownOnScreen() && !wxTheApp->IsScheduledForDestruction(status))
+                if (auto* bar = wxDynamicCast(status->FindWindow(XRCID("ProgressBar")), wxGauge))
+                    return bar->GetValue();
+        return -1;
+    };
+
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "Abort" : "written");
+        const peru::P<CHeldProjectWrite> held = m_frame->holdNextWrite();
+        int turnsWhileWriting = 0, barWhileWriting = -1;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // The user's turns while the write holds and its progress is up.
+            const int bar = shownBar();
+            if (!held->hasBegun() || bar < 0)
+                return;
+            ++turnsWhileWriting;
+            barWhileWriting = std::max(barWhileWriting, bar);
+            if (turnsWhileWriting == 3) {
+                if (abort)
+                    commandsPressAbort();
+                else
+                    m_frame->addPicture(picture("b.png"));
+            }
+            // Let go even when nothing else ends it.
+            if (turnsWhileWriting == (abort ? 100 : 4))
+                held->release();
+        });
+        user.Start(20);
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_EQ(m_frame->saveProjectFile(wxFileName(project)), !abort);
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        user.Stop();
+        EXPECT_GE(turnsWhileWriting, 3) << "the window handles its events while the project is written";
+        EXPECT_GT(barWhileWriting, 0) << "the progress shows how far the write is";
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        EXPECT_EQ(besideProject(), 1u) << "nothing beside the project";
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+        if (abort) {
+            EXPECT_EQ(commandsRead(project), original) << "Abort keeps the old file";
+            continue;
+        }
+        const std::string written = commandsRead(project);
+        EXPECT_NE(written.find("a.png"), std::string::npos);
+        EXPECT_EQ(written.find("b.png"), std::string::npos) << "the show as it stood when Save began";
+    }
+    EXPECT_EQ(pictures(), 302);
+    ASSERT_TRUE(m_frame->saveProject());
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_FALSE(m_frame->GetTitle().EndsWith("*"));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+    EXPECT_EQ(pictures(), 302);
+}
+
+// The autosave never holds the window: its turn returns at once, the window takes changes while the file is written,
+// and a change made meanwhile waits for the next turn.
+TEST_F(ProjectFileCommands, TheAutosaveIsWrittenWhileTheWindowGoesOn)
+{
+    m_frame->addPicture(picture("a.png"));
+    const peru::P<CHeldProjectWrite> held = m_frame->holdNextWrite();
+    // Let go after a while even when the turn itself waits for the write.
+    std::thread guard([held] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        held->release();
+    });
+    const auto turnStart = std::chrono::steady_clock::now();
+    {
+        wxTimer timer(m_frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
+        wxTimerEvent event(timer);
+        m_frame->ProcessWindowEvent(event);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - turnStart, std::chrono::seconds(1)) << "the turn holds the window";
+    EXPECT_TRUE(m_frame->isAutosaveWriting());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    for (int wait = 0; wait < 1000 && !held->hasBegun(); ++wait)
+        wxMilliSleep(5);
+    m_frame->addPicture(picture("b.png"));
+    held->release();
+    for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
+        wxMilliSleep(5);
+        wxTheApp->ProcessPendingEvents();
+    }
+    guard.join();
+    ASSERT_FALSE(m_frame->isAutosaveWriting());
+    const std::string written = commandsRead(m_autosave);
+    EXPECT_NE(written.find("a.png"), std::string::npos);
+    EXPECT_EQ(written.find("b.png"), std::string::npos) << "the show as it stood at the turn";
+    EXPECT_TRUE(m_frame->isModifiedSinceAutosave()) << "the change made meanwhile waits for the next turn";
+    autosaveTick();
+    EXPECT_NE(commandsRead(m_autosave).find("b.png"), std::string::npos);
 }
 
 // Types a name into the save chooser, then answers the message boxes in order (No once the answers are used up).

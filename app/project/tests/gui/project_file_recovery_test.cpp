@@ -91,6 +91,11 @@ TEST(ProjectFileRecoveryChild, DISABLED_WorkUntilKilled)
     wxTimer timer(frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
     wxTimerEvent tick(timer);
     frame->ProcessWindowEvent(tick);
+    // The autosave is written on a thread of its own, which tells the window its end.
+    for (int wait = 0; wait < 2000 && frame->isAutosaveWriting(); ++wait) {
+        wxMilliSleep(5);
+        wxTheApp->ProcessPendingEvents();
+    }
     ASSERT_TRUE(getMovieEditorApp()->getAutosaveFile().FileExists());
     {
         std::ofstream(root + "/ready.tmp") << std::getenv("TMPDIR");

@@ -25,6 +25,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/production/music/select_music_dialog.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tests/gui/rows_draw_show.h"
@@ -44,7 +45,6 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
-#include "app/project/tests/gui/clip_item_media.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -97,6 +97,12 @@ public:
         wxTimer timer(this, kAutosaveTimerId);
         wxTimerEvent event(timer);
         ProcessWindowEvent(event);
+        // The autosave is written on a thread of its own, which tells the window its end.
+        for (int wait = 0; wait < 2000 && isAutosaveWriting(); ++wait) {
+            wxMilliSleep(5);
+            wxTheApp->ProcessPendingEvents();
+        }
+        EXPECT_FALSE(isAutosaveWriting());
     }
     void command(int id)
     {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,74 @@ TEST_F(ShowProjectFiles, PrintingALongShowTakesMemoryInProportionToItsText)
     RecordProperty("growth_kib", int(growthKiB));
     EXPECT_LT(double(growthKiB) * 1024, 20.0 * double(textBytes))
         << "peak growth " << growthKiB << " KiB for " << textBytes / 1024 << " KiB of text";
+}
+
+// The project printed into memory, as far as its write went.
+struct ProjectBytes : IXmlBytesOut
+{
+    std::string bytes;
+    void write(std::string_view piece) override { bytes.append(piece); }
+    std::uint64_t written() const override { return bytes.size(); }
+};
+
+// A write never passes the size it is given. Where the project would pass it with its render description, it is
+// written without (the program never reads that description back), and opens as the same show; where it passes it
+// even so, nothing beyond the size goes out and the write is refused.
+TEST_F(ShowProjectFiles, AProjectIsWrittenWithinTheSizeItIsGiven)
+{
+    const P<CShow> show = everyKindShow();
+    const std::string whole = composeShowProjectBytes(*show);
+    const std::size_t open = whole.find("\n <kestrel-xml>");
+    const std::string close = "</kestrel-xml>";
+    const std::size_t end = whole.find(close);
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string bare = whole.substr(0, open) + whole.substr(end + close.size());
+
+    struct SizeCase
+    {
+        const char* name;
+        std::uint64_t maxBytes;
+        const std::string* written;
+    };
+    const SizeCase cases[] = {{"room for all of it", whole.size(), &whole},
+                              {"a byte short of its description", whole.size() - 1, &bare},
+                              {"room for the project alone", bare.size(), &bare},
+                              {"a byte short of the project", bare.size() - 1, nullptr}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectBytes out;
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::take(*show);
+        if (!c.written) {
+            EXPECT_THROW(snapshot->write(out, c.maxBytes), CProjectTooLarge);
+            EXPECT_LE(out.bytes.size(), c.maxBytes) << "nothing beyond the size went out";
+            continue;
+        }
+        const bool described = snapshot->write(out, c.maxBytes);
+        EXPECT_EQ(described, c.written == &whole);
+        ASSERT_TRUE(out.bytes == *c.written) << out.bytes.size() << " bytes for " << c.written->size();
+        EXPECT_TRUE(composeShowProjectBytes(*load(wxString::FromUTF8(out.bytes))) == whole) << "the same show opens";
+    }
+}
+
+// What no reader of XML can read is not written: the project's write is refused, its reason given, rather than
+// saved as a file the program cannot open again.
+TEST_F(ShowProjectFiles, AProjectHoldingACharacterNoProjectFileCanHoldIsRefused)
+{
+    for (const wxString& title :
+         {wxString("a") + wxString(wchar_t(0x1)) + "b", wxString(wchar_t(0x1F)), wxString(wchar_t(0xFFFE))}) {
+        const P<CShow> show = everyKindShow();
+        show->getSettings()->setTitle(title);
+        ProjectBytes out;
+        try {
+            CShowProjectSnapshot::take(*show)->write(out, std::uint64_t(-1));
+            ADD_FAILURE() << "written: " << out.bytes.substr(0, 200);
+        } catch (const CProjectTooLarge&) {
+            ADD_FAILURE() << "refused for its size";
+        } catch (const CError& error) {
+            EXPECT_NE(std::string(error.getMessage()).find("character"), std::string::npos) << error.getMessage();
+        }
+    }
 }
 
 TEST_F(ShowProjectFiles, AProjectOfTheFirstVersionLoadsIntoTheShow)
