@@ -566,8 +566,9 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
     ASSERT_TRUE(clip_item_test::aPostedEventIsHandled());
-    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, resolver->getWorkerLimit())
-        << "one thread a worker, not a clip";
+    // A worker waits for its probe on the probe's own thread, so that a read that never returns holds only that one.
+    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, 2 * resolver->getWorkerLimit())
+        << "a thread a worker and one its probe, not a clip";
     for (const P<CTrackListBoxVideoClipItem>& clip : clips)
         EXPECT_EQ(clip->getShortInfoText(), wxFileName(slow).GetFullName() + "\nReading the file...");
 
