@@ -924,6 +924,9 @@ void CSlideshowMovieEditorFrame::onQuit(wxCommandEvent&)
 
 void CSlideshowMovieEditorFrame::closeFromOutside()
 {
+    // The program would end under the dialog, and what the user confirms there would go into no file.
+    if (graphics::components::modalRunUnderWay())
+        return;
     if (!confirmLeaveModifiedProject())
         return;
     storeGeometry();
