@@ -113,9 +113,9 @@ void CStatusFrame::centreOnParent()
     // Centred on its window, as far as the screen lets it.
     const wxRect area = parent->GetScreenRect();
     const wxSize size = GetSize();
-    SetSize(peru::fitRectInto(wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2,
-                                     size.x, size.y),
-                              peru::displayAreaOf(*parent)));
+    SetSize(peru::fitRectInto(
+        wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y),
+        peru::displayAreaOf(*parent)));
 }
 
 void CStatusFrame::onParentPlaced(wxEvent& event)
@@ -199,7 +199,13 @@ void CStatusFrame::setStatusText3(const wxString& text)
 
 void CStatusFrame::onAbort(wxCommandEvent&)
 {
-    XRCCTRL(*this, "AbortButton", wxButton)->Disable();
+    requestAbort();
+}
+
+void CStatusFrame::requestAbort()
+{
+    if (auto* button = XRCCTRL(*this, "AbortButton", wxButton))
+        button->Disable();
     m_abortRequested.store(true);
 }
 

@@ -274,6 +274,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         status->Show();
     }
     reader->setStatusFrame(status);
+    setLoadProgress(status);
 
     // What was read shows how far it is and can be stopped: the frame keeps dispatching events between every few
     // hundred items, and between the steps that follow them until the window is ready.

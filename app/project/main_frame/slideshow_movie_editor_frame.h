@@ -14,6 +14,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
@@ -130,7 +131,8 @@ public:
     // Applies the remembered window geometry; the start-up calls it after showing the frame.
     void restoreGeometry();
     void storeGeometry();
-    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program.
+    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program. Not
+    // offered while a modal dialog is up. A load under way stops first, as at its Abort, and a save ends first.
     void closeFromOutside();
     // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
     const wxString& getExitErrorText() const { return m_exitErrorText; }
@@ -368,7 +370,10 @@ protected:
     void clearHistory() { m_history.clear(); }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
-    void endProjectFileWork() { m_projectFileBusy = false; }
+    // A Quit that came meanwhile follows.
+    void endProjectFileWork();
+    // The progress of the load under way, which Quit stops as its Abort does; null when none.
+    void setLoadProgress(wxWindow* progress) { m_loadProgress = progress; }
     // Holds that mark for its lifetime; CError 16 when another load or save runs.
     class ProjectFileWork
     {
@@ -483,6 +488,8 @@ private:
     peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;
+    wxWeakRef<wxWindow> m_loadProgress;
+    bool m_quitAfterProjectWork = false;
     bool m_projectLoadSucceeded = false;
     wxString m_loadingProjectFile;
     // Adding media files.
