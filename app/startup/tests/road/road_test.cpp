@@ -2046,6 +2046,73 @@ TEST_F(RoadTest, TheTrackListTheEditorButtonsAndThePreviewKeepTheirRoomAtTheWind
     run();
 }
 
+// Ctrl+Q typed in the Text Editor, which runs over the main window, quits nothing: the letters typed around it land in
+// the title, the editor stays with the main window behind it and no question comes, and the title the editor's OK
+// confirms is in the show. Quit then asks about it and ends the program, and the next start goes on.
+TEST_F(RoadTest, CtrlQInTheTextEditorQuitsNothingAndTheTitleItConfirmsIsKept)
+{
+    bool typedThrough = false, editorUp = false, mainShown = false;
+    std::vector<std::string> seenInEditor;
+    m_steps = [&] {
+        m_user.seen.clear();
+        const std::string path = m_media + "/picture.jpg";
+        kestrel::media::testgen::writePicture(path, kestrel::media::testgen::PictureSpec{});
+        wxArrayString pictures;
+        pictures.Add(wxString::FromUTF8(path));
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        m_frame->selectTime(1.0, true);
+        m_user.seen.clear();
+        bool confirmed = false;
+        wxTimer editorWatch;
+        editorWatch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* editor = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                if (!editor || !editor->IsShown() || !editor->IsActive())
+                    continue;
+                editorWatch.Stop();
+                editor->GetTextCtrl()->SetFocus();
+                wxUIActionSimulator user;
+                user.Text("Ab");
+                user.Char('q', wxMOD_CONTROL);
+                user.Text("c");
+                typedThrough = waitFor([&] { return editor->GetTextCtrl()->GetValue() == "Abc"; }, 10);
+                // A while for whatever the keys may still bring.
+                waitFor([] { return false; }, 1);
+                editorUp = editor->IsShown();
+                mainShown = m_frame->IsShown();
+                seenInEditor = m_user.seen;
+                wxCommandEvent ok(wxEVT_BUTTON, graphics::components::CEditTextDialog::kOk);
+                ok.SetEventObject(editor->FindWindow(graphics::components::CEditTextDialog::kOk));
+                editor->GetEventHandler()->ProcessEvent(ok);
+                confirmed = true;
+                return;
+            }
+        });
+        editorWatch.Start(50);
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_TRUE(clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; }));
+        editorWatch.Stop();
+        wxTheApp->Yield(true);
+        EXPECT_EQ(titles(), std::vector<std::string>{"Abc"}) << "the title the editor confirmed";
+        EXPECT_TRUE(m_frame->IsShown());
+        m_user.seen.clear();
+    };
+    EXPECT_EQ(run(), med::kExitNormal);
+    EXPECT_TRUE(typedThrough) << "every letter typed reached the editor";
+    EXPECT_TRUE(editorUp) << "Ctrl+Q left the editor up";
+    EXPECT_TRUE(mainShown) << "and the main window behind it";
+    EXPECT_EQ(seenInEditor, std::vector<std::string>{}) << "no question came under the editor";
+    ASSERT_EQ(m_user.seen.size(), 1u) << "Quit asked whether to save the title";
+    EXPECT_EQ(m_user.seen[0].rfind("box: ", 0), 0u) << m_user.seen[0];
+    peru::win32::CGlobalMutexImpl instance{peru::String("{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}")};
+    EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
+    instance.unlock();
+}
+
 // A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
 // while the first one runs: each keeps a log of its own, and the first one's log stays where it is, whole.
 TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)
