@@ -619,6 +619,7 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         }
         std::visit(replayer, m_records[done]);
     }
+    m_clipsLeftOut = m_clipsLeftOut || !replayer.unplayableClips.empty();
     if (!replayer.unplayableClips.empty())
         m_messages +=
             (m_messages.empty() ? wxString() : wxString("\n")) + openFilesErrorMessage(replayer.unplayableClips);

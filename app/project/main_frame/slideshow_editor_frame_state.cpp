@@ -329,7 +329,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         CSlideshowStateSink sink(this, *show, music);
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
-        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut();
+        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut() || reader->leftClipsOut();
         // Only now does the window's project give way; kept aside, it comes back whole if the drawing is stopped.
         shown.emplace(*list, *m_slideSettings);
         bool taken = false;
@@ -403,8 +403,8 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         list->setEmptyText(wxString());
     updateItemCountStatus();
     clearModified();
-    // Music the file names but the load could not read is not the window's: its project is not the file's, and a save
-    // would write it without that music.
+    // Music or clips the file names but the load could not read are not the window's: its project is not the file's,
+    // and a save would write it without them.
     if (musicLeftOut)
         markModified();
     updateTitle();

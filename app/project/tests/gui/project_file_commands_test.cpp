@@ -1271,6 +1271,19 @@ TEST_P(ProjectFileHeldReads, AMusicReadThatNeverReturnsEndsAtAbortQuitAndTheTime
                             [](const CShowItem& item) { return item.kind == ShowItemKind::videoClip; }),
               0);
     EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), limited);
+
+    // A clip left out alone, the music read: the project the window has is not the file's, as with music left out.
+    wxString clipOnly = withMusic(pictures2, tone);
+    ASSERT_EQ(clipOnly.Replace("</tracks>", clip(damaged) + "</tracks>"), 1u);
+    const wxString leftOut = m_folder + "/clip-left-out.sedprj";
+    commandsWrite(leftOut, clipOnly);
+    {
+        main_window_test::DialogAnswers answers({wxID_OK});
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(leftOut), true));
+        EXPECT_EQ(answers.seen, (Seen{"box: Error while opening"}));
+    }
+    EXPECT_EQ(m_frame->getMusicManager()->getCount(), 1);
+    EXPECT_TRUE(m_frame->isModified()) << "a save would write the project without the clip";
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProjectFileHeldReads, testing::Values(false, true),
