@@ -113,9 +113,9 @@ void CStatusFrame::centreOnParent()
     // Centred on its window, as far as the screen lets it.
     const wxRect area = parent->GetScreenRect();
     const wxSize size = GetSize();
-    SetSize(peru::fitRectInto(
-        wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y),
-        peru::displayAreaOf(*parent)));
+    SetSize(peru::fitRectInto(wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2,
+                                     size.x, size.y),
+                              peru::displayAreaOf(*parent)));
 }
 
 void CStatusFrame::onParentPlaced(wxEvent& event)

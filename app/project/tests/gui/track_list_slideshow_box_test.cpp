@@ -835,8 +835,6 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     EXPECT_EQ(rowsAgainstShow(), "");
 }
 
-// The music list edits the show's own music: there is no other list, the durations fit the show to it, and an undo
-// of the list's edits leaves the music chosen since as it is.
 // A list that goes while its worker reads a picture whose read never returns (a hung network share) does not wait for
 // it: the window goes at once, and the worker, once let go, ends without reaching the list it read for.
 TEST_F(SlideshowBox, AListThatGoesDoesNotWaitForAReadThatNeverReturns)
@@ -871,6 +869,8 @@ TEST_F(SlideshowBox, AListThatGoesDoesNotWaitForAReadThatNeverReturns)
     pump();
 }
 
+// The music list edits the show's own music: there is no other list, the durations fit the show to it, and an undo
+// of the list's edits leaves the music chosen since as it is.
 TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
 {
     const CShow& show = *m_list->getShow();
