@@ -2358,6 +2358,8 @@ TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
     ::setenv("LUMETTA_HELD_READ_PROJECT", project.c_str(), 1);
     ::setenv("LUMETTA_HELD_READ_PICTURE", picture.c_str(), 1);
     const std::string heldMark = media + "/held";
+    // A mark left by an earlier run in the same folder would tell the program its read is held before it is.
+    std::remove(heldMark.c_str());
     ::setenv("LUMETTA_HELD_READ_MARK", heldMark.c_str(), 1);
     std::fflush(stdout);
     pid_t child = 0;
