@@ -2271,6 +2271,10 @@ protected:
     // The program with a project whose second picture's read is held, quit once its thumbnail worker reads it.
     static void runTheProgram(const std::string& role)
     {
+        // The single-instance lock the program takes is the one the test looks at afterwards, and no other test
+        // program's start shares it.
+        if (const char* runtime = std::getenv("LUMETTA_HELD_READ_RUNTIME"))
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         const std::string programFolder = std::getenv("LUMETTA_HELD_READ_PROGRAM");
         const std::string project = std::getenv("LUMETTA_HELD_READ_PROJECT");
         const std::string picture = std::getenv("LUMETTA_HELD_READ_PICTURE");
@@ -2361,6 +2365,7 @@ TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
     // A mark left by an earlier run in the same folder would tell the program its read is held before it is.
     std::remove(heldMark.c_str());
     ::setenv("LUMETTA_HELD_READ_MARK", heldMark.c_str(), 1);
+    ::setenv("LUMETTA_HELD_READ_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
     std::fflush(stdout);
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
