@@ -144,10 +144,6 @@ public:
         : m_frame(frame), m_status(status), m_update(update)
     {
         m_frame.Disable();
-        // The disabled window hears no key: a progress on the screen takes them (its Abort, and Quit, which it hands
-        // on). A hidden one (the autosave's) stays hidden.
-        if (m_status && m_status->IsShown())
-            m_status->Raise();
         if (m_update && m_frame.getTrackList())
             m_frame.getTrackList()->beginUpdate();
         if ((m_update || pause) && m_frame.getTrackList()) {
