@@ -12,6 +12,7 @@
 #include <wx/filefn.h>
 
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/platform/thread.h"
 #include "graphics/document/free_image_reader.h"
@@ -178,6 +179,8 @@ peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation,
     const std::wstring file = path.ToStdWstring();
     std::thread([read, file, rotation, width, aspectRatio] {
         peru::win32::prepareStartedThread();
+        // A read that never returns (a hung network share) holds this thread only; nothing waits for it.
+        const peru::CReadingThreadMark reading;
         // The decode is skipped when the window no longer wants it by the time the thread runs.
         if (read->isDropped())
             return;

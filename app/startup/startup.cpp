@@ -1,7 +1,9 @@
 #include "app/startup/startup.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <exception>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/app.h>
@@ -37,6 +39,7 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/object/services.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/tiff_messages.h"
@@ -75,6 +78,16 @@ StartupInstanceHolder& startupInstanceHolder()
 {
     static StartupInstanceHolder holder;
     return holder;
+}
+
+// Once the program has written what it keeps, the next start may begin: what the process still does (taking its
+// windows down, a reading thread held in the kernel) touches nothing of the user's.
+void startupReleaseInstance()
+{
+    StartupInstanceHolder& holder = startupInstanceHolder();
+    if (holder.locked && holder.mutex)
+        holder.mutex->unlock();
+    holder.locked = false;
 }
 
 wxString startupLocalized(const char16_t* key, const char16_t* fallback)
@@ -243,6 +256,19 @@ void startupWaitUntilMapped(const wxWindow& window)
     }
 }
 
+// What the windows' end asked of the X server is sent now: a process that ends with a thread held in the kernel keeps
+// its connection open until that thread lets go, and its windows with it unless they were taken down.
+void startupFlushDisplay()
+{
+    using GetDefault = void* (*)();
+    using Flush = void (*)(void*);
+    static const auto display = reinterpret_cast<GetDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
+    static const auto flush = reinterpret_cast<Flush>(::dlsym(RTLD_DEFAULT, "gdk_display_flush"));
+    if (display && flush)
+        if (void* open = display())
+            flush(open);
+}
+
 } // namespace
 
 bool isAnotherInstanceRunning()
@@ -386,6 +412,7 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
     app.saveSettings(kSettingsKey);
     if (inet)
         inet->shutdown();
+    startupReleaseInstance();
     return kExitNormal;
 }
 
@@ -453,6 +480,17 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
         exitCode = kExitFailed;
     }
     wxEntryCleanup();
+    // A thread held in a read that never returns (a hung network share) would hold the process, and the next start
+    // with it, for as long as the share does; the windows are gone and what the program keeps is written, so it
+    // ends without waiting, and without the static clean-up such a thread could still run into.
+    if (peru::readingThreadsUnderWay() > 0) {
+        startupReleaseInstance();
+        startupFlushDisplay();
+        // Not every stream: the one a held thread reads from stays locked by its read.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(exitCode);
+    }
     return exitCode;
 }
 

@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/xml/xml.h>
@@ -312,7 +313,22 @@ void CModalFrame::OnCharHook(wxKeyEvent& event)
 {
     if (event.GetKeyCode() == WXK_ESCAPE && EmulateButtonClickIfPresent(m_escapeId))
         return;
+    // A modal run's keys are its own, as a dialog's are: they reach its controls, never the window it runs over
+    // (whose keys would quit, save or edit the project behind the user's back).
+    if (m_modal)
+        event.StopPropagation();
     event.Skip();
+}
+
+bool modalRunUnderWay()
+{
+    for (const wxWeakRef<CModalFrame>& frame : runningFrames())
+        if (frame && frame->IsModal())
+            return true;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (const auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            return true;
+    return false;
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(CModalFrameXmlHandler, wxXmlResourceHandler);

@@ -83,6 +83,8 @@ public:
     bool Destroy() override;
 
     bool EmulateButtonClickIfPresent(int id);
+    // Whether the frame runs modally now (ShowModal has not returned).
+    bool IsModal() const { return m_modal; }
 
 private:
     // The run of the shown frame, told to OnShownForRun once the frame is in its place on the screen.
@@ -103,6 +105,9 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CModalFrame);
     wxDECLARE_EVENT_TABLE();
 };
+
+// Whether a modal frame or a modal dialog of the program runs now: the windows under it take no commands meanwhile.
+bool modalRunUnderWay();
 
 // Answers for "wxFrame" nodes of subclass "CModalFrame". It must sit before the stock frame handler,
 // which would otherwise take those nodes and skip the frame's own Create.

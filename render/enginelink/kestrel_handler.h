@@ -5,7 +5,11 @@
 // preview and the encoding graphs share is kestrel::wx::handler::CKestrelHandler (render/encode/kestrel_handler.h),
 // and the preview's face of it kestrel::wx::preview::CKestrelHandler (render/enginelink/preview_handler.h).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -41,10 +45,20 @@ public:
     // or without the entries it needs.
     CKestrelHandler();
 
-    // Null when the engine cannot read the file or a decoder breaks the licence flags.
+    // Null when the engine cannot read the file or a decoder breaks the licence flags, and when the probe was stopped
+    // (the progress answered -1) or outlasted its time limit. The probe runs on a thread of its own: a read held in
+    // the kernel (a hung network share) holds that thread only, which is left to end on its own; what it finds then
+    // is dropped, and the progress is never called again once this has returned.
     peru::P<CKestrelHandlerMovieInfo> readMediaInfo(const wxString& path, std::int32_t pictureWidth,
                                                     std::int32_t pictureHeight, double position, std::uint32_t flags,
                                                     kestrel::IDecoderProgress* progress);
+    // How long the engine may work on one file before it gives up (30 s unless set); the wait for its answer ends a
+    // little after that, however the engine fares.
+    void setProbeTimeLimit(std::chrono::milliseconds limit);
+    // Called on the probe's thread before the engine reads the file (its path as the file system knows it): a test
+    // holds the read there as a hung network share would, asking nobody whether to go on. Empty for none.
+    using ProbeHold = std::function<void(const std::string& path)>;
+    void setProbeHold(ProbeHold hold);
     // How many files readMediaInfo was asked to read: a file the program reads more often than it needs shows here.
     std::uint64_t getProbeCount() const { return m_probes.load(); }
 
@@ -74,6 +88,9 @@ private:
 
     void* m_library;
     std::atomic<std::uint64_t> m_probes{0};
+    std::atomic<std::int64_t> m_probeLimitMs{30000};
+    std::mutex m_holdLock;
+    ProbeHold m_probeHold;
 };
 
 // The extensions of the engine's list for one category, added to those already in the list unless

@@ -199,7 +199,13 @@ void CStatusFrame::setStatusText3(const wxString& text)
 
 void CStatusFrame::onAbort(wxCommandEvent&)
 {
-    XRCCTRL(*this, "AbortButton", wxButton)->Disable();
+    requestAbort();
+}
+
+void CStatusFrame::requestAbort()
+{
+    if (auto* button = XRCCTRL(*this, "AbortButton", wxButton))
+        button->Disable();
     m_abortRequested.store(true);
 }
 

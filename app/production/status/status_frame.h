@@ -45,6 +45,8 @@ public:
     void setHideProgressText(bool hide);
     // Any thread.
     bool isAbortRequested() const { return m_abortRequested.load(); }
+    // What Abort does, for a command that ends the work as the user's click would (Quit). GUI thread.
+    void requestAbort();
     // On the GUI thread both also dispatch the pending events, so the frame repaints in the middle
     // of work; from a worker they are only posted.
     void setTitleAndPump(const wxString& title);

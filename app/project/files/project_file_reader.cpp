@@ -9,6 +9,7 @@
 #include <wx/xml/xml.h>
 
 #include "app/core/catalogues/plugin_manager.h"
+#include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/files/project_path_rule.h"
@@ -548,6 +549,8 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
     {
         CSettingsReader& reader;
         IProjectFileSink& sink;
+        // Clips the load's probe found the engine cannot play (or could not read in its time).
+        std::vector<wxFileName> unplayableClips;
 
         void operator()(const ProjectDisplaySystemRecord& r)
         {
@@ -555,10 +558,14 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         }
         void operator()(const ProjectVideoClipRecord& r)
         {
-            if (r.measured)
-                sink.addMeasuredVideoClipItem(r.file, r.startTime, r.duration, r.cuts, *r.measured);
-            else
+            if (!r.measured) {
                 sink.addVideoClipItem(r.file, r.startTime, r.duration, r.cuts);
+                return;
+            }
+            sink.addMeasuredVideoClipItem(r.file, r.startTime, r.duration, r.cuts, *r.measured);
+            // Left out by the sink: named, as the music and pictures that cannot be read are.
+            if (!(r.measured->length > 0))
+                unplayableClips.emplace_back(r.file);
         }
         void operator()(const ProjectPictureRecord& r)
         {
@@ -603,7 +610,7 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
                     element->setOwnerItem(item.get());
         }
     };
-    Replay replayer{*this, sink};
+    Replay replayer{*this, sink, {}};
     const std::size_t total = m_records.size();
     for (std::size_t done = 0; done < total; ++done) {
         if (progress && done % 256 == 0 && done > 0 && !progress(done, total)) {
@@ -612,6 +619,10 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         }
         std::visit(replayer, m_records[done]);
     }
+    m_clipsLeftOut = m_clipsLeftOut || !replayer.unplayableClips.empty();
+    if (!replayer.unplayableClips.empty())
+        m_messages +=
+            (m_messages.empty() ? wxString() : wxString("\n")) + openFilesErrorMessage(replayer.unplayableClips);
     if (progress && total > 0)
         progress(total, total);
     return true;

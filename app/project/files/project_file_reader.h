@@ -209,6 +209,8 @@ public:
     wxString getMessages() const { return m_messages; }
     // Music entries left out because their file is missing.
     bool isMusicMissing() const { return m_musicMissing; }
+    // Clips the replay left out because the engine could not read their file.
+    bool leftClipsOut() const { return m_clipsLeftOut; }
     std::int32_t getFileVersion() const { return m_fileVersion; }
     std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
     std::int32_t getVideoNormKind() const { return m_videoNormKind; }
@@ -246,6 +248,7 @@ private:
     CKestrelStatusFrame* m_statusFrame = nullptr;
     bool m_cancelled = false;
     bool m_musicMissing = false;
+    bool m_clipsLeftOut = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;

@@ -288,6 +288,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         status->Show();
     }
     reader->setStatusFrame(status);
+    setLoadProgress(status);
 
     // What was read shows how far it is and can be stopped: the frame keeps dispatching events between every few
     // hundred items, and between the steps that follow them until the window is ready.
@@ -337,7 +338,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         CSlideshowStateSink sink(this, *show, music);
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
-        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut();
+        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut() || reader->leftClipsOut();
         // Only now does the window's project give way; kept aside, it comes back whole if the drawing is stopped.
         shown.emplace(*list, *m_slideSettings);
         bool taken = false;
@@ -411,8 +412,8 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         list->setEmptyText(wxString());
     updateItemCountStatus();
     clearModified();
-    // Music the file names but the load could not read is not the window's: its project is not the file's, and a save
-    // would write it without that music.
+    // Music or clips the file names but the load could not read are not the window's: its project is not the file's,
+    // and a save would write it without them.
     if (musicLeftOut)
         markModified();
     updateTitle();

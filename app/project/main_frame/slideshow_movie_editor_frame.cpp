@@ -926,6 +926,17 @@ void CSlideshowMovieEditorFrame::onQuit(wxCommandEvent&)
 
 void CSlideshowMovieEditorFrame::closeFromOutside()
 {
+    // The program would end under the dialog, and what the user confirms there would go into no file.
+    if (graphics::components::modalRunUnderWay())
+        return;
+    // The load's wait ends at its Abort, whatever its reads do, and gives back the project the window had, which the
+    // question below then asks about.
+    if (m_projectFileBusy) {
+        m_quitAfterProjectWork = true;
+        if (auto* progress = dynamic_cast<CStatusFrame*>(m_loadProgress.get()))
+            progress->requestAbort();
+        return;
+    }
     if (!confirmLeaveModifiedProject())
         return;
     storeGeometry();

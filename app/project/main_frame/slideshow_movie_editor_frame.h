@@ -14,6 +14,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
@@ -131,7 +132,8 @@ public:
     // Applies the remembered window geometry; the start-up calls it after showing the frame.
     void restoreGeometry();
     void storeGeometry();
-    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program.
+    // Quit and the online-services library's close request: asks about unsaved changes, then ends the program. Not
+    // offered while a modal dialog is up. A load under way stops first, as at its Abort, and a save ends first.
     void closeFromOutside();
     // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
     const wxString& getExitErrorText() const { return m_exitErrorText; }
@@ -375,7 +377,10 @@ protected:
     void clearHistory() { m_history.clear(); }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
-    void endProjectFileWork() { m_projectFileBusy = false; }
+    // A Quit that came meanwhile follows.
+    void endProjectFileWork();
+    // The progress of the load under way, which Quit stops as its Abort does; null when none.
+    void setLoadProgress(wxWindow* progress) { m_loadProgress = progress; }
     // Holds that mark for its lifetime; CError 16 when another load or save runs.
     class ProjectFileWork
     {
@@ -495,6 +500,8 @@ private:
     peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;
+    wxWeakRef<wxWindow> m_loadProgress;
+    bool m_quitAfterProjectWork = false;
     bool m_projectLoadSucceeded = false;
     // Counts every change of the project: a save clears "modified" only when none came while it was written.
     std::uint64_t m_changeCount = 0;

@@ -1,6 +1,7 @@
 // The main window's project files: the opening step, New, Load, Save, Save as and the autosave. The
 // project text itself comes from and goes to the window's loadState and saveState.
 #include <mutex>
+#include <utility>
 
 #include <wx/evtloop.h>
 #include <wx/log.h>
@@ -52,6 +53,15 @@ bool CSlideshowMovieEditorFrame::beginProjectFileWork()
         return false;
     m_projectFileBusy = true;
     return true;
+}
+
+void CSlideshowMovieEditorFrame::endProjectFileWork()
+{
+    m_projectFileBusy = false;
+    m_loadProgress = nullptr;
+    // Once the command that ran the work has returned, with the project the window has then.
+    if (std::exchange(m_quitAfterProjectWork, false))
+        CallAfter([this] { closeFromOutside(); });
 }
 
 CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEditorFrame& frame) : m_frame(frame)

@@ -1,6 +1,7 @@
 #include "app/project/tracklist/track_list_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -28,6 +29,9 @@
 namespace med {
 
 namespace {
+
+// How long a list that goes waits for its thumbnail workers to return.
+constexpr std::chrono::milliseconds kWorkerPatience{500};
 
 // The tally's slots of the main row.
 enum TrackListTally : int {
@@ -167,10 +171,11 @@ CTrackListBox::CTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuLi
 
 CTrackListBox::~CTrackListBox()
 {
-    // The worker posts to this window: it must have returned before the window goes.
+    // What the worker posts to this window after it went is dropped; a worker held in a read that does not return
+    // (a hung network share) is not waited for long, and ends on its own with what it holds.
     if (m_resolver) {
         m_resolver->clear();
-        m_resolver->joinWorker();
+        m_resolver->joinWorkerFor(kWorkerPatience);
         m_resolver->forgetTarget();
     }
     m_contextItem = nullptr;

@@ -19,6 +19,7 @@
 #include "engine/include/kestrel_abi.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/object/services.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/enginelink/movie_info.h"
@@ -692,6 +693,25 @@ void CTrackListBoxVideoItemResolver::joinWorker()
         thread->join();
 }
 
+bool CTrackListBoxVideoItemResolver::joinWorkerFor(std::chrono::milliseconds patience)
+{
+    std::vector<std::pair<peru::P<peru::IThread>, peru::P<CTrackListBoxVideoItemListenerThread>>> workers;
+    {
+        std::lock_guard lock(m_queueLock);
+        workers = m_workerThreads;
+    }
+    const auto until = std::chrono::steady_clock::now() + patience;
+    for (const auto& [thread, worker] : workers) {
+        while (!worker->hasReturned()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        thread->join();
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Worker
 
@@ -703,6 +723,7 @@ CTrackListBoxVideoItemListenerThread::CTrackListBoxVideoItemListenerThread(
 
 void CTrackListBoxVideoItemListenerThread::entry()
 {
+    const peru::CReadingThreadMark reading;
     if (m_startDelay > 0)
         peru::getThreadManager()->sleep(m_startDelay);
     try {

@@ -13,6 +13,7 @@
 // A clip's first job reads its file (what the engine finds of it, and its frame grabbers): it is a job like the
 // others, so a project of many clips reads no more files at once than there are workers.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -218,6 +219,9 @@ public:
     bool isDelivering();
     // Waits until every started worker has returned.
     void joinWorker();
+    // The same for at most `patience`: a worker held in a read that does not return (a hung network share) is left to
+    // end on its own, holding what it needs. False when one was left.
+    bool joinWorkerFor(std::chrono::milliseconds patience);
 
 private:
     // The job of the taking, while it is still the one being worked.

@@ -320,6 +320,57 @@ TEST_F(ModalFrames, EscapePressesAUsableCancelButtonElseReachesTheFocusedControl
     }
 }
 
+// Keys typed in a modal run are the run's, as a dialog's are: the frame's control takes every one, and the window the
+// run goes over hears none (its keys would quit, save or edit what stands behind the frame). Outside a modal run the
+// frame's keys go on to its parent as any window's do.
+TEST_F(ModalFrames, AModalRunKeepsItsKeysFromTheWindowItRunsOver)
+{
+    int quitsHeard = 0;
+    m_main->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& event) {
+        if (event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'Q')
+            ++quitsHeard;
+        event.Skip();
+    });
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "a modal run" : "shown");
+        quitsHeard = 0;
+        CModalFrame* frame = MakeFrame(wxPoint(700, 600));
+        wxString typed;
+        bool modalDuringKeys = false;
+        const auto type = [&] {
+            CKeyboardGrab grab(frame);
+            ASSERT_TRUE(grab.IsGrabbed());
+            wxUIActionSimulator user;
+            user.Text("ab");
+            user.Char('q', wxMOD_CONTROL);
+            testsupport::pumpUntil([&] { return m_text->GetValue() == "ab" && quitsHeard > 0; }, 100);
+            typed = m_text->GetValue();
+            modalDuringKeys = frame->IsModal() && modalRunUnderWay();
+        };
+        frame->Show();
+        wxUIActionSimulator().MouseMove(frame->ClientToScreen(wxPoint(150, 150)));
+        ASSERT_TRUE(TakeFocus(frame, m_text));
+        if (modal) {
+            wxTheApp->CallAfter([&] {
+                m_text->SetFocus();
+                type();
+                frame->EndModal(wxID_CANCEL);
+            });
+            CRunGuard guard(frame);
+            EXPECT_EQ(frame->ShowModal(), wxID_CANCEL);
+        } else {
+            type();
+        }
+        EXPECT_EQ(typed, "ab");
+        EXPECT_EQ(modalDuringKeys, modal);
+        EXPECT_EQ(quitsHeard, modal ? 0 : 1);
+        EXPECT_FALSE(modalRunUnderWay());
+        if (m_frame)
+            m_frame->Destroy();
+        testsupport::flushEvents();
+    }
+}
+
 TEST_F(ModalFrames, FocusReturnsToTheWindowFocusedAtCreationUnlessItWasDestroyed)
 {
     for (const bool destroyIt : {false, true}) {

@@ -1,13 +1,24 @@
 #include "render/enginelink/kestrel_handler.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/error/app_error.h"
+#include "framework/core/thread/reading_threads.h"
 #include "render/encode/kestrel_handler.h"
 #include "render/enginelink/kestrel_error.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_read.h"
 
 namespace {
 
@@ -284,5 +295,121 @@ TEST(KestrelHandler, MediaInformationOfRealFiles)
     EXPECT_FALSE(handler.readMediaInfo(clipPath, 64, 64, 0.0, 0, &sink));
     EXPECT_GT(sink.reports, 0);
 }
+
+// Guards against a hang; never a measure of speed.
+constexpr auto kHeldProbeHang = std::chrono::seconds(20);
+
+bool readingThreadsEnd()
+{
+    const auto until = std::chrono::steady_clock::now() + kHeldProbeHang;
+    while (peru::readingThreadsUnderWay() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return peru::readingThreadsUnderWay() == 0;
+}
+
+// Says stop once told to, and counts every call.
+struct StopWhenTold : kestrel::IDecoderProgress
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    void probeBegin() noexcept override { ++calls; }
+    void probeEnd() noexcept override { ++calls; }
+    int32_t decoderProgress(const char*, const char*) noexcept override
+    {
+        ++calls;
+        return stop ? -1 : 0;
+    }
+    int32_t readProgress(int64_t, int64_t) noexcept override
+    {
+        ++calls;
+        return stop ? -1 : 0;
+    }
+};
+
+// A sound file whose every read never returns: on a file system that holds reads (a hung network share), where the
+// machine allows one, else behind the handler's hold before the engine reads.
+class HeldProbe : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        const std::string folder = gen::makeTempFolder("render_engine_held_probe");
+        const std::string tone = folder + "/tone.wav";
+        gen::writeWav(tone, {22050, 1, 440.0, 0.5, 2.0});
+        if (GetParam()) {
+            std::string reason;
+            m_system = testsupport::CHeldFileSystem::mount(folder, reason);
+            if (!m_system)
+                GTEST_SKIP() << reason;
+            std::ifstream in(tone, std::ios::binary);
+            m_system->addFile("tone.wav", std::string(std::istreambuf_iterator<char>(in), {}), true);
+            m_path = m_system->pathOf("tone.wav");
+        } else {
+            m_path = tone;
+            m_handler.setProbeHold([this](const std::string& path) {
+                if (path == m_path)
+                    m_held.hold();
+            });
+        }
+    }
+    void TearDown() override
+    {
+        letGo();
+        EXPECT_TRUE(readingThreadsEnd()) << "the probe's thread ended once its read let go";
+        m_system.reset();
+    }
+
+    // That many reads are held now.
+    bool readsAreHeld(int count)
+    {
+        return m_system ? m_system->waitForWaitingReads(count, kHeldProbeHang)
+                        : m_held.waitUntilHeld(count, kHeldProbeHang);
+    }
+    int heldReads() const { return m_system ? m_system->waitingReads() : m_held.waiting(); }
+    void letGo()
+    {
+        if (m_system)
+            m_system->release();
+        m_held.release();
+    }
+
+    med::CKestrelHandler m_handler;
+    std::unique_ptr<testsupport::CHeldFileSystem> m_system;
+    testsupport::CHeldRead m_held;
+    std::string m_path;
+};
+
+// The probe waits for its read on a thread of its own: readMediaInfo answers (null) once its progress says stop, and
+// once its time limit has passed, while the read is still held; the progress hears nothing after that, and the thread
+// ends on its own when the read lets go.
+TEST_P(HeldProbe, AnswersAtTheTimeLimitAndAtStopWhileTheReadIsHeld)
+{
+    StopWhenTold sinks[2];
+    for (const int i : {0, 1}) {
+        const bool byStop = i == 1;
+        SCOPED_TRACE(byStop ? "stop" : "time limit");
+        StopWhenTold& sink = sinks[i];
+        m_handler.setProbeTimeLimit(byStop ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(300));
+        auto probed = std::async(std::launch::async, [this, &sink] {
+            return m_handler.readMediaInfo(wxString::FromUTF8(m_path), 0, 0, 0.0, 2, &sink);
+        });
+        ASSERT_TRUE(readsAreHeld(i + 1));
+        if (byStop)
+            sink.stop = true;
+        ASSERT_EQ(probed.wait_for(kHeldProbeHang), std::future_status::ready) << "the probe answered";
+        EXPECT_FALSE(probed.get());
+        EXPECT_EQ(heldReads(), i + 1) << "without waiting for the read";
+    }
+    const int heard[2] = {sinks[0].calls, sinks[1].calls};
+    letGo();
+    ASSERT_TRUE(readingThreadsEnd());
+    EXPECT_EQ(sinks[0].calls, heard[0]) << "the progress heard nothing once the probe had answered";
+    EXPECT_EQ(sinks[1].calls, heard[1]) << "the progress heard nothing once the probe had answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReads, HeldProbe, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheProbesHold";
+                         });
 
 } // namespace

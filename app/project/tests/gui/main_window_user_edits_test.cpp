@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
@@ -41,6 +42,7 @@
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
+#include "graphics/editor/modal_frame.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
 #include "render/preview/overlay_panel.h"
@@ -996,6 +998,38 @@ TEST_F(MainWindowUserEdits, CtrlQQuitsWhereverTheFocusIs)
     focusTrackList();
     key('q', wxMOD_CONTROL);
     EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->loopEnds == 1; }));
+}
+
+// While a modal editor (the Text Editor, the Table Editor) runs over the window, Quit is not offered: neither its
+// command nor the online services' close request ends the program under the editor, whose text would go into no
+// file. Once the editor has ended, Quit ends the program.
+TEST_F(MainWindowUserEdits, QuitIsNotOfferedWhileAModalEditorRunsOverTheWindow)
+{
+    loadSixPictures();
+    ASSERT_FALSE(m_frame->isModified());
+    const wxWeakRef<graphics::components::CModalFrame> editor =
+        new graphics::components::CModalFrame(m_frame, wxID_ANY, "Editor");
+    std::vector<std::string> seen;
+    int endsDuringRun = -1;
+    bool shownDuringRun = false;
+    editor->CallAfter([&] {
+        main_window_test::DialogAnswers answers({wxID_NO});
+        m_frame->command(wxID_EXIT);
+        m_frame->closeFromOutside();
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
+        seen = answers.seen;
+        endsDuringRun = m_frame->loopEnds;
+        shownDuringRun = m_frame->IsShown();
+        editor->EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(editor->ShowModal(), wxID_CANCEL);
+    if (editor)
+        editor->Destroy();
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(endsDuringRun, 0);
+    EXPECT_TRUE(shownDuringRun);
+    m_frame->command(wxID_EXIT);
+    EXPECT_EQ(m_frame->loopEnds, 1);
 }
 
 } // namespace

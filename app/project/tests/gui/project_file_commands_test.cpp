@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -46,10 +49,13 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/thread/reading_threads.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "tests/support/bytes_read.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_read.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -126,7 +132,8 @@ public:
         else
             endProjectFileWork();
     }
-    void exitMainLoop() override {}
+    void exitMainLoop() override { ++loopEnds; }
+    int loopEnds = 0;
 };
 
 std::string commandsRead(const wxString& path)
@@ -1145,6 +1152,202 @@ TEST_F(ProjectFileCommands, AbortAtEachStepOfALoadKeepsTheProjectTheWindowHad)
     app->setVideoNorm(norm);
     std::filesystem::remove(endless.utf8_string());
 }
+
+// Files whose every read never returns, as a hung network share's: on a file system that holds reads where the
+// machine allows one, else behind the engine link's hold before the engine reads.
+class ProjectFileHeldReads : public ProjectFileCommands, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFileCommands::SetUp();
+        if (GetParam()) {
+            std::string reason;
+            m_system = testsupport::CHeldFileSystem::mount(m_folder.utf8_string(), reason);
+            if (!m_system)
+                GTEST_SKIP() << reason;
+        } else {
+            getMovieEditorApp()->getKestrelHandler()->setProbeHold([this](const std::string& path) {
+                if (m_heldPaths.count(path))
+                    m_held.hold();
+            });
+        }
+    }
+    void TearDown() override
+    {
+        getMovieEditorApp()->getKestrelHandler()->setProbeHold({});
+        getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
+        if (m_system)
+            m_system->release();
+        m_held.release();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (peru::readingThreadsUnderWay() > 0 && std::chrono::steady_clock::now() < until)
+            pumpCommandsEvents();
+        EXPECT_EQ(peru::readingThreadsUnderWay(), 0) << "the reads ended once they were let go";
+        m_system.reset();
+        ProjectFileCommands::TearDown();
+    }
+    static void pumpCommandsEvents()
+    {
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(5);
+    }
+
+    // A file of these bytes whose reads are held.
+    wxString heldFile(const std::string& name, const std::string& bytes)
+    {
+        if (m_system) {
+            m_system->addFile(name, bytes, true);
+            return wxString::FromUTF8(m_system->pathOf(name));
+        }
+        const wxString path = m_folder + "/" + wxString::FromUTF8(name);
+        std::ofstream(path.utf8_string(), std::ios::binary) << bytes;
+        m_heldPaths.insert(path.utf8_string());
+        return path;
+    }
+    int heldReads() const { return m_system ? m_system->waitingReads() : m_held.waiting(); }
+
+    std::unique_ptr<testsupport::CHeldFileSystem> m_system;
+    testsupport::CHeldRead m_held;
+    std::set<std::string> m_heldPaths;
+};
+
+// A load whose music is read from a file whose reads never return: Abort ends it at once and gives back the
+// changed project the window had, with its history; Quit does the same and then asks about that project's changes
+// before the program ends; past the probe's time limit the load goes on without the music and names it. Clips left
+// out because their file cannot be read (damaged, sound only, or read past the time limit) are named too.
+TEST_P(ProjectFileHeldReads, AMusicReadThatNeverReturnsEndsAtAbortQuitAndTheTimeLimit)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString tone = m_folder + "/tone.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    std::ifstream toneBytes(tone.utf8_string(), std::ios::binary);
+    const wxString music = heldFile("music.wav", std::string(std::istreambuf_iterator<char>(toneBytes), {}));
+    const wxString pictures2 = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj", held = m_folder + "/held.sedprj";
+    commandsWrite(good, withMusic(pictures2, tone));
+    commandsWrite(held, withMusic(pictures2, music));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const auto firstTurn = [&list] { return list.getShow()->getItems(ShowTrack::main).front().rotation; };
+    // Presses once that many reads are held. A load still waiting long after is let go of its reads, so that it
+    // fails here rather than hangs.
+    struct User
+    {
+        wxTimer press, guard;
+    };
+    const auto pressWhenHeld = [this](int reads, std::function<void()> press) {
+        auto user = std::make_unique<User>();
+        user->press.Bind(wxEVT_TIMER, [this, reads, press, raw = user.get()](wxTimerEvent&) {
+            if (heldReads() < reads)
+                return;
+            raw->press.Stop();
+            raw->guard.StartOnce(20000);
+            press();
+        });
+        user->guard.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_system)
+                m_system->release();
+            m_held.release();
+        });
+        user->press.Start(20);
+        return user;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool quit;
+    };
+    for (const Case c : {Case{"Abort", false}, Case{"Quit", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        const CShowItem& first = list.getShow()->getItems(ShowTrack::main).front();
+        m_frame->selectTime(first.start + first.length / 2, true);
+        wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
+        m_frame->ProcessWindowEvent(turn);
+        ASSERT_NE(firstTurn(), 0.0);
+        ASSERT_TRUE(m_frame->isModified());
+        const int heldBefore = heldReads();
+        const auto user = pressWhenHeld(heldBefore + 1, [this, c] {
+            if (c.quit)
+                command(wxID_EXIT);
+            else
+                commandsPressAbort();
+        });
+        const int loopEnds = m_frame->loopEnds;
+        {
+            // The question about the changes comes once the load has given the project back: No ends the program.
+            main_window_test::DialogAnswers answers({wxID_NO});
+            EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(held), true));
+            EXPECT_EQ(answers.seen, Seen{}) << "no box while the load ends";
+            EXPECT_EQ(heldReads(), heldBefore + 1) << "the load did not wait for the read";
+            EXPECT_EQ(pictures(), 2);
+            ASSERT_EQ(m_frame->getMusicManager()->getCount(), 1);
+            EXPECT_EQ(m_frame->getMusicManager()->getItem(0)->getTitle(), "tone");
+            EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+            EXPECT_TRUE(m_frame->isModified());
+            EXPECT_FALSE(m_frame->isProjectFileBusy());
+            EXPECT_TRUE(m_frame->IsEnabled());
+            testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }, c.quit ? 500 : 20);
+            EXPECT_EQ(answers.seen, c.quit ? Seen{"box: Tarvolen Lumetta 2013"} : Seen{});
+            EXPECT_EQ(m_frame->loopEnds - loopEnds, c.quit ? 1 : 0);
+        }
+        EXPECT_TRUE(m_frame->undoLastEdit()) << "the history of the project the window had";
+        EXPECT_EQ(firstTurn(), 0.0);
+        m_frame->Show();
+    }
+
+    // Past the time limit: the project comes without the held music, and the clips that cannot be read are named.
+    getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(300));
+    const wxString damaged = m_folder + "/damaged.mp4", soundOnly = m_folder + "/sound.m4a";
+    std::ofstream(damaged.utf8_string(), std::ios::binary) << std::string(4096, '\x5a');
+    gen::writeWav(soundOnly.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
+    std::ifstream clipBytes(damaged.utf8_string(), std::ios::binary);
+    const wxString heldClip = heldFile("clip.mp4", std::string(std::istreambuf_iterator<char>(clipBytes), {}));
+    wxString withClips = withMusic(pictures2, music);
+    const auto clip = [](const wxString& path) {
+        return "<video filename=\"file://" + path + "\" starttime=\"0\" duration=\"3\"/>";
+    };
+    ASSERT_EQ(withClips.Replace("</tracks>", clip(damaged) + clip(soundOnly) + clip(heldClip) + "</tracks>"), 1u);
+    const wxString limited = m_folder + "/limited.sedprj";
+    commandsWrite(limited, withClips);
+    std::vector<wxString> texts;
+    {
+        main_window_test::DialogAnswers answers({wxID_OK, wxID_OK});
+        answers.onBox = [&texts](const wxString& text) { texts.push_back(text); };
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(limited), true));
+        EXPECT_EQ(answers.seen, (Seen{"box: Error while opening", "box: Error while opening"}));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].Find("\nmusic.wav\n"), wxNOT_FOUND) << texts[0];
+    for (const char* name : {"\ndamaged.mp4\n", "\nsound.m4a\n", "\nclip.mp4\n"})
+        EXPECT_NE(texts[1].Find(name), wxNOT_FOUND) << texts[1];
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(m_frame->getMusicManager()->getCount(), 0);
+    const std::vector<CShowItem>& main = list.getShow()->getItems(ShowTrack::main);
+    EXPECT_EQ(std::count_if(main.begin(), main.end(),
+                            [](const CShowItem& item) { return item.kind == ShowItemKind::videoClip; }),
+              0);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), limited);
+
+    // A clip left out alone, the music read: the project the window has is not the file's, as with music left out.
+    wxString clipOnly = withMusic(pictures2, tone);
+    ASSERT_EQ(clipOnly.Replace("</tracks>", clip(damaged) + "</tracks>"), 1u);
+    const wxString leftOut = m_folder + "/clip-left-out.sedprj";
+    commandsWrite(leftOut, clipOnly);
+    {
+        main_window_test::DialogAnswers answers({wxID_OK});
+        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(leftOut), true));
+        EXPECT_EQ(answers.seen, (Seen{"box: Error while opening"}));
+    }
+    EXPECT_EQ(m_frame->getMusicManager()->getCount(), 1);
+    EXPECT_TRUE(m_frame->isModified()) << "a save would write the project without the clip";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReads, ProjectFileHeldReads, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheProbesHold";
+                         });
 
 // A large file is read on the load thread, with the bar showing how many of its megabytes are in; the project then
 // loads as any other. (The reader's own test presses Abort during the read.)

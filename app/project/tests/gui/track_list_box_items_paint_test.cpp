@@ -542,7 +542,9 @@ TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
     ASSERT_TRUE(clip_item_test::aPostedEventIsHandled());
     const int workers = m_workers->resolver->getWorkerLimit();
-    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, workers) << "one thread a worker, not a clip";
+    // A worker waits for its probe on the probe's own thread, so that a read that never returns holds only that one.
+    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, 2 * workers)
+        << "a thread a worker and one its probe, not a clip";
     EXPECT_LE(m_engine->getProbeCount() - probesBefore, std::uint64_t(workers));
     for (const P<CTrackListBoxVideoClipItem>& clip : clips) {
         EXPECT_FALSE(clip->hasMedia());

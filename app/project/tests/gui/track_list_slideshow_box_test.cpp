@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -28,10 +31,12 @@
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/thread/reading_threads.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/held_read.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -566,8 +571,9 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return testsupport::bytesReadByThisProcess() - readBefore > (std::int64_t(256) << 20); }, 1000));
     ASSERT_TRUE(clip_item_test::aPostedEventIsHandled());
-    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, resolver->getWorkerLimit())
-        << "one thread a worker, not a clip";
+    // A worker waits for its probe on the probe's own thread, so that a read that never returns holds only that one.
+    EXPECT_LE(clip_item_test::processThreads() - threadsBefore, 2 * resolver->getWorkerLimit())
+        << "a thread a worker and one its probe, not a clip";
     for (const P<CTrackListBoxVideoClipItem>& clip : clips)
         EXPECT_EQ(clip->getShortInfoText(), wxFileName(slow).GetFullName() + "\nReading the file...");
 
@@ -827,6 +833,40 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-25");
     EXPECT_FALSE(c->getAutoresizable());
     EXPECT_EQ(rowsAgainstShow(), "");
+}
+
+// A list that goes while its worker reads a picture whose read never returns (a hung network share) does not wait for
+// it: the window goes at once, and the worker, once let go, ends without reaching the list it read for.
+TEST_F(SlideshowBox, AListThatGoesDoesNotWaitForAReadThatNeverReturns)
+{
+    testsupport::CHeldRead held;
+    CTrackListBoxResolverMedia media = CTrackListBoxResolverMedia::engineMedia();
+    media.loadPicture = [&held](const wxString&, double, std::int32_t, double) {
+        held.hold();
+        return CPictureWithDate();
+    };
+    const P<CTrackListBoxVideoItemResolver> resolver = m_list->getResolver();
+    resolver->setMedia(media);
+    resolver->setStartDelay(0);
+    addPicture("held.jpg");
+    resolver->resume();
+    ASSERT_TRUE(held.waitUntilHeld(1, std::chrono::seconds(20)));
+    // Should the list wait for its worker, the read is let go after a while, so that it fails here rather than hangs.
+    std::promise<void> gone;
+    std::thread guard([&held, wait = gone.get_future()] {
+        if (wait.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            held.release();
+    });
+    m_list->Destroy();
+    m_list = nullptr;
+    const int heldAfter = held.waiting();
+    gone.set_value();
+    guard.join();
+    EXPECT_EQ(heldAfter, 1) << "the list went without waiting for the read";
+    held.release();
+    EXPECT_TRUE(testsupport::pumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 1000))
+        << "the worker ended on its own";
+    pump();
 }
 
 // The music list edits the show's own music: there is no other list, the durations fit the show to it, and an undo

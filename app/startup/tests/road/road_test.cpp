@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <spawn.h>
 #include <sstream>
@@ -85,6 +86,8 @@
 #include "cmake/test_main/test_paths.h"
 #include "engine/tests/encode_support/probe.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/thread/reading_threads.h"
+#include "framework/platform/mutex.h"
 #include "graphics/dialogs/table/edit_table_dialog.h"
 #include "graphics/dialogs/table/table_ctrl.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
@@ -101,6 +104,8 @@
 #include "tests/support/arrow_picture.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/file_text.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_read.h"
 #include "tests/support/own_process.h"
 #include "tests/support/private_user_folders.h"
 #include "tests/support/program_user.h"
@@ -480,6 +485,24 @@ wxHtmlHelpFrame* roadHelpFrame()
     return nullptr;
 }
 
+// The program folder under root: the data folders built beside this test program, linked. Empty when this program's
+// own folder is not known.
+std::string roadProgramFolder(const std::string& root)
+{
+    const std::string programFolder = root + "/program";
+    ::mkdir(programFolder.c_str(), 0700);
+    char executable[4096] = "";
+    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        return {};
+    const wxString built = wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath();
+    wxDir folder(built);
+    wxString name;
+    for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = folder.GetNext(&name))
+        ::symlink((built + "/" + name).utf8_string().c_str(), (programFolder + "/" + name.utf8_string()).c_str());
+    return programFolder;
+}
+
 class RoadTest : public testing::Test
 {
 protected:
@@ -498,17 +521,8 @@ protected:
         m_media = m_root + "/media";
         ::mkdir(m_media.c_str(), 0700);
 
-        // The program folder: the data folders built beside this test program.
-        m_programFolder = m_root + "/program";
-        ::mkdir(m_programFolder.c_str(), 0700);
-        char executable[4096] = "";
-        const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-        ASSERT_GT(length, 0);
-        const wxString built = wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath();
-        wxDir folder(built);
-        wxString name;
-        for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = folder.GetNext(&name))
-            ::symlink((built + "/" + name).utf8_string().c_str(), (m_programFolder + "/" + name.utf8_string()).c_str());
+        m_programFolder = roadProgramFolder(m_root);
+        ASSERT_FALSE(m_programFolder.empty());
     }
 
     // The program's main function; the road runs once the main window's real opening step is done.
@@ -2032,6 +2046,73 @@ TEST_F(RoadTest, TheTrackListTheEditorButtonsAndThePreviewKeepTheirRoomAtTheWind
     run();
 }
 
+// Ctrl+Q typed in the Text Editor, which runs over the main window, quits nothing: the letters typed around it land in
+// the title, the editor stays with the main window behind it and no question comes, and the title the editor's OK
+// confirms is in the show. Quit then asks about it and ends the program, and the next start goes on.
+TEST_F(RoadTest, CtrlQInTheTextEditorQuitsNothingAndTheTitleItConfirmsIsKept)
+{
+    bool typedThrough = false, editorUp = false, mainShown = false;
+    std::vector<std::string> seenInEditor;
+    m_steps = [&] {
+        m_user.seen.clear();
+        const std::string path = m_media + "/picture.jpg";
+        kestrel::media::testgen::writePicture(path, kestrel::media::testgen::PictureSpec{});
+        wxArrayString pictures;
+        pictures.Add(wxString::FromUTF8(path));
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        m_frame->selectTime(1.0, true);
+        m_user.seen.clear();
+        bool confirmed = false;
+        wxTimer editorWatch;
+        editorWatch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* editor = dynamic_cast<graphics::components::CEditTextDialog*>(window);
+                if (!editor || !editor->IsShown() || !editor->IsActive())
+                    continue;
+                editorWatch.Stop();
+                editor->GetTextCtrl()->SetFocus();
+                wxUIActionSimulator user;
+                user.Text("Ab");
+                user.Char('q', wxMOD_CONTROL);
+                user.Text("c");
+                typedThrough = waitFor([&] { return editor->GetTextCtrl()->GetValue() == "Abc"; }, 10);
+                // A while for whatever the keys may still bring.
+                waitFor([] { return false; }, 1);
+                editorUp = editor->IsShown();
+                mainShown = m_frame->IsShown();
+                seenInEditor = m_user.seen;
+                wxCommandEvent ok(wxEVT_BUTTON, graphics::components::CEditTextDialog::kOk);
+                ok.SetEventObject(editor->FindWindow(graphics::components::CEditTextDialog::kOk));
+                editor->GetEventHandler()->ProcessEvent(ok);
+                confirmed = true;
+                return;
+            }
+        });
+        editorWatch.Start(50);
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        EXPECT_TRUE(clickOn(med::CSlideshowMovieEditorFrame::kNewTextId, [&] { return confirmed; }));
+        editorWatch.Stop();
+        wxTheApp->Yield(true);
+        EXPECT_EQ(titles(), std::vector<std::string>{"Abc"}) << "the title the editor confirmed";
+        EXPECT_TRUE(m_frame->IsShown());
+        m_user.seen.clear();
+    };
+    EXPECT_EQ(run(), med::kExitNormal);
+    EXPECT_TRUE(typedThrough) << "every letter typed reached the editor";
+    EXPECT_TRUE(editorUp) << "Ctrl+Q left the editor up";
+    EXPECT_TRUE(mainShown) << "and the main window behind it";
+    EXPECT_EQ(seenInEditor, std::vector<std::string>{}) << "no question came under the editor";
+    ASSERT_EQ(m_user.seen.size(), 1u) << "Quit asked whether to save the title";
+    EXPECT_EQ(m_user.seen[0].rfind("box: ", 0), 0u) << m_user.seen[0];
+    peru::win32::CGlobalMutexImpl instance{peru::String("{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}")};
+    EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
+    instance.unlock();
+}
+
 // A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
 // while the first one runs: each keeps a log of its own, and the first one's log stays where it is, whole.
 TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)
@@ -2099,5 +2180,166 @@ TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)
     }
     ASSERT_TRUE(firstRuns) << "the first session wrote its log:\n" << testsupport::readFileText(firstLog);
 }
+
+// The program ends when the user quits, whatever a reading thread does: its picture's read never returns (a hung
+// network share; on a file system that holds reads where the machine allows one, else behind a hold of the thumbnail
+// reader). The program runs in a process of its own, which this one watches: once Quit is given, that process ends
+// with the read still held, and the next start of the program goes on (the single-instance lock is free).
+class ProgramEndWithAHeldRead : public testing::TestWithParam<bool>
+{
+protected:
+    static constexpr const char* kChildRole = "LUMETTA_HELD_READ_CHILD";
+    static constexpr const char* kInstanceLock = "{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}";
+
+    // The program with a project whose second picture's read is held, quit once its thumbnail worker reads it.
+    static void runTheProgram(const std::string& role)
+    {
+        // The single-instance lock the program takes is the one the test looks at afterwards, and no other test
+        // program's start shares it.
+        if (const char* runtime = std::getenv("LUMETTA_HELD_READ_RUNTIME"))
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        const std::string programFolder = std::getenv("LUMETTA_HELD_READ_PROGRAM");
+        const std::string project = std::getenv("LUMETTA_HELD_READ_PROJECT");
+        const std::string picture = std::getenv("LUMETTA_HELD_READ_PICTURE");
+        // Where the file system holds the read, this process learns of it from the one that serves it.
+        const std::string heldMark = std::getenv("LUMETTA_HELD_READ_MARK");
+        static testsupport::CHeldRead held;
+        const auto beforeOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
+            if (role != "hold")
+                return;
+            med::CTrackListBoxResolverMedia media = med::CTrackListBoxResolverMedia::engineMedia();
+            const auto read = media.loadPicture;
+            media.loadPicture = [read, picture](const wxString& path, double rotation, std::int32_t width,
+                                                double aspect) {
+                if (path.utf8_string() == picture)
+                    held.hold();
+                return read(path, rotation, width, aspect);
+            };
+            frame.getTrackList()->getResolver()->setMedia(media);
+        };
+        const int code = testsupport::runProgramThen(
+            programFolder, {"-open", project},
+            [role, heldMark](med::CSlideshowMovieEditorFrame& frame) {
+                const auto isHeld = [&] {
+                    return role == "hold" ? held.waiting() > 0 : testsupport::pathExists(heldMark);
+                };
+                const auto until = Clock::now() + std::chrono::seconds(20);
+                while (!isHeld() && Clock::now() < until) {
+                    wxTheApp->Yield(true);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                EXPECT_TRUE(isHeld()) << "the thumbnail's read is held";
+                wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+                quit.SetEventObject(&frame);
+                frame.ProcessWindowEvent(quit);
+            },
+            beforeOpening);
+        ADD_FAILURE() << "the program returned (" << code << ") only once its reads had returned";
+    }
+
+    testsupport::CWindowManager m_windowManager;
+};
+
+TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
+{
+    if (const char* role = std::getenv(kChildRole)) {
+        runTheProgram(role);
+        return;
+    }
+    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+    const std::string programFolder = roadProgramFolder(folders.root);
+    ASSERT_FALSE(programFolder.empty());
+    const std::string media = folders.root + "/media";
+    ::mkdir(media.c_str(), 0700);
+    kestrel::media::testgen::PictureSpec spec;
+    const std::string first = media + "/first.png", local = media + "/held.png";
+    kestrel::media::testgen::writePicture(first, spec);
+    kestrel::media::testgen::writePicture(local, spec);
+    std::string picture = local;
+    std::unique_ptr<testsupport::CHeldFileSystem> system;
+    if (GetParam()) {
+        std::string reason;
+        system = testsupport::CHeldFileSystem::mount(media, reason);
+        if (!system)
+            GTEST_SKIP() << reason;
+        system->addFile("held.png", testsupport::readFileText(local), true);
+        picture = system->pathOf("held.png");
+    }
+    // The held picture second: the one the window shows first is read, and the held one only by the thumbnail
+    // worker.
+    const std::string project = media + "/held.sedprj";
+    std::ofstream(project) << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                              "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://"
+                           << first << "\" duration=\"4\"/><picture filename=\"file://" << picture
+                           << "\" duration=\"4\"/></tracks></movieeditor>";
+
+    // This very case, in a process of its own that runs the program.
+    const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    ::setenv(kChildRole, GetParam() ? "file system" : "hold", 1);
+    ::setenv("LUMETTA_HELD_READ_PROGRAM", programFolder.c_str(), 1);
+    ::setenv("LUMETTA_HELD_READ_PROJECT", project.c_str(), 1);
+    ::setenv("LUMETTA_HELD_READ_PICTURE", picture.c_str(), 1);
+    const std::string heldMark = media + "/held";
+    // A mark left by an earlier run in the same folder would tell the program its read is held before it is.
+    std::remove(heldMark.c_str());
+    ::setenv("LUMETTA_HELD_READ_MARK", heldMark.c_str(), 1);
+    ::setenv("LUMETTA_HELD_READ_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
+    std::fflush(stdout);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+    ::unsetenv(kChildRole);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    if (system) {
+        EXPECT_TRUE(system->waitForWaitingReads(1, std::chrono::seconds(60))) << "the program reads the picture";
+        std::ofstream(heldMark) << "held";
+    }
+    // Ended: the process is gone, or all that is left of it is a thread the kernel holds in the read.
+    int status = 0;
+    bool reaped = false;
+    const auto ended = [&] {
+        if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
+            reaped = true;
+        if (reaped)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t after = text.rfind(')');
+        return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
+    };
+    // Guards against a hang; never a measure of speed.
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!ended() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool endedInTime = ended();
+    EXPECT_TRUE(endedInTime) << "the program ended after Quit";
+    if (system) {
+        EXPECT_GE(system->waitingReads(), 1) << "its read still held";
+    }
+    {
+        peru::win32::CGlobalMutexImpl instance{peru::String(kInstanceLock)};
+        EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
+        instance.unlock();
+    }
+    if (system)
+        system->release();
+    if (!endedInTime)
+        ::kill(child, SIGKILL);
+    if (!reaped)
+        ::waitpid(child, &status, 0);
+    system.reset();
+    EXPECT_TRUE(endedInTime && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a normal end, and nothing failed in the program's process";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheThumbnailReadersHold";
+                         });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +36,14 @@
 #include "app/shell/movie_editor_app.h"
 #include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_read.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -611,5 +616,110 @@ TEST_F(SelectMusicDialog, FitToSlideshowHandsWholeSecondsToTheOpener)
     EXPECT_EQ(g_openerCalls[0].settings, settings.get());
     EXPECT_EQ(g_openerCalls[0].page, 2);
 }
+
+// A music file whose every read never returns, as a hung network share's: on a file system that holds reads where
+// the machine allows one, else behind the engine link's hold before the engine reads.
+class SelectMusicHeldRead : public SelectMusicDialog, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        SelectMusicDialog::SetUp();
+        const MusicDialogFiles& files = musicDialogFiles();
+        std::ifstream in(files.tone39.ToStdString(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        if (GetParam()) {
+            std::string reason;
+            m_system = testsupport::CHeldFileSystem::mount(files.folder.ToStdString(), reason);
+            if (!m_system)
+                GTEST_SKIP() << reason;
+            m_system->addFile("held.wav", bytes, true);
+            m_path = wxString::FromUTF8(m_system->pathOf("held.wav"));
+        } else {
+            m_path = files.folder + "/held.wav";
+            std::ofstream(m_path.ToStdString(), std::ios::binary) << bytes;
+            engine()->setProbeHold([this](const std::string& path) {
+                if (path == m_path.ToStdString())
+                    m_held.hold();
+            });
+        }
+    }
+    void TearDown() override
+    {
+        engine()->setProbeHold({});
+        engine()->setProbeTimeLimit(std::chrono::milliseconds(30000));
+        letGo();
+        EXPECT_TRUE(pumpMusicUntil([] { return peru::readingThreadsUnderWay() == 0; }))
+            << "the reads ended once they were let go";
+        m_system.reset();
+        SelectMusicDialog::TearDown();
+    }
+
+    static peru::P<med::CKestrelHandler> engine() { return med::getMovieEditorApp()->getKestrelHandler(); }
+    int heldReads() const { return m_system ? m_system->waitingReads() : m_held.waiting(); }
+    void letGo()
+    {
+        if (m_system)
+            m_system->release();
+        m_held.release();
+    }
+
+    std::unique_ptr<testsupport::CHeldFileSystem> m_system;
+    testsupport::CHeldRead m_held;
+    wxString m_path;
+};
+
+// Music > Add with a file whose read never returns: Abort on "Analyzing files" ends the adding at once with the music
+// measured before it, naming nothing, and the dialog goes on; past the probe's time limit the adding goes on without
+// that file, which the box names, and measures the files after it.
+TEST_P(SelectMusicHeldRead, AReadThatNeverReturnsEndsAtAbortAndAtTheTimeLimit)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    auto* dialog = makeSlideshow();
+    std::vector<wxString> titles[2];
+    int heldAfter[2] = {-1, -1};
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        for (const int i : {0, 1}) {
+            const bool byAbort = i == 0;
+            engine()->setProbeTimeLimit(byAbort ? std::chrono::milliseconds(30000) : std::chrono::milliseconds(300));
+            // Abort once the read is held; should the adding still wait long after, the read is let go, so that it
+            // fails here rather than hangs.
+            wxTimer press, guard;
+            press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (heldReads() < 1)
+                    return;
+                press.Stop();
+                guard.StartOnce(20000);
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window))
+                        clickMusic(*status, "AbortButton");
+            });
+            guard.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { letGo(); });
+            if (byAbort)
+                press.Start(20);
+            wxArrayString paths;
+            paths.Add(files.tone39);
+            paths.Add(m_path);
+            paths.Add(files.long1);
+            d.addFiles(paths);
+            heldAfter[i] = heldReads();
+            titles[i] = musicTitles(d);
+            d.getTrackList()->DeleteAllItems();
+        }
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(titles[0], std::vector<wxString>{"tone"}) << "Abort";
+    EXPECT_EQ(heldAfter[0], 1) << "Abort did not wait for the read";
+    EXPECT_EQ(titles[1], (std::vector<wxString>{"tone", "first"})) << "time limit";
+    EXPECT_EQ(heldAfter[1], 2) << "the time limit did not wait for the read";
+    EXPECT_EQ(user.messages, std::vector<wxString>{kMusicDialogOpenError + "held.wav\n"})
+        << "the file past its time limit is named, the one Abort stopped is not";
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldReads, SelectMusicHeldRead, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheProbesHold";
+                         });
 
 } // namespace

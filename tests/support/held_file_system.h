@@ -1,0 +1,73 @@
+#pragma once
+// A file system whose reads never return until the test lets go, as a hung network share's: the kernel's FUSE,
+// served by a thread of this process. A read of a held file waits in the kernel (a signal does not end it) until
+// release() answers it or the file system ends. Mounting needs the right to mount (root, or a user namespace that
+// allows it); where the machine refuses, mount() says why and the test skips.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class CHeldFileSystem
+{
+public:
+    // Mounted on a new folder under parent; null with the reason when the machine allows no such mount.
+    static std::unique_ptr<CHeldFileSystem> mount(const std::string& parent, std::string& reason);
+    // Lets every waiting read go, then unmounts.
+    ~CHeldFileSystem();
+    CHeldFileSystem(const CHeldFileSystem&) = delete;
+    CHeldFileSystem& operator=(const CHeldFileSystem&) = delete;
+
+    // A file at the root; its reads wait while it is held. Added before the file is looked up.
+    void addFile(const std::string& name, std::string bytes, bool held);
+    std::string pathOf(const std::string& name) const { return m_folder + "/" + name; }
+    const std::string& folder() const { return m_folder; }
+
+    // How many reads wait now.
+    int waitingReads() const;
+    // True once that many reads wait, false when they did not come within the time.
+    bool waitForWaitingReads(int count, std::chrono::milliseconds within) const;
+    // Answers the waiting reads and lets every later read through.
+    void release();
+
+private:
+    struct File
+    {
+        std::string name;
+        std::string bytes;
+        bool held = false;
+    };
+    struct Waiting
+    {
+        std::uint64_t unique = 0;
+        std::uint64_t node = 0;
+        std::uint64_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    CHeldFileSystem(std::string folder, int device, int stop);
+    void serve();
+    void answer(const char* request, std::size_t length);
+    void reply(std::uint64_t unique, int error, const void* data, std::size_t size);
+    void replyRead(const Waiting& read);
+    const File* fileOf(std::uint64_t node) const;
+
+    std::string m_folder;
+    int m_device = -1;
+    // Written to end the serving thread.
+    int m_stop = -1;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::vector<File> m_files;
+    std::vector<Waiting> m_waiting;
+    bool m_released = false;
+    std::thread m_server;
+};
+
+} // namespace testsupport
