@@ -188,7 +188,16 @@ void CShow::changeItemTold(ShowTrack track, std::size_t index, const std::functi
     CShowItem item = itemsOf(track)[index];
     edit(item);
     item.id = itemsOf(track)[index].id;
-    journal(std::exchange(itemsOf(track)[index], std::move(item)));
+    if (!found) {
+        journal(std::exchange(itemsOf(track)[index], std::move(item)));
+    } else {
+        // What the program found is no edit a step holds: the journal's copy of the item takes it too, so that the
+        // step tells no change of it and an undo keeps it.
+        if (m_journal)
+            if (const auto kept = m_journal->replaced.find(item.id); kept != m_journal->replaced.end())
+                edit(kept->second);
+        itemsOf(track)[index] = std::move(item);
+    }
     CShowChange change{CShowChange::changed, track, index};
     change.found = found;
     tell(change);

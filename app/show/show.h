@@ -265,7 +265,8 @@ public:
     void moveItem(ShowTrack track, std::size_t from, std::size_t to);
     // edit changes the item in place, its id kept; the listeners hear of it once.
     void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
-    // As changeItem, for what the program found of the item's file or gives it by default; told as found.
+    // As changeItem, for what the program found of the item's file or gives it by default; told as found. No step
+    // holds it: an open journal's copy of the item takes it too.
     void changeFoundOfItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
     // For the layout: every item of the main track at once, told as one change. The items keep their ids; one
     // without (a transition the layout made) gets a new one. A layout that left every item where it was, with its

@@ -71,13 +71,13 @@ template <class Item> std::uint64_t showDigestOf(const std::vector<Item>& items)
 }
 
 // What a step of places, times and turns holds of an item besides its place: what the user's edits set (a fixed
-// length, a transition, a title's fade). Not the item's kind or file, which are its own for its life; not what the
-// program read of its file; not its motion, which only the Ken Burns dialog gives or the program by default.
+// length, a transition, a motion, a title's fade). Not the item's kind or file, which are its own for its life; not
+// what the program read of its file or gave it by default, which the show keeps out of its journal.
 bool showSameHeld(const CShowItem& a, const CShowItem& b)
 {
     return a.autoResizable == b.autoResizable && a.fileOffset == b.fileOffset && a.cuts == b.cuts &&
-           a.transition == b.transition && a.manual == b.manual && a.credits == b.credits && a.document == b.document &&
-           a.fadeDuration == b.fadeDuration && a.specialUse == b.specialUse;
+           a.transition == b.transition && a.manual == b.manual && a.kenBurns == b.kenBurns && a.credits == b.credits &&
+           a.document == b.document && a.fadeDuration == b.fadeDuration && a.specialUse == b.specialUse;
 }
 
 // Gives the item what the step changed of it: every held field in which the side put back differs from the other.
@@ -92,6 +92,7 @@ void showTakeHeld(CShowItem& item, const CShowItem& to, const CShowItem& from)
     take(item.cuts, to.cuts, from.cuts);
     take(item.transition, to.transition, from.transition);
     take(item.manual, to.manual, from.manual);
+    take(item.kenBurns, to.kenBurns, from.kenBurns);
     take(item.credits, to.credits, from.credits);
     take(item.document, to.document, from.document);
     take(item.fadeDuration, to.fadeDuration, from.fadeDuration);

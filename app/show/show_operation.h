@@ -64,8 +64,8 @@ public:
     using Edit = std::function<void(CShow& show)>;
 
     // What undo and redo put back of an item the show still holds: all of it, or only its place, times and turn and
-    // what else the edit changed of it (its fixed length, its transition), the rest (a motion given since, what the
-    // program read of its file) staying as the show has it then.
+    // what else the edit changed of it (its fixed length, its transition, its motion), the rest (a motion given since,
+    // what the program read of its file) staying as the show has it then.
     enum class Holds { everything, placesTimesAndTurns };
 
     static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit,

@@ -215,10 +215,12 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
     if (!item)
         return;
-    if (!list->editShowItemOf(item.get(), [transition](CShowItem& shown) {
-            shown.transition = transition;
-            shown.manual = true;
-        })) {
+    if (!editShowItemAsStep(item.get(),
+                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+                            [transition](CShowItem& shown) {
+                                shown.transition = transition;
+                                shown.manual = true;
+                            })) {
         item->setTransition(transition);
         item->setManual(true);
     }
@@ -260,7 +262,13 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         return;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const double aspect = app && app->getAspectRatio() == 2 ? 4.0 / 3.0 : 16.0 / 9.0;
-    peru::P<CKenBurnsParams> params = picture->getKenBurns();
+    // The dialog edits a copy: the show's motion stays as it was for the step's undo, and on Cancel.
+    peru::P<CKenBurnsParams> params;
+    if (const peru::P<CKenBurnsParams>& shown = picture->getKenBurns()) {
+        params = CKenBurnsParams::create(shown->getType());
+        params->setStart(shown->getStartX(), shown->getStartY(), shown->getStartZ());
+        params->setEnd(shown->getEndX(), shown->getEndY(), shown->getEndZ());
+    }
     if (!params || params->getType() == 0) {
         const std::int32_t settingsType = m_slideSettings->getKenBurnsEffectType();
         const std::int32_t type = settingsType >= 1 && settingsType <= 4 ? settingsType : 3;
@@ -281,7 +289,8 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
-        if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
+        if (!editShowItemAsStep(picture, peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
+                                [params](CShowItem& shown) { shown.kenBurns = params; }))
             picture->setKenBurns(params);
     }
     dialog->Destroy();

@@ -463,6 +463,17 @@ CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& n
     return CShowHistory::Recording(m_history, *m_trackList, getClipEditorEditor(), name);
 }
 
+bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
+                                                    const std::function<void(CShowItem&)>& edit)
+{
+    if (!m_trackList)
+        return false;
+    bool held = false;
+    m_history.record(*m_trackList, getClipEditorEditor(), name,
+                     [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
+    return held;
+}
+
 void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 {
     if (!m_trackList)

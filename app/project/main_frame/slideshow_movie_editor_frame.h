@@ -364,6 +364,10 @@ protected:
     // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
     // step of the window's history.
     CShowHistory::Recording recordStep(const wxString& name);
+    // An edit of the show's item that the row item draws as one step of the window's history (a picture's own motion,
+    // a transition chosen for its place). False when the show does not hold the item.
+    bool editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
+                            const std::function<void(CShowItem&)>& edit);
     // A load gave the window another project: the steps of the one that went are no steps of it.
     void clearHistory() { m_history.clear(); }
     // Marks a load or save as running; false when one already runs.

@@ -252,7 +252,8 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
             shown.transition = chosen;
             shown.manual = true;
         };
-        if (!m_trackList || !m_trackList->editShowItemOf(item, choose)) {
+        if (!editShowItemAsStep(item, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+                                choose)) {
             item->setTransition(chosen);
             item->setManual(true);
         }

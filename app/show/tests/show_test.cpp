@@ -249,8 +249,8 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
 }
 
 // A step of places, times and turns puts back what else its edit changed of an item (its own length, a transition
-// chosen for its place) and of the settings; what an item or the settings gained since, in what the edit left alone,
-// stays. An edit that changed only what no step holds (a motion) changed nothing of the step.
+// chosen for its place, a motion) and of the settings; what an item or the settings gained since, in what the edit left
+// alone, stays, and so does what the program found or gave by default while the step was open.
 TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
 {
     const P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
@@ -303,12 +303,40 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
     EXPECT_EQ(settings->getPictureDuration(), 9);
     EXPECT_EQ(settings->getTitle(), wxS("Since"));
 
+    // A motion chosen for a picture is a step of its own; one the program gives by default, found, is none, and an
+    // undo keeps it.
+    const P<CKenBurnsParams> chosenMotion = CKenBurnsParams::create(4);
     const P<CShowOperation> motion = CShowOperation::create(
         show, "Motion",
-        [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& item) { item.kenBurns = nullptr; }); },
+        [&chosenMotion](CShow& s) {
+            s.changeItem(ShowTrack::main, 2, [&chosenMotion](CShowItem& item) { item.kenBurns = chosenMotion; });
+        },
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(motion->Do());
-    EXPECT_FALSE(motion->changedShow());
+    EXPECT_TRUE(motion->changedShow());
+    motion->Undo();
+    EXPECT_EQ(item(2).kenBurns, nullptr);
+    motion->Do();
+    EXPECT_EQ(item(2).kenBurns, chosenMotion);
+    const P<CKenBurnsParams> found = CKenBurnsParams::create(1);
+    const P<CShowOperation> turn = CShowOperation::create(
+        show, "Turn",
+        [&found](CShow& s) {
+            s.changeFoundOfItem(ShowTrack::main, 0, [&found](CShowItem& item) { item.kenBurns = found; });
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1; });
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(turn->Do());
+    EXPECT_TRUE(turn->getBefore().main.empty()) << "a turn is a place";
+    turn->Undo();
+    EXPECT_EQ(item(0).rotation, 0);
+    EXPECT_EQ(item(0).kenBurns, found);
+    const P<CShowOperation> foundOnly = CShowOperation::create(
+        show, "Found",
+        [](CShow& s) { s.changeFoundOfItem(ShowTrack::main, 1, [](CShowItem& item) { item.kenBurns = nullptr; }); },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(foundOnly->Do());
+    EXPECT_FALSE(foundOnly->changedShow());
 }
 
 // A step tells whether the show stands where it left it by a digest of every item's place: any other time, length,

@@ -21,6 +21,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
@@ -915,6 +916,141 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
         m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), m_folder + "/song.mp3", 30.0)));
         m_frame->layoutTrackList();
         expectAStepAfterTheTurn(c.make);
+    }
+}
+
+// What the user chose for each item of the main track: a picture's own motion (not the one a picture takes when it is
+// first shown), a transition and whether by hand.
+std::string chosenState(const CShow& show)
+{
+    std::string text;
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        text += wxString::Format("%p:%s%s ",
+                                 static_cast<const void*>(item.kenBurns && item.kenBurns->getType() == kbetCustom
+                                                              ? item.kenBurns.get()
+                                                              : nullptr),
+                                 item.transition ? item.transition->getName() : wxString("-"), item.manual ? "!" : "")
+                    .utf8_string();
+    return text;
+}
+
+// The first installed transition other than the one the item has, and its index.
+int anotherTransition(const CTrackListBoxVideoTransitionItem& item)
+{
+    const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+    for (std::int32_t i = 0; plugins && i < plugins->getTransitionCount(); ++i)
+        if (plugins->getTransition(i) != item.getTransition())
+            return i;
+    ADD_FAILURE() << "no other transition is installed";
+    return 0;
+}
+
+wxControlWithItems* firstListOf(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* list = dynamic_cast<wxControlWithItems*>(child))
+            return list;
+        if (wxControlWithItems* inner = firstListOf(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A picture's own Ken Burns motion and a transition chosen for one place (from the clip editor's menu or from its
+// dialog) are steps too: Ctrl+Z takes the choice back, then the turn made before it, and Ctrl+Y does both again. They
+// were no steps before: Ctrl+Z took back the turn and left the choice.
+TEST_F(MainWindowUserEdits, AMotionOrATransitionChosenForOnePlaceIsAStepAndTheTurnBeforeItStaysWithinReach)
+{
+    // The second transition of the main row, shown in the clip editor.
+    const auto showTransition = [this] {
+        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        std::vector<P<CTrackListBoxVideoTransitionItem>> transitions;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.getItem(i).get()))
+                transitions.emplace_back(transition);
+        EXPECT_GE(transitions.size(), 2u);
+        const P<CTrackListBoxVideoTransitionItem> shown = transitions.at(1);
+        m_frame->selectTime((shown->getStart() + shown->getEnd()) / 2, true);
+        return shown;
+    };
+    // Three transitions to choose from, for as long as the test runs.
+    struct Transitions
+    {
+        const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
+        const wxString folder = wxFileName::CreateTempFileName("chosentransitions");
+        Transitions()
+        {
+            wxRemoveFile(folder);
+            project_file_test::writeCatalogue(folder, {"Dissolve", "Iris"});
+            const P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(
+                wxFileName::DirName(folder + "/animations"), wxFileName::DirName(folder + "/filter")));
+            EXPECT_TRUE(plugins->loadAll());
+            getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+        }
+        ~Transitions()
+        {
+            getMovieEditorApp()->setService(AppService::pluginManager, before);
+            wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        }
+    } const transitions;
+    const struct
+    {
+        const char* choice;
+        std::function<void()> make;
+    } cases[] = {
+        {"a picture's Ken Burns motion, OK",
+         [this] {
+             const P<CTrackListBoxPictureItem> picture = m_frame->pictureItems()[2];
+             m_frame->selectTime((picture->getStart() + picture->getEnd()) / 2, true);
+             main_window_test::DialogStep user([](wxDialog& dialog) { press(dialog, "OkButton"); });
+             m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+             EXPECT_EQ(user.shown, 1);
+         }},
+        {"a transition from the clip editor's menu",
+         [&] {
+             const P<CTrackListBoxVideoTransitionItem> shown = showTransition();
+             m_frame->command(kSlideshowTransitionFirstId + anotherTransition(*shown));
+         }},
+        {"a transition from its dialog",
+         [&] {
+             const P<CTrackListBoxVideoTransitionItem> shown = showTransition();
+             const int other = anotherTransition(*shown);
+             main_window_test::DialogStep user([other](wxDialog& dialog) {
+                 wxControlWithItems* list = firstListOf(dialog);
+                 ASSERT_NE(list, nullptr);
+                 list->SetSelection(other);
+                 dialog.EndModal(wxID_OK);
+             });
+             m_frame->command(kSlideshowExtendedTransitionId);
+             EXPECT_EQ(user.shown, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        loadSixPictures();
+        turnFirstPicture();
+        const CShow& show = *m_frame->getTrackList()->getShow();
+        const std::string turned = chosenState(show);
+        c.make();
+        const std::string made = chosenState(show);
+        ASSERT_NE(made, turned);
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+
+        focusTrackList();
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(chosenState(show), turned) << "the choice is taken back";
+        EXPECT_NE(m_frame->pictureItems()[0]->getRotation(), 0) << "and only the choice";
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(m_frame->pictureItems()[0]->getRotation(), 0) << "then the turn before it";
+        key('y', wxMOD_CONTROL);
+        key('y', wxMOD_CONTROL);
+        EXPECT_EQ(chosenState(show), made);
+        EXPECT_NE(m_frame->pictureItems()[0]->getRotation(), 0);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
     }
 }
 
