@@ -399,6 +399,8 @@ void CShow::removeListener(IShowListener* listener)
 void CShow::tell(const CShowChange& change)
 {
     ++m_editCount;
+    if (!change.found)
+        ++m_projectEditCount;
     // A listener may leave while it hears: the others still hear, from a copy.
     const std::vector<IShowListener*> listeners = m_listeners;
     for (IShowListener* listener : listeners)

@@ -317,6 +317,8 @@ public:
     void removeListener(IShowListener* listener);
     // Grows with every change the listeners are told of: a show whose count is the same has not changed since.
     std::uint64_t getEditCount() const { return m_editCount; }
+    // The same for the changes of the project: every one but what the program found of the items' files.
+    std::uint64_t getProjectEditCount() const { return m_projectEditCount; }
 
 private:
     explicit CShow(const peru::P<CSlideDuration>& settings);
@@ -339,6 +341,7 @@ private:
     std::vector<CShowMusic> m_music;
     std::vector<IShowListener*> m_listeners;
     std::uint64_t m_editCount = 0;
+    std::uint64_t m_projectEditCount = 0;
     std::unique_ptr<CShowJournal> m_journal;
     std::unique_ptr<CShowJournal> m_spareJournal;
     CShowLayoutRoom m_layoutRoom;

@@ -453,9 +453,33 @@ void CSlideshowMovieEditorFrame::markModified()
 
 void CSlideshowMovieEditorFrame::showChanged(const CShowChange& change)
 {
+    if (!change.found)
+        followProjectPlace();
+}
+
+void CSlideshowMovieEditorFrame::followProjectPlace()
+{
+    if (m_writtenPlace && *m_writtenPlace == m_history.getPlace()) {
+        if (!isModified())
+            return;
+        m_fileState.clearModified();
+        updateTitle();
+        if (m_clipEditor)
+            m_clipEditor->Refresh();
+        Refresh();
+        return;
+    }
     // Heard for every item of a long add: the title changes once.
-    if (!change.found && !(isModified() && isModifiedSinceAutosave()))
+    if (!(isModified() && isModifiedSinceAutosave()))
         markModified();
+}
+
+void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place)
+{
+    m_fileState.saved(file);
+    m_writtenPlace = place;
+    followProjectPlace();
+    updateTitle();
 }
 
 CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
@@ -518,6 +542,7 @@ void CSlideshowMovieEditorFrame::newProject()
     updateItemCountStatus();
     // Emptying the lists counts as no change.
     m_fileState.reset();
+    m_writtenPlace = getProjectPlace();
     updateTitle();
     setEmptyTrackListHint();
     promptAddFiles();
@@ -825,7 +850,9 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
         // The status bar's count and length follow every step the list takes on its own.
         updateItemCountStatus();
     });
-    m_history.setStepListener([this] { markModified(); });
+    m_history.setStepListener([this] { followProjectPlace(); });
+    m_history.setShow(m_trackList->getShow());
+    m_writtenPlace = getProjectPlace();
     m_listenedShow = m_trackList->getShow();
     m_listenedShow->addListener(this);
 }
@@ -1141,7 +1168,7 @@ void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*
 void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo,
                                                         bool isRedo)
 {
-    // A step the clip editor has just recorded joins the window's history as its newest.
+    // A step the clip editor has just done joins the window's history as its newest.
     if (graphics::components::CEditor* editor = getClipEditorEditor();
         operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
         m_history.recordEditorStep(*editor, editor->GetUndoOperation());

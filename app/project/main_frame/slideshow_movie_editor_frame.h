@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,9 +159,15 @@ public:
     virtual void promptAddFiles();
     virtual bool confirmFinish() = 0;
     virtual wxString getNewProjectMessage() = 0;
-    // "Modified" follows the project: every change of the list's show but what the program found of its files, and
-    // every step of the window's history kept, undone or redone (the clip editor's on the titles too), mark it.
+    // "Modified" follows the project: the project is modified unless the window's history stands where it stood when
+    // the project file was last written or read (every step of the history kept, undone or redone, the clip editor's
+    // on the titles too, moves it, and so does every change of the list's show outside a step but what the program
+    // found of its files).
     void markModified();
+    // Where the project stands, as a save takes it for writing.
+    CShowHistory::Place getProjectPlace() { return m_history.markPlace(); }
+    // A save wrote the file with the project as it stood at the place: "*" goes unless it changed since.
+    void projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place);
     bool isModified() const { return m_fileState.isModified(); }
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
     const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
@@ -482,8 +489,14 @@ private:
     // After a track-list step was taken back or redone: the count and the clip editor; the layout takes the
     // settings the step put back.
     void afterTrackListHistoryStep();
-    // Every change of the list's show but what the program found of its files marks the project.
+    // Every change of the list's show but what the program found of its files moves the project away from the file,
+    // or back to it.
     void showChanged(const CShowChange& change) override;
+    // "*" as the history's place says.
+    void followProjectPlace();
+    // Where the history stood when the project file last held the project; none when it holds another (a restored
+    // autosave, a load that broke).
+    std::optional<CShowHistory::Place> m_writtenPlace;
     peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;

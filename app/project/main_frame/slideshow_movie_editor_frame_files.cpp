@@ -153,6 +153,7 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logMessage(wxS("loading the project was cancelled: ") + file.GetFullPath() + wxS("\n"));
         m_fileState = previousState;
+        m_history.forgetChangesOutsideSteps();
         updateTitle();
         return false;
     }
@@ -160,12 +161,14 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logError(wxS("loading the project failed: ") + reason);
         m_fileState = previousState;
+        m_history.forgetChangesOutsideSteps();
         updateTitle();
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), reason));
         return false;
     }
     const bool succeeded = m_projectLoadSucceeded;
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
+    m_writtenPlace = isModified() ? std::nullopt : std::optional(getProjectPlace());
     updateTitle();
     return succeeded;
 }
@@ -233,6 +236,7 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 
 bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
 {
+    const CShowHistory::Place place = getProjectPlace();
     const CProjectFileState previous = m_fileState;
     m_fileState.setProjectFile(file);
     const wxString target = file.GetFullPath();
@@ -254,8 +258,7 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
         updateTitle();
         return false;
     }
-    m_fileState.saved(file);
-    updateTitle();
+    projectWrittenAt(file, place);
     return true;
 }
 

@@ -31,6 +31,7 @@ CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox
 {
     if (history.m_recording++ > 0)
         return;
+    history.stepBegins();
     list.setLeavingItems(&m_rows);
     m_operation = CShowOperation::create(list.getShow(), name, {}, CShowOperation::Holds::placesTimesAndTurns);
     m_operation->begin();
@@ -56,7 +57,8 @@ CShowHistory::Recording::~Recording()
             m_operation->abandon();
         }
         m_operation = nullptr;
-        --m_history->m_recording;
+        if (--m_history->m_recording == 0)
+            m_history->stepEnds(false);
         return;
     }
     try {
@@ -78,8 +80,10 @@ bool CShowHistory::Recording::finish()
     const peru::P<CShowOperation> operation = std::move(m_operation);
     m_list->setLeavingItems(nullptr);
     operation->finish();
-    if (!operation->changedShow())
+    if (!operation->changedShow()) {
+        history.stepEnds(false);
         return false;
+    }
     // The rows of the items the edit took away left the rows while it ran; those of the items it added (or changed)
     // are in the rows.
     std::unordered_set<std::uint64_t> ids = showHistoryOneSidedIds(operation->getAfter());
@@ -88,7 +92,8 @@ bool CShowHistory::Recording::finish()
     rows.merge(m_list->getRowItemsOf(m_rows, ids));
     m_rows.clear();
     history.dropLostEditorSteps(m_editor);
-    history.append({operation, false, std::move(rows)});
+    history.append({operation, 0, false, std::move(rows)});
+    history.stepEnds(true);
     history.told();
     return true;
 }
@@ -110,24 +115,71 @@ void CShowHistory::told()
         m_stepListener();
 }
 
+void CShowHistory::setShow(const peru::P<CShow>& show)
+{
+    m_show = show;
+    m_syncedEdits = m_show ? m_show->getProjectEditCount() : 0;
+}
+
+void CShowHistory::stepBegins()
+{
+    if (m_show && m_show->getProjectEditCount() != m_syncedEdits)
+        ++m_unheld;
+    m_syncedEdits = m_show ? m_show->getProjectEditCount() : 0;
+}
+
+void CShowHistory::stepEnds(bool kept)
+{
+    // A step not kept that changed the show all the same changed it outside the steps.
+    if (!kept)
+        stepBegins();
+    m_syncedEdits = m_show ? m_show->getProjectEditCount() : 0;
+}
+
+void CShowHistory::editorStepBegins()
+{
+    stepBegins();
+}
+
+void CShowHistory::forgetChangesOutsideSteps()
+{
+    m_syncedEdits = m_show ? m_show->getProjectEditCount() : 0;
+}
+
+CShowHistory::Place CShowHistory::markPlace()
+{
+    stepBegins();
+    return getPlace();
+}
+
+CShowHistory::Place CShowHistory::getPlace() const
+{
+    const bool changedSince = m_show && m_show->getProjectEditCount() != m_syncedEdits;
+    return {m_current >= 0 ? m_steps[std::size_t(m_current)].serial : m_baseSerial, m_unheld + (changedSince ? 1 : 0)};
+}
+
 void CShowHistory::recordEditorStep(const graphics::components::CEditor& editor,
                                     const peru::P<graphics::components::COperation>& step)
 {
     if (!step)
         return;
     dropLostEditorSteps(&editor);
-    append({step, true, {}});
+    append({step, 0, true, {}});
+    stepEnds(true);
     told();
 }
 
 void CShowHistory::append(Step step)
 {
     m_steps.erase(m_steps.begin() + (m_current + 1), m_steps.end());
+    step.serial = m_nextSerial++;
     m_steps.push_back(std::move(step));
     // Beyond the limit the oldest track-list step goes, with the editor's steps before it.
-    if (std::count_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) > kShowStepLimit)
-        m_steps.erase(m_steps.begin(),
-                      std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) + 1);
+    if (std::count_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) > kShowStepLimit) {
+        const auto last = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; });
+        m_baseSerial = last->serial;
+        m_steps.erase(m_steps.begin(), last + 1);
+    }
     m_current = static_cast<int>(m_steps.size()) - 1;
 }
 
@@ -200,12 +252,16 @@ CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, 
     if (index < 0)
         return Taken::nothing;
     Step& step = m_steps[static_cast<std::size_t>(index)];
+    stepBegins();
     if (step.ofEditor) {
         const int before = editor->GetOperationHistory()->GetCurrent();
         editor->StepOwnHistory(!redo);
-        if (editor->GetOperationHistory()->GetCurrent() == before)
+        if (editor->GetOperationHistory()->GetCurrent() == before) {
+            stepEnds(false);
             return Taken::nothing;
+        }
         m_current = redo ? index : index - 1;
+        stepEnds(true);
         told();
         return Taken::editorStep;
     }
@@ -216,6 +272,7 @@ CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, 
         operation->Do();
     else
         operation->Undo();
+    stepEnds(true);
     told();
     return Taken::showStep;
 }
@@ -224,6 +281,10 @@ void CShowHistory::clear()
 {
     m_steps.clear();
     m_current = -1;
+    // A place of its own: no place of the steps that went is this one.
+    m_baseSerial = m_nextSerial++;
+    m_unheld = 0;
+    forgetChangesOutsideSteps();
     m_checked[0] = {};
     m_checked[1] = {};
 }

@@ -14,7 +14,8 @@
 // A clip editor step stays in the editor's own history, which does and undoes it; this history holds its place among
 // the others. The editor's history ends with the document it shows, and its steps leave this one with it.
 //
-// Every step kept, undone or redone is told to the history's listener: the window's "modified" follows it.
+// Every step kept, undone or redone is told to the history's listener: the window's "modified" follows the history's
+// place, which a save and a load remember, as an undo stack's clean index.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -74,6 +75,26 @@ public:
     void recordEditorStep(const graphics::components::CEditor& editor,
                           const peru::P<graphics::components::COperation>& step);
 
+    // Where the history stands: the step last done (each step kept has a number of its own, and so has none done after
+    // a clear) and how often the show changed outside any step. The project is as a save or a load left it exactly
+    // when the history stands at the place it stood then.
+    struct Place
+    {
+        std::uint64_t step = 0;
+        std::uint64_t unheld = 0;
+        bool operator==(const Place&) const = default;
+    };
+    Place getPlace() const;
+    // The place now, as a save or a load takes it: the changes made outside steps until now count as one, and any
+    // later one moves the place again.
+    Place markPlace();
+    // The show whose changes outside any step count against the place (the list's).
+    void setShow(const peru::P<CShow>& show);
+    // The clip editor runs a step for the first time: the changes of the show until it is kept belong to it.
+    void editorStepBegins();
+    // The show's changes since the last step were none of the user's (a load that stopped put the project back).
+    void forgetChangesOutsideSteps();
+
     // The step undo (or redo) would take, null when there is none or it does not apply to the show as it is now.
     peru::P<graphics::components::COperation> nextStep(bool redo, CSlideshowTrackListBox& list,
                                                        const graphics::components::CEditor* editor);
@@ -87,6 +108,8 @@ private:
     struct Step
     {
         peru::P<graphics::components::COperation> operation;
+        // The place the history stands at once the step is done.
+        std::uint64_t serial = 0;
         // A step of the clip editor's history, else a CShowOperation on the list's show.
         bool ofEditor = false;
         // The row items that drew the items one side of a track-list step has and the other lacks, handed back to
@@ -100,10 +123,20 @@ private:
     int applicableStep(bool redo, CSlideshowTrackListBox& list, const graphics::components::CEditor* editor) const;
 
     void told();
+    // A step begins (or ends): the show's changes since the last one were made outside any step.
+    void stepBegins();
+    void stepEnds(bool kept);
 
     std::vector<Step> m_steps;
     // The last step done; -1 when every step is undone.
     int m_current = -1;
+    // The place when no step is done, and the next step's.
+    std::uint64_t m_baseSerial = 0;
+    std::uint64_t m_nextSerial = 1;
+    peru::P<CShow> m_show;
+    // The show's project edit count when the last step ended, and the changes outside steps counted since.
+    std::uint64_t m_syncedEdits = 0;
+    std::uint64_t m_unheld = 0;
     // Recordings under way: only the outermost makes a step.
     int m_recording = 0;
     std::function<void()> m_stepListener;

@@ -1054,6 +1054,70 @@ TEST_F(MainWindowUserEdits, AMotionOrATransitionChosenForOnePlaceIsAStepAndTheTu
     }
 }
 
+// "*" follows the history's place: Ctrl+Z back to the show the file holds (the opened one, then the saved one) clears
+// it and Quit asks nothing, Ctrl+Y back to it clears it too, and any step away from it, a title's included, brings it
+// back. A change no step holds keeps it until the project is saved. The mark stayed after every undo before.
+TEST_F(MainWindowUserEdits, TheMarkFollowsTheHistoryBackToWhatTheFileHolds)
+{
+    loadSixPictures();
+    const auto marked = [this] { return m_frame->isModified() && m_frame->GetTitle().EndsWith("*"); };
+    const auto unmarked = [this] { return !m_frame->isModified() && !m_frame->GetTitle().EndsWith("*"); };
+    turnFirstPicture();
+    EXPECT_TRUE(marked());
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(unmarked()) << "back to the opened file's show: " << m_frame->GetTitle();
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    EXPECT_TRUE(unmarked());
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_TRUE(marked());
+    addTitleOverTheWholeShow();
+    EXPECT_TRUE(marked());
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(marked()) << "the title is taken back, the delete stands";
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_TRUE(unmarked()) << "back to the saved show: " << m_frame->GetTitle();
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(m_frame->pictureItems()[0]->getRotation(), 0);
+    EXPECT_TRUE(marked()) << "the turn the file holds is taken back";
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(unmarked()) << "redone back to the saved show";
+    key('y', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    key('z', wxMOD_CONTROL);
+    key('z', wxMOD_CONTROL);
+    ASSERT_TRUE(unmarked());
+
+    // A change no step holds (one that leaves every item in its place, so that the steps still apply): undo and redo
+    // around it leave the mark until a save.
+    ASSERT_TRUE(m_frame->getTrackList()->editShowItemOf(m_frame->pictureItems()[5].get(),
+                                                        [](CShowItem& item) { item.autoResizable = false; }));
+    EXPECT_TRUE(marked());
+    key('z', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    EXPECT_TRUE(unmarked());
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    key('y', wxMOD_CONTROL);
+    ASSERT_TRUE(unmarked());
+
+    main_window_test::DialogAnswers answers;
+    m_frame->command(wxID_EXIT);
+    EXPECT_TRUE(answers.seen.empty()) << "Quit asks nothing of the project the file holds";
+    EXPECT_EQ(m_frame->loopEnds, 1);
+}
+
 // The tool bar's Undo and Redo say what Ctrl+Z and Ctrl+Y will do, wherever the focus is. Once every item was deleted
 // the clip editor shows and edits nothing; its Undo greyed out then, while its Ctrl+Z still brought everything back.
 TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusIs)
