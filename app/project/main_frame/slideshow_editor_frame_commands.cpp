@@ -141,7 +141,6 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
         trimAfterShortening(before);
     }
     dialog->Destroy();
-    updateItemCountStatus();
 }
 
 void CSlideshowEditorFrame::onEditMovieButton(wxCommandEvent&)

@@ -357,7 +357,6 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         clearHistory();
         showProjectFileError(
             this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
-        updateItemCountStatus();
         return;
     }
     // The rows are in and the list draws them while the layout is worked out; the bar counts the steps left.
@@ -393,7 +392,6 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     clearHistory();
     if (list->hasItems())
         list->setEmptyText(wxString());
-    updateItemCountStatus();
     clearModified();
     updateTitle();
     noteProjectLoadResult(true);

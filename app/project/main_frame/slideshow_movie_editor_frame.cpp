@@ -453,8 +453,26 @@ void CSlideshowMovieEditorFrame::markModified()
 
 void CSlideshowMovieEditorFrame::showChanged(const CShowChange& change)
 {
-    if (!change.found)
-        followProjectPlace();
+    if (change.found)
+        return;
+    followProjectPlace();
+    // The status bar and the preview follow once the change is done: a long add changes the show item by item.
+    if (!m_viewsFollowShow) {
+        m_viewsFollowShow = true;
+        CallAfter([this] {
+            m_viewsFollowShow = false;
+            followShow();
+        });
+    }
+}
+
+void CSlideshowMovieEditorFrame::followShow()
+{
+    updateItemCountStatus();
+    // What the preview loaded is the show as it was when Play started.
+    if (m_previewPanel && !m_previewPanel->isStopped() && m_trackList &&
+        m_trackList->getShow()->getProjectEditCount() != m_playedEditCount)
+        m_previewPanel->stop();
 }
 
 void CSlideshowMovieEditorFrame::followProjectPlace()
@@ -539,7 +557,6 @@ void CSlideshowMovieEditorFrame::newProject()
     selectTime(0, true);
     if (m_musicManager)
         m_musicManager->clear();
-    updateItemCountStatus();
     // Emptying the lists counts as no change.
     m_fileState.reset();
     m_writtenPlace = getProjectPlace();
@@ -847,8 +864,6 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
     m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
         m_history.record(*m_trackList, getClipEditorEditor(), name, [&edit](CShow&) { edit(); });
-        // The status bar's count and length follow every step the list takes on its own.
-        updateItemCountStatus();
     });
     m_history.setStepListener([this] { followProjectPlace(); });
     m_history.setShow(m_trackList->getShow());
@@ -865,7 +880,6 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
     m_history.record(*m_trackList, getClipEditorEditor(),
                      peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
                          m_trackList->deleteSelectedItems();
-                         updateItemCountStatus();
                          refreshClipEditor(true);
                      });
 }
@@ -908,7 +922,6 @@ void CSlideshowMovieEditorFrame::TakeStep(bool redo)
 
 void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
 {
-    updateItemCountStatus();
     selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
 }
 
@@ -1212,7 +1225,6 @@ void CSlideshowMovieEditorFrame::onFinish(double)
 
 void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
-    updateItemCountStatus();
     // The refresh selects what lies at the clip editor's time; the list keeps what the user chose.
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> chosen =
         m_trackList ? m_trackList->getSelection() : std::vector<peru::P<CDynamicRowListBoxRowItem>>();

@@ -494,6 +494,11 @@ private:
     void showChanged(const CShowChange& change) override;
     // "*" as the history's place says.
     void followProjectPlace();
+    // The status bar's count and length follow the show, and the preview stops playing a show that changed since.
+    void followShow();
+    bool m_viewsFollowShow = false;
+    // The show's project edit count when the preview took its description.
+    std::uint64_t m_playedEditCount = 0;
     // Where the history stood when the project file last held the project; none when it holds another (a restored
     // autosave, a load that broke).
     std::optional<CShowHistory::Place> m_writtenPlace;

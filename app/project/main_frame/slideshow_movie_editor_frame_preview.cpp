@@ -227,6 +227,7 @@ bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxP
             m_application ? peru::pathToURIWxString(m_application->getAnimationsFolder().GetPath(wxPATH_GET_SEPARATOR))
                           : wxString();
         const double start = std::max(0.0, m_trackList->getMarker(CTrackListBox::kEditMarker));
+        m_playedEditCount = m_trackList->getShow()->getProjectEditCount();
         panel->playInfileText(video, audio, previewPictureSize(m_application ? m_application->getAspectRatio() : 1),
                               filters, animations, wxString(), start);
         started = true;

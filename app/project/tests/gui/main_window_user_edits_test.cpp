@@ -175,20 +175,7 @@ protected:
     // The point of a time, moved by dx pixels, that hits the item.
     wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item, double time, int dx)
     {
-        CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        for (const graphics::CDoublePoint& at : list.getTimePositions(time)) {
-            const int x = static_cast<int>(at.x) + dx;
-            std::vector<int> rows;
-            for (int y = 0; y < list.GetClientSize().y; ++y) {
-                int offsetX = 0, offsetY = 0, index = -1;
-                if (list.hitTestItem(x, y, offsetX, offsetY, index) == item)
-                    rows.push_back(y);
-            }
-            if (!rows.empty())
-                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
-        }
-        ADD_FAILURE() << "the item is not in sight";
-        return wxPoint();
+        return main_window_test::screenPointOf(*m_frame->getTrackList(), item, time, dx);
     }
     void click(const wxPoint& screen)
     {
