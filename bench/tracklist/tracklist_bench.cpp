@@ -167,33 +167,32 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
         const peru::P<med::CDynamicRowListBoxRowItem> second = list.getMainRow().getItem(2);
         double heap = benchHeapInUse();
         auto start = std::chrono::steady_clock::now();
-        history.record(list, nullptr, "Delete", [&list, &second](med::CShow&) {
+        history.record(list, "Delete", [&list, &second](med::CShow&) {
             list.setSelection({second});
             list.deleteSelectedItems();
         });
         deletes.push_back(benchMillisSince(start));
         deleteKept.push_back(benchHeapInUse() - heap);
         start = std::chrono::steady_clock::now();
-        const bool applies = history.nextStep(false, list, nullptr) != nullptr;
+        const bool applies = history.nextStep(false, list) != nullptr;
         firstAsks.push_back(benchMillisSince(start));
         // Undo's and redo's, as the tool bar asks on every idle turn: with a second delete done and undone, both
         // have a step.
         const peru::P<med::CDynamicRowListBoxRowItem> third = list.getMainRow().getItem(2);
-        history.record(list, nullptr, "Delete", [&list, &third](med::CShow&) {
+        history.record(list, "Delete", [&list, &third](med::CShow&) {
             list.setSelection({third});
             list.deleteSelectedItems();
         });
-        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+        if (history.step(false, list) != med::CShowHistory::Taken::showStep)
             std::abort();
         start = std::chrono::steady_clock::now();
         for (int ask = 0; ask < 1000; ++ask)
-            if ((history.nextStep(false, list, nullptr) != nullptr) != applies ||
-                history.nextStep(true, list, nullptr) == nullptr)
+            if ((history.nextStep(false, list) != nullptr) != applies || history.nextStep(true, list) == nullptr)
                 std::abort();
         laterAsks.push_back(benchMillisSince(start));
         heap = benchHeapInUse();
         start = std::chrono::steady_clock::now();
-        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+        if (history.step(false, list) != med::CShowHistory::Taken::showStep)
             std::abort();
         undos.push_back(benchMillisSince(start));
         undoKept.push_back(benchHeapInUse() - heap);
@@ -211,13 +210,13 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
     med::CShowHistory history;
     for (int k = 0; k < med::CShowHistory::kShowStepLimit; ++k) {
         const peru::P<med::CDynamicRowListBoxRowItem> item = list.getMainRow().getItem(2);
-        history.record(list, nullptr, "Delete", [&list, &item](med::CShow&) {
+        history.record(list, "Delete", [&list, &item](med::CShow&) {
             list.setSelection({item});
             list.deleteSelectedItems();
         });
     }
     const double kept = heapInUse();
-    while (history.step(false, list, nullptr) == med::CShowHistory::Taken::showStep) {
+    while (history.step(false, list) == med::CShowHistory::Taken::showStep) {
     }
     history.clear();
     const double after = heapInUse();

@@ -153,6 +153,9 @@ public:
     void Redo();
     // One step back (undo) or forward through the editor's own history, with the listener's veto and the hubs.
     void StepOwnHistory(bool undo);
+    // The keeper took one of the editor's steps back or did it again, outside the editor's own history: the view and
+    // the hubs follow as after an undo.
+    void FollowKeptStep();
     void SetHistoryKeeper(IHistoryKeeper* keeper) { m_historyKeeper = keeper; }
     IHistoryKeeper* GetHistoryKeeper() const { return m_historyKeeper; }
     const peru::P<COperationHistory>& GetOperationHistory() const { return m_history; }

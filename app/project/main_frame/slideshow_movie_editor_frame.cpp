@@ -65,6 +65,21 @@ wxString mainFrameReplace(wxString text, const wxString& placeholder, const wxSt
     return text;
 }
 
+// Whether every element the operation changes belongs to the document (a stack's parts each).
+bool mainFrameWorksOn(const graphics::components::COperation& operation,
+                      const peru::P<graphics::CGraphicContainer>& document)
+{
+    if (const auto* elements = dynamic_cast<const graphics::components::COperationElement*>(&operation))
+        return document && elements->GetContainer() == document;
+    if (const auto* stack = dynamic_cast<const graphics::components::COperationStack*>(&operation)) {
+        for (int i = 0; i < stack->GetCount(); ++i)
+            if (!mainFrameWorksOn(*stack->GetAt(i), document))
+                return false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const wxString CSlideshowMovieEditorFrame::kProductName = wxS("Tarvolen Lumetta 2013");
@@ -502,7 +517,7 @@ void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const 
 
 CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
 {
-    return CShowHistory::Recording(m_history, *m_trackList, getClipEditorEditor(), name);
+    return CShowHistory::Recording(m_history, *m_trackList, name);
 }
 
 bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
@@ -511,8 +526,7 @@ bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* i
     if (!m_trackList)
         return false;
     bool held = false;
-    m_history.record(*m_trackList, getClipEditorEditor(), name,
-                     [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
+    m_history.record(*m_trackList, name, [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
     return held;
 }
 
@@ -674,8 +688,7 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
     if (index >= 0) {
         // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-        m_history.record(*m_trackList, getClipEditorEditor(),
-                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+        m_history.record(*m_trackList, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
                          [index, rotation](CShow& show) {
                              show.changeItem(ShowTrack::main, std::size_t(index),
                                              [rotation](CShowItem& item) { item.rotation = rotation; });
@@ -863,7 +876,7 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
         return;
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
     m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
-        m_history.record(*m_trackList, getClipEditorEditor(), name, [&edit](CShow&) { edit(); });
+        m_history.record(*m_trackList, name, [&edit](CShow&) { edit(); });
     });
     m_history.setStepListener([this] { followProjectPlace(); });
     m_history.setShow(m_trackList->getShow());
@@ -877,8 +890,8 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
     if (!m_trackList)
         return;
     // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
-    m_history.record(*m_trackList, getClipEditorEditor(),
-                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
+    m_history.record(*m_trackList, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"),
+                     [this](CShow&) {
                          m_trackList->deleteSelectedItems();
                          refreshClipEditor(true);
                      });
@@ -898,7 +911,7 @@ bool CSlideshowMovieEditorFrame::takeHistoryStep(bool redo)
 {
     if (!m_trackList)
         return false;
-    switch (m_history.step(redo, *m_trackList, getClipEditorEditor())) {
+    switch (m_history.step(redo, *m_trackList)) {
     case CShowHistory::Taken::nothing:
         return false;
     case CShowHistory::Taken::showStep:
@@ -912,12 +925,48 @@ bool CSlideshowMovieEditorFrame::takeHistoryStep(bool redo)
 
 peru::P<graphics::components::COperation> CSlideshowMovieEditorFrame::GetStep(bool redo)
 {
-    return m_trackList ? m_history.nextStep(redo, *m_trackList, getClipEditorEditor()) : nullptr;
+    return m_trackList ? m_history.nextStep(redo, *m_trackList) : nullptr;
 }
 
 void CSlideshowMovieEditorFrame::TakeStep(bool redo)
 {
     takeHistoryStep(redo);
+}
+
+CSlideshowMovieEditorFrame::CClipEditorStep::CClipEditorStep(CSlideshowMovieEditorFrame& frame,
+                                                             const peru::P<graphics::components::COperation>& operation)
+    : COperation(operation->GetName()), m_frame(frame), m_operation(operation)
+{}
+
+bool CSlideshowMovieEditorFrame::CClipEditorStep::Do()
+{
+    m_frame.takeClipEditorStep(*m_operation, true);
+    return true;
+}
+
+void CSlideshowMovieEditorFrame::CClipEditorStep::Undo()
+{
+    m_frame.takeClipEditorStep(*m_operation, false);
+}
+
+void CSlideshowMovieEditorFrame::takeClipEditorStep(graphics::components::COperation& operation, bool redo)
+{
+    // As the clip editor's own history would, on the titles' elements the operation holds: the titles come and go
+    // with them in the show.
+    onOverlayOperation(&operation, !redo, redo, nullptr);
+    if (redo)
+        operation.Do();
+    else
+        operation.Undo();
+    if (m_trackList)
+        m_trackList->Refresh();
+    graphics::components::CEditor* editor = getClipEditorEditor();
+    if (editor)
+        editor->FollowKeptStep();
+    // Taken on the page the clip editor shows, the step is shown; else the editor shows the titles at its time as
+    // they are now.
+    if (!editor || !mainFrameWorksOn(operation, editor->GetDocument()))
+        selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
 }
 
 void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
@@ -1181,10 +1230,11 @@ void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*
 void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo,
                                                         bool isRedo)
 {
-    // A step the clip editor has just done joins the window's history as its newest.
+    // A step the clip editor has just done joins the window's history as its newest, within reach whatever the
+    // editor shows next.
     if (graphics::components::CEditor* editor = getClipEditorEditor();
         operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
-        m_history.recordEditorStep(*editor, editor->GetUndoOperation());
+        m_history.recordEditorStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
     if (m_trackList)
         m_trackList->Refresh();
 }

@@ -485,6 +485,19 @@ private:
         m_subtitleOrderBeforeStep;
     // The track list's own edits and the clip editor's steps, in the order made.
     CShowHistory m_history;
+    // A step of the clip editor in the window's history: undone and redone on the titles whatever the editor shows.
+    class CClipEditorStep : public graphics::components::COperation
+    {
+    public:
+        CClipEditorStep(CSlideshowMovieEditorFrame& frame, const peru::P<graphics::components::COperation>& operation);
+        bool Do() override;
+        void Undo() override;
+
+    private:
+        CSlideshowMovieEditorFrame& m_frame;
+        peru::P<graphics::components::COperation> m_operation;
+    };
+    void takeClipEditorStep(graphics::components::COperation& operation, bool redo);
     bool takeHistoryStep(bool redo);
     // After a track-list step was taken back or redone: the count and the clip editor; the layout takes the
     // settings the step put back.

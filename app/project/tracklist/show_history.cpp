@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/project/tracklist/slideshow_track_list_box.h"
-#include "graphics/editor/editor.h"
 
 namespace med {
 
@@ -25,9 +24,8 @@ std::unordered_set<std::uint64_t> showHistoryOneSidedIds(const CShowTracks& side
 
 } // namespace
 
-CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox& list,
-                                   const graphics::components::CEditor* editor, const wxString& name)
-    : m_history(&history), m_list(&list), m_editor(editor), m_exceptions(std::uncaught_exceptions())
+CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox& list, const wxString& name)
+    : m_history(&history), m_list(&list), m_exceptions(std::uncaught_exceptions())
 {
     if (history.m_recording++ > 0)
         return;
@@ -38,8 +36,8 @@ CShowHistory::Recording::Recording(CShowHistory& history, CSlideshowTrackListBox
 }
 
 CShowHistory::Recording::Recording(Recording&& other) noexcept
-    : m_history(other.m_history), m_list(other.m_list), m_editor(other.m_editor),
-      m_operation(std::move(other.m_operation)), m_rows(std::move(other.m_rows)), m_exceptions(other.m_exceptions)
+    : m_history(other.m_history), m_list(other.m_list), m_operation(std::move(other.m_operation)),
+      m_rows(std::move(other.m_rows)), m_exceptions(other.m_exceptions)
 {
     other.m_history = nullptr;
     if (m_operation)
@@ -91,17 +89,15 @@ bool CShowHistory::Recording::finish()
     ids.merge(showHistoryOneSidedIds(operation->getBefore()));
     rows.merge(m_list->getRowItemsOf(m_rows, ids));
     m_rows.clear();
-    history.dropLostEditorSteps(m_editor);
     history.append({operation, 0, false, std::move(rows)});
     history.stepEnds(true);
     history.told();
     return true;
 }
 
-bool CShowHistory::record(CSlideshowTrackListBox& list, const graphics::components::CEditor* editor,
-                          const wxString& name, CShowOperation::Edit edit)
+bool CShowHistory::record(CSlideshowTrackListBox& list, const wxString& name, CShowOperation::Edit edit)
 {
-    Recording recording(*this, list, editor, name);
+    Recording recording(*this, list, name);
     const peru::P<CShow> show = list.getShow();
     const std::uint64_t edits = show->getEditCount();
     edit(*show);
@@ -158,12 +154,10 @@ CShowHistory::Place CShowHistory::getPlace() const
     return {m_current >= 0 ? m_steps[std::size_t(m_current)].serial : m_baseSerial, m_unheld + (changedSince ? 1 : 0)};
 }
 
-void CShowHistory::recordEditorStep(const graphics::components::CEditor& editor,
-                                    const peru::P<graphics::components::COperation>& step)
+void CShowHistory::recordEditorStep(const peru::P<graphics::components::COperation>& step)
 {
     if (!step)
         return;
-    dropLostEditorSteps(&editor);
     append({step, 0, true, {}});
     stepEnds(true);
     told();
@@ -174,56 +168,27 @@ void CShowHistory::append(Step step)
     m_steps.erase(m_steps.begin() + (m_current + 1), m_steps.end());
     step.serial = m_nextSerial++;
     m_steps.push_back(std::move(step));
-    // Beyond the limit the oldest track-list step goes, with the editor's steps before it.
-    if (std::count_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; }) > kShowStepLimit) {
-        const auto last = std::find_if(m_steps.begin(), m_steps.end(), [](const Step& s) { return !s.ofEditor; });
+    // Beyond either limit the oldest step of its kind goes, with the steps before it.
+    for (const bool ofEditor : {false, true}) {
+        const auto ofKind = [ofEditor](const Step& s) { return s.ofEditor == ofEditor; };
+        if (std::count_if(m_steps.begin(), m_steps.end(), ofKind) <= (ofEditor ? kEditorStepLimit : kShowStepLimit))
+            continue;
+        const auto last = std::find_if(m_steps.begin(), m_steps.end(), ofKind);
         m_baseSerial = last->serial;
         m_steps.erase(m_steps.begin(), last + 1);
     }
     m_current = static_cast<int>(m_steps.size()) - 1;
 }
 
-void CShowHistory::dropLostEditorSteps(const graphics::components::CEditor* editor)
-{
-    // Asked on every idle turn: nothing is rebuilt while the editor still holds every step.
-    if (std::none_of(m_steps.begin(), m_steps.end(), [](const Step& step) { return step.ofEditor; }))
-        return;
-    std::unordered_set<const graphics::components::COperation*> held;
-    if (editor)
-        if (const peru::P<graphics::components::COperationHistory>& history = editor->GetOperationHistory())
-            for (int i = 0; i < history->GetCount(); ++i)
-                held.insert(history->GetEntry(i).get());
-    if (std::all_of(m_steps.begin(), m_steps.end(),
-                    [&held](const Step& step) { return !step.ofEditor || held.count(step.operation.get()) != 0; }))
-        return;
-    int current = m_current;
-    std::vector<Step> kept;
-    kept.reserve(m_steps.size());
-    for (std::size_t i = 0; i < m_steps.size(); ++i) {
-        if (m_steps[i].ofEditor && !held.count(m_steps[i].operation.get())) {
-            if (static_cast<int>(i) <= m_current)
-                --current;
-            continue;
-        }
-        kept.push_back(std::move(m_steps[i]));
-    }
-    m_steps.swap(kept);
-    m_current = current;
-}
-
-int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
-                                 const graphics::components::CEditor* editor) const
+int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list) const
 {
     const int index = redo ? m_current + 1 : m_current;
     if (index < 0 || index >= static_cast<int>(m_steps.size()))
         return -1;
     const Step& step = m_steps[static_cast<std::size_t>(index)];
-    if (step.ofEditor) {
-        // The editor's own history takes its steps in the same order.
-        if (!editor || (redo ? editor->GetRedoOperation() : editor->GetUndoOperation()) != step.operation)
-            return -1;
+    // A clip editor step works on the titles' elements, which the steps keep: it applies in the order made.
+    if (step.ofEditor)
         return index;
-    }
     // Asked on every idle turn for the undo commands' state: the answer is kept until the show or the step changes.
     const CShow& show = *list.getShow();
     const Checked asked{&show, show.getEditCount(), step.operation.get(), redo, false};
@@ -237,36 +202,23 @@ int CShowHistory::applicableStep(bool redo, CSlideshowTrackListBox& list,
     return checked.applies ? index : -1;
 }
 
-peru::P<graphics::components::COperation> CShowHistory::nextStep(bool redo, CSlideshowTrackListBox& list,
-                                                                 const graphics::components::CEditor* editor)
+peru::P<graphics::components::COperation> CShowHistory::nextStep(bool redo, CSlideshowTrackListBox& list)
 {
-    dropLostEditorSteps(editor);
-    const int index = applicableStep(redo, list, editor);
+    const int index = applicableStep(redo, list);
     return index < 0 ? nullptr : m_steps[static_cast<std::size_t>(index)].operation;
 }
 
-CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, graphics::components::CEditor* editor)
+CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list)
 {
-    dropLostEditorSteps(editor);
-    const int index = applicableStep(redo, list, editor);
+    const int index = applicableStep(redo, list);
     if (index < 0)
         return Taken::nothing;
-    Step& step = m_steps[static_cast<std::size_t>(index)];
+    const Step& step = m_steps[static_cast<std::size_t>(index)];
     stepBegins();
-    if (step.ofEditor) {
-        const int before = editor->GetOperationHistory()->GetCurrent();
-        editor->StepOwnHistory(!redo);
-        if (editor->GetOperationHistory()->GetCurrent() == before) {
-            stepEnds(false);
-            return Taken::nothing;
-        }
-        m_current = redo ? index : index - 1;
-        stepEnds(true);
-        told();
-        return Taken::editorStep;
-    }
     const peru::P<graphics::components::COperation> operation = step.operation;
-    list.offerRowItems(step.rows);
+    const bool ofEditor = step.ofEditor;
+    if (!ofEditor)
+        list.offerRowItems(step.rows);
     m_current = redo ? index : index - 1;
     if (redo)
         operation->Do();
@@ -274,7 +226,7 @@ CShowHistory::Taken CShowHistory::step(bool redo, CSlideshowTrackListBox& list, 
         operation->Undo();
     stepEnds(true);
     told();
-    return Taken::showStep;
+    return ofEditor ? Taken::editorStep : Taken::showStep;
 }
 
 void CShowHistory::clear()

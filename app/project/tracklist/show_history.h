@@ -11,8 +11,9 @@
 // is only taken back (or redone) while the show is as the step left it (or found it): a change that no step holds is
 // never lost to an undo.
 //
-// A clip editor step stays in the editor's own history, which does and undoes it; this history holds its place among
-// the others. The editor's history ends with the document it shows, and its steps leave this one with it.
+// A clip editor step is an operation on the titles' elements that the window hands over once the editor has done it
+// (wrapped so that it undoes and redoes itself on the titles, whatever the editor shows by then): it stays within reach
+// in the order made when the editor shows another time.
 //
 // Every step kept, undone or redone is told to the history's listener: the window's "modified" follows the history's
 // place, which a save and a load remember, as an undo stack's clean index.
@@ -24,10 +25,6 @@
 #include "app/show/show_operation.h"
 #include "framework/core/object/object.h"
 
-namespace graphics::components {
-class CEditor;
-}
-
 namespace med {
 
 class CSlideshowTrackListBox;
@@ -35,22 +32,20 @@ class CSlideshowTrackListBox;
 class CShowHistory
 {
 public:
-    // The most track-list steps kept.
+    // The most track-list steps kept, and the most clip editor steps.
     static constexpr int kShowStepLimit = 20;
+    static constexpr int kEditorStepLimit = 20;
 
     // Runs an edit of the list's show as a step, taking the show as it stands before and after it. A step that
     // changed nothing is not kept. Answers whether the show changed; an edit that throws leaves the show as it was
-    // and the error goes on. The editor is the clip editor, whose lost steps leave the history (it may be none).
-    // An edit recorded while another is being recorded is part of that one.
-    bool record(CSlideshowTrackListBox& list, const graphics::components::CEditor* editor, const wxString& name,
-                CShowOperation::Edit edit);
+    // and the error goes on. An edit recorded while another is being recorded is part of that one.
+    bool record(CSlideshowTrackListBox& list, const wxString& name, CShowOperation::Edit edit);
     // The same for an edit made in the recording's lifetime (a dialog that changes the show's settings itself):
     // the step is kept as the recording ends, or at finish; an exception that ends it puts the show back.
     class Recording
     {
     public:
-        Recording(CShowHistory& history, CSlideshowTrackListBox& list, const graphics::components::CEditor* editor,
-                  const wxString& name);
+        Recording(CShowHistory& history, CSlideshowTrackListBox& list, const wxString& name);
         Recording(Recording&& other) noexcept;
         Recording(const Recording&) = delete;
         Recording& operator=(const Recording&) = delete;
@@ -62,7 +57,6 @@ public:
     private:
         CShowHistory* m_history;
         CSlideshowTrackListBox* m_list;
-        const graphics::components::CEditor* m_editor;
         peru::P<CShowOperation> m_operation;
         // The row items that left the rows while the recording ran: those of the items the edit took away are handed
         // back by undo.
@@ -71,9 +65,8 @@ public:
     };
     // Told after a step was kept, undone or redone.
     void setStepListener(std::function<void()> listener) { m_stepListener = std::move(listener); }
-    // A step the clip editor has just done for the first time and keeps as its newest.
-    void recordEditorStep(const graphics::components::CEditor& editor,
-                          const peru::P<graphics::components::COperation>& step);
+    // A step the clip editor has just done for the first time, as an operation that undoes and redoes it.
+    void recordEditorStep(const peru::P<graphics::components::COperation>& step);
 
     // Where the history stands: the step last done (each step kept has a number of its own, and so has none done after
     // a clear) and how often the show changed outside any step. The project is as a save or a load left it exactly
@@ -96,11 +89,10 @@ public:
     void forgetChangesOutsideSteps();
 
     // The step undo (or redo) would take, null when there is none or it does not apply to the show as it is now.
-    peru::P<graphics::components::COperation> nextStep(bool redo, CSlideshowTrackListBox& list,
-                                                       const graphics::components::CEditor* editor);
+    peru::P<graphics::components::COperation> nextStep(bool redo, CSlideshowTrackListBox& list);
     enum class Taken { nothing, showStep, editorStep };
     // Takes the newest step back (or does again the one undone last) when it applies.
-    Taken step(bool redo, CSlideshowTrackListBox& list, graphics::components::CEditor* editor);
+    Taken step(bool redo, CSlideshowTrackListBox& list);
     void clear();
     int getStepCount() const { return static_cast<int>(m_steps.size()); }
 
@@ -110,17 +102,15 @@ private:
         peru::P<graphics::components::COperation> operation;
         // The place the history stands at once the step is done.
         std::uint64_t serial = 0;
-        // A step of the clip editor's history, else a CShowOperation on the list's show.
+        // A step of the clip editor, else a CShowOperation on the list's show.
         bool ofEditor = false;
         // The row items that drew the items one side of a track-list step has and the other lacks, handed back to
         // the list when it draws that side again.
         CTrackListBox::RowItemsById rows;
     };
-    // The editor's steps its history no longer holds leave this one.
-    void dropLostEditorSteps(const graphics::components::CEditor* editor);
     void append(Step step);
     // The index of the step undo (or redo) would take when it applies, else -1.
-    int applicableStep(bool redo, CSlideshowTrackListBox& list, const graphics::components::CEditor* editor) const;
+    int applicableStep(bool redo, CSlideshowTrackListBox& list) const;
 
     void told();
     // A step begins (or ends): the show's changes since the last one were made outside any step.

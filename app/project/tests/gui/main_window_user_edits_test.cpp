@@ -588,30 +588,55 @@ TEST_F(MainWindowUserEdits, TheClipEditorsUndoTakesTheWindowsNewestStepToo)
     EXPECT_FALSE(editor.IsCommandEnabled(graphics::components::kCmdRedo));
 }
 
-// The clip editor's history ends with the document it shows; its steps leave the window's history with it, and the
-// steps around them keep their order.
-TEST_F(MainWindowUserEdits, TheClipEditorsStepsLeaveTheHistoryWithItsDocument)
+// The clip editor's steps stay within reach of Ctrl+Z in the order made, whatever it shows next: a turn, a title and a
+// shape on the first picture, another picture shown, a turn there; Ctrl+Z takes back the second turn, the shape, the
+// title and the first turn, and Ctrl+Y does them again. Before, the editor's steps left the window's history with the
+// document it showed: after the second turn was taken back, Undo greyed out.
+TEST_F(MainWindowUserEdits, TheClipEditorsStepsStayWithinReachWhateverItShowsNext)
 {
     loadSixPictures();
-    // A short title on the first picture, then a delete far from it: the clip editor shows the deleted picture's
-    // time, without the title, and its history is over.
-    m_frame->addTitle(0.5);
-    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    ASSERT_LT(m_frame->getTrackList()->getSubtitleRow().getItem(0)->getEnd(), m_frame->pictureItems()[4]->getStart());
-    click(screenPointOf(m_frame->pictureItems()[4]));
-    key(WXK_DELETE);
-    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
-    ASSERT_EQ(m_frame->getClipEditorEditor()->GetOperationHistory()->GetCount(), 0);
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    click(screenPointOf(pictures[2]));
+    key(WXK_LEFT);
+    ASSERT_NE(pictures[2]->getRotation(), 0);
+    const std::string turned = showState(*list.getShow());
+    click(screenPointOf(pictures[0]));
+    const double onFirst = (pictures[0]->getStart() + pictures[0]->getEnd()) / 2;
+    m_frame->addTitle(onFirst, graphics::CreateShapeElement(graphics::CDoubleRect(10.0, 10.0, 20.0, 10.0), *wxBLACK_PEN,
+                                                            *wxWHITE_BRUSH));
+    m_frame->addTitle(onFirst);
+    ASSERT_EQ(list.getSubtitleRow().getItemCount(), 2) << "a shape and a text, each a title of its own";
+    const std::string titled = showState(*list.getShow());
+    ASSERT_LT(list.getSubtitleRow().getItem(0)->getEnd(), pictures[5]->getStart());
+    click(screenPointOf(pictures[5]));
+    ASSERT_TRUE(!editor.GetDocument() || editor.GetDocument()->GetCount() == 0)
+        << "the clip editor shows another time, without the titles";
+    ASSERT_EQ(editor.GetOperationHistory()->GetCount(), 0) << "and its own history has ended";
+    key(WXK_LEFT);
+    ASSERT_NE(pictures[5]->getRotation(), 0);
+    const std::string made = showState(*list.getShow());
 
     focusTrackList();
     key('z', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
-    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_EQ(pictures[5]->getRotation(), 0);
+    EXPECT_EQ(showState(*list.getShow()), titled);
     key('z', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1) << "the title's step went with its document";
-    key('y', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
-    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 1) << "the text, made last, goes first";
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(showState(*list.getShow()), turned);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(pictures[2]->getRotation(), 0) << "then the turn made first";
+    EXPECT_EQ(m_frame->GetStep(false), nullptr);
+    for (int i = 0; i < 4; ++i)
+        key('y', wxMOD_CONTROL);
+    EXPECT_EQ(showState(*list.getShow()), made);
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 2);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    EXPECT_EQ(m_frame->GetStep(true), nullptr);
 }
 
 TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)
@@ -906,6 +931,124 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
     }
 }
 
+std::string fileBytes(const wxString& path)
+{
+    wxFile file(path);
+    std::string bytes(static_cast<std::size_t>(std::max<wxFileOffset>(file.Length(), 0)), '\0');
+    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        bytes.clear();
+    return bytes;
+}
+
+// Fifteen edits of every kind, the clip editor showing other times between them: turns, deletes, titles and shapes,
+// a title's words and place, the durations, a motion. Ctrl+Z fifteen times gives back the opened file's bytes, Ctrl+Y
+// fifteen times the edited file's. Before, each step of the clip editor left the history once it showed another time,
+// and the undo stopped there.
+TEST_F(MainWindowUserEdits, FifteenMixedEditsUndoToTheOpenedBytesAndRedoToTheEditedBytes)
+{
+    loadSixPictures();
+    const wxString opened = m_frame->getProjectFile().GetFullPath();
+    const std::string openedBytes = fileBytes(opened);
+    ASSERT_FALSE(openedBytes.empty());
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const P<graphics::components::IElementDialogs> dialogs(graphics::components::GetElementDialogs());
+    graphics::components::SetElementDialogs(peru::adoptPtr(new ConfirmingElementDialogs));
+    const auto picture = [this](char name) {
+        for (const P<CTrackListBoxPictureItem>& item : m_frame->pictureItems())
+            if (item->getFile().GetName() == wxString(name))
+                return item;
+        ADD_FAILURE() << "no picture " << name;
+        return P<CTrackListBoxPictureItem>();
+    };
+    const auto middle = [](const P<CTrackListBoxPictureItem>& item) { return (item->getStart() + item->getEnd()) / 2; };
+    const auto shape = [] {
+        return graphics::CreateShapeElement(graphics::CDoubleRect(30.0, 20.0, 20.0, 10.0), *wxBLACK_PEN,
+                                            *wxWHITE_BRUSH);
+    };
+    const P<graphics::CGraphicElement> words = graphics::CGraphicText::Create();
+    int edits = 0;
+    const auto made = [&edits, this] {
+        ++edits;
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "") << "after edit " << edits;
+    };
+
+    click(screenPointOf(picture('c')));
+    key(WXK_LEFT);
+    made();
+    m_frame->addTitle(middle(picture('a')), words);
+    made();
+    m_frame->addTitle(middle(picture('a')), shape());
+    made();
+    click(screenPointOf(picture('f')));
+    key(WXK_RIGHT);
+    made();
+    click(screenPointOf(picture('d')));
+    key(WXK_DELETE);
+    made();
+    m_frame->selectTime(middle(picture('a')), true);
+    editor.SetSelection({words}, true);
+    editor.EditSelectedElement();
+    made();
+    {
+        P<graphics::components::COperationMove> move;
+        graphics::components::createOperation(move, editor.GetDocument(), wxString());
+        move->SetOffset(15, 5);
+        move->AddElement(words);
+        ASSERT_TRUE(editor.ExecuteOperation(move));
+    }
+    made();
+    lengthenThePictures("ChangePictureDurationButton");
+    made();
+    click(screenPointOf(picture('b')));
+    key(WXK_LEFT);
+    made();
+    m_frame->addTitle(middle(picture('f')), shape());
+    made();
+    {
+        m_frame->selectTime(middle(picture('f')), true);
+        main_window_test::DialogStep user([](wxDialog& dialog) { press(dialog, "OkButton"); });
+        m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+        EXPECT_EQ(user.shown, 1);
+    }
+    made();
+    click(screenPointOf(picture('a')));
+    key(WXK_DELETE);
+    made();
+    m_frame->addTitle(middle(picture('e')));
+    made();
+    click(screenPointOf(picture('e')));
+    key(WXK_LEFT);
+    made();
+    click(screenPointOf(picture('b')));
+    key(WXK_RIGHT);
+    made();
+    ASSERT_EQ(edits, 15);
+    const wxString edited = m_folder + "/edited.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(edited)));
+    const std::string editedBytes = fileBytes(edited);
+    ASSERT_NE(editedBytes, openedBytes);
+
+    focusTrackList();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(m_frame->GetStep(false)) << "undo " << i + 1 << " of 15";
+        key('z', wxMOD_CONTROL);
+    }
+    EXPECT_EQ(m_frame->GetStep(false), nullptr);
+    const wxString undone = m_folder + "/undone.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(undone)));
+    EXPECT_EQ(fileBytes(undone), openedBytes);
+    focusTrackList();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(m_frame->GetStep(true)) << "redo " << i + 1 << " of 15";
+        key('y', wxMOD_CONTROL);
+    }
+    EXPECT_EQ(m_frame->GetStep(true), nullptr);
+    const wxString redone = m_folder + "/redone.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(redone)));
+    EXPECT_EQ(fileBytes(redone), editedBytes);
+    graphics::components::SetElementDialogs(dialogs);
+}
+
 // What the user chose for each item of the main track: a picture's own motion (not the one a picture takes when it is
 // first shown), a transition and whether by hand.
 std::string chosenState(const CShow& show)
@@ -1136,10 +1279,10 @@ TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusI
     key('z', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "abcdef");
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    // The title's own step went with the document the clip editor showed when everything was deleted.
-    EXPECT_EQ(buttons(), "- redo");
+    // The title's own step stays within reach, whatever the clip editor showed when everything was deleted.
+    EXPECT_EQ(buttons(), "undo redo");
     focusTrackList();
-    EXPECT_EQ(buttons(), "- redo");
+    EXPECT_EQ(buttons(), "undo redo");
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "");
     EXPECT_EQ(buttons(), "undo -");
