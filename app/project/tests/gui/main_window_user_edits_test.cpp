@@ -126,12 +126,17 @@ protected:
         wxRemoveFile(m_folder);
         wxFileName::Mkdir(m_folder);
         m_frame = main_window_test::openWindow<EditsFrame>();
+        const P<CMovieEditorApp>& app = getMovieEditorApp();
+        m_durations = {app->getSinglePictureDuration(), app->getSingleTransitionDuration()};
     }
     void TearDown() override
     {
         wxUIActionSimulator().MouseUp();
         main_window_test::closeWindow(m_frame);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        // The durations dialog keeps its choice as a new show's: the next case starts from the same.
+        getMovieEditorApp()->setSinglePictureDuration(m_durations.first);
+        getMovieEditorApp()->setSingleTransitionDuration(m_durations.second);
     }
 
     // Pictures "a".."f" saved as a project and loaded into a fresh window, as after a restart.
@@ -312,6 +317,7 @@ protected:
 
     wxString m_folder;
     EditsFrame* m_frame = nullptr;
+    std::pair<double, double> m_durations;
 };
 
 TEST_F(MainWindowUserEdits, AfterALoadDeleteRemovesTheClickedPictureAndCountsAndMarksIt)
