@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/show/show_journal.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
 #include "render/model/credits_wizard_result.h"
@@ -34,11 +35,15 @@ peru::P<CShow> CShow::create(const peru::P<CSlideDuration>& settings)
     return peru::adoptPtr(new CShow(settings));
 }
 
-CShow::CShow(const peru::P<CSlideDuration>& settings) : m_settings(settings)
+CShow::CShow(const peru::P<CSlideDuration>& settings)
+    : m_settings(settings), m_stepRoom(std::make_unique<CShowStepRoom>()),
+      m_layoutRoom(std::make_unique<CShowLayoutRoom>())
 {
     if (!m_settings)
         m_settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
 }
+
+CShow::~CShow() = default;
 
 void CShow::settingsChanged()
 {
@@ -219,12 +224,13 @@ void CShow::replaceMainTrack(std::vector<CShowItem> items)
     tell({CShowChange::laidOut});
 }
 
-void CShow::layOutMainTrack(
-    const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout)
+void CShow::layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing,
+                                                            CShowLayoutRoom& room)>& layout)
 {
     const std::size_t before = m_main.size();
     const Replacing replacing = [this](const CShowItem& item) { journal(item); };
-    const std::size_t first = std::min(layout(m_main, m_journal ? replacing : Replacing()), m_main.size());
+    const std::size_t first =
+        std::min(layout(m_main, m_journal ? replacing : Replacing(), *m_layoutRoom), m_main.size());
     if (first == m_main.size() && first == before)
         return;
     for (auto item = m_main.begin() + std::ptrdiff_t(first); item != m_main.end(); ++item)
@@ -354,15 +360,7 @@ void CShow::reuseJournal(std::unique_ptr<CShowJournal> journal)
     journal->main.clear();
     journal->titles.clear();
     journal->replaced = {};
-    journal->sources.clear();
     m_spareJournal = std::move(journal);
-}
-
-std::unique_ptr<CShowJournal> CShow::borrowJournal()
-{
-    if (m_spareJournal)
-        return std::move(m_spareJournal);
-    return std::make_unique<CShowJournal>();
 }
 
 void CShow::journal(const CShowItem& item)

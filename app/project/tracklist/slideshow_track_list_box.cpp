@@ -301,14 +301,15 @@ bool CSlideshowTrackListBox::layoutSlideshow(const std::function<bool()>* waitin
             if (generator)
                 *generator = *drawn;
             laidOut = aside.laidOut;
-            m_show->layOutMainTrack([&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
-                // Inside a step, every item may have changed: the step's journal keeps them all.
-                if (replacing)
-                    for (const CShowItem& item : items)
-                        replacing(item);
-                items.swap(aside.items);
-                return std::size_t(0);
-            });
+            m_show->layOutMainTrack(
+                [&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom&) {
+                    // Inside a step, every item may have changed: the step's journal keeps them all.
+                    if (replacing)
+                        for (const CShowItem& item : items)
+                            replacing(item);
+                    items.swap(aside.items);
+                    return std::size_t(0);
+                });
         } else {
             // A picture's size came in meanwhile, say: laid out here, on the track as it now stands.
             laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);

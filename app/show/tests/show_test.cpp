@@ -521,17 +521,30 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
     const std::uint64_t gone = show->getItem(ShowTrack::main, 2).id;
     const std::uint64_t lastTransition = show->getItem(ShowTrack::main, 1997).id;
 
-    ASSERT_TRUE(show->openJournal());
-    EXPECT_FALSE(show->openJournal()) << "one at a time";
+    const P<CShowOperation> removal = CShowOperation::create(
+        show, "Delete",
+        [gone](CShow& s) {
+            s.removeItems({gone});
+            layoutShowTrack(s, CShowLayoutSource{}, 5, 2);
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    removal->begin();
+    EXPECT_TRUE(show->isJournalOpen());
+    // One at a time: a step begun inside it takes the tracks whole.
+    const P<CShowOperation> inner =
+        CShowOperation::create(show, "Inner", {}, CShowOperation::Holds::placesTimesAndTurns);
+    inner->begin();
+    EXPECT_EQ(inner->getBefore().main.size(), 1999u);
+    inner->abandon();
     show->removeItems({gone});
     layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
-    const std::unique_ptr<CShowJournal> journal = show->closeJournal();
-    ASSERT_TRUE(journal);
-    EXPECT_EQ(journal->main.size(), 1999u);
-    EXPECT_EQ(journal->replaced.size(), 2u);
-    EXPECT_EQ(journal->replaced.count(gone), 1u);
-    EXPECT_EQ(journal->replaced.count(lastTransition), 1u);
-    EXPECT_FALSE(show->closeJournal());
+    removal->finish();
+    EXPECT_FALSE(show->isJournalOpen());
+    ASSERT_EQ(removal->getBefore().main.size(), 2u) << "the picture and the transition the layout dropped";
+    EXPECT_EQ(removal->getBefore().main[0].id, gone);
+    EXPECT_EQ(removal->getBefore().main[1].id, lastTransition);
+    removal->Undo();
+    ASSERT_EQ(show->getItems(ShowTrack::main).size(), 1999u);
 
     const P<CShowOperation> step = CShowOperation::create(
         show, "Delete",
