@@ -489,7 +489,7 @@ peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const
 }
 
 CShowOperation::CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds)
-    : COperation(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
+    : m_name(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
 {}
 
 CShowOperation::~CShowOperation()

@@ -68,8 +68,8 @@ class IHistoryKeeper
 {
 public:
     virtual ~IHistoryKeeper() = default;
-    // The step undo (or redo) would take, null when there is none.
-    virtual peru::P<COperation> GetStep(bool redo) = 0;
+    // Whether undo (or redo) would take a step, and the step's name.
+    virtual bool GetStep(bool redo, wxString& name) = 0;
     virtual void TakeStep(bool redo) = 0;
 };
 

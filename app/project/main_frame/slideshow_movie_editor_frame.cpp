@@ -251,6 +251,9 @@ CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
     m_autosaveTimer->Stop();
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
+    // The list outlives the frame's members a little: it no longer records into the history that goes.
+    if (m_trackList)
+        m_trackList->setHistory(nullptr);
     setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
@@ -492,7 +495,9 @@ void CSlideshowMovieEditorFrame::followShow()
 
 void CSlideshowMovieEditorFrame::followProjectPlace()
 {
-    if (m_writtenPlace && *m_writtenPlace == m_history.getPlace()) {
+    if (!m_history)
+        return;
+    if (m_writtenPlace && *m_writtenPlace == m_history->getPlace()) {
         if (!isModified())
             return;
         m_fileState.clearModified();
@@ -517,7 +522,7 @@ void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const 
 
 CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
 {
-    return CShowHistory::Recording(m_history, *m_trackList, name);
+    return CShowHistory::Recording(*m_history, name);
 }
 
 bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
@@ -526,7 +531,7 @@ bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* i
     if (!m_trackList)
         return false;
     bool held = false;
-    m_history.record(*m_trackList, name, [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
+    m_history->record(name, [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
     return held;
 }
 
@@ -557,7 +562,7 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 void CSlideshowMovieEditorFrame::newProject()
 {
     m_fileState.reset();
-    m_history.clear();
+    clearHistory();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
@@ -688,11 +693,11 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
     if (index >= 0) {
         // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-        m_history.record(*m_trackList, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
-                         [index, rotation](CShow& show) {
-                             show.changeItem(ShowTrack::main, std::size_t(index),
-                                             [rotation](CShowItem& item) { item.rotation = rotation; });
-                         });
+        m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+                          [index, rotation](CShow& show) {
+                              show.changeItem(ShowTrack::main, std::size_t(index),
+                                              [rotation](CShowItem& item) { item.rotation = rotation; });
+                          });
     } else {
         picture->setRotation(rotation);
         if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
@@ -871,15 +876,18 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
     m_listenedShow = nullptr;
+    if (m_trackList)
+        m_trackList->setHistory(nullptr);
+    m_history.reset();
     m_trackList = list;
     if (!m_trackList)
         return;
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
-    m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
-        m_history.record(*m_trackList, name, [&edit](CShow&) { edit(); });
-    });
-    m_history.setStepListener([this] { followProjectPlace(); });
-    m_history.setShow(m_trackList->getShow());
+    // The history is the list's show's: a list of another show begins another.
+    m_history = std::make_unique<CShowHistory>(m_trackList->getShow());
+    m_history->setViews(m_trackList);
+    m_history->setStepListener([this] { followProjectPlace(); });
+    m_trackList->setHistory(m_history.get());
     m_writtenPlace = getProjectPlace();
     m_listenedShow = m_trackList->getShow();
     m_listenedShow->addListener(this);
@@ -890,11 +898,10 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
     if (!m_trackList)
         return;
     // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
-    m_history.record(*m_trackList, peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"),
-                     [this](CShow&) {
-                         m_trackList->deleteSelectedItems();
-                         refreshClipEditor(true);
-                     });
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
+        m_trackList->deleteSelectedItems();
+        refreshClipEditor(true);
+    });
 }
 
 bool CSlideshowMovieEditorFrame::undoLastEdit()
@@ -911,21 +918,21 @@ bool CSlideshowMovieEditorFrame::takeHistoryStep(bool redo)
 {
     if (!m_trackList)
         return false;
-    switch (m_history.step(redo, *m_trackList)) {
+    switch (m_history->step(redo)) {
     case CShowHistory::Taken::nothing:
         return false;
     case CShowHistory::Taken::showStep:
         afterTrackListHistoryStep();
         break;
-    case CShowHistory::Taken::editorStep:
+    case CShowHistory::Taken::outsideStep:
         break;
     }
     return true;
 }
 
-peru::P<graphics::components::COperation> CSlideshowMovieEditorFrame::GetStep(bool redo)
+bool CSlideshowMovieEditorFrame::GetStep(bool redo, wxString& name)
 {
-    return m_trackList ? m_history.nextStep(redo, *m_trackList) : nullptr;
+    return m_history && m_history->nextStep(redo, &name);
 }
 
 void CSlideshowMovieEditorFrame::TakeStep(bool redo)
@@ -935,16 +942,15 @@ void CSlideshowMovieEditorFrame::TakeStep(bool redo)
 
 CSlideshowMovieEditorFrame::CClipEditorStep::CClipEditorStep(CSlideshowMovieEditorFrame& frame,
                                                              const peru::P<graphics::components::COperation>& operation)
-    : COperation(operation->GetName()), m_frame(frame), m_operation(operation)
+    : CShowOutsideStep(operation->GetName()), m_frame(frame), m_operation(operation)
 {}
 
-bool CSlideshowMovieEditorFrame::CClipEditorStep::Do()
+void CSlideshowMovieEditorFrame::CClipEditorStep::redo()
 {
     m_frame.takeClipEditorStep(*m_operation, true);
-    return true;
 }
 
-void CSlideshowMovieEditorFrame::CClipEditorStep::Undo()
+void CSlideshowMovieEditorFrame::CClipEditorStep::undo()
 {
     m_frame.takeClipEditorStep(*m_operation, false);
 }
@@ -1234,7 +1240,7 @@ void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::CO
     // editor shows next.
     if (graphics::components::CEditor* editor = getClipEditorEditor();
         operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
-        m_history.recordEditorStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
+        m_history->recordOutsideStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
     if (m_trackList)
         m_trackList->Refresh();
 }

@@ -19,8 +19,8 @@
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/show/show_history.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
@@ -165,7 +165,7 @@ public:
     // found of its files).
     void markModified();
     // Where the project stands, as a save takes it for writing.
-    CShowHistory::Place getProjectPlace() { return m_history.markPlace(); }
+    CShowHistory::Place getProjectPlace() { return m_history ? m_history->markPlace() : CShowHistory::Place(); }
     // A save wrote the file with the project as it stood at the place: "*" goes unless it changed since.
     void projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place);
     bool isModified() const { return m_fileState.isModified(); }
@@ -242,7 +242,7 @@ public:
     bool undoLastEdit();
     bool redoLastEdit();
     // The clip editor's undo and redo take the window's steps.
-    peru::P<graphics::components::COperation> GetStep(bool redo) override;
+    bool GetStep(bool redo, wxString& name) override;
     void TakeStep(bool redo) override;
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
@@ -376,7 +376,11 @@ protected:
     bool editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
                             const std::function<void(CShowItem&)>& edit);
     // A load gave the window another project: the steps of the one that went are no steps of it.
-    void clearHistory() { m_history.clear(); }
+    void clearHistory()
+    {
+        if (m_history)
+            m_history->clear();
+    }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     void endProjectFileWork() { m_projectFileBusy = false; }
@@ -483,15 +487,15 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
-    // The track list's own edits and the clip editor's steps, in the order made.
-    CShowHistory m_history;
+    // The history of the track list's show: its edits and the clip editor's steps, in the order made.
+    std::unique_ptr<CShowHistory> m_history;
     // A step of the clip editor in the window's history: undone and redone on the titles whatever the editor shows.
-    class CClipEditorStep : public graphics::components::COperation
+    class CClipEditorStep : public CShowOutsideStep
     {
     public:
         CClipEditorStep(CSlideshowMovieEditorFrame& frame, const peru::P<graphics::components::COperation>& operation);
-        bool Do() override;
-        void Undo() override;
+        void undo() override;
+        void redo() override;
 
     private:
         CSlideshowMovieEditorFrame& m_frame;

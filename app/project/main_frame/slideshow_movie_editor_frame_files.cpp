@@ -153,7 +153,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logMessage(wxS("loading the project was cancelled: ") + file.GetFullPath() + wxS("\n"));
         m_fileState = previousState;
-        m_history.forgetChangesOutsideSteps();
+        if (m_history)
+            m_history->forgetChangesOutsideSteps();
         updateTitle();
         return false;
     }
@@ -161,7 +162,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logError(wxS("loading the project failed: ") + reason);
         m_fileState = previousState;
-        m_history.forgetChangesOutsideSteps();
+        if (m_history)
+            m_history->forgetChangesOutsideSteps();
         updateTitle();
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), reason));
         return false;

@@ -28,8 +28,8 @@ bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::C
                                                          bool isRedo)
 {
     // What the step changes of the show is the step's.
-    if (!isUndo && !isRedo)
-        m_history.editorStepBegins();
+    if (!isUndo && !isRedo && m_history)
+        m_history->outsideStepBegins();
     return onOverlayOperation(operation, isUndo, isRedo, nullptr);
 }
 

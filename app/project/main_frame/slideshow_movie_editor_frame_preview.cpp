@@ -198,9 +198,8 @@ void CSlideshowMovieEditorFrame::dropPicturesGone()
     if (gone.empty())
         return;
     // A step like a delete: the pictures come back with their turns and motions should their files return.
-    m_history.record(*m_trackList,
-                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.goneundo", u"Remove missing pictures"),
-                     [this, &leaving](CShow&) { m_trackList->removeFromShow(leaving); });
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.goneundo", u"Remove missing pictures"),
+                      [this, &leaving](CShow&) { m_trackList->removeFromShow(leaving); });
     handleResolverFinished();
 }
 

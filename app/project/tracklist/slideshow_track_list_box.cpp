@@ -968,6 +968,43 @@ void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
     m_offeredRowItems = items;
 }
 
+namespace {
+
+// The row items a step keeps, by the ids of their show items.
+class CKeptRowItems : public peru::CObject
+{
+public:
+    explicit CKeptRowItems(CTrackListBox::RowItemsById rows) : rows(std::move(rows)) {}
+    const CTrackListBox::RowItemsById rows;
+};
+
+} // namespace
+
+void CSlideshowTrackListBox::stepBegins()
+{
+    m_leftInStep.clear();
+    setLeavingItems(&m_leftInStep);
+}
+
+peru::P<peru::IBase> CSlideshowTrackListBox::stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids)
+{
+    setLeavingItems(nullptr);
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> left = std::exchange(m_leftInStep, {});
+    if (!kept)
+        return nullptr;
+    // The rows of the items the edit took away left the rows while it ran; those of the items it added (or changed)
+    // are in the rows.
+    RowItemsById rows = getRowItemsOf(ids);
+    rows.merge(getRowItemsOf(left, ids));
+    return peru::adoptPtr(new CKeptRowItems(std::move(rows)));
+}
+
+void CSlideshowTrackListBox::offer(const peru::P<peru::IBase>& kept)
+{
+    const auto* rows = dynamic_cast<const CKeptRowItems*>(kept.get());
+    offerRowItems(rows ? rows->rows : RowItemsById());
+}
+
 void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
 {
     // The thumbnail workers wait until every picture has its turn: a new one asks before it is turned.

@@ -7,12 +7,13 @@
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 
 namespace med {
 
 class CMusicManager;
 
-class CSlideshowTrackListBox : public CTrackListBox, private IShowListener
+class CSlideshowTrackListBox : public CTrackListBox, private IShowListener, public IShowStepViews
 {
 public:
     CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
@@ -101,6 +102,10 @@ public:
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
+    // The history's steps keep the row items of the items they take out, with their drawings.
+    void stepBegins() override;
+    peru::P<peru::IBase> stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids) override;
+    void offer(const peru::P<peru::IBase>& kept) override;
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
     // the show's item that the row item draws, and the show is laid out again: one step of the history.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
@@ -159,6 +164,8 @@ private:
     // Set while items leave the show before a layout, which lays the lines out.
     bool m_layoutFollows = false;
     RowItemsById m_offeredRowItems;
+    // The row items that left the rows while a step ran.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> m_leftInStep;
     // The first item of the main track the show's last layout changed.
     std::size_t m_laidOutFrom = CShow::npos;
     // The last item id given before the show's last layout: the transitions it made have greater ones.

@@ -18,6 +18,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -1130,8 +1131,8 @@ void CTrackListBox::layoutButtons()
 
 void CTrackListBox::asStep(const wxString& name, const std::function<void()>& edit)
 {
-    if (m_stepRecorder)
-        m_stepRecorder(name, edit);
+    if (m_history)
+        m_history->record(name, [&edit](CShow&) { edit(); });
     else
         edit();
 }

@@ -35,6 +35,7 @@ namespace med {
 class CCreditsWizardResult;
 class CPluginItem;
 class CShow;
+class CShowHistory;
 struct CShowItem;
 class CSubtitlePosition;
 class CTrackListBox;
@@ -223,13 +224,13 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
     CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
 
-    // Keeps the list's own edits of its show (a drop, an edge drag, a paste, the removal of a picture that cannot be
-    // read) as steps of the window's undo history: the edit runs inside the recorder's call.
-    using StepRecorder = std::function<void(const wxString& name, const std::function<void()>& edit)>;
-    void setStepRecorder(StepRecorder recorder) { m_stepRecorder = std::move(recorder); }
+    // The history of the list's show: the list's own edits of it (a drop, an edge drag, a paste, the removal of a
+    // picture that cannot be read) are its steps. Without one they are made alone.
+    void setHistory(CShowHistory* history) { m_history = history; }
+    CShowHistory* getHistory() const { return m_history; }
 
 protected:
-    // Runs one of the list's own edits, as a step when there is a recorder.
+    // Runs one of the list's own edits, as a step when there is a history.
     void asStep(const wxString& name, const std::function<void()>& edit);
     void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
     ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
@@ -286,7 +287,7 @@ private:
     void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
-    StepRecorder m_stepRecorder;
+    CShowHistory* m_history = nullptr;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
     ITracklistBoxMenuListener* m_menuListener;
     double m_markers[3] = {-1, -1, -1};

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
-#include "graphics/editor/operation_history.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace {
@@ -136,60 +136,60 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
 {
     const P<CShow> show = CShow::create(nullptr);
     show->appendItem(ShowTrack::main, picture("a.jpg", 3));
-    P<graphics::components::COperationHistory> history;
-    graphics::components::createOperationHistory(history);
+    CShowHistory history(show);
     RecordingListener listener;
     show->addListener(&listener);
 
-    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Add pictures", [](CShow& s) {
+    ASSERT_TRUE(history.record("Add pictures", [](CShow& s) {
         s.appendItem(ShowTrack::main, picture("b.jpg", 3));
         s.insertItem(ShowTrack::main, 0, picture("c.jpg", 3));
-    })));
-    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Turn", [](CShow& s) {
+    }));
+    ASSERT_TRUE(history.record("Turn", [](CShow& s) {
         s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 1.5; });
         s.addMusic({wxFileName("m.mp3"), 10});
-    })));
+    }));
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
 
-    history->Undo();
+    history.step(false);
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 0);
     EXPECT_TRUE(show->getMusic().empty());
-    history->Undo();
+    history.step(false);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg"}));
-    EXPECT_EQ(listener.heard.back(), "reset main 0>0") << "the view redraws the whole show";
-    history->Redo();
-    history->Redo();
+    EXPECT_EQ(listener.heard.back(), "remade main 0>0") << "the view follows the side the step put back";
+    history.step(true);
+    history.step(true);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
     EXPECT_EQ(show->getMusic().size(), 1u);
 
     // Music a step's edit left alone is no part of it: music chosen since stays through its undo and redo. A step
     // whose edit changed the music puts it back.
-    history->Undo();
-    history->Undo();
+    history.step(false);
+    history.step(false);
     show->replaceMusic({{wxFileName("later.mp3"), 7, "Later"}});
-    history->Redo();
+    history.step(true);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
-    history->Undo();
+    history.step(false);
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
-    history->Redo();
-    history->Redo();
+    history.step(true);
+    history.step(true);
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].file, wxFileName("m.mp3"));
 
     // An edit that fails half way leaves the show and the history as they were.
-    EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
-                                                         [](CShow& s) {
-                                                             s.removeItem(ShowTrack::main, 0);
-                                                             s.removeItem(ShowTrack::main, 9);
-                                                         })),
+    EXPECT_THROW(history.record("Remove",
+                                [](CShow& s) {
+                                    s.removeItem(ShowTrack::main, 0);
+                                    s.removeItem(ShowTrack::main, 9);
+                                }),
                  CError);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
-    EXPECT_EQ(history->GetCurrent(), 1);
-    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(history.getStepCount(), 2);
+    EXPECT_FALSE(history.nextStep(true));
+    EXPECT_TRUE(history.nextStep(false));
     show->removeListener(&listener);
 }
 

@@ -94,6 +94,12 @@ public:
         return names;
     }
     wxString itemCountText() { return getStatusBarWindow()->GetStatusText(1); }
+    // Whether Ctrl+Z (or Ctrl+Y) would take a step.
+    bool canStep(bool redo)
+    {
+        wxString name;
+        return GetStep(redo, name);
+    }
 };
 
 // The show as a step of the history holds it: every item's place and its own length or not, the music and durations.
@@ -636,13 +642,13 @@ TEST_F(MainWindowUserEdits, TheClipEditorsStepsStayWithinReachWhateverItShowsNex
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
     key('z', wxMOD_CONTROL);
     EXPECT_EQ(pictures[2]->getRotation(), 0) << "then the turn made first";
-    EXPECT_EQ(m_frame->GetStep(false), nullptr);
+    EXPECT_FALSE(m_frame->canStep(false));
     for (int i = 0; i < 4; ++i)
         key('y', wxMOD_CONTROL);
     EXPECT_EQ(showState(*list.getShow()), made);
     EXPECT_EQ(list.getSubtitleRow().getItemCount(), 2);
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
-    EXPECT_EQ(m_frame->GetStep(true), nullptr);
+    EXPECT_FALSE(m_frame->canStep(true));
 }
 
 TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)
@@ -1036,19 +1042,19 @@ TEST_F(MainWindowUserEdits, FifteenMixedEditsUndoToTheOpenedBytesAndRedoToTheEdi
 
     focusTrackList();
     for (int i = 0; i < 15; ++i) {
-        ASSERT_TRUE(m_frame->GetStep(false)) << "undo " << i + 1 << " of 15";
+        ASSERT_TRUE(m_frame->canStep(false)) << "undo " << i + 1 << " of 15";
         key('z', wxMOD_CONTROL);
     }
-    EXPECT_EQ(m_frame->GetStep(false), nullptr);
+    EXPECT_FALSE(m_frame->canStep(false));
     const wxString undone = m_folder + "/undone.sedprj";
     ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(undone)));
     EXPECT_EQ(fileBytes(undone), openedBytes);
     focusTrackList();
     for (int i = 0; i < 15; ++i) {
-        ASSERT_TRUE(m_frame->GetStep(true)) << "redo " << i + 1 << " of 15";
+        ASSERT_TRUE(m_frame->canStep(true)) << "redo " << i + 1 << " of 15";
         key('y', wxMOD_CONTROL);
     }
-    EXPECT_EQ(m_frame->GetStep(true), nullptr);
+    EXPECT_FALSE(m_frame->canStep(true));
     const wxString redone = m_folder + "/redone.sedprj";
     ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(redone)));
     EXPECT_EQ(fileBytes(redone), editedBytes);

@@ -17,7 +17,6 @@
 #include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -25,6 +24,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "engine/tests/media_gen/media_gen.h"
@@ -857,16 +857,17 @@ TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
     EXPECT_DOUBLE_EQ(picture, expectedPicture);
     EXPECT_DOUBLE_EQ(transition, expectedTransition);
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, "Delete", [this, c](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, c](CShow&) {
         m_list->setSelection({c});
         m_list->deleteSelectedItems();
     }));
     m_music->add(peru::adoptPtr(new CMusicItem(wxS("Later"), wxS("/music/later.mp3"), 12)));
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(m_list->countPictures(), 3);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the undo keeps the music chosen since";
-    ASSERT_EQ(history.step(true, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the redo too";
     EXPECT_EQ(rowsAgainstShow(), "");
 
@@ -943,14 +944,15 @@ TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
 {
     const P<CTrackListBoxPictureItem> picture = addPicture("a.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    CShowHistory history;
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
     for (int turn = 1; turn <= CShowHistory::kShowStepLimit + 1; ++turn)
-        ASSERT_TRUE(history.record(*m_list, "Turn", [turn](CShow& show) {
+        ASSERT_TRUE(history.record("Turn", [turn](CShow& show) {
             show.changeItem(ShowTrack::main, 0, [turn](CShowItem& item) { item.rotation = turn * 0.25; });
         }));
     EXPECT_EQ(history.getStepCount(), 20);
     int undone = 0;
-    while (history.step(false, *m_list) == CShowHistory::Taken::showStep)
+    while (history.step(false) == CShowHistory::Taken::showStep)
         ++undone;
     EXPECT_EQ(undone, 20);
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 0).rotation, 0.25) << "the first turn stays";
@@ -970,19 +972,20 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     const std::string shown = describeMain();
     ASSERT_EQ(shown, "C0-4 P4-9 T9-11 P11-16");
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, "Delete", [this, item](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, item](CShow&) {
         m_list->setSelection({item});
         m_list->deleteSelectedItems();
     }));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_FALSE(history.record(*m_list, "Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
+    EXPECT_FALSE(history.record("Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
     EXPECT_EQ(history.getStepCount(), 1);
 
-    ASSERT_TRUE(history.nextStep(false, *m_list));
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_TRUE(history.nextStep(false));
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), shown);
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
@@ -991,8 +994,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     EXPECT_EQ(partner->getCreditsItem(), item.get());
     EXPECT_EQ(std::make_pair(partner->getStart(), partner->getEnd()), std::make_pair(0.0, 4.0));
 
-    ASSERT_TRUE(history.nextStep(true, *m_list));
-    ASSERT_EQ(history.step(true, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_TRUE(history.nextStep(true));
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
@@ -1000,8 +1003,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     // A picture added since: the delete's undo would lose it.
     addPicture("c.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    EXPECT_FALSE(history.nextStep(false, *m_list));
-    EXPECT_EQ(history.step(false, *m_list), CShowHistory::Taken::nothing);
+    EXPECT_FALSE(history.nextStep(false));
+    EXPECT_EQ(history.step(false), CShowHistory::Taken::nothing);
     EXPECT_EQ(m_list->countPictures(), 3);
 }
 
@@ -1014,16 +1017,17 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     addPicture("b.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
     const std::string shown = describeMain();
-    CShowHistory history;
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
     int told = 0;
     history.setStepListener([&told] { ++told; });
     const CShow& show = *m_list->getShow();
     m_durations->setPictureDuration(5);
     {
-        CShowHistory::Recording durations(history, *m_list, "Durations");
+        CShowHistory::Recording durations(history, "Durations");
         m_durations->setPictureDuration(7);
         projecttest::layOut(*m_list, nullptr, 7, 2);
-        EXPECT_TRUE(history.record(*m_list, "Turn", [](CShow& s) {
+        EXPECT_TRUE(history.record("Turn", [](CShow& s) {
             s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1.5; });
         })) << "the show changed, as part of the recording's step";
         EXPECT_EQ(told, 0);
@@ -1033,25 +1037,25 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     const std::string made = describeMain();
     ASSERT_NE(made, shown);
 
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), shown);
     EXPECT_EQ(show.getItem(ShowTrack::main, 0).rotation, 0);
     EXPECT_EQ(m_durations->getPictureDuration(), 5);
     EXPECT_EQ(told, 2);
-    ASSERT_EQ(history.step(true, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), made);
     EXPECT_EQ(m_durations->getPictureDuration(), 7);
     EXPECT_EQ(told, 3);
     EXPECT_EQ(rowsAgainstShow(), "");
 
     {
-        CShowHistory::Recording nothing(history, *m_list, "Nothing");
+        CShowHistory::Recording nothing(history, "Nothing");
     }
     EXPECT_EQ(history.getStepCount(), 1);
     EXPECT_EQ(told, 3);
     EXPECT_THROW(
         {
-            CShowHistory::Recording failing(history, *m_list, "Failing");
+            CShowHistory::Recording failing(history, "Failing");
             m_list->removeItem(m_list->getMainRow().getItem(0).get());
             throw std::runtime_error("refused");
         },
@@ -1089,14 +1093,15 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
         rowItems.push_back(row.getItem(i));
     const P<CDynamicRowListBoxRowItem> last = rowItems.back();
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, "Delete", [this, &last](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, &last](CShow&) {
         m_list->setSelection({last});
         m_list->deleteSelectedItems();
     }));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
     drawAllTransitions();
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
     EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(row.getItemCount(), int(rowItems.size()));
@@ -1105,7 +1110,7 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
     EXPECT_EQ(drawnTransitions(), "ddd-") << "only the transition brought back is drawn anew";
 
     drawAllTransitions();
-    ASSERT_EQ(history.step(true, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(drawnTransitions(), "ddd") << "the redo takes out the last two, the rest stay drawn";
@@ -1114,14 +1119,14 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
 
     // A delete at the start moves every later item: each keeps its row item, the transitions that moved are drawn
     // anew at their places.
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     const P<CDynamicRowListBoxRowItem> first = row.getItem(0);
-    ASSERT_TRUE(history.record(*m_list, "Delete", [this, &first](CShow&) {
+    ASSERT_TRUE(history.record("Delete", [this, &first](CShow&) {
         m_list->setSelection({first});
         m_list->deleteSelectedItems();
     }));
     drawAllTransitions();
-    ASSERT_EQ(history.step(false, *m_list), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(rowsAgainstShow(), "");
     for (std::size_t i = 0; i < rowItems.size(); ++i)
         EXPECT_EQ(row.getItem(int(i)), rowItems[i]) << "the same row item at " << i;
@@ -1185,7 +1190,8 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
             bool load(const wxString&) override { return true; }
         };
         const P<CPluginItem> own = peru::adoptPtr<CPluginItem>(new OwnTransition);
-        CShowHistory history;
+        CShowHistory history(m_list->getShow());
+        history.setViews(m_list);
         // The show after each step still held, the one the list stands at last.
         std::vector<std::string> states{describeShow()};
         std::size_t at = 0;
@@ -1198,7 +1204,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                 const bool redo = kind == 5;
                 const bool possible = redo ? at + 1 < states.size() : at > 0;
                 const auto drawnBefore = rowItemsById();
-                ASSERT_EQ(history.step(redo, *m_list) == CShowHistory::Taken::showStep, possible);
+                ASSERT_EQ(history.step(redo) == CShowHistory::Taken::showStep, possible);
                 if (possible)
                     at = redo ? at + 1 : at - 1;
                 EXPECT_EQ(describeShow(), states[at]);
@@ -1209,7 +1215,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                 }
             } else {
                 const P<CDynamicRowListBoxRowItem> target = row.getItem(below(row.getItemCount()));
-                const bool changed = history.record(*m_list, "Edit", [&](CShow&) {
+                const bool changed = history.record("Edit", [&](CShow&) {
                     if (kind == 0) {
                         std::vector<P<CDynamicRowListBoxRowItem>> selected{target};
                         if (below(2) == 0)
