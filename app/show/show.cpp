@@ -219,24 +219,28 @@ void CShow::replaceMainTrack(std::vector<CShowItem> items)
         m_main = std::move(items);
         return;
     }
+    CShowChange change{CShowChange::laidOut};
+    change.idsBefore = lastItemId();
     journalAll(std::exchange(m_main, std::move(items)));
     showGiveIds(m_main);
-    tell({CShowChange::laidOut});
+    tell(change);
 }
 
 void CShow::layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing,
-                                                            CShowLayoutRoom& room)>& layout)
+                                                            CShowLayoutRoom& room, bool& placed)>& layout)
 {
     const std::size_t before = m_main.size();
     const Replacing replacing = [this](const CShowItem& item) { journal(item); };
-    const std::size_t first =
-        std::min(layout(m_main, m_journal ? replacing : Replacing(), *m_layoutRoom), m_main.size());
-    if (first == m_main.size() && first == before)
+    CShowChange change{CShowChange::laidOut, ShowTrack::main};
+    change.idsBefore = lastItemId();
+    change.index =
+        std::min(layout(m_main, m_journal ? replacing : Replacing(), *m_layoutRoom, change.placed), m_main.size());
+    if (change.index == m_main.size() && change.index == before)
         return;
-    for (auto item = m_main.begin() + std::ptrdiff_t(first); item != m_main.end(); ++item)
+    for (auto item = m_main.begin() + std::ptrdiff_t(change.index); item != m_main.end(); ++item)
         if (item->id == 0)
             item->id = newItemId();
-    tell({CShowChange::laidOut, ShowTrack::main, first});
+    tell(change);
 }
 
 void CShow::addMusic(const CShowMusic& music)

@@ -165,6 +165,10 @@ struct CShowChange
     // What the program found of an item's file (its size, its colour) or gave it by default (a motion): no edit of
     // the project.
     bool found = false;
+    // For a layout: whether it placed the items (false when the track held nothing to place and only transitions
+    // went), and the last id given before it: the transitions it made have greater ones.
+    bool placed = true;
+    std::uint64_t idsBefore = 0;
 };
 
 struct IShowListener
@@ -249,12 +253,13 @@ public:
     void replaceMainTrack(std::vector<CShowItem> items);
     // For the layout: the main track laid out in place, in the room the show keeps for its layouts. layout answers the
     // first index whose item is another or has other times or another transition (the items before it are as they
-    // were; the size when the track only lost its last items); the listeners hear of a layout from that index, and of
-    // nothing when nothing changed. An item without an id (a transition the layout made) gets a new one. The layout
-    // hands replacing each item of the track before it changes anything of it but its times or drops it.
+    // were; the size when the track only lost its last items), and sets placed false when the track held nothing to
+    // place; the listeners hear of a layout from that index, and of nothing when nothing changed. An item without an
+    // id (a transition the layout made) gets a new one. The layout hands replacing each item of the track before it
+    // changes anything of it but its times or drops it.
     using Replacing = std::function<void(const CShowItem& item)>;
     void layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing,
-                                                         CShowLayoutRoom& room)>& layout);
+                                                         CShowLayoutRoom& room, bool& placed)>& layout);
 
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);

@@ -408,9 +408,12 @@ bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictur
 {
     const CSlideDuration& settings = *show.getSettings();
     bool laidOut = false;
-    show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom& room) {
-        return showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                          transitionDuration, laidOut, nullptr, replacing, room);
+    show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom& room,
+                             bool& placed) {
+        const std::size_t first = showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(),
+                                             pictureDuration, transitionDuration, laidOut, nullptr, replacing, room);
+        placed = laidOut;
+        return first;
     });
     return laidOut;
 }

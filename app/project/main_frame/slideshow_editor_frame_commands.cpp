@@ -16,6 +16,7 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -87,13 +88,8 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
 
 void CSlideshowEditorFrame::takeNewSlideSettings(bool hadFixedTransition, std::int32_t kenBurnsType)
 {
-    CSlideshowTrackListBox* list = getTrackList();
     // The settings are the show's own: it tells of their change, and the list follows the show's edits.
-    list->getShow()->settingsChanged();
-    if (hadFixedTransition && !m_slideSettings->getTransition())
-        list->removeAllTransitions();
-    if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
-        list->resetKenBurnsEffects();
+    applyShowSettings(*getTrackList()->getShow(), hadFixedTransition, kenBurnsType);
 }
 
 void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
@@ -214,12 +210,9 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
     if (!item)
         return;
-    if (!editShowItemAsStep(item.get(),
-                            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
-                            [transition](CShowItem& shown) {
-                                shown.transition = transition;
-                                shown.manual = true;
-                            })) {
+    if (!recordShowEdit(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+            [&item, &transition](CShow& show) { return chooseShowTransition(show, item->getShowId(), transition); })) {
         item->setTransition(transition);
         item->setManual(true);
     }
@@ -288,8 +281,9 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
-        if (!editShowItemAsStep(picture, peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
-                                [params](CShowItem& shown) { shown.kenBurns = params; }))
+        if (!recordShowEdit(
+                peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
+                [picture, &params](CShow& show) { return setShowMotion(show, picture->getShowId(), params); }))
             picture->setKenBurns(params);
     }
     dialog->Destroy();

@@ -36,6 +36,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
@@ -525,13 +526,12 @@ CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& n
     return CShowHistory::Recording(*m_history, name);
 }
 
-bool CSlideshowMovieEditorFrame::editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
-                                                    const std::function<void(CShowItem&)>& edit)
+bool CSlideshowMovieEditorFrame::recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit)
 {
-    if (!m_trackList)
+    if (!m_history)
         return false;
     bool held = false;
-    m_history->record(name, [&](CShow&) { held = m_trackList->editShowItemOf(item, edit); });
+    m_history->record(name, [&](CShow& show) { held = edit(show); });
     return held;
 }
 
@@ -690,15 +690,10 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     if (!picture)
         return;
     const double rotation = nextRotation(picture->getRotation(), delta);
-    const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
-    if (index >= 0) {
-        // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-        m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
-                          [index, rotation](CShow& show) {
-                              show.changeItem(ShowTrack::main, std::size_t(index),
-                                              [rotation](CShowItem& item) { item.rotation = rotation; });
-                          });
-    } else {
+    // A step on the show the list draws: the list turns its picture when the show tells it of the change.
+    if (!recordShowEdit(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+            [picture, rotation](CShow& show) { return turnShowPicture(show, picture->getShowId(), rotation); })) {
         picture->setRotation(rotation);
         if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
             resolver->addItem(picture, {});

@@ -371,10 +371,9 @@ protected:
     // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
     // step of the window's history.
     CShowHistory::Recording recordStep(const wxString& name);
-    // An edit of the show's item that the row item draws as one step of the window's history (a picture's own motion,
-    // a transition chosen for its place). False when the show does not hold the item.
-    bool editShowItemAsStep(CDynamicRowListBoxRowItem* item, const wxString& name,
-                            const std::function<void(CShowItem&)>& edit);
+    // An edit of the show (its verbs, show_edits.h) as one step of the window's history; edit answers whether the
+    // show held what it works on, which is answered.
+    bool recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit);
     // A load gave the window another project: the steps of the one that went are no steps of it.
     void clearHistory()
     {

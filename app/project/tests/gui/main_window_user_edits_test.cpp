@@ -703,7 +703,7 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
         if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
             transitions.emplace_back(transition);
     ASSERT_GE(transitions.size(), 2u);
-    ASSERT_TRUE(list.editShowItemOf(transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(list, transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
     ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
     ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
     EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
@@ -767,7 +767,7 @@ TEST_F(MainWindowUserEdits, EveryChangeOfTheProjectMarksItWhateverItsRoute)
     m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), m_folder + "/song.mp3", 30.0)));
     // The first picture's own length, for the paste.
     const P<CTrackListBoxPictureItem> fixed = m_frame->pictureItems()[0];
-    ASSERT_TRUE(list.editShowItemOf(fixed.get(), [](CShowItem& item) {
+    ASSERT_TRUE(projecttest::editShowItemOf(list, fixed.get(), [](CShowItem& item) {
         item.autoResizable = false;
         item.length = 8;
     }));
@@ -933,7 +933,7 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
         loadSixPictures();
         // The last picture keeps a length of its own, for the paste; the music is for the music dialog.
         CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        ASSERT_TRUE(list.editShowItemOf(m_frame->pictureItems()[5].get(), [](CShowItem& item) {
+        ASSERT_TRUE(projecttest::editShowItemOf(list, m_frame->pictureItems()[5].get(), [](CShowItem& item) {
             item.autoResizable = false;
             item.length = 8;
         }));
@@ -1240,8 +1240,8 @@ TEST_F(MainWindowUserEdits, TheMarkFollowsTheHistoryBackToWhatTheFileHolds)
 
     // A change no step holds (one that leaves every item in its place, so that the steps still apply): undo and redo
     // around it leave the mark until a save.
-    ASSERT_TRUE(m_frame->getTrackList()->editShowItemOf(m_frame->pictureItems()[5].get(),
-                                                        [](CShowItem& item) { item.autoResizable = false; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), m_frame->pictureItems()[5].get(),
+                                            [](CShowItem& item) { item.autoResizable = false; }));
     EXPECT_TRUE(marked());
     key('z', wxMOD_CONTROL);
     key('y', wxMOD_CONTROL);

@@ -702,11 +702,11 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 
     // An edit of the item a row item draws goes to the show, and from there to the row item.
     const P<CDynamicRowListBoxRowItem> transition = m_list->getMainRow().getItem(1);
-    ASSERT_TRUE(m_list->editShowItemOf(transition.get(), [](CShowItem& item) { item.manual = true; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, transition.get(), [](CShowItem& item) { item.manual = true; }));
     EXPECT_TRUE(show->getItem(ShowTrack::main, 1).manual);
     EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
     EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
-    EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
+    EXPECT_FALSE(projecttest::editShowItemOf(*m_list, subtitle.get(), [](CShowItem&) {})) << "not on the main row";
 }
 
 // Each row item holds the id of the show item it draws, from a load on; the list's show keeps those ids through
@@ -808,7 +808,7 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    ASSERT_TRUE(m_list->editShowItemOf(a.get(), [](CShowItem& item) {
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
         item.length = 8;
         item.autoResizable = false;
     }));
@@ -1224,13 +1224,14 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                         m_list->deleteSelectedItems();
                     } else if (kind == 1) {
                         const double length = 1 + below(8);
-                        m_list->editShowItemOf(target.get(), [length](CShowItem& item) {
+                        projecttest::editShowItemOf(*m_list, target.get(), [length](CShowItem& item) {
                             item.length = length;
                             item.autoResizable = false;
                         });
                         m_list->relayout(false, false);
                     } else if (kind == 2) {
-                        m_list->editShowItemOf(target.get(), [](CShowItem& item) { item.rotation += 0.25; });
+                        projecttest::editShowItemOf(*m_list, target.get(),
+                                                    [](CShowItem& item) { item.rotation += 0.25; });
                     } else if (kind == 6) {
                         // A picture moves in the show.
                         const std::vector<CShowItem>& main = m_list->getShow()->getItems(ShowTrack::main);
@@ -1241,7 +1242,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                         m_list->relayout(false, false);
                     } else if (kind == 7) {
                         // A transition of its own, kept by the layout.
-                        m_list->editShowItemOf(target.get(), [&own](CShowItem& item) {
+                        projecttest::editShowItemOf(*m_list, target.get(), [&own](CShowItem& item) {
                             if (item.kind == ShowItemKind::transition) {
                                 item.transition = own;
                                 item.manual = true;
