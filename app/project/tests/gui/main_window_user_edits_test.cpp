@@ -792,6 +792,21 @@ TEST_F(MainWindowUserEdits, EveryChangeOfTheProjectMarksItWhateverItsRoute)
              move->AddElement(text);
              EXPECT_TRUE(editor.ExecuteOperation(move));
          }},
+        // The clip editor's step taken back, then done again, each after a Save.
+        {"the title's move undone",
+         [&] {
+             const double left = text->GetBoundingRect().x;
+             focusTrackList();
+             key('z', wxMOD_CONTROL);
+             EXPECT_NEAR(text->GetBoundingRect().x, left - 5, 1e-9);
+         }},
+        {"the title's move done again",
+         [&] {
+             const double left = text->GetBoundingRect().x;
+             focusTrackList();
+             key('y', wxMOD_CONTROL);
+             EXPECT_NEAR(text->GetBoundingRect().x, left + 5, 1e-9);
+         }},
         {"a table's cell", [&] { edit(table); }},
         {"a shape's fill", [&] { edit(shape); }},
         {"a picture's Ken Burns motion",
