@@ -189,24 +189,6 @@ void CTrackListBox::updateScrollbar()
     CDynamicRowListBox::updateScrollbar();
 }
 
-void CTrackListBox::deleteSelectedItems()
-{
-    beginUpdate();
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> selection = getSelection();
-    selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                   [](const peru::P<CDynamicRowListBoxRowItem>& item) {
-                                       return dynamic_cast<CTrackListBoxVideoTransitionItem*>(item.get()) != nullptr;
-                                   }),
-                    selection.end());
-    setSelection(selection);
-    for (const auto& item : selection)
-        cancelThumbnailJobs(item.get());
-    CDynamicRowListBox::deleteSelectedItems();
-    m_hasItems = m_mainRow->getItemCount() > 0;
-    endUpdate();
-    recomputeLines(-1, -1);
-}
-
 void CTrackListBox::onSizeChanged(wxSizeEvent& event)
 {
     m_timelineRow->setLength(m_mainRow->getLength());
@@ -983,16 +965,6 @@ void CTrackListBox::endDrag(bool cancelled)
     CDynamicRowListBox::endDrag(cancelled);
 }
 
-void CTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
-{
-    dropTrackListMainItems(*m_mainRow, dragged, dropTime);
-}
-
-void CTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
-{
-    dropTrackListSubtitles(dragged, dropTime, getTotalLength());
-}
-
 void CTrackListBox::beginResize()
 {
     m_capturedSubtitles = captureSubtitlePositions();
@@ -1185,12 +1157,6 @@ void CTrackListBox::removeUnreadable()
     // A step like a delete: should the files come back, so can the pictures.
     asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
            [this, &items] { removeItems(items); });
-}
-
-void CTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
-{
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
-        removeItem(item.get());
 }
 
 void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)
