@@ -170,6 +170,9 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     }
     const bool succeeded = m_projectLoadSucceeded;
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
+    if (succeeded && m_projectLoadLeftOut)
+        m_fileState.markModified();
+    // Music left out: the file holds what the window no longer shows, whatever steps are taken.
     m_writtenPlace = isModified() ? std::nullopt : std::optional(getProjectPlace());
     updateTitle();
     return succeeded;
