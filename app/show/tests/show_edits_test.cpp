@@ -172,6 +172,16 @@ TEST_F(ShowEdits, TitlesMoveWithTheItemsTheyLieOn)
     EXPECT_EQ(showMediaAt(*m_show, 8.5), (std::vector<std::size_t>{0, 2}));
 }
 
+// A title over an item that left ends as far into the item it ends on as before, shorter by what left.
+TEST_F(ShowEdits, ATitleEndsWhereItsLastItemTakesIt)
+{
+    pictures("abcd");
+    title(7, 14); // from 1 s into b to 3 s into d
+    removeShowItems(*m_show, {idOf('c')});
+    relayoutShow(*m_show, m_source);
+    EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 T11+1 d12+5 | 7+8");
+}
+
 // The drop rule: the dragged items go before the item that starts at the drop time, each keeping its length, spaced
 // 1 s apart; credits keep their times.
 TEST(ShowDropRule, DroppedItemsGoBeforeTheItemAtTheDropTime)
