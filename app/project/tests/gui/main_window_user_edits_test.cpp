@@ -131,9 +131,13 @@ protected:
         m_folder = wxFileName::CreateTempFileName("useredits");
         wxRemoveFile(m_folder);
         wxFileName::Mkdir(m_folder);
-        m_frame = main_window_test::openWindow<EditsFrame>();
         const P<CMovieEditorApp>& app = getMovieEditorApp();
         m_durations = {app->getSinglePictureDuration(), app->getSingleTransitionDuration()};
+        // A new show's durations as the program starts with them, whatever a case of another suite chose: the
+        // gestures are made on pictures the list shows wide enough, and on transitions no longer than them.
+        app->setSinglePictureDuration(RememberedSettings().singlePictureDuration);
+        app->setSingleTransitionDuration(RememberedSettings().singleTransitionDuration);
+        m_frame = main_window_test::openWindow<EditsFrame>();
     }
     void TearDown() override
     {
