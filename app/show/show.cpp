@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/show/show_journal.h"
 #include "framework/core/error/app_error.h"
 #include "graphics/document/graphic_container.h"
 #include "render/model/credits_wizard_result.h"
@@ -34,11 +35,15 @@ peru::P<CShow> CShow::create(const peru::P<CSlideDuration>& settings)
     return peru::adoptPtr(new CShow(settings));
 }
 
-CShow::CShow(const peru::P<CSlideDuration>& settings) : m_settings(settings)
+CShow::CShow(const peru::P<CSlideDuration>& settings)
+    : m_settings(settings), m_stepRoom(std::make_unique<CShowStepRoom>()),
+      m_layoutRoom(std::make_unique<CShowLayoutRoom>())
 {
     if (!m_settings)
         m_settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
 }
+
+CShow::~CShow() = default;
 
 void CShow::settingsChanged()
 {
@@ -188,7 +193,16 @@ void CShow::changeItemTold(ShowTrack track, std::size_t index, const std::functi
     CShowItem item = itemsOf(track)[index];
     edit(item);
     item.id = itemsOf(track)[index].id;
-    journal(std::exchange(itemsOf(track)[index], std::move(item)));
+    if (!found) {
+        journal(std::exchange(itemsOf(track)[index], std::move(item)));
+    } else {
+        // What the program found is no edit a step holds: the journal's copy of the item takes it too, so that the
+        // step tells no change of it and an undo keeps it.
+        if (m_journal)
+            if (const auto kept = m_journal->replaced.find(item.id); kept != m_journal->replaced.end())
+                edit(kept->second);
+        itemsOf(track)[index] = std::move(item);
+    }
     CShowChange change{CShowChange::changed, track, index};
     change.found = found;
     tell(change);
@@ -205,23 +219,28 @@ void CShow::replaceMainTrack(std::vector<CShowItem> items)
         m_main = std::move(items);
         return;
     }
+    CShowChange change{CShowChange::laidOut};
+    change.idsBefore = lastItemId();
     journalAll(std::exchange(m_main, std::move(items)));
     showGiveIds(m_main);
-    tell({CShowChange::laidOut});
+    tell(change);
 }
 
-void CShow::layOutMainTrack(
-    const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout)
+void CShow::layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing,
+                                                            CShowLayoutRoom& room, bool& placed)>& layout)
 {
     const std::size_t before = m_main.size();
     const Replacing replacing = [this](const CShowItem& item) { journal(item); };
-    const std::size_t first = std::min(layout(m_main, m_journal ? replacing : Replacing()), m_main.size());
-    if (first == m_main.size() && first == before)
+    CShowChange change{CShowChange::laidOut, ShowTrack::main};
+    change.idsBefore = lastItemId();
+    change.index =
+        std::min(layout(m_main, m_journal ? replacing : Replacing(), *m_layoutRoom, change.placed), m_main.size());
+    if (change.index == m_main.size() && change.index == before)
         return;
-    for (auto item = m_main.begin() + std::ptrdiff_t(first); item != m_main.end(); ++item)
+    for (auto item = m_main.begin() + std::ptrdiff_t(change.index); item != m_main.end(); ++item)
         if (item->id == 0)
             item->id = newItemId();
-    tell({CShowChange::laidOut, ShowTrack::main, first});
+    tell(change);
 }
 
 void CShow::addMusic(const CShowMusic& music)
@@ -345,15 +364,7 @@ void CShow::reuseJournal(std::unique_ptr<CShowJournal> journal)
     journal->main.clear();
     journal->titles.clear();
     journal->replaced = {};
-    journal->sources.clear();
     m_spareJournal = std::move(journal);
-}
-
-std::unique_ptr<CShowJournal> CShow::borrowJournal()
-{
-    if (m_spareJournal)
-        return std::move(m_spareJournal);
-    return std::make_unique<CShowJournal>();
 }
 
 void CShow::journal(const CShowItem& item)
@@ -390,6 +401,8 @@ void CShow::removeListener(IShowListener* listener)
 void CShow::tell(const CShowChange& change)
 {
     ++m_editCount;
+    if (!change.found)
+        ++m_projectEditCount;
     // A listener may leave while it hears: the others still hear, from a copy.
     const std::vector<IShowListener*> listeners = m_listeners;
     for (IShowListener* listener : listeners)

@@ -165,6 +165,10 @@ struct CShowChange
     // What the program found of an item's file (its size, its colour) or gave it by default (a motion): no edit of
     // the project.
     bool found = false;
+    // For a layout: whether it placed the items (false when the track held nothing to place and only transitions
+    // went), and the last id given before it: the transitions it made have greater ones.
+    bool placed = true;
+    std::uint64_t idsBefore = 0;
 };
 
 struct IShowListener
@@ -193,35 +197,10 @@ struct CShowItemPlace
     bool operator==(const CShowItemPlace&) const = default;
 };
 
-// What the show's edits replaced while a step was open: the places its items had when it opened, and whole, as they
-// were then, the items an edit took out or changed since (a layout's dropped or changed transitions among them). A
-// step keeps this much instead of a copy of every item of the show.
-struct CShowJournal
-{
-    std::vector<CShowItemPlace> main;
-    std::vector<CShowItemPlace> titles;
-    // By id; the first value met of an item is the one it had when the journal opened.
-    std::unordered_map<std::uint64_t, CShowItem> replaced;
-    // Room the step that closes the journal works in. The step hands the journal back (CShow::reuseJournal) and the
-    // next one opens in the same memory: a step of a long show allocates and first touches no buffer of its length.
-    std::vector<std::size_t> room[3];
-    // Where each item of a side an undo or a redo makes comes from: an index of the show's items (npos for a copy of
-    // an item the step holds), the time it moves by, and the index of a place of its own (npos for none).
-    struct Source
-    {
-        std::size_t from;
-        double shift;
-        std::size_t single;
-    };
-    std::vector<Source> sources;
-};
-
-// Room the layout of the main track works in, kept by the show from one layout to the next: a layout of a long track
-// allocates and first touches no buffer of its length.
-struct CShowLayoutRoom
-{
-    std::vector<std::size_t> keys[5];
-};
+// The plumbing of steps and layouts (show_journal.h).
+struct CShowJournal;
+struct CShowLayoutRoom;
+struct CShowStepRoom;
 
 class CShow : public peru::CObject
 {
@@ -265,23 +244,22 @@ public:
     void moveItem(ShowTrack track, std::size_t from, std::size_t to);
     // edit changes the item in place, its id kept; the listeners hear of it once.
     void changeItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
-    // As changeItem, for what the program found of the item's file or gives it by default; told as found.
+    // As changeItem, for what the program found of the item's file or gives it by default; told as found. No step
+    // holds it: an open journal's copy of the item takes it too.
     void changeFoundOfItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
     // For the layout: every item of the main track at once, told as one change. The items keep their ids; one
     // without (a transition the layout made) gets a new one. A layout that left every item where it was, with its
     // length and transition, changed nothing and is not told.
     void replaceMainTrack(std::vector<CShowItem> items);
-    // For the layout: the main track laid out in place. layout answers the first index whose item is another or has
-    // other times or another transition (the items before it are as they were; the size when the track only lost its
-    // last items); the listeners hear of a layout from that index, and of nothing when nothing changed. An item
-    // without an id (a transition the layout made) gets a new one. The layout hands replacing each item of the track
-    // before it changes anything of it but its times or drops it.
+    // For the layout: the main track laid out in place, in the room the show keeps for its layouts. layout answers the
+    // first index whose item is another or has other times or another transition (the items before it are as they
+    // were; the size when the track only lost its last items), and sets placed false when the track held nothing to
+    // place; the listeners hear of a layout from that index, and of nothing when nothing changed. An item without an
+    // id (a transition the layout made) gets a new one. The layout hands replacing each item of the track before it
+    // changes anything of it but its times or drops it.
     using Replacing = std::function<void(const CShowItem& item)>;
-    void layOutMainTrack(
-        const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing)>& layout);
-
-    // For the layout: its room, kept with the show.
-    CShowLayoutRoom& getLayoutRoom() { return m_layoutRoom; }
+    void layOutMainTrack(const std::function<std::size_t(std::vector<CShowItem>& items, const Replacing& replacing,
+                                                         CShowLayoutRoom& room, bool& placed)>& layout);
 
     const std::vector<CShowMusic>& getMusic() const { return m_music; }
     void addMusic(const CShowMusic& music);
@@ -301,24 +279,31 @@ public:
     // moving its items, not copying them. Should remake throw, the show keeps what remake left, told as a reset.
     void remakeTracks(const std::function<void(CShowTracks& tracks)>& remake);
 
-    // A step opens the show's journal as it begins and closes it as it ends: what the edits between replaced
-    // (CShowJournal). Only one is open at a time: opening answers false while another is.
-    bool openJournal();
-    std::unique_ptr<CShowJournal> closeJournal();
+    // Whether a step is open on the show (its journal of what the edits replace).
     bool isJournalOpen() const { return m_journal != nullptr; }
-    // A closed journal done with: the show keeps its memory, emptied, for the next one it opens.
-    void reuseJournal(std::unique_ptr<CShowJournal> journal);
-    // The memory of the next journal, for a step's other work (an undo's) until it is handed back with reuseJournal;
-    // no journal is open by it.
-    std::unique_ptr<CShowJournal> borrowJournal();
 
     void addListener(IShowListener* listener);
     void removeListener(IShowListener* listener);
     // Grows with every change the listeners are told of: a show whose count is the same has not changed since.
     std::uint64_t getEditCount() const { return m_editCount; }
+    // The same for the changes of the project: every one but what the program found of the items' files.
+    std::uint64_t getProjectEditCount() const { return m_projectEditCount; }
+
+    ~CShow() override;
 
 private:
+    friend class CShowOperation;
+
     explicit CShow(const peru::P<CSlideDuration>& settings);
+
+    // A step opens the show's journal as it begins and closes it as it ends: what the edits between replaced
+    // (CShowJournal). Only one is open at a time: opening answers false while another is.
+    bool openJournal();
+    std::unique_ptr<CShowJournal> closeJournal();
+    // A closed journal done with: the show keeps its memory, emptied, for the next one it opens.
+    void reuseJournal(std::unique_ptr<CShowJournal> journal);
+    // The room steps work in.
+    CShowStepRoom& getStepRoom() { return *m_stepRoom; }
 
     std::vector<CShowItem>& itemsOf(ShowTrack track);
     void checkIndex(ShowTrack track, std::size_t index) const;
@@ -338,9 +323,11 @@ private:
     std::vector<CShowMusic> m_music;
     std::vector<IShowListener*> m_listeners;
     std::uint64_t m_editCount = 0;
+    std::uint64_t m_projectEditCount = 0;
     std::unique_ptr<CShowJournal> m_journal;
     std::unique_ptr<CShowJournal> m_spareJournal;
-    CShowLayoutRoom m_layoutRoom;
+    std::unique_ptr<CShowStepRoom> m_stepRoom;
+    std::unique_ptr<CShowLayoutRoom> m_layoutRoom;
 };
 
 } // namespace med

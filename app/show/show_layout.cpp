@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/show/show_journal.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
 #include "render/model/credits_wizard_result.h"
@@ -208,16 +209,17 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
     };
 
     // Worked on in the track's order, which breaks ties of equal starts at the end as before.
-    for (std::vector<std::size_t>& keys : room.keys) {
+    for (std::vector<std::size_t>* keys :
+         {&room.transitions, &room.opening, &room.closing, &room.sequence, &room.order}) {
         // Kept from a much longer track, the memory goes.
-        if (keys.capacity() > 2 * count + 4096)
-            keys = std::vector<std::size_t>();
-        keys.clear();
+        if (keys->capacity() > 2 * count + 4096)
+            *keys = std::vector<std::size_t>();
+        keys->clear();
     }
-    std::vector<std::size_t>& transitions = room.keys[0];
-    std::vector<std::size_t>& opening = room.keys[1];
-    std::vector<std::size_t>& closing = room.keys[2];
-    std::vector<std::size_t>& sequence = room.keys[3];
+    std::vector<std::size_t>& transitions = room.transitions;
+    std::vector<std::size_t>& opening = room.opening;
+    std::vector<std::size_t>& closing = room.closing;
+    std::vector<std::size_t>& sequence = room.sequence;
     // Room for a track of pictures and transitions at once: a long track's keys never move as they grow.
     sequence.reserve(count / 2 + 1);
     transitions.reserve(count / 2 + 1);
@@ -323,7 +325,7 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
 
     // The items that stay and those made, in start order, ties in the track's order (those made last); the dropped
     // ones follow once the order is known.
-    std::vector<std::size_t>& order = room.keys[4];
+    std::vector<std::size_t>& order = room.order;
     order.reserve(count + made.size());
     const auto earlier = [&](std::size_t a, std::size_t b) {
         const double x = at(a).start, y = at(b).start;
@@ -414,9 +416,12 @@ bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictur
 {
     const CSlideDuration& settings = *show.getSettings();
     bool laidOut = false;
-    show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
-        return showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(), pictureDuration,
-                          transitionDuration, laidOut, nullptr, replacing, show.getLayoutRoom());
+    show.layOutMainTrack([&](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom& room,
+                             bool& placed) {
+        const std::size_t first = showLayOut(items, source, settings.getRandomTransitions(), settings.getTransition(),
+                                             pictureDuration, transitionDuration, laidOut, nullptr, replacing, room);
+        placed = laidOut;
+        return first;
     });
     return laidOut;
 }

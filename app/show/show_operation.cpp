@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/show/show_journal.h"
+
 namespace med {
 
 namespace {
@@ -71,13 +73,13 @@ template <class Item> std::uint64_t showDigestOf(const std::vector<Item>& items)
 }
 
 // What a step of places, times and turns holds of an item besides its place: what the user's edits set (a fixed
-// length, a transition, a title's fade). Not the item's kind or file, which are its own for its life; not what the
-// program read of its file; not its motion, which only the Ken Burns dialog gives or the program by default.
+// length, a transition, a motion, a title's fade). Not the item's kind or file, which are its own for its life; not
+// what the program read of its file or gave it by default, which the show keeps out of its journal.
 bool showSameHeld(const CShowItem& a, const CShowItem& b)
 {
     return a.autoResizable == b.autoResizable && a.fileOffset == b.fileOffset && a.cuts == b.cuts &&
-           a.transition == b.transition && a.manual == b.manual && a.credits == b.credits && a.document == b.document &&
-           a.fadeDuration == b.fadeDuration && a.specialUse == b.specialUse;
+           a.transition == b.transition && a.manual == b.manual && a.kenBurns == b.kenBurns && a.credits == b.credits &&
+           a.document == b.document && a.fadeDuration == b.fadeDuration && a.specialUse == b.specialUse;
 }
 
 // Gives the item what the step changed of it: every held field in which the side put back differs from the other.
@@ -92,6 +94,7 @@ void showTakeHeld(CShowItem& item, const CShowItem& to, const CShowItem& from)
     take(item.cuts, to.cuts, from.cuts);
     take(item.transition, to.transition, from.transition);
     take(item.manual, to.manual, from.manual);
+    take(item.kenBurns, to.kenBurns, from.kenBurns);
     take(item.credits, to.credits, from.credits);
     take(item.document, to.document, from.document);
     take(item.fadeDuration, to.fadeDuration, from.fadeDuration);
@@ -106,16 +109,15 @@ void showFitRoom(std::vector<std::size_t>& room, std::size_t size)
 }
 
 // Which item of one side is which of the other, by the items' ids: those alike at both ends are paired by their
-// places in the track, only the ones between are looked up. The maps between the two sides are made in room (three
-// buffers the caller keeps from one pairing to the next), so that a pairing of a long show allocates nothing.
+// places in the track, only the ones between are looked up. The maps between the two sides are made in the room the
+// show keeps from one pairing to the next, so that a pairing of a long show allocates nothing.
 class CShowPairing
 {
 public:
-    using Room = std::vector<std::size_t>[3];
-
     template <class Before, class After>
-    CShowPairing(const std::vector<Before>& before, const std::vector<After>& after, Room& room)
-        : m_before(before.size()), m_after(after.size()), m_afterToBefore(room[0]), m_beforeToAfter(room[1])
+    CShowPairing(const std::vector<Before>& before, const std::vector<After>& after, CShowStepRoom& room)
+        : m_before(before.size()), m_after(after.size()), m_afterToBefore(room.afterToBefore),
+          m_beforeToAfter(room.beforeToAfter)
     {
         const std::size_t shorter = std::min(before.size(), after.size());
         while (m_head < shorter && before[m_head].id == after[m_head].id)
@@ -152,7 +154,7 @@ public:
         // Ids are given in increasing order, so a show's lie close together: each has a slot of its own, without a
         // hash. A slot counts only when the item at the index it holds has the id, so what a slot kept from an
         // earlier pairing never needs clearing. Filled from the back: of a repeated id the first item holds the slot.
-        std::vector<std::size_t>& slots = room[2];
+        std::vector<std::size_t>& slots = room.slots;
         const std::size_t span = std::size_t(highest - lowest) + 1;
         showFitRoom(slots, span);
         if (slots.size() < span)
@@ -268,7 +270,7 @@ bool showRunsOfBoth(const std::vector<Before>& before, const std::vector<After>&
 // not copied; those the step holds whole are copied first, so that nothing is lost should a copy fail. The side is
 // made in now's own storage: an undo of 100,000 pictures allocates and touches no second track.
 void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const std::vector<CShowItem>& held,
-                  const std::vector<CShowItem>& heldOther, CShowJournal& room)
+                  const std::vector<CShowItem>& heldOther, CShowStepRoom& room)
 {
     std::unordered_map<std::uint64_t, const CShowItem*> heldOf, otherOf;
     // A bit for each id modulo 4,096 rules out most items the step does not hold without a look-up.
@@ -284,7 +286,7 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
         if (single.from >= now.size() || now[single.from].id != single.place.id)
             if (const auto whole = heldOf.find(single.place.id); whole != heldOf.end())
                 copies.emplace(single.place.id, *whole->second);
-    using Source = CShowJournal::Source;
+    using Source = CShowStepRoom::Source;
     constexpr std::size_t npos = CShowPlaceRuns::npos;
     std::vector<Source>& sources = room.sources;
     if (sources.capacity() > 2 * runs.size + 4096)
@@ -339,7 +341,7 @@ void showMakeSide(std::vector<CShowItem>& now, const CShowPlaceRuns& runs, const
     const std::size_t size = sources.size();
     const std::size_t total = std::max(size, now.size());
     // Where the item at each index of now goes; an item taken twice (no step does that) is made as before, apart.
-    std::vector<std::size_t>& destinationOf = room.room[0];
+    std::vector<std::size_t>& destinationOf = room.destinations;
     showFitRoom(destinationOf, total);
     destinationOf.assign(total, npos);
     bool once = true;
@@ -487,7 +489,7 @@ peru::P<CShowOperation> CShowOperation::create(const peru::P<CShow>& show, const
 }
 
 CShowOperation::CShowOperation(const peru::P<CShow>& show, const wxString& name, Edit edit, Holds holds)
-    : COperation(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
+    : m_name(name), m_show(show), m_edit(std::move(edit)), m_holds(holds)
 {}
 
 CShowOperation::~CShowOperation()
@@ -553,13 +555,12 @@ void CShowOperation::abandon()
     }
     // Made from the journal as a finished step would be, then taken back.
     finishJournaled();
-    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
-    m_show->remakeTracks([this, &room](CShowTracks& now) {
-        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main, *room);
-        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles, *room);
+    m_show->remakeTracks([this](CShowTracks& now) {
+        CShowStepRoom& room = m_show->getStepRoom();
+        showMakeSide(now.main, m_main.toBefore, m_before.main, m_after.main, room);
+        showMakeSide(now.titles, m_titles.toBefore, m_before.titles, m_after.titles, room);
         now.music = m_before.music;
     });
-    m_show->reuseJournal(std::move(room));
     m_before = {};
     m_after = {};
     m_main = {};
@@ -586,8 +587,7 @@ void CShowOperation::finish()
         std::vector<CShowItem>& before = track == ShowTrack::main ? m_before.main : m_before.titles;
         const std::vector<CShowItem>& now = m_show->getItems(track);
         TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
-        CShowPairing::Room room;
-        const CShowPairing pairing(before, now, room);
+        const CShowPairing pairing(before, now, m_show->getStepRoom());
         m_placesEdited = showRunsOfBoth(before, now, pairing, runs.toBefore, runs.toAfter) || m_placesEdited;
         std::vector<CShowItem>& kept = track == ShowTrack::main ? after.main : after.titles;
         if (m_holds == Holds::everything) {
@@ -635,7 +635,7 @@ void CShowOperation::finishJournaled()
         const std::vector<CShowItemPlace>& was = track == ShowTrack::main ? journal->main : journal->titles;
         const std::vector<CShowItem>& now = m_show->getItems(track);
         TrackRuns& runs = track == ShowTrack::main ? m_main : m_titles;
-        const CShowPairing pairing(was, now, journal->room);
+        const CShowPairing pairing(was, now, m_show->getStepRoom());
         m_placesEdited = showRunsOfBoth(was, now, pairing, runs.toBefore, runs.toAfter) || m_placesEdited;
         // Whole only the items one side has and the other lacks, and those whose held fields the edit changed: an
         // item the journal did not meet is as it was. Found through the journal's places, not the show's items, which
@@ -716,14 +716,13 @@ void CShowOperation::putBack(bool before)
         m_show->restoreTracks({tracks.main, tracks.titles, std::move(music)});
         return;
     }
-    std::unique_ptr<CShowJournal> room = m_show->borrowJournal();
     m_show->remakeTracks([&](CShowTracks& now) {
-        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main, *room);
-        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles, *room);
+        CShowStepRoom& room = m_show->getStepRoom();
+        showMakeSide(now.main, before ? m_main.toBefore : m_main.toAfter, tracks.main, other.main, room);
+        showMakeSide(now.titles, before ? m_titles.toBefore : m_titles.toAfter, tracks.titles, other.titles, room);
         if (m_musicEdited)
             now.music = tracks.music;
     });
-    m_show->reuseJournal(std::move(room));
 }
 
 } // namespace med

@@ -1,16 +1,18 @@
 #pragma once
-// An edit of the show as a step of the program's undo history: the edit runs on the show once, and the step keeps
-// the show's tracks and music as they were before and after it (or what changed of them), so that undo and redo put
-// them back. Music and
-// settings the edit left alone are no part of the step: undo and redo keep the music and settings the show has then.
+// An edit of the show as a step of its undo history (show_history.h): the edit runs on the show once, and the step
+// keeps the show's tracks and music as they were before and after it (or what changed of them), so that undo and redo
+// put them back. Music and settings the edit left alone are no part of the step: undo and redo keep the music and
+// settings the show has then.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "app/show/show.h"
-#include "graphics/editor/operation.h"
+#include "framework/core/object/object.h"
 
 namespace med {
 
@@ -58,25 +60,26 @@ struct CShowPlaceRuns
     std::uint64_t digest = 0;
 };
 
-class CShowOperation : public graphics::components::COperation
+class CShowOperation : public peru::CObject
 {
 public:
     using Edit = std::function<void(CShow& show)>;
 
     // What undo and redo put back of an item the show still holds: all of it, or only its place, times and turn and
-    // what else the edit changed of it (its fixed length, its transition), the rest (a motion given since, what the
-    // program read of its file) staying as the show has it then.
+    // what else the edit changed of it (its fixed length, its transition, its motion), the rest (a motion given since,
+    // what the program read of its file) staying as the show has it then.
     enum class Holds { everything, placesTimesAndTurns };
 
     static peru::P<CShowOperation> create(const peru::P<CShow>& show, const wxString& name, Edit edit,
                                           Holds holds = Holds::everything);
 
-    // The first time runs the edit; an edit that throws leaves the show as it was and the error goes on. Every
-    // later time (a redo) puts back what the edit made.
     ~CShowOperation() override;
 
-    bool Do() override;
-    void Undo() override;
+    const wxString& getName() const { return m_name; }
+    // The first time runs the edit; an edit that throws leaves the show as it was and the error goes on. Every
+    // later time (a redo) puts back what the edit made.
+    bool Do();
+    void Undo();
     // An edit made outside Do, between the two: begin takes the show as it stands, finish as the edit left it, and
     // abandon puts the show back as begin found it. Do then only redoes.
     void begin();
@@ -107,6 +110,7 @@ private:
     // What finish makes of the show's journal.
     void finishJournaled();
 
+    wxString m_name;
     peru::P<CShow> m_show;
     Edit m_edit;
     Holds m_holds;

@@ -29,11 +29,11 @@
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/model/slide_duration_defaults.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "cmake/linked_services/linked_services.h"
 #include "graphics/document/graphic_container.h"
 #include "tests/support/program_folder.h"
@@ -163,37 +163,37 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
     }
     benchPrint("a delete without the history", bare);
     for (int run = 0; run < options.runs; ++run) {
-        med::CShowHistory history;
+        med::CShowHistory history(list.getShow());
+        history.setViews(&list);
         const peru::P<med::CDynamicRowListBoxRowItem> second = list.getMainRow().getItem(2);
         double heap = benchHeapInUse();
         auto start = std::chrono::steady_clock::now();
-        history.record(list, nullptr, "Delete", [&list, &second](med::CShow&) {
+        history.record("Delete", [&list, &second](med::CShow&) {
             list.setSelection({second});
             list.deleteSelectedItems();
         });
         deletes.push_back(benchMillisSince(start));
         deleteKept.push_back(benchHeapInUse() - heap);
         start = std::chrono::steady_clock::now();
-        const bool applies = history.nextStep(false, list, nullptr) != nullptr;
+        const bool applies = history.nextStep(false);
         firstAsks.push_back(benchMillisSince(start));
         // Undo's and redo's, as the tool bar asks on every idle turn: with a second delete done and undone, both
         // have a step.
         const peru::P<med::CDynamicRowListBoxRowItem> third = list.getMainRow().getItem(2);
-        history.record(list, nullptr, "Delete", [&list, &third](med::CShow&) {
+        history.record("Delete", [&list, &third](med::CShow&) {
             list.setSelection({third});
             list.deleteSelectedItems();
         });
-        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+        if (history.step(false) != med::CShowHistory::Taken::showStep)
             std::abort();
         start = std::chrono::steady_clock::now();
         for (int ask = 0; ask < 1000; ++ask)
-            if ((history.nextStep(false, list, nullptr) != nullptr) != applies ||
-                history.nextStep(true, list, nullptr) == nullptr)
+            if (history.nextStep(false) != applies || !history.nextStep(true))
                 std::abort();
         laterAsks.push_back(benchMillisSince(start));
         heap = benchHeapInUse();
         start = std::chrono::steady_clock::now();
-        if (history.step(false, list, nullptr) != med::CShowHistory::Taken::showStep)
+        if (history.step(false) != med::CShowHistory::Taken::showStep)
             std::abort();
         undos.push_back(benchMillisSince(start));
         undoKept.push_back(benchHeapInUse() - heap);
@@ -208,16 +208,17 @@ void benchHistory(const BenchOptions& options, med::CSlideshowTrackListBox& list
     // What the history holds: the heap in use with every delete it keeps, against the same list with none.
     const auto heapInUse = benchHeapInUse;
     const double before = heapInUse();
-    med::CShowHistory history;
+    med::CShowHistory history(list.getShow());
+    history.setViews(&list);
     for (int k = 0; k < med::CShowHistory::kShowStepLimit; ++k) {
         const peru::P<med::CDynamicRowListBoxRowItem> item = list.getMainRow().getItem(2);
-        history.record(list, nullptr, "Delete", [&list, &item](med::CShow&) {
+        history.record("Delete", [&list, &item](med::CShow&) {
             list.setSelection({item});
             list.deleteSelectedItems();
         });
     }
     const double kept = heapInUse();
-    while (history.step(false, list, nullptr) == med::CShowHistory::Taken::showStep) {
+    while (history.step(false) == med::CShowHistory::Taken::showStep) {
     }
     history.clear();
     const double after = heapInUse();

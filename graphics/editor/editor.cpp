@@ -316,6 +316,11 @@ void CEditor::StepOwnHistory(bool undo)
         m_history->Redo();
     if (m_listener)
         m_listener->OnAfterOperation(operation.get(), undo, !undo);
+    FollowKeptStep();
+}
+
+void CEditor::FollowKeptStep()
+{
     Refresh(false);
     ClearSelection(true);
     FireHistoryChanged();

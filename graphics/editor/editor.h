@@ -70,8 +70,8 @@ class IHistoryKeeper
 {
 public:
     virtual ~IHistoryKeeper() = default;
-    // The step undo (or redo) would take, null when there is none.
-    virtual peru::P<COperation> GetStep(bool redo) = 0;
+    // Whether undo (or redo) would take a step, and the step's name.
+    virtual bool GetStep(bool redo, wxString& name) = 0;
     virtual void TakeStep(bool redo) = 0;
 };
 
@@ -155,6 +155,9 @@ public:
     void Redo();
     // One step back (undo) or forward through the editor's own history, with the listener's veto and the hubs.
     void StepOwnHistory(bool undo);
+    // The keeper took one of the editor's steps back or did it again, outside the editor's own history: the view and
+    // the hubs follow as after an undo.
+    void FollowKeptStep();
     void SetHistoryKeeper(IHistoryKeeper* keeper) { m_historyKeeper = keeper; }
     IHistoryKeeper* GetHistoryKeeper() const { return m_historyKeeper; }
     const peru::P<COperationHistory>& GetOperationHistory() const { return m_history; }

@@ -300,9 +300,13 @@ bool CEditor::IsCommandEnabled(int id)
     // With a keeper the commands take the keeper's steps, which need no document here: their state is the
     // keeper's, as the keys find it.
     case kCmdUndo:
-        return m_historyKeeper ? m_historyKeeper->GetStep(false) != nullptr : writable && m_history->CanUndo();
-    case kCmdRedo:
-        return m_historyKeeper ? m_historyKeeper->GetStep(true) != nullptr : writable && m_history->CanRedo();
+    case kCmdRedo: {
+        const bool redo = id == kCmdRedo;
+        wxString name;
+        if (m_historyKeeper)
+            return m_historyKeeper->GetStep(redo, name);
+        return writable && (redo ? m_history->CanRedo() : m_history->CanUndo());
+    }
     case kCmdEdit:
         return !m_readOnly && n == 1;
     case kCmdClear:
@@ -338,15 +342,21 @@ bool CEditor::IsCommandEnabled(int id)
 
 wxString CEditor::GetUndoRedoText(bool redo)
 {
-    const peru::P<COperation> operation = m_historyKeeper ? m_historyKeeper->GetStep(redo)
-                                          : redo          ? m_history->GetRedoOperation()
-                                                          : m_history->GetUndoOperation();
-    const bool available = m_historyKeeper ? operation != nullptr : redo ? m_history->CanRedo() : m_history->CanUndo();
+    wxString name;
+    bool available = false;
+    if (m_historyKeeper) {
+        available = m_historyKeeper->GetStep(redo, name);
+    } else if (const peru::P<COperation> operation =
+                   redo ? m_history->GetRedoOperation() : m_history->GetUndoOperation();
+               operation && (redo ? m_history->CanRedo() : m_history->CanUndo())) {
+        available = true;
+        name = operation->GetName();
+    }
     wxString text;
-    if (available && operation) {
+    if (available) {
         text = redo ? surfaceText("graphics.CEditor.RedoName", "Redo: %REDONAME%")
                     : surfaceText("graphics.CEditor.UndoName", "Undo: %UNDONAME%");
-        text.Replace(redo ? "%REDONAME%" : "%UNDONAME%", operation->GetName());
+        text.Replace(redo ? "%REDONAME%" : "%UNDONAME%", name);
     } else {
         text =
             redo ? surfaceText("graphics.CEditor.RedoMenu", "Redo") : surfaceText("graphics.CEditor.UndoMenu", "Undo");

@@ -16,6 +16,7 @@
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -87,13 +88,8 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
 
 void CSlideshowEditorFrame::takeNewSlideSettings(bool hadFixedTransition, std::int32_t kenBurnsType)
 {
-    CSlideshowTrackListBox* list = getTrackList();
     // The settings are the show's own: it tells of their change, and the list follows the show's edits.
-    list->getShow()->settingsChanged();
-    if (hadFixedTransition && !m_slideSettings->getTransition())
-        list->removeAllTransitions();
-    if (kenBurnsType != m_slideSettings->getKenBurnsEffectType())
-        list->resetKenBurnsEffects();
+    applyShowSettings(*getTrackList()->getShow(), hadFixedTransition, kenBurnsType);
 }
 
 void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
@@ -141,7 +137,6 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
         trimAfterShortening(before);
     }
     dialog->Destroy();
-    updateItemCountStatus();
 }
 
 void CSlideshowEditorFrame::onEditMovieButton(wxCommandEvent&)
@@ -215,10 +210,9 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
     if (!item)
         return;
-    if (!list->editShowItemOf(item.get(), [transition](CShowItem& shown) {
-            shown.transition = transition;
-            shown.manual = true;
-        })) {
+    if (!recordShowEdit(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+            [&item, &transition](CShow& show) { return chooseShowTransition(show, item->getShowId(), transition); })) {
         item->setTransition(transition);
         item->setManual(true);
     }
@@ -260,7 +254,13 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
         return;
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     const double aspect = app && app->getAspectRatio() == 2 ? 4.0 / 3.0 : 16.0 / 9.0;
-    peru::P<CKenBurnsParams> params = picture->getKenBurns();
+    // The dialog edits a copy: the show's motion stays as it was for the step's undo, and on Cancel.
+    peru::P<CKenBurnsParams> params;
+    if (const peru::P<CKenBurnsParams>& shown = picture->getKenBurns()) {
+        params = CKenBurnsParams::create(shown->getType());
+        params->setStart(shown->getStartX(), shown->getStartY(), shown->getStartZ());
+        params->setEnd(shown->getEndX(), shown->getEndY(), shown->getEndZ());
+    }
     if (!params || params->getType() == 0) {
         const std::int32_t settingsType = m_slideSettings->getKenBurnsEffectType();
         const std::int32_t type = settingsType >= 1 && settingsType <= 4 ? settingsType : 3;
@@ -281,7 +281,9 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
-        if (!list->editShowItemOf(picture, [params](CShowItem& shown) { shown.kenBurns = params; }))
+        if (!recordShowEdit(
+                peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
+                [picture, &params](CShow& show) { return setShowMotion(show, picture->getShowId(), params); }))
             picture->setKenBurns(params);
     }
     dialog->Destroy();

@@ -374,7 +374,6 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         clearHistory();
         showProjectFileError(
             this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
-        updateItemCountStatus();
         return;
     }
     // The rows are in and the list draws them while the layout is worked out; the bar counts the steps left.
@@ -410,7 +409,6 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     clearHistory();
     if (list->hasItems())
         list->setEmptyText(wxString());
-    updateItemCountStatus();
     clearModified();
     // Music or clips the file names but the load could not read are not the window's: its project is not the file's,
     // and a save would write it without them.

@@ -36,6 +36,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
@@ -63,6 +64,21 @@ wxString mainFrameReplace(wxString text, const wxString& placeholder, const wxSt
 {
     text.Replace(placeholder, value);
     return text;
+}
+
+// Whether every element the operation changes belongs to the document (a stack's parts each).
+bool mainFrameWorksOn(const graphics::components::COperation& operation,
+                      const peru::P<graphics::CGraphicContainer>& document)
+{
+    if (const auto* elements = dynamic_cast<const graphics::components::COperationElement*>(&operation))
+        return document && elements->GetContainer() == document;
+    if (const auto* stack = dynamic_cast<const graphics::components::COperationStack*>(&operation)) {
+        for (int i = 0; i < stack->GetCount(); ++i)
+            if (!mainFrameWorksOn(*stack->GetAt(i), document))
+                return false;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -237,6 +253,9 @@ CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
     endAutosaveWrite();
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
+    // The list outlives the frame's members a little: it no longer records into the history that goes.
+    if (m_trackList)
+        m_trackList->setHistory(nullptr);
     setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
@@ -445,7 +464,6 @@ void CSlideshowMovieEditorFrame::endApplication()
 
 void CSlideshowMovieEditorFrame::markModified()
 {
-    ++m_changeCount;
     m_fileState.markModified();
     updateTitle();
     if (m_clipEditor)
@@ -455,14 +473,67 @@ void CSlideshowMovieEditorFrame::markModified()
 
 void CSlideshowMovieEditorFrame::showChanged(const CShowChange& change)
 {
+    if (change.found)
+        return;
+    followProjectPlace();
+    // The status bar and the preview follow once the change is done: a long add changes the show item by item.
+    if (!m_viewsFollowShow) {
+        m_viewsFollowShow = true;
+        CallAfter([this] {
+            m_viewsFollowShow = false;
+            followShow();
+        });
+    }
+}
+
+void CSlideshowMovieEditorFrame::followShow()
+{
+    updateItemCountStatus();
+    // What the preview loaded is the show as it was when Play started.
+    if (m_previewPanel && !m_previewPanel->isStopped() && m_trackList &&
+        m_trackList->getShow()->getProjectEditCount() != m_playedEditCount)
+        m_previewPanel->stop();
+}
+
+void CSlideshowMovieEditorFrame::followProjectPlace()
+{
+    if (!m_history)
+        return;
+    if (m_writtenPlace && *m_writtenPlace == m_history->getPlace()) {
+        if (!isModified())
+            return;
+        m_fileState.clearModified();
+        updateTitle();
+        if (m_clipEditor)
+            m_clipEditor->Refresh();
+        Refresh();
+        return;
+    }
     // Heard for every item of a long add: the title changes once.
-    if (!change.found && !(isModified() && isModifiedSinceAutosave()))
+    if (!(isModified() && isModifiedSinceAutosave()))
         markModified();
+}
+
+void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place)
+{
+    m_fileState.saved(file);
+    m_writtenPlace = place;
+    followProjectPlace();
+    updateTitle();
 }
 
 CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
 {
-    return CShowHistory::Recording(m_history, *m_trackList, getClipEditorEditor(), name);
+    return CShowHistory::Recording(*m_history, name);
+}
+
+bool CSlideshowMovieEditorFrame::recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit)
+{
+    if (!m_history)
+        return false;
+    bool held = false;
+    m_history->record(name, [&](CShow& show) { held = edit(show); });
+    return held;
 }
 
 void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
@@ -492,7 +563,7 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 void CSlideshowMovieEditorFrame::newProject()
 {
     m_fileState.reset();
-    m_history.clear();
+    clearHistory();
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
             resolver->clear();
@@ -506,9 +577,9 @@ void CSlideshowMovieEditorFrame::newProject()
     selectTime(0, true);
     if (m_musicManager)
         m_musicManager->clear();
-    updateItemCountStatus();
     // Emptying the lists counts as no change.
     m_fileState.reset();
+    m_writtenPlace = getProjectPlace();
     updateTitle();
     setEmptyTrackListHint();
     promptAddFiles();
@@ -620,16 +691,10 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
     if (!picture)
         return;
     const double rotation = nextRotation(picture->getRotation(), delta);
-    const int index = m_trackList ? m_trackList->getMainRow().findItem(picture) : -1;
-    if (index >= 0) {
-        // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-        m_history.record(*m_trackList, getClipEditorEditor(),
-                         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
-                         [index, rotation](CShow& show) {
-                             show.changeItem(ShowTrack::main, std::size_t(index),
-                                             [rotation](CShowItem& item) { item.rotation = rotation; });
-                         });
-    } else {
+    // A step on the show the list draws: the list turns its picture when the show tells it of the change.
+    if (!recordShowEdit(
+            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+            [picture, rotation](CShow& show) { return turnShowPicture(show, picture->getShowId(), rotation); })) {
         picture->setRotation(rotation);
         if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
             resolver->addItem(picture, {});
@@ -807,16 +872,19 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
     m_listenedShow = nullptr;
+    if (m_trackList)
+        m_trackList->setHistory(nullptr);
+    m_history.reset();
     m_trackList = list;
     if (!m_trackList)
         return;
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
-    m_trackList->setStepRecorder([this](const wxString& name, const std::function<void()>& edit) {
-        m_history.record(*m_trackList, getClipEditorEditor(), name, [&edit](CShow&) { edit(); });
-        // The status bar's count and length follow every step the list takes on its own.
-        updateItemCountStatus();
-    });
-    m_history.setStepListener([this] { markModified(); });
+    // The history is the list's show's: a list of another show begins another.
+    m_history = std::make_unique<CShowHistory>(m_trackList->getShow());
+    m_history->setViews(m_trackList);
+    m_history->setStepListener([this] { followProjectPlace(); });
+    m_trackList->setHistory(m_history.get());
+    m_writtenPlace = getProjectPlace();
     m_listenedShow = m_trackList->getShow();
     m_listenedShow->addListener(this);
 }
@@ -826,12 +894,10 @@ void CSlideshowMovieEditorFrame::deleteTrackListSelection()
     if (!m_trackList)
         return;
     // The step holds the show as the whole command leaves it: the titles and credits cut to the shorter show too.
-    m_history.record(*m_trackList, getClipEditorEditor(),
-                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
-                         m_trackList->deleteSelectedItems();
-                         updateItemCountStatus();
-                         refreshClipEditor(true);
-                     });
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.deleteundo", u"Delete"), [this](CShow&) {
+        m_trackList->deleteSelectedItems();
+        refreshClipEditor(true);
+    });
 }
 
 bool CSlideshowMovieEditorFrame::undoLastEdit()
@@ -848,21 +914,21 @@ bool CSlideshowMovieEditorFrame::takeHistoryStep(bool redo)
 {
     if (!m_trackList)
         return false;
-    switch (m_history.step(redo, *m_trackList, getClipEditorEditor())) {
+    switch (m_history->step(redo)) {
     case CShowHistory::Taken::nothing:
         return false;
     case CShowHistory::Taken::showStep:
         afterTrackListHistoryStep();
         break;
-    case CShowHistory::Taken::editorStep:
+    case CShowHistory::Taken::outsideStep:
         break;
     }
     return true;
 }
 
-peru::P<graphics::components::COperation> CSlideshowMovieEditorFrame::GetStep(bool redo)
+bool CSlideshowMovieEditorFrame::GetStep(bool redo, wxString& name)
 {
-    return m_trackList ? m_history.nextStep(redo, *m_trackList, getClipEditorEditor()) : nullptr;
+    return m_history && m_history->nextStep(redo, &name);
 }
 
 void CSlideshowMovieEditorFrame::TakeStep(bool redo)
@@ -870,9 +936,43 @@ void CSlideshowMovieEditorFrame::TakeStep(bool redo)
     takeHistoryStep(redo);
 }
 
+CSlideshowMovieEditorFrame::CClipEditorStep::CClipEditorStep(CSlideshowMovieEditorFrame& frame,
+                                                             const peru::P<graphics::components::COperation>& operation)
+    : CShowOutsideStep(operation->GetName()), m_frame(frame), m_operation(operation)
+{}
+
+void CSlideshowMovieEditorFrame::CClipEditorStep::redo()
+{
+    m_frame.takeClipEditorStep(*m_operation, true);
+}
+
+void CSlideshowMovieEditorFrame::CClipEditorStep::undo()
+{
+    m_frame.takeClipEditorStep(*m_operation, false);
+}
+
+void CSlideshowMovieEditorFrame::takeClipEditorStep(graphics::components::COperation& operation, bool redo)
+{
+    // As the clip editor's own history would, on the titles' elements the operation holds: the titles come and go
+    // with them in the show.
+    onOverlayOperation(&operation, !redo, redo, nullptr);
+    if (redo)
+        operation.Do();
+    else
+        operation.Undo();
+    if (m_trackList)
+        m_trackList->Refresh();
+    graphics::components::CEditor* editor = getClipEditorEditor();
+    if (editor)
+        editor->FollowKeptStep();
+    // Taken on the page the clip editor shows, the step is shown; else the editor shows the titles at its time as
+    // they are now.
+    if (!editor || !mainFrameWorksOn(operation, editor->GetDocument()))
+        selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
+}
+
 void CSlideshowMovieEditorFrame::afterTrackListHistoryStep()
 {
-    updateItemCountStatus();
     selectTime(m_clipEditor ? m_clipEditor->getPosition() : 0.0, true);
 }
 
@@ -1143,10 +1243,11 @@ void CSlideshowMovieEditorFrame::onEditorElementAdded(graphics::CGraphicElement*
 void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::COperation* operation, bool isUndo,
                                                         bool isRedo)
 {
-    // A step the clip editor has just recorded joins the window's history as its newest.
+    // A step the clip editor has just done joins the window's history as its newest, within reach whatever the
+    // editor shows next.
     if (graphics::components::CEditor* editor = getClipEditorEditor();
         operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
-        m_history.recordEditorStep(*editor, editor->GetUndoOperation());
+        m_history->recordOutsideStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
     if (m_trackList)
         m_trackList->Refresh();
 }
@@ -1187,7 +1288,6 @@ void CSlideshowMovieEditorFrame::onFinish(double)
 
 void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRowListBoxRowItem* item)
 {
-    updateItemCountStatus();
     // The refresh selects what lies at the clip editor's time; the list keeps what the user chose.
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> chosen =
         m_trackList ? m_trackList->getSelection() : std::vector<peru::P<CDynamicRowListBoxRowItem>>();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,8 @@
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/files/project_file_write.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/show/show_history.h"
 #include "framework/core/object/object.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
@@ -164,9 +165,15 @@ public:
     virtual void promptAddFiles();
     virtual bool confirmFinish() = 0;
     virtual wxString getNewProjectMessage() = 0;
-    // "Modified" follows the project: every change of the list's show but what the program found of its files, and
-    // every step of the window's history kept, undone or redone (the clip editor's on the titles too), mark it.
+    // "Modified" follows the project: the project is modified unless the window's history stands where it stood when
+    // the project file was last written or read (every step of the history kept, undone or redone, the clip editor's
+    // on the titles too, moves it, and so does every change of the list's show outside a step but what the program
+    // found of its files).
     void markModified();
+    // Where the project stands, as a save takes it for writing.
+    CShowHistory::Place getProjectPlace() { return m_history ? m_history->markPlace() : CShowHistory::Place(); }
+    // A save wrote the file with the project as it stood at the place: "*" goes unless it changed since.
+    void projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place);
     bool isModified() const { return m_fileState.isModified(); }
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
     const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
@@ -244,7 +251,7 @@ public:
     bool undoLastEdit();
     bool redoLastEdit();
     // The clip editor's undo and redo take the window's steps.
-    peru::P<graphics::components::COperation> GetStep(bool redo) override;
+    bool GetStep(bool redo, wxString& name) override;
     void TakeStep(bool redo) override;
     void onTimeSelected(CDynamicRowListBox* list, double time, int button) override;
     void onDragStarted(CDynamicRowListBox* list, int row, int index) override;
@@ -373,8 +380,15 @@ protected:
     // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
     // step of the window's history.
     CShowHistory::Recording recordStep(const wxString& name);
+    // An edit of the show (its verbs, show_edits.h) as one step of the window's history; edit answers whether the
+    // show held what it works on, which is answered.
+    bool recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit);
     // A load gave the window another project: the steps of the one that went are no steps of it.
-    void clearHistory() { m_history.clear(); }
+    void clearHistory()
+    {
+        if (m_history)
+            m_history->clear();
+    }
     // Marks a load or save as running; false when one already runs.
     bool beginProjectFileWork();
     // A Quit that came meanwhile follows.
@@ -489,22 +503,44 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
-    // The track list's own edits and the clip editor's steps, in the order made.
-    CShowHistory m_history;
+    // The history of the track list's show: its edits and the clip editor's steps, in the order made.
+    std::unique_ptr<CShowHistory> m_history;
+    // A step of the clip editor in the window's history: undone and redone on the titles whatever the editor shows.
+    class CClipEditorStep : public CShowOutsideStep
+    {
+    public:
+        CClipEditorStep(CSlideshowMovieEditorFrame& frame, const peru::P<graphics::components::COperation>& operation);
+        void undo() override;
+        void redo() override;
+
+    private:
+        CSlideshowMovieEditorFrame& m_frame;
+        peru::P<graphics::components::COperation> m_operation;
+    };
+    void takeClipEditorStep(graphics::components::COperation& operation, bool redo);
     bool takeHistoryStep(bool redo);
     // After a track-list step was taken back or redone: the count and the clip editor; the layout takes the
     // settings the step put back.
     void afterTrackListHistoryStep();
-    // Every change of the list's show but what the program found of its files marks the project.
+    // Every change of the list's show but what the program found of its files moves the project away from the file,
+    // or back to it.
     void showChanged(const CShowChange& change) override;
+    // "*" as the history's place says.
+    void followProjectPlace();
+    // The status bar's count and length follow the show, and the preview stops playing a show that changed since.
+    void followShow();
+    bool m_viewsFollowShow = false;
+    // The show's project edit count when the preview took its description.
+    std::uint64_t m_playedEditCount = 0;
+    // Where the history stood when the project file last held the project; none when it holds another (a restored
+    // autosave, a load that broke).
+    std::optional<CShowHistory::Place> m_writtenPlace;
     peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;
     wxWeakRef<wxWindow> m_loadProgress;
     bool m_quitAfterProjectWork = false;
     bool m_projectLoadSucceeded = false;
-    // Counts every change of the project: a save clears "modified" only when none came while it was written.
-    std::uint64_t m_changeCount = 0;
     // The autosave being written, and the link its thread tells its end through (cut when the window goes).
     struct AutosaveLink;
     peru::P<CProjectFileWrite> m_autosaveWrite;

@@ -172,6 +172,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logMessage(wxS("loading the project was cancelled: ") + file.GetFullPath() + wxS("\n"));
         m_fileState = previousState;
+        if (m_history)
+            m_history->forgetChangesOutsideSteps();
         updateTitle();
         return false;
     }
@@ -179,6 +181,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
         if (m_application)
             m_application->logError(wxS("loading the project failed: ") + reason);
         m_fileState = previousState;
+        if (m_history)
+            m_history->forgetChangesOutsideSteps();
         updateTitle();
         showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), reason));
         return false;
@@ -187,6 +191,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
     if (succeeded && m_projectLoadLeftOut)
         m_fileState.markModified();
+    // Music left out: the file holds what the window no longer shows, whatever steps are taken.
+    m_writtenPlace = isModified() ? std::nullopt : std::optional(getProjectPlace());
     updateTitle();
     return succeeded;
 }
@@ -254,8 +260,8 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
 
 bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
 {
+    const CShowHistory::Place place = getProjectPlace();
     const wxString target = file.GetFullPath();
-    const std::uint64_t changesBefore = m_changeCount;
     wxString reason;
     bool stopped = false;
     const bool written = filesSaveOrReason(
@@ -295,13 +301,10 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
         updateTitle();
         return false;
     }
-    m_fileState.saved(file);
     // What was written is the project as it stood when the save began: a change since stays unsaved.
-    if (m_changeCount != changesBefore)
-        m_fileState.markModified();
+    projectWrittenAt(file, place);
     if (m_trackList && m_trackList->hasItems())
         m_trackList->setEmptyText(wxString());
-    updateTitle();
     return true;
 }
 

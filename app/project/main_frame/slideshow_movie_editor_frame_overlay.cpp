@@ -27,6 +27,9 @@ CTrackListBoxSubtitleItem* overlayOwnerOf(const graphics::CGraphicElement& eleme
 bool CSlideshowMovieEditorFrame::onEditorBeforeOperation(graphics::components::COperation* operation, bool isUndo,
                                                          bool isRedo)
 {
+    // What the step changes of the show is the step's.
+    if (!isUndo && !isRedo && m_history)
+        m_history->outsideStepBegins();
     return onOverlayOperation(operation, isUndo, isRedo, nullptr);
 }
 

@@ -198,9 +198,8 @@ void CSlideshowMovieEditorFrame::dropPicturesGone()
     if (gone.empty())
         return;
     // A step like a delete: the pictures come back with their turns and motions should their files return.
-    m_history.record(*m_trackList, getClipEditorEditor(),
-                     peru::localizeWx(u"med.CSlideshowMovieEditorFrame.goneundo", u"Remove missing pictures"),
-                     [this, &leaving](CShow&) { m_trackList->removeFromShow(leaving); });
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.goneundo", u"Remove missing pictures"),
+                      [this, &leaving](CShow&) { m_trackList->removeFromShow(leaving); });
     handleResolverFinished();
 }
 
@@ -227,6 +226,7 @@ bool CSlideshowMovieEditorFrame::onPreviewPlayRequest(kestrel::wx::preview::CwxP
             m_application ? peru::pathToURIWxString(m_application->getAnimationsFolder().GetPath(wxPATH_GET_SEPARATOR))
                           : wxString();
         const double start = std::max(0.0, m_trackList->getMarker(CTrackListBox::kEditMarker));
+        m_playedEditCount = m_trackList->getShow()->getProjectEditCount();
         panel->playInfileText(video, audio, previewPictureSize(m_application ? m_application->getAspectRatio() : 1),
                               filters, animations, wxString(), start);
         started = true;

@@ -18,6 +18,7 @@
 #include "app/project/main_frame/theme_apply.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
 #include "render/model/credits_wizard_result.h"
 
@@ -248,11 +249,9 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
     const peru::P<CPluginItem> chosen = dialog->run(current);
     // After Cancel the transition stays as it was, free for the random and global choice.
     if (dialog->GetReturnCode() == wxID_OK && chosen) {
-        const auto choose = [chosen](CShowItem& shown) {
-            shown.transition = chosen;
-            shown.manual = true;
-        };
-        if (!m_trackList || !m_trackList->editShowItemOf(item, choose)) {
+        if (!recordShowEdit(
+                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+                [item, &chosen](CShow& show) { return chooseShowTransition(show, item->getShowId(), chosen); })) {
             item->setTransition(chosen);
             item->setManual(true);
         }

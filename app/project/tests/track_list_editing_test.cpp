@@ -224,40 +224,6 @@ TEST(TrackListEditing, LengtheningAnItemMovesTheLaterOnes)
     EXPECT_EQ(rows.credits.getItem(0)->getStart(), 19) << "credits take their partner along";
 }
 
-TEST(TrackListEditing, MainRowDropsReorderAndSpaceTheItems)
-{
-    EditingRows rows;
-    const auto items = rows.addAll({{'P', 0, 5}, {'T', 5, 7}, {'P', 7, 12}, {'T', 12, 14}, {'P', 14, 19}});
-    const std::vector<std::pair<CDynamicRowListBoxRowItem*, char>> names = {
-        {items[0].get(), 'a'}, {items[2].get(), 'b'}, {items[4].get(), 'c'}};
-
-    // Onto the first picture: the drop time is 0 and the dragged picture goes first.
-    dropTrackListMainItems(rows.main, {items[4]}, 0);
-    EXPECT_EQ(rows.describe(names), "c0-5 a6-11 T12-14 b15-20 T21-23");
-
-    // Onto the middle: before the item starting there.
-    dropTrackListMainItems(rows.main, {items[4]}, items[2]->getStart());
-    EXPECT_EQ(rows.describe(names), "a0-5 T6-8 c9-14 b15-20 T21-23");
-
-    // Two items, selected last-first, keep their time order at the end of the row.
-    dropTrackListMainItems(rows.main, {items[2], items[0]}, 23);
-    EXPECT_EQ(rows.describe(names), "T0-2 c3-8 T9-11 a12-17 b18-23");
-
-    // A time before every end and not 0 appends too; one before the show counts as 0.
-    dropTrackListMainItems(rows.main, {items[4]}, 1);
-    EXPECT_EQ(rows.describe(names), "T0-2 T3-5 a6-11 b12-17 c18-23");
-    dropTrackListMainItems(rows.main, {items[4]}, -1);
-    EXPECT_EQ(rows.describe(names), "c0-5 T6-8 T9-11 a12-17 b18-23");
-}
-
-TEST(TrackListEditing, CreditsKeepTheirTimesThroughADrop)
-{
-    EditingRows rows;
-    const auto items = rows.addAll({{'C', 0, 4}, {'P', 4, 9}, {'P', 9, 14}});
-    dropTrackListMainItems(rows.main, {items[2]}, 0);
-    EXPECT_EQ(rows.describe({{items[2].get(), 'b'}}), "C0-4 b0-5 P6-11");
-}
-
 TEST(TrackListEditing, SubtitleDropsStayInsideTheShow)
 {
     struct Case
@@ -276,10 +242,10 @@ TEST(TrackListEditing, SubtitleDropsStayInsideTheShow)
         EditingRows rows;
         const P<CTrackListBoxSubtitleItem> first = rows.subtitle(2, 5);
         const P<CTrackListBoxSubtitleItem> other = rows.subtitle(5, 6);
-        dropTrackListSubtitles({first, other}, c.drop, 20);
-        EXPECT_EQ(first->getStart(), c.start);
-        EXPECT_EQ(first->getEnd(), c.end);
-        EXPECT_EQ(other->getStart(), c.otherStart);
-        EXPECT_EQ(other->getDuration(), 1);
+        // The show moves every dragged title by the shift.
+        const double shift = trackListSubtitleDropShift({first, other}, c.drop, 20);
+        EXPECT_EQ(first->getStart() + shift, c.start);
+        EXPECT_EQ(first->getEnd() + shift, c.end);
+        EXPECT_EQ(other->getStart() + shift, c.otherStart);
     }
 }

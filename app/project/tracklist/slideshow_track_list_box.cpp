@@ -25,6 +25,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_edits.h"
 #include "app/show/show_layout.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -46,15 +47,14 @@ void slideshowMenuAppend(wxMenu* menu, int id, const char* key, const char* engl
     menu->Append(item);
 }
 
-// Marks the list's own writing into its show (or another of its states) for as long as it lasts, also when it
-// throws.
-class ShowWriting
+// Sets one of the list's states for as long as it lasts, also when it throws.
+class ScopedState
 {
 public:
-    explicit ShowWriting(bool& flag, bool value = true) : m_flag(flag) { m_flag = value; }
-    ~ShowWriting() { m_flag = false; }
-    ShowWriting(const ShowWriting&) = delete;
-    ShowWriting& operator=(const ShowWriting&) = delete;
+    explicit ScopedState(bool& flag, bool value = true) : m_flag(flag) { m_flag = value; }
+    ~ScopedState() { m_flag = false; }
+    ScopedState(const ScopedState&) = delete;
+    ScopedState& operator=(const ScopedState&) = delete;
 
 private:
     bool& m_flag;
@@ -99,14 +99,24 @@ void CSlideshowTrackListBox::relayout(bool keepSubtitleLengths, bool skipSubtitl
 {
     wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
     beginUpdate();
-    std::vector<peru::P<CSubtitlePosition>> positions;
-    if (!skipSubtitles)
-        positions = captureSubtitlePositions();
-    layoutSlideshow();
-    if (!skipSubtitles)
-        placeTitles(positions, keepSubtitleLengths);
+    // The rows follow the show's layout and titles as it tells them.
+    relayoutShow(*m_show, getLayoutSource(),
+                 skipSubtitles         ? ShowTitles::stay
+                 : keepSubtitleLengths ? ShowTitles::keepLengths
+                                       : ShowTitles::follow);
     endUpdate();
     showRowsLaidOut(true);
+}
+
+CShowLayoutSource CSlideshowTrackListBox::getLayoutSource() const
+{
+    CShowLayoutSource source;
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    source.generator = app->getRandomNumberGenerator().get();
+    if (const peru::P<CPluginManager> plugins = app->getPluginManager())
+        for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
+            source.installedTransitions.push_back(plugins->getTransition(i));
+    return source;
 }
 
 void CSlideshowTrackListBox::showRowsLaidOut(bool tellParent)
@@ -122,7 +132,7 @@ bool CSlideshowTrackListBox::relayoutAside(const std::function<bool()>& waiting)
 {
     wxASSERT_MSG(wxIsMainThread(), "the show is laid out on the GUI thread only");
     beginUpdate();
-    const bool laidOut = layoutSlideshow(&waiting);
+    const bool laidOut = layOutAsideNow(waiting);
     endUpdate();
     if (!laidOut)
         return false;
@@ -133,52 +143,6 @@ bool CSlideshowTrackListBox::relayoutAside(const std::function<bool()>& waiting)
 void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& transitionDuration)
 {
     computeShowDurations(*m_show, pictureDuration, transitionDuration);
-}
-
-void CSlideshowTrackListBox::removeAllTransitions()
-{
-    wxASSERT_MSG(wxIsMainThread(), "the show is edited on the GUI thread only");
-    std::vector<std::uint64_t> ids;
-    for (const CShowItem& item : m_show->getItems(ShowTrack::main))
-        if (item.kind == ShowItemKind::transition)
-            ids.push_back(item.id);
-    // The show tells the list, which draws it.
-    m_show->removeItems(ids);
-}
-
-void CSlideshowTrackListBox::resetKenBurnsEffects()
-{
-    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
-    for (std::size_t i = 0; i < main.size(); ++i)
-        if (main[i].kind == ShowItemKind::picture && main[i].kenBurns && main[i].kenBurns->getType() != kbetCustom)
-            m_show->changeItem(ShowTrack::main, i, [](CShowItem& item) { item.kenBurns = nullptr; });
-}
-
-void CSlideshowTrackListBox::placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths)
-{
-    if (positions.empty())
-        return;
-    const std::vector<CShowItem>& titles = m_show->getItems(ShowTrack::titles);
-    std::unordered_map<std::uint64_t, std::size_t> indexOf;
-    indexOf.reserve(titles.size());
-    for (std::size_t i = 0; i < titles.size(); ++i)
-        indexOf.emplace(titles[i].id, i);
-    const ShowWriting writing(m_writingShow);
-    for (const peru::P<CSubtitlePosition>& position : positions) {
-        double start = 0, end = 0;
-        position->place(keepLengths, start, end);
-        CTrackListBoxSubtitleItem* subtitle = position->getSubtitle();
-        if (const auto found = indexOf.find(subtitle->getShowId()); found != indexOf.end()) {
-            const CShowItem& title = titles[found->second];
-            if (title.start != start || title.length != end - start)
-                m_show->changeItem(ShowTrack::titles, found->second, [start, end](CShowItem& item) {
-                    item.start = start;
-                    item.length = end - start;
-                });
-        }
-        subtitle->setStartTime(start);
-        subtitle->setEndTime(end);
-    }
 }
 
 namespace {
@@ -258,71 +222,59 @@ private:
 
 } // namespace
 
-bool CSlideshowTrackListBox::layoutSlideshow(const std::function<bool()>* waiting)
+bool CSlideshowTrackListBox::layOutAsideNow(const std::function<bool()>& waiting)
 {
-    CShowLayoutSource source;
-    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-    const peru::P<peru::CMersenneTwisterRandomNumberGenerator>& generator = app->getRandomNumberGenerator();
-    source.generator = generator.get();
-    if (const peru::P<CPluginManager> plugins = app->getPluginManager())
-        for (std::int32_t i = 0; i < plugins->getTransitionCount(); ++i)
-            source.installedTransitions.push_back(plugins->getTransition(i));
-    // The show's settings alone, as saving and producing read them: a value kept beside them would lay out a show
-    // other than the one the project names.
+    const CShowLayoutSource source = getLayoutSource();
+    const peru::P<peru::CMersenneTwisterRandomNumberGenerator>& generator =
+        getMovieEditorApp()->getRandomNumberGenerator();
+    // The show's settings alone, as saving and producing read them.
     double pictureDuration = 0, transitionDuration = 0;
     computeDurations(pictureDuration, transitionDuration);
-    // Laid out in place: the show tells from which item on anything changed.
-    m_laidOutFrom = CShow::npos;
-    m_idsBeforeLayout = CShow::lastItemId();
-    bool laidOut = false;
-    if (waiting) {
-        CAsideLayout aside;
-        aside.items = m_show->getItems(ShowTrack::main);
-        const peru::P<peru::CMersenneTwisterRandomNumberGenerator> drawn =
-            generator ? peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(*generator))
-                      : peru::P<peru::CMersenneTwisterRandomNumberGenerator>();
-        aside.source.generator = drawn.get();
-        aside.source.installedTransitions = source.installedTransitions;
-        const CSlideDuration& settings = *m_show->getSettings();
-        aside.random = settings.getRandomTransitions();
-        aside.transition = settings.getTransition();
-        aside.pictureDuration = pictureDuration;
-        aside.transitionDuration = transitionDuration;
-        bool changed = false;
-        {
-            const CMainTrackWatch watch(*m_show);
-            if (!layOutAside(aside, *waiting))
-                return false;
-            changed = watch.changed();
-        }
-        const ShowWriting writing(m_writingShow);
-        if (!changed) {
-            // The program's draws go on from where the layout's ended, as if it had drawn them itself.
-            if (generator)
-                *generator = *drawn;
-            laidOut = aside.laidOut;
-            m_show->layOutMainTrack([&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing) {
+    CAsideLayout aside;
+    aside.items = m_show->getItems(ShowTrack::main);
+    const peru::P<peru::CMersenneTwisterRandomNumberGenerator> drawn =
+        generator ? peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(*generator))
+                  : peru::P<peru::CMersenneTwisterRandomNumberGenerator>();
+    aside.source.generator = drawn.get();
+    aside.source.installedTransitions = source.installedTransitions;
+    const CSlideDuration& settings = *m_show->getSettings();
+    aside.random = settings.getRandomTransitions();
+    aside.transition = settings.getTransition();
+    aside.pictureDuration = pictureDuration;
+    aside.transitionDuration = transitionDuration;
+    bool changed = false;
+    {
+        const CMainTrackWatch watch(*m_show);
+        if (!layOutAside(aside, waiting))
+            return false;
+        changed = watch.changed();
+    }
+    // The rows follow the layout as the show tells it.
+    if (!changed) {
+        // The program's draws go on from where the layout's ended, as if it had drawn them itself.
+        if (generator)
+            *generator = *drawn;
+        m_show->layOutMainTrack(
+            [&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom&, bool& placed) {
                 // Inside a step, every item may have changed: the step's journal keeps them all.
                 if (replacing)
                     for (const CShowItem& item : items)
                         replacing(item);
                 items.swap(aside.items);
+                placed = aside.laidOut;
                 return std::size_t(0);
             });
-        } else {
-            // A picture's size came in meanwhile, say: laid out here, on the track as it now stands.
-            laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
-        }
     } else {
-        const ShowWriting writing(m_writingShow);
-        laidOut = layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
+        // A picture's size came in meanwhile, say: laid out here, on the track as it now stands.
+        layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
     }
-    drawMainTrack(pictureDuration, laidOut, m_laidOutFrom);
     return true;
 }
 
-void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut, std::size_t from)
+void CSlideshowTrackListBox::drawMainTrack(const CShowChange& layout)
 {
+    const bool laidOut = layout.placed;
+    const std::size_t from = layout.index;
     CDynamicRowListBoxRowImpl& row = getMainRow();
     const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
     const std::size_t rowCount = std::size_t(row.getItemCount());
@@ -349,14 +301,15 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut,
             rowTransition->setTransition(item.transition);
         if (!laidOut)
             return;
-        // Measured from the old end to the new start, as the drawings were kept until now.
+        // Measured from the old end to the new start, as the drawings were kept until now; the layout gave the item
+        // the picture duration.
         const double oldSpan = rowItem->getEnd() - item.start;
         rowItem->setStartTime(item.start);
         rowItem->setEndTime(item.start + item.length);
         if (rowTransition) {
             rowTransition->clearCache();
         } else if (item.kind != ShowItemKind::credits && item.autoResizable &&
-                   std::fabs(oldSpan - pictureDuration) >= 0.0001) {
+                   std::fabs(oldSpan - item.length) >= 0.0001) {
             if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem))
                 common->clearCache();
         }
@@ -365,7 +318,7 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut,
     std::size_t i = first;
     for (; i < items.size() && i < rowCount && row.itemAt(int(i))->getShowId() == items[i].id; ++i)
         draw(row.itemAt(int(i)), items[i]);
-    if ((i < items.size() || i < rowCount) && followLayoutOrder(i, draw))
+    if ((i < items.size() || i < rowCount) && followLayoutOrder(i, layout.idsBefore, draw))
         i = items.size();
     if (i < items.size() || i < rowCount) {
         // From the first item another than its row's: the transitions the layout dropped leave the row, those it
@@ -406,7 +359,8 @@ void CSlideshowTrackListBox::drawMainTrack(double pictureDuration, bool laidOut,
 }
 
 bool CSlideshowTrackListBox::followLayoutOrder(
-    std::size_t from, const std::function<void(CDynamicRowListBoxRowItem*, const CShowItem&)>& draw)
+    std::size_t from, std::uint64_t idsBefore,
+    const std::function<void(CDynamicRowListBoxRowItem*, const CShowItem&)>& draw)
 {
     CDynamicRowListBoxRowImpl& row = getMainRow();
     const std::vector<CShowItem>& items = m_show->getItems(ShowTrack::main);
@@ -431,7 +385,7 @@ bool CSlideshowTrackListBox::followLayoutOrder(
             continue;
         }
         // One the layout made has no row yet.
-        if (item.id > m_idsBeforeLayout)
+        if (item.id > idsBefore)
             continue;
         // The transitions the layout dropped are passed.
         while (t < transitions.size() && row.itemAt(int(transitions[t]))->getShowId() != item.id)
@@ -474,41 +428,24 @@ bool CSlideshowTrackListBox::followLayoutOrder(
 peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
                                                                          double start)
 {
-    CShowItem item;
-    item.kind = ShowItemKind::picture;
-    item.file = file;
-    item.start = start >= 0 ? start : getMainRow().getLength();
-    item.length = duration;
-    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
-    std::size_t index = main.size();
-    if (start >= 0)
-        while (index > 0 && main[index - 1].start > item.start)
-            --index;
-    return peru::P<CTrackListBoxPictureItem>(
-        dynamic_cast<CTrackListBoxPictureItem*>(insertIntoShow(item, index).get()));
+    // The show told the list, which drew the picture.
+    return peru::P<CTrackListBoxPictureItem>(dynamic_cast<CTrackListBoxPictureItem*>(
+        drawnMainItem(insertShowPicture(*m_show, file, duration, start)).get()));
 }
 
 peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
                                                                              const CVideoClipMeasure& measured)
 {
-    if (!(measured.length > 0))
-        return nullptr;
-    CShowItem item;
-    item.kind = ShowItemKind::videoClip;
-    item.file = file;
-    item.length = measured.length;
-    item.hasAudio = measured.hasAudio;
-    item.media = measured.info;
-    item.fileOffset = std::max(fileOffset, 0.0);
-    item.start = getMainRow().getLength();
-    return peru::P<CTrackListBoxVideoClipItem>(dynamic_cast<CTrackListBoxVideoClipItem*>(
-        insertIntoShow(item, m_show->getItems(ShowTrack::main).size()).get()));
+    const std::uint64_t id =
+        appendShowClip(*m_show, file, fileOffset, measured.length, measured.hasAudio, measured.info);
+    return peru::P<CTrackListBoxVideoClipItem>(
+        id == 0 ? nullptr : dynamic_cast<CTrackListBoxVideoClipItem*>(drawnMainItem(id).get()));
 }
 
-peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::insertIntoShow(const CShowItem& item, std::size_t index)
+peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::drawnMainItem(std::uint64_t id)
 {
-    const std::uint64_t id = m_show->insertItem(ShowTrack::main, index, item);
-    // The show told the list, which drew the item.
+    // Looked for first where the show holds it.
+    const std::size_t index = m_show->findItem(ShowTrack::main, id);
     CDynamicRowListBoxRowImpl& row = getMainRow();
     if (index < std::size_t(row.getItemCount()) && row.getItem(int(index))->getShowId() == id)
         return row.getItem(int(index));
@@ -519,17 +456,10 @@ peru::P<CTrackListBoxSubtitleItem>
 CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicElement>>& elements, double start,
                                  double length, double fadeDuration, std::int32_t specialUse)
 {
-    CShowItem item;
-    item.kind = ShowItemKind::title;
-    item.document = graphics::CGraphicDocument::Create();
+    const peru::P<graphics::CGraphicDocument> document = graphics::CGraphicDocument::Create();
     for (const peru::P<graphics::CGraphicElement>& element : elements)
-        item.document->AddElement(element);
-    item.start = start;
-    const double total = getTotalLength();
-    item.length = start + length > total ? total - start : length;
-    item.fadeDuration = fadeDuration;
-    item.specialUse = specialUse;
-    const std::uint64_t id = m_show->appendItem(ShowTrack::titles, item);
+        document->AddElement(element);
+    const std::uint64_t id = addShowTitle(*m_show, document, start, length, fadeDuration, specialUse);
     // The show told the list, which drew the title.
     CTrackListBoxSubtitleRow& row = getSubtitleRow();
     for (int i = row.getItemCount() - 1; i >= 0; --i)
@@ -540,14 +470,12 @@ CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicEle
 
 void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 {
-    const std::size_t index = m_show->findItem(ShowTrack::titles, item->getShowId());
-    if (index == CShow::npos) {
+    if (m_show->findItem(ShowTrack::titles, item->getShowId()) == CShow::npos) {
         removeSubtitleItem(item);
         return;
     }
-    item->keepTakenOut(m_show->getItem(ShowTrack::titles, index));
     m_titleInTransit = item;
-    m_show->removeItem(ShowTrack::titles, index);
+    item->keepTakenOut(takeOutShowTitle(*m_show, item->getShowId()));
     m_titleInTransit = nullptr;
 }
 
@@ -559,21 +487,18 @@ void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
         return;
     }
     m_titleInTransit = item;
-    m_show->putBackItem(ShowTrack::titles, CShow::npos, *back);
+    putBackShowTitle(*m_show, *back);
     m_titleInTransit = nullptr;
 }
 
 void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
 {
-    const std::size_t from = m_show->findItem(ShowTrack::titles, item->getShowId());
-    if (from == CShow::npos) {
-        if (last)
-            moveSubtitleToBack(item);
-        else
-            moveSubtitleToFront(item);
+    if (moveShowTitle(*m_show, item->getShowId(), last))
         return;
-    }
-    m_show->moveItem(ShowTrack::titles, from, last ? m_show->getItems(ShowTrack::titles).size() - 1 : 0);
+    if (last)
+        moveSubtitleToBack(item);
+    else
+        moveSubtitleToFront(item);
 }
 
 void CSlideshowTrackListBox::deleteSelectedItems()
@@ -581,7 +506,7 @@ void CSlideshowTrackListBox::deleteSelectedItems()
     const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
     setSelection({});
     {
-        const ShowWriting layoutFollows(m_layoutFollows);
+        const ScopedState layoutFollows(m_layoutFollows);
         removeFromShow(selected);
     }
     relayout(false, false);
@@ -596,17 +521,12 @@ void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRo
         // A credits' partner in the credits row stands for its credits.
         if (auto* partner = dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(drawn))
             drawn = partner->getCreditsItem();
-        // Transitions belong to the layout: they go with the pictures they join.
-        if (drawn && drawn->getShowId() != 0 && !dynamic_cast<CTrackListBoxVideoTransitionItem*>(drawn))
+        if (drawn && drawn->getShowId() != 0)
             ids.push_back(drawn->getShowId());
     }
     setSelection({});
-    {
-        const ShowWriting writing(m_writingShow);
-        m_show->removeItems(ids);
-    }
-    // Drawn without a word to the parent: the layout that follows tells it.
-    followRemovals(false);
+    // The rows follow as the show tells them.
+    removeShowItems(*m_show, ids);
 }
 
 void CSlideshowTrackListBox::followRemovals(bool tellParent)
@@ -663,7 +583,7 @@ void CSlideshowTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowLi
         return;
     const bool layoutFollows = main && !isUpdating();
     {
-        const ShowWriting marking(m_layoutFollows, layoutFollows);
+        const ScopedState marking(m_layoutFollows, layoutFollows);
         removeFromShow(shown);
     }
     if (layoutFollows)
@@ -674,11 +594,9 @@ void CSlideshowTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowLi
 void CSlideshowTrackListBox::clearAllItems()
 {
     CTrackListBox::clearAllItems();
-    const ShowWriting writing(m_writingShow);
     const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
     m_show->setDisplaySystem(app->getAspectRatio(), app->getVideoNorm());
-    if (!m_show->getItems(ShowTrack::main).empty() || !m_show->getItems(ShowTrack::titles).empty())
-        m_show->restoreTracks({{}, {}, m_show->getMusic()});
+    clearShow(*m_show);
 }
 
 bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progress)
@@ -695,14 +613,19 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
         item.start = item.kind == ShowItemKind::credits ? 0 : end;
         end = std::max(end, item.start + item.length);
     }
-    {
-        const ShowWriting writing(m_writingShow);
-        m_show->setDisplaySystem(aspect, norm);
+    m_show->setDisplaySystem(aspect, norm);
+    // The rows are drawn one after the other as the show tells of its new tracks, which gives them the show's times,
+    // as far as progress lets them.
+    DrawingAsLoaded drawing{progress};
+    m_drawing = &drawing;
+    try {
         m_show->restoreTracks(std::move(tracks));
+    } catch (...) {
+        m_drawing = nullptr;
+        throw;
     }
-    CTrackListBox::clearAllItems();
-    // Drawn one after the other, which gives the rows the show's times.
-    if (addRowsOfShow(*m_show, progress))
+    m_drawing = nullptr;
+    if (!drawing.stopped)
         return true;
     // Stopped part of the way: the show keeps what the rows draw.
     std::vector<std::uint64_t> undrawn;
@@ -711,7 +634,6 @@ bool CSlideshowTrackListBox::takeShow(CShow& loaded, const RowsProgress& progres
         for (const CShowItem& item : m_show->getItems(track))
             if (drawn.count(item.id) == 0)
                 undrawn.push_back(item.id);
-    const ShowWriting writing(m_writingShow);
     m_show->removeItems(undrawn);
     return false;
 }
@@ -750,52 +672,27 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] {
-        std::vector<peru::P<CSubtitlePosition>> positions;
-        if (getDragRow() == kMainRow)
-            positions = captureSubtitlePositions();
-        CTrackListBox::endDrag(false);
-        relayout(true, false);
-        placeTitles(positions, true);
-    });
+    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] { CTrackListBox::endDrag(false); });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
                                            double dropTime)
 {
-    const std::vector<CShowItem>& main = m_show->getItems(ShowTrack::main);
-    std::vector<CTrackListDropItem> items(main.size());
-    for (std::size_t i = 0; i < main.size(); ++i)
-        items[i] = {main[i].start, main[i].start + main[i].length, main[i].kind == ShowItemKind::credits, false};
-    std::vector<std::size_t> moved;
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : sortTrackListByStart(dragged))
-        if (const std::size_t i = m_show->findItem(ShowTrack::main, item->getShowId());
-            i != CShow::npos && !items[i].dragged) {
-            items[i].dragged = true;
-            moved.push_back(i);
-        }
-    const std::vector<std::pair<std::size_t, double>> places = trackListDropPlaces(items, moved, dropTime);
     std::vector<std::uint64_t> ids;
-    for (const auto& [i, start] : places)
-        ids.push_back(main[i].id);
-    for (std::size_t to = 0; to < ids.size(); ++to)
-        if (const std::size_t from = m_show->findItem(ShowTrack::main, ids[to]); from != to)
-            m_show->moveItem(ShowTrack::main, from, to);
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const double start = places[i].second;
-        if (main[i].kind != ShowItemKind::credits && main[i].start != start)
-            m_show->changeItem(ShowTrack::main, i, [start](CShowItem& item) { item.start = start; });
-    }
+    for (const peru::P<CDynamicRowListBoxRowItem>& item : sortTrackListByStart(dragged))
+        ids.push_back(item->getShowId());
+    beginUpdate();
+    dropShowItems(*m_show, ids, dropTime, getLayoutSource());
+    endUpdate();
+    showRowsLaidOut(true);
 }
 
 void CSlideshowTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
 {
-    const double shift = trackListSubtitleDropShift(dragged, dropTime, getTotalLength());
-    if (shift == 0)
-        return;
+    std::vector<std::uint64_t> ids;
     for (const peru::P<CDynamicRowListBoxRowItem>& item : dragged)
-        if (const std::size_t i = m_show->findItem(ShowTrack::titles, item->getShowId()); i != CShow::npos)
-            m_show->changeItem(ShowTrack::titles, i, [shift](CShowItem& title) { title.start += shift; });
+        ids.push_back(item->getShowId());
+    moveShowTitles(*m_show, ids, trackListSubtitleDropShift(dragged, dropTime, getTotalLength()));
 }
 
 void CSlideshowTrackListBox::endResize(bool cancelled)
@@ -830,39 +727,28 @@ void CSlideshowTrackListBox::takeResize(bool cancelled)
 
 void CSlideshowTrackListBox::takeResizedTimes(CDynamicRowListBoxRowItem* resized)
 {
-    const ShowWriting writing(m_writingShow);
-    // The row's index first: the drag keeps the order, and a long show must not be searched for each item.
-    const auto takeTimes = [this](ShowTrack track, std::size_t at, CDynamicRowListBoxRowItem* rowItem, bool fixLength) {
-        const std::vector<CShowItem>& items = m_show->getItems(track);
-        const std::size_t i = at < items.size() && items[at].id == rowItem->getShowId()
-                                  ? at
-                                  : m_show->findItem(track, rowItem->getShowId());
-        if (i == CShow::npos)
-            return;
-        const CShowItem& item = m_show->getItem(track, i);
-        const double start = rowItem->getStart();
-        const double length = rowItem->getEnd() - rowItem->getStart();
-        if (item.start != start || item.length != length || (fixLength && item.autoResizable))
-            m_show->changeItem(track, i, [start, length, fixLength](CShowItem& shown) {
-                shown.start = start;
-                shown.length = length;
-                if (fixLength)
-                    shown.autoResizable = false;
-            });
-        if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(rowItem); common && fixLength)
-            common->setAutoresizable(false);
+    const auto timesOf = [](const CDynamicRowListBoxRowItem& rowItem) {
+        return CShowItemTimes{rowItem.getShowId(), rowItem.getStart(), rowItem.getEnd() - rowItem.getStart()};
     };
     if (resized->getOwnerRow() == &getSubtitleRow()) {
-        takeTimes(ShowTrack::titles, CShow::npos, resized, false);
+        setShowTimes(*m_show, ShowTrack::titles, {timesOf(*resized)});
         return;
     }
-    // The drag pushed the items after it along the main row.
+    // The drag pushed the items after it along the main row, in the row's order, which is the show's.
     CDynamicRowListBoxRowImpl& row = getMainRow();
-    for (int i = 0; i < row.getItemCount(); ++i) {
-        CDynamicRowListBoxRowItem* rowItem = row.getItem(i).get();
-        takeTimes(ShowTrack::main, std::size_t(i), rowItem, rowItem == resized);
+    std::vector<CShowItemTimes> times;
+    times.reserve(std::size_t(row.getItemCount()));
+    for (int i = 0; i < row.getItemCount(); ++i)
+        times.push_back(timesOf(*row.getItem(i)));
+    setShowTimes(*m_show, ShowTrack::main, times, resized->getShowId());
+    // The titles that followed their items while the drag ran.
+    std::vector<CShowItemTimes> titles;
+    for (const peru::P<CSubtitlePosition>& position : getResizeSubtitlePositions()) {
+        double start = 0, end = 0;
+        position->place(false, start, end);
+        titles.push_back({position->getSubtitle()->getShowId(), start, end - start});
     }
-    placeTitles(getResizeSubtitlePositions(), false);
+    setShowTimes(*m_show, ShowTrack::titles, titles);
 }
 
 void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wxMenu* menu, bool& show)
@@ -918,15 +804,11 @@ void CSlideshowTrackListBox::fillContextMenu(CDynamicRowListBoxRowItem* item, wx
 peru::P<CTrackListBoxCreditsItem> CSlideshowTrackListBox::addCreditsItem(const peru::P<CCreditsWizardResult>& credits,
                                                                          double length)
 {
-    CShowItem item;
-    item.kind = ShowItemKind::credits;
-    item.credits = credits;
-    item.length = length;
-    // Credits keep their own length.
-    item.autoResizable = false;
-    // The show tells the list, which draws the credits; the layout puts them in their place.
-    const std::uint64_t id = m_show->appendItem(ShowTrack::main, item);
-    relayout(false, false);
+    // The show tells the list, which draws the credits and their place.
+    beginUpdate();
+    const std::uint64_t id = addShowCredits(*m_show, credits, length, getLayoutSource());
+    endUpdate();
+    showRowsLaidOut(true);
     const RowItemsById drawn = getRowItemsById();
     const auto found = drawn.find(id);
     return peru::P<CTrackListBoxCreditsItem>(
@@ -952,19 +834,46 @@ std::vector<peru::P<CDynamicRowListBoxRowItem>> CSlideshowTrackListBox::getItems
     return items;
 }
 
-bool CSlideshowTrackListBox::editShowItemOf(CDynamicRowListBoxRowItem* rowItem,
-                                            const std::function<void(CShowItem&)>& edit)
-{
-    const int i = getMainRow().findItem(rowItem);
-    if (i < 0)
-        return false;
-    m_show->changeItem(ShowTrack::main, std::size_t(i), edit);
-    return true;
-}
-
 void CSlideshowTrackListBox::offerRowItems(const RowItemsById& items)
 {
     m_offeredRowItems = items;
+}
+
+namespace {
+
+// The row items a step keeps, by the ids of their show items.
+class CKeptRowItems : public peru::CObject
+{
+public:
+    explicit CKeptRowItems(CTrackListBox::RowItemsById rows) : rows(std::move(rows)) {}
+    const CTrackListBox::RowItemsById rows;
+};
+
+} // namespace
+
+void CSlideshowTrackListBox::stepBegins()
+{
+    m_leftInStep.clear();
+    setLeavingItems(&m_leftInStep);
+}
+
+peru::P<peru::IBase> CSlideshowTrackListBox::stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids)
+{
+    setLeavingItems(nullptr);
+    const std::vector<peru::P<CDynamicRowListBoxRowItem>> left = std::exchange(m_leftInStep, {});
+    if (!kept)
+        return nullptr;
+    // The rows of the items the edit took away left the rows while it ran; those of the items it added (or changed)
+    // are in the rows.
+    RowItemsById rows = getRowItemsOf(ids);
+    rows.merge(getRowItemsOf(left, ids));
+    return peru::adoptPtr(new CKeptRowItems(std::move(rows)));
+}
+
+void CSlideshowTrackListBox::offer(const peru::P<peru::IBase>& kept)
+{
+    const auto* rows = dynamic_cast<const CKeptRowItems*>(kept.get());
+    offerRowItems(rows ? rows->rows : RowItemsById());
 }
 
 void CSlideshowTrackListBox::makeRowsFromShow(bool tellParent)
@@ -1187,10 +1096,23 @@ bool CSlideshowTrackListBox::followRemake()
 
 void CSlideshowTrackListBox::showChanged(const CShowChange& change)
 {
-    if (change.kind == CShowChange::laidOut)
-        m_laidOutFrom = change.index;
-    if (m_writingShow || change.kind == CShowChange::settings || change.kind == CShowChange::music)
+    if (change.kind == CShowChange::settings || change.kind == CShowChange::music)
         return;
+    if (change.kind == CShowChange::laidOut) {
+        drawMainTrack(change);
+        // An update's end lays the lines out once for everything drawn meanwhile.
+        if (isUpdating())
+            markLinesStale();
+        else
+            showRowsLaidOut(true);
+        return;
+    }
+    if (change.kind == CShowChange::reset && m_drawing) {
+        // A load's show taken whole: drawn as its progress goes.
+        CTrackListBox::clearAllItems();
+        m_drawing->stopped = !addRowsOfShow(*m_show, m_drawing->progress);
+        return;
+    }
     if (change.track == ShowTrack::titles && followTitles(change))
         return;
     if (change.kind == CShowChange::inserted && change.track == ShowTrack::main &&
@@ -1227,7 +1149,8 @@ void CSlideshowTrackListBox::showChanged(const CShowChange& change)
         }
     }
     if (change.kind == CShowChange::removed) {
-        followRemovals(true);
+        // Drawn without a word to the parent when a layout follows, which tells it.
+        followRemovals(!m_layoutFollows);
         return;
     }
     if (change.kind == CShowChange::remade && followRemake())
@@ -1344,7 +1267,6 @@ void CSlideshowTrackListBox::mediaResolved(CTrackListBoxVideoItem* item)
     if (index >= items.size() || items[index].kind != ShowItemKind::picture ||
         items[index].file.GetFullPath() != picture->getFile().GetFullPath())
         return;
-    const ShowWriting writing(m_writingShow);
     m_show->changeFoundOfItem(ShowTrack::main, index, [picture](CShowItem& shown) {
         shown.imageSize = picture->getImageSize();
         shown.averageColour = picture->getAverageColour();
@@ -1355,10 +1277,10 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
-    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteOntoShowItem(item); });
+    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteCopied(item); });
 }
 
-void CSlideshowTrackListBox::pasteOntoShowItem(CDynamicRowListBoxRowItem* item)
+void CSlideshowTrackListBox::pasteCopied(CDynamicRowListBoxRowItem* item)
 {
     const int target = getMainRow().findItem(item);
     if (target < 0) {
@@ -1380,15 +1302,10 @@ void CSlideshowTrackListBox::pasteOntoShowItem(CDynamicRowListBoxRowItem* item)
             from.manual = transition->isManual();
         }
     }
-    m_show->changeItem(ShowTrack::main, std::size_t(target), [&from](CShowItem& to) {
-        to.autoResizable = from.autoResizable;
-        to.length = from.length;
-        if (to.kind == ShowItemKind::transition) {
-            to.transition = from.transition;
-            to.manual = from.manual;
-        }
-    });
-    relayout(false, false);
+    beginUpdate();
+    pasteOntoShowItem(*m_show, from, item->getShowId(), getLayoutSource());
+    endUpdate();
+    showRowsLaidOut(true);
 }
 
 void CSlideshowTrackListBox::onContextCommand(wxCommandEvent& event)

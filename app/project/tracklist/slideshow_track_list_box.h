@@ -7,12 +7,14 @@
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
+#include "app/show/show_layout.h"
 
 namespace med {
 
 class CMusicManager;
 
-class CSlideshowTrackListBox : public CTrackListBox, private IShowListener
+class CSlideshowTrackListBox : public CTrackListBox, private IShowListener, public IShowStepViews
 {
 public:
     CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
@@ -31,11 +33,8 @@ public:
     // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
     // or with automatic length those that fit the show to the music.
     void computeDurations(double& pictureDuration, double& transitionDuration);
-    // A fixed transition given up: every transition leaves the show, and the rows follow.
-    void removeAllTransitions();
-    // A new Ken Burns type: the show's pictures lose every motion but their own custom one, so that the show's
-    // default applies; the rows follow.
-    void resetKenBurnsEffects();
+    // What the show's layout takes of the program: its installed transitions and its random generator.
+    CShowLayoutSource getLayoutSource() const;
 
     // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
     // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
@@ -95,12 +94,13 @@ public:
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
     // The show the list draws: saving, producing, the preview and the history take it as it stands.
     const peru::P<CShow>& getShow() const { return m_show; }
-    // Edits the show's item that a row item of the main row draws; the row item follows when the show tells of the
-    // change. False when the main row does not hold the item.
-    bool editShowItemOf(CDynamicRowListBoxRowItem* rowItem, const std::function<void(CShowItem&)>& edit);
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
+    // The history's steps keep the row items of the items they take out, with their drawings.
+    void stepBegins() override;
+    peru::P<peru::IBase> stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids) override;
+    void offer(const peru::P<peru::IBase>& kept) override;
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
     // the show's item that the row item draws, and the show is laid out again: one step of the history.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
@@ -117,8 +117,8 @@ private:
     // A title more, last, or one less, or one moved first or last: the subtitle row follows without being drawn
     // again. False when the change is another.
     bool followTitles(const CShowChange& change);
-    // A new main item at the index in the show; the row item that draws it.
-    peru::P<CDynamicRowListBoxRowItem> insertIntoShow(const CShowItem& item, std::size_t index);
+    // The row item that draws the main item of the id.
+    peru::P<CDynamicRowListBoxRowItem> drawnMainItem(std::uint64_t id);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     // The rows took new places: their lines and the scroll bar follow, and the parent hears of it when told.
@@ -131,38 +131,39 @@ private:
     // Items left the show: their row items leave the rows, the others staying as they are drawn (the rows are made
     // again when they did not draw the show item for item); the parent hears of it as of a layout if told to.
     void followRemovals(bool tellParent);
-    // The titles of the positions go where the items they lie on went: the show's titles take their new times, and
-    // their row items follow.
-    void placeTitles(const std::vector<peru::P<CSubtitlePosition>>& positions, bool keepLengths);
-    // The show's main track laid out; the main row follows.
-    // With waiting, worked out aside as relayoutAside does; false when waiting stopped it.
-    bool layoutSlideshow(const std::function<bool()>* waiting = nullptr);
-    // The main row takes the times and transitions of the show's main track from the first item the layout changed,
-    // its items found by their ids: the transitions the layout dropped leave it, those it made join it.
-    void drawMainTrack(double pictureDuration, bool laidOut, std::size_t from);
+    // The show's main track laid out as relayoutAside does; false when waiting stopped it.
+    bool layOutAsideNow(const std::function<bool()>& waiting);
+    // After a layout: the main row takes the times and transitions of the show's main track from the first item the
+    // layout changed, its items found by their ids: the transitions the layout dropped leave it, those it made join
+    // it.
+    void drawMainTrack(const CShowChange& layout);
     // The main row's items from the index on take the order of the show's, each drawn, where the layout only moved
-    // transitions among the other items, dropped some at the end or made new ones; false, with nothing changed,
-    // otherwise.
-    bool followLayoutOrder(std::size_t from,
+    // transitions among the other items, dropped some at the end or made new ones (those of ids above idsBefore);
+    // false, with nothing changed, otherwise.
+    bool followLayoutOrder(std::size_t from, std::uint64_t idsBefore,
                            const std::function<void(CDynamicRowListBoxRowItem*, const CShowItem&)>& draw);
     // The end of an edge drag of the item: the show takes the times the drag drew (the item's own, those of the
     // main row's items it pushed along, and the titles' that follow their items); a main-row item keeps its length.
     void takeResizedTimes(CDynamicRowListBoxRowItem* resized);
     // The end of an edge drag: the show takes what it drew and is laid out, or the rows draw it again as it was.
     void takeResize(bool cancelled);
-    void pasteOntoShowItem(CDynamicRowListBoxRowItem* item);
+    // The paste onto the item, in the show.
+    void pasteCopied(CDynamicRowListBoxRowItem* item);
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CShow> m_show;
-    // Set while the list writes into its show.
-    bool m_writingShow = false;
-    // Set while items leave the show before a layout, which lays the lines out.
+    // Set while items leave the show before a layout, which lays the lines out and tells the parent.
     bool m_layoutFollows = false;
+    // A load's show being taken: the rows are drawn as its progress lets them.
+    struct DrawingAsLoaded
+    {
+        const RowsProgress& progress;
+        bool stopped = false;
+    };
+    DrawingAsLoaded* m_drawing = nullptr;
     RowItemsById m_offeredRowItems;
-    // The first item of the main track the show's last layout changed.
-    std::size_t m_laidOutFrom = CShow::npos;
-    // The last item id given before the show's last layout: the transitions it made have greater ones.
-    std::uint64_t m_idsBeforeLayout = 0;
+    // The row items that left the rows while a step ran.
+    std::vector<peru::P<CDynamicRowListBoxRowItem>> m_leftInStep;
     // The row item of the title on its way out of the show or back into it.
     CTrackListBoxSubtitleItem* m_titleInTransit = nullptr;
 };

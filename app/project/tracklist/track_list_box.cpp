@@ -19,6 +19,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -191,24 +192,6 @@ void CTrackListBox::updateScrollbar()
     if (m_timelineRow)
         m_timelineRow->setLength(m_mainRow->getLength());
     CDynamicRowListBox::updateScrollbar();
-}
-
-void CTrackListBox::deleteSelectedItems()
-{
-    beginUpdate();
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> selection = getSelection();
-    selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                   [](const peru::P<CDynamicRowListBoxRowItem>& item) {
-                                       return dynamic_cast<CTrackListBoxVideoTransitionItem*>(item.get()) != nullptr;
-                                   }),
-                    selection.end());
-    setSelection(selection);
-    for (const auto& item : selection)
-        cancelThumbnailJobs(item.get());
-    CDynamicRowListBox::deleteSelectedItems();
-    m_hasItems = m_mainRow->getItemCount() > 0;
-    endUpdate();
-    recomputeLines(-1, -1);
 }
 
 void CTrackListBox::onSizeChanged(wxSizeEvent& event)
@@ -987,16 +970,6 @@ void CTrackListBox::endDrag(bool cancelled)
     CDynamicRowListBox::endDrag(cancelled);
 }
 
-void CTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
-{
-    dropTrackListMainItems(*m_mainRow, dragged, dropTime);
-}
-
-void CTrackListBox::dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
-{
-    dropTrackListSubtitles(dragged, dropTime, getTotalLength());
-}
-
 void CTrackListBox::beginResize()
 {
     m_capturedSubtitles = captureSubtitlePositions();
@@ -1135,8 +1108,8 @@ void CTrackListBox::layoutButtons()
 
 void CTrackListBox::asStep(const wxString& name, const std::function<void()>& edit)
 {
-    if (m_stepRecorder)
-        m_stepRecorder(name, edit);
+    if (m_history)
+        m_history->record(name, [&edit](CShow&) { edit(); });
     else
         edit();
 }
@@ -1189,12 +1162,6 @@ void CTrackListBox::removeUnreadable()
     // A step like a delete: should the files come back, so can the pictures.
     asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
            [this, &items] { removeItems(items); });
-}
-
-void CTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
-{
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : items)
-        removeItem(item.get());
 }
 
 void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's timeline: its rows draw the pictures, clips, transitions, credits and subtitles of the show. The
-// plain track list is abstract; the slideshow list lays its main row out in time, keeps its show up to date with it
-// and writes it. Every operation runs on the GUI thread.
+// plain track list is abstract: the rows, their gestures and their drawing; the slideshow list draws its show as the
+// show tells it and turns the gestures into the show's verbs. Every operation runs on the GUI thread.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,6 +35,7 @@ namespace med {
 class CCreditsWizardResult;
 class CPluginItem;
 class CShow;
+class CShowHistory;
 struct CShowItem;
 class CSubtitlePosition;
 class CTrackListBox;
@@ -107,7 +108,6 @@ public:
 
     // Row list box operations.
     void updateScrollbar() override;
-    void deleteSelectedItems() override;
     void onSizeChanged(wxSizeEvent& event) override;
     // While an update lasts the subtitles keep their lanes; its end assigns them once for all that changed.
     void beginUpdate() override;
@@ -119,7 +119,7 @@ public:
     void removeItemAt(int row, int index) override;
     void removeItem(CDynamicRowListBoxRowItem* item) override;
     // Several items at once, each as removeItem takes one.
-    virtual void removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
+    virtual void removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items) = 0;
     // The end of a move drag: the main row is reordered, or the dragged subtitles move.
     void endDrag(bool cancelled) override;
     void beginResize() override;
@@ -223,13 +223,13 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
     CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
 
-    // Keeps the list's own edits of its show (a drop, an edge drag, a paste, the removal of a picture that cannot be
-    // read) as steps of the window's undo history: the edit runs inside the recorder's call.
-    using StepRecorder = std::function<void(const wxString& name, const std::function<void()>& edit)>;
-    void setStepRecorder(StepRecorder recorder) { m_stepRecorder = std::move(recorder); }
+    // The history of the list's show: the list's own edits of it (a drop, an edge drag, a paste, the removal of a
+    // picture that cannot be read) are its steps. Without one they are made alone.
+    void setHistory(CShowHistory* history) { m_history = history; }
+    CShowHistory* getHistory() const { return m_history; }
 
 protected:
-    // Runs one of the list's own edits, as a step when there is a recorder.
+    // Runs one of the list's own edits, as a step when there is a history.
     void asStep(const wxString& name, const std::function<void()>& edit);
     void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
     ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
@@ -250,9 +250,9 @@ protected:
     // A picture or clip of the list took what its thumbnail worker read.
     virtual void mediaResolved(CTrackListBoxVideoItem* /*item*/) {}
     // The main row's part of the end of a move drag: the dragged items dropped at the time.
-    virtual void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
+    virtual void dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime) = 0;
     // The subtitle row's part of it: the dragged subtitles moved to the drop time.
-    virtual void dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
+    virtual void dropTitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime) = 0;
     // The row item of a picture or a clip of the show, at that index of the main row (past the end appends) and at
     // the item's times, holding its id; null for another kind.
     peru::P<CDynamicRowListBoxRowItem> drawMainItem(const CShowItem& item, std::size_t index);
@@ -286,7 +286,7 @@ private:
     void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
-    StepRecorder m_stepRecorder;
+    CShowHistory* m_history = nullptr;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
     ITracklistBoxMenuListener* m_menuListener;
     double m_markers[3] = {-1, -1, -1};

@@ -145,68 +145,6 @@ sortTrackListByStart(std::vector<peru::P<CDynamicRowListBoxRowItem>> items)
     return items;
 }
 
-std::vector<std::pair<std::size_t, double>> trackListDropPlaces(const std::vector<CTrackListDropItem>& items,
-                                                                const std::vector<std::size_t>& moved, double dropTime)
-{
-    dropTime = std::max(dropTime, 0.0);
-    std::vector<std::size_t> order;
-    int insertAt = -1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].dragged)
-            order.push_back(i);
-        if (items[i].end <= dropTime)
-            insertAt = static_cast<int>(order.size());
-    }
-    if (dropTime == 0.0)
-        insertAt = 0;
-    if (insertAt < 0)
-        order.insert(order.end(), moved.begin(), moved.end());
-    else
-        order.insert(order.begin() + insertAt, moved.begin(), moved.end());
-
-    std::vector<std::pair<std::size_t, double>> places;
-    places.reserve(order.size());
-    double cursor = 0;
-    for (const std::size_t i : order) {
-        if (items[i].credits) {
-            places.emplace_back(i, items[i].start);
-            continue;
-        }
-        places.emplace_back(i, cursor);
-        cursor += items[i].end - items[i].start + 1.0;
-    }
-    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    return places;
-}
-
-void dropTrackListMainItems(CDynamicRowListBoxRowImpl& mainRow,
-                            const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime)
-{
-    std::vector<CTrackListDropItem> items(std::size_t(std::max(mainRow.getItemCount(), 0)));
-    for (int i = 0; i < mainRow.getItemCount(); ++i) {
-        const peru::P<CDynamicRowListBoxRowItem> item = mainRow.getItem(i);
-        items[std::size_t(i)] = {item->getStart(), item->getEnd(),
-                                 dynamic_cast<CTrackListBoxCreditsItem*>(item.get()) != nullptr, false};
-    }
-    std::vector<std::size_t> moved;
-    for (const peru::P<CDynamicRowListBoxRowItem>& item : sortTrackListByStart(dragged))
-        if (const int i = mainRow.findItem(item.get()); i >= 0 && !items[std::size_t(i)].dragged) {
-            items[std::size_t(i)].dragged = true;
-            moved.push_back(std::size_t(i));
-        }
-    std::vector<peru::P<CDynamicRowListBoxRowItem>> before;
-    for (int i = 0; i < mainRow.getItemCount(); ++i)
-        before.push_back(mainRow.getItem(i));
-    for (const auto& [i, start] : trackListDropPlaces(items, moved, dropTime)) {
-        if (items[i].credits)
-            continue;
-        const double length = before[i]->getDuration();
-        before[i]->setStartTime(start);
-        before[i]->setEndTime(start + length);
-    }
-    mainRow.sortItemsByStart();
-}
-
 double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
                                   double totalLength)
 {
@@ -219,19 +157,6 @@ double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRo
     if (start + length > totalLength)
         start = totalLength - length;
     return start - first.getStart();
-}
-
-void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
-                            double totalLength)
-{
-    const double shift = trackListSubtitleDropShift(dragged, dropTime, totalLength);
-    for (const auto& item : dragged) {
-        if (dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()))
-            continue;
-        const double end = item->getEnd() + shift;
-        item->setStartTime(item->getStart() + shift);
-        item->setEndTime(end);
-    }
 }
 
 } // namespace med

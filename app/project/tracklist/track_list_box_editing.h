@@ -59,31 +59,8 @@ double trackListRightEdgeCap(const CDynamicRowListBoxRowItem& item, double start
 void shiftTrackListItemsAfter(IDynamicRowListBoxRow& mainRow, const CDynamicRowListBoxRowItem* resized, double after,
                               double shift);
 
-// What the drop rule reads of an item of the main track.
-struct CTrackListDropItem
-{
-    double start = 0;
-    double end = 0;
-    bool credits = false;
-    bool dragged = false;
-};
-// The drop rule of dropTrackListMainItems over the items of a main track in its order, the moved ones given by
-// their indices in time order: each item's index with its start after the drop, in start order (credits keep
-// theirs).
-std::vector<std::pair<std::size_t, double>> trackListDropPlaces(const std::vector<CTrackListDropItem>& items,
-                                                                const std::vector<std::size_t>& moved, double dropTime);
-
-// Puts the dragged items, kept in their time order, before the item of the main row that starts at the drop
-// time (first at 0; last when nothing ends before it). Every item but credits keeps its length and is spaced
-// 1 s apart in the new order; the row ends sorted by start. A drop time before 0 counts as 0.
-void dropTrackListMainItems(CDynamicRowListBoxRowImpl& mainRow,
-                            const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime);
-
-// The first dragged subtitle starts at the drop time, or ends at the show's end when it would run past it; the
-// other dragged items move by as much. Credits stay with their partners. A drop time before 0 counts as 0.
-void dropTrackListSubtitles(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
-                            double totalLength);
-// How far that drop moves the dragged items.
+// How far a drop of dragged subtitles moves them: the first starts at the drop time, or ends at the show's end when it
+// would run past it. A drop time before 0 counts as 0.
 double trackListSubtitleDropShift(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged, double dropTime,
                                   double totalLength);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The track list's items: they are the project. Each kind fixes its flags in its constructor; times are seconds
-// on the slideshow's timeline. Items belong to the GUI thread, except that the thumbnail resolver's worker reads
-// a media item's file and rotation and marks a picture unreadable.
+// The track list's items: each draws an item of the show (its id, getShowId), which is the project. Each kind fixes its
+// flags in its constructor; times are seconds on the slideshow's timeline. Items belong to the GUI thread, except that
+// the thumbnail resolver's worker reads a media item's file and rotation and marks a picture unreadable.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
-#include "graphics/editor/operation_history.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace {
@@ -136,60 +136,60 @@ TEST(ShowOperation, EditsAreUndoneAndRedoneThroughTheHistory)
 {
     const P<CShow> show = CShow::create(nullptr);
     show->appendItem(ShowTrack::main, picture("a.jpg", 3));
-    P<graphics::components::COperationHistory> history;
-    graphics::components::createOperationHistory(history);
+    CShowHistory history(show);
     RecordingListener listener;
     show->addListener(&listener);
 
-    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Add pictures", [](CShow& s) {
+    ASSERT_TRUE(history.record("Add pictures", [](CShow& s) {
         s.appendItem(ShowTrack::main, picture("b.jpg", 3));
         s.insertItem(ShowTrack::main, 0, picture("c.jpg", 3));
-    })));
-    ASSERT_TRUE(history->Execute(CShowOperation::create(show, "Turn", [](CShow& s) {
+    }));
+    ASSERT_TRUE(history.record("Turn", [](CShow& s) {
         s.changeItem(ShowTrack::main, 1, [](CShowItem& item) { item.rotation = 1.5; });
         s.addMusic({wxFileName("m.mp3"), 10});
-    })));
+    }));
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
 
-    history->Undo();
+    history.step(false);
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 0);
     EXPECT_TRUE(show->getMusic().empty());
-    history->Undo();
+    history.step(false);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"a.jpg"}));
-    EXPECT_EQ(listener.heard.back(), "reset main 0>0") << "the view redraws the whole show";
-    history->Redo();
-    history->Redo();
+    EXPECT_EQ(listener.heard.back(), "remade main 0>0") << "the view follows the side the step put back";
+    history.step(true);
+    history.step(true);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
     EXPECT_DOUBLE_EQ(show->getItem(ShowTrack::main, 1).rotation, 1.5);
     EXPECT_EQ(show->getMusic().size(), 1u);
 
     // Music a step's edit left alone is no part of it: music chosen since stays through its undo and redo. A step
     // whose edit changed the music puts it back.
-    history->Undo();
-    history->Undo();
+    history.step(false);
+    history.step(false);
     show->replaceMusic({{wxFileName("later.mp3"), 7, "Later"}});
-    history->Redo();
+    history.step(true);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
-    history->Undo();
+    history.step(false);
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].title, wxS("Later"));
-    history->Redo();
-    history->Redo();
+    history.step(true);
+    history.step(true);
     ASSERT_EQ(show->getMusic().size(), 1u);
     EXPECT_EQ(show->getMusic()[0].file, wxFileName("m.mp3"));
 
     // An edit that fails half way leaves the show and the history as they were.
-    EXPECT_THROW(history->Execute(CShowOperation::create(show, "Remove",
-                                                         [](CShow& s) {
-                                                             s.removeItem(ShowTrack::main, 0);
-                                                             s.removeItem(ShowTrack::main, 9);
-                                                         })),
+    EXPECT_THROW(history.record("Remove",
+                                [](CShow& s) {
+                                    s.removeItem(ShowTrack::main, 0);
+                                    s.removeItem(ShowTrack::main, 9);
+                                }),
                  CError);
     EXPECT_EQ(filesOf(*show), (std::vector<wxString>{"c.jpg", "a.jpg", "b.jpg"}));
-    EXPECT_EQ(history->GetCurrent(), 1);
-    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(history.getStepCount(), 2);
+    EXPECT_FALSE(history.nextStep(true));
+    EXPECT_TRUE(history.nextStep(false));
     show->removeListener(&listener);
 }
 
@@ -249,8 +249,8 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsKeepsWhatItemsGainedSince)
 }
 
 // A step of places, times and turns puts back what else its edit changed of an item (its own length, a transition
-// chosen for its place) and of the settings; what an item or the settings gained since, in what the edit left alone,
-// stays. An edit that changed only what no step holds (a motion) changed nothing of the step.
+// chosen for its place, a motion) and of the settings; what an item or the settings gained since, in what the edit left
+// alone, stays, and so does what the program found or gave by default while the step was open.
 TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
 {
     const P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
@@ -303,12 +303,40 @@ TEST(ShowOperation, AStepOfPlacesTimesAndTurnsPutsBackWhatItsEditChanged)
     EXPECT_EQ(settings->getPictureDuration(), 9);
     EXPECT_EQ(settings->getTitle(), wxS("Since"));
 
+    // A motion chosen for a picture is a step of its own; one the program gives by default, found, is none, and an
+    // undo keeps it.
+    const P<CKenBurnsParams> chosenMotion = CKenBurnsParams::create(4);
     const P<CShowOperation> motion = CShowOperation::create(
         show, "Motion",
-        [](CShow& s) { s.changeItem(ShowTrack::main, 2, [](CShowItem& item) { item.kenBurns = nullptr; }); },
+        [&chosenMotion](CShow& s) {
+            s.changeItem(ShowTrack::main, 2, [&chosenMotion](CShowItem& item) { item.kenBurns = chosenMotion; });
+        },
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(motion->Do());
-    EXPECT_FALSE(motion->changedShow());
+    EXPECT_TRUE(motion->changedShow());
+    motion->Undo();
+    EXPECT_EQ(item(2).kenBurns, nullptr);
+    motion->Do();
+    EXPECT_EQ(item(2).kenBurns, chosenMotion);
+    const P<CKenBurnsParams> found = CKenBurnsParams::create(1);
+    const P<CShowOperation> turn = CShowOperation::create(
+        show, "Turn",
+        [&found](CShow& s) {
+            s.changeFoundOfItem(ShowTrack::main, 0, [&found](CShowItem& item) { item.kenBurns = found; });
+            s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1; });
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(turn->Do());
+    EXPECT_TRUE(turn->getBefore().main.empty()) << "a turn is a place";
+    turn->Undo();
+    EXPECT_EQ(item(0).rotation, 0);
+    EXPECT_EQ(item(0).kenBurns, found);
+    const P<CShowOperation> foundOnly = CShowOperation::create(
+        show, "Found",
+        [](CShow& s) { s.changeFoundOfItem(ShowTrack::main, 1, [](CShowItem& item) { item.kenBurns = nullptr; }); },
+        CShowOperation::Holds::placesTimesAndTurns);
+    ASSERT_TRUE(foundOnly->Do());
+    EXPECT_FALSE(foundOnly->changedShow());
 }
 
 // A step tells whether the show stands where it left it by a digest of every item's place: any other time, length,
@@ -493,17 +521,30 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
     const std::uint64_t gone = show->getItem(ShowTrack::main, 2).id;
     const std::uint64_t lastTransition = show->getItem(ShowTrack::main, 1997).id;
 
-    ASSERT_TRUE(show->openJournal());
-    EXPECT_FALSE(show->openJournal()) << "one at a time";
+    const P<CShowOperation> removal = CShowOperation::create(
+        show, "Delete",
+        [gone](CShow& s) {
+            s.removeItems({gone});
+            layoutShowTrack(s, CShowLayoutSource{}, 5, 2);
+        },
+        CShowOperation::Holds::placesTimesAndTurns);
+    removal->begin();
+    EXPECT_TRUE(show->isJournalOpen());
+    // One at a time: a step begun inside it takes the tracks whole.
+    const P<CShowOperation> inner =
+        CShowOperation::create(show, "Inner", {}, CShowOperation::Holds::placesTimesAndTurns);
+    inner->begin();
+    EXPECT_EQ(inner->getBefore().main.size(), 1999u);
+    inner->abandon();
     show->removeItems({gone});
     layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
-    const std::unique_ptr<CShowJournal> journal = show->closeJournal();
-    ASSERT_TRUE(journal);
-    EXPECT_EQ(journal->main.size(), 1999u);
-    EXPECT_EQ(journal->replaced.size(), 2u);
-    EXPECT_EQ(journal->replaced.count(gone), 1u);
-    EXPECT_EQ(journal->replaced.count(lastTransition), 1u);
-    EXPECT_FALSE(show->closeJournal());
+    removal->finish();
+    EXPECT_FALSE(show->isJournalOpen());
+    ASSERT_EQ(removal->getBefore().main.size(), 2u) << "the picture and the transition the layout dropped";
+    EXPECT_EQ(removal->getBefore().main[0].id, gone);
+    EXPECT_EQ(removal->getBefore().main[1].id, lastTransition);
+    removal->Undo();
+    ASSERT_EQ(show->getItems(ShowTrack::main).size(), 1999u);
 
     const P<CShowOperation> step = CShowOperation::create(
         show, "Delete",

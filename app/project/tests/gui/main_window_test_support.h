@@ -18,6 +18,7 @@
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/new_project_wizard.h"
+#include "app/project/dynamic_row_list_box.h"
 #include "app/shell/movie_editor_app.h"
 #include "graphics/document/skin_manager.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -39,8 +40,7 @@ inline bool prepareProgram()
     }();
     if (prepared)
         // The clip editor composes the shown picture at the engine's display size.
-        med::getMovieEditorApp()->setService(med::AppService::kestrelHandler,
-                                             peru::adoptPtr(new med::CKestrelHandler));
+        med::getMovieEditorApp()->setService(med::AppService::kestrelHandler, peru::adoptPtr(new med::CKestrelHandler));
     return prepared;
 }
 
@@ -64,6 +64,25 @@ inline void closeWindow(wxFrame* frame)
     if (frame)
         frame->Destroy();
     wxTheApp->ProcessPendingEvents();
+}
+
+// The screen point of a time of the list, moved by dx pixels, that hits the item (in the middle of the rows that do).
+inline wxPoint screenPointOf(med::CDynamicRowListBox& list, const peru::P<med::CDynamicRowListBoxRowItem>& item,
+                             double time, int dx = 0)
+{
+    for (const graphics::CDoublePoint& at : list.getTimePositions(time)) {
+        const int x = static_cast<int>(at.x) + dx;
+        std::vector<int> rows;
+        for (int y = 0; y < list.GetClientSize().y; ++y) {
+            int offsetX = 0, offsetY = 0, index = -1;
+            if (list.hitTestItem(x, y, offsetX, offsetY, index) == item)
+                rows.push_back(y);
+        }
+        if (!rows.empty())
+            return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
+    }
+    ADD_FAILURE() << "the item is not in sight";
+    return wxPoint();
 }
 
 // Runs a step on each modal dialog once its loop runs; the step must close it.

@@ -22,6 +22,7 @@
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/core/catalogues/plugin_manager.h"
 #include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
@@ -95,6 +96,12 @@ public:
         return names;
     }
     wxString itemCountText() { return getStatusBarWindow()->GetStatusText(1); }
+    // Whether Ctrl+Z (or Ctrl+Y) would take a step.
+    bool canStep(bool redo)
+    {
+        wxString name;
+        return GetStep(redo, name);
+    }
 };
 
 // The show as a step of the history holds it: every item's place and its own length or not, the music and durations.
@@ -126,6 +133,12 @@ protected:
         m_folder = wxFileName::CreateTempFileName("useredits");
         wxRemoveFile(m_folder);
         wxFileName::Mkdir(m_folder);
+        const P<CMovieEditorApp>& app = getMovieEditorApp();
+        m_durations = {app->getSinglePictureDuration(), app->getSingleTransitionDuration()};
+        // A new show's durations as the program starts with them, whatever a case of another suite chose: the
+        // gestures are made on pictures the list shows wide enough, and on transitions no longer than them.
+        app->setSinglePictureDuration(RememberedSettings().singlePictureDuration);
+        app->setSingleTransitionDuration(RememberedSettings().singleTransitionDuration);
         m_frame = main_window_test::openWindow<EditsFrame>();
     }
     void TearDown() override
@@ -133,6 +146,9 @@ protected:
         wxUIActionSimulator().MouseUp();
         main_window_test::closeWindow(m_frame);
         wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        // The durations dialog keeps its choice as a new show's: the next case starts from the same.
+        getMovieEditorApp()->setSinglePictureDuration(m_durations.first);
+        getMovieEditorApp()->setSingleTransitionDuration(m_durations.second);
     }
 
     // Pictures "a".."f" saved as a project and loaded into a fresh window, as after a restart.
@@ -176,20 +192,7 @@ protected:
     // The point of a time, moved by dx pixels, that hits the item.
     wxPoint screenPointOf(const P<CDynamicRowListBoxRowItem>& item, double time, int dx)
     {
-        CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        for (const graphics::CDoublePoint& at : list.getTimePositions(time)) {
-            const int x = static_cast<int>(at.x) + dx;
-            std::vector<int> rows;
-            for (int y = 0; y < list.GetClientSize().y; ++y) {
-                int offsetX = 0, offsetY = 0, index = -1;
-                if (list.hitTestItem(x, y, offsetX, offsetY, index) == item)
-                    rows.push_back(y);
-            }
-            if (!rows.empty())
-                return list.ClientToScreen(wxPoint(x, rows[rows.size() / 2]));
-        }
-        ADD_FAILURE() << "the item is not in sight";
-        return wxPoint();
+        return main_window_test::screenPointOf(*m_frame->getTrackList(), item, time, dx);
     }
     void click(const wxPoint& screen)
     {
@@ -326,6 +329,7 @@ protected:
 
     wxString m_folder;
     EditsFrame* m_frame = nullptr;
+    std::pair<double, double> m_durations;
 };
 
 TEST_F(MainWindowUserEdits, AfterALoadDeleteRemovesTheClickedPictureAndCountsAndMarksIt)
@@ -602,30 +606,55 @@ TEST_F(MainWindowUserEdits, TheClipEditorsUndoTakesTheWindowsNewestStepToo)
     EXPECT_FALSE(editor.IsCommandEnabled(graphics::components::kCmdRedo));
 }
 
-// The clip editor's history ends with the document it shows; its steps leave the window's history with it, and the
-// steps around them keep their order.
-TEST_F(MainWindowUserEdits, TheClipEditorsStepsLeaveTheHistoryWithItsDocument)
+// The clip editor's steps stay within reach of Ctrl+Z in the order made, whatever it shows next: a turn, a title and a
+// shape on the first picture, another picture shown, a turn there; Ctrl+Z takes back the second turn, the shape, the
+// title and the first turn, and Ctrl+Y does them again. Before, the editor's steps left the window's history with the
+// document it showed: after the second turn was taken back, Undo greyed out.
+TEST_F(MainWindowUserEdits, TheClipEditorsStepsStayWithinReachWhateverItShowsNext)
 {
     loadSixPictures();
-    // A short title on the first picture, then a delete far from it: the clip editor shows the deleted picture's
-    // time, without the title, and its history is over.
-    m_frame->addTitle(0.5);
-    ASSERT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    ASSERT_LT(m_frame->getTrackList()->getSubtitleRow().getItem(0)->getEnd(), m_frame->pictureItems()[4]->getStart());
-    click(screenPointOf(m_frame->pictureItems()[4]));
-    key(WXK_DELETE);
-    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
-    ASSERT_EQ(m_frame->getClipEditorEditor()->GetOperationHistory()->GetCount(), 0);
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const std::vector<P<CTrackListBoxPictureItem>> pictures = m_frame->pictureItems();
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    click(screenPointOf(pictures[2]));
+    key(WXK_LEFT);
+    ASSERT_NE(pictures[2]->getRotation(), 0);
+    const std::string turned = showState(*list.getShow());
+    click(screenPointOf(pictures[0]));
+    const double onFirst = (pictures[0]->getStart() + pictures[0]->getEnd()) / 2;
+    m_frame->addTitle(onFirst, graphics::CreateShapeElement(graphics::CDoubleRect(10.0, 10.0, 20.0, 10.0), *wxBLACK_PEN,
+                                                            *wxWHITE_BRUSH));
+    m_frame->addTitle(onFirst);
+    ASSERT_EQ(list.getSubtitleRow().getItemCount(), 2) << "a shape and a text, each a title of its own";
+    const std::string titled = showState(*list.getShow());
+    ASSERT_LT(list.getSubtitleRow().getItem(0)->getEnd(), pictures[5]->getStart());
+    click(screenPointOf(pictures[5]));
+    ASSERT_TRUE(!editor.GetDocument() || editor.GetDocument()->GetCount() == 0)
+        << "the clip editor shows another time, without the titles";
+    ASSERT_EQ(editor.GetOperationHistory()->GetCount(), 0) << "and its own history has ended";
+    key(WXK_LEFT);
+    ASSERT_NE(pictures[5]->getRotation(), 0);
+    const std::string made = showState(*list.getShow());
 
     focusTrackList();
     key('z', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->pictureNames(), "abcdef");
-    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_EQ(pictures[5]->getRotation(), 0);
+    EXPECT_EQ(showState(*list.getShow()), titled);
     key('z', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1) << "the title's step went with its document";
-    key('y', wxMOD_CONTROL);
-    EXPECT_EQ(m_frame->pictureNames(), "abcdf");
-    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 1) << "the text, made last, goes first";
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 0);
+    EXPECT_EQ(showState(*list.getShow()), turned);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(pictures[2]->getRotation(), 0) << "then the turn made first";
+    EXPECT_FALSE(m_frame->canStep(false));
+    for (int i = 0; i < 4; ++i)
+        key('y', wxMOD_CONTROL);
+    EXPECT_EQ(showState(*list.getShow()), made);
+    EXPECT_EQ(list.getSubtitleRow().getItemCount(), 2);
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+    EXPECT_FALSE(m_frame->canStep(true));
 }
 
 TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)
@@ -680,7 +709,7 @@ TEST_F(MainWindowUserEdits, ContextMenuDeleteAndPasteMarkTheProject)
         if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(list.getMainRow().getItem(i).get()))
             transitions.emplace_back(transition);
     ASSERT_GE(transitions.size(), 2u);
-    ASSERT_TRUE(list.editShowItemOf(transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(list, transitions[0].get(), [](CShowItem& item) { item.manual = true; }));
     ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
     ASSERT_TRUE(contextCommand(transitions[0], CTrackListBox::kMenuCopy));
     EXPECT_FALSE(m_frame->isModified()) << "copying changes nothing";
@@ -744,7 +773,7 @@ TEST_F(MainWindowUserEdits, EveryChangeOfTheProjectMarksItWhateverItsRoute)
     m_frame->getMusicManager()->add(peru::adoptPtr(new CMusicItem(wxS("Song"), m_folder + "/song.mp3", 30.0)));
     // The first picture's own length, for the paste.
     const P<CTrackListBoxPictureItem> fixed = m_frame->pictureItems()[0];
-    ASSERT_TRUE(list.editShowItemOf(fixed.get(), [](CShowItem& item) {
+    ASSERT_TRUE(projecttest::editShowItemOf(list, fixed.get(), [](CShowItem& item) {
         item.autoResizable = false;
         item.length = 8;
     }));
@@ -768,6 +797,21 @@ TEST_F(MainWindowUserEdits, EveryChangeOfTheProjectMarksItWhateverItsRoute)
              move->SetOffset(5, 5);
              move->AddElement(text);
              EXPECT_TRUE(editor.ExecuteOperation(move));
+         }},
+        // The clip editor's step taken back, then done again, each after a Save.
+        {"the title's move undone",
+         [&] {
+             const double left = text->GetBoundingRect().x;
+             focusTrackList();
+             key('z', wxMOD_CONTROL);
+             EXPECT_NEAR(text->GetBoundingRect().x, left - 5, 1e-9);
+         }},
+        {"the title's move done again",
+         [&] {
+             const double left = text->GetBoundingRect().x;
+             focusTrackList();
+             key('y', wxMOD_CONTROL);
+             EXPECT_NEAR(text->GetBoundingRect().x, left + 5, 1e-9);
          }},
         {"a table's cell", [&] { edit(table); }},
         {"a shape's fill", [&] { edit(shape); }},
@@ -910,7 +954,7 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
         loadSixPictures();
         // The last picture keeps a length of its own, for the paste; the music is for the music dialog.
         CSlideshowTrackListBox& list = *m_frame->getTrackList();
-        ASSERT_TRUE(list.editShowItemOf(m_frame->pictureItems()[5].get(), [](CShowItem& item) {
+        ASSERT_TRUE(projecttest::editShowItemOf(list, m_frame->pictureItems()[5].get(), [](CShowItem& item) {
             item.autoResizable = false;
             item.length = 8;
         }));
@@ -918,6 +962,323 @@ TEST_F(MainWindowUserEdits, EveryOtherEditOfTheShowIsAStepAndTheTurnBeforeItStay
         m_frame->layoutTrackList();
         expectAStepAfterTheTurn(c.make);
     }
+}
+
+std::string fileBytes(const wxString& path)
+{
+    wxFile file(path);
+    std::string bytes(static_cast<std::size_t>(std::max<wxFileOffset>(file.Length(), 0)), '\0');
+    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        bytes.clear();
+    return bytes;
+}
+
+// Fifteen edits of every kind, the clip editor showing other times between them: turns, deletes, titles and shapes,
+// a title's words and place, the durations, a motion. Ctrl+Z fifteen times gives back the opened file's bytes, Ctrl+Y
+// fifteen times the edited file's. Before, each step of the clip editor left the history once it showed another time,
+// and the undo stopped there.
+TEST_F(MainWindowUserEdits, FifteenMixedEditsUndoToTheOpenedBytesAndRedoToTheEditedBytes)
+{
+    loadSixPictures();
+    const wxString opened = m_frame->getProjectFile().GetFullPath();
+    const std::string openedBytes = fileBytes(opened);
+    ASSERT_FALSE(openedBytes.empty());
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const P<graphics::components::IElementDialogs> dialogs(graphics::components::GetElementDialogs());
+    graphics::components::SetElementDialogs(peru::adoptPtr(new ConfirmingElementDialogs));
+    const auto picture = [this](char name) {
+        for (const P<CTrackListBoxPictureItem>& item : m_frame->pictureItems())
+            if (item->getFile().GetName() == wxString(name))
+                return item;
+        ADD_FAILURE() << "no picture " << name;
+        return P<CTrackListBoxPictureItem>();
+    };
+    const auto middle = [](const P<CTrackListBoxPictureItem>& item) { return (item->getStart() + item->getEnd()) / 2; };
+    const auto shape = [] {
+        return graphics::CreateShapeElement(graphics::CDoubleRect(30.0, 20.0, 20.0, 10.0), *wxBLACK_PEN,
+                                            *wxWHITE_BRUSH);
+    };
+    const P<graphics::CGraphicElement> words = graphics::CGraphicText::Create();
+    int edits = 0;
+    const auto made = [&edits, this] {
+        ++edits;
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "") << "after edit " << edits;
+    };
+
+    click(screenPointOf(picture('c')));
+    key(WXK_LEFT);
+    made();
+    m_frame->addTitle(middle(picture('a')), words);
+    made();
+    m_frame->addTitle(middle(picture('a')), shape());
+    made();
+    click(screenPointOf(picture('f')));
+    key(WXK_RIGHT);
+    made();
+    click(screenPointOf(picture('d')));
+    key(WXK_DELETE);
+    made();
+    m_frame->selectTime(middle(picture('a')), true);
+    editor.SetSelection({words}, true);
+    editor.EditSelectedElement();
+    made();
+    {
+        P<graphics::components::COperationMove> move;
+        graphics::components::createOperation(move, editor.GetDocument(), wxString());
+        move->SetOffset(15, 5);
+        move->AddElement(words);
+        ASSERT_TRUE(editor.ExecuteOperation(move));
+    }
+    made();
+    lengthenThePictures("ChangePictureDurationButton");
+    made();
+    click(screenPointOf(picture('b')));
+    key(WXK_LEFT);
+    made();
+    m_frame->addTitle(middle(picture('f')), shape());
+    made();
+    {
+        m_frame->selectTime(middle(picture('f')), true);
+        main_window_test::DialogStep user([](wxDialog& dialog) { press(dialog, "OkButton"); });
+        m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+        EXPECT_EQ(user.shown, 1);
+    }
+    made();
+    click(screenPointOf(picture('a')));
+    key(WXK_DELETE);
+    made();
+    m_frame->addTitle(middle(picture('e')));
+    made();
+    click(screenPointOf(picture('e')));
+    key(WXK_LEFT);
+    made();
+    click(screenPointOf(picture('b')));
+    key(WXK_RIGHT);
+    made();
+    ASSERT_EQ(edits, 15);
+    const wxString edited = m_folder + "/edited.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(edited)));
+    const std::string editedBytes = fileBytes(edited);
+    ASSERT_NE(editedBytes, openedBytes);
+
+    focusTrackList();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(m_frame->canStep(false)) << "undo " << i + 1 << " of 15";
+        key('z', wxMOD_CONTROL);
+    }
+    EXPECT_FALSE(m_frame->canStep(false));
+    const wxString undone = m_folder + "/undone.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(undone)));
+    EXPECT_EQ(fileBytes(undone), openedBytes);
+    focusTrackList();
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(m_frame->canStep(true)) << "redo " << i + 1 << " of 15";
+        key('y', wxMOD_CONTROL);
+    }
+    EXPECT_FALSE(m_frame->canStep(true));
+    const wxString redone = m_folder + "/redone.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(redone)));
+    EXPECT_EQ(fileBytes(redone), editedBytes);
+    graphics::components::SetElementDialogs(dialogs);
+}
+
+// What the user chose for each item of the main track: a picture's own motion (not the one a picture takes when it is
+// first shown), a transition and whether by hand.
+std::string chosenState(const CShow& show)
+{
+    std::string text;
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        text += wxString::Format("%p:%s%s ",
+                                 static_cast<const void*>(item.kenBurns && item.kenBurns->getType() == kbetCustom
+                                                              ? item.kenBurns.get()
+                                                              : nullptr),
+                                 item.transition ? item.transition->getName() : wxString("-"), item.manual ? "!" : "")
+                    .utf8_string();
+    return text;
+}
+
+// The first installed transition other than the one the item has, and its index.
+int anotherTransition(const CTrackListBoxVideoTransitionItem& item)
+{
+    const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
+    for (std::int32_t i = 0; plugins && i < plugins->getTransitionCount(); ++i)
+        if (plugins->getTransition(i) != item.getTransition())
+            return i;
+    ADD_FAILURE() << "no other transition is installed";
+    return 0;
+}
+
+wxControlWithItems* firstListOf(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* list = dynamic_cast<wxControlWithItems*>(child))
+            return list;
+        if (wxControlWithItems* inner = firstListOf(*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A picture's own Ken Burns motion and a transition chosen for one place (from the clip editor's menu or from its
+// dialog) are steps too: Ctrl+Z takes the choice back, then the turn made before it, and Ctrl+Y does both again. They
+// were no steps before: Ctrl+Z took back the turn and left the choice.
+TEST_F(MainWindowUserEdits, AMotionOrATransitionChosenForOnePlaceIsAStepAndTheTurnBeforeItStaysWithinReach)
+{
+    // The second transition of the main row, shown in the clip editor.
+    const auto showTransition = [this] {
+        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        std::vector<P<CTrackListBoxVideoTransitionItem>> transitions;
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* transition = dynamic_cast<CTrackListBoxVideoTransitionItem*>(row.getItem(i).get()))
+                transitions.emplace_back(transition);
+        EXPECT_GE(transitions.size(), 2u);
+        const P<CTrackListBoxVideoTransitionItem> shown = transitions.at(1);
+        m_frame->selectTime((shown->getStart() + shown->getEnd()) / 2, true);
+        return shown;
+    };
+    // Three transitions to choose from, for as long as the test runs.
+    struct Transitions
+    {
+        const P<CPluginManager> before = getMovieEditorApp()->getPluginManager();
+        const wxString folder = wxFileName::CreateTempFileName("chosentransitions");
+        Transitions()
+        {
+            wxRemoveFile(folder);
+            project_file_test::writeCatalogue(folder, {"Dissolve", "Iris"});
+            const P<CPluginManager> plugins = peru::adoptPtr(new CPluginManager(
+                wxFileName::DirName(folder + "/animations"), wxFileName::DirName(folder + "/filter")));
+            EXPECT_TRUE(plugins->loadAll());
+            getMovieEditorApp()->setService(AppService::pluginManager, plugins);
+        }
+        ~Transitions()
+        {
+            getMovieEditorApp()->setService(AppService::pluginManager, before);
+            wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+        }
+    } const transitions;
+    const struct
+    {
+        const char* choice;
+        std::function<void()> make;
+    } cases[] = {
+        {"a picture's Ken Burns motion, OK",
+         [this] {
+             const P<CTrackListBoxPictureItem> picture = m_frame->pictureItems()[2];
+             m_frame->selectTime((picture->getStart() + picture->getEnd()) / 2, true);
+             main_window_test::DialogStep user([](wxDialog& dialog) { press(dialog, "OkButton"); });
+             m_frame->command(kSlideshowEditKenBurnsId, wxEVT_BUTTON);
+             EXPECT_EQ(user.shown, 1);
+         }},
+        {"a transition from the clip editor's menu",
+         [&] {
+             const P<CTrackListBoxVideoTransitionItem> shown = showTransition();
+             m_frame->command(kSlideshowTransitionFirstId + anotherTransition(*shown));
+         }},
+        {"a transition from its dialog",
+         [&] {
+             const P<CTrackListBoxVideoTransitionItem> shown = showTransition();
+             const int other = anotherTransition(*shown);
+             main_window_test::DialogStep user([other](wxDialog& dialog) {
+                 wxControlWithItems* list = firstListOf(dialog);
+                 ASSERT_NE(list, nullptr);
+                 list->SetSelection(other);
+                 dialog.EndModal(wxID_OK);
+             });
+             m_frame->command(kSlideshowExtendedTransitionId);
+             EXPECT_EQ(user.shown, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        loadSixPictures();
+        turnFirstPicture();
+        const CShow& show = *m_frame->getTrackList()->getShow();
+        const std::string turned = chosenState(show);
+        c.make();
+        const std::string made = chosenState(show);
+        ASSERT_NE(made, turned);
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+
+        focusTrackList();
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(chosenState(show), turned) << "the choice is taken back";
+        EXPECT_NE(m_frame->pictureItems()[0]->getRotation(), 0) << "and only the choice";
+        key('z', wxMOD_CONTROL);
+        EXPECT_EQ(m_frame->pictureItems()[0]->getRotation(), 0) << "then the turn before it";
+        key('y', wxMOD_CONTROL);
+        key('y', wxMOD_CONTROL);
+        EXPECT_EQ(chosenState(show), made);
+        EXPECT_NE(m_frame->pictureItems()[0]->getRotation(), 0);
+        EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    }
+}
+
+// "*" follows the history's place: Ctrl+Z back to the show the file holds (the opened one, then the saved one) clears
+// it and Quit asks nothing, Ctrl+Y back to it clears it too, and any step away from it, a title's included, brings it
+// back. A change no step holds keeps it until the project is saved. The mark stayed after every undo before.
+TEST_F(MainWindowUserEdits, TheMarkFollowsTheHistoryBackToWhatTheFileHolds)
+{
+    loadSixPictures();
+    const auto marked = [this] { return m_frame->isModified() && m_frame->GetTitle().EndsWith("*"); };
+    const auto unmarked = [this] { return !m_frame->isModified() && !m_frame->GetTitle().EndsWith("*"); };
+    turnFirstPicture();
+    EXPECT_TRUE(marked());
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(unmarked()) << "back to the opened file's show: " << m_frame->GetTitle();
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    EXPECT_TRUE(unmarked());
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    EXPECT_TRUE(marked());
+    addTitleOverTheWholeShow();
+    EXPECT_TRUE(marked());
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(marked()) << "the title is taken back, the delete stands";
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdef");
+    EXPECT_TRUE(unmarked()) << "back to the saved show: " << m_frame->GetTitle();
+    key('z', wxMOD_CONTROL);
+    ASSERT_EQ(m_frame->pictureItems()[0]->getRotation(), 0);
+    EXPECT_TRUE(marked()) << "the turn the file holds is taken back";
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(unmarked()) << "redone back to the saved show";
+    key('y', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
+    key('z', wxMOD_CONTROL);
+    key('z', wxMOD_CONTROL);
+    ASSERT_TRUE(unmarked());
+
+    // A change no step holds (one that leaves every item in its place, so that the steps still apply): undo and redo
+    // around it leave the mark until a save.
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), m_frame->pictureItems()[5].get(),
+                                            [](CShowItem& item) { item.autoResizable = false; }));
+    EXPECT_TRUE(marked());
+    key('z', wxMOD_CONTROL);
+    key('y', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    EXPECT_TRUE(unmarked());
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_TRUE(marked());
+    key('y', wxMOD_CONTROL);
+    ASSERT_TRUE(unmarked());
+
+    main_window_test::DialogAnswers answers;
+    m_frame->command(wxID_EXIT);
+    EXPECT_TRUE(answers.seen.empty()) << "Quit asks nothing of the project the file holds";
+    EXPECT_EQ(m_frame->loopEnds, 1);
 }
 
 // The tool bar's Undo and Redo say what Ctrl+Z and Ctrl+Y will do, wherever the focus is. Once every item was deleted
@@ -951,10 +1312,10 @@ TEST_F(MainWindowUserEdits, TheToolBarsUndoFollowsTheOneHistoryWhereverTheFocusI
     key('z', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "abcdef");
     EXPECT_EQ(m_frame->getTrackList()->getSubtitleRow().getItemCount(), 1);
-    // The title's own step went with the document the clip editor showed when everything was deleted.
-    EXPECT_EQ(buttons(), "- redo");
+    // The title's own step stays within reach, whatever the clip editor showed when everything was deleted.
+    EXPECT_EQ(buttons(), "undo redo");
     focusTrackList();
-    EXPECT_EQ(buttons(), "- redo");
+    EXPECT_EQ(buttons(), "undo redo");
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "");
     EXPECT_EQ(buttons(), "undo -");

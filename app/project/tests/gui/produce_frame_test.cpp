@@ -22,6 +22,7 @@
 #include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -58,6 +59,7 @@
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/view.h"
 #include "render/discmenu/content.h"
+#include "render/preview/controls.h"
 #include "render/preview/overlay_panel.h"
 #include "render/preview/skin_manager.h"
 #include "render/writers/tracklist_writer_base.h"
@@ -645,9 +647,9 @@ TEST_F(ProduceFrame, TheAutosaveTimerRunsAgainAfterwardsUnlessItsIntervalIsZero)
 // ---- the preview link and the clip editor's time ----
 
 // Guards against a hang; never a measure of speed.
-template <class Done> bool producePreviewPump(Done done)
+template <class Done> bool producePreviewPump(Done done, int milliseconds = 60000)
 {
-    const auto limit = wxGetLocalTimeMillis() + 60000;
+    const auto limit = wxGetLocalTimeMillis() + milliseconds;
     while (!done()) {
         if (wxGetLocalTimeMillis() > limit)
             return false;
@@ -779,6 +781,69 @@ TEST_F(ProduceFrame, PlayNamesAPictureWhoseFileWentAwayAndPlaysTheOthers)
     EXPECT_TRUE(m_frame->onPreviewPlayRequest(panel));
     panel->stop();
     EXPECT_TRUE(again.messages.empty());
+}
+
+// The status bar and the preview follow the show. Play takes out a picture whose file went away, and the count and
+// the length say so at once (the count stayed at the old one, also after Save). A picture deleted while the preview
+// plays stops it (it played the old show to its old end, where its marker came to rest beyond the show).
+TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
+{
+    const std::string gone = s_media + "/gone at play.png";
+    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(picturePath(1)), wxString::FromUTF8(gone)));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    for (const std::string& picture : {picturePath(0), gone, picturePath(1), picturePath(2)})
+        list.addPictureItem(wxFileName(wxString::FromUTF8(picture)), 3.0, -1);
+    projecttest::layOut(list, getMovieEditorApp()->getPluginManager()->getTransition(0), 3.0, 0.5);
+    ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(gone)));
+    wxStatusBar& status = *m_frame->getStatusBarWindow();
+    testsupport::flushEvents();
+    EXPECT_EQ(status.GetStatusText(1), "Itemcount: 4");
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+
+    kestrel::wx::preview::CVideoPlayerPreviewPanel& preview = *m_frame->getPreviewPanel();
+    m_frame->selectTime(0.0, true);
+    list.setMarker(CTrackListBox::kPlayMarker, -1);
+    ASSERT_TRUE(preview.isStopped());
+    ProduceUser user;
+    {
+        // The controls' area is the panel inside its border.
+        const int border = preview.getBorderWidth();
+        const wxSize client = preview.GetClientSize();
+        const wxRect play = kestrel::wx::preview::controlRect(
+            *preview.getSmallPlayButton(), wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(preview.ClientToScreen(play.GetPosition() + wxPoint(border, border) + play.GetSize() / 2));
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
+        mouse.MouseClick();
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
+    }
+    ASSERT_TRUE(producePreviewPump([&] { return preview.isPlaying() && preview.getPosition() >= 0.5; }));
+    ASSERT_EQ(user.messages.size(), 1u) << "the missing picture is named";
+    EXPECT_EQ(status.GetStatusText(1), "Itemcount: 3");
+    EXPECT_EQ(status.GetStatusText(3),
+              "Duration: " + CSlideshowMovieEditorFrame::formatStatusTime(list.getTotalLength()));
+
+    // The last picture clicked and deleted while the preview plays.
+    P<CDynamicRowListBoxRowItem> last;
+    for (int i = 0; i < list.getMainRow().getItemCount(); ++i)
+        if (dynamic_cast<CTrackListBoxPictureItem*>(list.getMainRow().getItem(i).get()))
+            last = list.getMainRow().getItem(i);
+    ASSERT_TRUE(last);
+    wxUIActionSimulator hand;
+    hand.MouseMove(main_window_test::screenPointOf(list, last, (last->getStart() + last->getEnd()) / 2));
+    testsupport::yieldAndPumpUntil([] { return false; }, 5);
+    hand.MouseClick();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return list.getSelection().size() == 1; }));
+    ASSERT_EQ(list.getSelection().front(), last);
+    hand.Char(WXK_DELETE);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return list.countPictures() == 2; }));
+    testsupport::flushEvents();
+    EXPECT_TRUE(preview.isStopped()) << "the preview of the show before the delete stops";
+    EXPECT_EQ(status.GetStatusText(1), "Itemcount: 2");
+    // Whatever the player had left to tell, the marker stays within the show.
+    producePreviewPump([] { return false; }, 1500);
+    EXPECT_LE(list.getMarker(CTrackListBox::kPlayMarker), list.getTotalLength());
+    preview.stop();
 }
 
 TEST_F(ProduceFrame, SelectTimeKeepsWithinTheShowAndSelectsATransitionAlone)

@@ -152,4 +152,17 @@ private:
     bool m_listening = true;
 };
 
+// Edits the show's item that a row item of the list's main row draws, as a change the program made outside its verbs
+// would; false when the show holds no such item.
+inline bool editShowItemOf(med::CSlideshowTrackListBox& list, med::CDynamicRowListBoxRowItem* rowItem,
+                           const std::function<void(med::CShowItem&)>& edit)
+{
+    const std::size_t i =
+        rowItem ? list.getShow()->findItem(med::ShowTrack::main, rowItem->getShowId()) : med::CShow::npos;
+    if (i == med::CShow::npos)
+        return false;
+    list.getShow()->changeItem(med::ShowTrack::main, i, edit);
+    return true;
+}
+
 } // namespace projecttest

@@ -154,8 +154,8 @@ TEST_F(SlideshowEditorFrame, SelectTimeGivesPicturesWithoutMotionOneOfTheSetting
     const P<CTrackListBoxPictureItem> first = m_frame->addPicture("a.jpg");
     const P<CTrackListBoxPictureItem> second = m_frame->addPicture("b.jpg");
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
-    ASSERT_TRUE(
-        m_frame->getTrackList()->editShowItemOf(second.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), second.get(),
+                                            [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getSlideSettings()->setKenBurnsEffectType(1);
 
     m_frame->selectTime(first->getStart() + 0.1, true);
@@ -231,8 +231,8 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
     own->setStart(0.1, 0.2, 0.3);
     own->setEnd(0.25, 0.25, 0.4);
-    ASSERT_TRUE(
-        m_frame->getTrackList()->editShowItemOf(picture.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), picture.get(),
+                                            [&own](CShowItem& item) { item.kenBurns = own; }));
     m_frame->getClipEditor()->setPosition(picture->getStart() + 0.5);
     m_frame->unmodify();
 
@@ -584,10 +584,10 @@ TEST_F(SlideshowEditorFrame, AChangedKenBurnsTypeDropsEveryMotionButTheCustomOne
         settings->setKenBurnsEffectType(1);
         const P<CKenBurnsParams> before = CKenBurnsParams::create(1);
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
-        ASSERT_TRUE(m_frame->getTrackList()->editShowItemOf(generated.get(),
-                                                            [&before](CShowItem& item) { item.kenBurns = before; }));
-        ASSERT_TRUE(
-            m_frame->getTrackList()->editShowItemOf(custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
+        ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), generated.get(),
+                                                [&before](CShowItem& item) { item.kenBurns = before; }));
+        ASSERT_TRUE(projecttest::editShowItemOf(*m_frame->getTrackList(), custom.get(),
+                                                [&own](CShowItem& item) { item.kenBurns = own; }));
         main_window_test::DialogStep user([&c](wxDialog& dialog) {
             auto* type = wxDynamicCast(dialog.FindWindow(XRCID("KenBurnsComboBox")), wxComboBox);
             ASSERT_NE(type, nullptr);
@@ -681,8 +681,9 @@ TEST_F(SlideshowEditorFrame, TheDurationDialogsEditTheShowAndTheRowsFollowIt)
         projecttest::layOut(*list, fixed, 5, 1);
         const P<CKenBurnsParams> own = CKenBurnsParams::create(4);
         const P<CKenBurnsParams> given = CKenBurnsParams::create(1);
-        ASSERT_TRUE(list->editShowItemOf(generated.get(), [&given](CShowItem& item) { item.kenBurns = given; }));
-        ASSERT_TRUE(list->editShowItemOf(custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
+        ASSERT_TRUE(
+            projecttest::editShowItemOf(*list, generated.get(), [&given](CShowItem& item) { item.kenBurns = given; }));
+        ASSERT_TRUE(projecttest::editShowItemOf(*list, custom.get(), [&own](CShowItem& item) { item.kenBurns = own; }));
         // As the window gives a picture without a motion the settings' one when it is shown.
         ASSERT_TRUE(list->giveDefaultMotion(shown.get(), CKenBurnsParams::create(1)));
         std::vector<std::uint64_t> oldTransitions;
@@ -777,7 +778,7 @@ TEST_F(SlideshowEditorFrame, AutomaticLengthTakesFixedPicturesOutUnlessTheyOutla
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         list->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
     const P<CTrackListBoxPictureItem> fixed = list->addPictureItem(wxFileName("/pictures/long.jpg"), 20, -1);
-    ASSERT_TRUE(list->editShowItemOf(fixed.get(), [](CShowItem& item) { item.autoResizable = false; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*list, fixed.get(), [](CShowItem& item) { item.autoResizable = false; }));
     projecttest::layOut(*list, nullptr, 5, 1);
     ASSERT_NEAR(fixed->getEnd() - fixed->getStart(), 20, 1e-9);
     const P<CSlideDuration>& settings = m_frame->getSlideSettings();

@@ -357,7 +357,7 @@ TEST_F(TrackListEditingGui, CopyAndPasteOfATransitionThroughTheContextMenu)
     auto* target = dynamic_cast<CTrackListBoxVideoTransitionItem*>(mainItem(3).get());
     ASSERT_TRUE(source && target);
     const P<CPluginItem> swirl = projecttest::namedTransition("swirl");
-    ASSERT_TRUE(m_list->editShowItemOf(source, [&swirl](CShowItem& item) {
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, source, [&swirl](CShowItem& item) {
         item.transition = swirl;
         item.manual = true;
         item.autoResizable = false;

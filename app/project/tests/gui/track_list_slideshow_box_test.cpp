@@ -20,7 +20,6 @@
 #include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/notification_event.h"
-#include "app/project/tracklist/show_history.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
@@ -28,6 +27,7 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show.h"
+#include "app/show/show_history.h"
 #include "app/show/show_layout.h"
 #include "app/show/show_operation.h"
 #include "engine/tests/media_gen/media_gen.h"
@@ -708,11 +708,11 @@ TEST_F(SlideshowBox, TheRowsFollowTheShowTheListDraws)
 
     // An edit of the item a row item draws goes to the show, and from there to the row item.
     const P<CDynamicRowListBoxRowItem> transition = m_list->getMainRow().getItem(1);
-    ASSERT_TRUE(m_list->editShowItemOf(transition.get(), [](CShowItem& item) { item.manual = true; }));
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, transition.get(), [](CShowItem& item) { item.manual = true; }));
     EXPECT_TRUE(show->getItem(ShowTrack::main, 1).manual);
     EXPECT_EQ(m_list->getMainRow().getItem(1), transition);
     EXPECT_TRUE(static_cast<CTrackListBoxVideoTransitionItem*>(transition.get())->isManual());
-    EXPECT_FALSE(m_list->editShowItemOf(subtitle.get(), [](CShowItem&) {})) << "not on the main row";
+    EXPECT_FALSE(projecttest::editShowItemOf(*m_list, subtitle.get(), [](CShowItem&) {})) << "not on the main row";
 }
 
 // Each row item holds the id of the show item it draws, from a load on; the list's show keeps those ids through
@@ -814,7 +814,7 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     addPicture("b.jpg");
     const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    ASSERT_TRUE(m_list->editShowItemOf(a.get(), [](CShowItem& item) {
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
         item.length = 8;
         item.autoResizable = false;
     }));
@@ -897,16 +897,17 @@ TEST_F(SlideshowBox, TheMusicListEditsTheShowsOwnMusic)
     EXPECT_DOUBLE_EQ(picture, expectedPicture);
     EXPECT_DOUBLE_EQ(transition, expectedTransition);
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, c](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, c](CShow&) {
         m_list->setSelection({c});
         m_list->deleteSelectedItems();
     }));
     m_music->add(peru::adoptPtr(new CMusicItem(wxS("Later"), wxS("/music/later.mp3"), 12)));
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(m_list->countPictures(), 3);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the undo keeps the music chosen since";
-    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(show.getMusic().size(), 2u) << "the redo too";
     EXPECT_EQ(rowsAgainstShow(), "");
 
@@ -983,14 +984,15 @@ TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
 {
     const P<CTrackListBoxPictureItem> picture = addPicture("a.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    CShowHistory history;
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
     for (int turn = 1; turn <= CShowHistory::kShowStepLimit + 1; ++turn)
-        ASSERT_TRUE(history.record(*m_list, nullptr, "Turn", [turn](CShow& show) {
+        ASSERT_TRUE(history.record("Turn", [turn](CShow& show) {
             show.changeItem(ShowTrack::main, 0, [turn](CShowItem& item) { item.rotation = turn * 0.25; });
         }));
     EXPECT_EQ(history.getStepCount(), 20);
     int undone = 0;
-    while (history.step(false, *m_list, nullptr) == CShowHistory::Taken::showStep)
+    while (history.step(false) == CShowHistory::Taken::showStep)
         ++undone;
     EXPECT_EQ(undone, 20);
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, 0).rotation, 0.25) << "the first turn stays";
@@ -1010,20 +1012,20 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     const std::string shown = describeMain();
     ASSERT_EQ(shown, "C0-4 P4-9 T9-11 P11-16");
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, item](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, item](CShow&) {
         m_list->setSelection({item});
         m_list->deleteSelectedItems();
     }));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     ASSERT_EQ(m_list->getCreditsRow().getItemCount(), 0);
     EXPECT_EQ(rowsAgainstShow(), "");
-    EXPECT_FALSE(history.record(*m_list, nullptr, "Nothing", [](CShow&) {}))
-        << "a step that changed nothing is not kept";
+    EXPECT_FALSE(history.record("Nothing", [](CShow&) {})) << "a step that changed nothing is not kept";
     EXPECT_EQ(history.getStepCount(), 1);
 
-    ASSERT_TRUE(history.nextStep(false, *m_list, nullptr));
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_TRUE(history.nextStep(false));
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), shown);
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getMainRow().getItem(0), item) << "the same credits";
@@ -1032,8 +1034,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     EXPECT_EQ(partner->getCreditsItem(), item.get());
     EXPECT_EQ(std::make_pair(partner->getStart(), partner->getEnd()), std::make_pair(0.0, 4.0));
 
-    ASSERT_TRUE(history.nextStep(true, *m_list, nullptr));
-    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_TRUE(history.nextStep(true));
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(m_list->getCreditsRow().getItemCount(), 0);
@@ -1041,8 +1043,8 @@ TEST_F(SlideshowBox, UndoOfADeleteBringsBackTheSameCreditsWithTheirPartner)
     // A picture added since: the delete's undo would lose it.
     addPicture("c.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
-    EXPECT_FALSE(history.nextStep(false, *m_list, nullptr));
-    EXPECT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::nothing);
+    EXPECT_FALSE(history.nextStep(false));
+    EXPECT_EQ(history.step(false), CShowHistory::Taken::nothing);
     EXPECT_EQ(m_list->countPictures(), 3);
 }
 
@@ -1055,16 +1057,17 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     addPicture("b.jpg");
     projecttest::layOut(*m_list, nullptr, 5, 2);
     const std::string shown = describeMain();
-    CShowHistory history;
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
     int told = 0;
     history.setStepListener([&told] { ++told; });
     const CShow& show = *m_list->getShow();
     m_durations->setPictureDuration(5);
     {
-        CShowHistory::Recording durations(history, *m_list, nullptr, "Durations");
+        CShowHistory::Recording durations(history, "Durations");
         m_durations->setPictureDuration(7);
         projecttest::layOut(*m_list, nullptr, 7, 2);
-        EXPECT_TRUE(history.record(*m_list, nullptr, "Turn", [](CShow& s) {
+        EXPECT_TRUE(history.record("Turn", [](CShow& s) {
             s.changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.rotation = 1.5; });
         })) << "the show changed, as part of the recording's step";
         EXPECT_EQ(told, 0);
@@ -1074,25 +1077,25 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     const std::string made = describeMain();
     ASSERT_NE(made, shown);
 
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), shown);
     EXPECT_EQ(show.getItem(ShowTrack::main, 0).rotation, 0);
     EXPECT_EQ(m_durations->getPictureDuration(), 5);
     EXPECT_EQ(told, 2);
-    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), made);
     EXPECT_EQ(m_durations->getPictureDuration(), 7);
     EXPECT_EQ(told, 3);
     EXPECT_EQ(rowsAgainstShow(), "");
 
     {
-        CShowHistory::Recording nothing(history, *m_list, nullptr, "Nothing");
+        CShowHistory::Recording nothing(history, "Nothing");
     }
     EXPECT_EQ(history.getStepCount(), 1);
     EXPECT_EQ(told, 3);
     EXPECT_THROW(
         {
-            CShowHistory::Recording failing(history, *m_list, nullptr, "Failing");
+            CShowHistory::Recording failing(history, "Failing");
             m_list->removeItem(m_list->getMainRow().getItem(0).get());
             throw std::runtime_error("refused");
         },
@@ -1130,14 +1133,15 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
         rowItems.push_back(row.getItem(i));
     const P<CDynamicRowListBoxRowItem> last = rowItems.back();
 
-    CShowHistory history;
-    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, &last](CShow&) {
+    CShowHistory history(m_list->getShow());
+    history.setViews(m_list);
+    ASSERT_TRUE(history.record("Delete", [this, &last](CShow&) {
         m_list->setSelection({last});
         m_list->deleteSelectedItems();
     }));
     ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
     drawAllTransitions();
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26 T26-28 P28-33");
     EXPECT_EQ(rowsAgainstShow(), "");
     ASSERT_EQ(row.getItemCount(), int(rowItems.size()));
@@ -1146,7 +1150,7 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
     EXPECT_EQ(drawnTransitions(), "ddd-") << "only the transition brought back is drawn anew";
 
     drawAllTransitions();
-    ASSERT_EQ(history.step(true, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(true), CShowHistory::Taken::showStep);
     EXPECT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19 T19-21 P21-26");
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(drawnTransitions(), "ddd") << "the redo takes out the last two, the rest stay drawn";
@@ -1155,14 +1159,14 @@ TEST_F(SlideshowBox, AnUndoRedrawsOnlyTheRowsItChanges)
 
     // A delete at the start moves every later item: each keeps its row item, the transitions that moved are drawn
     // anew at their places.
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     const P<CDynamicRowListBoxRowItem> first = row.getItem(0);
-    ASSERT_TRUE(history.record(*m_list, nullptr, "Delete", [this, &first](CShow&) {
+    ASSERT_TRUE(history.record("Delete", [this, &first](CShow&) {
         m_list->setSelection({first});
         m_list->deleteSelectedItems();
     }));
     drawAllTransitions();
-    ASSERT_EQ(history.step(false, *m_list, nullptr), CShowHistory::Taken::showStep);
+    ASSERT_EQ(history.step(false), CShowHistory::Taken::showStep);
     EXPECT_EQ(rowsAgainstShow(), "");
     for (std::size_t i = 0; i < rowItems.size(); ++i)
         EXPECT_EQ(row.getItem(int(i)), rowItems[i]) << "the same row item at " << i;
@@ -1226,7 +1230,8 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
             bool load(const wxString&) override { return true; }
         };
         const P<CPluginItem> own = peru::adoptPtr<CPluginItem>(new OwnTransition);
-        CShowHistory history;
+        CShowHistory history(m_list->getShow());
+        history.setViews(m_list);
         // The show after each step still held, the one the list stands at last.
         std::vector<std::string> states{describeShow()};
         std::size_t at = 0;
@@ -1239,7 +1244,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                 const bool redo = kind == 5;
                 const bool possible = redo ? at + 1 < states.size() : at > 0;
                 const auto drawnBefore = rowItemsById();
-                ASSERT_EQ(history.step(redo, *m_list, nullptr) == CShowHistory::Taken::showStep, possible);
+                ASSERT_EQ(history.step(redo) == CShowHistory::Taken::showStep, possible);
                 if (possible)
                     at = redo ? at + 1 : at - 1;
                 EXPECT_EQ(describeShow(), states[at]);
@@ -1250,7 +1255,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                 }
             } else {
                 const P<CDynamicRowListBoxRowItem> target = row.getItem(below(row.getItemCount()));
-                const bool changed = history.record(*m_list, nullptr, "Edit", [&](CShow&) {
+                const bool changed = history.record("Edit", [&](CShow&) {
                     if (kind == 0) {
                         std::vector<P<CDynamicRowListBoxRowItem>> selected{target};
                         if (below(2) == 0)
@@ -1259,13 +1264,14 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                         m_list->deleteSelectedItems();
                     } else if (kind == 1) {
                         const double length = 1 + below(8);
-                        m_list->editShowItemOf(target.get(), [length](CShowItem& item) {
+                        projecttest::editShowItemOf(*m_list, target.get(), [length](CShowItem& item) {
                             item.length = length;
                             item.autoResizable = false;
                         });
                         m_list->relayout(false, false);
                     } else if (kind == 2) {
-                        m_list->editShowItemOf(target.get(), [](CShowItem& item) { item.rotation += 0.25; });
+                        projecttest::editShowItemOf(*m_list, target.get(),
+                                                    [](CShowItem& item) { item.rotation += 0.25; });
                     } else if (kind == 6) {
                         // A picture moves in the show.
                         const std::vector<CShowItem>& main = m_list->getShow()->getItems(ShowTrack::main);
@@ -1276,7 +1282,7 @@ TEST_F(SlideshowBox, RandomEditsUndosAndRedosGiveWhatWholeDrawingsLayoutsAndCopi
                         m_list->relayout(false, false);
                     } else if (kind == 7) {
                         // A transition of its own, kept by the layout.
-                        m_list->editShowItemOf(target.get(), [&own](CShowItem& item) {
+                        projecttest::editShowItemOf(*m_list, target.get(), [&own](CShowItem& item) {
                             if (item.kind == ShowItemKind::transition) {
                                 item.transition = own;
                                 item.manual = true;
