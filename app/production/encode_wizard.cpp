@@ -123,10 +123,11 @@ void CEncodeWizard::CProfileFormatSelectionPanelBase::setSelected(bool selected)
 
 void CEncodeWizard::CProfileFormatSelectionPanelBase::onRadio(wxCommandEvent&)
 {
-    auto* relay = new wxCommandEvent(wxEVT_RADIOBUTTON, relayId());
-    relay->SetEventObject(this);
-    relay->SetInt(1);
-    GetEventHandler()->QueueEvent(relay);
+    // Told at once: a Next pressed right after the click finds the choice made and the others cleared.
+    wxCommandEvent relay(wxEVT_RADIOBUTTON, relayId());
+    relay.SetEventObject(this);
+    relay.SetInt(1);
+    ProcessWindowEvent(relay);
 }
 
 CEncodeWizard::CProfileFormatSelectionPanel::CProfileFormatSelectionPanel(wxWindow* parent, const wxString& id,
@@ -212,10 +213,13 @@ void CEncodeWizard::CProfileFormatSelectionTextPanel::onPaint(wxPaintEvent&)
 
 void CEncodeWizard::CProfileFormatSelectionTextPanel::onLeftDown(wxMouseEvent&)
 {
-    auto* event = new wxCommandEvent(wxEVT_RADIOBUTTON, m_radio->GetId());
-    event->SetEventObject(m_radio);
-    event->SetInt(1);
-    m_owner->GetEventHandler()->QueueEvent(event);
+    // As a click on the radio: it turns on, takes the keyboard and tells its panel at once.
+    m_radio->SetFocus();
+    m_radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, m_radio->GetId());
+    event.SetEventObject(m_radio);
+    event.SetInt(1);
+    m_owner->GetEventHandler()->ProcessEvent(event);
 }
 
 // ---- wizard -----------------------------------------------------------------------------------------------------
