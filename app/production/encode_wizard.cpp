@@ -379,6 +379,26 @@ void CEncodeWizard::buildPages()
         panel->Hide();
     if (wxWindow* panel = control("UploadToServicePanel"))
         panel->Hide();
+    reserveTopRightRoom();
+}
+
+void CEncodeWizard::reserveTopRightRoom()
+{
+    // The format's picture comes at the top right only as the first page is left. Room for the largest of them from
+    // the start sizes the window for every page at once: a window that had to grow for the picture stood cut until
+    // the window manager answered the growth.
+    wxSize largest;
+    for (const peru::P<profile::IMediaFormat>& format : m_formats)
+        if (const std::string icon = format ? format->getTopRightIcon() : std::string(); !icon.empty())
+            if (const wxBitmap bitmap = skinBitmap(icon); bitmap.IsOk())
+                largest.IncTo(bitmap.GetSize());
+    for (CXrcHelpWizardPage* page : m_createdPages)
+        if (auto* picture = wxDynamicCast(page->FindWindow(XRCID("TopRightIcon")), wxStaticBitmap)) {
+            wxSize room = picture->GetMinSize();
+            room.IncTo(largest);
+            picture->SetMinSize(room);
+            picture->GetParent()->Layout();
+        }
 }
 
 wxPanel* CEncodeWizard::createFormatList(wxWindow* parent, std::vector<peru::P<profile::IMediaFormat>>& outFormats)
