@@ -269,6 +269,23 @@ bool CModalFrame::Destroy()
     return true;
 }
 
+bool CModalFrame::Enable(bool enable)
+{
+    // The toolkit takes the keyboard from a window it disables and gives it to no one when the window is enabled
+    // again: the frame's keys (its menus' shortcuts, undo and redo) would reach nothing until a click after every
+    // save, load or dialog.
+    if (!enable && IsThisEnabled()) {
+        wxWindow* focus = wxWindow::FindFocus();
+        m_focusWhileEnabled = focus && focus != this && wxGetTopLevelParent(focus) == this ? focus : nullptr;
+    }
+    const bool changed = wxFrame::Enable(enable);
+    if (enable && changed)
+        if (wxWindow* focus = m_focusWhileEnabled.get();
+            focus && wxGetTopLevelParent(focus) == this && focus->IsShownOnScreen() && focus->IsEnabled())
+            focus->SetFocus();
+    return changed;
+}
+
 bool CModalFrame::EmulateButtonClickIfPresent(int id)
 {
     auto* button = wxDynamicCast(FindWindow(id), wxButton);

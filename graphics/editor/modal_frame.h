@@ -81,6 +81,8 @@ public:
 
     bool Show(bool show = true) override;
     bool Destroy() override;
+    // Enabled again, the frame gives the keyboard back to the window of its own that had it when it was disabled.
+    bool Enable(bool enable = true) override;
 
     bool EmulateButtonClickIfPresent(int id);
 
@@ -96,6 +98,8 @@ private:
     // Whether a window had the focus at creation; the weak reference tells whether it still lives.
     bool m_hadFocusWindow = false;
     wxWeakRef<wxWindow> m_focusWindow;
+    // The window of this frame that had the keyboard when the frame was last disabled.
+    wxWeakRef<wxWindow> m_focusWhileEnabled;
     int m_affirmativeId = wxID_OK;
     int m_escapeId = wxID_CANCEL;
     bool m_modal = false;
