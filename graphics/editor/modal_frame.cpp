@@ -49,6 +49,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(CModalFrame, wxFrame);
 wxBEGIN_EVENT_TABLE(CModalFrame, wxFrame)
     EVT_BUTTON(wxID_ANY, CModalFrame::OnButton)
     EVT_CHAR_HOOK(CModalFrame::OnCharHook)
+    EVT_CHILD_FOCUS(CModalFrame::OnChildFocus)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -275,8 +276,11 @@ bool CModalFrame::Enable(bool enable)
     // again: the frame's keys (its menus' shortcuts, undo and redo) would reach nothing until a click after every
     // save, load or dialog.
     if (!enable && IsThisEnabled()) {
+        // Another program's window may have the keyboard now; then the one this frame gave it to last gets it back.
         wxWindow* focus = wxWindow::FindFocus();
-        m_focusWhileEnabled = focus && focus != this && wxGetTopLevelParent(focus) == this ? focus : nullptr;
+        if (!focus || focus == this || wxGetTopLevelParent(focus) != this)
+            focus = m_lastFocus.get();
+        m_focusWhileEnabled = focus;
     }
     const bool changed = wxFrame::Enable(enable);
     if (enable && changed)
@@ -284,6 +288,13 @@ bool CModalFrame::Enable(bool enable)
             focus && wxGetTopLevelParent(focus) == this && focus->IsShownOnScreen() && focus->IsEnabled())
             focus->SetFocus();
     return changed;
+}
+
+void CModalFrame::OnChildFocus(wxChildFocusEvent& event)
+{
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && focus != this && wxGetTopLevelParent(focus) == this)
+        m_lastFocus = focus;
+    event.Skip();
 }
 
 bool CModalFrame::EmulateButtonClickIfPresent(int id)

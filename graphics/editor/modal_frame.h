@@ -98,7 +98,10 @@ private:
     // Whether a window had the focus at creation; the weak reference tells whether it still lives.
     bool m_hadFocusWindow = false;
     wxWeakRef<wxWindow> m_focusWindow;
-    // The window of this frame that had the keyboard when the frame was last disabled.
+    void OnChildFocus(wxChildFocusEvent& event);
+
+    // The window of this frame that had the keyboard last, and the one that had it when the frame was last disabled.
+    wxWeakRef<wxWindow> m_lastFocus;
     wxWeakRef<wxWindow> m_focusWhileEnabled;
     int m_affirmativeId = wxID_OK;
     int m_escapeId = wxID_CANCEL;

@@ -1040,7 +1040,8 @@ TEST_F(MainWindowUserEdits, TheContextMenuStaysOpenAfterTheRightButtonIsReleased
 }
 
 // Right after Save as (and Save), with no click into the window, Ctrl+Z and Ctrl+Y work: the window hands the keyboard
-// back to where it was before the save and its chooser took the window's input.
+// back to where it was before the save and its chooser took the window's input, also to a user who was in another
+// program meanwhile.
 TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkRightAfterSaveAsWithoutAClick)
 {
     loadSixPictures();
@@ -1095,4 +1096,19 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkRightAfterSaveAsWithoutAClick)
     ASSERT_FALSE(m_frame->isModified());
     key('z', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "Ctrl+Z right after Save";
+
+    // A save while another window has the keyboard, as a long one the user leaves for another program: back in the
+    // window, the keys work at once. Only a window manager moves the keyboard between windows as a user does.
+    if (!testsupport::windowManagerRuns())
+        return;
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Another program", wxPoint(1040, 860), wxSize(200, 120));
+    other->Show();
+    ASSERT_TRUE(testsupport::settledOnScreen(*other));
+    ASSERT_TRUE(testsupport::keyboardTo(*other));
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    other->Destroy();
+    testsupport::flushEvents();
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "Ctrl+Y back from another window";
 }
